@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/WebView.h"
+#include "sidebar/VirtualFolder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+
+class VirtualFolderManager;
+class FileOperationsManager;
+class URLHandler;
+class MenuManager;
+class FileModificationTracker;
+class RecentFilesManager;
+class ZoomManager;
+class IndexWebViewManager;
+class FileMenuActionsManager;
+class DeepLinkManager;
+class QWidget;
+
+// The application's one delegate: holder of the state the whole system shares and of one
+// instance of every manager. Created in main() before any component.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showExportLoadingToast MEMBER m_showExportLoadingToast NOTIFY toastsChanged)
+    Q_PROPERTY(bool showExportSuccessToast MEMBER m_showExportSuccessToast NOTIFY toastsChanged)
+    Q_PROPERTY(bool showExportErrorToast MEMBER m_showExportErrorToast NOTIFY toastsChanged)
+    Q_PROPERTY(bool showSaveSuccessToast MEMBER m_showSaveSuccessToast NOTIFY toastsChanged)
+    Q_PROPERTY(QStringList recentFiles READ recentFiles NOTIFY recentFilesChanged)
+
+public:
+    static inline const QString virtualFoldersKey = QStringLiteral("com.orvinta.virtualFolders");
+    static inline const QString currentFilePathKey = QStringLiteral("com.orvinta.currentFilePath");
+    static inline const QString recentFilesDidChange = QStringLiteral("com.orvinta.recentFilesDidChange");
+    static constexpr int debounceDelayMs = 3000;
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The one delegate of the process (none before main() creates it).
+    static AppDelegate *shared();
+
+    // Web views of the editor and diagram pages.
+    WebView *sidebarWebView() const { return m_sidebarWebView; }
+    void setSidebarWebView(WebView *view);
+    WebView *indexWebView() const { return m_indexWebView; }
+    void setIndexWebView(WebView *view);
+    WebView *chatWebView() const { return m_chatWebView; }
+    void setChatWebView(WebView *view) { m_chatWebView = view; }
+
+    std::optional<QString> currentFilePath() const { return m_currentFilePath; }
+    void setCurrentFilePath(const std::optional<QString> &path);
+    void loadCurrentFilePath();
+    void saveCurrentFilePath();
+
+    QStringList recentFiles() const { return m_recentFiles; }
+    void setRecentFiles(const QStringList &files);
+
+    QList<VirtualFolder> virtualFolders() const { return m_virtualFolders; }
+    void setVirtualFolders(const QList<VirtualFolder> &folders);
+
+    QSet<QString> modifiedFiles() const;
+    void setModifiedFiles(const QSet<QString> &files);
+
+    // Notices shown by the main window.
+    bool showExportLoadingToast() const { return m_showExportLoadingToast; }
+    bool showExportSuccessToast() const { return m_showExportSuccessToast; }
+    bool showExportErrorToast() const { return m_showExportErrorToast; }
+    bool showSaveSuccessToast() const { return m_showSaveSuccessToast; }
+    std::optional<QString> exportErrorMessage() const { return m_exportErrorMessage; }
+    void setShowExportLoadingToast(bool on);
+    void setShowExportSuccessToast(bool on);
+    void setShowExportErrorToast(bool on, const std::optional<QString> &message = std::nullopt);
+    void setShowSaveSuccessToast(bool on);
+
+    // Edit tracking.
+    void markFileModified(const QString &path);
+    void markFileUnmodified(const QString &path);
+    void recordEditorContentChange(const QString &content, const QString &path);
+    void scheduleDebouncedRecoverySave();
+    bool hasPendingRecoverySave() const { return m_debounceTimer.isActive(); }
+    void saveRecoveryForCurrentFile();
+
+    // Window handling used by the URL routers.
+    void bringAppToFront();
+    void closeExtraWindows();
+
+    VirtualFolderManager *virtualFolderManager() const { return m_virtualFolderManager; }
+    FileOperationsManager *fileOperationsManager() const { return m_fileOperationsManager; }
+    URLHandler *urlHandler() const { return m_urlHandler; }
+    MenuManager *menuManager() const { return m_menuManager; }
+    FileModificationTracker *fileModificationTracker() const { return m_fileModificationTracker; }
+    RecentFilesManager *recentFilesManager() const { return m_recentFilesManager; }
+    ZoomManager *zoomManager() const { return m_zoomManager; }
+    IndexWebViewManager *indexWebViewManager() const { return m_indexWebViewManager; }
+    FileMenuActionsManager *fileMenuActionsManager() const { return m_fileMenuActionsManager; }
+    DeepLinkManager *deepLinkManager() const { return m_deepLinkManager; }
+
+signals:
+    void toastsChanged();
+    void recentFilesChanged();
+    void currentFilePathChanged();
+    void virtualFoldersChanged();
+    void webViewsChanged();
+
+private:
+    void setupManagers();
+
+    QPointer<WebView> m_sidebarWebView;
+    QPointer<WebView> m_indexWebView;
+    QPointer<WebView> m_chatWebView;
+    QStringList m_recentFiles;
+    QList<VirtualFolder> m_virtualFolders;
+    std::optional<QString> m_currentFilePath;
+
+    VirtualFolderManager *m_virtualFolderManager;
+    FileOperationsManager *m_fileOperationsManager;
+    URLHandler *m_urlHandler;
+    MenuManager *m_menuManager;
+    FileModificationTracker *m_fileModificationTracker;
+    RecentFilesManager *m_recentFilesManager;
+    ZoomManager *m_zoomManager;
+    IndexWebViewManager *m_indexWebViewManager;
+    FileMenuActionsManager *m_fileMenuActionsManager;
+    DeepLinkManager *m_deepLinkManager;
+
+    bool m_showExportLoadingToast = false;
+    bool m_showExportSuccessToast = false;
+    bool m_showExportErrorToast = false;
+    bool m_showSaveSuccessToast = false;
+    std::optional<QString> m_exportErrorMessage;
+
+    QTimer m_debounceTimer;
+};

@@ -1,0 +1,5 @@
+#include "app/AppState.h"
+
+namespace AppState {
+bool initialFileListLoadComplete = false;
+}

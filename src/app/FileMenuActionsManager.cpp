@@ -1,0 +1,3 @@
+#include "app/FileMenuActionsManager.h"
+
+FileMenuActionsManager::FileMenuActionsManager(QObject *parent) : QObject(parent) {}

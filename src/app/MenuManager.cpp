@@ -1,0 +1,5 @@
+#include "app/MenuManager.h"
+
+MenuManager::MenuManager(QObject *parent) : QObject(parent) {}
+
+void MenuManager::refreshOpenRecentMenu() {}

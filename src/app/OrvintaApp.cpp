@@ -1,0 +1,92 @@
+#include "app/OrvintaApp.h"
+
+#include "accounts/DeepLinkManager.h"
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "app/SafeLog.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+#include "settings/SettingsView.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+bool OrvintaApp::createModelContainer(QString *error)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!QDir().mkpath(dir)) {
+        *error = QStringLiteral("cannot create ") + dir;
+        return false;
+    }
+    const QString path = dir + QStringLiteral("/default.store");
+    if (QFile::exists(path))
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QJsonObject store{{QStringLiteral("schemaVersion"), QStringLiteral("1.0.0")},
+                            {QStringLiteral("models"), QJsonObject{{QStringLiteral("Item"), QJsonObject{}}}}};
+    file.write(QJsonDocument(store).toJson());
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
+{
+    QString error;
+    if (!createModelContainer(&error)) {
+        std::fprintf(stderr, "Could not create ModelContainer: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    Preferences::standard().registerDefaults({{QStringLiteral("NSQuitAlwaysKeepsWindows"), false}});
+    m_delegate = AppDelegate::shared() ? AppDelegate::shared() : new AppDelegate(this);
+}
+
+OrvintaApp::~OrvintaApp()
+{
+    delete m_mainWindow;
+    delete m_settingsWindow;
+}
+
+void OrvintaApp::showMainWindow()
+{
+    if (!m_mainWindow) {
+        m_mainWindow = new ContentView;
+        m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_mainWindow, &ContentView::settingsRequested, this, &OrvintaApp::showSettings);
+    }
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+SettingsView *OrvintaApp::settingsWindow()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsView(SettingsTab::general, 600);
+    return m_settingsWindow;
+}
+
+void OrvintaApp::showSettings()
+{
+    SettingsView *view = settingsWindow();
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void OrvintaApp::openURL(const QUrl &url)
+{
+    consoleLog(QStringLiteral("🔐 Main window open-URL handler received: ") + describeUrlForLog(url));
+    m_delegate->deepLinkManager()->handleDeepLink(url);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include "mainwindow/ContentView.h"
+#include "settings/SettingsView.h"
+
+class AppDelegate;
+
+
+
+// The application: prepares the process-wide pieces, then shows the main window and owns the
+// settings window.
+class OrvintaApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OrvintaApp(QObject *parent = nullptr);
+    ~OrvintaApp() override;
+
+    AppDelegate *appDelegate() const { return m_delegate; }
+    ContentView *mainWindow() const { return m_mainWindow; }
+    SettingsView *settingsWindow();
+
+    void showMainWindow();
+    void showSettings();
+    // URLs delivered to the main window go to the deep link manager.
+    void openURL(const QUrl &url);
+
+    // Creates the placeholder model store; returns false and sets `error` when it fails.
+    static bool createModelContainer(QString *error);
+
+private:
+    AppDelegate *m_delegate = nullptr;
+    QPointer<ContentView> m_mainWindow;
+    QPointer<SettingsView> m_settingsWindow;
+};

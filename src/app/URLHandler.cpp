@@ -1,0 +1,3 @@
+#include "app/URLHandler.h"
+
+URLHandler::URLHandler(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "documents/FileOperationsManager.h"
+
+FileOperationsManager::FileOperationsManager(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,29 @@
+#include "mainwindow/ContentView.h"
+
+#include "webbridge/LocalHTMLWebView.h"
+
+#include <QSplitter>
+
+ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
+{
+    setProperty("orvintaMainWindow", true);
+    setWindowTitle(QStringLiteral("Orvinta"));
+    resize(1200, 760);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    const auto index = WebViewBinding::to(&indexWebView);
+    const auto sidebar = WebViewBinding::to(&sidebarWebView);
+    m_editorView = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
+                                        sidebar, m_splitter);
+    m_diagramView = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
+                                         sidebar, m_splitter);
+    m_editorView->setMinimumWidth(220);
+    m_diagramView->setMinimumWidth(300);
+    m_splitter->addWidget(m_editorView);
+    m_splitter->addWidget(m_diagramView);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({420, 780});
+    setCentralWidget(m_splitter);
+}

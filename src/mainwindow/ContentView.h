@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/WebView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class LocalHTMLWebView;
+class QSplitter;
+
+// The main window: the editor page beside the diagram page.
+class ContentView : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit ContentView(QWidget *parent = nullptr);
+
+    LocalHTMLWebView *editorView() const { return m_editorView; }
+    LocalHTMLWebView *diagramView() const { return m_diagramView; }
+
+    // Web view state shared with the two page views.
+    QPointer<WebView> sidebarWebView;
+    QPointer<WebView> indexWebView;
+
+signals:
+    void settingsRequested();
+
+private:
+    QSplitter *m_splitter;
+    LocalHTMLWebView *m_editorView;
+    LocalHTMLWebView *m_diagramView;
+};

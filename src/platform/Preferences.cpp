@@ -1,0 +1,181 @@
+#include "platform/Preferences.h"
+
+#include "app/ConsoleLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+// Binary data is stored as a tagged base64 object so it reads back as bytes.
+const QString kDataTag = QStringLiteral("$data");
+}
+
+Preferences::Preferences(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath)
+{
+    reload();
+}
+
+QString Preferences::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+           + QStringLiteral("/preferences.json");
+}
+
+Preferences &Preferences::standard()
+{
+    static Preferences *instance = new Preferences(defaultFilePath());
+    return *instance;
+}
+
+void Preferences::reload()
+{
+    m_values = {};
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        consoleLog(QStringLiteral("❌ Could not read preferences: ") + file.errorString());
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        // Keep the unreadable file aside rather than overwrite it with an empty store.
+        const QString aside = m_filePath + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        file.close();
+        QFile::copy(m_filePath, aside);
+        consoleLog(QStringLiteral("⚠️ Preferences file was unreadable; kept a copy at ") + aside);
+        return;
+    }
+    m_values = doc.object();
+}
+
+void Preferences::registerDefaults(const QVariantMap &defaults)
+{
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        m_defaults.insert(it.key(), it.value());
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    return m_values.contains(key);
+}
+
+bool Preferences::hasObject(const QString &key) const
+{
+    return m_values.contains(key) || m_defaults.contains(key);
+}
+
+QVariant Preferences::value(const QString &key, const QVariant &fallback) const
+{
+    if (m_values.contains(key)) {
+        const QJsonValue v = m_values.value(key);
+        if (v.isObject() && v.toObject().contains(kDataTag))
+            return QByteArray::fromBase64(v.toObject().value(kDataTag).toString().toLatin1());
+        return v.toVariant();
+    }
+    if (m_defaults.contains(key))
+        return m_defaults.value(key);
+    return fallback;
+}
+
+bool Preferences::boolValue(const QString &key, bool fallback) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid() || v.isNull())
+        return fallback;
+    return v.toBool();
+}
+
+double Preferences::doubleValue(const QString &key, double fallback) const
+{
+    const QVariant v = value(key);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : fallback;
+}
+
+QString Preferences::stringValue(const QString &key, const QString &fallback) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QString)
+        return fallback;
+    return v.toString();
+}
+
+QStringList Preferences::stringList(const QString &key) const
+{
+    return value(key).toStringList();
+}
+
+QVariantMap Preferences::map(const QString &key) const
+{
+    return value(key).toMap();
+}
+
+QByteArray Preferences::data(const QString &key) const
+{
+    const QVariant v = value(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void Preferences::setValue(const QString &key, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        setData(key, value.toByteArray());
+        return;
+    }
+    m_values.insert(key, QJsonValue::fromVariant(value));
+    save();
+    emit changed(key);
+}
+
+void Preferences::setData(const QString &key, const QByteArray &data)
+{
+    m_values.insert(key, QJsonObject{{kDataTag, QString::fromLatin1(data.toBase64())}});
+    save();
+    emit changed(key);
+}
+
+void Preferences::remove(const QString &key)
+{
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    save();
+    emit changed(key);
+}
+
+void Preferences::clear()
+{
+    const QStringList old = m_values.keys();
+    m_values = {};
+    save();
+    for (const QString &key : old)
+        emit changed(key);
+}
+
+QStringList Preferences::keys() const
+{
+    return m_values.keys();
+}
+
+void Preferences::save()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        consoleLog(QStringLiteral("❌ Could not write preferences: ") + file.errorString());
+        return;
+    }
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        consoleLog(QStringLiteral("❌ Could not write preferences: ") + file.errorString());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// Typed preference store kept as one JSON file in the application's config folder.
+// Absent keys stay absent (distinct from false / 0); registered defaults answer reads of
+// absent keys without being written. Every change is written atomically.
+class Preferences : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Preferences(const QString &filePath, QObject *parent = nullptr);
+
+    // The process-wide store under QStandardPaths::AppConfigLocation.
+    static Preferences &standard();
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    void registerDefaults(const QVariantMap &defaults);
+
+    // True when the user's own domain holds a value under the key.
+    bool contains(const QString &key) const;
+    // True when the key has a value in the user domain or the registered defaults.
+    bool hasObject(const QString &key) const;
+
+    QVariant value(const QString &key, const QVariant &fallback = {}) const;
+    bool boolValue(const QString &key, bool fallback = false) const;
+    double doubleValue(const QString &key, double fallback = 0.0) const;
+    QString stringValue(const QString &key, const QString &fallback = {}) const;
+    QStringList stringList(const QString &key) const;
+    QVariantMap map(const QString &key) const;
+    QByteArray data(const QString &key) const;
+
+    void setValue(const QString &key, const QVariant &value);
+    void setData(const QString &key, const QByteArray &data);
+    void remove(const QString &key);
+    // Removes every key of the user domain.
+    void clear();
+    QStringList keys() const;
+
+    // Re-reads the file (tests, or another writer).
+    void reload();
+
+signals:
+    void changed(const QString &key);
+
+private:
+    void save();
+
+    QString m_filePath;
+    QJsonObject m_values;
+    QVariantMap m_defaults;
+};

@@ -1,0 +1,200 @@
+#include "platform/WebView.h"
+
+#include "webbridge/PageLiteral.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+QString webChannelLibrary()
+{
+    static const QString source = [] {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return source;
+}
+
+// Defines window.webkit.messageHandlers with exactly the registered names. The channel
+// library is wrapped in the function scope so the page sees no extra globals.
+QString messageShimSource(const QStringList &names)
+{
+    return QStringLiteral(R"JS((function () {
+  if (window.__orvintaShimInstalled) { return; }
+  Object.defineProperty(window, '__orvintaShimInstalled', { value: true });
+  %1
+  var queue = [];
+  var bridge = null;
+  function send(kind, args) {
+    if (bridge) { bridge[kind].apply(bridge, args); } else { queue.push([kind, args]); }
+  }
+  function connect() {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.orvintaNative;
+      var pending = queue; queue = [];
+      pending.forEach(function (item) { bridge[item[0]].apply(bridge, item[1]); });
+    });
+  }
+  function plain(value) {
+    if (value === undefined) { return null; }
+    try { return JSON.parse(JSON.stringify(value)); } catch (e) { return String(value); }
+  }
+  var handlers = {};
+  %2.forEach(function (name) {
+    handlers[name] = Object.freeze({ postMessage: function (body) { send('post', [name, plain(body)]); } });
+  });
+  window.webkit = window.webkit || {};
+  Object.defineProperty(window.webkit, 'messageHandlers', { value: Object.freeze(handlers), enumerable: true });
+  Object.defineProperty(window, '__orvintaAsyncResult', {
+    value: function (id, ok, value, error) { send('asyncResult', [id, ok, plain(value), error || '']); }
+  });
+  connect();
+})();)JS")
+        .arg(webChannelLibrary(),
+             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+WebViewChannelObject::WebViewChannelObject(WebView *view) : QObject(view), m_view(view) {}
+
+void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
+{
+    // The transport is reachable by any script in the page: honour registered names only.
+    if (!m_view->m_handlerNames.contains(name))
+        return;
+    emit m_view->scriptMessageReceived(name, body);
+}
+
+void WebViewChannelObject::asyncResult(int callId, bool ok, const QJsonValue &value,
+                                       const QString &error)
+{
+    m_view->deliverAsyncResult(callId, ScriptResult{ok, value.toVariant(), error});
+}
+
+WebView::WebView(QWidget *parent) : QWebEngineView(parent)
+{
+    m_channel = new QWebChannel(this);
+    m_channelObject = new WebViewChannelObject(this);
+    m_channel->registerObject(QStringLiteral("orvintaNative"), m_channelObject);
+    page()->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+}
+
+WebView::~WebView()
+{
+    // Completions must not run against a view that is going away.
+    m_pendingCalls.clear();
+}
+
+void WebView::setMessageHandlerNames(const QStringList &names)
+{
+    m_handlerNames = names;
+    installMessageShim();
+}
+
+void WebView::installMessageShim()
+{
+    auto &scripts = page()->scripts();
+    for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
+        scripts.remove(s);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orvinta-message-shim"));
+    script.setSourceCode(messageShimSource(m_handlerNames));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
+}
+
+void WebView::addUserScript(const QString &source, InjectionTime time, const QString &name)
+{
+    QWebEngineScript script;
+    script.setName(name.isEmpty() ? QStringLiteral("orvinta-user-script-%1").arg(page()->scripts().count()) : name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(time == InjectionTime::AtDocumentStart ? QWebEngineScript::DocumentCreation
+                                                                     : QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page()->scripts().insert(script);
+}
+
+QString WebView::wrapForEvaluation(const QString &script)
+{
+    return QStringLiteral("(function () { try { var __value = (0, eval)(%1);"
+                          " if (__value === undefined) { return { ok: true }; }"
+                          " return { ok: true, value: __value }; }"
+                          " catch (e) { return { ok: false, error: String(e && e.message !== undefined ? e.message : e) }; } })()")
+        .arg(jsonLiteral(script));
+}
+
+void WebView::evaluateJavaScript(const QString &script, ScriptCompletion completion)
+{
+    QPointer<WebView> self(this);
+    page()->runJavaScript(wrapForEvaluation(script), QWebEngineScript::MainWorld,
+                          [self, completion](const QVariant &result) {
+                              if (!completion || !self)
+                                  return;
+                              const QVariantMap map = result.toMap();
+                              ScriptResult r;
+                              if (map.isEmpty()) {
+                                  r.ok = false;
+                                  r.error = QStringLiteral("The page did not evaluate the script");
+                              } else {
+                                  r.ok = map.value(QStringLiteral("ok")).toBool();
+                                  r.value = map.value(QStringLiteral("value"));
+                                  r.error = map.value(QStringLiteral("error")).toString();
+                              }
+                              completion(r);
+                          });
+}
+
+void WebView::callAsyncJavaScript(const QString &functionBody, const QVariantMap &arguments,
+                                  ScriptCompletion completion)
+{
+    const int callId = ++m_nextCallId;
+    if (completion)
+        m_pendingCalls.insert(callId, completion);
+    QStringList names;
+    QStringList values;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        names << it.key();
+        values << QString::fromUtf8(QJsonDocument(QJsonArray{QJsonValue::fromVariant(it.value())})
+                                        .toJson(QJsonDocument::Compact))
+                      .mid(1)
+                      .chopped(1);
+    }
+    const QString id = QString::number(callId);
+    const QString script =
+        QStringLiteral("(async function () { try { var __r = await (async function (")
+        + names.join(QLatin1Char(',')) + QStringLiteral(") {\n") + functionBody
+        + QStringLiteral("\n})(") + values.join(QLatin1Char(','))
+        + QStringLiteral("); window.__orvintaAsyncResult(") + id
+        + QStringLiteral(", true, __r === undefined ? null : __r, ''); }"
+                         " catch (e) { window.__orvintaAsyncResult(") + id
+        + QStringLiteral(", false, null, String(e && e.message !== undefined ? e.message : e)); } })();");
+    QPointer<WebView> self(this);
+    page()->runJavaScript(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
+                          QWebEngineScript::MainWorld, [self, script, callId](const QVariant &ready) {
+                              if (!self)
+                                  return;
+                              if (!ready.toBool()) {
+                                  self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
+                                  return;
+                              }
+                              self->page()->runJavaScript(script, QWebEngineScript::MainWorld);
+                          });
+}
+
+void WebView::deliverAsyncResult(int callId, const ScriptResult &result)
+{
+    const ScriptCompletion completion = m_pendingCalls.take(callId);
+    if (completion)
+        completion(result);
+}

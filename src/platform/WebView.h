@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <functional>
+
+class QWebChannel;
+class WebView;
+
+// Outcome of a script evaluated in a page: Qt reports no script errors itself, so every
+// evaluation is wrapped in try/catch by WebView.
+struct ScriptResult
+{
+    bool ok = false;
+    QVariant value;
+    QString error;
+};
+
+using ScriptCompletion = std::function<void(const ScriptResult &)>;
+
+// The object the page's message shim talks to over the web channel.
+class WebViewChannelObject : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebViewChannelObject(WebView *view);
+public slots:
+    void post(const QString &name, const QJsonValue &body);
+    void asyncResult(int callId, bool ok, const QJsonValue &value, const QString &error);
+
+private:
+    WebView *m_view;
+};
+
+// A web view whose page can post named script messages to the native side through
+// `window.webkit.messageHandlers.<name>.postMessage(body)`. Only the registered names exist in
+// the page; posts made before the channel is up are queued and delivered in order.
+class WebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    enum class InjectionTime { AtDocumentStart, AtDocumentEnd };
+
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    // Must be called before the first load; names are delivered in `scriptMessageReceived`.
+    void setMessageHandlerNames(const QStringList &names);
+    QStringList messageHandlerNames() const { return m_handlerNames; }
+
+    // A script run in every main-frame document of this view.
+    void addUserScript(const QString &source, InjectionTime time, const QString &name = {});
+
+    // Evaluates a script as a global program and reports its completion value or its error.
+    void evaluateJavaScript(const QString &script, ScriptCompletion completion = {});
+
+    // Runs `functionBody` as the body of an async function with the given arguments as
+    // locals, awaits it and reports the settled value.
+    void callAsyncJavaScript(const QString &functionBody, const QVariantMap &arguments,
+                             ScriptCompletion completion);
+
+    // Wraps a script for evaluation with try/catch (exposed for tests).
+    static QString wrapForEvaluation(const QString &script);
+
+signals:
+    void scriptMessageReceived(const QString &name, const QJsonValue &body);
+
+private:
+    friend class WebViewChannelObject;
+    void deliverAsyncResult(int callId, const ScriptResult &result);
+    void installMessageShim();
+
+    QStringList m_handlerNames;
+    QWebChannel *m_channel = nullptr;
+    WebViewChannelObject *m_channelObject = nullptr;
+    int m_nextCallId = 0;
+    QHash<int, ScriptCompletion> m_pendingCalls;
+};

@@ -1,0 +1,656 @@
+#include "webbridge/LocalHTMLWebView.h"
+
+#include "DeploymentSettings.h"
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/ConsoleLog.h"
+#include "documents/FileModificationTracker.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/ResourceLocator.h"
+#include "webbridge/IndexWebViewManager.h"
+#include "webbridge/PageLiteral.h"
+#include "webbridge/PageScripts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QTimer>
+#include <QWebEngineSettings>
+#include <cmath>
+
+const QString LocalHTMLWebView::defaultZoomLevelKey = QStringLiteral("com.orvinta.defaultZoomLevel");
+const QString LocalHTMLWebView::showNumberedSignalsKey = QStringLiteral("com.orvinta.showNumberedSignals");
+const QString LocalHTMLWebView::numberedSignalsStyleKey = QStringLiteral("com.orvinta.numberedSignalsStyle");
+
+namespace {
+
+bool showNumberedSignalsSetting()
+{
+    return Preferences::standard().boolValue(LocalHTMLWebView::showNumberedSignalsKey, true);
+}
+
+QString numberedSignalsStyleSetting()
+{
+    return Preferences::standard().stringValue(LocalHTMLWebView::numberedSignalsStyleKey,
+                                               QStringLiteral("squareBrackets"));
+}
+
+QString contentScript(const QString &text)
+{
+    return QStringLiteral("    (function() {\n        try {\n            const content = ") + jsonLiteral(text)
+           + QStringLiteral(";\n            if (typeof window.receiveContent === 'function') {\n"
+                            "                window.receiveContent(content);\n            }\n"
+                            "        } catch (e) {\n            console.error('Error receiving content:', e);\n"
+                            "        }\n    })();");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The web view
+
+LocalHTMLWebView::PageKind LocalHTMLWebView::kindFor(const QString &fileName,
+                                                     const std::optional<QString> &subdirectory)
+{
+    if (fileName == QLatin1String("sidebar"))
+        return PageKind::Editor;
+    if (fileName == QLatin1String("index")) {
+        if (subdirectory && subdirectory->contains(QLatin1String("chat")))
+            return PageKind::Chat;
+        return PageKind::Diagram;
+    }
+    return PageKind::Other;
+}
+
+QStringList LocalHTMLWebView::handlerNamesFor(PageKind kind)
+{
+    QStringList names{QStringLiteral("astHandler"),       QStringLiteral("contentHandler"),
+                      QStringLiteral("clipboardHandler"), QStringLiteral("lineHighlightHandler"),
+                      QStringLiteral("fileUtilityAPI"),   QStringLiteral("consoleLogHandler")};
+    if (kind == PageKind::Editor)
+        names << QStringLiteral("fileContentChangedHandler") << QStringLiteral("contentChangeHandler")
+              << QStringLiteral("getOriginalContentHandler") << QStringLiteral("getCurrentFileHandler")
+              << QStringLiteral("titleHandler");
+    if (kind == PageKind::Diagram || kind == PageKind::Chat)
+        names << QStringLiteral("zoomLevelHandler");
+    if (kind == PageKind::Chat)
+        names << QStringLiteral("apiProxyHandler") << QStringLiteral("aiCodeHandler")
+              << QStringLiteral("hideDiffEditor") << QStringLiteral("hideDiffAndRestoreOriginal");
+    return names;
+}
+
+QString LocalHTMLWebView::defaultZoomScript()
+{
+    Preferences &prefs = Preferences::standard();
+    const double percent = prefs.hasObject(defaultZoomLevelKey) ? prefs.doubleValue(defaultZoomLevelKey) * 10.0 : 100.0;
+    const QString value = jsNumber(percent);
+    return QStringLiteral("(function() { window.defaultZoomLevel = ") + value
+           + QStringLiteral("; console.log('🔍 Default zoom level set to: ") + value
+           + QStringLiteral("%'); })();");
+}
+
+QString LocalHTMLWebView::numberedSignalsStartScript()
+{
+    const QString show = jsBool(showNumberedSignalsSetting());
+    // The style name is stored text: it goes in as a JSON literal, never spliced raw.
+    const QString style = jsonLiteral(numberedSignalsStyleSetting());
+    return QStringLiteral("(function() { window.showNumberedSignals = ") + show
+           + QStringLiteral("; window.numberedSignalsStyle = ") + style
+           + QStringLiteral("; if (typeof window.setShowNumberedSignals === 'function') { window.setShowNumberedSignals(")
+           + show
+           + QStringLiteral("); } if (typeof window.setNumberedSignalsStyle === 'function') { window.setNumberedSignalsStyle(")
+           + style + QStringLiteral("); } })();");
+}
+
+QString LocalHTMLWebView::pageFilePath(const QString &fileName, const std::optional<QString> &subdirectory)
+{
+    const QString resources = ResourceLocator::resourcePath();
+    const QString name = fileName + QStringLiteral(".html");
+    QStringList candidates;
+    candidates << (subdirectory ? resources + QLatin1Char('/') + *subdirectory + QLatin1Char('/') + name
+                                : resources + QLatin1Char('/') + name);
+    candidates << resources + QStringLiteral("/WebContent/") + name;
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).absoluteFilePath();
+    return {};
+}
+
+LocalHTMLWebView::LocalHTMLWebView(const QString &fileName, const std::optional<QString> &subdirectory,
+                                   WebViewBinding webViewBinding, WebViewBinding indexWebView,
+                                   WebViewBinding sidebarWebView, QWidget *parent)
+    : WebView(parent),
+      m_fileName(fileName),
+      m_subdirectory(subdirectory),
+      m_kind(kindFor(fileName, subdirectory)),
+      m_webViewBinding(std::move(webViewBinding)),
+      m_coordinator(new Coordinator(this, std::move(indexWebView), std::move(sidebarWebView)))
+{
+    setMessageHandlerNames(handlerNamesFor(m_kind));
+    if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
+        addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));
+        addUserScript(numberedSignalsStartScript(), InjectionTime::AtDocumentStart,
+                      QStringLiteral("orvinta-numbered-signals"));
+        page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    }
+    page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+
+    connect(this, &WebView::scriptMessageReceived, m_coordinator,
+            [this](const QString &name, const QJsonValue &body) {
+                m_coordinator->handleScriptMessage(this, name, body);
+            });
+    connect(this, &QWebEngineView::loadFinished, m_coordinator, [this](bool ok) {
+        if (ok)
+            m_coordinator->afterLoad(this);
+    });
+
+    load();
+    m_webViewBinding.assign(this);
+    registerWithDelegate();
+}
+
+void LocalHTMLWebView::load()
+{
+    if (m_kind == PageKind::Chat) {
+        const QUrl url(QStringLiteral("app://index.html"));
+        consoleLog(QStringLiteral("🔗 Loading chat page using app:// scheme: ") + url.toString()
+                   + QStringLiteral(" - Test Name"));
+        WebView::load(url);
+        return;
+    }
+    const QString path = pageFilePath(m_fileName, m_subdirectory);
+    if (path.isEmpty()) {
+        setHtml(QStringLiteral("<html><body><h1>File ") + m_fileName.toHtmlEscaped()
+                + QStringLiteral(".html not found in bundle</h1><p>Please ensure WebContent folder is added "
+                                 "to the target's Copy Bundle Resources.</p></body></html>"));
+        return;
+    }
+    WebView::load(QUrl::fromLocalFile(path));
+}
+
+void LocalHTMLWebView::registerWithDelegate()
+{
+    QPointer<LocalHTMLWebView> self(this);
+    if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
+        QTimer::singleShot(0, this, [self]() {
+            if (!self)
+                return;
+            self->m_coordinator->indexWebView.assign(self);
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->setIndexWebView(self);
+        });
+    } else if (m_kind == PageKind::Editor) {
+        m_coordinator->sidebarWebView.assign(this);
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->setSidebarWebView(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The coordinator
+
+LocalHTMLWebView::Coordinator::Coordinator(LocalHTMLWebView *view, WebViewBinding index, WebViewBinding sidebar)
+    : QObject(view), indexWebView(std::move(index)), sidebarWebView(std::move(sidebar)), m_view(view)
+{
+    qApp->installEventFilter(this);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.observe(QStringLiteral("ShowNumberedSignalsDidChange"), this,
+                   [this](const QVariant &, const QVariantMap &info) { handleShowNumberedSignalsChange(info); });
+    center.observe(QStringLiteral("NumberedSignalsStyleDidChange"), this,
+                   [this](const QVariant &, const QVariantMap &info) { handleNumberedSignalsStyleChange(info); });
+}
+
+bool LocalHTMLWebView::Coordinator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        QPointer<Coordinator> self(this);
+        QTimer::singleShot(0, this, [self]() {
+            if (!self)
+                return;
+            if (WebView *editor = self->sidebarWebView.value())
+                self->applyTheme(editor, true);
+            if (WebView *diagram = self->indexWebView.value())
+                self->applyTheme(diagram, true);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString LocalHTMLWebView::Coordinator::currentTheme()
+{
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Window).lightness() < 128 ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+void LocalHTMLWebView::Coordinator::applyTheme(WebView *view, bool force)
+{
+    if (!view)
+        return;
+    if (!force && !AppState::initialFileListLoadComplete) {
+        if (m_webViewsWithThemeInjected.contains(view))
+            return;
+        m_webViewsWithThemeInjected.insert(view);
+    }
+    view->evaluateJavaScript(QStringLiteral("if (typeof window.setMacOSTheme === 'function') { window.setMacOSTheme(")
+                             + jsonLiteral(currentTheme()) + QStringLiteral("); }"));
+}
+
+void LocalHTMLWebView::Coordinator::afterLoad(WebView *view)
+{
+    const QUrl url = view->url();
+    if (url.isEmpty())
+        return;
+    const QString last = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : QFileInfo(url.path()).fileName();
+    QPointer<WebView> target(view);
+    QPointer<Coordinator> self(this);
+    auto later = [this](int ms, std::function<void()> step) { QTimer::singleShot(ms, this, std::move(step)); };
+
+    if (last == QLatin1String("index.html") || last == QLatin1String("sidebar.html"))
+        later(100, [self, target]() {
+            if (self && target)
+                self->applyTheme(target, false);
+        });
+    if (last == QLatin1String("index.html")) {
+        later(100, [self, target]() {
+            if (self && target)
+                self->pushNumberedSignals(target);
+        });
+        later(100, [target]() {
+            if (target && AppDelegate::shared())
+                AppDelegate::shared()->indexWebViewManager()->applyAll(target);
+        });
+    }
+    if (url.toString().contains(QLatin1String("app://")) || url.path().contains(QLatin1String("chat"))) {
+        later(200, [target]() {
+            if (!target)
+                return;
+            const QString endpoint = QString::fromUtf8(Deployment::accountServerUrl) + QStringLiteral("/api/chat");
+            target->evaluateJavaScript(PageScripts::apiProxy(endpoint), [](const ScriptResult &r) {
+                consoleLog(r.ok ? QStringLiteral("✅ API proxy injected successfully - Test Name")
+                                : QStringLiteral("❌ Error injecting API proxy: ") + r.error + QStringLiteral(" - Test Name"));
+            });
+        });
+    }
+    later(300, [target]() {
+        if (target)
+            target->evaluateJavaScript(PageScripts::fileUtilityAPI(), [](const ScriptResult &r) {
+                consoleLog(r.ok ? QStringLiteral("✅ File utility API injected successfully")
+                                : QStringLiteral("❌ Error injecting file utility API: ") + r.error);
+            });
+    });
+    later(400, [target]() {
+        if (target)
+            target->evaluateJavaScript(PageScripts::webViewAPI(), [](const ScriptResult &r) {
+                consoleLog(r.ok ? QStringLiteral("✅ WebView utility API injected successfully")
+                                : QStringLiteral("❌ Error injecting web view utility API: ") + r.error);
+            });
+    });
+    later(500, [target]() {
+        if (target)
+            target->evaluateJavaScript(PageScripts::consoleOverride(), [](const ScriptResult &r) {
+                if (!r.ok)
+                    consoleLog(QStringLiteral("❌ Error injecting console.log override: ") + r.error);
+            });
+    });
+}
+
+void LocalHTMLWebView::Coordinator::pushNumberedSignals(WebView *view)
+{
+    const bool show = showNumberedSignalsSetting();
+    const QString style = numberedSignalsStyleSetting();
+    const QString script =
+        QStringLiteral("(function() { if (typeof window.setShowNumberedSignals === 'function') { window.setShowNumberedSignals(")
+        + jsBool(show) + QStringLiteral("); } else { window.showNumberedSignals = ") + jsBool(show)
+        + QStringLiteral("; } if (typeof window.setNumberedSignalsStyle === 'function') { window.setNumberedSignalsStyle(")
+        + jsonLiteral(style) + QStringLiteral("); } else { window.numberedSignalsStyle = ") + jsonLiteral(style)
+        + QStringLiteral("; } })();");
+    view->evaluateJavaScript(script, [show, style](const ScriptResult &r) {
+        if (!r.ok)
+            consoleLog(QStringLiteral("❌ Error injecting showNumberedSignals settings: ") + r.error);
+        else
+            consoleLog(QStringLiteral("✅ Injected showNumberedSignals: ") + jsBool(show)
+                       + QStringLiteral(", style: ") + style);
+    });
+}
+
+void LocalHTMLWebView::Coordinator::handleShowNumberedSignalsChange(const QVariantMap &userInfo)
+{
+    const QVariant value = userInfo.value(QStringLiteral("showNumberedSignals"));
+    if (value.typeId() != QMetaType::Bool)
+        return;
+    const bool show = value.toBool();
+    QPointer<Coordinator> self(this);
+    QTimer::singleShot(0, this, [self, show]() {
+        if (!self)
+            return;
+        WebView *view = self->indexWebView.value();
+        if (!view)
+            return;
+        view->evaluateJavaScript(
+            QStringLiteral("(function() { if (typeof window.setShowNumberedSignals === 'function') { window.setShowNumberedSignals(")
+                + jsBool(show) + QStringLiteral("); } else { window.showNumberedSignals = ") + jsBool(show)
+                + QStringLiteral("; } })();"),
+            [show](const ScriptResult &r) {
+                consoleLog(r.ok ? QStringLiteral("✅ Updated showNumberedSignals to ") + jsBool(show)
+                                : QStringLiteral("❌ Error updating showNumberedSignals: ") + r.error);
+            });
+    });
+}
+
+void LocalHTMLWebView::Coordinator::handleNumberedSignalsStyleChange(const QVariantMap &userInfo)
+{
+    const QVariant value = userInfo.value(QStringLiteral("numberedSignalsStyle"));
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString style = value.toString();
+    QPointer<Coordinator> self(this);
+    QTimer::singleShot(0, this, [self, style]() {
+        if (!self)
+            return;
+        WebView *view = self->indexWebView.value();
+        if (!view)
+            return;
+        view->evaluateJavaScript(
+            QStringLiteral("(function() { if (typeof window.setNumberedSignalsStyle === 'function') { window.setNumberedSignalsStyle(")
+                + jsonLiteral(style) + QStringLiteral("); } else { window.numberedSignalsStyle = ") + jsonLiteral(style)
+                + QStringLiteral("; } })();"),
+            [style](const ScriptResult &r) {
+                consoleLog(r.ok ? QStringLiteral("✅ Updated numberedSignalsStyle to ") + style
+                                : QStringLiteral("❌ Error updating numberedSignalsStyle: ") + r.error);
+            });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script messages
+
+void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body)
+{
+    if (name == QLatin1String("contentChangeHandler"))
+        consoleLog(QStringLiteral("📨 Message received: '") + name
+                   + QStringLiteral("' - routing to handleContentChangeMessage"));
+    if (name == QLatin1String("clipboardHandler"))
+        handleClipboard(body);
+    else if (name == QLatin1String("astHandler"))
+        handleAstHandler(body);
+    else if (name == QLatin1String("contentHandler"))
+        handleContentHandler(body);
+    else if (name == QLatin1String("lineHighlightHandler"))
+        handleLineHighlight(body);
+    else if (name == QLatin1String("fileContentChangedHandler"))
+        handleFileContentChanged(body);
+    else if (name == QLatin1String("contentChangeHandler")) {
+        consoleLog(QStringLiteral("✅ Routing to handleContentChangeMessage"));
+        handleContentChangeMessage(body);
+    } else if (name == QLatin1String("getOriginalContentHandler"))
+        handleGetOriginalContentMessage();
+    else if (name == QLatin1String("getCurrentFileHandler"))
+        handleGetCurrentFileMessage();
+    else if (name == QLatin1String("zoomLevelHandler"))
+        handleZoomLevel(body);
+    else if (name == QLatin1String("titleHandler"))
+        handleTitle(body);
+    else if (name == QLatin1String("aiCodeHandler"))
+        handleAICodeMessage(body);
+    else if (name == QLatin1String("hideDiffEditor"))
+        handleAcceptOrReject(true);
+    else if (name == QLatin1String("hideDiffAndRestoreOriginal"))
+        handleAcceptOrReject(false);
+    else if (name == QLatin1String("fileUtilityAPI"))
+        handleFileUtilityRequest(sender, body);
+    else if (name == QLatin1String("consoleLogHandler"))
+        handleConsoleLog(sender, body);
+}
+
+void LocalHTMLWebView::Coordinator::handleContentHandler(const QJsonValue &body)
+{
+    if (!body.isString())
+        return;
+    WebView *view = indexWebView.value();
+    if (!view)
+        return;
+    if (AppDelegate *delegate = AppDelegate::shared())
+        delegate->indexWebViewManager()->applyPreRender(view);
+    view->evaluateJavaScript(contentScript(body.toString()));
+}
+
+void LocalHTMLWebView::Coordinator::sendContentToIndexWebView(const QString &text)
+{
+    WebView *view = indexWebView.value();
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!view && delegate)
+        view = delegate->indexWebView();
+    if (!view) {
+        consoleLog(QStringLiteral("⚠️ Index webview not available for sending content"));
+        return;
+    }
+    if (delegate)
+        delegate->indexWebViewManager()->applyPreRender(view);
+    view->evaluateJavaScript(contentScript(text));
+}
+
+void LocalHTMLWebView::Coordinator::handleAstHandler(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return;
+    WebView *view = indexWebView.value();
+    if (!view)
+        return;
+    const QString json = QString::fromUtf8(QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact));
+    view->evaluateJavaScript(QStringLiteral("    (function() {\n        try {\n            const astData = ") + json
+                             + QStringLiteral(";\n            if (typeof window.receiveAST === 'function') {\n"
+                                              "                window.receiveAST(astData);\n            }\n"
+                                              "        } catch (e) {\n            console.error('Error parsing AST:', e);\n"
+                                              "        }\n    })();"));
+}
+
+WebView *LocalHTMLWebView::Coordinator::sidebarOrDelegate() const
+{
+    if (WebView *view = sidebarWebView.value())
+        return view;
+    AppDelegate *delegate = AppDelegate::shared();
+    return delegate ? delegate->sidebarWebView() : nullptr;
+}
+
+void LocalHTMLWebView::Coordinator::handleLineHighlight(const QJsonValue &body)
+{
+    const QJsonObject obj = body.toObject();
+    const QJsonValue index = obj.value(QStringLiteral("lineIndex"));
+    if (obj.value(QStringLiteral("type")).toString() != QLatin1String("highlightLine") || !index.isDouble())
+        return;
+    const double value = index.toDouble();
+    if (value != std::floor(value) || std::abs(value) > 1e15)
+        return;
+    WebView *view = sidebarOrDelegate();
+    if (!view) {
+        consoleLog(QStringLiteral("❌ Sidebar webview not available for line highlighting"));
+        return;
+    }
+    view->evaluateJavaScript(QStringLiteral("window.highlightLineInEditor(") + QString::number(qint64(value))
+                                 + QLatin1Char(')'),
+                             [](const ScriptResult &) {});
+}
+
+void LocalHTMLWebView::Coordinator::handleClipboard(const QJsonValue &body)
+{
+    const QJsonObject obj = body.toObject();
+    if (!obj.value(QStringLiteral("type")).isString() || !obj.value(QStringLiteral("text")).isString())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(obj.value(QStringLiteral("text")).toString());
+}
+
+void LocalHTMLWebView::Coordinator::handleFileContentChanged(const QJsonValue &body)
+{
+    const QJsonValue flag = body.toObject().value(QStringLiteral("isModified"));
+    const bool isModified = flag.isBool() ? flag.toBool() : true;
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!delegate || !delegate->currentFilePath())
+        return;
+    const QString path = *delegate->currentFilePath();
+    if (isModified) {
+        delegate->markFileModified(path);
+        NotificationCenter::defaultCenter().post(QStringLiteral("MSDDocumentContentShouldUpdate"));
+    } else {
+        delegate->markFileUnmodified(path);
+    }
+}
+
+void LocalHTMLWebView::Coordinator::handleContentChangeMessage(const QJsonValue &body)
+{
+    consoleLog(QStringLiteral("🔔 handleContentChangeMessage called"));
+    AppDelegate *delegate = AppDelegate::shared();
+    const QJsonValue content = body.toObject().value(QStringLiteral("content"));
+    const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
+    if (body.isObject() && content.isString() && path) {
+        const QString text = content.toString();
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Received content change for '") + QFileInfo(*path).fileName()
+                   + QStringLiteral("' (content length: ") + QString::number(text.size()) + QStringLiteral(" chars)"));
+        delegate->recordEditorContentChange(text, *path);
+        consoleLog(QStringLiteral("📝 About to call notifyEditingActivity()..."));
+        consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
+        delegate->scheduleDebouncedRecoverySave();
+        consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
+        return;
+    }
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: handleContentChangeMessage - Missing data or currentFilePath"));
+    if (body.isObject())
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Message data: [") + body.toObject().keys().join(QStringLiteral(", "))
+                   + QLatin1Char(']'));
+    else
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Message body is not a dictionary"));
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: currentFilePath = ") + path.value_or(QStringLiteral("nil")));
+}
+
+void LocalHTMLWebView::Coordinator::handleGetOriginalContentMessage()
+{
+    // Restoring the stored original arrives with the document stores.
+}
+
+void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    WebView *view = delegate ? delegate->sidebarWebView() : nullptr;
+    if (!view) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetCurrentFileMessage - sidebarWebView not available"));
+        return;
+    }
+    const std::optional<QString> path = delegate->currentFilePath();
+    if (!path) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
+        view->evaluateJavaScript(QStringLiteral(
+            "if (typeof window.handleGetCurrentFileResponse === 'function') { "
+            "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
+        return;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        consoleLog(QStringLiteral("❌ Error reading file: ") + file.errorString());
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    sendContentToIndexWebView(text);
+    view->evaluateJavaScript(QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
+                                            "            window.handleGetCurrentFileResponse({\n                filePath: ")
+                             + jsonLiteral(*path) + QStringLiteral(",\n                content: ") + jsonLiteral(text)
+                             + QStringLiteral(",\n                originalContent: ") + jsonLiteral(text)
+                             + QStringLiteral(",\n                hasChanges: false\n            });\n        }\n    })();"));
+}
+
+void LocalHTMLWebView::Coordinator::handleTitle(const QJsonValue &body)
+{
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("MSDTitleDidChange"), {},
+        {{QStringLiteral("title"), body.isString() ? QVariant(body.toString()) : QVariant::fromValue(nullptr)}});
+}
+
+void LocalHTMLWebView::Coordinator::handleZoomLevel(const QJsonValue &body)
+{
+    const QJsonValue level = body.toObject().value(QStringLiteral("zoomLevel"));
+    if (!level.isDouble())
+        return;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ZoomLevelDidChange"), {},
+                                             {{QStringLiteral("zoomLevel"), level.toDouble()}});
+}
+
+void LocalHTMLWebView::Coordinator::handleAICodeMessage(const QJsonValue &body)
+{
+    const QJsonValue code = body.toObject().value(QStringLiteral("code"));
+    if (!code.isString()) {
+        consoleLog(QStringLiteral("❌ AI Code Handler: Invalid message format"));
+        return;
+    }
+    WebView *view = sidebarOrDelegate();
+    if (!view) {
+        consoleLog(QStringLiteral("❌ Sidebar webview not available for AI code update"));
+        return;
+    }
+    view->evaluateJavaScript(
+        QStringLiteral("console.log('📝 FILE_TRACKING: Called from LocalHTMLWebView - handleAICodeMessage'); "
+                       "window.setEditorContentForRegularFile(")
+            + jsonLiteral(code.toString()) + QLatin1Char(')'),
+        [](const ScriptResult &r) {
+            consoleLog(r.ok ? QStringLiteral("✅ AI code sent to sidebar successfully")
+                            : QStringLiteral("❌ Error sending AI code to sidebar: ") + r.error);
+        });
+}
+
+void LocalHTMLWebView::Coordinator::handleAcceptOrReject(bool accept)
+{
+    WebView *view = sidebarOrDelegate();
+    if (!view)
+        return;
+    view->evaluateJavaScript(accept ? QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }")
+                                    : QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
+}
+
+void LocalHTMLWebView::Coordinator::handleFileUtilityRequest(WebView *sender, const QJsonValue &body)
+{
+    const QJsonObject request = body.toObject();
+    const QString requestId = request.value(QStringLiteral("requestId")).toString();
+    if (!sender || requestId.isEmpty())
+        return;
+    // File requests from pages are answered once the file interface is in place.
+    const QJsonObject reply{{QStringLiteral("success"), false},
+                            {QStringLiteral("error"), QStringLiteral("Unknown action: ")
+                                                          + request.value(QStringLiteral("action")).toString()}};
+    sender->evaluateJavaScript(QStringLiteral("if (window.fileUtilityAPI) { window.fileUtilityAPI.onResponse(")
+                               + jsonLiteral(requestId) + QStringLiteral(", ")
+                               + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))
+                               + QStringLiteral("); }"));
+}
+
+void LocalHTMLWebView::Coordinator::handleConsoleLog(WebView *sender, const QJsonValue &body)
+{
+    QString category = QStringLiteral("unknown");
+    if (sender && !sender->url().isEmpty()) {
+        const QUrl url = sender->url();
+        const QString last = QFileInfo(url.path()).fileName();
+        if (last == QLatin1String("sidebar.html"))
+            category = QStringLiteral("sidebar");
+        else if (last == QLatin1String("index.html"))
+            category = (url.toString().contains(QLatin1String("chat")) || url.toString().contains(QLatin1String("app://")))
+                           ? QStringLiteral("chatbot")
+                           : QStringLiteral("index");
+        else if (url.scheme() == QLatin1String("app") && last.isEmpty())
+            category = QStringLiteral("chatbot");
+        else
+            category = QString(last).remove(QStringLiteral(".html"));
+    }
+    QString text;
+    if (body.isString())
+        text = body.toString();
+    else if (body.isObject() && body.toObject().value(QStringLiteral("message")).isString())
+        text = body.toObject().value(QStringLiteral("message")).toString();
+    else
+        text = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{body.toVariant()}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    consoleLog(text, category);
+}

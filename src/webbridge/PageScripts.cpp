@@ -1,0 +1,44 @@
+#include "webbridge/PageScripts.h"
+
+#include "webbridge/PageLiteral.h"
+
+#include <QFile>
+
+namespace {
+QString load(const QString &name)
+{
+    QFile file(QStringLiteral(":/scripts/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+namespace PageScripts {
+
+QString fileUtilityAPI()
+{
+    static const QString text = load(QStringLiteral("fileUtilityAPI.js"));
+    return text;
+}
+
+QString webViewAPI()
+{
+    static const QString text = load(QStringLiteral("webViewAPI.js"));
+    return text;
+}
+
+QString consoleOverride()
+{
+    static const QString text = load(QStringLiteral("consoleOverride.js"));
+    return text;
+}
+
+QString apiProxy(const QString &chatEndpoint)
+{
+    static const QString text = load(QStringLiteral("apiProxy.js"));
+    QString script = text;
+    return script.replace(QStringLiteral("%CHAT_ENDPOINT%"), jsonLiteral(chatEndpoint));
+}
+
+} // namespace PageScripts

@@ -1,0 +1,3 @@
+#include "webbridge/ZoomManager.h"
+
+ZoomManager::ZoomManager(QObject *parent) : QObject(parent) {}

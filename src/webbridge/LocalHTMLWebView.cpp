@@ -628,23 +628,24 @@ void LocalHTMLWebView::Coordinator::handleFileUtilityRequest(WebView *sender, co
                                + QStringLiteral("); }"));
 }
 
+QString LocalHTMLWebView::Coordinator::consoleCategoryFor(const QUrl &url)
+{
+    if (url.isEmpty())
+        return QStringLiteral("unknown");
+    const QString whole = url.toString();
+    const QString last = QFileInfo(url.path()).fileName();
+    if (last == QLatin1String("sidebar.html"))
+        return QStringLiteral("sidebar");
+    // The chat page is "app://index.html": the page name is the host and the path is empty.
+    if (last == QLatin1String("index.html") || (url.scheme() == QLatin1String("app") && last.isEmpty()))
+        return whole.contains(QLatin1String("chat")) || whole.contains(QLatin1String("app://")) ? QStringLiteral("chatbot")
+                                                                                              : QStringLiteral("index");
+    return QString(last).remove(QStringLiteral(".html"));
+}
+
 void LocalHTMLWebView::Coordinator::handleConsoleLog(WebView *sender, const QJsonValue &body)
 {
-    QString category = QStringLiteral("unknown");
-    if (sender && !sender->url().isEmpty()) {
-        const QUrl url = sender->url();
-        const QString last = QFileInfo(url.path()).fileName();
-        if (last == QLatin1String("sidebar.html"))
-            category = QStringLiteral("sidebar");
-        else if (last == QLatin1String("index.html"))
-            category = (url.toString().contains(QLatin1String("chat")) || url.toString().contains(QLatin1String("app://")))
-                           ? QStringLiteral("chatbot")
-                           : QStringLiteral("index");
-        else if (url.scheme() == QLatin1String("app") && last.isEmpty())
-            category = QStringLiteral("chatbot");
-        else
-            category = QString(last).remove(QStringLiteral(".html"));
-    }
+    const QString category = consoleCategoryFor(sender ? sender->url() : QUrl());
     QString text;
     if (body.isString())
         text = body.toString();

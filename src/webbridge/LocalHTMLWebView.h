@@ -47,6 +47,8 @@ public:
         WebViewBinding sidebarWebView;
 
         static QString currentTheme();
+        // The console category of a page: its name ("sidebar", "index", "chatbot", ...).
+        static QString consoleCategoryFor(const QUrl &url);
         void applyTheme(WebView *view, bool force);
         void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
         void sendContentToIndexWebView(const QString &text);

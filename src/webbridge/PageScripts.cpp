@@ -4,12 +4,20 @@
 
 #include <QFile>
 
+// Resources of a static library must be registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace {
 QString load(const QString &name)
 {
+    static const bool initialised = (initResources(), true);
+    Q_UNUSED(initialised);
     QFile file(QStringLiteral(":/scripts/") + name);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        qFatal("missing bundled script %s", qPrintable(name));
     return QString::fromUtf8(file.readAll());
 }
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// Helpers for suites that drive real pages in QtWebEngine.
+
+#include "platform/WebEngineSetup.h"
+#include "platform/WebView.h"
+#include "webbridge/PageLiteral.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+
+namespace PageTest {
+
+// Evaluates a script and waits for its result.
+inline ScriptResult evaluate(WebView *view, const QString &script, int timeoutMs = 10000)
+{
+    std::optional<ScriptResult> result;
+    view->evaluateJavaScript(script, [&result](const ScriptResult &r) { result = r; });
+    QDeadlineTimer deadline(timeoutMs);
+    while (!result && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (!result)
+        return ScriptResult{false, {}, QStringLiteral("timed out waiting for the page")};
+    return *result;
+}
+
+inline QVariant value(WebView *view, const QString &expression)
+{
+    return evaluate(view, expression).value;
+}
+
+inline bool waitForLoad(WebView *view, int timeoutMs = 20000)
+{
+    QSignalSpy spy(view, &QWebEngineView::loadFinished);
+    return spy.wait(timeoutMs) && spy.first().first().toBool();
+}
+
+} // namespace PageTest
+
+#define ORVINTA_WEBENGINE_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        WebEngineSetup::prepare();                                                                           \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestClass tc;                                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }

@@ -1,0 +1,93 @@
+// The application object and its delegate: defaults, stored current file, safe URL logging.
+
+#include "app/AppDelegate.h"
+#include "app/OrvintaApp.h"
+#include "app/SafeLog.h"
+#include "platform/Preferences.h"
+#include "platform/WebEngineSetup.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QApplication>
+#include <QTest>
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void applicationPreparesDelegateAndDefaults()
+    {
+        OrvintaApp app;
+        QVERIFY(AppDelegate::shared());
+        QCOMPARE(app.appDelegate(), AppDelegate::shared());
+        QVERIFY(Preferences::standard().hasObject(QStringLiteral("NSQuitAlwaysKeepsWindows")));
+        QCOMPARE(Preferences::standard().boolValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true), false);
+        QVERIFY(!Preferences::standard().contains(QStringLiteral("NSQuitAlwaysKeepsWindows")));
+        // A second application object reuses the one delegate.
+        QVERIFY(app.settingsWindow());
+        QCOMPARE(app.settingsWindow()->selectedTab(), SettingsTab::general);
+        QVERIFY(app.settingsWindow()->width() >= 540);
+    }
+
+    void currentFilePathIsStoredAndChangesCancelRecovery()
+    {
+        AppDelegate delegate;
+        const QString path = QStringLiteral("/tmp/orvinta-x/a.msd");
+        delegate.setCurrentFilePath(path);
+        QCOMPARE(Preferences::standard().stringValue(AppDelegate::currentFilePathKey), path);
+
+        delegate.markFileModified(path);
+        delegate.scheduleDebouncedRecoverySave();
+        QVERIFY(delegate.hasPendingRecoverySave());
+        delegate.setCurrentFilePath(path); // the same path keeps the pending save
+        QVERIFY(delegate.hasPendingRecoverySave());
+        delegate.setCurrentFilePath(QStringLiteral("/tmp/orvinta-x/b.msd"));
+        QVERIFY(!delegate.hasPendingRecoverySave());
+
+        delegate.setCurrentFilePath(std::nullopt);
+        QVERIFY(!Preferences::standard().contains(AppDelegate::currentFilePathKey));
+    }
+
+    void storedPathExpandsItsFolderChainAtLaunch()
+    {
+        const QString path = QStringLiteral("/tmp/orvinta-y/deep.msd");
+        VirtualFolder inner{QUuid::createUuid(), QStringLiteral("inner"), {FileTreeItem::file(path)}, false};
+        VirtualFolder outer{QUuid::createUuid(), QStringLiteral("outer"), {FileTreeItem::folder(inner)}, false};
+        Preferences::standard().setData(AppDelegate::virtualFoldersKey, encodeVirtualFolders({outer}));
+        Preferences::standard().setValue(AppDelegate::currentFilePathKey, path);
+        AppDelegate delegate;
+        QCOMPARE(delegate.currentFilePath().value_or(QString()), path);
+        const VirtualFolder loaded = delegate.virtualFolders().first();
+        QVERIFY(loaded.isExpanded);
+        QVERIFY(loaded.children.first().folderRef().isExpanded);
+        Preferences::standard().remove(AppDelegate::currentFilePathKey);
+    }
+
+    void urlsAreLoggedWithoutSecrets_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("magic link") << QStringLiteral("orvinta://auth?jwt=eyJhbGciOi.secret&email=a@b.c")
+                                    << QStringLiteral("orvinta://auth [query: jwt, email]");
+        QTest::newRow("oauth redirect") << QStringLiteral("com.example:/oauth2redirect?code=4/0AX&state=xyz")
+                                        << QStringLiteral("com.example:// [query: code, state]");
+        QTest::newRow("plain") << QStringLiteral("orvinta://open") << QStringLiteral("orvinta://open");
+    }
+    void urlsAreLoggedWithoutSecrets()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        const QString logged = describeUrlForLog(QUrl(url));
+        QCOMPARE(logged, expected);
+        QVERIFY(!logged.contains(QStringLiteral("secret")));
+        QVERIFY(!logged.contains(QStringLiteral("0AX")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    AppDelegateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_appdelegate.moc"

@@ -1,0 +1,78 @@
+// The preference store: absent is not false, defaults answer without being written, data
+// round-trips, and an unreadable file is kept aside.
+
+#include "platform/Preferences.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class PreferencesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void absentIsDistinctAndDefaultsAreNotWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        Preferences prefs(path);
+        QVERIFY(!prefs.hasObject(QStringLiteral("flag")));
+        QCOMPARE(prefs.boolValue(QStringLiteral("flag"), true), true);
+
+        prefs.registerDefaults({{QStringLiteral("NSQuitAlwaysKeepsWindows"), false}});
+        QVERIFY(prefs.hasObject(QStringLiteral("NSQuitAlwaysKeepsWindows")));
+        QVERIFY(!prefs.contains(QStringLiteral("NSQuitAlwaysKeepsWindows")));
+        QCOMPARE(prefs.boolValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true), false);
+
+        // A value the user set wins over the registered default.
+        prefs.setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
+        QCOMPARE(prefs.boolValue(QStringLiteral("NSQuitAlwaysKeepsWindows")), true);
+        prefs.setValue(QStringLiteral("flag"), false);
+        QVERIFY(prefs.contains(QStringLiteral("flag")));
+        QCOMPARE(prefs.boolValue(QStringLiteral("flag"), true), false);
+    }
+
+    void valuesSurviveReopening()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sub/prefs.json"));
+        {
+            Preferences prefs(path);
+            prefs.setValue(QStringLiteral("zoom"), 12.5);
+            prefs.setValue(QStringLiteral("list"), QStringList{QStringLiteral("/a b/x.msd"), QStringLiteral("/ü.msd")});
+            prefs.setValue(QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}});
+            prefs.setData(QStringLiteral("blob"), QByteArray("\x00\x01[\"/\"]", 7));
+            prefs.setValue(QStringLiteral("gone"), 1);
+            prefs.remove(QStringLiteral("gone"));
+        }
+        Preferences prefs(path);
+        QCOMPARE(prefs.doubleValue(QStringLiteral("zoom")), 12.5);
+        QCOMPARE(prefs.stringList(QStringLiteral("list")), QStringList({QStringLiteral("/a b/x.msd"), QStringLiteral("/ü.msd")}));
+        QCOMPARE(prefs.map(QStringLiteral("map")).value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+        QCOMPARE(prefs.data(QStringLiteral("blob")), QByteArray("\x00\x01[\"/\"]", 7));
+        QVERIFY(!prefs.contains(QStringLiteral("gone")));
+        // A text is not data, and data is not text.
+        QVERIFY(prefs.data(QStringLiteral("zoom")).isEmpty());
+        QVERIFY(prefs.stringValue(QStringLiteral("blob")).isEmpty());
+    }
+
+    void unreadableFileIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+        file.close();
+        Preferences prefs(path);
+        QVERIFY(prefs.keys().isEmpty());
+        QFile aside(path + QStringLiteral(".unreadable"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("{ not json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PreferencesTest)
+#include "tst_preferences.moc"

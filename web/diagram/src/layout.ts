@@ -345,7 +345,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        const at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastArrowY : y;
+        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastArrowY : y;
+        const bi = index.get(e.id);
+        if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
         if (!(prevWasMsg || lastMsg)) y += 4;
         list.push({ y: at, color: e.color, level: list.length });
         active.set(e.id, list);
@@ -416,7 +418,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           label, tagW, sections: [] };
         items.push(item);
         groups.push({ item, minX: Infinity, maxX: -Infinity });
-        y += Math.max(LH, label.height) + 12;
+        y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
         continue;
       }
       case 'else': {

@@ -8,8 +8,8 @@ import { truncate } from './mermaid';
 
 const KINDS = 'participant|actor|boundary|control|entity|database|collections|queue';
 const DECL_RE = new RegExp(`^(create\\s+)?(${KINDS})\\s+(.+)$`, 'i');
-const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)(#\S+)?\b\s*(#\S+)?\s*(.*)$/i;
-const ELSE_RE = /^else(#\S+)?\b\s*(#\S+)?\s*(.*)$/i;
+const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)(#\S+)?(?=\s|$)\s*(#\S+)?\s*(.*)$/i;
+const ELSE_RE = /^else(#\S+)?(?=\s|$)\s*(#\S+)?\s*(.*)$/i;
 const NOTE_RE = /^([hr]?note)\s+(left of|right of|left|right|over|across)\b\s*(.*)$/i;
 const IGNORED = /^(hide|show|!\w+|scale|header|footer|caption|newpage|mainframe|left to right|top to bottom|legend|endlegend|end legend|skin\s)/i;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
@@ -129,9 +129,9 @@ export function parsePlantUml(src: string): ParseResult {
       pendingCreate.add(p.id); p.createdAt = -1;
       continue;
     }
-    if ((m = /^box\b\s*(.*)$/i.exec(s))) {
+    if ((m = /^box(?:\s+(.*))?$/i.exec(s)) && !/^box\s*-/i.test(s)) {
       if (box >= 0) { err(n, 'boxes cannot be nested'); continue; }
-      let rest = m[1].trim(), color: string | undefined;
+      let rest = (m[1] ?? '').trim(), color: string | undefined;
       const cm = /\s*(#\S+)\s*$/.exec(rest);
       if (cm) { color = normalizeColor(cm[1]); rest = rest.slice(0, cm.index).trim(); }
       d.boxes.push({ label: unquote(rest), color, line: n });
@@ -187,10 +187,12 @@ export function parsePlantUml(src: string): ParseResult {
       let attached = false;
       const position: Note['position'] = posWord.startsWith('left') ? 'left' : posWord.startsWith('right') ? 'right' :
         posWord === 'over' ? 'over' : 'across';
-      if (posWord === 'left' || posWord === 'right') {
-        const of = /^of\s+(.+)$/i.exec(rest.trim());
-        if (of) targets = [ensure(of[1].trim(), n).id];
-        else if (lastMessage) { targets = [lastMessage.from, lastMessage.to]; attached = true; }
+      if (posWord === 'left of' || posWord === 'right of') {
+        const name = rest.trim();
+        if (!name) { err(n, `“${m[1]} ${m[2]}” needs a participant`); continue; }
+        targets = [ensure(name, n).id];
+      } else if (posWord === 'left' || posWord === 'right') {
+        if (lastMessage) { targets = [lastMessage.from, lastMessage.to]; attached = true; }
         else if (d.participants.length) targets = [d.participants[position === 'left' ? 0 : d.participants.length - 1].id];
       } else if (position === 'over') {
         targets = rest.split(',').map(t => t.trim()).filter(Boolean).map(t => ensure(t, n).id);
@@ -345,9 +347,10 @@ function parseDecl(rest: string): { id: string; label: string; color?: string; o
   const uq = (x: string) => x.replace(/^"(.*)"$/s, '$1');
   m = /^("[^"]*"|\S+)\s+as\s+("[^"]*"|\S+)$/i.exec(s);
   if (m) {
+    // the quoted side is the display text; with neither quoted, `Display as Alias`
     const a = m[1], b = m[2];
-    if (a.startsWith('"') && !b.startsWith('"')) return { id: uq(b), label: uq(a), color, order };
-    return { id: uq(a), label: uq(b), color, order };
+    if (b.startsWith('"') && !a.startsWith('"')) return { id: uq(a), label: uq(b), color, order };
+    return { id: uq(b), label: uq(a), color, order };
   }
   if (/^"[^"]*"$/.test(s) || /^\S+$/.test(s)) return { id: uq(s), label: uq(s), color, order };
   return null;
@@ -435,7 +438,7 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   let start = found.index, end = found.index + whole.length;
   // x / o heads glued to a name (Box->Bob) belong to the name
   let left = head.slice(0, start);
-  if (!lb && /[xo]/.test(leftHead[0] ?? '') && left && NAME_CHARS.test(left[left.length - 1])) {
+  while (!lb && /[xo]/.test(leftHead[0] ?? '') && left && NAME_CHARS.test(left[left.length - 1])) {
     left += leftHead[0];
     leftHead = leftHead.slice(1);
   }

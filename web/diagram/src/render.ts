@@ -96,6 +96,14 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     }
   }
 
+  // nested activation bars sit to the right of their parents and are drawn over them
+  const actOrder = L.items.filter((i): i is Extract<Item, { k: 'activation' }> => i.k === 'activation').sort((a, b) => a.x - b.x);
+  acts.length = 0;
+  for (const it of actOrder) {
+    acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
+                           style: it.color ? `fill:${it.color}` : undefined, 'data-participant': it.id }));
+  }
+
   for (const b of L.participants) {
     const style = lifeColor ? `stroke:${lifeColor}` : undefined;
     lines.unshift(h('g', { class: 'line', 'data-participant': b.p.id }, [

@@ -157,6 +157,7 @@ function setVars(pairs: [string, string][]) {
 
 // ---------- drawing
 function showError(errors: ParseError[]) {
+  document.body.classList.toggle('has-error', errors.length > 0);
   if (!errors.length) { banner.hidden = true; banner.textContent = ''; return; }
   const first = errors[0];
   const more = errors.length > 1 ? ` (and ${errors.length - 1} more)` : '';

@@ -25,7 +25,6 @@ export function exportSvgText(live: SVGSVGElement, L: Layout): string {
     if (el.tagName === 'text') parts.push(`white-space:pre`);
     el.setAttribute('style', parts.join(';'));
     el.removeAttribute('class');
-    if (el.classList) el.removeAttribute('class');
   }
   clone.querySelectorAll('.hit').forEach(e => e.remove());
   for (const el of Array.from(clone.querySelectorAll('rect'))) {

@@ -136,8 +136,7 @@ function setTimelineOpacity(v: unknown) {
 }
 
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-let styleObserverPaused = false;
-new MutationObserver(() => { if (!styleObserverPaused) scheduleRedraw(); })
+new MutationObserver(() => scheduleRedraw())
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
@@ -148,11 +147,7 @@ function scheduleRedraw() {
 }
 
 function setVars(pairs: [string, string][]) {
-  styleObserverPaused = true;
-  try { for (const [k, v] of pairs) root.style.setProperty(k, v); } finally {
-    // records from our own writes arrive later: let them through and redraw once
-    styleObserverPaused = false;
-  }
+  for (const [k, v] of pairs) root.style.setProperty(k, v);
 }
 
 // ---------- drawing

@@ -29,7 +29,6 @@ export function parsePlantUml(src: string): ParseResult {
   const active: { caller: string; callee: string }[] = [];
   const pendingCreate = new Set<string>();
   let lastMessage: Message | null = null;
-  let order = 0;
 
   const err = (line: number, message: string) => errors.push({ line, message });
   const push = (e: DiagramEvent) => d.events.push(e);
@@ -293,9 +292,8 @@ export function parsePlantUml(src: string): ParseResult {
     }
     err(n, typeof msg === 'string' ? msg : `could not read “${truncate(s)}”`);
   }
-  if (started && !ended && errors.length === 0) {
-    // A missing @enduml is forgiven: the text is still being typed.
-  }
+  // A missing @enduml is forgiven: the text is often still being typed.
+  void ended;
   if (!started && errors.length === 0) err(0, 'expected “@startuml” as the first line');
   for (const g of groups) err(g.line, 'group is never closed with “end”');
   if (box >= 0) err(boxLine, '“box” is never closed with “end box”');
@@ -314,7 +312,6 @@ export function parsePlantUml(src: string): ParseResult {
     const idx = new Map(d.participants.map((p, i) => [p, i]));
     d.participants.sort((a, b) => (a.order ?? 0) - (b.order ?? 0) || idx.get(a)! - idx.get(b)!);
   }
-  void order;
   return { diagram: d, errors };
 }
 

@@ -1,0 +1,8 @@
+// Everything that runs without a browser: parse → layout → element tree.
+export { parse, detectNotation } from './parse';
+export { layout, defaultTheme, approxMeasure, styleNumber, textBlock } from './layout';
+export type { Theme, Layout, Measure } from './layout';
+export { render } from './render';
+export { toXml, collectText } from './vnode';
+export { formatNumber } from './plantuml';
+export { parseRich, richText, decodeEntities, normalizeColor } from './text';

@@ -1,0 +1,112 @@
+// Standalone SVG, PNG and PDF of the drawn diagram.
+import type { Layout } from './layout';
+
+const PROPS = [
+  'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'fill-opacity',
+  'stroke-opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'text-decoration', 'visibility',
+];
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+/** Copies the resolved styles onto a clone so the SVG draws the same without the page's stylesheet. */
+export function exportSvgText(live: SVGSVGElement, L: Layout): string {
+  const clone = live.cloneNode(true) as SVGSVGElement;
+  const src = [live, ...Array.from(live.querySelectorAll('*'))];
+  const dst = [clone, ...Array.from(clone.querySelectorAll('*'))];
+  for (let i = 0; i < src.length; i++) {
+    const cs = getComputedStyle(src[i]);
+    const el = dst[i];
+    const parts: string[] = [];
+    for (const p of PROPS) {
+      let v = cs.getPropertyValue(p);
+      if (!v) continue;
+      if (p === 'text-decoration') { v = cs.getPropertyValue('text-decoration-line'); if (!v || v === 'none') continue; }
+      parts.push(`${p}:${v}`);
+    }
+    if (el.tagName === 'text') parts.push(`white-space:pre`);
+    el.setAttribute('style', parts.join(';'));
+    el.removeAttribute('class');
+  }
+  clone.querySelectorAll('.hit').forEach(e => e.remove());
+  for (const el of Array.from(clone.querySelectorAll('rect'))) {
+    if ((el.getAttribute('style') ?? '').includes('fill:rgba(0, 0, 0, 0)') && !el.getAttribute('stroke')) {
+      if (!(el.getAttribute('style') ?? '').match(/stroke:(?!none)/)) el.remove();
+    }
+  }
+  clone.setAttribute('width', String(L.width));
+  clone.setAttribute('height', String(L.height));
+  clone.setAttribute('xmlns', SVG_NS);
+  const bgColor = getComputedStyle(live).backgroundColor;
+  const bg = document.createElementNS(SVG_NS, 'rect');
+  bg.setAttribute('x', String(L.minX)); bg.setAttribute('y', String(L.minY));
+  bg.setAttribute('width', String(L.width)); bg.setAttribute('height', String(L.height));
+  const pageBg = bgColor && bgColor !== 'rgba(0, 0, 0, 0)' ? bgColor :
+    getComputedStyle(document.documentElement).getPropertyValue('--html-bg-color').trim() || '#ffffff';
+  bg.setAttribute('style', `fill:${pageBg};stroke:none`);
+  clone.insertBefore(bg, clone.firstChild);
+  return '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(clone);
+}
+
+export async function exportPngFrom(svgText: string, L: Layout): Promise<string> {
+  let scale = 2;
+  const maxSide = 16000, maxArea = 120e6;
+  scale = Math.min(scale, maxSide / L.width, maxSide / L.height, Math.sqrt(maxArea / (L.width * L.height)));
+  const img = new Image();
+  img.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svgText);
+  await img.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.round(L.width * scale));
+  canvas.height = Math.max(1, Math.round(L.height * scale));
+  const ctx = canvas.getContext('2d')!;
+  ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+  return canvas.toDataURL('image/png');
+}
+
+let pdfLib: Promise<any> | null = null;
+function loadPdfLib(): Promise<any> {
+  const w = window as any;
+  if (w.__orvintaPdf) return Promise.resolve(w.__orvintaPdf);
+  if (!pdfLib) {
+    pdfLib = new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = new URL('diagram-pdf.js', document.baseURI).href;
+      s.onload = () => (w.__orvintaPdf ? resolve(w.__orvintaPdf) : reject(new Error('PDF library did not load')));
+      s.onerror = () => { pdfLib = null; reject(new Error('PDF library could not be loaded')); };
+      document.head.appendChild(s);
+    });
+  }
+  return pdfLib;
+}
+
+export async function exportPdfFrom(svgText: string, L: Layout): Promise<string> {
+  const { jsPDF } = await loadPdfLib();
+  const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
+  const el = doc.documentElement as unknown as SVGSVGElement;
+  if (el.nodeName !== 'svg') throw new Error('export produced no SVG');
+  // svg2pdf reads styles from attributes; move the inline style declarations there
+  for (const node of [el, ...Array.from(el.querySelectorAll('*'))]) {
+    const st = node.getAttribute('style');
+    if (!st) continue;
+    for (const decl of st.split(';')) {
+      const i = decl.indexOf(':');
+      if (i < 0) continue;
+      const k = decl.slice(0, i).trim(), v = decl.slice(i + 1).trim();
+      if (k && v && k !== 'white-space') node.setAttribute(k, k === 'font-family' ? pdfFont(v) : v);
+    }
+    node.removeAttribute('style');
+  }
+  const host = document.createElement('div');
+  host.style.cssText = 'position:fixed;left:-100000px;top:0;visibility:hidden';
+  host.appendChild(document.importNode(el, true));
+  document.body.appendChild(host);
+  try {
+    const pdf = new jsPDF({ orientation: L.width > L.height ? 'l' : 'p', unit: 'pt', format: [L.width, L.height], compress: true });
+    await pdf.svg(host.firstChild as Element, { x: 0, y: 0, width: L.width, height: L.height });
+    return pdf.output('datauristring');
+  } finally {
+    host.remove();
+  }
+}
+
+function pdfFont(v: string): string {
+  return /mono|courier|menlo|consolas/i.test(v) ? 'courier' : /serif/i.test(v) && !/sans-serif/i.test(v) ? 'times' : 'helvetica';
+}

@@ -1,0 +1,523 @@
+// Places participants, messages, notes and frames. Pure geometry: no DOM, so it runs in tests.
+import {
+  Diagram, GroupStart, Message, Note, Participant, Ref,
+} from './model';
+import { RichLine, Span, parseRich, plainOf, richText } from './text';
+import { formatNumber } from './plantuml';
+
+export interface Theme {
+  fontSize: number;
+  fontFamily: string;
+  fontWeight: number;
+  fontStyle: string;          // 'normal' | 'italic'
+  participantPadding: number;
+  notePadding: number;
+  lineThickness: number;
+  arrowheadSize: number;
+  selfEndOffset: number;      // negative px, deeper loops for thicker lines
+  showNumbers: boolean;
+  numberStyle: string;
+  noteStyle: string;          // 'folded' | 'default'
+}
+
+export const defaultTheme: Theme = {
+  fontSize: 14,
+  fontFamily: "-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif",
+  fontWeight: 400,
+  fontStyle: 'normal',
+  participantPadding: 12,
+  notePadding: 6,
+  lineThickness: 1.5,
+  arrowheadSize: 8,
+  selfEndOffset: -6,
+  showNumbers: false,
+  numberStyle: 'squareBrackets',
+  noteStyle: 'folded',
+};
+
+/** Width of a run of text in px. */
+export type Measure = (text: string, size: number, bold: boolean, italic: boolean, mono: boolean) => number;
+
+/** Rough text width for places without a canvas (tests, workers). */
+export const approxMeasure: Measure = (text, size, bold, _italic, mono) => {
+  let w = 0;
+  for (const ch of text) {
+    const c = ch.charCodeAt(0);
+    w += mono ? 0.6 : c >= 0x2e80 ? 1 : /[il.,:;'|!]/.test(ch) ? 0.28 : /[mwMW@]/.test(ch) ? 0.85 :
+      /[A-Z]/.test(ch) ? 0.66 : 0.53;
+  }
+  return w * size * (bold ? 1.06 : 1);
+};
+
+export interface TextBlock { lines: RichLine[]; width: number; height: number; lineHeight: number; size: number }
+
+export interface PBox {
+  p: Participant;
+  cx: number;
+  w: number;
+  h: number;               // head height
+  label: TextBlock;
+  headTop: number;
+  lifeTop: number;
+  lifeBottom: number;
+  footer: boolean;
+  destroyedY?: number;
+}
+
+export type Item =
+  | { k: 'message'; m: Message; x1: number; x2: number; y: number; text: TextBlock; tx: number; ty: number;
+      anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean }
+  | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string }
+  | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
+  | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
+      sections: { y: number; label: TextBlock; color?: string; line: number }[] }
+  | { k: 'divider'; y: number; text: TextBlock; line: number }
+  | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
+  | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
+  | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string }
+  | { k: 'destroy'; x: number; y: number };
+
+export interface Layout {
+  diagram: Diagram;
+  theme: Theme;
+  minX: number; minY: number; width: number; height: number;
+  title?: { x: number; y: number; text: TextBlock };
+  participants: PBox[];
+  items: Item[];
+}
+
+const ACT_W = 10;
+
+export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
+                          maxWidth = 0, prefix?: Span[]): TextBlock {
+  let lines = text ? richText(text, notation) : [[]];
+  if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
+  if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
+  const lineHeight = Math.round(size * 1.3);
+  let width = 0;
+  for (const l of lines) width = Math.max(width, lineWidth(l, size, measure));
+  const empty = lines.length === 1 && lines[0].length === 0;
+  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size };
+}
+
+function lineWidth(l: RichLine, size: number, measure: Measure): number {
+  let w = 0;
+  for (const sp of l) w += measure(sp.text, size, !!sp.bold, !!sp.italic, !!sp.mono);
+  return w;
+}
+
+function wrapLine(l: RichLine, max: number, size: number, measure: Measure): RichLine[] {
+  if (lineWidth(l, size, measure) <= max) return [l];
+  const out: RichLine[] = [];
+  let cur: Span[] = [], curW = 0;
+  for (const sp of l) {
+    for (const word of sp.text.split(/(?<=\s)/)) {
+      const w = measure(word, size, !!sp.bold, !!sp.italic, !!sp.mono);
+      if (curW + w > max && cur.length) { out.push(cur); cur = []; curW = 0; }
+      const last = cur[cur.length - 1];
+      if (last && sameFmt(last, sp)) last.text += word; else cur.push({ ...sp, text: word });
+      curW += w;
+    }
+  }
+  if (cur.length) out.push(cur);
+  return out;
+}
+
+function sameFmt(a: Span, b: Span) {
+  return a.bold === b.bold && a.italic === b.italic && a.underline === b.underline && a.strike === b.strike &&
+    a.mono === b.mono && a.color === b.color;
+}
+
+const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
+function letters(n: number): string {
+  let s = '';
+  while (n > 0) { n--; s = LETTERS[n % 26] + s; n = Math.floor(n / 26); }
+  return s;
+}
+
+/** The number in one of the numbered-message styles; unknown names give a bold plain number. */
+export function styleNumber(value: string, style: string): string {
+  const n = /^\d+$/.test(value) ? Number(value) : NaN;
+  switch (style) {
+    case 'squareBrackets': return `[${value}]`;
+    case 'periods': return `${value}.`;
+    case 'parentheses': return `(${value})`;
+    case 'dashes': return `${value}-`;
+    case 'closingParentheses': return `${value})`;
+    case 'periodsLowercase': return `${Number.isFinite(n) && n > 0 ? letters(n) : value}.`;
+    case 'periodsUppercase': return `${Number.isFinite(n) && n > 0 ? letters(n).toUpperCase() : value}.`;
+    default: return value;
+  }
+}
+
+export function skinValue(d: Diagram, ...keys: string[]): string | undefined {
+  for (const k of keys) if (d.skin[k] !== undefined) return d.skin[k];
+  return undefined;
+}
+
+function skinNumber(d: Diagram, ...keys: string[]): number | undefined {
+  const v = skinValue(d, ...keys);
+  const n = v === undefined ? NaN : parseFloat(v);
+  return Number.isFinite(n) ? n : undefined;
+}
+
+export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasure): Layout {
+  const F = clamp(theme.fontSize, 6, 72, 14);
+  const pad = clamp(theme.participantPadding, 0, 60, 12);
+  const notePad = clamp(theme.notePadding, 0, 60, 6);
+  const LH = Math.round(F * 1.3);
+  const notation = d.notation;
+  const maxMsg = skinNumber(d, 'maxmessagesize', 'sequencemaxmessagesize') ?? 0;
+  const partPad = skinNumber(d, 'participantpadding', 'sequenceparticipantpadding') ?? 0;
+  const boxPad = skinNumber(d, 'boxpadding', 'sequenceboxpadding') ?? 0;
+  const items: Item[] = [];
+
+  // ---- participants: sizes
+  const boxes: PBox[] = d.participants.map(p => {
+    const label = textBlock(p.label, notation, F, measure);
+    const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
+    const padV = Math.max(5, Math.round(pad * 0.6));
+    let w = label.width + 2 * pad, h = label.height + 2 * padV;
+    if (icon) { w = Math.max(label.width + 8, 44); h = 38 + label.height + 4; }
+    if (p.kind === 'database') h += 14;
+    if (p.kind === 'collections') { w += 6; h += 6; }
+    if (p.kind === 'queue') w += 16;
+    return { p, cx: 0, w: Math.max(w, 48), h, label, headTop: 0, lifeTop: 0, lifeBottom: 0, footer: true };
+  });
+  const index = new Map<string, number>();
+  boxes.forEach((b, i) => index.set(b.p.id, i));
+  const N = boxes.length;
+
+  // ---- numbers and message texts
+  let counter = 0;
+  const texts = new Map<Message, TextBlock>();
+  for (const e of d.events) {
+    if (e.type !== 'message') continue;
+    let prefix: Span[] | undefined;
+    let value: string | undefined = e.number;
+    if (!d.autonumber && theme.showNumbers) value = String(++counter);
+    if (value !== undefined) {
+      if (/[<"]|[^\d.]/.test(value)) prefix = parseRich(value + ' ', true);
+      else prefix = [{ text: styleNumber(value, theme.numberStyle), bold: true }, { text: ' ' }];
+    }
+    texts.set(e, textBlock(e.text, notation, F, measure, maxMsg, prefix));
+  }
+
+  // ---- horizontal constraints
+  type C = { i: number; j: number; d: number };
+  const cons: C[] = [];
+  let leftNeed = 0, rightNeed = 0;
+  for (let i = 0; i + 1 < N; i++) {
+    const a = boxes[i], b = boxes[i + 1];
+    let dd = a.w / 2 + b.w / 2 + 24 + partPad;
+    if (a.p.box !== b.p.box) dd += 24 + boxPad;
+    cons.push({ i, j: i + 1, d: dd });
+  }
+  const need = (i: number, j: number, dd: number) => { if (i >= 0 && j < N && i < j) cons.push({ i, j, d: dd }); };
+  const noteW = (t: TextBlock) => t.width + 2 * notePad + (theme.noteStyle === 'folded' ? 8 : 0);
+  const noteTexts = new Map<Note | Ref, TextBlock>();
+  for (const e of d.events) {
+    if (e.type === 'message') {
+      const t = texts.get(e)!;
+      const a = e.from === '[' ? -1 : index.get(e.from) ?? -1;
+      const b = e.to === ']' ? N : index.get(e.to) ?? N;
+      if (e.from === e.to && a >= 0) {
+        if (a + 1 < N) need(a, a + 1, t.width + 44 + ACT_W);
+        else rightNeed = Math.max(rightNeed, t.width + 44 + ACT_W);
+      } else if (e.from === '[' || e.to === ']') {
+        const tgt = e.from === '[' ? b : a;
+        if (e.from === '[' && tgt < N) leftNeed = Math.max(leftNeed, t.width + 30 - (boxes[tgt].cx - boxes[0].cx));
+        if (e.to === ']' && tgt >= 0) rightNeed = Math.max(rightNeed, t.width + 30);
+      } else {
+        const lo = Math.min(a, b), hi = Math.max(a, b);
+        need(lo, hi, t.width + 28 + ACT_W);
+      }
+    } else if (e.type === 'note' || e.type === 'ref') {
+      const t = textBlock(e.text, notation, F, measure);
+      noteTexts.set(e, t);
+      const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
+      const idx = e.targets.map(id => index.get(id) ?? 0);
+      const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+      const pos = e.type === 'ref' ? 'over' : e.position;
+      if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14); else need(lo - 1, lo, w + 30); }
+      else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14); else need(hi, hi + 1, w + 30); }
+      else if (pos === 'across') need(0, N - 1, w - 30);
+      else if (lo === hi) {
+        if (lo > 0) need(lo - 1, lo, w / 2 + boxes[lo - 1].w / 2 + 8);
+        else leftNeed = Math.max(leftNeed, w / 2 - boxes[0].w / 2);
+        if (lo < N - 1) need(lo, lo + 1, w / 2 + boxes[lo + 1].w / 2 + 8);
+        else rightNeed = Math.max(rightNeed, w / 2 - boxes[lo].w / 2);
+      } else need(lo, hi, w - 30);
+    }
+  }
+  cons.sort((a, b) => (a.j - a.i) - (b.j - b.i));
+  const cx = new Array<number>(N).fill(0);
+  for (let i = 0; i < N; i++) cx[i] = i === 0 ? boxes[0].w / 2 : cx[i - 1];
+  for (const c of cons) {
+    const have = cx[c.j] - cx[c.i];
+    if (have < c.d) { const shift = c.d - have; for (let k = c.j; k < N; k++) cx[k] += shift; }
+  }
+  const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
+  const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0);
+  boxes.forEach((b, i) => { b.cx = cx[i] + left0; });
+  const leftEdgeX = N ? boxes[0].cx - boxes[0].w / 2 - Math.max(leftNeed, 20) : 0;
+  const rightEdgeX = N ? boxes[N - 1].cx + boxes[N - 1].w / 2 + Math.max(rightNeed, 20) : 200;
+  const fullL = N ? boxes[0].cx - boxes[0].w / 2 : 0;
+  const fullR = N ? boxes[N - 1].cx + boxes[N - 1].w / 2 : 200;
+
+  // ---- vertical pass
+  let y = 10;
+  let title: Layout['title'];
+  if (d.title) {
+    const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
+    t.lines = t.lines.map(l => l.map(s => ({ ...s, bold: true })));
+    title = { x: (fullL + fullR) / 2, y, text: t };
+    y += t.height + 14;
+  }
+  let boxLabelH = 0;
+  if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
+  if (hasBoxes) y += boxLabelH + 12;
+  const headTop = y;
+  const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
+  for (const b of boxes) {
+    if (b.p.createdAt === undefined) { b.headTop = headTop + headH - b.h; b.lifeTop = headTop + headH; }
+  }
+  y = headTop + headH + 18;
+
+  const active = new Map<string, { y: number; color?: string; level: number }[]>();
+  const depth = (id: string) => active.get(id)?.length ?? 0;
+  const edge = (id: string, side: 1 | -1, extra = 0): number => {
+    const i = index.get(id);
+    if (i === undefined) return 0;
+    const dep = depth(id) + extra;
+    if (dep <= 0) return boxes[i].cx;
+    return boxes[i].cx + (dep - 1) * (ACT_W / 2) + side * ACT_W / 2;
+  };
+  const groups: { item: Extract<Item, { k: 'group' }>; minX: number; maxX: number }[] = [];
+  const extend = (a: number, b: number) => {
+    const g = groups[groups.length - 1];
+    if (g) { g.minX = Math.min(g.minX, a, b); g.maxX = Math.max(g.maxX, a, b); }
+  };
+  let lastArrowY = y;
+  let lastMsg: Message | null = null;
+  const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
+
+  for (let ei = 0; ei < d.events.length; ei++) {
+    const e = d.events[ei];
+    const prevWasMsg = lastMsg !== null && d.events[ei - 1] === lastMsg;
+    switch (e.type) {
+      case 'message': {
+        const t = texts.get(e)!;
+        const next = d.events[ei + 1];
+        const willActivate = next && next.type === 'activate' && next.id === e.to ? 1 : 0;
+        const fi = index.get(e.from), ti = index.get(e.to);
+        const arrowY = y + t.height + 6;
+        if (e.from === e.to && fi !== undefined) {
+          const x1 = edge(e.from, 1);
+          const xEnd = edge(e.to, 1, willActivate);
+          const x2 = Math.max(x1, xEnd) + 30;
+          const y2 = arrowY + selfDrop;
+          items.push({ k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: x1 + 8, ty: y, anchor: 'start',
+                       self: { x2, y2, xEnd } });
+          extend(x1, Math.max(x2, x1 + 8 + t.width));
+          lastArrowY = arrowY;
+          y = y2 + 14;
+        } else {
+          const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
+          const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
+          const dir: 1 | -1 = tx0 >= fx ? 1 : -1;
+          let x1 = e.from === '[' ? leftEdgeX : edge(e.from, dir);
+          let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
+          if (e.createTarget && ti !== undefined) {
+            const b = boxes[ti];
+            b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
+            x2 = b.cx - dir * b.w / 2;
+          }
+          items.push({ k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
+                       fromEdge: e.from === '[', toEdge: e.to === ']' });
+          extend(Math.min(x1, x2), Math.max(x1, x2));
+          lastArrowY = arrowY;
+          y = arrowY + 16;
+          if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
+        }
+        lastMsg = e;
+        continue;
+      }
+      case 'activate': {
+        const list = active.get(e.id) ?? [];
+        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastArrowY : y;
+        const bi = index.get(e.id);
+        if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
+        if (!(prevWasMsg || lastMsg)) y += 4;
+        list.push({ y: at, color: e.color, level: list.length });
+        active.set(e.id, list);
+        continue;
+      }
+      case 'deactivate': {
+        const list = active.get(e.id);
+        const top = list?.pop();
+        if (top) {
+          const i = index.get(e.id)!;
+          const prevMsgRelated = prevWasMsg || d.events[ei - 1]?.type === 'activate' || d.events[ei - 1]?.type === 'deactivate';
+          const end = prevMsgRelated && lastArrowY > top.y ? lastArrowY : Math.max(y - 8, top.y + 8);
+          items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
+                       w: ACT_W, h: Math.max(8, end - top.y), color: top.color });
+        }
+        continue;
+      }
+      case 'destroy': {
+        const i = index.get(e.id);
+        if (i === undefined) continue;
+        const at = prevWasMsg && lastMsg && (lastMsg.to === e.id || lastMsg.from === e.id) ? lastArrowY : y;
+        if (at === y) y += 14;
+        // close open activations on it
+        for (const top of (active.get(e.id) ?? []).splice(0)) {
+          items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
+                       h: Math.max(8, at - top.y), color: top.color });
+        }
+        boxes[i].destroyedY = at; boxes[i].footer = false;
+        items.push({ k: 'destroy', x: boxes[i].cx, y: at });
+        continue;
+      }
+      case 'create': continue;
+      case 'note': {
+        const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
+        const w = noteW(t), h = t.height + 2 * notePad;
+        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
+        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        let x: number, nw = w;
+        if (N === 0) x = 0;
+        else if (e.position === 'left') x = edge(boxes[lo].p.id, -1) - 8 - w;
+        else if (e.position === 'right') x = edge(boxes[hi].p.id, 1) + 8;
+        else if (e.position === 'across') { x = fullL; nw = Math.max(w, fullR - fullL); }
+        else if (lo === hi) x = boxes[lo].cx - w / 2;
+        else { const a = boxes[lo].cx - 15, b = boxes[hi].cx + 15; nw = Math.max(w, b - a); x = (a + b) / 2 - nw / 2; }
+        items.push({ k: 'note', n: e, x, y, w: nw, h, text: t });
+        extend(x, x + nw);
+        y += h + 12;
+        continue;
+      }
+      case 'ref': {
+        const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
+        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
+        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        const a = N ? boxes[lo].cx - 20 : 0, b = N ? boxes[hi].cx + 20 : 100;
+        const w = Math.max(t.width + 2 * notePad + 24, b - a);
+        const x = (a + b) / 2 - w / 2;
+        const h = t.height + LH + 2 * notePad + 4;
+        items.push({ k: 'ref', r: e, x, y, w, h, text: t });
+        extend(x, x + w);
+        y += h + 12;
+        continue;
+      }
+      case 'group': {
+        const label = textBlock(e.label ? (e.kind === 'group' ? e.label : `[${e.label}]`) : '', notation, F, measure);
+        const tag = e.kind === 'group' ? '' : e.kind;
+        const tagW = tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
+        const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
+          label, tagW, sections: [] };
+        items.push(item);
+        groups.push({ item, minX: Infinity, maxX: -Infinity });
+        y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
+        continue;
+      }
+      case 'else': {
+        const g = groups[groups.length - 1];
+        if (!g) continue;
+        const label = textBlock(e.label ? `[${e.label}]` : '', notation, F, measure);
+        g.item.sections.push({ y: y - 4, label, color: e.color, line: e.line });
+        y += Math.max(label.height, 6) + 10;
+        continue;
+      }
+      case 'end': {
+        const g = groups.pop();
+        if (!g) continue;
+        let minX = g.minX, maxX = g.maxX;
+        if (!Number.isFinite(minX)) { minX = fullL; maxX = fullR; }
+        const it = g.item;
+        it.x = minX - 12;
+        let right = maxX + 12;
+        right = Math.max(right, it.x + it.tagW + it.label.width + 26);
+        for (const s of it.sections) right = Math.max(right, it.x + s.label.width + 24);
+        it.w = right - it.x;
+        it.h = y + 2 - it.y;
+        y += 14;
+        extend(it.x, it.x + it.w);
+        continue;
+      }
+      case 'divider': {
+        const t = textBlock(e.text, notation, F, measure);
+        items.push({ k: 'divider', y: y + Math.max(t.height, LH) / 2 + 4, text: t, line: e.line });
+        y += Math.max(t.height, LH) + 20;
+        continue;
+      }
+      case 'delay': {
+        const t = textBlock(e.text, notation, F, measure);
+        const h = Math.max(28, t.height + 16);
+        items.push({ k: 'delay', y, h, text: t, line: e.line });
+        y += h + 8;
+        continue;
+      }
+      case 'space': y += Math.max(0, e.size); continue;
+    }
+  }
+  // unclosed groups and activations
+  while (groups.length) {
+    const g = groups.pop()!;
+    const it = g.item;
+    const minX = Number.isFinite(g.minX) ? g.minX : fullL, maxX = Number.isFinite(g.maxX) ? g.maxX : fullR;
+    it.x = minX - 12; it.w = maxX + 12 - it.x; it.h = y - it.y; y += 10;
+  }
+  y += 6;
+  for (const [id, list] of active) {
+    const i = index.get(id)!;
+    for (const top of list) items.push({ k: 'activation', id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
+                                         w: ACT_W, h: Math.max(8, y - top.y), color: top.color });
+  }
+  const footTop = y + 4;
+  for (const b of boxes) {
+    if (b.p.createdAt !== undefined && b.lifeTop === 0) { b.headTop = headTop; b.lifeTop = headTop + b.h; }
+    b.lifeBottom = b.destroyedY ?? footTop;
+    if (d.hideFootbox) b.footer = false;
+  }
+  let bottom = footTop + (boxes.some(b => b.footer) ? headH : 0);
+
+  // boxes around participants
+  if (hasBoxes) {
+    d.boxes.forEach((bx, bi) => {
+      const members = boxes.filter(b => b.p.box === bi);
+      if (!members.length) return;
+      const x = Math.min(...members.map(b => b.cx - b.w / 2)) - 10 - boxPad / 2;
+      const x2 = Math.max(...members.map(b => b.cx + b.w / 2)) + 10 + boxPad / 2;
+      const label = textBlock(bx.label, notation, F, measure);
+      items.unshift({ k: 'box', x, y: headTop - boxLabelH - 10, w: x2 - x, h: bottom + 10 - (headTop - boxLabelH - 10),
+                      label, color: bx.color });
+    });
+    bottom += 12;
+  }
+
+  // bounds
+  let minX = Math.min(0, leftEdgeX - 4), maxX = rightEdgeX + 4;
+  for (const it of items) {
+    if ('w' in it) { minX = Math.min(minX, it.x - 4); maxX = Math.max(maxX, it.x + it.w + 4); }
+    if (it.k === 'message') {
+      minX = Math.min(minX, it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 - 4 : it.tx);
+      maxX = Math.max(maxX, it.x1, it.x2, it.anchor === 'middle' ? it.tx + it.text.width / 2 + 4 : it.tx + it.text.width + 4);
+    }
+  }
+  if (title) {
+    title.x = (minX + maxX) / 2;
+    minX = Math.min(minX, title.x - title.text.width / 2 - 8);
+    maxX = Math.max(maxX, title.x + title.text.width / 2 + 8);
+  }
+  return {
+    diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
+    title, participants: boxes, items,
+  };
+}
+
+function clamp(v: number, lo: number, hi: number, dflt: number): number {
+  return typeof v === 'number' && Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : dflt;
+}
+
+export { plainOf };

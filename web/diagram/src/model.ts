@@ -1,0 +1,98 @@
+// The diagram model shared by both notations: parsers produce it, the layout consumes it.
+
+export type Notation = 'mermaid' | 'plantuml';
+
+export type ParticipantKind =
+  | 'participant' | 'actor' | 'boundary' | 'control' | 'entity' | 'database' | 'collections' | 'queue';
+
+export interface Participant {
+  id: string;
+  label: string;           // display text (may hold creole / <br/> markup)
+  kind: ParticipantKind;
+  color?: string;          // background colour given in the document
+  order?: number;
+  line: number;            // zero-based source line
+  createdAt?: number;      // index of the event that creates it (head drawn there)
+  box?: number;            // index into Diagram.boxes
+}
+
+export interface Box { label: string; color?: string; line: number }
+
+export type LineStyle = 'solid' | 'dotted';
+/** Arrow head at one end of a message. */
+export type Head =
+  | 'none' | 'filled' | 'open' | 'half-top' | 'half-bottom' | 'half-top-open' | 'half-bottom-open' | 'cross' | 'async';
+
+export interface Message {
+  type: 'message';
+  from: string;            // participant id, '[' for the left edge
+  to: string;              // participant id, ']' for the right edge
+  text: string;
+  line: number;
+  style: LineStyle;
+  head: Head;              // at `to`
+  tail: Head;              // at `from`
+  color?: string;
+  thickness?: number;
+  headCircle?: boolean;
+  tailCircle?: boolean;
+  hidden?: boolean;
+  number?: string;         // autonumber value already formatted (creole markup allowed)
+  activateTarget?: string; // colour or '' — activate the receiver after this message
+  deactivateSource?: boolean;
+  createTarget?: boolean;
+  destroyTarget?: boolean;
+  isReturn?: boolean;
+}
+
+export interface Activate { type: 'activate'; id: string; color?: string; line: number }
+export interface Deactivate { type: 'deactivate'; id: string; line: number }
+export interface Create { type: 'create'; id: string; line: number }
+export interface Destroy { type: 'destroy'; id: string; line: number }
+export interface Note {
+  type: 'note';
+  position: 'left' | 'right' | 'over' | 'across';
+  targets: string[];
+  text: string;
+  color?: string;
+  shape: 'note' | 'hexagon' | 'rect';
+  line: number;
+  /** attached to the previous message (drawn beside it) */
+  attached?: boolean;
+}
+export type GroupKind =
+  | 'loop' | 'alt' | 'opt' | 'par' | 'critical' | 'break' | 'group' | 'rect';
+export interface GroupStart {
+  type: 'group'; kind: GroupKind; label: string; color?: string; headerColor?: string; line: number;
+}
+export interface GroupElse { type: 'else'; label: string; color?: string; line: number }
+export interface GroupEnd { type: 'end'; line: number }
+export interface Divider { type: 'divider'; text: string; line: number }
+export interface Delay { type: 'delay'; text: string; line: number }
+export interface Space { type: 'space'; size: number; line: number }
+export interface Ref { type: 'ref'; targets: string[]; text: string; line: number; color?: string }
+
+export type DiagramEvent =
+  | Message | Activate | Deactivate | Create | Destroy | Note | GroupStart | GroupElse | GroupEnd
+  | Divider | Delay | Space | Ref;
+
+export interface Diagram {
+  notation: Notation;
+  title?: string;
+  participants: Participant[];
+  boxes: Box[];
+  events: DiagramEvent[];
+  /** skinparam values, keys lower-cased with block prefixes joined (participantbackgroundcolor) */
+  skin: Record<string, string>;
+  /** true when the document numbers its messages itself */
+  autonumber: boolean;
+  hideUnlinked?: boolean;
+  hideFootbox?: boolean;
+}
+
+export interface ParseError { line: number; message: string }
+export interface ParseResult { diagram: Diagram; errors: ParseError[] }
+
+export function emptyDiagram(notation: Notation): Diagram {
+  return { notation, participants: [], boxes: [], events: [], skin: {}, autonumber: false };
+}

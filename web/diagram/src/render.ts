@@ -1,0 +1,347 @@
+// Turns a layout into an SVG element tree. Colours come from CSS custom properties through classes;
+// colours written in the document are set inline so they win.
+import { Diagram, Head, Participant } from './model';
+import { Item, Layout, PBox, TextBlock, skinValue } from './layout';
+import { RichLine } from './text';
+import { VNode, h } from './vnode';
+
+export interface RenderOptions {
+  /** app settings win over the document's skinparam values */
+  overrideSkin?: boolean;
+  monochrome?: boolean;
+  inverted?: boolean;
+}
+
+const r1 = (n: number) => Math.round(n * 10) / 10;
+
+export function render(L: Layout, opts: RenderOptions = {}): VNode {
+  const d = L.diagram;
+  const t = L.theme;
+  const useSkin = !opts.overrideSkin;
+  const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
+  const skinColor = (...k: string[]) => cssColor(skin(...k));
+  const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
+  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
+    .filter(Boolean).join(' ');
+  const round = parseFloat(skin('roundcorner') ?? '');
+  const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
+  const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
+  const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
+  const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
+  const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
+
+  const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
+    heads: VNode[] = [];
+
+  if (L.title) front.push(text(L.title.text, L.title.x, L.title.y, 'middle', 'title'));
+
+  for (const it of L.items) {
+    switch (it.k) {
+      case 'box': {
+        back.push(h('g', { class: 'box' }, [
+          h('rect', { class: 'box-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 6,
+                      style: it.color ? `fill:${it.color}` : undefined }),
+          it.label.lines.length && it.label.height ? text(it.label, it.x + it.w / 2, it.y + 5, 'middle', 'box-label') : null,
+        ]));
+        break;
+      }
+      case 'group': frames.push(...group(it)); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
+      case 'activation':
+        acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
+                               style: it.color ? `fill:${it.color}` : undefined }));
+        break;
+      case 'message': front.push(message(it)); break;
+      case 'note': front.push(note(it)); break;
+      case 'ref': {
+        const tagW = 34, hh = it.text.lineHeight + 2;
+        front.push(h('g', { class: 'ref', 'data-line': it.r.line }, [
+          h('rect', { class: 'ref-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2,
+                      style: it.r.color ? `fill:${it.r.color}` : undefined }),
+          h('path', { class: 'group-tab', d: tab(it.x, it.y, tagW, hh) }),
+          h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + hh * 0.72) }, ['ref']),
+          text(it.text, it.x + it.w / 2, it.y + hh + (it.h - hh - it.text.height) / 2, 'middle', 'ref-text'),
+        ]));
+        break;
+      }
+      case 'divider': {
+        const x1 = L.minX + 4, x2 = L.minX + L.width - 4;
+        const tw = it.text.width + 20, th = Math.max(it.text.height, it.text.lineHeight) + 6;
+        const cx = (x1 + x2) / 2;
+        front.push(h('g', { class: 'divider', 'data-line': it.line }, [
+          h('line', { class: 'divider-line', x1, x2, y1: r1(it.y - 2), y2: r1(it.y - 2) }),
+          h('line', { class: 'divider-line', x1, x2, y1: r1(it.y + 2), y2: r1(it.y + 2) }),
+          it.text.height ? h('rect', { class: 'divider-box', x: r1(cx - tw / 2), y: r1(it.y - th / 2), width: r1(tw),
+                                        height: r1(th), rx: 3 }) : null,
+          it.text.height ? text(it.text, cx, it.y - it.text.height / 2, 'middle', 'divider-text') : null,
+        ]));
+        break;
+      }
+      case 'delay': {
+        const cx = L.minX + L.width / 2;
+        front.push(h('g', { class: 'delay', 'data-line': it.line }, [
+          it.text.height ? text(it.text, cx, it.y + (it.h - it.text.height) / 2, 'middle', 'delay-text') : null,
+        ]));
+        for (const b of L.participants) {
+          if (b.lifeTop <= it.y && b.lifeBottom >= it.y + it.h) {
+            lines.push(h('rect', { class: 'delay-gap', x: r1(b.cx - 3), y: r1(it.y), width: 6, height: r1(it.h) }));
+          }
+        }
+        break;
+      }
+      case 'destroy': {
+        const s = 8;
+        front.push(h('path', { class: 'destroy', d: `M${r1(it.x - s)},${r1(it.y - s)}L${r1(it.x + s)},${r1(it.y + s)}M${r1(it.x + s)},${r1(it.y - s)}L${r1(it.x - s)},${r1(it.y + s)}` }));
+        break;
+      }
+    }
+  }
+
+  // nested activation bars sit to the right of their parents and are drawn over them
+  const actOrder = L.items.filter((i): i is Extract<Item, { k: 'activation' }> => i.k === 'activation').sort((a, b) => a.x - b.x);
+  acts.length = 0;
+  for (const it of actOrder) {
+    acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
+                           style: it.color ? `fill:${it.color}` : undefined, 'data-participant': it.id }));
+  }
+
+  for (const b of L.participants) {
+    const style = lifeColor ? `stroke:${lifeColor}` : undefined;
+    lines.unshift(h('g', { class: 'line', 'data-participant': b.p.id }, [
+      h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
+        h('line', { class: 'lifeline', x1: r1(b.cx), x2: r1(b.cx), y1: r1(b.lifeTop), y2: r1(b.lifeBottom), style }),
+      ]),
+    ]));
+    heads.push(participant(b, b.headTop, 'head'));
+    if (b.footer) heads.push(participant(b, b.lifeBottom, 'foot'));
+  }
+
+  const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
+    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
+  return h('svg', {
+    xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
+    width: L.width, height: L.height, style: fontStyle,
+  }, [
+    h('g', { class: 'layer-back' }, back),
+    h('g', { class: 'layer-lines' }, lines),
+    h('g', { class: 'layer-frames' }, frames),
+    h('g', { class: 'layer-activations' }, acts),
+    h('g', { class: 'layer-front' }, front),
+    h('g', { class: 'layer-participants' }, heads),
+  ]);
+
+  // ---------- pieces
+  function participant(b: PBox, top: number, where: 'head' | 'foot'): VNode {
+    const p = b.p;
+    const kind = p.kind;
+    const fill = p.color ?? skinColor(`${kind}backgroundcolor`, 'participantbackgroundcolor');
+    const stroke = skinColor(`${kind}bordercolor`, 'participantbordercolor');
+    const fontColor = skinColor(`${kind}fontcolor`, 'participantfontcolor');
+    const shapeStyle = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
+    const x = b.cx - b.w / 2;
+    const children: (VNode | null)[] = [];
+    const labelTop = (hgt: number) => top + (hgt - b.label.height) / 2;
+    const icon = kind === 'actor' || kind === 'boundary' || kind === 'control' || kind === 'entity';
+    if (icon) {
+      const cy = top + 17, cx = b.cx;
+      const iconY = where === 'foot' ? top + b.label.height + 4 : top;
+      const icy = iconY + 17;
+      if (kind === 'actor') {
+        children.push(h('path', { class: 'participant-box actor-figure', style: shapeStyle,
+          d: `M${r1(cx)},${r1(iconY + 12)}m-7,0a7,7 0 1,0 14,0a7,7 0 1,0 -14,0` +
+             `M${r1(cx)},${r1(iconY + 19)}V${r1(iconY + 28)}M${r1(cx - 10)},${r1(iconY + 22)}H${r1(cx + 10)}` +
+             `M${r1(cx - 9)},${r1(iconY + 37)}L${r1(cx)},${r1(iconY + 28)}L${r1(cx + 9)},${r1(iconY + 37)}` }));
+      } else {
+        const circ = `M${r1(cx - 11)},${r1(icy)}a11,11 0 1,0 22,0a11,11 0 1,0 -22,0`;
+        let extra = '';
+        if (kind === 'boundary') extra = `M${r1(cx - 19)},${r1(icy - 11)}V${r1(icy + 11)}M${r1(cx - 19)},${r1(icy)}H${r1(cx - 11)}`;
+        if (kind === 'control') extra = `M${r1(cx + 1)},${r1(icy - 15)}L${r1(cx - 3)},${r1(icy - 11)}L${r1(cx + 1)},${r1(icy - 7)}`;
+        if (kind === 'entity') extra = `M${r1(cx - 11)},${r1(icy + 12)}H${r1(cx + 11)}`;
+        children.push(h('path', { class: 'participant-box', d: circ, style: shapeStyle }));
+        children.push(h('path', { class: 'participant-icon-line', d: extra, style: stroke ? `stroke:${stroke}` : undefined }));
+      }
+      void cy;
+      const ly = where === 'foot' ? top : top + 40;
+      children.push(text(b.label, b.cx, ly, 'middle', 'participant-label', fontColor));
+    } else if (kind === 'database') {
+      const e = 7, hh = b.h;
+      children.push(h('path', { class: 'participant-box', style: shapeStyle,
+        d: `M${r1(x)},${r1(top + e)}a${r1(b.w / 2)},${e} 0 0,1 ${r1(b.w)},0V${r1(top + hh - e)}a${r1(b.w / 2)},${e} 0 0,1 ${r1(-b.w)},0Z` }));
+      children.push(h('path', { class: 'participant-icon-line', style: stroke ? `stroke:${stroke}` : undefined,
+        d: `M${r1(x)},${r1(top + e)}a${r1(b.w / 2)},${e} 0 0,0 ${r1(b.w)},0` }));
+      children.push(text(b.label, b.cx, top + e + (hh - e - b.label.height) / 2, 'middle', 'participant-label', fontColor));
+    } else if (kind === 'queue') {
+      const e = 7;
+      children.push(h('path', { class: 'participant-box', style: shapeStyle,
+        d: `M${r1(x + e)},${r1(top)}H${r1(x + b.w - e)}a${e},${r1(b.h / 2)} 0 0,1 0,${r1(b.h)}H${r1(x + e)}a${e},${r1(b.h / 2)} 0 0,1 0,${r1(-b.h)}Z` }));
+      children.push(h('path', { class: 'participant-icon-line', style: stroke ? `stroke:${stroke}` : undefined,
+        d: `M${r1(x + b.w - e)},${r1(top)}a${e},${r1(b.h / 2)} 0 0,0 0,${r1(b.h)}` }));
+      children.push(text(b.label, b.cx - e / 2, labelTop(b.h), 'middle', 'participant-label', fontColor));
+    } else if (kind === 'collections') {
+      children.push(h('rect', { class: 'participant-box', x: r1(x + 6), y: r1(top), width: r1(b.w - 6), height: r1(b.h - 6), rx, style: shapeStyle }));
+      children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top + 6), width: r1(b.w - 6), height: r1(b.h - 6), rx, style: shapeStyle }));
+      children.push(text(b.label, b.cx - 3, top + 6 + (b.h - 6 - b.label.height) / 2, 'middle', 'participant-label', fontColor));
+    } else {
+      children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top), width: r1(b.w), height: r1(b.h), rx, style: shapeStyle }));
+      children.push(text(b.label, b.cx, labelTop(b.h), 'middle', 'participant-label', fontColor));
+    }
+    return h('g', { class: `participant participant-${kind} ${where}`, 'data-participant': p.id, 'data-line': p.line }, children);
+  }
+
+  function message(it: Extract<Item, { k: 'message' }>): VNode {
+    const m = it.m;
+    const color = m.color ?? arrowColor;
+    const thick = m.thickness ?? (Number.isFinite(arrowThickness) ? arrowThickness : undefined);
+    const lineStyle = [color && `stroke:${color}`, thick && `stroke-width:${thick}px`].filter(Boolean).join(';') || undefined;
+    const headStyle = color ? `fill:${color};stroke:${color}` : undefined;
+    const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}`;
+    const parts: VNode[] = [];
+    const y = it.y;
+    if (it.self) {
+      const { x2, y2, xEnd } = it.self;
+      parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
+      parts.push(h('g', { class: 'self-end' }, [
+        h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
+        ...arrowHead(m.head, xEnd, y2, -1, headStyle, m.headCircle),
+      ]));
+      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(m.tail, it.x1, y, -1, headStyle, m.tailCircle));
+    } else {
+      const dir = it.x2 >= it.x1 ? 1 : -1;
+      let x2 = it.x2;
+      if (m.head === 'cross') x2 -= dir * 6;
+      parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(y), style: lineStyle }));
+      parts.push(...arrowHead(m.head, it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
+      parts.push(...arrowHead(m.tail, it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
+    }
+    if (it.text.height) parts.push(text(it.text, it.tx, it.ty, it.anchor, 'message-text'));
+    return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
+                    'data-from': m.from, 'data-to': m.to }, [
+      h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
+                  y: r1(it.ty), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
+                  height: r1((it.self ? it.self.y2 : y) - it.ty + 6) }),
+      ...parts,
+    ]);
+  }
+
+  function arrowHead(kind: Head, x: number, y: number, dir: 1 | -1, style: string | undefined, circle?: boolean): VNode[] {
+    const out: VNode[] = [];
+    if (circle) {
+      out.push(h('circle', { class: 'arrowhead-circle', cx: r1(x - dir * 4), cy: r1(y), r: 4, style }));
+      x -= dir * 8;
+    }
+    const b = x - dir * A, hw = A / 2;
+    const p = (px: number, py: number) => `${r1(px)},${r1(py)}`;
+    switch (kind) {
+      case 'filled': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw)}L${p(b, y + hw)}Z`, style })); break;
+      case 'open': case 'async':
+        out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}L${p(b, y + hw)}`, style })); break;
+      case 'half-top': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw)}L${p(b, y)}Z`, style })); break;
+      case 'half-bottom': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y + hw)}L${p(b, y)}Z`, style })); break;
+      case 'half-top-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}`, style })); break;
+      case 'half-bottom-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y + hw)}L${p(x, y)}`, style })); break;
+      case 'cross': {
+        const c = x - dir * 6, s = Math.max(4, A / 2);
+        out.push(h('path', { class: 'arrowhead open cross', d: `M${p(c - s, y - s)}L${p(c + s, y + s)}M${p(c + s, y - s)}L${p(c - s, y + s)}`, style }));
+        break;
+      }
+    }
+    return out;
+  }
+
+  function note(it: Extract<Item, { k: 'note' }>): VNode {
+    const n = it.n;
+    const fill = n.color ?? skinColor('notebackgroundcolor');
+    const stroke = skinColor('notebordercolor');
+    const style = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
+    const { x, y, w, h: hh } = it;
+    let shape: VNode;
+    if (n.shape === 'hexagon') {
+      const k = Math.min(10, hh / 2);
+      shape = h('path', { class: 'note-box', style, d: `M${r1(x + k)},${r1(y)}H${r1(x + w - k)}L${r1(x + w)},${r1(y + hh / 2)}L${r1(x + w - k)},${r1(y + hh)}H${r1(x + k)}L${r1(x)},${r1(y + hh / 2)}Z` });
+    } else if (n.shape === 'rect' || t.noteStyle !== 'folded') {
+      shape = h('rect', { class: 'note-box', style, x: r1(x), y: r1(y), width: r1(w), height: r1(hh), rx: n.shape === 'rect' ? 0 : 2 });
+    } else {
+      const f = 9;
+      shape = h('g', {}, [
+        h('path', { class: 'note-box', style, d: `M${r1(x)},${r1(y)}H${r1(x + w - f)}L${r1(x + w)},${r1(y + f)}V${r1(y + hh)}H${r1(x)}Z` }),
+        h('path', { class: 'note-fold', style: stroke ? `stroke:${stroke}` : undefined, d: `M${r1(x + w - f)},${r1(y)}V${r1(y + f)}H${r1(x + w)}` }),
+      ]);
+    }
+    const fontColor = skinColor('notefontcolor');
+    const folded = n.shape === 'note' && t.noteStyle === 'folded';
+    const tx = n.position === 'over' || n.position === 'across' ? x + (w - (folded ? 4 : 0)) / 2 : x + (hh ? 0 : 0);
+    const anchor = n.position === 'over' || n.position === 'across' ? 'middle' : 'start';
+    const padX = anchor === 'start' ? Math.max(4, (w - it.text.width - (folded ? 8 : 0)) / 2) : 0;
+    return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [
+      shape, text(it.text, tx + padX, y + (hh - it.text.height) / 2, anchor, 'note-text', fontColor),
+    ]);
+  }
+
+  function group(it: Extract<Item, { k: 'group' }>): VNode[] {
+    const g = it.g;
+    if (g.kind === 'rect') return [];
+    const hh = Math.max(it.label.lineHeight, it.label.height) + 4;
+    const tagH = it.label.lineHeight + 4;
+    const out: VNode[] = [
+      h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2 }),
+    ];
+    let labelX = it.x + 8;
+    if (it.tagW) {
+      out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: g.headerColor ? `fill:${g.headerColor}` : undefined }));
+      out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [g.kind]));
+      labelX = it.x + it.tagW + 8;
+    } else if (g.headerColor) {
+      out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${g.headerColor}` }));
+    }
+    if (it.label.height) out.push(text(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    for (const s of it.sections) {
+      out.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
+      if (s.label.height) out.push(text(s.label, it.x + 8, s.y + 3, 'start', 'group-label'));
+    }
+    return [h('g', { class: `group group-${g.kind}`, 'data-line': g.line }, out)];
+  }
+
+  function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
+    const rects: VNode[] = [];
+    const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
+    const colors = [it.g.color, ...it.sections.map(s => s.color ?? it.g.color)];
+    for (let i = 0; i < colors.length; i++) {
+      if (!colors[i]) continue;
+      rects.push(h('rect', { class: it.g.kind === 'rect' ? 'rect-highlight' : 'group-back', x: r1(it.x), y: r1(bounds[i]),
+        width: r1(it.w), height: r1(bounds[i + 1] - bounds[i]), style: `fill:${colors[i]}` }));
+    }
+    return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
+  }
+}
+
+function tab(x: number, y: number, w: number, hh: number): string {
+  return `M${r1(x)},${r1(y)}H${r1(x + w)}V${r1(y + hh - 6)}L${r1(x + w - 6)},${r1(y + hh)}H${r1(x)}Z`;
+}
+
+export function text(block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode {
+  const lines: VNode[] = [];
+  const base = top + block.lineHeight * 0.76;
+  block.lines.forEach((line: RichLine, i) => {
+    const spans = line.map(sp => {
+      const st: string[] = [];
+      if (sp.bold) st.push('font-weight:bold');
+      if (sp.italic) st.push('font-style:italic');
+      const deco = [sp.underline && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
+      if (deco) st.push(`text-decoration:${deco}`);
+      if (sp.mono) st.push('font-family:monospace');
+      if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
+      return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+    });
+    lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
+  });
+  return h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+}
+
+/** Accepts only plain colour values for inline styles, so document text cannot smuggle other CSS. */
+export function cssColor(v: string | undefined): string | undefined {
+  if (!v) return undefined;
+  const s = v.trim().replace(/^#(?![0-9a-f]{3,8}$)/i, '');
+  if (/^#[0-9a-f]{3,8}$/i.test(s) || /^[a-z]+$/i.test(s) || /^(rgb|rgba|hsl|hsla)\([\d.%\s,/-]+\)$/i.test(s)) return s;
+  return undefined;
+}
+
+export type { Diagram, Participant };

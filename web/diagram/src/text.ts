@@ -1,0 +1,160 @@
+// Text helpers: line breaks, entity codes, the small set of formatting tags, colours.
+
+export interface Span {
+  text: string;
+  bold?: boolean;
+  italic?: boolean;
+  underline?: boolean;
+  strike?: boolean;
+  mono?: boolean;
+  color?: string;
+}
+export type RichLine = Span[];
+
+const NAMED_ENTITIES: Record<string, string> = {
+  infin: '∞', hearts: '♥', amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0',
+  copy: '©', reg: '®', trade: '™', larr: '←', rarr: '→', uarr: '↑', darr: '↓', harr: '↔',
+  rArr: '⇒', lArr: '⇐', hArr: '⇔', deg: '°', plusmn: '±', times: '×', divide: '÷', ne: '≠',
+  le: '≤', ge: '≥', asymp: '≈', mdash: '—', ndash: '–', hellip: '…', bull: '•', middot: '·',
+  euro: '€', pound: '£', yen: '¥', cent: '¢', sect: '§', para: '¶', check: '✓', star: '★',
+  spades: '♠', clubs: '♣', diams: '♦', alpha: 'α', beta: 'β', gamma: 'γ', delta: 'δ', pi: 'π',
+  lambda: 'λ', mu: 'μ', sigma: 'σ', omega: 'ω', Delta: 'Δ', Sigma: 'Σ', Omega: 'Ω', semi: ';',
+};
+
+/** Mermaid entity codes: `#9829;`, `#x2665;` and named ones such as `#infin;`. */
+export function decodeEntities(s: string): string {
+  if (s.indexOf('#') < 0) return s;
+  return s.replace(/#(x[0-9a-fA-F]{1,6}|[0-9]{1,7}|[A-Za-z][A-Za-z0-9]{1,10});/g, (whole, code: string) => {
+    if (/^x/i.test(code) && /^x[0-9a-f]+$/i.test(code)) return safeCodePoint(parseInt(code.slice(1), 16), whole);
+    if (/^[0-9]+$/.test(code)) return safeCodePoint(parseInt(code, 10), whole);
+    return NAMED_ENTITIES[code] ?? whole;
+  });
+}
+
+function safeCodePoint(n: number, fallback: string): string {
+  if (!Number.isFinite(n) || n <= 0 || n > 0x10ffff || (n >= 0xd800 && n <= 0xdfff)) return fallback;
+  return String.fromCodePoint(n);
+}
+
+/** Splits a text on `<br>`, `<br/>` and (when asked) the two characters backslash n. */
+export function splitLines(s: string, backslashN: boolean): string[] {
+  let parts = s.split(/<br\s*\/?>/i);
+  if (backslashN) parts = parts.flatMap(p => p.split(/\\n/));
+  return parts;
+}
+
+interface Fmt { bold: number; italic: number; underline: number; strike: number; mono: number; colors: string[] }
+
+/**
+ * Turns one line of text into styled spans. Known tags: <b> <i> <u> <s> <strike> <color:x> <font color=x>,
+ * and creole **bold**, //italic//, __underline__, --strike--, ""mono"". Everything else stays literal text.
+ */
+export function parseRich(line: string, creole: boolean): RichLine {
+  const spans: Span[] = [];
+  const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, colors: [] };
+  let buf = '';
+  const flush = () => {
+    if (!buf) return;
+    const sp: Span = { text: buf };
+    if (f.bold > 0) sp.bold = true;
+    if (f.italic > 0) sp.italic = true;
+    if (f.underline > 0) sp.underline = true;
+    if (f.strike > 0) sp.strike = true;
+    if (f.mono > 0) sp.mono = true;
+    if (f.colors.length) sp.color = f.colors[f.colors.length - 1];
+    spans.push(sp);
+    buf = '';
+  };
+  const toggles: Record<string, keyof Fmt> = { '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono' };
+  const open: Record<string, boolean> = {};
+  let i = 0;
+  while (i < line.length) {
+    const ch = line[i];
+    if (ch === '<') {
+      const m = /^<(\/?)(b|i|u|s|strike|color|font)(?:[:\s=]\s*(?:color\s*=\s*)?["']?([#\w(),. %-]+?)["']?)?\s*>/i.exec(line.slice(i));
+      if (m) {
+        const closing = m[1] === '/';
+        const tag = m[2].toLowerCase();
+        const key: keyof Fmt | 'colors' =
+          tag === 'b' ? 'bold' : tag === 'i' ? 'italic' : tag === 'u' ? 'underline' :
+          tag === 's' || tag === 'strike' ? 'strike' : 'colors';
+        flush();
+        if (key === 'colors') {
+          if (closing) f.colors.pop();
+          else if (m[3]) f.colors.push(normalizeColor(m[3]) ?? m[3]);
+          else { buf += m[0]; }
+        } else {
+          (f as any)[key] = Math.max(0, (f as any)[key] + (closing ? -1 : 1));
+        }
+        i += m[0].length;
+        continue;
+      }
+    }
+    if (creole && i + 1 < line.length) {
+      const two = line.substr(i, 2);
+      const key = toggles[two];
+      // `--` only toggles strike when it wraps a word, so arrows like `a -- b` stay text.
+      if (key && (two !== '--' || open[two] || /\w/.test(line[i + 2] ?? ''))) {
+        if (open[two] || line.indexOf(two, i + 2) > 0) {
+          flush();
+          open[two] = !open[two];
+          (f as any)[key] = open[two] ? (f as any)[key] + 1 : Math.max(0, (f as any)[key] - 1);
+          i += 2;
+          continue;
+        }
+      }
+    }
+    buf += ch;
+    i++;
+  }
+  flush();
+  return spans;
+}
+
+/** Full text → rich lines. PlantUML-style texts break on \n, both on <br/>. */
+export function richText(s: string, notation: 'mermaid' | 'plantuml'): RichLine[] {
+  const text = notation === 'mermaid' ? decodeEntities(s) : s;
+  return splitLines(text, notation === 'plantuml').map(l => parseRich(l, notation === 'plantuml'));
+}
+
+export function plainOf(line: RichLine): string {
+  let s = '';
+  for (const sp of line) s += sp.text;
+  return s;
+}
+
+const CSS_COLORS = new Set((
+  'aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue blueviolet brown burlywood ' +
+  'cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue darkcyan darkgoldenrod darkgray ' +
+  'darkgreen darkgrey darkkhaki darkmagenta darkolivegreen darkorange darkorchid darkred darksalmon darkseagreen ' +
+  'darkslateblue darkslategray darkslategrey darkturquoise darkviolet deeppink deepskyblue dimgray dimgrey dodgerblue ' +
+  'firebrick floralwhite forestgreen fuchsia gainsboro ghostwhite gold goldenrod gray green greenyellow grey honeydew ' +
+  'hotpink indianred indigo ivory khaki lavender lavenderblush lawngreen lemonchiffon lightblue lightcoral lightcyan ' +
+  'lightgoldenrodyellow lightgray lightgreen lightgrey lightpink lightsalmon lightseagreen lightskyblue lightslategray ' +
+  'lightslategrey lightsteelblue lightyellow lime limegreen linen magenta maroon mediumaquamarine mediumblue ' +
+  'mediumorchid mediumpurple mediumseagreen mediumslateblue mediumspringgreen mediumturquoise mediumvioletred ' +
+  'midnightblue mintcream mistyrose moccasin navajowhite navy oldlace olive olivedrab orange orangered orchid ' +
+  'palegoldenrod palegreen paleturquoise palevioletred papayawhip peachpuff peru pink plum powderblue purple ' +
+  'rebeccapurple red rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell sienna silver skyblue ' +
+  'slateblue slategray slategrey snow springgreen steelblue tan teal thistle tomato turquoise violet wheat white ' +
+  'whitesmoke yellow yellowgreen transparent').split(' '));
+
+export function isColorName(s: string): boolean { return CSS_COLORS.has(s.toLowerCase()); }
+
+/**
+ * Accepts `#red`, `red`, `#f00`, `#FF9900`, `f00` (after a #), `rgb(1,2,3)`, `rgba(...)`, `hsl(...)`,
+ * gradients `#red/blue` or `#red-blue` (first colour). Returns a CSS colour or undefined.
+ */
+export function normalizeColor(raw: string | undefined): string | undefined {
+  if (!raw) return undefined;
+  let s = raw.trim();
+  if (!s) return undefined;
+  if (/^(rgb|rgba|hsl|hsla)\(\s*[\d.%\s,/-]+\)$/i.test(s)) return s.replace(/\s+/g, '');
+  if (s.startsWith('#')) s = s.slice(1);
+  s = s.split(/[/\\|]/)[0];
+  if (/^[0-9a-f]{3}$|^[0-9a-f]{4}$|^[0-9a-f]{6}$|^[0-9a-f]{8}$/i.test(s)) return '#' + s;
+  const dash = s.split('-')[0];
+  if (isColorName(s)) return s.toLowerCase();
+  if (isColorName(dash)) return dash.toLowerCase();
+  return undefined;
+}

@@ -1,0 +1,126 @@
+// Geometry of the layout and the element tree drawn from it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { core, templates } from './core.mjs';
+
+const lay = (text, theme = {}) => {
+  const r = core.parse(text);
+  assert.deepEqual(r.errors, []);
+  return core.layout(r.diagram, { ...core.defaultTheme, ...theme });
+};
+const msgs = L => L.items.filter(i => i.k === 'message');
+const px = (L, id) => L.participants.find(b => b.p.id === id);
+
+test('every template parses without errors and draws every statement', () => {
+  assert.equal(templates.length, 49);
+  assert.equal(templates.filter(t => t.text.startsWith('sequenceDiagram')).length, 23);
+  for (const t of templates) {
+    const r = core.parse(t.text);
+    assert.deepEqual(r.errors, [], t.file);
+    const L = core.layout(r.diagram, core.defaultTheme);
+    const xml = core.toXml(core.render(L));
+    for (const m of r.diagram.events.filter(e => e.type === 'message')) {
+      assert.ok(xml.includes(`data-line="${m.line}"`), `${t.file}: message on line ${m.line} is drawn`);
+    }
+    assert.ok(L.width > 0 && L.height > 0 && Number.isFinite(L.width + L.height), t.file);
+  }
+});
+
+test('participants never overlap and long texts push them apart', () => {
+  const short = lay('sequenceDiagram\nA->>B: x');
+  const long = lay(`sequenceDiagram\nA->>B: ${'a very long message text '.repeat(4)}`);
+  const gap = L => px(L, 'B').cx - px(L, 'A').cx;
+  assert.ok(gap(long) > gap(short) + 200);
+  const m = msgs(long)[0];
+  assert.ok(m.x2 - m.x1 >= m.text.width, 'arrow is at least as long as its text');
+  for (const L of [short, long, lay(templates.find(t => t.file.includes('participant-shapes')).text)]) {
+    const ps = L.participants;
+    for (let i = 1; i < ps.length; i++) assert.ok(ps[i].cx - ps[i].w / 2 > ps[i - 1].cx + ps[i - 1].w / 2, 'heads apart');
+  }
+});
+
+test('rows go down in source order; notes and groups take room', () => {
+  const L = lay('@startuml\nA -> B : one\nnote over A : n\nalt x\nB -> A : two\nelse y\nB -> A : three\nend\nA -> B : four\n@enduml');
+  const ys = msgs(L).map(m => m.y);
+  assert.deepEqual([...ys].sort((a, b) => a - b), ys);
+  const note = L.items.find(i => i.k === 'note');
+  assert.ok(note.y > ys[0] && note.y + note.h < ys[1]);
+  const g = L.items.find(i => i.k === 'group');
+  assert.ok(g.y < ys[1] && g.y + g.h > ys[2] && g.y + g.h < ys[3]);
+  assert.equal(g.sections.length, 1);
+  assert.ok(g.sections[0].y > ys[1] && g.sections[0].y < ys[2]);
+  assert.ok(g.x < px(L, 'A').cx && g.x + g.w > px(L, 'B').cx);
+});
+
+test('nested groups enclose each other', () => {
+  const L = lay(templates.find(t => t.file.includes('nested-parallel')).text);
+  const [outer, inner] = L.items.filter(i => i.k === 'group');
+  assert.ok(outer.x < inner.x && outer.x + outer.w > inner.x + inner.w);
+  assert.ok(outer.y < inner.y && outer.y + outer.h > inner.y + inner.h);
+});
+
+test('activations span their messages and stack', () => {
+  const L = lay(templates.find(t => t.file.includes('stacked-activations')).text);
+  const acts = L.items.filter(i => i.k === 'activation').sort((a, b) => a.x - b.x);
+  const ys = msgs(L).map(m => m.y);
+  assert.equal(acts.length, 2);
+  assert.deepEqual([acts[0].y, acts[0].y + acts[0].h], [ys[0], ys[3]]);
+  assert.deepEqual([acts[1].y, acts[1].y + acts[1].h], [ys[1], ys[2]]);
+  assert.ok(acts[1].x > acts[0].x);
+  // the reply leaves from the edge of the inner bar
+  assert.equal(msgs(L)[2].x1, acts[1].x);
+});
+
+test('created participants start at their creation message, destroyed ones end with a cross', () => {
+  const L = lay(templates.find(t => t.file.includes('actor-creation')).text);
+  const carl = px(L, 'Carl');
+  const create = msgs(L).find(m => m.m.createTarget && m.m.to === 'Carl');
+  assert.ok(Math.abs(carl.headTop + carl.h / 2 - create.y) < 1);
+  const cross = L.items.filter(i => i.k === 'destroy');
+  assert.equal(cross.length, 2);
+  assert.equal(carl.lifeBottom, cross.find(c => c.x === carl.cx).y);
+  assert.equal(carl.footer, false);
+  assert.equal(px(L, 'Alice').footer, true);
+});
+
+test('numbering: document numbers win, app numbering styles otherwise', () => {
+  const first = L => msgs(L)[0].text.lines[0].map(s => s.text).join('');
+  const plain = 'sequenceDiagram\nA->>B: hi\nA->>B: again';
+  const cases = [
+    ['squareBrackets', '[1] hi'], ['periods', '1. hi'], ['parentheses', '(1) hi'], ['dashes', '1- hi'],
+    ['closingParentheses', '1) hi'], ['periodsLowercase', 'a. hi'], ['periodsUppercase', 'A. hi'], ['bold1', '1 hi'],
+  ];
+  for (const [style, want] of cases) assert.equal(first(lay(plain, { showNumbers: true, numberStyle: style })), want, style);
+  assert.equal(first(lay(plain, { showNumbers: false })), 'hi');
+  assert.equal(core.styleNumber('28', 'periodsLowercase'), 'ab.');
+  const doc = lay('@startuml\nautonumber 10 "<b>[000]"\nA -> B : hi\n@enduml', { showNumbers: true, numberStyle: 'periods' });
+  assert.deepEqual(msgs(doc)[0].text.lines[0].map(s => [s.text, !!s.bold]), [['[010] ', true], ['hi', false]]);
+});
+
+test('theme sizes reach the layout', () => {
+  const text = '@startuml\nAlice -> Bob : hello\nnote over Alice : n\n@enduml';
+  const small = lay(text), big = lay(text, { fontSize: 24, participantPadding: 24, notePadding: 18 });
+  assert.ok(px(big, 'Alice').w > px(small, 'Alice').w + 30);
+  const note = L => L.items.find(i => i.k === 'note');
+  assert.ok(note(big).h > note(small).h + 20);
+  const self = t => msgs(lay('sequenceDiagram\nA->>A: me', { selfEndOffset: t }))[0];
+  assert.ok(self(-12).self.y2 > self(-6).self.y2);
+});
+
+test('skinparam values: wrapping, colours only while not overridden', () => {
+  const text = '@startuml\nskinparam maxMessageSize 80\nskinparam participantBackgroundColor #ABCDEF\nA -> B : one two three four five six seven\n@enduml';
+  const L = lay(text);
+  assert.ok(msgs(L)[0].text.lines.length >= 3);
+  assert.ok(core.toXml(core.render(L)).includes('fill:#ABCDEF'));
+  assert.ok(!core.toXml(core.render(L, { overrideSkin: true })).includes('fill:#ABCDEF'));
+});
+
+test('document text is escaped in the element tree', () => {
+  const L = lay('sequenceDiagram\nparticipant X as <img src=x onerror=alert(1)>\nX->>Y: </text><script>alert(1)</script>');
+  const xml = core.toXml(core.render(L));
+  assert.ok(!xml.includes('<script') && !xml.includes('<img'));
+  assert.ok(xml.includes('&lt;script&gt;'));
+  // colours from the document cannot carry other CSS
+  const bad = core.toXml(core.render(lay('@startuml\nskinparam participantBackgroundColor red;x:url(evil)\nA -> B\n@enduml')));
+  assert.ok(!bad.includes('url(evil)'));
+});

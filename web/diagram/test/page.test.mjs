@@ -1,0 +1,267 @@
+// The built page in Debian's Chromium: drawing, style hooks, zoom, clicks and the three exports.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
+import { templates } from './core.mjs';
+
+const pageUrl = 'file://' + path.join(webContentDir(), 'index.html');
+let ctx, page;
+const errors = [];
+
+before(async () => {
+  assert.ok(existsSync(path.join(webContentDir(), 'index.html')), `built page in ${webContentDir()}`);
+  ctx = await launchBrowser();
+  page = await ctx.newPage();
+  page.on('pageerror', e => errors.push(e.message));
+  await page.addInitScript(recordingHandlersScript);
+  await page.goto(pageUrl);
+});
+after(async () => { await ctx?.close(); });
+
+const draw = text => page.evaluate(t => window.receiveContent(t), text);
+const banner = () => page.evaluate(() => { const b = document.getElementById('error-banner'); return b.hidden ? '' : b.textContent; });
+const tpl = part => templates.find(t => t.file.includes(part)).text;
+const posted = () => page.evaluate(() => window.__posted.splice(0));
+
+test('every template draws with its features and no page error', async () => {
+  const features = {
+    'participant-shapes': ['.participant-actor', '.participant-control', '.participant-entity', '.participant-database', '.participant-queue'],
+    'box-around': ['.box-rect'],
+    'lifeline-activation': ['.activation', '.destroy', '.self-end'],
+    'activation-coloring': ['.activation[style*="lightblue"]', '.activation[style*="salmon"]'],
+    'incoming-outgoing': ['.arrowhead-circle', '.arrowhead.cross'],
+    'grouping-message-loop': ['.group-alt .group-separator', '.group-loop', '.group-group'],
+    'comprehensive-notes': ['.note-hexagon', '.note-rect', '.note-box[style*="bisque"]'],
+    'divider': ['.divider'],
+    'notes-fragments-05-reference': ['.ref', '.delay'],
+    'basic-group-colors': ['.group-tab[style*="gold"]', '.group-back'],
+    'mermaid-06': ['.box-rect[style*="purple"]'],
+    'background-highlighting': ['.rect-highlight'],
+    'mermaid-07': ['.signal-line.dotted', '.arrowhead.open'],
+  };
+  for (const key of Object.keys(features)) assert.ok(templates.some(t => t.file.includes(key)), key);
+  for (const t of templates) {
+    await draw(t.text);
+    assert.equal(await banner(), '', t.file);
+    const counts = await page.evaluate(() => ({
+      messages: document.querySelectorAll('.msd-container .message').length,
+      lines: document.querySelectorAll('.msd-container .line svg').length,
+    }));
+    const want = t.text.split('\n').filter(l => /->|-\)|-x/.test(l) && !/^\s*(note|')/i.test(l.trim())).length;
+    assert.ok(counts.messages >= Math.min(want, 1), `${t.file}: messages drawn`);
+    assert.ok(counts.lines > 0, `${t.file}: lifelines drawn`);
+    for (const [key, sels] of Object.entries(features)) {
+      if (!t.file.includes(key)) continue;
+      for (const sel of sels) assert.ok(await page.$(`.msd-container ${sel}`), `${t.file}: ${sel}`);
+    }
+  }
+  const entity = await (draw(tpl('entity-codes')), page.evaluate(() => document.querySelector('.msd-container').textContent));
+  assert.ok(entity.includes('I ♥ you ∞ times more!'));
+  assert.deepEqual(errors, []);
+});
+
+test('a syntax error names the line and keeps the last good drawing', async () => {
+  await draw('sequenceDiagram\nAlice->>Bob: hi');
+  const before = await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML);
+  await draw('sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
+  assert.match(await banner(), /^Line 3: could not read “what is this”/);
+  assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before);
+  assert.equal(await page.evaluate(() => window.previousContent), 'sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
+  await draw('sequenceDiagram\nAlice->>Carol: fixed');
+  assert.equal(await banner(), '');
+  assert.ok((await page.textContent('.msd-container')).includes('fixed'));
+});
+
+test('document text is set as text, never as markup', async () => {
+  await draw('sequenceDiagram\nparticipant X as <img src=x onerror="window.__xss=1">\nX->>Y: <b>not bold</b><script>window.__xss=2</script>');
+  const r = await page.evaluate(() => ({
+    xss: window.__xss, imgs: document.querySelectorAll('img, script:not([src])').length,
+    text: document.querySelector('.msd-container').textContent,
+  }));
+  assert.equal(r.xss, undefined);
+  assert.equal(r.imgs, 0);
+  assert.ok(r.text.includes('<img src=x'));
+  await draw('@startuml\nA -> B : <b>bold</b> <color:red>red</color> //it//\n@enduml');
+  const spans = await page.evaluate(() => [...document.querySelectorAll('.message-text tspan tspan')].map(s => [s.textContent, s.getAttribute('style')]));
+  assert.deepEqual(spans, [['bold', 'font-weight:bold'], ['red', 'fill:red'], ['it', 'font-style:italic']]);
+});
+
+test('custom properties, the settings object and the timeline style reach the drawing', async () => {
+  await draw(tpl('comprehensive-notes'));
+  const style = sel => page.evaluate(s => { const e = document.querySelector(s); const c = getComputedStyle(e); return { fill: c.fill, stroke: c.stroke, sw: c.strokeWidth, op: c.opacity }; }, sel);
+  await page.evaluate(() => {
+    const set = (k, v) => document.documentElement.style.setProperty(k, v);
+    set('--participant-bg-color', '#123456'); set('--signal-line-color', '#00ff00'); set('--timeline-color', '#ff0000');
+    set('--participant-border-width', '3px'); set('--note-border-color', '#0000ff');
+  });
+  assert.equal((await style('.participant-box')).fill, 'rgb(18, 52, 86)');
+  assert.equal((await style('.participant-box')).sw, '3px');
+  assert.equal((await style('.signal-line')).stroke, 'rgb(0, 255, 0)');
+  assert.equal((await style('.lifeline')).stroke, 'rgb(255, 0, 0)');
+  assert.equal((await style('.note-box')).stroke, 'rgb(0, 0, 255)');
+  await page.evaluate(() => window.updateThemeSettings({
+    noteBackgroundColor: '#abcdef', timelineOpacity: 0.25, signalLineThickness: 3, activationboxbgcolor: '#fedcba',
+    noteStyle: 'default', signalArrowheadSize: 14, unknownKey: 'ignored',
+  }));
+  await page.waitForTimeout(50);
+  assert.equal(await page.evaluate(() => document.getElementById('timeline-opacity-style').textContent),
+    '.msd-container .line svg { opacity: 0.25 !important; }');
+  assert.equal((await style('.line svg')).op, '0.25');
+  assert.equal((await style('.note-box:not([style])')).fill, 'rgb(171, 205, 239)');
+  assert.equal(await page.$('.note-fold'), null, 'plain rectangles for the "default" note style');
+  assert.equal((await style('.signal-line')).sw, '3px');
+  await page.evaluate(() => window.updateThemeSettings({ noteStyle: 'folded' }));
+  await page.waitForTimeout(50);
+  assert.ok(await page.$('.note-fold'));
+  // description font: size and weight change the layout
+  const width = () => page.evaluate(() => window.__diagram.layout().width);
+  const w0 = await width();
+  await page.evaluate(() => window.applyDescriptionFontSettings({ fontSize: 22, fontFamily: "'Georgia', serif", fontStyle: 'bold' }));
+  await page.waitForTimeout(50);
+  assert.ok(await width() > w0 + 50);
+  assert.match(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('style')), /font-size:22px;font-weight:700/);
+  await page.evaluate(() => { document.documentElement.removeAttribute('style'); window.applyDescriptionFontSettings({ fontSize: 14, fontFamily: 'system', fontStyle: 'regular' }); });
+});
+
+test('monochrome, skinparam override and dark theme redraw through receiveContent', async () => {
+  await draw('@startuml\nskinparam participantBackgroundColor #ABCDEF\nA -> B : hi\n@enduml');
+  const fill = () => page.evaluate(() => getComputedStyle(document.querySelector('.participant-box')).fill);
+  assert.equal(await fill(), 'rgb(171, 205, 239)');
+  await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
+  assert.equal(await fill(), 'rgb(243, 244, 246)');
+  await page.evaluate(() => { window.themeOverrideSkinparams = false; window.renderMonochrome = true; window.renderInvertedBlackAndWhite = true; window.receiveContent(window.previousContent); });
+  assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('class')), 'msd-diagram plantuml mono inverted');
+  assert.equal(await fill(), 'rgb(0, 0, 0)');
+  await page.evaluate(() => { window.renderMonochrome = false; window.renderInvertedBlackAndWhite = false; window.receiveContent(window.previousContent); });
+  await page.evaluate(() => window.setMacOSTheme('dark'));
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(30, 31, 34)');
+  await page.evaluate(() => window.setMacOSTheme('light'));
+  assert.equal(await page.evaluate(() => document.body.classList.contains('dark')), false);
+});
+
+test('numbered messages follow the app setting and style', async () => {
+  await draw('sequenceDiagram\nA->>B: hi\nB-->>A: back');
+  const texts = () => page.evaluate(() => [...document.querySelectorAll('.message-text')].map(t => t.textContent));
+  await page.evaluate(() => { window.setShowNumberedSignals(true); window.setNumberedSignalsStyle('parentheses'); });
+  await page.waitForTimeout(50);
+  assert.deepEqual(await texts(), ['(1) hi', '(2) back']);
+  await page.evaluate(() => window.setNumberedSignalsStyle('periodsUppercase'));
+  await page.waitForTimeout(50);
+  assert.deepEqual(await texts(), ['A. hi', 'B. back']);
+  await page.evaluate(() => window.setNumberedSignalsStyle('bold1'));
+  await page.waitForTimeout(50);
+  assert.deepEqual(await texts(), ['1 hi', '2 back']);
+  await page.evaluate(() => window.setShowNumberedSignals(false));
+  await page.waitForTimeout(50);
+  assert.deepEqual(await texts(), ['hi', 'back']);
+});
+
+test('zoom: default level, setZoomLevel, Ctrl+wheel and reset', async () => {
+  const p = await ctx.newPage();
+  await p.addInitScript(recordingHandlersScript);
+  await p.goto(pageUrl);
+  // the app sets the default after the page's scripts have run
+  await p.evaluate(() => { window.defaultZoomLevel = 125.0; });
+  assert.equal(await p.evaluate(() => window.getCurrentZoomLevel()), 1.25);
+  await p.evaluate(() => window.receiveContent('sequenceDiagram\nA->>B: hi'));
+  const size = () => p.evaluate(() => [Number(document.querySelector('.msd-container svg').getAttribute('width')), window.__diagram.layout().width]);
+  let [w, natural] = await size();
+  assert.equal(w, Math.round(natural * 1.25));
+  await p.evaluate(() => window.setZoomLevel(150));
+  assert.equal(await p.evaluate(() => [window.getCurrentZoomLevel(), window.currentZoom].join()), '1.5,1.5');
+  [w] = await size();
+  assert.equal(w, Math.round(natural * 1.5));
+  await p.mouse.move(100, 100);
+  await p.keyboard.down('Control');
+  await p.mouse.wheel(0, -100);
+  await p.keyboard.up('Control');
+  await p.waitForTimeout(50);
+  assert.equal(await p.evaluate(() => window.getCurrentZoomLevel()), 1.6);
+  assert.deepEqual(await p.evaluate(() => window.__posted), [{ name: 'zoomLevelHandler', body: { zoomLevel: 160 } }]);
+  await p.evaluate(() => window.resetZoom());
+  assert.equal(await p.evaluate(() => window.getCurrentZoomLevel()), 1.25);
+  await p.close();
+});
+
+test('clicking a message posts its source line', async () => {
+  await draw('@startuml\ntitle T\nAlice -> Bob : first\n\nBob --> Alice : second\n@enduml');
+  await posted();
+  const second = await page.$('.message[data-line="4"] .message-text');
+  await second.click();
+  assert.deepEqual(await posted(), [{ name: 'lineHighlightHandler', body: { type: 'highlightLine', lineIndex: 4 } }]);
+});
+
+test('receiveAST draws our own model', async () => {
+  await page.evaluate(() => window.receiveAST({
+    notation: 'mermaid', participants: [{ id: 'A', label: 'Alpha', kind: 'actor' }, { id: 'B', label: 'Beta' }],
+    boxes: [], skin: {}, autonumber: false,
+    events: [{ type: 'message', from: 'A', to: 'B', text: 'from the model', style: 'solid', head: 'filled', tail: 'none', line: 3 }],
+  }));
+  const text = await page.textContent('.msd-container');
+  assert.ok(text.includes('Alpha') && text.includes('from the model'));
+  await page.evaluate(() => window.receiveAST({ nonsense: true }));
+  assert.match(await banner(), /could not be read/);
+});
+
+test('page functions never throw, whatever they are given', async () => {
+  const thrown = await page.evaluate(async () => {
+    const bad = [undefined, null, 42, {}, [], 'x', { toString() { throw new Error('boom'); } }, Symbol('s')];
+    const names = ['receiveContent', 'renderDiagram', 'updateChart', 'receiveAST', 'setZoomLevel', 'getCurrentZoomLevel',
+      'resetZoom', 'setShowNumberedSignals', 'setNumberedSignalsStyle', 'updateThemeSettings', 'applyDescriptionFontSettings',
+      'setMacOSTheme', 'exportSvg', 'exportPng', 'exportPdf'];
+    const out = [];
+    for (const n of names) for (const v of bad) {
+      try { await window[n](v); } catch (e) { out.push(`${n}(${String(typeof v)}): ${e}`); }
+    }
+    return out;
+  });
+  assert.deepEqual(thrown, []);
+});
+
+test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
+  await page.evaluate(() => window.setZoomLevel(100));
+  await draw(tpl('grouping-message-loop'));
+  const L = await page.evaluate(() => ({ w: window.__diagram.layout().width, h: window.__diagram.layout().height }));
+  const svg = await page.evaluate(() => window.exportSvg());
+  assert.match(svg, /^<\?xml[^>]*>\n<svg [^>]*xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  assert.ok(svg.includes('Authentication Accepted'));
+  assert.ok(!svg.includes('var(--'), 'styles are resolved');
+  // drawn alone in a blank page, the SVG keeps its colours
+  const lone = await ctx.newPage();
+  await lone.setContent('<body></body>');
+  const fill = await lone.evaluate(s => {
+    const doc = new DOMParser().parseFromString(s, 'image/svg+xml');
+    document.body.appendChild(document.importNode(doc.documentElement, true));
+    return getComputedStyle(document.querySelector('svg rect[rx="4"]')).fill;
+  }, svg);
+  assert.equal(fill, 'rgb(243, 244, 246)');
+  await lone.close();
+
+  const png = await page.evaluate(() => window.exportPng());
+  assert.match(png, /^data:image\/png;base64,/);
+  const bytes = Buffer.from(png.split('base64,')[1], 'base64');
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [Math.round(L.w * 2), Math.round(L.h * 2)]);
+
+  const pdf = await page.evaluate(() => window.exportPdf());
+  assert.match(pdf, /^data:application\/pdf;(filename=[^;]*;)?base64,/);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-pdf-'));
+  const file = path.join(dir, 'd.pdf');
+  writeFileSync(file, Buffer.from(pdf.split('base64,')[1], 'base64'));
+  execFileSync('pdftoppm', ['-png', '-r', '40', '-singlefile', file, path.join(dir, 'page')]);
+  const raster = readFileSync(path.join(dir, 'page.png'));
+  assert.equal(raster.subarray(1, 4).toString(), 'PNG');
+  const text = execFileSync('pdftotext', [file, '-']).toString();
+  assert.ok(text.includes('Authentication Accepted'), 'text stays text in the PDF');
+});
+
+test('exports with nothing drawn give empty text', async () => {
+  const p = await ctx.newPage();
+  await p.goto(pageUrl);
+  assert.deepEqual(await p.evaluate(async () => [window.exportSvg(), await window.exportPng(), await window.exportPdf()]), ['', '', '']);
+  await p.close();
+});

@@ -1,0 +1,77 @@
+// The built pages in the application's own engine: the diagram page draws what the bridge
+// relays, and the editor page keeps its text and reviews a proposed change.
+
+#include "PageTestSupport.h"
+#include "app/AppDelegate.h"
+#include "webbridge/LocalHTMLWebView.h"
+
+using namespace PageTest;
+
+class RealPagesTest : public QObject
+{
+    Q_OBJECT
+
+    QPointer<WebView> m_sidebar;
+    QPointer<WebView> m_index;
+    AppDelegate *m_delegate = nullptr;
+    LocalHTMLWebView *m_editor = nullptr;
+    LocalHTMLWebView *m_diagram = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        // ORVINTA_RESOURCE_DIR points at the build folder, which holds WebContent.
+        m_delegate = new AppDelegate;
+        const auto index = WebViewBinding::to(&m_index);
+        const auto sidebar = WebViewBinding::to(&m_sidebar);
+        m_editor = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index, sidebar);
+        m_diagram = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index, sidebar);
+        m_editor->resize(500, 600);
+        m_diagram->resize(800, 600);
+        m_editor->show();
+        m_diagram->show();
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("typeof window.receiveContent === 'function'")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_editor;
+        delete m_diagram;
+        delete m_delegate;
+    }
+
+    void diagramPageDrawsRelayedText()
+    {
+        m_diagram->coordinator()->sendContentToIndexWebView(
+            QStringLiteral("sequenceDiagram\n    participant Alice\n    participant Bob\n    Alice->>Bob: Hello <b>there</b>\n    Bob-->>Alice: Fine"));
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 10000);
+        const QString text = value(m_diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent")).toString();
+        QVERIFY(text.contains(QStringLiteral("Alice")));
+        QVERIFY(text.contains(QStringLiteral("Hello")));
+
+        m_diagram->coordinator()->sendContentToIndexWebView(QStringLiteral("@startuml\nBob -> Carol : ping\n@enduml"));
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent"))
+                                     .toString().contains(QStringLiteral("Carol")), 10000);
+
+        std::optional<ScriptResult> svg;
+        m_diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, [&](const ScriptResult &r) { svg = r; });
+        QTRY_VERIFY(svg.has_value());
+        QVERIFY(svg->ok);
+        QVERIFY(svg->value.toString().startsWith(QStringLiteral("<svg")) || svg->value.toString().startsWith(QStringLiteral("<?xml")));
+    }
+
+    void editorPageKeepsTextAndReviewsAChange()
+    {
+        QVERIFY(evaluate(m_editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')")).ok);
+        QCOMPARE(value(m_editor, QStringLiteral("window.codeEditor.getValue()")).toString(), QStringLiteral("sequenceDiagram\n  A->>B: hi"));
+
+        QVERIFY(evaluate(m_editor, QStringLiteral("window.showDiffEditor('sequenceDiagram\\n  A->>B: hi', 'sequenceDiagram\\n  A->>B: hello')")).ok);
+        QVERIFY(evaluate(m_editor, QStringLiteral("window.acceptAllChanges()")).ok);
+        QTRY_COMPARE(value(m_editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                     QStringLiteral("sequenceDiagram\n  A->>B: hello"));
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(RealPagesTest)
+#include "tst_realpages.moc"

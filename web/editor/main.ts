@@ -284,8 +284,8 @@ let flashTimer: ReturnType<typeof setTimeout> | null = null;
 
 // Selects a line (index from 0, as the diagram counts them) and scrolls it into view.
 function highlightLineInEditor(lineIndex: unknown) {
-  const index = Number(lineIndex);
-  if (!Number.isInteger(index)) return;
+  if (typeof lineIndex !== 'number' || !Number.isInteger(lineIndex)) return;
+  const index = lineIndex;
   const line = Math.min(Math.max(index + 1, 1), model.getLineCount());
   const ed = activeEditor();
   const range = new monaco.Range(line, 1, line, model.getLineMaxColumn(line));
@@ -386,6 +386,7 @@ w.editorPage = {
   get currentFilePath() { return currentFilePath; },
   diffEditor: () => diffEditor,
   flushDraw,
+  tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),
 };
 
 post('getCurrentFileHandler', {});

@@ -173,6 +173,8 @@ function ensureDiffEditor(): DiffEditor {
     ignoreTrimWhitespace: false,
     renderOverviewRuler: true,
     renderMarginRevertIcon: false,
+    // Long documents: fold the unchanged stretches so the changes are what the review shows.
+    hideUnchangedRegions: { enabled: true, contextLineCount: 3, minimumLineCount: 5, revealLineCount: 20 },
   });
   created.onDidUpdateDiff(() => {
     const changes = created.getLineChanges() ?? [];

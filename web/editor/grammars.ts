@@ -80,9 +80,9 @@ export const plantumlLanguage: Monarch = {
       [/^\s*'.*/, 'comment'],
       [/\/'/, { token: 'comment', next: '@blockComment' }],
       [/^\s*skinparam\b/, { token: 'keyword', next: '@skinparam' }],
-      [/^[ \t]*(?:note|hnote|rnote)\b(?=[^:\n]*\n?$)/, { token: 'keyword', next: '@noteBlock' }],
+      [/^[ \t]*(?:note|hnote|rnote)\b(?=[^:\n]*\n?$)/, { token: 'keyword', next: '@noteHeader' }],
       [/^\s*(?:note|hnote|rnote)\b/, 'keyword'],
-      [/^[ \t]*ref\b(?=[^:\n]*\n?$)/, { token: 'keyword', next: '@refBlock' }],
+      [/^[ \t]*ref\b(?=[^:\n]*\n?$)/, { token: 'keyword', next: '@refHeader' }],
       [/^\s*ref\b/, 'keyword'],
       [/^([ \t]*)(==)(.*?)(==)(?=[ \t]*\n?$)/, ['', 'keyword.divider', 'string', 'keyword.divider']],
       [/^[ \t]*\.\.\.(?:.*?\.\.\.)?(?=[ \t]*\n?$)/, 'keyword.divider'],
@@ -124,6 +124,22 @@ export const plantumlLanguage: Monarch = {
       [/--[^-]+--|__[^_]+__|~~[^~]+~~/, 'string.markup'],
       [/<&[\w-]+>/, 'tag'],
       [/<\/?[A-Za-z]+(?::[^>]*)?>/, 'tag'],
+    ],
+    // The rest of a `note …` or `ref over …` line that opens a block: positions, names, colours.
+    noteHeader: [
+      [/\n/, { token: '', switchTo: '@noteBlock' }],
+      { include: '@headerWords' },
+    ],
+    refHeader: [
+      [/\n/, { token: '', switchTo: '@refBlock' }],
+      { include: '@headerWords' },
+    ],
+    headerWords: [
+      [/#(?:[0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|#[A-Za-z]+\b/, 'number.hex'],
+      [/"[^"\n]*"/, 'string'],
+      [/[A-Za-z_][\w.]*/, { cases: { '@keywords': 'keyword', '@default': 'identifier' } }],
+      [/[ \t]+/, ''],
+      [/./, 'delimiter'],
     ],
     noteBlock: [
       [/^[ \t]*end[ \t]*(?:note|hnote|rnote)\b.*/, 'keyword', '@pop'],
@@ -227,14 +243,15 @@ export function registerNotations(monaco: typeof Monaco, ids: { mermaid: string;
   monaco.languages.setMonarchTokensProvider(ids.mermaid, mermaidLanguage);
   monaco.languages.setLanguageConfiguration(ids.mermaid, {
     comments: { lineComment: '%%' },
-    brackets: [['(', ')']],
+    // Arrows such as -) must not count as brackets.
+    brackets: [],
     autoClosingPairs: [{ open: '(', close: ')' }, { open: '"', close: '"' }],
   });
   monaco.languages.register({ id: ids.plantuml });
   monaco.languages.setMonarchTokensProvider(ids.plantuml, plantumlLanguage);
   monaco.languages.setLanguageConfiguration(ids.plantuml, {
     comments: { lineComment: "'", blockComment: ["/'", "'/"] },
-    brackets: [['{', '}'], ['(', ')'], ['[', ']']],
+    brackets: [['{', '}'], ['(', ')']],
     autoClosingPairs: [{ open: '{', close: '}' }, { open: '(', close: ')' }, { open: '"', close: '"' }],
   });
   monaco.editor.defineTheme('orvinta-light', { base: 'vs', inherit: true, rules: themeRules.light, colors: {} });

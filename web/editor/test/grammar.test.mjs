@@ -103,6 +103,12 @@ const plantuml = [
   'A o-> B',                                     // 26
   'return done',                                 // 27
   '@enduml',                                     // 28
+  '@startuml',                                   // 29
+  'A -> B',                                      // 30
+  'ref over A, B',                               // 31
+  '  a -> b',                                    // 32
+  'end ref',                                     // 33
+  '@enduml',                                     // 34
 ].join('\n');
 
 test('PlantUML-style keywords, arrows, blocks, dividers, comments and creole', async () => {
@@ -117,11 +123,11 @@ test('PlantUML-style keywords, arrows, blocks, dividers, comments and creole', a
     [9, '->', 'operator.arrow'], [9, '**bold**', 'strong'], [9, '//it//', 'emphasis'],
     [10, '-[#red]>', 'operator.arrow'], [10, '++', 'keyword.modifier'], [10, 'coloured', 'string'],
     [11, '[->', 'operator.arrow'], [12, '->x', 'operator.arrow'],
-    [13, 'note', 'keyword'], [14, 'a -> b is just text here', 'string'], [15, 'end note', 'keyword'],
+    [13, 'note', 'keyword'], [13, 'left', 'keyword'], [13, 'A', 'identifier'], [14, 'a -> b is just text here', 'string'], [15, 'end note', 'keyword'],
     [16, '==', 'keyword.divider'], [16, 'Phase two', 'string'],
     [17, '...', 'keyword.divider'], [18, '||45||', 'keyword.divider'],
     [19, 'alt', 'keyword.block'], [19, 'success case', 'string'], [20, 'else', 'keyword.block'], [21, 'end', 'keyword.block'],
-    [22, 'ref', 'keyword'], [22, 'see other', 'string'],
+    [22, 'ref', 'keyword'], [22, 'see other', 'string'], [31, 'over', 'keyword'], [32, 'a -> b', 'string'], [33, 'end ref', 'keyword'],
     [23, 'autonumber', 'keyword'], [23, 'stop', 'keyword'], [24, 'hide', 'keyword'], [24, 'unlinked', 'keyword'],
     [25, '<->', 'operator.arrow'], [26, 'o->', 'operator.arrow'], [27, 'return', 'keyword'],
     [28, '@enduml', 'keyword.header'],

@@ -349,7 +349,8 @@ w.showDiffEditor = (original: unknown, proposed: unknown) => {
   const after = asText(proposed);
   if (model.getValue() !== after) replaceText(after);
   baseline = normalised(asText(original));
-  showDiff(asText(original));
+  if (baseline === model.getValue()) hideDiff();
+  else showDiff(asText(original));
 };
 w.hideDiffEditor = () => hideDiff();
 w.acceptAllChanges = acceptAllChanges;

@@ -128,6 +128,20 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('a file with CRLF line ends keeps them and is unmodified again after undo', async () => {
+    const page = await openEditor(context);
+    const crlf = 'A -> B : one\r\nB -> A : two\r\n';
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t, t), crlf);
+    await placeCaret(page, 2, 1);
+    await page.keyboard.type('#');
+    await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [
+      { content: 'A -> B : one\r\n#B -> A : two\r\n' }, { content: crlf },
+    ]);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: false }]);
+    await page.close();
+  });
+
   test('after a load without change tracking every edit counts as a modification', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentWithoutChangeTracking(t), plantDoc);
@@ -225,6 +239,8 @@ describe('reviewing proposed changes', () => {
   test('the same text and original show no review; showing it twice keeps one review', async () => {
     const page = await openEditor(context);
     await page.evaluate((o) => window.setEditorContentForRegularFile(o, o), original);
+    assert.equal(await diffVisible(page), false);
+    await page.evaluate((o) => window.showDiffEditor(o, o), original);
     assert.equal(await diffVisible(page), false);
     await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
     await page.evaluate(([o, p]) => window.showDiffEditor(o, p), [original, proposed]);

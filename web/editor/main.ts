@@ -1,58 +1,395 @@
-// Minimal editor page: a text area posting the messages the native side expects.
-type Handler = { postMessage(body: unknown): void };
+// The code editor page: Monaco with both notations, the review of proposed changes and the
+// functions the native side calls. Messages go to the native side through
+// window.webkit.messageHandlers.
+import './style.css';
+import { monaco, workerStats } from './monaco';
+import { registerNotations } from './grammars';
+import { detectNotation, extractTitle, languageIds, type Notation } from './notation';
+
+type Editor = import('monaco-editor/esm/vs/editor/editor.api.js').editor.IStandaloneCodeEditor;
+type DiffEditor = import('monaco-editor/esm/vs/editor/editor.api.js').editor.IStandaloneDiffEditor;
+
 const w = window as any;
-const area = document.getElementById('code') as HTMLTextAreaElement;
 
 function post(name: string, body: unknown) {
-  const h: Handler | undefined = w.webkit?.messageHandlers?.[name];
-  if (h) h.postMessage(body);
+  try {
+    const handler = w.webkit?.messageHandlers?.[name];
+    if (handler && typeof handler.postMessage === 'function') handler.postMessage(body);
+  } catch (err) {
+    console.error(`Could not post ${name}:`, err);
+  }
 }
 
-let original: string | null = null;
-
-function setText(text: string) {
-  area.value = text;
-  post('contentHandler', text);
+function asText(value: unknown): string {
+  return typeof value === 'string' ? value : value == null ? '' : String(value);
 }
 
-area.addEventListener('input', () => {
-  post('contentChangeHandler', { content: area.value });
-  post('contentHandler', area.value);
-  post('fileContentChangedHandler', { isModified: original === null || area.value !== original });
+// The diagram is redrawn this long after the last keystroke; loads are drawn at once.
+const DRAW_DELAY_MS = 120;
+
+registerNotations(monaco, languageIds);
+
+const prefersDark = typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
+let theme: 'dark' | 'light' = prefersDark ? 'dark' : 'light';
+let wordWrap: 'on' | 'off' = 'off';
+document.body.classList.toggle('dark', theme === 'dark');
+monaco.editor.setTheme(theme === 'dark' ? 'orvinta-dark' : 'orvinta-light');
+
+const model = monaco.editor.createModel('', languageIds.plantuml, monaco.Uri.parse('inmemory://orvinta/document'));
+const originalModel = monaco.editor.createModel('', languageIds.plantuml, monaco.Uri.parse('inmemory://orvinta/original'));
+
+const editorHost = document.getElementById('editor') as HTMLElement;
+const diffHost = document.getElementById('diff') as HTMLElement;
+const diffBar = document.getElementById('diff-bar') as HTMLElement;
+const diffSummary = document.getElementById('diff-summary') as HTMLElement;
+
+const sharedOptions = {
+  automaticLayout: true,
+  minimap: { enabled: false },
+  fontSize: 13,
+  lineNumbersMinChars: 3,
+  scrollBeyondLastLine: false,
+  wordWrap,
+  renderLineHighlight: 'line' as const,
+  unicodeHighlight: { ambiguousCharacters: false },
+  fixedOverflowWidgets: true,
+  tabSize: 4,
+  insertSpaces: true,
+};
+
+const editor: Editor = monaco.editor.create(editorHost, { ...sharedOptions, model });
+let diffEditor: DiffEditor | null = null;
+let diffVisible = false;
+
+// The text user edits are compared with to tell the native side whether the file is modified;
+// null when the page does not know it (then every edit counts as a modification).
+let baseline: string | null = null;
+// Above zero while the page replaces the text itself: such changes are not user edits.
+let loading = 0;
+let drawTimer: ReturnType<typeof setTimeout> | null = null;
+let lastDrawn: string | null = null;
+let lastTitle: string | null = null;
+let notation: Notation = 'plantuml';
+let currentFilePath: string | null = null;
+let loadGeneration = 0;
+
+function activeEditor(): Editor {
+  return diffVisible && diffEditor ? diffEditor.getModifiedEditor() : editor;
+}
+
+// ---- notation, title and the diagram text ----
+
+function updateNotation() {
+  const next = detectNotation(model.getLineCount(), (i) => model.getLineContent(i + 1));
+  if (next === notation) return;
+  notation = next;
+  monaco.editor.setModelLanguage(model, languageIds[next]);
+  monaco.editor.setModelLanguage(originalModel, languageIds[next]);
+}
+
+function flushDraw() {
+  if (drawTimer !== null) { clearTimeout(drawTimer); drawTimer = null; }
+  const text = model.getValue();
+  updateNotation();
+  if (text !== lastDrawn) {
+    lastDrawn = text;
+    post('contentHandler', text);
+  }
+  const title = extractTitle(text);
+  if (title !== lastTitle) {
+    lastTitle = title;
+    post('titleHandler', title);
+  }
+}
+
+function scheduleDraw() {
+  if (drawTimer !== null) clearTimeout(drawTimer);
+  drawTimer = setTimeout(flushDraw, DRAW_DELAY_MS);
+}
+
+function isModified(text: string): boolean {
+  return baseline === null || text !== baseline;
+}
+
+function reportEdit() {
+  const text = model.getValue();
+  post('contentChangeHandler', { content: text });
+  post('fileContentChangedHandler', { isModified: isModified(text) });
+}
+
+model.onDidChangeContent((e) => {
+  if (loading > 0 || e.isFlush) return;
+  reportEdit();
+  scheduleDraw();
 });
 
-w.codeEditor = {
-  getValue: () => area.value,
-  setValue: (t: string) => setText(String(t ?? '')),
-  trigger: (_source: string, action: string) => document.execCommand(action === 'redo' ? 'redo' : 'undo'),
-};
-w.setEditorContentForRegularFile = (text: string, originalText?: string) => {
-  original = originalText ?? text;
-  setText(String(text ?? ''));
-};
-w.setEditorContentWithoutChangeTracking = (text: string) => setText(String(text ?? ''));
-w.handleGetCurrentFileResponse = (resp: any) => {
-  if (resp && typeof resp.content === 'string') w.setEditorContentForRegularFile(resp.content, resp.originalContent ?? undefined);
-};
-w.highlightLineInEditor = (line: number) => {
-  const lines = area.value.split('\n');
-  let start = 0;
-  for (let i = 0; i < line && i < lines.length; i++) start += lines[i].length + 1;
-  area.focus();
-  area.setSelectionRange(start, start + (lines[line]?.length ?? 0));
-};
-w.showDiffEditor = (orig: string, proposed: string) => { original = orig; setText(proposed); };
-w.acceptAllChanges = () => { original = area.value; };
-w.rejectAllChanges = () => { if (original !== null) setText(original); post('getOriginalContentHandler', {}); };
-w.hideDiffEditor = () => {};
-w.loadFile = (_path: string) => {};
-w.performEditorCut = () => { document.execCommand('cut'); };
-w.performEditorCopy = () => {
-  post('clipboardHandler', { type: 'copy', text: area.value.substring(area.selectionStart, area.selectionEnd) });
-};
-w.performEditorSelectAll = () => area.select();
-w.performEditorPaste = (text: string) => { area.setRangeText(String(text ?? ''), area.selectionStart, area.selectionEnd, 'end'); area.dispatchEvent(new Event('input')); };
-w.setEditorWordWrap = (mode: string) => { area.style.whiteSpace = mode === 'on' ? 'pre-wrap' : 'pre'; };
-w.setMacOSTheme = (theme: string) => document.body.classList.toggle('dark', theme === 'dark');
+// ---- loading texts ----
 
-window.addEventListener('load', () => post('getCurrentFileHandler', {}));
+// Monaco keeps one line-ending style per document; compare texts in the form the model holds.
+function normalised(text: string): string {
+  if (!text.includes('\r')) return text;
+  originalModel.setValue(text);
+  return originalModel.getValue();
+}
+
+// Replaces the whole text. The undo history starts afresh, so undo never brings back the text
+// of a file shown before.
+function replaceText(text: string) {
+  loading++;
+  try {
+    const same = model.getValue() === text;
+    const view = same ? activeEditor().saveViewState() : null;
+    model.setValue(text);
+    if (view) activeEditor().restoreViewState(view);
+  } finally {
+    loading--;
+  }
+  loadGeneration++;
+  flushDraw();
+}
+
+function showText(text: string, original: string | null) {
+  replaceText(text);
+  if (original === null) {
+    baseline = null;
+    hideDiff();
+    return;
+  }
+  baseline = normalised(original);
+  if (baseline === model.getValue()) hideDiff();
+  else showDiff(original);
+}
+
+// ---- the review of proposed changes ----
+
+function ensureDiffEditor(): DiffEditor {
+  if (diffEditor) return diffEditor;
+  const created = monaco.editor.createDiffEditor(diffHost, {
+    ...sharedOptions,
+    originalEditable: false,
+    renderSideBySide: true,
+    useInlineViewWhenSpaceIsLimited: true,
+    renderSideBySideInlineBreakpoint: 720,
+    ignoreTrimWhitespace: false,
+    renderOverviewRuler: true,
+    renderMarginRevertIcon: false,
+    // Long documents: fold the unchanged stretches so the changes are what the review shows.
+    hideUnchangedRegions: { enabled: true, contextLineCount: 3, minimumLineCount: 5, revealLineCount: 20 },
+  });
+  created.onDidUpdateDiff(() => {
+    const changes = created.getLineChanges() ?? [];
+    diffSummary.textContent = changes.length === 1 ? '1 change' : `${changes.length} changes`;
+  });
+  diffEditor = created;
+  return created;
+}
+
+function showDiff(original: string) {
+  loading++;
+  try {
+    if (originalModel.getValue() !== original) originalModel.setValue(original);
+  } finally {
+    loading--;
+  }
+  const diff = ensureDiffEditor();
+  if (!diffVisible) {
+    diffSummary.textContent = '';
+    diff.setModel({ original: originalModel, modified: model });
+    editorHost.hidden = true;
+    diffHost.hidden = false;
+    diffBar.hidden = false;
+    diffVisible = true;
+    document.body.classList.add('reviewing');
+    diff.layout();
+  }
+}
+
+function hideDiff() {
+  if (!diffVisible || !diffEditor) return;
+  const view = diffEditor.getModifiedEditor().saveViewState();
+  diffEditor.setModel(null);
+  diffVisible = false;
+  diffHost.hidden = true;
+  diffBar.hidden = true;
+  editorHost.hidden = false;
+  document.body.classList.remove('reviewing');
+  editor.layout();
+  if (view) editor.restoreViewState(view);
+}
+
+function acceptAllChanges() {
+  if (!diffVisible) return;
+  hideDiff();
+  // The proposed text is now the text being edited: record it like an edit.
+  reportEdit();
+}
+
+function rejectAllChanges() {
+  const restore = diffVisible ? originalModel.getValue() : baseline;
+  hideDiff();
+  if (restore !== null) {
+    if (restore !== model.getValue()) replaceText(restore);
+    baseline = restore;
+  }
+  post('getOriginalContentHandler', {});
+}
+
+document.getElementById('accept-all')!.addEventListener('click', () => acceptAllChanges());
+document.getElementById('reject-all')!.addEventListener('click', () => rejectAllChanges());
+
+// ---- clipboard and edit commands ----
+
+function selectedText(ed: Editor): string {
+  const eol = model.getEOL();
+  const selections = ed.getSelections() ?? [];
+  if (selections.length === 0) return '';
+  if (selections.every((s) => s.isEmpty())) {
+    // Like the editor's own copy: an empty selection copies its whole line.
+    const lines = [...new Set(selections.map((s) => s.positionLineNumber))].sort((a, b) => a - b);
+    return lines.map((l) => model.getLineContent(l) + eol).join('');
+  }
+  return selections.filter((s) => !s.isEmpty()).map((s) => model.getValueInRange(s)).join(eol);
+}
+
+function performEditorCopy() {
+  post('clipboardHandler', { type: 'copy', text: selectedText(activeEditor()) });
+}
+
+function performEditorCut() {
+  const ed = activeEditor();
+  const text = selectedText(ed);
+  post('clipboardHandler', { type: 'cut', text });
+  const selections = ed.getSelections() ?? [];
+  ed.pushUndoStop();
+  if (selections.every((s) => s.isEmpty())) {
+    ed.trigger('cut', 'editor.action.deleteLines', null);
+  } else {
+    ed.executeEdits('cut', selections.filter((s) => !s.isEmpty()).map((range) => ({ range, text: '' })));
+  }
+  ed.pushUndoStop();
+}
+
+function performEditorPaste(text: unknown) {
+  const ed = activeEditor();
+  ed.focus();
+  ed.trigger('keyboard', 'paste', { text: asText(text) });
+}
+
+function performEditorSelectAll() {
+  const ed = activeEditor();
+  ed.focus();
+  ed.setSelection(model.getFullModelRange());
+}
+
+let flash: ReturnType<Editor['createDecorationsCollection']> | null = null;
+let flashTimer: ReturnType<typeof setTimeout> | null = null;
+
+// Selects a line (index from 0, as the diagram counts them) and scrolls it into view.
+function highlightLineInEditor(lineIndex: unknown) {
+  if (typeof lineIndex !== 'number' || !Number.isInteger(lineIndex)) return;
+  const index = lineIndex;
+  const line = Math.min(Math.max(index + 1, 1), model.getLineCount());
+  const ed = activeEditor();
+  const range = new monaco.Range(line, 1, line, model.getLineMaxColumn(line));
+  ed.setSelection(range);
+  ed.revealLineInCenterIfOutsideViewport(line);
+  flash?.clear();
+  flash = ed.createDecorationsCollection([{ range, options: { isWholeLine: true, className: 'line-flash' } }]);
+  if (flashTimer !== null) clearTimeout(flashTimer);
+  flashTimer = setTimeout(() => { flash?.clear(); flash = null; }, 1600);
+}
+
+function setEditorWordWrap(mode: unknown) {
+  wordWrap = mode === 'on' || mode === true ? 'on' : 'off';
+  editor.updateOptions({ wordWrap });
+  diffEditor?.updateOptions({ wordWrap });
+}
+
+function setMacOSTheme(name: unknown) {
+  theme = name === 'dark' ? 'dark' : 'light';
+  document.body.classList.toggle('dark', theme === 'dark');
+  monaco.editor.setTheme(theme === 'dark' ? 'orvinta-dark' : 'orvinta-light');
+}
+
+// ---- the functions the native side calls ----
+
+w.codeEditor = {
+  getValue: () => model.getValue(),
+  setValue: (text: unknown) => showText(asText(text), null),
+  trigger: (source: string, action: string, payload?: unknown) => {
+    // Undo and redo act on the document's history directly: the editor's own commands only
+    // run while it has the keyboard focus, and the Edit menu may be used without it.
+    if (action === 'undo') return void (model as any).undo();
+    if (action === 'redo') return void (model as any).redo();
+    activeEditor().trigger(source, action, payload);
+  },
+  focus: () => activeEditor().focus(),
+  getModel: () => model,
+  editor,
+};
+
+w.setEditorContentForRegularFile = (text: unknown, original?: unknown) => {
+  const shown = asText(text);
+  showText(shown, typeof original === 'string' ? original : shown);
+};
+w.setEditorContentWithoutChangeTracking = (text: unknown) => showText(asText(text), null);
+
+w.handleGetCurrentFileResponse = (response: any) => {
+  if (!response || typeof response.content !== 'string') {
+    currentFilePath = null;
+    showText('', null);
+    return;
+  }
+  currentFilePath = typeof response.filePath === 'string' ? response.filePath : null;
+  const original = typeof response.originalContent === 'string' ? response.originalContent : response.content;
+  showText(response.content, original);
+};
+
+w.showDiffEditor = (original: unknown, proposed: unknown) => {
+  const after = asText(proposed);
+  if (model.getValue() !== after) replaceText(after);
+  baseline = normalised(asText(original));
+  if (baseline === model.getValue()) hideDiff();
+  else showDiff(asText(original));
+};
+w.hideDiffEditor = () => hideDiff();
+w.acceptAllChanges = acceptAllChanges;
+w.rejectAllChanges = rejectAllChanges;
+
+// Opens a file by path (a file the native side has just created): the editor starts empty and
+// takes the file's text from the file interface when that answers.
+w.loadFile = (filePath: unknown) => {
+  const target = asText(filePath);
+  currentFilePath = target;
+  showText('', '');
+  const generation = loadGeneration;
+  const api = w.fileUtilityAPI;
+  if (!target || !api || typeof api.getFileContent !== 'function') return;
+  api.getFileContent(target, (reply: any) => {
+    if (generation !== loadGeneration || currentFilePath !== target) return;
+    if (reply && reply.success && typeof reply.data === 'string') showText(reply.data, reply.data);
+  });
+};
+
+w.highlightLineInEditor = highlightLineInEditor;
+w.performEditorCut = performEditorCut;
+w.performEditorCopy = performEditorCopy;
+w.performEditorSelectAll = performEditorSelectAll;
+w.performEditorPaste = performEditorPaste;
+w.setEditorWordWrap = setEditorWordWrap;
+w.setMacOSTheme = setMacOSTheme;
+
+// State the page tests read.
+w.editorPage = {
+  workerStats,
+  get notation() { return notation; },
+  get diffVisible() { return diffVisible; },
+  get wordWrap() { return wordWrap; },
+  get theme() { return theme; },
+  get currentFilePath() { return currentFilePath; },
+  diffEditor: () => diffEditor,
+  flushDraw,
+  tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),
+};
+
+post('getCurrentFileHandler', {});

@@ -1,0 +1,358 @@
+// The editor page in Chromium: every function the native side calls and every message the page
+// posts, through a recording window.webkit.messageHandlers.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from '../../shared/testing/browser.mjs';
+import { clearPosted, openEditor, placeCaret, posted } from '../testing/page.mjs';
+
+let context;
+before(async () => { context = await launchBrowser(); });
+after(async () => { await context?.close(); });
+
+const mermaidDoc = 'sequenceDiagram\n    title: Login\n    Alice->>Bob: Hello\n    Bob-->>Alice: Hi\n';
+const plantDoc = '@startuml\ntitle "Order flow"\nA -> B : request\nB --> A : reply\n@enduml\n';
+const tricky = 'title "Quotes"\nA -> B : say "hi" \\ back\\n</script>\nB -> A : ünïcødé ✓\n';
+
+const value = (page) => page.evaluate(() => window.codeEditor.getValue());
+const diffVisible = (page) => page.evaluate(() => window.editorPage.diffVisible);
+const waitForDraw = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+
+describe('start-up', () => {
+  test('asks for the current file once, loads nothing from the network and raises no errors', async () => {
+    const page = await openEditor(context);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await posted(page), [{ name: 'getCurrentFileHandler', body: {} }]);
+    // Show a diff so the worker starts too, then look at everything the page requested.
+    await page.evaluate(() => window.setEditorContentForRegularFile('A -> B\nB -> C\n', 'A -> B\n'));
+    await page.waitForFunction(() => window.editorPage.diffEditor()?.getLineChanges()?.length === 1);
+    const foreign = page.requests.filter((u) => !u.startsWith('file:') && !u.startsWith('blob:') && !u.startsWith('data:'));
+    assert.deepEqual(foreign, []);
+    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await page.evaluate(() => window.editorPage.workerStats), { created: 1, failed: 0 });
+    await page.close();
+  });
+});
+
+describe('loading texts', () => {
+  test('texts set by the native side are shown and drawn but are not user edits', async () => {
+    const page = await openEditor(context);
+    const cases = [
+      ['setEditorContentForRegularFile', [plantDoc], plantDoc, 'Order flow'],
+      ['setEditorContentWithoutChangeTracking', [mermaidDoc], mermaidDoc, 'Login'],
+      ['setEditorContentForRegularFile', [tricky, tricky], tricky, 'Quotes'],
+    ];
+    for (const [fn, args, expected, title] of cases) {
+      await clearPosted(page);
+      await page.evaluate(([fn, args]) => window[fn](...args), [fn, args]);
+      assert.equal(await value(page), expected, fn);
+      assert.equal(await diffVisible(page), false, fn);
+      const names = (await posted(page)).map((m) => m.name);
+      assert.deepEqual(names, ['contentHandler', 'titleHandler'], fn);
+      assert.deepEqual(await posted(page, 'contentHandler'), [expected]);
+      assert.deepEqual(await posted(page, 'titleHandler'), [title]);
+    }
+    await page.close();
+  });
+
+  test('handleGetCurrentFileResponse shows the file, the diff when it has changes, or an empty editor', async () => {
+    const page = await openEditor(context);
+    const cases = [
+      [{ filePath: '/d/a.msd', content: plantDoc, originalContent: plantDoc, hasChanges: false }, plantDoc, false],
+      [{ filePath: '/d/a.msd', content: mermaidDoc, originalContent: plantDoc, hasChanges: true }, mermaidDoc, true],
+      [{ filePath: null, content: null, hasChanges: false }, '', false],
+    ];
+    for (const [response, text, diff] of cases) {
+      await page.evaluate((r) => window.handleGetCurrentFileResponse(r), response);
+      assert.equal(await value(page), text);
+      assert.equal(await diffVisible(page), diff);
+    }
+    const user = (await posted(page)).filter((m) => m.name === 'contentChangeHandler' || m.name === 'fileContentChangedHandler');
+    assert.deepEqual(user, []);
+    await page.close();
+  });
+
+  test('codeEditor.setValue replaces the text without counting as an edit', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    await clearPosted(page);
+    await page.evaluate(() => window.codeEditor.setValue(''));
+    assert.equal(await value(page), '');
+    assert.deepEqual((await posted(page)).map((m) => m.name), ['contentHandler', 'titleHandler']);
+    await page.close();
+  });
+
+  test('loadFile starts empty and takes the text from the file interface', async () => {
+    const page = await openEditor(context, {
+      beforeLoad: () => {
+        window.__asked = [];
+        window.fileUtilityAPI = {
+          getFileContent(name, cb) { window.__asked.push(name); setTimeout(() => cb({ success: true, data: 'A -> B : loaded\n' }), 50); },
+        };
+      },
+    });
+    await page.evaluate(() => window.setEditorContentForRegularFile('old text'));
+    await page.evaluate(() => window.loadFile('/docs/untitled-1234ABCD.msd'));
+    assert.equal(await value(page), '');
+    await page.waitForFunction(() => window.codeEditor.getValue() === 'A -> B : loaded\n');
+    assert.deepEqual(await page.evaluate(() => window.__asked), ['/docs/untitled-1234ABCD.msd']);
+    // The previous file's text is out of reach of undo.
+    await page.evaluate(() => { window.codeEditor.trigger('source', 'undo'); window.codeEditor.trigger('source', 'undo'); });
+    assert.equal(await value(page), 'A -> B : loaded\n');
+    await page.close();
+  });
+});
+
+describe('user edits', () => {
+  test('every keystroke posts the whole text and the modified state; the drawing follows once typing pauses', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    await clearPosted(page);
+    await placeCaret(page, 3, 11);
+    await page.keyboard.type('XY');
+    const changes = await posted(page, 'contentChangeHandler');
+    assert.equal(changes.length, 2);
+    assert.equal(changes[0].content, plantDoc.replace('A -> B : r', 'A -> B : rX'));
+    assert.equal(changes[1].content, plantDoc.replace('A -> B : r', 'A -> B : rXY'));
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: true }]);
+    await waitForDraw(page);
+    assert.deepEqual(await posted(page, 'contentHandler'), [changes[1].content]);
+
+    // Undoing back to the loaded text reports the file unmodified.
+    await clearPosted(page);
+    await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
+    assert.equal(await value(page), plantDoc);
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: plantDoc }]);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: false }]);
+    await page.evaluate(() => window.codeEditor.trigger('source', 'redo'));
+    assert.equal(await value(page), changes[1].content);
+    await page.close();
+  });
+
+  test('a file with CRLF line ends keeps them and is unmodified again after undo', async () => {
+    const page = await openEditor(context);
+    const crlf = 'A -> B : one\r\nB -> A : two\r\n';
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t, t), crlf);
+    await placeCaret(page, 2, 1);
+    await page.keyboard.type('#');
+    await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [
+      { content: 'A -> B : one\r\n#B -> A : two\r\n' }, { content: crlf },
+    ]);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: false }]);
+    await page.close();
+  });
+
+  test('after a load without change tracking every edit counts as a modification', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentWithoutChangeTracking(t), plantDoc);
+    await placeCaret(page, 1, 1);
+    await page.keyboard.type('x');
+    await page.keyboard.press('Backspace');
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: true }]);
+    await page.close();
+  });
+
+  test('undo history belongs to the file: loading another file clears it', async () => {
+    const page = await openEditor(context);
+    await page.evaluate(() => window.setEditorContentForRegularFile('first file\n'));
+    await placeCaret(page, 1, 1);
+    await page.keyboard.type('typed ');
+    for (const load of ['setEditorContentForRegularFile', 'setEditorContentWithoutChangeTracking']) {
+      await page.evaluate((fn) => window[fn]('second file\n'), load);
+      await page.evaluate(() => { for (let i = 0; i < 5; i++) window.codeEditor.trigger('source', 'undo'); });
+      assert.equal(await value(page), 'second file\n', load);
+    }
+    await page.close();
+  });
+
+  test('the title follows the document', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    await placeCaret(page, 2, 18);
+    await page.keyboard.type(' v2');
+    await waitForDraw(page);
+    assert.deepEqual(await posted(page, 'titleHandler'), ['Order flow', 'Order flow v2']);
+    await page.close();
+  });
+});
+
+describe('reviewing proposed changes', () => {
+  const original = 'A -> B : one\nB -> A : two\n';
+  const proposed = 'A -> B : one\nB -> A : two\nA -> C : three\n';
+
+  for (const [how, run] of [
+    ['Accept All button', (page) => page.click('#accept-all')],
+    ['acceptAllChanges()', (page) => page.evaluate(() => window.acceptAllChanges())],
+  ]) {
+    test(`${how} keeps the proposed text and records it`, async () => {
+      const page = await openEditor(context);
+      await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
+      assert.equal(await diffVisible(page), true);
+      assert.equal(await page.isVisible('#diff-bar'), true);
+      await page.waitForFunction(() => document.getElementById('diff-summary').textContent === '1 change');
+      await clearPosted(page);
+      await run(page);
+      assert.equal(await diffVisible(page), false);
+      assert.equal(await page.isVisible('#diff-bar'), false);
+      assert.equal(await value(page), proposed);
+      assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: proposed }]);
+      assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }]);
+      assert.deepEqual(await posted(page, 'getOriginalContentHandler'), []);
+      await page.close();
+    });
+  }
+
+  for (const [how, run] of [
+    ['Reject All button', (page) => page.click('#reject-all')],
+    ['rejectAllChanges()', (page) => page.evaluate(() => window.rejectAllChanges())],
+  ]) {
+    test(`${how} restores the original and asks for the stored one`, async () => {
+      const page = await openEditor(context);
+      await page.evaluate(([o, p]) => window.showDiffEditor(o, p), [original, proposed]);
+      assert.equal(await value(page), proposed);
+      assert.equal(await diffVisible(page), true);
+      await clearPosted(page);
+      await run(page);
+      assert.equal(await diffVisible(page), false);
+      assert.equal(await value(page), original);
+      const names = (await posted(page)).map((m) => m.name);
+      assert.ok(names.includes('getOriginalContentHandler'));
+      assert.ok(!names.includes('contentChangeHandler'));
+      assert.deepEqual(await posted(page, 'contentHandler'), [original]);
+      await page.close();
+    });
+  }
+
+  test('edits in the review are user edits; hideDiffEditor keeps the text', async () => {
+    const page = await openEditor(context);
+    await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
+    await clearPosted(page);
+    await placeCaret(page, 3, 1);
+    await page.keyboard.type('Z');
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: 'A -> B : one\nB -> A : two\nZA -> C : three\n' }]);
+    await page.evaluate(() => window.hideDiffEditor());
+    assert.equal(await diffVisible(page), false);
+    assert.equal(await value(page), 'A -> B : one\nB -> A : two\nZA -> C : three\n');
+    await page.close();
+  });
+
+  test('the same text and original show no review; showing it twice keeps one review', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((o) => window.setEditorContentForRegularFile(o, o), original);
+    assert.equal(await diffVisible(page), false);
+    await page.evaluate((o) => window.showDiffEditor(o, o), original);
+    assert.equal(await diffVisible(page), false);
+    await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
+    await page.evaluate(([o, p]) => window.showDiffEditor(o, p), [original, proposed]);
+    assert.equal(await diffVisible(page), true);
+    assert.equal(await page.locator('#diff .monaco-diff-editor').count(), 1);
+    await page.close();
+  });
+});
+
+describe('edit commands', () => {
+  const doc = 'alpha beta\ngamma delta\n';
+
+  test('copy, cut, paste and select all', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), doc);
+    await page.evaluate(() => window.codeEditor.editor.setSelection({ startLineNumber: 1, startColumn: 7, endLineNumber: 2, endColumn: 6 }));
+    await page.evaluate(() => window.performEditorCopy());
+    assert.deepEqual(await posted(page, 'clipboardHandler'), [{ type: 'copy', text: 'beta\ngamma' }]);
+    assert.equal(await value(page), doc);
+
+    await clearPosted(page);
+    await page.evaluate(() => window.performEditorCut());
+    assert.deepEqual(await posted(page, 'clipboardHandler'), [{ type: 'cut', text: 'beta\ngamma' }]);
+    assert.equal(await value(page), 'alpha  delta\n');
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: 'alpha  delta\n' }]);
+
+    await clearPosted(page);
+    const pasted = 'say "hi" \\ \'there\'\nnext';
+    await page.evaluate((t) => window.performEditorPaste(t), pasted);
+    assert.equal(await value(page), `alpha ${pasted} delta\n`);
+    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: `alpha ${pasted} delta\n` }]);
+
+    await clearPosted(page);
+    await page.evaluate(() => { window.performEditorSelectAll(); window.performEditorCopy(); });
+    assert.deepEqual(await posted(page, 'clipboardHandler'), [{ type: 'copy', text: `alpha ${pasted} delta\n` }]);
+    await page.close();
+  });
+
+  test('copy and cut with an empty selection take the whole line', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), doc);
+    await placeCaret(page, 2, 3);
+    await page.evaluate(() => { window.performEditorCopy(); window.performEditorCut(); });
+    assert.deepEqual(await posted(page, 'clipboardHandler'), [
+      { type: 'copy', text: 'gamma delta\n' }, { type: 'cut', text: 'gamma delta\n' },
+    ]);
+    assert.equal(await value(page), 'alpha beta\n');
+    await page.close();
+  });
+
+  test('highlightLineInEditor selects the line with that index and ignores bad indexes', async () => {
+    const page = await openEditor(context);
+    const lines = Array.from({ length: 10000 }, (_, i) => `A -> B : message ${i}`).join('\n');
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), lines);
+    const selection = () => page.evaluate(() => {
+      const s = window.codeEditor.editor.getSelection();
+      return [s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn];
+    });
+    const cases = [[2, [3, 1, 3, 19]], [9999, [10000, 1, 10000, 22]], [50000, [10000, 1, 10000, 22]], [-4, [1, 1, 1, 19]]];
+    for (const [index, expected] of cases) {
+      await page.evaluate((i) => window.highlightLineInEditor(i), index);
+      assert.deepEqual(await selection(), expected, `index ${index}`);
+    }
+    // The far end of a 10,000-line document is scrolled into view.
+    await page.evaluate(() => window.highlightLineInEditor(9998));
+    await page.waitForFunction(() => [...document.querySelectorAll('#editor .view-line')].some((l) => l.textContent.replace(/\u00a0/g, ' ') === 'A -> B : message 9998'));
+    for (const bad of [1.5, 'x', null]) {
+      await page.evaluate((i) => window.highlightLineInEditor(i), bad);
+      assert.deepEqual(await selection(), [9999, 1, 9999, 22]);
+    }
+    await page.close();
+  });
+
+  test('word wrap on and off', async () => {
+    const page = await openEditor(context, { viewport: { width: 400, height: 300 } });
+    await page.evaluate(() => window.setEditorContentForRegularFile('A -> B : ' + 'word '.repeat(60)));
+    const rows = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(document.querySelectorAll('#editor .view-line').length)))));
+    assert.equal(await rows(), 1);
+    await page.evaluate(() => window.setEditorWordWrap('on'));
+    assert.ok((await rows()) > 3);
+    await page.evaluate(() => window.setEditorWordWrap('off'));
+    assert.equal(await rows(), 1);
+    await page.close();
+  });
+
+  test('the theme follows setMacOSTheme', async () => {
+    const page = await openEditor(context);
+    const background = () => page.evaluate(() => getComputedStyle(document.querySelector('#editor .monaco-editor-background')).backgroundColor);
+    await page.evaluate(() => window.setMacOSTheme('dark'));
+    assert.equal(await background(), 'rgb(30, 30, 30)');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('dark')), true);
+    await page.evaluate(() => window.setMacOSTheme('light'));
+    assert.equal(await background(), 'rgb(255, 255, 254)');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('dark')), false);
+    await page.close();
+  });
+});
+
+describe('notations', () => {
+  test('the grammar follows the first meaningful line and switches when it changes', async () => {
+    const page = await openEditor(context);
+    const language = () => page.evaluate(() => window.codeEditor.getModel().getLanguageId());
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), '%% a comment\n\nsequenceDiagram\nA->>B: hi\n');
+    assert.equal(await language(), 'msd-mermaid');
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    assert.equal(await language(), 'msd-plantuml');
+    // Typing the Mermaid header over the PlantUML one switches the grammar.
+    await page.evaluate(() => window.codeEditor.editor.setSelection({ startLineNumber: 1, startColumn: 1, endLineNumber: 1, endColumn: 10 }));
+    await page.evaluate(() => window.codeEditor.focus());
+    await page.keyboard.type('sequenceDiagram');
+    await waitForDraw(page);
+    assert.equal(await language(), 'msd-mermaid');
+    await page.close();
+  });
+});

@@ -7,15 +7,26 @@
 #include "app/URLHandler.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/MSDDocument.h"
+#include "documents/RecoveryFileManager.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "webbridge/IndexWebViewManager.h"
+#include "webbridge/PageLiteral.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -45,9 +56,24 @@ AppDelegate::AppDelegate(QObject *parent)
 
     m_debounceTimer.setSingleShot(true);
     m_debounceTimer.setInterval(debounceDelayMs);
-    connect(&m_debounceTimer, &QTimer::timeout, this, &AppDelegate::saveRecoveryForCurrentFile);
+    connect(&m_debounceTimer, &QTimer::timeout, this, [this]() {
+        consoleLog(QStringLiteral("💾 Debounced save: Saving recovery file after ")
+                   + QString::number(debounceDelayMs / 1000) + QStringLiteral("s of no changes"));
+        if (m_currentFilePath)
+            saveRecoveryForCurrentFile(*m_currentFilePath);
+    });
+
+    RecoveryFileManager::loadRecoveryMappings();
 
     setupManagers();
+
+    FileModificationTracker *tracker = m_fileModificationTracker;
+    connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::modifiedFilesChanged);
+    connect(tracker, &FileModificationTracker::fileModificationHistoryChanged, this,
+            &AppDelegate::fileModificationHistoryChanged);
+    connect(tracker, &FileModificationTracker::fileContentStorageChanged, this,
+            &AppDelegate::fileContentStorageChanged);
+    tracker->loadSharedState();
 
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
@@ -56,6 +82,7 @@ AppDelegate::AppDelegate(QObject *parent)
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();
+    markCurrentFileWithNewerRecoveryCopy();
 }
 
 AppDelegate::~AppDelegate()
@@ -238,6 +265,31 @@ void AppDelegate::setShowSaveSuccessToast(bool on)
     emit toastsChanged();
 }
 
+FileModificationTracker::History AppDelegate::fileModificationHistory() const
+{
+    return m_fileModificationTracker->fileModificationHistory();
+}
+
+void AppDelegate::setFileModificationHistory(const FileModificationTracker::History &history)
+{
+    m_fileModificationTracker->setFileModificationHistory(history);
+}
+
+FileModificationTracker::ContentStorage AppDelegate::fileContentStorage() const
+{
+    return m_fileModificationTracker->fileContentStorage();
+}
+
+void AppDelegate::setFileContentStorage(const FileModificationTracker::ContentStorage &storage)
+{
+    m_fileModificationTracker->setFileContentStorage(storage);
+}
+
+FileModificationTracker::FileModificationRef AppDelegate::lookupFileModification(const QString &path) const
+{
+    return FileModificationTracker::sharedModificationHistory().value(path);
+}
+
 void AppDelegate::markFileModified(const QString &path)
 {
     m_fileModificationTracker->markFileModified(path);
@@ -246,22 +298,240 @@ void AppDelegate::markFileModified(const QString &path)
 void AppDelegate::markFileUnmodified(const QString &path)
 {
     m_fileModificationTracker->markFileUnmodified(path);
+    QSet<QString> remaining = m_fileModificationTracker->modifiedFiles();
+    remaining.remove(path);
+    consoleLog(QStringLiteral("🔄 UI: Removed '") + path + QStringLiteral("' from modifiedFiles (count: ")
+               + QString::number(remaining.size()) + QLatin1Char(')'));
 }
 
 void AppDelegate::recordEditorContentChange(const QString &content, const QString &path)
 {
-    Q_UNUSED(content);
+    // Kept under the file's full path; the mark follows a comparison with the stored original
+    // once the store has run, and is set at once so the recovery save is scheduled.
+    m_fileModificationTracker->storeUpdatedContent(content, path);
     markFileModified(path);
+}
+
+void AppDelegate::clearContentStorage(const QString &path)
+{
+    const FileModificationTracker::StoredContents had = FileModificationTracker::getStoredContents(path);
+    m_fileModificationTracker->clearStoredContents(path);
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Cleared content storage for '") + QFileInfo(path).fileName()
+               + QStringLiteral("' (had original: ") + jsBool(had.original.has_value())
+               + QStringLiteral(", had updated: ") + jsBool(had.updated.has_value()) + QLatin1Char(')'));
+}
+
+void AppDelegate::undoAllModifications()
+{
+    struct Counts
+    {
+        int restored = 0;
+        QStringList errors;
+    };
+    auto counts = std::make_shared<Counts>();
+    QPointer<AppDelegate> self(this);
+    m_fileModificationTracker->undoPendingModifications(
+        [self, counts](const QString &path, const QString &) {
+            ++counts->restored;
+            if (self)
+                self->markFileUnmodified(path);
+            consoleLog(QStringLiteral("↩️ Restored original content for: ") + QFileInfo(path).fileName());
+        },
+        [counts](const QString &path, const QString &error) {
+            counts->errors << QStringLiteral("Failed to restore ") + QFileInfo(path).fileName() + QStringLiteral(": ")
+                                  + error;
+        });
+    // Runs after the queued undo above.
+    QMetaObject::invokeMethod(
+        this,
+        [counts]() {
+            consoleLog(QStringLiteral("📊 Restored ") + QString::number(counts->restored)
+                       + QStringLiteral(" files. Errors: ") + QString::number(counts->errors.size()));
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::saveRecoveryForCurrentFile(const QString &path)
+{
+    WebView *editor = m_sidebarWebView;
+    if (!editor || !FileModificationTracker::sharedModifiedFiles().contains(path))
+        return;
+    QPointer<AppDelegate> self(this);
+    WebViewJavaScriptHelper::getEditorContent(editor, [self, path](std::optional<QString> text) {
+        // No editor, a failed read, or another file shown by now: nothing is written.
+        if (!self || !text || self->m_currentFilePath != path)
+            return;
+        RecoveryFileManager::saveRecoveryVersion(path, *text);
+        self->m_fileModificationTracker->storeRecoveryContent(*text, path);
+        consoleLog(QStringLiteral("💾 Cached recovery content for '") + QFileInfo(path).fileName()
+                   + QStringLiteral("' (length: ") + QString::number(text->size()) + QStringLiteral(" chars)"));
+    });
 }
 
 void AppDelegate::scheduleDebouncedRecoverySave()
 {
     m_debounceTimer.stop();
-    if (m_currentFilePath && m_fileModificationTracker->isModified(*m_currentFilePath))
+    if (m_currentFilePath && FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath)) {
+        consoleLog(QStringLiteral("⏱️ Scheduling debounced recovery save in ")
+                   + QString::number(debounceDelayMs / 1000) + QStringLiteral("s"));
         m_debounceTimer.start();
+    } else {
+        consoleLog(QStringLiteral("⏭️ Debounced save: Skipping - no current file or file not modified"));
+    }
 }
 
-void AppDelegate::saveRecoveryForCurrentFile() {}
+void AppDelegate::notifyEditingActivity()
+{
+    consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
+    scheduleDebouncedRecoverySave();
+}
+
+void AppDelegate::markCurrentFileWithNewerRecoveryCopy()
+{
+    // The editor asks for the current file as soon as it loads; a copy newer than the file
+    // must be marked by then so the editor shows the recovered text.
+    if (!m_currentFilePath || !QFileInfo::exists(*m_currentFilePath))
+        return;
+    const QString copy = RecoveryFileManager::recoveryFileMap().value(*m_currentFilePath);
+    if (!copy.isEmpty() && RecoveryFileManager::isRecoveryNewer(copy, *m_currentFilePath))
+        markFileModified(*m_currentFilePath);
+}
+
+void AppDelegate::setCurrentDocument(MSDDocument *document)
+{
+    if (m_currentDocument == document)
+        return;
+    m_currentDocument = document;
+    emit currentDocumentChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit commands
+
+WebView *AppDelegate::focusedWebView() const
+{
+    QWidget *key = QApplication::activeWindow();
+    WebView *editor = m_sidebarWebView;
+    WebView *chat = m_chatWebView;
+    auto inKey = [key](WebView *view) { return view && key && view->window() == key; };
+    auto hasFocus = [](WebView *view) {
+        QWidget *focus = QApplication::focusWidget();
+        return view && focus && (focus == view || view->isAncestorOf(focus));
+    };
+    if (!key)
+        return nullptr;
+    if (inKey(editor) && hasFocus(editor))
+        return editor;
+    if (inKey(chat) && hasFocus(chat))
+        return chat;
+    if (inKey(editor))
+        return editor;
+    if (inKey(chat))
+        return chat;
+    return nullptr;
+}
+
+namespace {
+
+// The focused native text field, when the focus is in one.
+QWidget *focusedTextField()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+        return focus;
+    return nullptr;
+}
+
+const char *slotFor(int command)
+{
+    static const char *const names[] = {"cut", "copy", "paste", "selectAll", "undo", "redo"};
+    return names[command];
+}
+
+QString pagePasteScript(const QString &literal)
+{
+    return QStringLiteral(
+               "    (function() {\n        const activeElement = document.activeElement;\n"
+               "        if (activeElement && (activeElement.tagName === 'TEXTAREA' || activeElement.tagName === 'INPUT')) {\n"
+               "            const start = activeElement.selectionStart || 0;\n"
+               "            const end = activeElement.selectionEnd || 0;\n"
+               "            const pastedText = ")
+           + literal
+           + QStringLiteral(
+               ";\n            const clipboardData = {\n"
+               "                getData: function(type) { return (type === 'text' || type === 'text/plain') ? pastedText : ''; },\n"
+               "                items: [{ kind: 'string', type: 'text/plain', getAsFile: function() { return null; },\n"
+               "                          getAsString: function(callback) { callback(pastedText); } }],\n"
+               "                types: ['text/plain']\n            };\n"
+               "            const event = new ClipboardEvent('paste', { bubbles: true, cancelable: true });\n"
+               "            Object.defineProperty(event, 'clipboardData', { value: clipboardData });\n"
+               "            const notPrevented = activeElement.dispatchEvent(event);\n"
+               "            if (notPrevented) {\n"
+               "                const value = activeElement.value || '';\n"
+               "                activeElement.value = value.slice(0, start) + pastedText + value.slice(end);\n"
+               "                const caret = start + pastedText.length;\n"
+               "                activeElement.setSelectionRange(caret, caret);\n"
+               "                activeElement.dispatchEvent(new Event('input', { bubbles: true }));\n"
+               "            }\n        } else {\n            document.execCommand('paste');\n        }\n    })();");
+}
+
+} // namespace
+
+void AppDelegate::runEditCommand(EditCommand command)
+{
+    // A native text field acts on its own, undo and redo included.
+    if (QWidget *field = focusedTextField()) {
+        QMetaObject::invokeMethod(field, slotFor(int(command)));
+        return;
+    }
+    WebView *view = focusedWebView();
+    if (!view)
+        return;
+    const bool editor = view == m_sidebarWebView;
+    QString script;
+    switch (command) {
+    case EditCommand::Cut:
+        script = editor ? QStringLiteral("window.performEditorCut()") : QStringLiteral("document.execCommand('cut')");
+        break;
+    case EditCommand::Copy:
+        script = editor ? QStringLiteral("window.performEditorCopy()") : QStringLiteral("document.execCommand('copy')");
+        break;
+    case EditCommand::Paste: {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        if (!data || !data->hasText())
+            return;
+        const QString literal = jsonLiteral(data->text());
+        script = editor ? QStringLiteral("window.performEditorPaste(") + literal + QLatin1Char(')')
+                        : pagePasteScript(literal);
+        break;
+    }
+    case EditCommand::SelectAll:
+        script = editor ? QStringLiteral("window.performEditorSelectAll()")
+                        : QStringLiteral(
+                              "    (function() {\n        const activeElement = document.activeElement;\n"
+                              "        if (activeElement && (activeElement.tagName === 'TEXTAREA' || activeElement.tagName === 'INPUT')) {\n"
+                              "            activeElement.select();\n"
+                              "            activeElement.setSelectionRange(0, activeElement.value.length);\n"
+                              "        } else {\n            document.execCommand('selectAll');\n        }\n    })();");
+        break;
+    case EditCommand::Undo:
+        script = editor ? QStringLiteral("if (window.codeEditor) { window.codeEditor.trigger('source', 'undo'); }")
+                        : QStringLiteral("document.execCommand('undo')");
+        break;
+    case EditCommand::Redo:
+        script = editor ? QStringLiteral("if (window.codeEditor) { window.codeEditor.trigger('source', 'redo'); }")
+                        : QStringLiteral("document.execCommand('redo')");
+        break;
+    }
+    view->evaluateJavaScript(script, [](const ScriptResult &) {});
+}
+
+void AppDelegate::cut() { runEditCommand(EditCommand::Cut); }
+void AppDelegate::copy() { runEditCommand(EditCommand::Copy); }
+void AppDelegate::paste() { runEditCommand(EditCommand::Paste); }
+void AppDelegate::selectAll() { runEditCommand(EditCommand::SelectAll); }
+void AppDelegate::undo() { runEditCommand(EditCommand::Undo); }
+void AppDelegate::redo() { runEditCommand(EditCommand::Redo); }
 
 void AppDelegate::bringAppToFront()
 {

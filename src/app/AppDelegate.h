@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/FileModificationTracker.h"
+#include "documents/MSDDocument.h"
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolder.h"
 
@@ -79,13 +81,36 @@ public:
     void setShowExportErrorToast(bool on, const std::optional<QString> &message = std::nullopt);
     void setShowSaveSuccessToast(bool on);
 
-    // Edit tracking.
+    // Edit tracking. Stored texts and modified marks are keyed by the file's full path.
+    FileModificationTracker::History fileModificationHistory() const;
+    void setFileModificationHistory(const FileModificationTracker::History &history);
+    FileModificationTracker::ContentStorage fileContentStorage() const;
+    void setFileContentStorage(const FileModificationTracker::ContentStorage &storage);
+    FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const;
+
     void markFileModified(const QString &path);
     void markFileUnmodified(const QString &path);
     void recordEditorContentChange(const QString &content, const QString &path);
+    void clearContentStorage(const QString &path);
+    void undoAllModifications();
+    void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
+    void notifyEditingActivity();
     bool hasPendingRecoverySave() const { return m_debounceTimer.isActive(); }
-    void saveRecoveryForCurrentFile();
+
+    // The open document, when a file was opened as one.
+    MSDDocument *currentDocument() const { return m_currentDocument; }
+    void setCurrentDocument(MSDDocument *document);
+
+    // Edit commands: a focused native text field gets them itself; otherwise they run as
+    // scripts in the focused web view.
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void undo();
+    void redo();
+    WebView *focusedWebView() const;
 
     // Window handling used by the URL routers.
     void bringAppToFront();
@@ -108,9 +133,16 @@ signals:
     void currentFilePathChanged();
     void virtualFoldersChanged();
     void webViewsChanged();
+    void modifiedFilesChanged();
+    void fileModificationHistoryChanged();
+    void fileContentStorageChanged();
+    void currentDocumentChanged();
 
 private:
     void setupManagers();
+    void markCurrentFileWithNewerRecoveryCopy();
+    enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
+    void runEditCommand(EditCommand command);
 
     QPointer<WebView> m_sidebarWebView;
     QPointer<WebView> m_indexWebView;
@@ -137,4 +169,5 @@ private:
     std::optional<QString> m_exportErrorMessage;
 
     QTimer m_debounceTimer;
+    QPointer<MSDDocument> m_currentDocument;
 };

@@ -1,35 +1,323 @@
 #include "documents/FileModificationTracker.h"
 
+#include "app/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 
-#include <QVariant>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace {
+
+QSet<QString> &processModifiedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+FileModificationTracker::History &processHistory()
+{
+    static FileModificationTracker::History history;
+    return history;
+}
+
+FileModificationTracker::ContentStorage &processContentStorage()
+{
+    static FileModificationTracker::ContentStorage storage;
+    return storage;
+}
+
+void post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name);
+}
+
+bool onMainThread()
+{
+    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The file's current text, or none when it cannot be read as a file.
+std::optional<QString> readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+bool writeTextAtomically(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 FileModificationTracker::FileModificationTracker(QObject *parent) : QObject(parent) {}
+
+// ---------------------------------------------------------------------------------------------
+// Fields with their write-through
 
 void FileModificationTracker::setModifiedFiles(const QSet<QString> &files)
 {
     m_modifiedFiles = files;
-    postModifiedFilesDidChange();
+    processModifiedFiles() = m_modifiedFiles;
+    emit modifiedFilesChanged();
+    post(QStringLiteral("ModifiedFilesDidChange"));
 }
+
+void FileModificationTracker::setFileModificationHistory(const History &history)
+{
+    m_fileModificationHistory = history;
+    processHistory() = m_fileModificationHistory;
+    emit fileModificationHistoryChanged();
+    post(QStringLiteral("FileModificationHistoryDidChange"));
+}
+
+void FileModificationTracker::setFileContentStorage(const ContentStorage &storage)
+{
+    m_fileContentStorage = storage;
+    processContentStorage() = m_fileContentStorage;
+    emit fileContentStorageChanged();
+}
+
+QSet<QString> FileModificationTracker::sharedModifiedFiles()
+{
+    return processModifiedFiles();
+}
+
+FileModificationTracker::History FileModificationTracker::sharedModificationHistory()
+{
+    return processHistory();
+}
+
+FileModificationTracker::ContentStorage FileModificationTracker::sharedContentStorage()
+{
+    return processContentStorage();
+}
+
+void FileModificationTracker::loadSharedState()
+{
+    setModifiedFiles(processModifiedFiles());
+    setFileModificationHistory(processHistory());
+    m_fileContentStorage = processContentStorage();
+    emit fileContentStorageChanged();
+}
+
+void FileModificationTracker::queue(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modified marks
 
 void FileModificationTracker::markFileModified(const QString &path)
 {
-    if (m_modifiedFiles.contains(path))
+    if (onMainThread()) {
+        markFileModifiedOnMainThread(path);
         return;
-    m_modifiedFiles.insert(path);
-    postModifiedFilesDidChange();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, path]() { markFileModifiedOnMainThread(path); }, Qt::BlockingQueuedConnection);
+}
+
+void FileModificationTracker::markFileModifiedOnMainThread(const QString &path)
+{
+    processModifiedFiles().insert(path);
+    QSet<QString> files = m_modifiedFiles;
+    files.insert(path);
+    setModifiedFiles(files);
 }
 
 void FileModificationTracker::markFileUnmodified(const QString &path)
 {
-    if (!m_modifiedFiles.remove(path))
-        return;
-    postModifiedFilesDidChange();
+    queue([this, path]() {
+        processModifiedFiles().remove(path);
+        QSet<QString> files = m_modifiedFiles;
+        files.remove(path);
+        setModifiedFiles(files);
+    });
 }
 
-void FileModificationTracker::postModifiedFilesDidChange()
+// ---------------------------------------------------------------------------------------------
+// Text store
+
+void FileModificationTracker::storeSlot(const QString &slot, const QString &text, const QString &path)
 {
-    emit modifiedFilesChanged();
-    NotificationCenter::defaultCenter().post(QStringLiteral("ModifiedFilesDidChange"),
-                                             QVariant(QStringList(m_modifiedFiles.begin(), m_modifiedFiles.end())));
+    processContentStorage()[path][slot] = text;
+    ContentStorage storage = m_fileContentStorage;
+    storage[path][slot] = text;
+    setFileContentStorage(storage);
+}
+
+void FileModificationTracker::clearSlot(const QString &slot, const QString &path)
+{
+    const auto shared = processContentStorage().constFind(path);
+    if (shared == processContentStorage().constEnd())
+        return;
+    Slots remaining = shared.value();
+    remaining.remove(slot);
+    ContentStorage storage = m_fileContentStorage;
+    if (remaining.isEmpty())
+        storage.remove(path);
+    else
+        storage.insert(path, remaining);
+    setFileContentStorage(storage);
+}
+
+void FileModificationTracker::storeOriginalContent(const QString &text, const QString &path)
+{
+    queue([this, text, path]() { storeSlot(originalSlot, text, path); });
+}
+
+void FileModificationTracker::storeUpdatedContent(const QString &text, const QString &path, bool updateMark)
+{
+    queue([this, text, path, updateMark]() {
+        storeSlot(updatedSlot, text, path);
+        if (!updateMark)
+            return;
+        const std::optional<QString> original = getStoredContents(path).original;
+        if (original && *original == text)
+            markFileUnmodified(path);
+        else
+            markFileModified(path);
+    });
+}
+
+void FileModificationTracker::storeRecoveryContent(const QString &text, const QString &path)
+{
+    queue([this, text, path]() { storeSlot(recoverySlot, text, path); });
+}
+
+void FileModificationTracker::clearStoredContents(const QString &path)
+{
+    queue([this, path]() {
+        processContentStorage().remove(path);
+        ContentStorage storage = m_fileContentStorage;
+        storage.remove(path);
+        setFileContentStorage(storage);
+    });
+}
+
+void FileModificationTracker::clearUpdatedContent(const QString &path)
+{
+    queue([this, path]() { clearSlot(updatedSlot, path); });
+}
+
+void FileModificationTracker::clearRecoveryContent(const QString &path)
+{
+    queue([this, path]() { clearSlot(recoverySlot, path); });
+}
+
+FileModificationTracker::StoredContents FileModificationTracker::getStoredContents(const QString &path)
+{
+    StoredContents result;
+    const auto entry = processContentStorage().constFind(path);
+    if (entry == processContentStorage().constEnd())
+        return result;
+    const Slots &entrySlots = entry.value();
+    if (entrySlots.contains(originalSlot))
+        result.original = entrySlots.value(originalSlot);
+    if (entrySlots.contains(recoverySlot))
+        result.recovery = entrySlots.value(recoverySlot);
+    if (entrySlots.contains(updatedSlot))
+        result.updated = entrySlots.value(updatedSlot);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proposed changes
+
+void FileModificationTracker::recordModification(const QString &path, const QString &fileName,
+                                                 const QString &before, const QString &after)
+{
+    queue([this, path, fileName, before, after]() {
+        auto record = std::make_shared<FileModification>();
+        record->filePath = path;
+        record->fileName = fileName;
+        record->before = before;
+        record->after = after;
+        record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        record->applied = false;
+        processHistory().insert(path, record);
+        History history = m_fileModificationHistory;
+        history.insert(path, record);
+        setFileModificationHistory(history);
+        markFileModified(path);
+    });
+}
+
+void FileModificationTracker::markModificationApplied(const QString &path)
+{
+    if (FileModificationRef record = processHistory().value(path))
+        record->applied = true;
+    if (FileModificationRef record = m_fileModificationHistory.value(path))
+        record->applied = true;
+}
+
+void FileModificationTracker::undoPendingModifications(RestoredCallback restored, RestoreFailedCallback failed)
+{
+    queue([this, restored, failed]() { undoNow(restored, failed); });
+}
+
+void FileModificationTracker::undoNow(const RestoredCallback &restored, const RestoreFailedCallback &failed)
+{
+    const History snapshot = processHistory();
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        const FileModificationRef record = it.value();
+        if (!record || record->applied)
+            continue;
+        const QString path = it.key();
+
+        // Only a file that still holds the proposal (or was never changed by it) is restored;
+        // anything else was saved since and must not be overwritten.
+        const std::optional<QString> current = readText(path);
+        const bool untouched = current && (*current == record->after || *current == record->before);
+        if (current && !untouched) {
+            consoleLog(QStringLiteral("⏭️ Not restoring ") + record->fileName
+                       + QStringLiteral(": the file was saved since the change was proposed"));
+            processHistory().remove(path);
+            History history = m_fileModificationHistory;
+            history.remove(path);
+            setFileModificationHistory(history);
+            continue;
+        }
+
+        QString error;
+        const bool written = (current && *current == record->before)
+                             || writeTextAtomically(path, record->before, &error);
+        if (!written) {
+            consoleLog(QStringLiteral("❌ Error restoring ") + record->fileName + QStringLiteral(": ") + error);
+            if (failed)
+                failed(path, error);
+            continue;
+        }
+        processHistory().remove(path);
+        History history = m_fileModificationHistory;
+        history.remove(path);
+        setFileModificationHistory(history);
+        markFileUnmodified(path);
+        if (restored)
+            restored(path, record->before);
+    }
+    post(QStringLiteral("FileModificationsUndone"));
 }

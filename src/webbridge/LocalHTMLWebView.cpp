@@ -5,6 +5,8 @@
 #include "app/AppState.h"
 #include "app/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ResourceLocator.h"
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWebEngineSettings>
 #include <cmath>
@@ -532,8 +535,72 @@ void LocalHTMLWebView::Coordinator::handleContentChangeMessage(const QJsonValue 
 
 void LocalHTMLWebView::Coordinator::handleGetOriginalContentMessage()
 {
-    // Restoring the stored original arrives with the document stores.
+    AppDelegate *delegate = AppDelegate::shared();
+    const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
+    WebView *view = delegate ? delegate->sidebarWebView() : nullptr;
+    if (!path || !view) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetOriginalContentMessage - Missing currentFilePath or sidebarWebView"));
+        return;
+    }
+    const QString name = QFileInfo(*path).fileName();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Rejecting changes - restoring original content for '") + name
+               + QLatin1Char('\''));
+    // Stored texts belong to the full path: a same-named file elsewhere never lends its text.
+    const std::optional<QString> original = FileModificationTracker::getStoredContents(*path).original;
+    if (!original) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Warning - No original content found for '") + name
+                   + QStringLiteral("' to restore"));
+        return;
+    }
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Found original content for '") + name + QStringLiteral("' (length: ")
+               + QString::number(original->size()) + QStringLiteral(" chars) - restoring"));
+    const QString filePath = *path;
+    view->evaluateJavaScript(
+        QStringLiteral("console.log('📝 FILE_TRACKING: Called from LocalHTMLWebView - handleGetOriginalContentMessage'); "
+                       "window.setEditorContentForRegularFile(")
+            + jsonLiteral(*original) + QLatin1Char(')'),
+        [filePath, name](const ScriptResult &) {
+            AppDelegate *delegate = AppDelegate::shared();
+            if (!delegate)
+                return;
+            delegate->clearContentStorage(filePath);
+            delegate->markFileUnmodified(filePath);
+            consoleLog(QStringLiteral("📝 FILE_TRACKING: Restored original and cleared storage for '") + name
+                       + QLatin1Char('\''));
+        });
 }
+
+namespace {
+
+// The unsaved text of a file marked modified, from its recovery copy; none without one.
+std::optional<QString> readRecoveryText(const QString &path, FileModificationTracker *tracker, bool logMissing)
+{
+    if (!FileModificationTracker::sharedModifiedFiles().contains(path))
+        return std::nullopt;
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    if (!copy || !QFileInfo::exists(*copy)) {
+        if (logMissing)
+            consoleLog(QStringLiteral("⚠️ File is marked as modified but no recovery file found for: ") + path
+                       + QStringLiteral(" - Test Name"));
+        return std::nullopt;
+    }
+    QFile file(*copy);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = decoder.decode(file.readAll());
+    if (!file.isOpen() || decoder.hasError()) {
+        consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path
+                   + QStringLiteral(" - Test Name"));
+        return std::nullopt;
+    }
+    tracker->storeRecoveryContent(text, path);
+    consoleLog(QStringLiteral("📂 Loaded and cached recovery content from disk for: ") + path
+               + QStringLiteral(" - Test Name"));
+    return text;
+}
+
+} // namespace
 
 void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
 {
@@ -543,26 +610,122 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetCurrentFileMessage - sidebarWebView not available"));
         return;
     }
-    const std::optional<QString> path = delegate->currentFilePath();
-    if (!path) {
+    const std::optional<QString> currentPath = delegate->currentFilePath();
+    if (!currentPath) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
         view->evaluateJavaScript(QStringLiteral(
             "if (typeof window.handleGetCurrentFileResponse === 'function') { "
             "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
         return;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        consoleLog(QStringLiteral("❌ Error reading file: ") + file.errorString());
+    const QString path = *currentPath;
+    const QString name = QFileInfo(path).fileName();
+    FileModificationTracker *tracker = delegate->fileModificationTracker();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Sidebar requested current file - '") + name + QLatin1Char('\''));
+    const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
+
+    QString textToShow;
+    QString original;
+    bool recoveryMode = false;
+    std::optional<QString> fileText;
+
+    if (!stored.original) {
+        consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
+        FilePathResolver &resolver = FilePathResolver::shared();
+        const std::optional<QString> bookmarked = resolver.resolveBookmark(path);
+        QString error;
+        fileText = resolver.withSecurityScopedAccess<std::optional<QString>>(
+            path, [&error](const QString &location) -> std::optional<QString> {
+                QFile file(location);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    error = file.errorString();
+                    return std::nullopt;
+                }
+                QStringDecoder decoder(QStringDecoder::Utf8);
+                const QString text = decoder.decode(file.readAll());
+                if (decoder.hasError()) {
+                    error = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
+                    return std::nullopt;
+                }
+                return text;
+            });
+        if (!fileText) {
+            consoleLog(QStringLiteral("❌ Error reading file: ") + error);
+            return;
+        }
+        if (!bookmarked)
+            resolver.saveBookmark(path, path);
+        if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
+            textToShow = *recovered;
+            recoveryMode = true;
+        } else {
+            const FileModificationTracker::FileModificationRef pending = delegate->lookupFileModification(path);
+            const std::optional<QString> updated = FileModificationTracker::getStoredContents(path).updated;
+            if (pending && !pending->applied)
+                textToShow = pending->after;
+            else if (updated)
+                textToShow = *updated;
+            else
+                textToShow = *fileText;
+        }
+        sendContentToIndexWebView(textToShow);
+        tracker->storeOriginalContent(*fileText, path);
+        original = *fileText;
+    } else {
+        original = *stored.original;
+        consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
+                   + QString::number(original.size()) + QStringLiteral(" chars)"));
+        if (stored.recovery) {
+            consoleLog(QStringLiteral("📂 Using cached recovery content for '") + name + QStringLiteral("' (length: ")
+                       + QString::number(stored.recovery->size()) + QStringLiteral(" chars)"));
+            textToShow = *stored.recovery;
+            recoveryMode = true;
+        } else if (const std::optional<QString> recovered = readRecoveryText(path, tracker, false)) {
+            textToShow = *recovered;
+            recoveryMode = true;
+        } else if (stored.updated) {
+            consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name + QStringLiteral("' (length: ")
+                       + QString::number(stored.updated->size()) + QStringLiteral(" chars)"));
+            textToShow = *stored.updated;
+        } else {
+            textToShow = original;
+        }
+        sendContentToIndexWebView(textToShow);
+    }
+
+    const bool hasChanges = FileModificationTracker::getStoredContents(path).updated.has_value();
+    if (recoveryMode) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Using recovery content - showing without diff view"));
+        const bool hadNoOriginal = !stored.original;
+        const QString readText = fileText.value_or(QString());
+        view->evaluateJavaScript(
+            QStringLiteral("console.log('📝 FILE_TRACKING: Sidebar requested current file - recovery content (no diff)'); "
+                           "window.setEditorContentWithoutChangeTracking(")
+                + jsonLiteral(textToShow) + QLatin1Char(')'),
+            [hadNoOriginal, readText, path](const ScriptResult &result) {
+                if (!result.ok) {
+                    consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+                    return;
+                }
+                AppDelegate *delegate = AppDelegate::shared();
+                if (hadNoOriginal && delegate)
+                    delegate->fileModificationTracker()->storeOriginalContent(readText, path);
+            });
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    sendContentToIndexWebView(text);
-    view->evaluateJavaScript(QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
-                                            "            window.handleGetCurrentFileResponse({\n                filePath: ")
-                             + jsonLiteral(*path) + QStringLiteral(",\n                content: ") + jsonLiteral(text)
-                             + QStringLiteral(",\n                originalContent: ") + jsonLiteral(text)
-                             + QStringLiteral(",\n                hasChanges: false\n            });\n        }\n    })();"));
+    view->evaluateJavaScript(
+        QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
+                       "            window.handleGetCurrentFileResponse({\n                filePath: ")
+            + jsonLiteral(path) + QStringLiteral(",\n                content: ") + jsonLiteral(textToShow)
+            + QStringLiteral(",\n                originalContent: ") + jsonLiteral(original)
+            + QStringLiteral(",\n                hasChanges: ") + jsBool(hasChanges)
+            + QStringLiteral("\n            });\n        }\n    })();"),
+        [name](const ScriptResult &result) {
+            if (!result.ok)
+                consoleLog(QStringLiteral("❌ Error sending current file to sidebar: ") + result.error);
+            else
+                consoleLog(QStringLiteral("📝 FILE_TRACKING: Sent current file to sidebar - '") + name + QLatin1Char('\''));
+        });
 }
 
 void LocalHTMLWebView::Coordinator::handleTitle(const QJsonValue &body)

@@ -1,0 +1,202 @@
+#include "documents/FilePathResolver.h"
+
+#include "app/ConsoleLog.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sys/stat.h>
+
+// ---------------------------------------------------------------------------------------------
+// Bookmark
+
+std::optional<Bookmark> Bookmark::create(const QString &path, QString *error)
+{
+    struct stat info{};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (error)
+            *error = QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
+                         .arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
+    return Bookmark{QDir::cleanPath(path), quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<Bookmark> Bookmark::fromData(const QByteArray &data)
+{
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    const QString path = object.value(QStringLiteral("path")).toString();
+    if (path.isEmpty())
+        return std::nullopt;
+    return Bookmark{path, object.value(QStringLiteral("device")).toString().toULongLong(),
+                    object.value(QStringLiteral("inode")).toString().toULongLong()};
+}
+
+QByteArray Bookmark::toData() const
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path},
+                                     {QStringLiteral("device"), QString::number(device)},
+                                     {QStringLiteral("inode"), QString::number(inode)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<Bookmark::Resolution> Bookmark::resolve(QString *) const
+{
+    const std::optional<Bookmark> now = create(path);
+    const bool stale = !now || now->device != device || now->inode != inode;
+    return Resolution{path, stale};
+}
+
+// ---------------------------------------------------------------------------------------------
+// FilePathResolver
+
+FilePathResolver::FilePathResolver()
+{
+    consoleLog(QStringLiteral("🛠️ FilePathResolver initialized"));
+}
+
+FilePathResolver &FilePathResolver::shared()
+{
+    static FilePathResolver resolver;
+    return resolver;
+}
+
+void FilePathResolver::persist()
+{
+    QVariantMap stored;
+    for (auto it = m_fileBookmarks.begin(); it != m_fileBookmarks.end(); ++it)
+        stored.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+    Preferences::standard().setValue(preferenceKey, stored);
+}
+
+QMap<QString, QByteArray> FilePathResolver::storedBookmarks()
+{
+    QMap<QString, QByteArray> result;
+    const QVariantMap stored = Preferences::standard().map(preferenceKey);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        result.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+    return result;
+}
+
+void FilePathResolver::saveBookmark(const QString &fileUrlPath, const QString &path)
+{
+    const bool started = startAccessing(fileUrlPath);
+    QString error;
+    const std::optional<Bookmark> bookmark = Bookmark::create(fileUrlPath, &error);
+    if (!bookmark) {
+        consoleLog(QStringLiteral("❌ Failed to create bookmark for ") + path + QStringLiteral(": ") + error);
+        if (started)
+            stopAccessing(fileUrlPath);
+        return;
+    }
+    m_fileBookmarks.insert(path, bookmark->toData());
+    persist();
+    consoleLog(QStringLiteral("✅ Saved and persisted bookmark for: ") + path);
+    if (started)
+        stopAccessing(fileUrlPath);
+}
+
+std::optional<QString> FilePathResolver::resolveBookmarkData(const QByteArray &data, const QString &path)
+{
+    const std::optional<Bookmark> bookmark = Bookmark::fromData(data);
+    if (!bookmark) {
+        consoleLog(QStringLiteral("❌ Failed to resolve bookmark for ") + path
+                   + QStringLiteral(": The bookmark data isn’t in the correct format."));
+        return std::nullopt;
+    }
+    const std::optional<Bookmark::Resolution> resolved = bookmark->resolve();
+    if (resolved->stale) {
+        consoleLog(QStringLiteral("⚠️ Bookmark is stale for: ") + path + QStringLiteral(", attempting to recreate..."));
+        // Something new at the same place (a file replaced by an atomic save): remember it. The
+        // whole map is written, as always.
+        if (m_fileBookmarks.value(path) == data) {
+            if (const std::optional<Bookmark> fresh = Bookmark::create(bookmark->path)) {
+                m_fileBookmarks.insert(path, fresh->toData());
+                persist();
+            }
+        }
+    }
+    return resolved->path;
+}
+
+QStringList FilePathResolver::ancestorCandidates(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(QLatin1Char('/')))
+        return {};
+    QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList candidates;
+    while (!parts.isEmpty()) {
+        candidates << QLatin1Char('/') + parts.join(QLatin1Char('/'));
+        parts.removeLast();
+    }
+    return candidates;
+}
+
+std::optional<QString> FilePathResolver::resolveBookmark(const QString &path)
+{
+    const auto own = m_fileBookmarks.constFind(path);
+    if (own != m_fileBookmarks.constEnd())
+        return resolveBookmarkData(own.value(), path);
+
+    for (const QString &candidate : ancestorCandidates(path)) {
+        const auto found = m_fileBookmarks.constFind(candidate);
+        if (found == m_fileBookmarks.constEnd())
+            continue;
+        consoleLog(QStringLiteral("🔖 Found parent bookmark for '") + path + QStringLiteral("' at '") + candidate
+                   + QLatin1Char('\''));
+        // A folder's bookmark grants access but never stands for the file itself.
+        if (resolveBookmarkData(found.value(), candidate))
+            return std::nullopt;
+    }
+    consoleLog(QStringLiteral("⚠️ No bookmark found for resolveBookmark: ") + path);
+    consoleLog(QStringLiteral("📚 Available keys: ") + m_fileBookmarks.keys().join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
+std::optional<QString> FilePathResolver::accessLocationFor(const QString &path, const QString &filePath)
+{
+    const auto own = m_fileBookmarks.constFind(path);
+    if (own != m_fileBookmarks.constEnd())
+        if (std::optional<QString> location = resolveBookmarkData(own.value(), path))
+            return location;
+
+    for (const QString &candidate : ancestorCandidates(filePath)) {
+        const auto found = m_fileBookmarks.constFind(candidate);
+        if (found == m_fileBookmarks.constEnd())
+            continue;
+        const std::optional<QString> location = resolveBookmarkData(found.value(), candidate);
+        if (!location)
+            continue;
+        consoleLog(QStringLiteral("🔖 Using parent bookmark at '") + candidate + QStringLiteral("' for file '") + path
+                   + QLatin1Char('\''));
+        return location;
+    }
+    return std::nullopt;
+}
+
+void FilePathResolver::loadBookmarks(const QMap<QString, QByteArray> &bookmarks)
+{
+    consoleLog(QStringLiteral("📥 Loading ") + QString::number(bookmarks.size())
+               + QStringLiteral(" bookmarks into FilePathResolver"));
+    m_fileBookmarks = bookmarks;
+}
+
+bool FilePathResolver::startAccessing(const QString &location)
+{
+    ++m_activeAccess[location];
+    return true;
+}
+
+void FilePathResolver::stopAccessing(const QString &location)
+{
+    if (--m_activeAccess[location] <= 0)
+        m_activeAccess.remove(location);
+}
+
+QStringList FilePathResolver::activeAccess() const
+{
+    return m_activeAccess.keys();
+}

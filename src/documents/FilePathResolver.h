@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// What a bookmark remembers of a file or folder: its path and its identity on disk (device and
+// inode). A bookmark is stale when nothing is at the path any more or something else is.
+struct Bookmark
+{
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    // The bookmark of what is at the path now; none when nothing is there.
+    static std::optional<Bookmark> create(const QString &path, QString *error = nullptr);
+    // Bookmark data as stored in the preferences; none when the bytes are no bookmark.
+    static std::optional<Bookmark> fromData(const QByteArray &data);
+    QByteArray toData() const;
+
+    struct Resolution
+    {
+        QString path;
+        bool stale = false;
+    };
+    std::optional<Resolution> resolve(QString *error = nullptr) const;
+};
+
+// The bookmarks of the files and folders the user chose, keyed by path, persisted whole under
+// "com.orvinta.fileBookmarks". Gives a file's own bookmarked location and runs reads and writes
+// of a file inside the access granted by its own bookmark or by the nearest bookmarked folder
+// above it. Access start and stop are bookkeeping only on this platform. Main thread only.
+class FilePathResolver
+{
+public:
+    static inline const QString preferenceKey = QStringLiteral("com.orvinta.fileBookmarks");
+
+    static FilePathResolver &shared();
+
+    QMap<QString, QByteArray> fileBookmarks() const { return m_fileBookmarks; }
+
+    void saveBookmark(const QString &fileUrlPath, const QString &path);
+    // The file's location from its own bookmark only; none for anything else.
+    std::optional<QString> resolveBookmark(const QString &path);
+    std::optional<QString> resolveBookmarkData(const QByteArray &data, const QString &path);
+    void loadBookmarks(const QMap<QString, QByteArray> &bookmarks);
+    // The stored map as the preferences hold it.
+    static QMap<QString, QByteArray> storedBookmarks();
+
+    // Runs `operation` on the file's location inside the access its own bookmark, or the
+    // nearest bookmarked folder above it, grants; without either it runs without access.
+    template <typename Result>
+    Result withSecurityScopedAccess(const QString &path, const std::function<Result(const QString &)> &operation)
+    {
+        const QString filePath = resolveBookmark(path).value_or(path);
+        const std::optional<QString> access = accessLocationFor(path, filePath);
+        if (!access)
+            return operation(filePath);
+        const bool started = startAccessing(*access);
+        struct Stop
+        {
+            FilePathResolver *resolver;
+            QString location;
+            bool started;
+            ~Stop()
+            {
+                if (started)
+                    resolver->stopAccessing(location);
+            }
+        } stop{this, *access, started};
+        return operation(filePath);
+    }
+
+    // Locations whose access is held right now (for observing the access rules).
+    QStringList activeAccess() const;
+
+    // Folder and file candidates above a path, nearest first, the root excluded.
+    static QStringList ancestorCandidates(const QString &path);
+
+private:
+    FilePathResolver();
+    std::optional<QString> accessLocationFor(const QString &path, const QString &filePath);
+    bool startAccessing(const QString &location);
+    void stopAccessing(const QString &location);
+    void persist();
+
+    QMap<QString, QByteArray> m_fileBookmarks;
+    QHash<QString, int> m_activeAccess;
+};

@@ -1,0 +1,371 @@
+#include "documents/RecoveryFileManager.h"
+
+#include "app/ConsoleLog.h"
+#include "platform/Preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHashSeed>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QMap<QString, QString> &fileMap()
+{
+    static QMap<QString, QString> map;
+    return map;
+}
+
+bool &mappingsLoaded()
+{
+    static bool loaded = false;
+    return loaded;
+}
+
+QString mappingFilePath(const QString &directory)
+{
+    return directory + QLatin1Char('/') + RecoveryFileManager::mappingFileName;
+}
+
+// The copies in the folder (".msd" in any case), in name order; none when the folder cannot be
+// listed.
+std::optional<QFileInfoList> listCopies(const QString &directory)
+{
+    QDir dir(directory);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    QFileInfoList copies;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries)
+        if (entry.suffix().toLower() == QLatin1String("msd"))
+            copies << entry;
+    return copies;
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Reads the mapping file. A file that exists but cannot be used is renamed aside so it is kept;
+// `usable` turns false only when that was impossible, and then nothing may write the mappings.
+QMap<QString, QString> readMappings(bool *usable)
+{
+    *usable = true;
+    const std::optional<QString> directory = RecoveryFileManager::recoveryDirectory();
+    if (!directory)
+        return {};
+    const QString path = mappingFilePath(*directory);
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    bool valid = false;
+    QMap<QString, QString> result;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        file.close();
+        if (parseError.error == QJsonParseError::NoError && document.isObject()) {
+            valid = true;
+            const QJsonObject object = document.object();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (!it.value().isString()) {
+                    valid = false;
+                    break;
+                }
+                result.insert(it.key(), it.value().toString());
+            }
+        }
+    }
+    if (valid)
+        return result;
+
+    const QString aside = path + QStringLiteral(".unreadable-")
+                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (QFile::rename(path, aside)) {
+        consoleLog(QStringLiteral("⚠️ Recovery mappings could not be read; kept the file as ")
+                   + QFileInfo(aside).fileName());
+    } else {
+        *usable = false;
+        consoleLog(QStringLiteral("❌ Recovery mappings could not be read and not be kept aside; leaving them untouched"));
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> RecoveryFileManager::recoveryDirectory()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        return std::nullopt;
+    const QString directory = base + QStringLiteral("/Recovery");
+    QDir().mkpath(directory);
+    return directory;
+}
+
+std::optional<QString> RecoveryFileManager::recoveryFileName(const QString &documentPath)
+{
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory)
+        return std::nullopt;
+    // Unsigned, so every 64-bit value has a plain decimal form.
+    const quint64 number = quint64(qHash(documentPath.toUtf8(), QHashSeed::globalSeed()));
+    return *directory + QStringLiteral("/recovery_") + QString::number(number) + QStringLiteral(".msd");
+}
+
+std::optional<QString> RecoveryFileManager::getRecoveryFileURL(const QString &documentPath)
+{
+    const auto known = fileMap().constFind(documentPath);
+    if (known != fileMap().constEnd() && QFileInfo::exists(known.value()))
+        return known.value();
+    return recoveryFileName(documentPath);
+}
+
+QMap<QString, QString> RecoveryFileManager::readMappingFile()
+{
+    bool usable = true;
+    return readMappings(&usable);
+}
+
+void RecoveryFileManager::writeMappingFile(const QMap<QString, QString> &mappings)
+{
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory)
+        return;
+    QJsonObject object;
+    for (auto it = mappings.begin(); it != mappings.end(); ++it)
+        object.insert(it.key(), it.value());
+    QString error;
+    // QJsonObject keeps its keys sorted, so the indented form is also the sorted one.
+    if (!writeAtomically(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
+        consoleLog(QStringLiteral("❌ Error saving recovery mappings: ") + error);
+}
+
+bool RecoveryFileManager::updateMappingFile(const std::function<void(QMap<QString, QString> &)> &edit)
+{
+    bool usable = true;
+    QMap<QString, QString> mappings = readMappings(&usable);
+    if (!usable)
+        return false;
+    edit(mappings);
+    writeMappingFile(mappings);
+    return true;
+}
+
+void RecoveryFileManager::migrateLegacyMappings()
+{
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory || QFileInfo::exists(mappingFilePath(*directory)))
+        return;
+    consoleLog(QStringLiteral("🔄 Migrating recovery mappings from UserDefaults to JSON"));
+    const std::optional<QFileInfoList> copies = listCopies(*directory);
+    if (!copies)
+        return;
+    Preferences &prefs = Preferences::standard();
+    QMap<QString, QString> migrated;
+    for (const QFileInfo &copy : *copies) {
+        const QString key = legacyKeyPrefix + copy.fileName();
+        const QVariant value = prefs.value(key);
+        if (!prefs.contains(key) || value.typeId() != QMetaType::QString)
+            continue;
+        migrated.insert(copy.fileName(), value.toString());
+    }
+    if (migrated.isEmpty())
+        return;
+    writeMappingFile(migrated);
+    // The keys go only once the mappings are safely on disk.
+    if (!QFileInfo::exists(mappingFilePath(*directory)))
+        return;
+    for (auto it = migrated.begin(); it != migrated.end(); ++it)
+        prefs.remove(legacyKeyPrefix + it.key());
+    consoleLog(QStringLiteral("✅ Migrated ") + QString::number(migrated.size())
+               + QStringLiteral(" recovery mappings from UserDefaults to JSON"));
+}
+
+void RecoveryFileManager::loadRecoveryMappings()
+{
+    if (mappingsLoaded()) {
+        consoleLog(QStringLiteral("📁 Recovery file mappings already loaded - skipping"));
+        return;
+    }
+    mappingsLoaded() = true;
+    consoleLog(QStringLiteral("📁 Loading recovery file mappings"));
+    migrateLegacyMappings();
+
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory) {
+        consoleLog(QStringLiteral("❌ Could not access recovery directory"));
+        return;
+    }
+    const std::optional<QFileInfoList> copies = listCopies(*directory);
+    if (!copies) {
+        consoleLog(QStringLiteral("ℹ️ No recovery files found"));
+        return;
+    }
+    consoleLog(QStringLiteral("📁 Found ") + QString::number(copies->size()) + QStringLiteral(" recovery files"));
+
+    const QMap<QString, QString> mappings = readMappingFile();
+    QMap<QString, QFileInfoList> groups;
+    for (const QFileInfo &copy : *copies) {
+        const auto mapped = mappings.constFind(copy.fileName());
+        if (mapped != mappings.constEnd())
+            groups[mapped.value()] << copy;
+    }
+
+    QFileInfoList toDelete;
+    for (auto group = groups.begin(); group != groups.end(); ++group) {
+        const QString documentPath = group.key();
+        const QFileInfoList &members = group.value();
+        if (members.size() == 1) {
+            fileMap().insert(documentPath, members.first().absoluteFilePath());
+            consoleLog(QStringLiteral("📁 Mapped recovery file: ") + members.first().fileName()
+                       + QStringLiteral(" -> ") + documentPath);
+            continue;
+        }
+        std::optional<QFileInfo> chosen;
+        for (const QFileInfo &copy : members) {
+            const QDateTime date = QFileInfo(copy.absoluteFilePath()).lastModified();
+            if (!date.isValid())
+                continue;
+            if (!chosen) {
+                chosen = copy;
+            } else if (date > chosen->lastModified()) {
+                toDelete << *chosen;
+                chosen = copy;
+            } else {
+                toDelete << copy;
+            }
+        }
+        if (chosen) {
+            fileMap().insert(documentPath, chosen->absoluteFilePath());
+            consoleLog(QStringLiteral("📁 Mapped recovery file: ") + chosen->fileName() + QStringLiteral(" -> ")
+                       + documentPath + QStringLiteral(" (kept most recent of ")
+                       + QString::number(members.size()) + QStringLiteral(" recovery files)"));
+        }
+    }
+
+    for (const QFileInfo &copy : toDelete) {
+        QFile::remove(copy.absoluteFilePath());
+        const QString name = copy.fileName();
+        updateMappingFile([name](QMap<QString, QString> &m) { m.remove(name); });
+        consoleLog(QStringLiteral("🗑️ Removed duplicate/stale recovery file: ") + name);
+    }
+    consoleLog(QStringLiteral("📁 Loaded ") + QString::number(fileMap().size())
+               + QStringLiteral(" recovery file mappings (removed ") + QString::number(toDelete.size())
+               + QStringLiteral(" duplicates)"));
+}
+
+void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text)
+{
+    const std::optional<QString> location = recoveryFileName(documentPath);
+    if (!location) {
+        consoleLog(QStringLiteral("❌ Could not create recovery file path"));
+        return;
+    }
+    QString error;
+    if (!writeAtomically(*location, text.toUtf8(), &error)) {
+        consoleLog(QStringLiteral("❌ Error saving recovery file: ") + error);
+        return;
+    }
+    const QString name = QFileInfo(*location).fileName();
+    updateMappingFile([&](QMap<QString, QString> &m) { m.insert(name, documentPath); });
+    fileMap().insert(documentPath, *location);
+    consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
+}
+
+void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
+{
+    const auto known = fileMap().constFind(documentPath);
+    if (known != fileMap().constEnd()) {
+        const QString location = known.value();
+        QFile::remove(location);
+        const QString name = QFileInfo(location).fileName();
+        updateMappingFile([&](QMap<QString, QString> &m) { m.remove(name); });
+        fileMap().remove(documentPath);
+        consoleLog(QStringLiteral("🗑️ Deleted recovery file for deleted file: ") + documentPath);
+    }
+    const std::optional<QString> location = recoveryFileName(documentPath);
+    if (location && QFileInfo::exists(*location)) {
+        QFile::remove(*location);
+        const QString name = QFileInfo(*location).fileName();
+        updateMappingFile([&](QMap<QString, QString> &m) { m.remove(name); });
+        consoleLog(QStringLiteral("🗑️ Deleted recovery file (fallback check) for deleted file: ") + documentPath);
+    }
+}
+
+QMap<QString, QString> RecoveryFileManager::processRecoveryFilesOnLaunch(const QStringList &pathsToSkip)
+{
+    consoleLog(QStringLiteral("📁 Processing recovery files on app launch"));
+    QMap<QString, QString> toRestore;
+    int stale = 0;
+    const QMap<QString, QString> snapshot = fileMap();
+    for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
+        const QString documentPath = it.key();
+        const QString copy = it.value();
+        if (pathsToSkip.contains(documentPath))
+            continue;
+        if (!QFileInfo::exists(documentPath) || !QFileInfo::exists(copy))
+            continue;
+        if (isRecoveryNewer(copy, documentPath)) {
+            toRestore.insert(documentPath, copy);
+            consoleLog(QStringLiteral("✅ File should be restored: ") + documentPath);
+        } else {
+            deleteRecoveryFile(documentPath);
+            ++stale;
+            consoleLog(QStringLiteral("🗑️ Removed stale recovery file: ") + copy);
+        }
+    }
+    consoleLog(QStringLiteral("📊 Recovery processing complete: ") + QString::number(toRestore.size())
+               + QStringLiteral(" files to restore, ") + QString::number(stale)
+               + QStringLiteral(" stale files removed"));
+    return toRestore;
+}
+
+bool RecoveryFileManager::isRecoveryNewer(const QString &recoveryPath, const QString &documentPath)
+{
+    const QFileInfo copy(recoveryPath);
+    if (!copy.exists())
+        return false;
+    const QDateTime copyDate = copy.lastModified();
+    if (!copyDate.isValid())
+        return false;
+    const QFileInfo document(documentPath);
+    if (!document.exists())
+        return true;
+    const QDateTime documentDate = document.lastModified();
+    if (!documentDate.isValid())
+        return false;
+    return copyDate > documentDate;
+}
+
+QMap<QString, QString> RecoveryFileManager::recoveryFileMap()
+{
+    return fileMap();
+}
+
+void RecoveryFileManager::resetLoadedState()
+{
+    fileMap().clear();
+    mappingsLoaded() = false;
+}

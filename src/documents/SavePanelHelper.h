@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Shows the save dialog for a configuration and hands the chosen path (or none) to a
+// completion, exactly once, on the main thread. The dialog itself sits behind `Presenter`, so
+// tests can answer it.
+class SavePanelHelper
+{
+public:
+    struct SavePanelConfig
+    {
+        QString title;
+        QString message;
+        QString defaultFileName;
+        QStringList allowedContentTypes; // MIME type names
+        bool allowsOtherFileTypes = false;
+        bool canCreateDirectories = true;
+        bool canSelectHiddenExtension = false;
+    };
+
+    using Completion = std::function<void(std::optional<QString>)>;
+    // Shows the dialog for the configuration over `parent` (or free-standing) without blocking,
+    // and calls `done` once with the chosen path or none.
+    using Presenter = std::function<void(const SavePanelConfig &, QWidget *parent, Completion done)>;
+
+    static void showSavePanel(const SavePanelConfig &config, Completion completion);
+    static SavePanelConfig makeExportConfig(const QString &format, const QString &defaultFileName);
+
+    // Replaces the dialog (an empty presenter restores the file dialog).
+    static void setPresenter(Presenter presenter);
+    // The dialog's name filters for a configuration.
+    static QStringList nameFilters(const SavePanelConfig &config);
+
+private:
+    static void presentFileDialog(const SavePanelConfig &config, QWidget *parent, Completion done);
+};

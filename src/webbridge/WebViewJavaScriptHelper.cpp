@@ -1,0 +1,97 @@
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include "app/ConsoleLog.h"
+#include "platform/WebView.h"
+#include "webbridge/PageLiteral.h"
+
+#include <QPointer>
+
+const QString WebViewJavaScriptHelper::editorTextScript = QStringLiteral(
+    "    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
+    "        }\n        return null;\n    })();");
+
+void WebViewJavaScriptHelper::getEditorContent(WebView *editor, std::function<void(std::optional<QString>)> completion)
+{
+    if (!editor) {
+        consoleLog(QStringLiteral("Error getting editor content: no editor page"));
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    editor->evaluateJavaScript(editorTextScript, [completion](const ScriptResult &result) {
+        if (!result.ok) {
+            consoleLog(QStringLiteral("Error getting editor content: ") + result.error);
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        if (result.value.typeId() != QMetaType::QString) {
+            consoleLog(QStringLiteral("Error getting editor content: the page has no code editor"));
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        if (completion)
+            completion(result.value.toString());
+    });
+}
+
+void WebViewJavaScriptHelper::setEditorContent(const QString &text, WebView *editor, std::function<void(bool)> completion)
+{
+    if (!editor) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    const QString literal = jsonLiteral(text);
+    editor->evaluateJavaScript(QStringLiteral("console.log('📝 FILE_TRACKING: Setting editor content');\n"
+                                              "window.setEditorContentForRegularFile(")
+                                   + literal + QStringLiteral(", ") + literal + QStringLiteral(");"),
+                               [completion](const ScriptResult &result) {
+                                   if (!result.ok)
+                                       consoleLog(QStringLiteral("Error setting editor content: ") + result.error);
+                                   if (completion)
+                                       completion(result.ok);
+                               });
+}
+
+void WebViewJavaScriptHelper::clearEditor(WebView *editor, std::function<void(bool)> completion)
+{
+    if (!editor) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    editor->evaluateJavaScript(
+        QStringLiteral("if (window.codeEditor) {\n    window.codeEditor.setValue('');\n"
+                       "    console.log('✅ Cleared editor content');\n} else {\n"
+                       "    console.error('❌ Monaco editor not available');\n}"),
+        [completion](const ScriptResult &result) {
+            if (!result.ok)
+                consoleLog(QStringLiteral("Error clearing editor: ") + result.error);
+            if (completion)
+                completion(result.ok);
+        });
+}
+
+void WebViewJavaScriptHelper::callAsyncJavaScript(
+    const QString &functionName, const QString &arguments, WebView *view,
+    std::function<void(std::optional<QVariant>, std::optional<QString>)> completion)
+{
+    if (!view) {
+        if (completion)
+            completion(std::nullopt, QStringLiteral("No web view"));
+        return;
+    }
+    const QString body = QStringLiteral("            if (typeof window.") + functionName
+                         + QStringLiteral(" === 'function') {\n                return await window.") + functionName
+                         + QLatin1Char('(') + arguments + QStringLiteral(");\n            }\n            return null;");
+    view->callAsyncJavaScript(body, {}, [completion](const ScriptResult &result) {
+        if (!completion)
+            return;
+        if (result.ok)
+            completion(result.value, std::nullopt);
+        else
+            completion(std::nullopt, result.error);
+    });
+}

@@ -1,0 +1,202 @@
+// Recovery copies on disk: save, find, delete, the launch sorting and the mapping file.
+#include "documents/RecoveryFileManager.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+    file.flush(); // a later flush would move the date again
+    if (modified.isValid())
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestRecoveryFileManager : public QObject
+{
+    Q_OBJECT
+
+    QString folder() const { return *RecoveryFileManager::recoveryDirectory(); }
+    QString mappingPath() const { return folder() + QStringLiteral("/recovery_mappings.json"); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_docs.isValid());
+        QDir(folder()).removeRecursively();
+        RecoveryFileManager::resetLoadedState();
+        Preferences::standard().clear();
+    }
+
+    void theFolderLivesInTheApplicationDataFolder()
+    {
+        QCOMPARE(folder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Recovery"));
+        QVERIFY(QFileInfo(folder()).isDir());
+        const QString name = QFileInfo(*RecoveryFileManager::recoveryFileName(QStringLiteral("/a/b.msd"))).fileName();
+        QVERIFY2(QRegularExpression(QStringLiteral("^recovery_[0-9]+\\.msd$")).match(name).hasMatch(), qPrintable(name));
+        QCOMPARE(*RecoveryFileManager::recoveryFileName(QStringLiteral("/a/b.msd")), folder() + '/' + name);
+    }
+
+    void saveFindAndDeleteInOneRun()
+    {
+        const QString doc = m_docs.filePath(QStringLiteral("flow.msd"));
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("first ✓"));
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("second \"edit\" ✓"));
+        const QString copy = *RecoveryFileManager::getRecoveryFileURL(doc);
+        QCOMPARE(readFile(copy), QStringLiteral("second \"edit\" ✓"));
+        QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.msd")}, QDir::Files).size(), 1);
+
+        // The mapping file: pretty-printed, sorted keys, one entry per copy.
+        const QByteArray json = [&] { QFile f(mappingPath()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(json.contains("\n    \""));
+        QCOMPARE(QJsonDocument::fromJson(json).object().toVariantMap(),
+                 (QVariantMap{{QFileInfo(copy).fileName(), doc}}));
+        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 1);
+        QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).isEmpty());
+
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(doc));
+    }
+
+    void loadingKeepsTheNewestOfSeveralCopies()
+    {
+        const QString doc = m_docs.filePath(QStringLiteral("d.msd"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString older = folder() + QStringLiteral("/recovery_1.msd");
+        const QString newer = folder() + QStringLiteral("/recovery_2.msd");
+        const QString unmapped = folder() + QStringLiteral("/recovery_3.MSD");
+        writeFile(older, "old", now.addSecs(-60));
+        writeFile(newer, "new", now.addSecs(-10));
+        writeFile(unmapped, "who knows");
+        RecoveryFileManager::writeMappingFile({{QStringLiteral("recovery_1.msd"), doc},
+                                               {QStringLiteral("recovery_2.msd"), doc}});
+
+        RecoveryFileManager::loadRecoveryMappings();
+        QCOMPARE(RecoveryFileManager::recoveryFileMap().value(doc), newer);
+        QVERIFY(!QFileInfo::exists(older));
+        QCOMPARE(RecoveryFileManager::readMappingFile().keys(), QStringList{QStringLiteral("recovery_2.msd")});
+        // A copy without a mapping is neither loaded nor deleted.
+        QVERIFY(QFileInfo::exists(unmapped));
+        QCOMPARE(RecoveryFileManager::recoveryFileMap().size(), 1);
+        QCOMPARE(RecoveryFileManager::getRecoveryFileURL(doc), newer);
+
+        // Loading twice only logs.
+        writeFile(older, "again", now);
+        RecoveryFileManager::loadRecoveryMappings();
+        QVERIFY(QFileInfo::exists(older));
+    }
+
+    void legacyPreferencesMoveIntoTheMappingFileOnce()
+    {
+        Preferences &prefs = Preferences::standard();
+        writeFile(folder() + QStringLiteral("/recovery_7.msd"), "seven");
+        prefs.setValue(QStringLiteral("recovery_mapping_recovery_7.msd"), m_docs.filePath(QStringLiteral("7.msd")));
+        prefs.setValue(QStringLiteral("recovery_mapping_recovery_8.msd"), m_docs.filePath(QStringLiteral("8.msd")));
+
+        RecoveryFileManager::loadRecoveryMappings();
+        QCOMPARE(RecoveryFileManager::readMappingFile(),
+                 (QMap<QString, QString>{{QStringLiteral("recovery_7.msd"), m_docs.filePath(QStringLiteral("7.msd"))}}));
+        QVERIFY(!prefs.contains(QStringLiteral("recovery_mapping_recovery_7.msd")));
+        QVERIFY(prefs.contains(QStringLiteral("recovery_mapping_recovery_8.msd"))); // no such copy
+        QCOMPARE(RecoveryFileManager::recoveryFileMap().value(m_docs.filePath(QStringLiteral("7.msd"))),
+                 folder() + QStringLiteral("/recovery_7.msd"));
+
+        // With a mapping file present the keys are left alone.
+        writeFile(folder() + QStringLiteral("/recovery_8.msd"), "eight");
+        RecoveryFileManager::migrateLegacyMappings();
+        QVERIFY(prefs.contains(QStringLiteral("recovery_mapping_recovery_8.msd")));
+    }
+
+    void anUnreadableMappingIsKeptAside()
+    {
+        // Replacing it with the one entry of the next save would orphan every other copy.
+        writeFile(mappingPath(), "{ \"recovery_1.msd\": \"/docs/a.msd\", broken");
+        RecoveryFileManager::saveRecoveryVersion(m_docs.filePath(QStringLiteral("b.msd")), QStringLiteral("b"));
+        const QStringList aside = QDir(folder()).entryList({QStringLiteral("recovery_mappings.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(folder() + '/' + aside.first()), QStringLiteral("{ \"recovery_1.msd\": \"/docs/a.msd\", broken"));
+        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 1);
+    }
+
+    void launchSortsCopiesByAge()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString newerCopy = m_docs.filePath(QStringLiteral("newer-copy.msd"));
+        const QString olderCopy = m_docs.filePath(QStringLiteral("older-copy.msd"));
+        const QString sameAge = m_docs.filePath(QStringLiteral("same-age.msd"));
+        const QString missing = m_docs.filePath(QStringLiteral("missing.msd"));
+        const QString skipped = m_docs.filePath(QStringLiteral("skipped.msd"));
+        for (const QString &doc : {newerCopy, olderCopy, sameAge, missing, skipped})
+            RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved"));
+        writeFile(newerCopy, "disk", now.addSecs(-100));
+        writeFile(olderCopy, "disk", now.addSecs(100));
+        writeFile(sameAge, "disk", now);
+        setModified(*RecoveryFileManager::getRecoveryFileURL(sameAge), now);
+        writeFile(skipped, "disk", now.addSecs(100));
+        const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
+
+        const QMap<QString, QString> restore = RecoveryFileManager::processRecoveryFilesOnLaunch({skipped});
+        QCOMPARE(restore.keys(), QStringList{newerCopy});
+        QCOMPARE(restore.value(newerCopy), copies.value(newerCopy));
+        QVERIFY(!QFileInfo::exists(copies.value(olderCopy)));
+        QVERIFY(!QFileInfo::exists(copies.value(sameAge)));
+        QVERIFY(QFileInfo::exists(copies.value(missing)));
+        QVERIFY(QFileInfo::exists(copies.value(skipped)));
+        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 3);
+    }
+
+    void isRecoveryNewer()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString copy = m_docs.filePath(QStringLiteral("copy.msd"));
+        const QString doc = m_docs.filePath(QStringLiteral("doc.msd"));
+        QVERIFY(!RecoveryFileManager::isRecoveryNewer(copy, doc)); // no copy
+        writeFile(copy, "c", now);
+        QVERIFY(RecoveryFileManager::isRecoveryNewer(copy, doc)); // no document
+        writeFile(doc, "d", now);
+        QVERIFY(!RecoveryFileManager::isRecoveryNewer(copy, doc));
+        setModified(doc, now.addSecs(-1));
+        QVERIFY(RecoveryFileManager::isRecoveryNewer(copy, doc));
+    }
+
+    void deleteFindsThisRunsCopyWithoutAMapEntry()
+    {
+        const QString doc = m_docs.filePath(QStringLiteral("e.msd"));
+        const QString copy = *RecoveryFileManager::recoveryFileName(doc);
+        writeFile(copy, "orphan");
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        QVERIFY(!QFileInfo::exists(copy));
+    }
+
+private:
+    QTemporaryDir m_docs;
+};
+
+QTEST_GUILESS_MAIN(TestRecoveryFileManager)
+#include "tst_recoveryfilemanager.moc"

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
@@ -106,21 +107,20 @@ bool SingleInstance::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
     }
+    // Two launches at the same moment must not both become the running instance: the look for
+    // a live one and the start of listening happen under one lock.
+    QLockFile lock(m_serverName + QStringLiteral(".lock"));
+    lock.tryLock(5000);
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        return false;
+    }
+    // Nobody answers: whatever is left at the name belongs to an instance that is gone.
+    QLocalServer::removeServer(m_serverName);
     if (m_server->listen(m_serverName))
         return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Another instance may have started listening just now; only a socket nobody answers
-        // on is left over from a dead one and may be replaced.
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        if (probe.waitForConnected(500)) {
-            probe.abort();
-            return false;
-        }
-        QLocalServer::removeServer(m_serverName);
-        if (m_server->listen(m_serverName))
-            return true;
-    }
     consoleLog(QStringLiteral("⚠️ Could not listen for other instances: ") + m_server->errorString());
     return false;
 }

@@ -6,7 +6,42 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitSignalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the application the ordinary way, so the quit steps (the recovery
+// copy of unsaved edits above all) run as they do when the window closes.
+void quitOnTermination(QObject *owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitSignalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier]() {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const auto read = ::read(quitSignalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -34,6 +69,7 @@ int main(int argc, char *argv[])
         consoleLog(QStringLiteral("✅ No other instances found - this is the first instance"));
 
     OrvintaApp app;
+    quitOnTermination(&app);
     QObject::connect(&instance, &SingleInstance::requestReceived, &app, &OrvintaApp::handleHandOver);
     app.showMainWindow();
     app.appDelegate()->applicationDidFinishLaunching();

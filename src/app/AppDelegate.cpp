@@ -299,4 +299,3 @@ void AppDelegate::closeExtraWindows()
     mainWindows.first()->raise();
     mainWindows.first()->activateWindow();
 }
-

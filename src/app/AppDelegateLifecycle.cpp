@@ -231,6 +231,7 @@ void AppDelegate::setupWillTerminateObserver()
 
 void AppDelegate::applicationWillTerminate()
 {
+    consoleLog(QStringLiteral("👋 Application will terminate"));
     if (m_currentFilePath)
         writeRecoveryCopyOnQuit();
     m_debounceTimer.stop();

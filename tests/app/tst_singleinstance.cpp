@@ -148,11 +148,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("applicationShouldHandleReopen called"), 20000);
         QCOMPARE(first.state(), QProcess::Running);
 
+        // Termination by signal quits the ordinary way, through the quit steps.
         first.terminate();
-        if (!first.waitForFinished(10000)) {
+        if (!first.waitForFinished(20000)) {
             first.kill();
             first.waitForFinished(5000);
+            QFAIL("the first instance did not quit on SIGTERM");
         }
+        firstOutput += first.readAll();
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(firstOutput.contains("Application will terminate"));
     }
 };
 

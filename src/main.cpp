@@ -1,7 +1,47 @@
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
 #include "app/OrvintaApp.h"
+#include "app/SingleInstance.h"
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitSignalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the application the ordinary way, so the quit steps (the recovery
+// copy of unsaved edits above all) run as they do when the window closes.
+void quitOnTermination(QObject *owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitSignalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitSignalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier]() {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const auto read = ::read(quitSignalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -11,7 +51,29 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Orvinta"));
     QApplication::setDesktopFileName(QStringLiteral("orvinta"));
 
+    // One instance per user: a later launch hands its files and links over and ends before it
+    // touches any store or shows a window.
+    consoleLog(QStringLiteral("🚀 applicationWillFinishLaunching called"));
+    const SingleInstance::Request request =
+        SingleInstance::parseArguments(QApplication::arguments(), QDir::currentPath());
+    SingleInstance instance;
+    bool first = false;
+    for (int attempt = 0; attempt < 2 && !first; ++attempt) {
+        if (instance.handOverToRunningInstance(request)) {
+            consoleLog(QStringLiteral("⚠️ Another instance detected during launch. This instance will terminate."));
+            return 0;
+        }
+        first = instance.listen();
+    }
+    if (first)
+        consoleLog(QStringLiteral("✅ No other instances found - this is the first instance"));
+
     OrvintaApp app;
+    quitOnTermination(&app);
+    QObject::connect(&instance, &SingleInstance::requestReceived, &app, &OrvintaApp::handleHandOver);
     app.showMainWindow();
+    app.appDelegate()->applicationDidFinishLaunching();
+    if (!request.isEmpty())
+        QTimer::singleShot(0, &app, [&app, request]() { app.handleHandOver(request); });
     return application.exec();
 }

@@ -137,10 +137,16 @@ void AppDelegate::setupManagers()
     ops->onSelectFile = [](const QString &path) {
         NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
     };
-    ops->onAddToRecentFiles = [](const QString &, const std::optional<QUrl> &) {};
+    ops->onAddToRecentFiles = [self](const QString &path, const std::optional<QUrl> &url) {
+        if (self)
+            self->addToRecentFiles(path, url);
+    };
     ops->onFileIndexed = [](const QString &) {};
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
+    m_recentFilesManager->recoveryFileLocator = [](const QString &path) {
+        return RecoveryFileManager::getRecoveryFileURL(path);
+    };
     m_recentFilesManager->onFileModified = [self](const QString &path) {
         if (self)
             self->markFileModified(path);
@@ -152,6 +158,10 @@ void AppDelegate::setupManagers()
         self->m_menuManager->refreshOpenRecentMenu();
     };
 
+    m_urlHandler->onFileURL = [self](const QUrl &url) {
+        if (self)
+            self->readFileFromURL(url);
+    };
     m_urlHandler->onActivateApp = [self]() {
         if (self)
             self->bringAppToFront();
@@ -309,7 +319,15 @@ void AppDelegate::recordEditorContentChange(const QString &content, const QStrin
     // Kept under the file's full path; the mark follows a comparison with the stored original
     // once the store has run, and is set at once so the recovery save is scheduled.
     m_fileModificationTracker->storeUpdatedContent(content, path);
+    // The latest text stays on this side too, so quitting can write it without the page.
+    m_latestEditorText.insert(path, content);
     markFileModified(path);
+}
+
+std::optional<QString> AppDelegate::latestEditorText(const QString &path) const
+{
+    const auto it = m_latestEditorText.constFind(path);
+    return it == m_latestEditorText.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 void AppDelegate::clearContentStorage(const QString &path)

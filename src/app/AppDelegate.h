@@ -5,11 +5,14 @@
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolder.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <optional>
 
 
@@ -24,6 +27,7 @@ class IndexWebViewManager;
 class FileMenuActionsManager;
 class DeepLinkManager;
 class QWidget;
+class QKeyEvent;
 
 // The application's one delegate: holder of the state the whole system shares and of one
 // instance of every manager. Created in main() before any component.
@@ -112,6 +116,40 @@ public:
     void redo();
     WebView *focusedWebView() const;
 
+    // The latest editor text of a file, as the editor page reported it with its last edit.
+    std::optional<QString> latestEditorText(const QString &path) const;
+
+    // Recent files.
+    void addToRecentFiles(const QString &path, const std::optional<QUrl> &url = std::nullopt);
+    void openRecentFile(const QString &path);
+    void clearRecentFilesAction();
+    // A file handed to the application from outside (a second launch, the desktop).
+    void readFileFromURL(const QUrl &url);
+    // Opens a document and shows its text; set by whoever owns reading documents.
+    std::function<void(const QUrl &)> openDocumentHandler;
+
+    // Life cycle.
+    void applicationDidFinishLaunching();
+    // A new launch without documents while this instance runs: settings windows close and the
+    // main window comes back.
+    void applicationShouldHandleReopen();
+    void restoreRecoveryFiles();
+
+    enum class ZoomKeyAction { none, reset, zoomIn, zoomOut };
+    // The zoom command of a key press: Control with 0, = or -, or with keypad 0, + or -.
+    static ZoomKeyAction zoomKeyAction(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    void installKeyEventMonitor();
+    void removeKeyEventMonitor();
+    bool hasKeyEventMonitor() const { return m_keyEventMonitor != nullptr; }
+    // Runs the zoom command of the event; true when the event is used up.
+    bool handleZoomKeyEvent(QKeyEvent *event);
+
+    // Quitting: the current file's latest editor text becomes its recovery copy, written
+    // before the process ends (the pages cannot answer any more by then).
+    void setupWillTerminateObserver();
+    void applicationWillTerminate();
+    void writeRecoveryCopyOnQuit();
+
     // Window handling used by the URL routers.
     void bringAppToFront();
     void closeExtraWindows();
@@ -170,4 +208,8 @@ private:
 
     QTimer m_debounceTimer;
     QPointer<MSDDocument> m_currentDocument;
+
+    QHash<QString, QString> m_latestEditorText;
+    QObject *m_keyEventMonitor = nullptr;
+    bool m_willTerminateObserved = false;
 };

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "app/SafeLog.h"
+#include "app/URLHandler.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
@@ -89,4 +90,22 @@ void OrvintaApp::openURL(const QUrl &url)
 {
     consoleLog(QStringLiteral("🔐 Main window open-URL handler received: ") + describeUrlForLog(url));
     m_delegate->deepLinkManager()->handleDeepLink(url);
+}
+
+void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
+{
+    consoleLog(QStringLiteral("📨 Hand-over received: ") + QString::number(request.files.size())
+               + QStringLiteral(" files, ") + QString::number(request.urls.size()) + QStringLiteral(" links"));
+    if (request.isEmpty())
+        m_delegate->applicationShouldHandleReopen();
+    showMainWindow();
+    URLHandler *handler = m_delegate->urlHandler();
+    for (const QString &file : request.files) {
+        if (handler->onActivateApp)
+            handler->onActivateApp();
+        if (handler->onFileURL)
+            handler->onFileURL(QUrl::fromLocalFile(file));
+    }
+    for (const QUrl &url : request.urls)
+        m_delegate->deepLinkManager()->handleDeepLink(url);
 }

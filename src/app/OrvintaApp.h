@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "app/SingleInstance.h"
 #include "mainwindow/ContentView.h"
 #include "settings/SettingsView.h"
 
@@ -28,6 +29,9 @@ public:
     void showSettings();
     // URLs delivered to the main window go to the deep link manager.
     void openURL(const QUrl &url);
+    // Files and links handed over by a later launch (or given to this one): the main window
+    // comes forward, files open through the URL handler, links go to the deep link manager.
+    void handleHandOver(const SingleInstance::Request &request);
 
     // Creates the placeholder model store; returns false and sets `error` when it fails.
     static bool createModelContainer(QString *error);

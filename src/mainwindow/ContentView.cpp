@@ -1,8 +1,12 @@
 #include "mainwindow/ContentView.h"
 
+#include "app/MenuManager.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/ZoomControlsToolbar.h"
 
+#include <QMenuBar>
 #include <QSplitter>
+#include <QToolBar>
 
 ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
 {
@@ -26,4 +30,12 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({420, 780});
     setCentralWidget(m_splitter);
+
+    MenuManager::populateMenuBar(menuBar());
+    QToolBar *toolbar = addToolBar(QStringLiteral("Zoom"));
+    toolbar->setObjectName(QStringLiteral("zoomToolbar"));
+    toolbar->setMovable(false);
+    m_zoomControls = new ZoomControlsToolbar(toolbar);
+    toolbar->addWidget(m_zoomControls);
+    m_zoomControls->setIndexWebView(m_diagramView);
 }

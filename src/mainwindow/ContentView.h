@@ -7,6 +7,7 @@
 
 class LocalHTMLWebView;
 class QSplitter;
+class ZoomControlsToolbar;
 
 // The main window: the editor page beside the diagram page.
 class ContentView : public QMainWindow
@@ -17,6 +18,7 @@ public:
 
     LocalHTMLWebView *editorView() const { return m_editorView; }
     LocalHTMLWebView *diagramView() const { return m_diagramView; }
+    ZoomControlsToolbar *zoomControls() const { return m_zoomControls; }
 
     // Web view state shared with the two page views.
     QPointer<WebView> sidebarWebView;
@@ -29,4 +31,5 @@ private:
     QSplitter *m_splitter;
     LocalHTMLWebView *m_editorView;
     LocalHTMLWebView *m_diagramView;
+    ZoomControlsToolbar *m_zoomControls;
 };

@@ -1,15 +1,388 @@
 #include "webbridge/IndexWebViewManager.h"
 
+#include "app/AppDelegate.h"
+#include "platform/Preferences.h"
 #include "platform/WebView.h"
+#include "settings/StyleValueSets.h"
+#include "webbridge/PageLiteral.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+
+QString key(const QString &tail)
+{
+    return IndexWebViewManager::keyPrefix + tail;
+}
+
+QString storedText(const QString &tail, const QString &fallback)
+{
+    return Preferences::standard().stringValue(key(tail), fallback);
+}
+
+// A stored number inside [low, high] (bounds included) is used as it is; anything else,
+// an absent key (read as 0) included, becomes the fallback.
+double rangedNumber(const QString &tail, double low, double high, double fallback)
+{
+    const double value = Preferences::standard().doubleValue(key(tail), 0.0);
+    return (std::isfinite(value) && value >= low && value <= high) ? value : fallback;
+}
+
+bool storedFlag(const QString &tail)
+{
+    return Preferences::standard().boolValue(key(tail), false);
+}
+
+QString cssSet(const QString &name, const QString &valueLiteral)
+{
+    return QStringLiteral("document.documentElement.style.setProperty(") + jsonLiteral(name) + QStringLiteral(", ")
+           + valueLiteral + QStringLiteral(");");
+}
+
+QString iife(const QString &body)
+{
+    return QStringLiteral("(function() { ") + body + QStringLiteral(" })();");
+}
+
+QString pixels(double value)
+{
+    return jsonLiteral(jsNumber(value) + QStringLiteral("px"));
+}
+
+const QString kRedraw = QStringLiteral(
+    "if (window.previousContent && typeof window.receiveContent === 'function') { "
+    "window.receiveContent(window.previousContent); }");
+
+} // namespace
 
 IndexWebViewManager::IndexWebViewManager(QObject *parent) : QObject(parent) {}
 
+WebView *IndexWebViewManager::target(WebView *view) const
+{
+    if (view)
+        return view;
+    if (indexWebView)
+        return indexWebView;
+    if (AppDelegate *delegate = AppDelegate::shared())
+        return delegate->indexWebView();
+    return nullptr;
+}
+
+void IndexWebViewManager::sendThemeSettings(const QVariantMap &settings, WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(settings)).toJson(QJsonDocument::Compact);
+    if (json.isEmpty())
+        return;
+    page->evaluateJavaScript(QStringLiteral("if (typeof window.updateThemeSettings === 'function') { "
+                                            "window.updateThemeSettings(")
+                             + QString::fromUtf8(json) + QStringLiteral("); }"));
+}
+
+void IndexWebViewManager::applyColor(WebView *view, const QString &tail, const QString &fallback,
+                                     const QString &cssProperty, const QString &settingName)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const QString value = storedText(tail, fallback);
+    if (!cssProperty.isEmpty())
+        page->evaluateJavaScript(iife(cssSet(cssProperty, jsonLiteral(value))));
+    if (!settingName.isEmpty())
+        sendThemeSettings({{settingName, value}}, page);
+}
+
+void IndexWebViewManager::applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
+                                      const QString &cssProperty, const QString &settingName)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const double value = rangedNumber(tail, low, high, fallback);
+    if (!cssProperty.isEmpty())
+        page->evaluateJavaScript(iife(cssSet(cssProperty, pixels(value))));
+    sendThemeSettings({{settingName, value}}, page);
+}
+
+void IndexWebViewManager::applyColorTheme(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const bool blackAndWhite = storedFlag(QStringLiteral("renderBlackAndWhite"));
+    const bool inverted = storedFlag(QStringLiteral("renderInvertedBlackAndWhite"));
+    page->evaluateJavaScript(iife(QStringLiteral("window.renderMonochrome = ") + jsBool(blackAndWhite || inverted)
+                                  + QStringLiteral("; window.renderInvertedBlackAndWhite = ") + jsBool(inverted)
+                                  + QStringLiteral("; ") + kRedraw));
+}
+
+void IndexWebViewManager::applyThemeOverrideSkinparams(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const bool on = storedFlag(QStringLiteral("themeOverrideSkinparams"));
+    page->evaluateJavaScript(
+        iife(QStringLiteral("window.themeOverrideSkinparams = ") + jsBool(on) + QStringLiteral("; ") + kRedraw));
+}
+
+void IndexWebViewManager::applyDescriptionFontSettings(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const double size = rangedNumber(QStringLiteral("descriptionFontSize"), 12, 24, 14);
+    const DescriptionFontFamily family =
+        StyleValues::fromRawValue<DescriptionFontFamily>(
+            storedText(QStringLiteral("descriptionFontFamily"), QStringLiteral("system")))
+            .value_or(DescriptionFontFamily::system);
+    const DescriptionFontStyle style =
+        StyleValues::fromRawValue<DescriptionFontStyle>(
+            storedText(QStringLiteral("descriptionFontStyle"), QStringLiteral("regular")))
+            .value_or(DescriptionFontStyle::regular);
+
+    const QString stack = jsonLiteral(StyleValues::cssFontStack(family));
+    const QString styleName = StyleValues::rawValue(style);
+    const QString script =
+        QStringLiteral("(function() { if (typeof window.applyDescriptionFontSettings === 'function') { "
+                       "window.applyDescriptionFontSettings({ fontSize: ")
+        + jsNumber(size) + QStringLiteral(", fontFamily: ") + stack + QStringLiteral(", fontStyle: ")
+        + jsonLiteral(styleName) + QStringLiteral(" }); } else { ")
+        + cssSet(QStringLiteral("--description-font-size"), pixels(size)) + QLatin1Char(' ')
+        + cssSet(QStringLiteral("--description-font-family"), stack) + QLatin1Char(' ')
+        + cssSet(QStringLiteral("--description-font-style"), jsonLiteral(StyleValues::cssFontStyle(style)))
+        + QLatin1Char(' ')
+        + cssSet(QStringLiteral("--description-font-weight"),
+                      jsonLiteral(QString::number(StyleValues::cssFontWeight(style))))
+        + QStringLiteral(" } })();");
+    page->evaluateJavaScript(script);
+    sendThemeSettings({{QStringLiteral("descriptionFontSize"), size},
+                       {QStringLiteral("descriptionFontFamily"), StyleValues::rawValue(family)},
+                       {QStringLiteral("descriptionFontStyle"), styleName}},
+                      page);
+}
+
+void IndexWebViewManager::applyTimelineOpacity(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    Preferences &prefs = Preferences::standard();
+    const QString tail = QStringLiteral("timelineOpacity");
+    const double opacity = prefs.hasObject(key(tail)) ? prefs.doubleValue(key(tail)) : 1.0;
+    const QString rule = QStringLiteral(".msd-container .line svg { opacity: ") + jsNumber(opacity)
+                         + QStringLiteral(" !important; }");
+    page->evaluateJavaScript(iife(
+        QStringLiteral("let style = document.getElementById('timeline-opacity-style'); "
+                       "if (!style) { style = document.createElement('style'); style.id = 'timeline-opacity-style'; "
+                       "document.head.appendChild(style); } style.textContent = ")
+        + jsonLiteral(rule) + QLatin1Char(';')));
+    sendThemeSettings({{tail, opacity}}, page);
+}
+
+void IndexWebViewManager::applyTimelineColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("timelineColor"), QStringLiteral("#333333"), QStringLiteral("--timeline-color"),
+               QStringLiteral("timelineColor"));
+}
+
+void IndexWebViewManager::applyNoteDescriptionPadding(WebView *view)
+{
+    applyPixels(view, QStringLiteral("noteDescriptionPadding"), 2, 18, 6, QStringLiteral("--note-description-padding"),
+                QStringLiteral("noteDescriptionPadding"));
+}
+
+void IndexWebViewManager::applyNoteBackgroundColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("noteBackgroundColor"), QStringLiteral("#FEF3A4"), QStringLiteral("--note-bg-color"),
+               QStringLiteral("noteBackgroundColor"));
+}
+
+void IndexWebViewManager::applyHtmlBackgroundColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("htmlBackgroundColor"), QStringLiteral("#f5f5f5"), QStringLiteral("--html-bg-color"),
+               {});
+}
+
+void IndexWebViewManager::applyNoteFontColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("noteFontColor"), QStringLiteral("#000000"), QStringLiteral("--note-font-color"),
+               QStringLiteral("noteFontColor"));
+}
+
+void IndexWebViewManager::applyNoteBorderWidth(WebView *view)
+{
+    applyPixels(view, QStringLiteral("noteBorderWidth"), 0, 3, 1, QStringLiteral("--note-border-width"),
+                QStringLiteral("noteBorderWidth"));
+}
+
+void IndexWebViewManager::applyNoteBorderColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("noteBorderColor"), QStringLiteral("#aaaaaa"), QStringLiteral("--note-border-color"),
+               QStringLiteral("noteBorderColor"));
+}
+
+void IndexWebViewManager::applyNoteStyle(WebView *view)
+{
+    applyColor(view, QStringLiteral("noteStyle"), QStringLiteral("folded"), {}, QStringLiteral("noteStyle"));
+}
+
+void IndexWebViewManager::applyActivationBoxBackgroundColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("activationBoxBackgroundColor"), QStringLiteral("#FFFFFF"), {},
+               QStringLiteral("activationboxbgcolor"));
+}
+
+void IndexWebViewManager::applyActivationBoxBorderColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("activationBoxBorderColor"), QStringLiteral("#787E8C"), {},
+               QStringLiteral("activatebordercolor"));
+}
+
+void IndexWebViewManager::applyActivationBoxBorderWidth(WebView *view)
+{
+    applyPixels(view, QStringLiteral("activationBoxBorderWidth"), 1, 5, 1.5, {},
+                QStringLiteral("activateborderthickness"));
+}
+
+void IndexWebViewManager::applyParticipantPadding(WebView *view)
+{
+    applyPixels(view, QStringLiteral("participantPadding"), 2, 24, 12, QStringLiteral("--participant-padding"),
+                QStringLiteral("participantPadding"));
+}
+
+void IndexWebViewManager::applyParticipantBackgroundColor(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const QString value = storedText(QStringLiteral("participantBackgroundColor"), QStringLiteral("#f3f4f6"));
+    page->evaluateJavaScript(iife(
+        cssSet(QStringLiteral("--participant-bg-color"), jsonLiteral(value))
+        + QStringLiteral(" if (window.previousContent !== null && window.previousContent !== undefined) { "
+                         "console.log('🔄 Re-rendering chart with updated participant background color'); "
+                         "window.receiveContent(window.previousContent); }")));
+    sendThemeSettings({{QStringLiteral("participantBackgroundColor"), value}}, page);
+}
+
+void IndexWebViewManager::applyParticipantFontColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("participantFontColor"), QStringLiteral("#000000"),
+               QStringLiteral("--participant-font-color"), QStringLiteral("participantFontColor"));
+}
+
+void IndexWebViewManager::applyParticipantBorderColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("participantBorderColor"), QStringLiteral("#000000"),
+               QStringLiteral("--participant-border-color"), QStringLiteral("participantBorderColor"));
+}
+
+void IndexWebViewManager::applyParticipantBorderWidth(WebView *view)
+{
+    applyPixels(view, QStringLiteral("participantBorderWidth"), 0, 3, 1, QStringLiteral("--participant-border-width"),
+                QStringLiteral("participantBorderWidth"));
+}
+
+void IndexWebViewManager::applySignalLineColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("signalLineColor"), QStringLiteral("#000000"), QStringLiteral("--signal-line-color"),
+               QStringLiteral("signalLineColor"));
+}
+
+int IndexWebViewManager::selfEndOffset(double thickness)
+{
+    if (thickness < 2)
+        return -6;
+    if (thickness < 2.5)
+        return -7;
+    if (thickness < 3)
+        return -8;
+    if (thickness < 3.5)
+        return -10;
+    if (thickness < 4)
+        return -11;
+    return -12;
+}
+
+void IndexWebViewManager::applySignalLineThickness(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    const double thickness = rangedNumber(QStringLiteral("signalLineThickness"), 1, 4, 1.5);
+    const QString offset = pixels(selfEndOffset(thickness));
+    page->evaluateJavaScript(iife(cssSet(QStringLiteral("--signal-line-thickness"), pixels(thickness))
+                                  + QLatin1Char(' ') + cssSet(QStringLiteral("--self-end-bottom"), offset)
+                                  + QStringLiteral(" document.querySelectorAll('.self-end').forEach(function(el) { "
+                                                   "el.style.bottom = ")
+                                  + offset + QStringLiteral("; });")));
+    sendThemeSettings({{QStringLiteral("signalLineThickness"), thickness}}, page);
+}
+
+void IndexWebViewManager::applySignalArrowheadSize(WebView *view)
+{
+    applyPixels(view, QStringLiteral("signalArrowheadSize"), 4, 20, 8, {}, QStringLiteral("signalArrowheadSize"));
+}
+
+void IndexWebViewManager::applySignalArrowheadColor(WebView *view)
+{
+    applyColor(view, QStringLiteral("signalArrowheadColor"), QStringLiteral("#000000"),
+               QStringLiteral("--signal-arrowhead-color"), QStringLiteral("signalArrowheadColor"));
+}
+
+void IndexWebViewManager::applyShowNumberedSignals(WebView *view)
+{
+    WebView *page = target(view);
+    if (!page)
+        return;
+    sendThemeSettings({{QStringLiteral("showNumberedSignals"), storedFlag(QStringLiteral("showNumberedSignals"))}},
+                      page);
+}
+
+void IndexWebViewManager::applyNumberedSignalsStyle(WebView *view)
+{
+    applyColor(view, QStringLiteral("numberedSignalsStyle"), QStringLiteral("bold1"), {},
+               QStringLiteral("numberedSignalsStyle"));
+}
+
 void IndexWebViewManager::applyAll(WebView *view)
 {
-    Q_UNUSED(view);
+    applyColorTheme(view);
+    applyThemeOverrideSkinparams(view);
+    applyDescriptionFontSettings(view);
+    applyNoteDescriptionPadding(view);
+    applyTimelineOpacity(view);
+    applyTimelineColor(view);
+    applyNoteBackgroundColor(view);
+    applyHtmlBackgroundColor(view);
+    applyNoteFontColor(view);
+    applyNoteBorderColor(view);
+    applyNoteBorderWidth(view);
+    applyParticipantPadding(view);
+    applyParticipantBackgroundColor(view);
+    applyParticipantFontColor(view);
+    applyParticipantBorderColor(view);
+    applyParticipantBorderWidth(view);
+    applyActivationBoxBackgroundColor(view);
+    applyActivationBoxBorderColor(view);
+    applyActivationBoxBorderWidth(view);
+    applySignalLineColor(view);
+    applySignalLineThickness(view);
+    applySignalArrowheadColor(view);
+    applySignalArrowheadSize(view);
+    applyShowNumberedSignals(view);
+    applyNumberedSignalsStyle(view);
+    applyNoteStyle(view);
 }
 
 void IndexWebViewManager::applyPreRender(WebView *view)
 {
-    Q_UNUSED(view);
+    applyColorTheme(view);
+    applyThemeOverrideSkinparams(view);
+    applyDescriptionFontSettings(view);
+    applyNoteDescriptionPadding(view);
 }

@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include "platform/WebView.h"
 
-
-
-// Pushes the diagram style settings into the diagram page.
+// Pushes the diagram style settings into the diagram page. Every operation reads its
+// preferences at the moment it runs, falls back to its default for absent or out-of-range
+// values, and sends scripts without waiting for the page. An operation given no web view
+// works on the registered diagram page (its own reference, else the delegate's); without
+// one it does nothing. Every value reaches the page JSON-encoded.
 class IndexWebViewManager : public QObject
 {
     Q_OBJECT
@@ -15,8 +18,50 @@ public:
     explicit IndexWebViewManager(QObject *parent = nullptr);
     QPointer<WebView> indexWebView;
 
+    static inline const QString keyPrefix = QStringLiteral("com.orvinta.");
+
+    // Hands the settings to the page's window.updateThemeSettings in one call.
+    void sendThemeSettings(const QVariantMap &settings, WebView *view = nullptr);
+
+    void applyColorTheme(WebView *view = nullptr);
+    void applyThemeOverrideSkinparams(WebView *view = nullptr);
+    void applyDescriptionFontSettings(WebView *view = nullptr);
+    void applyTimelineOpacity(WebView *view = nullptr);
+    void applyTimelineColor(WebView *view = nullptr);
+    void applyNoteDescriptionPadding(WebView *view = nullptr);
+    void applyNoteBackgroundColor(WebView *view = nullptr);
+    void applyHtmlBackgroundColor(WebView *view = nullptr);
+    void applyNoteFontColor(WebView *view = nullptr);
+    void applyNoteBorderWidth(WebView *view = nullptr);
+    void applyNoteBorderColor(WebView *view = nullptr);
+    void applyNoteStyle(WebView *view = nullptr);
+    void applyActivationBoxBackgroundColor(WebView *view = nullptr);
+    void applyActivationBoxBorderColor(WebView *view = nullptr);
+    void applyActivationBoxBorderWidth(WebView *view = nullptr);
+    void applyParticipantPadding(WebView *view = nullptr);
+    void applyParticipantBackgroundColor(WebView *view = nullptr);
+    void applyParticipantFontColor(WebView *view = nullptr);
+    void applyParticipantBorderColor(WebView *view = nullptr);
+    void applyParticipantBorderWidth(WebView *view = nullptr);
+    void applySignalLineColor(WebView *view = nullptr);
+    void applySignalLineThickness(WebView *view = nullptr);
+    void applySignalArrowheadSize(WebView *view = nullptr);
+    void applySignalArrowheadColor(WebView *view = nullptr);
+    void applyShowNumberedSignals(WebView *view = nullptr);
+    void applyNumberedSignalsStyle(WebView *view = nullptr);
+
     // Every style setting, in the order the page expects them after a load.
     void applyAll(WebView *view);
     // The subset pushed again before each text is drawn.
     void applyPreRender(WebView *view);
+
+    // The bottom offset (px) of self-message ends for a line thickness.
+    static int selfEndOffset(double thickness);
+
+private:
+    WebView *target(WebView *view) const;
+    void applyColor(WebView *view, const QString &tail, const QString &fallback, const QString &cssProperty,
+                    const QString &settingName);
+    void applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
+                     const QString &cssProperty, const QString &settingName);
 };

@@ -1,0 +1,258 @@
+// The application delegate's life cycle (launch steps, zoom keys, quit) and its recent files
+// actions.
+#include "app/AppDelegate.h"
+#include "documents/RecoveryFileManager.h"
+
+#include "app/AppState.h"
+#include "app/ConsoleLog.h"
+#include "app/MenuManager.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/RecentFilesManager.h"
+#include "platform/NotificationCenter.h"
+#include "sidebar/VirtualFolderManager.h"
+#include "webbridge/ZoomManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+// Watches every key press of the application for the zoom keys.
+class ZoomKeyMonitor : public QObject
+{
+public:
+    explicit ZoomKeyMonitor(AppDelegate *delegate) : QObject(delegate), m_delegate(delegate) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_delegate)
+            if (m_delegate->handleZoomKeyEvent(static_cast<QKeyEvent *>(event)))
+                return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Recent files
+
+void AppDelegate::addToRecentFiles(const QString &path, const std::optional<QUrl> &url)
+{
+    Q_UNUSED(url);
+    if (!m_recentFilesManager->isListedOrPending(path)) {
+        QPointer<AppDelegate> self(this);
+        m_recentFilesManager->addRecentFile(path, [self]() {
+            if (!self)
+                return;
+            self->setRecentFiles(self->m_recentFilesManager->recentFiles());
+            self->m_menuManager->setupOpenRecentMenu();
+            self->m_menuManager->refreshOpenRecentMenu();
+        });
+    }
+    setRecentFiles(m_recentFilesManager->recentFiles());
+}
+
+void AppDelegate::openRecentFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        consoleLog(QStringLiteral("❌ File menu: File does not exist: ") + path);
+        return;
+    }
+    if (!m_recentFiles.contains(path))
+        addToRecentFiles(path, QUrl::fromLocalFile(path));
+    setCurrentFilePath(path);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.post(recentFilesDidChange);
+    center.post(QStringLiteral("SelectFile"), path);
+    if (openDocumentHandler)
+        openDocumentHandler(QUrl::fromLocalFile(path));
+}
+
+void AppDelegate::clearRecentFilesAction()
+{
+    m_recentFilesManager->clearRecentFiles();
+    setRecentFiles(m_recentFilesManager->recentFiles());
+    m_virtualFolderManager->virtualFolders.clear();
+    m_virtualFolderManager->saveVirtualFolders();
+    consoleLog(QStringLiteral("🗑️ Cleared all virtual folders"));
+    setVirtualFolders(m_virtualFolderManager->virtualFolders);
+    m_menuManager->refreshOpenRecentMenu();
+}
+
+void AppDelegate::readFileFromURL(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    if (!QFileInfo::exists(path)) {
+        consoleLog(QStringLiteral("❌ File does not exist: ") + path);
+        return;
+    }
+    consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
+    if (openDocumentHandler)
+        openDocumentHandler(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    consoleLog(QStringLiteral("🚀 applicationDidFinishLaunching called"));
+    QPointer<AppDelegate> self(this);
+
+    m_recentFilesManager->loadRecentFiles();
+    setRecentFiles(m_recentFilesManager->recentFiles());
+    consoleLog(QStringLiteral("🚀 Loaded ") + QString::number(m_recentFiles.size())
+               + QStringLiteral(" recent files on launch"));
+
+    QTimer::singleShot(500, this, []() {
+        AppState::initialFileListLoadComplete = true;
+        consoleLog(QStringLiteral("✅ Initial file list load complete - isModified checks will now log"));
+    });
+    restoreRecoveryFiles();
+    QTimer::singleShot(500, this, [self]() {
+        if (!self)
+            return;
+        if (!self->m_menuManager->fileMenu())
+            consoleLog(QStringLiteral("❌ Could not find File menu for delegate setup"));
+        self->m_menuManager->installFileMenuWatch();
+    });
+    for (int delay : {300, 800})
+        QTimer::singleShot(delay, this, [self]() {
+            if (self)
+                self->m_menuManager->setupOpenRecentMenu();
+        });
+    QTimer::singleShot(1500, this, [self]() {
+        if (!self)
+            return;
+        self->m_menuManager->setupOpenRecentMenu();
+        self->m_menuManager->watchForMenuRebuilds();
+    });
+    installKeyEventMonitor();
+    setupWillTerminateObserver();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    const bool hasVisibleWindows = std::any_of(QApplication::topLevelWidgets().cbegin(),
+                                               QApplication::topLevelWidgets().cend(),
+                                               [](QWidget *w) { return w->isVisible(); });
+    consoleLog(QStringLiteral("🔄 applicationShouldHandleReopen called - hasVisibleWindows: ")
+               + (hasVisibleWindows ? QStringLiteral("true") : QStringLiteral("false")));
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == QLatin1String("Settings")) {
+            consoleLog(QStringLiteral("⚠️ Closing Settings window on Dock click"));
+            w->close();
+        }
+    }
+}
+
+void AppDelegate::restoreRecoveryFiles()
+{
+    consoleLog(QStringLiteral("📁 Restoring recovery files for files not in recentFiles - Test Name"));
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(2000, this, [self]() {
+        if (!self)
+            return;
+        const QStringList kept = RecoveryFileManager::processRecoveryFilesOnLaunch(self->m_recentFiles).keys();
+        for (const QString &path : kept) {
+            self->markFileModified(path);
+            if (!self->m_recentFiles.contains(path)) {
+                self->addToRecentFiles(path);
+                consoleLog(QStringLiteral("➕ Added file with recovery content to recentFiles: ") + path
+                           + QStringLiteral(" - Test Name"));
+            }
+            consoleLog(QStringLiteral("✅ Marked file as modified (not in recentFiles): ") + path
+                       + QStringLiteral(" - Test Name"));
+        }
+    });
+}
+
+AppDelegate::ZoomKeyAction AppDelegate::zoomKeyAction(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    if (!(modifiers & Qt::ControlModifier))
+        return ZoomKeyAction::none;
+    if (modifiers & Qt::KeypadModifier) {
+        switch (key) {
+        case Qt::Key_0: return ZoomKeyAction::reset;
+        case Qt::Key_Plus: return ZoomKeyAction::zoomIn;
+        case Qt::Key_Minus: return ZoomKeyAction::zoomOut;
+        default: return ZoomKeyAction::none;
+        }
+    }
+    if (key == Qt::Key_0 || text == QLatin1String("0"))
+        return ZoomKeyAction::reset;
+    if (key == Qt::Key_Equal || text == QLatin1String("="))
+        return ZoomKeyAction::zoomIn;
+    if (key == Qt::Key_Minus || text == QLatin1String("-"))
+        return ZoomKeyAction::zoomOut;
+    return ZoomKeyAction::none;
+}
+
+bool AppDelegate::handleZoomKeyEvent(QKeyEvent *event)
+{
+    switch (zoomKeyAction(event->key(), event->modifiers(), event->text())) {
+    case ZoomKeyAction::reset: m_zoomManager->resetZoom(); return true;
+    case ZoomKeyAction::zoomIn: m_zoomManager->zoomIn(); return true;
+    case ZoomKeyAction::zoomOut: m_zoomManager->zoomOut(); return true;
+    case ZoomKeyAction::none: return false;
+    }
+    return false;
+}
+
+void AppDelegate::installKeyEventMonitor()
+{
+    if (m_keyEventMonitor || !qApp)
+        return;
+    m_keyEventMonitor = new ZoomKeyMonitor(this);
+    qApp->installEventFilter(m_keyEventMonitor);
+}
+
+void AppDelegate::removeKeyEventMonitor()
+{
+    if (!m_keyEventMonitor)
+        return;
+    if (qApp)
+        qApp->removeEventFilter(m_keyEventMonitor);
+    delete m_keyEventMonitor;
+    m_keyEventMonitor = nullptr;
+}
+
+void AppDelegate::setupWillTerminateObserver()
+{
+    if (m_willTerminateObserved || !qApp)
+        return;
+    m_willTerminateObserved = true;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    consoleLog(QStringLiteral("👋 Application will terminate"));
+    if (m_currentFilePath)
+        writeRecoveryCopyOnQuit();
+    m_debounceTimer.stop();
+    removeKeyEventMonitor();
+}
+
+void AppDelegate::writeRecoveryCopyOnQuit()
+{
+    if (!m_currentFilePath)
+        return;
+    const QString path = *m_currentFilePath;
+    if (!m_fileModificationTracker->isModified(path))
+        return;
+    const std::optional<QString> text = latestEditorText(path);
+    if (!text) {
+        consoleLog(QStringLiteral("⚠️ No editor text kept for ") + QFileInfo(path).fileName()
+                   + QStringLiteral(" - nothing to write on quit"));
+        return;
+    }
+    RecoveryFileManager::saveRecoveryVersion(path, *text);
+    consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
+}

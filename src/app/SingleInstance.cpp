@@ -1,0 +1,159 @@
+#include "app/SingleInstance.h"
+
+#include "app/ConsoleLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kMaxRequestBytes = 1 << 20;
+const QByteArray kReceipt = QByteArrayLiteral("ok\n");
+} // namespace
+
+SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
+    : QObject(parent), m_serverName(serverName)
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultServerName()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/orvinta-") + QString::number(getuid()) + QStringLiteral(".socket");
+}
+
+SingleInstance::Request SingleInstance::parseArguments(const QStringList &arguments, const QString &workingDirectory)
+{
+    Request request;
+    const QDir base(workingDirectory);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QUrl url(argument, QUrl::StrictMode);
+        // A scheme of one letter is a drive name, not a link.
+        const bool isLink = !argument.startsWith(QLatin1Char('/')) && url.isValid() && url.scheme().size() > 1;
+        if (isLink && url.isLocalFile())
+            request.files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        else if (isLink)
+            request.urls << url;
+        else
+            request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+    }
+    return request;
+}
+
+QByteArray SingleInstance::encode(const Request &request)
+{
+    QJsonArray urls;
+    for (const QUrl &url : request.urls)
+        urls.append(url.toString(QUrl::FullyEncoded));
+    const QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
+                             {QStringLiteral("urls"), urls}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    Request request;
+    for (const QJsonValue &file : document.object().value(QStringLiteral("files")).toArray())
+        if (file.isString() && QFileInfo(file.toString()).isAbsolute())
+            request.files << file.toString();
+    for (const QJsonValue &url : document.object().value(QStringLiteral("urls")).toArray())
+        if (url.isString() && QUrl(url.toString(), QUrl::StrictMode).isValid())
+            request.urls << QUrl(url.toString(), QUrl::StrictMode);
+    return request;
+}
+
+bool SingleInstance::handOverToRunningInstance(const Request &request, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(encode(request));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // The receipt tells that the running instance read the whole request.
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(timeoutMs))
+        reply += socket.readAll();
+    socket.disconnectFromServer();
+    return reply == kReceipt;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server && m_server->isListening())
+        return true;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    }
+    // Two launches at the same moment must not both become the running instance: the look for
+    // a live one and the start of listening happen under one lock.
+    QLockFile lock(m_serverName + QStringLiteral(".lock"));
+    lock.tryLock(5000);
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        return false;
+    }
+    // Nobody answers: whatever is left at the name belongs to an instance that is gone.
+    QLocalServer::removeServer(m_serverName);
+    if (m_server->listen(m_serverName))
+        return true;
+    consoleLog(QStringLiteral("⚠️ Could not listen for other instances: ") + m_server->errorString());
+    return false;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void SingleInstance::acceptConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QPointer<QLocalSocket> guard(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, guard]() {
+            if (!guard)
+                return;
+            QByteArray buffer = guard->property("buffer").toByteArray() + guard->readAll();
+            if (buffer.size() > kMaxRequestBytes) {
+                guard->abort();
+                return;
+            }
+            const qsizetype end = buffer.indexOf('\n');
+            if (end < 0) {
+                guard->setProperty("buffer", buffer);
+                return;
+            }
+            const std::optional<Request> request = decode(buffer.left(end));
+            guard->write(request ? kReceipt : QByteArrayLiteral("error\n"));
+            guard->flush();
+            guard->disconnectFromServer();
+            if (request)
+                emit requestReceived(*request);
+        });
+    }
+}

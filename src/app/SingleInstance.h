@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+class QLocalServer;
+
+// One running instance per user. The first process listens on a per-user local socket; a later
+// process hands its files and links to it and ends. Files are sent as absolute paths, resolved
+// against the later process's working folder.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QStringList files;
+        QList<QUrl> urls;
+        bool isEmpty() const { return files.isEmpty() && urls.isEmpty(); }
+        bool operator==(const Request &other) const = default;
+    };
+
+    explicit SingleInstance(const QString &serverName = defaultServerName(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket in the user's runtime folder (the temporary folder when there is none).
+    static QString defaultServerName();
+    // Files and links among the command-line arguments (the program name and options left out).
+    static Request parseArguments(const QStringList &arguments, const QString &workingDirectory);
+
+    // Sends the request to a running instance and waits for its receipt. True when one took it.
+    bool handOverToRunningInstance(const Request &request, int timeoutMs = 3000);
+    // Starts listening as the running instance; replaces a socket left behind by a dead one.
+    // False when another instance listens already (hand over to it instead).
+    bool listen();
+    bool isListening() const;
+    QString serverName() const { return m_serverName; }
+
+    static QByteArray encode(const Request &request);
+    static std::optional<Request> decode(const QByteArray &line);
+
+signals:
+    void requestReceived(const SingleInstance::Request &request);
+
+private:
+    void acceptConnection();
+
+    QString m_serverName;
+    QLocalServer *m_server = nullptr;
+};

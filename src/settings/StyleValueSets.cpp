@@ -1,0 +1,197 @@
+#include "settings/StyleValueSets.h"
+
+namespace StyleValues {
+
+template <> QList<NumberedSignalsStyle> allCases<NumberedSignalsStyle>()
+{
+    using S = NumberedSignalsStyle;
+    return {S::squareBrackets, S::periods,          S::parentheses,     S::dashes,
+            S::closingParentheses, S::periodsLowercase, S::periodsUppercase};
+}
+
+template <> QList<DescriptionFontStyle> allCases<DescriptionFontStyle>()
+{
+    using S = DescriptionFontStyle;
+    return {S::light, S::regular, S::medium, S::semibold, S::bold, S::italic};
+}
+
+template <> QList<DescriptionFontFamily> allCases<DescriptionFontFamily>()
+{
+    using F = DescriptionFontFamily;
+    return {F::system,     F::helveticaNeue, F::menlo,        F::courierNew, F::sfMono,  F::monaco,
+            F::andaleMono, F::consolas,      F::lucidaGrande, F::georgia,    F::avenir, F::timesNewRoman};
+}
+
+template <> QList<ColorTheme> allCases<ColorTheme>()
+{
+    return {ColorTheme::normal, ColorTheme::monochrome, ColorTheme::invertedMonochrome};
+}
+
+QString rawValue(NumberedSignalsStyle value)
+{
+    switch (value) {
+    case NumberedSignalsStyle::squareBrackets: return QStringLiteral("squareBrackets");
+    case NumberedSignalsStyle::periods: return QStringLiteral("periods");
+    case NumberedSignalsStyle::parentheses: return QStringLiteral("parentheses");
+    case NumberedSignalsStyle::dashes: return QStringLiteral("dashes");
+    case NumberedSignalsStyle::closingParentheses: return QStringLiteral("closingParentheses");
+    case NumberedSignalsStyle::periodsLowercase: return QStringLiteral("periodsLowercase");
+    case NumberedSignalsStyle::periodsUppercase: return QStringLiteral("periodsUppercase");
+    }
+    return {};
+}
+
+QString rawValue(DescriptionFontStyle value)
+{
+    switch (value) {
+    case DescriptionFontStyle::light: return QStringLiteral("light");
+    case DescriptionFontStyle::regular: return QStringLiteral("regular");
+    case DescriptionFontStyle::medium: return QStringLiteral("medium");
+    case DescriptionFontStyle::semibold: return QStringLiteral("semibold");
+    case DescriptionFontStyle::bold: return QStringLiteral("bold");
+    case DescriptionFontStyle::italic: return QStringLiteral("italic");
+    }
+    return {};
+}
+
+QString rawValue(DescriptionFontFamily value)
+{
+    switch (value) {
+    case DescriptionFontFamily::system: return QStringLiteral("system");
+    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("helveticaNeue");
+    case DescriptionFontFamily::menlo: return QStringLiteral("menlo");
+    case DescriptionFontFamily::courierNew: return QStringLiteral("courierNew");
+    case DescriptionFontFamily::sfMono: return QStringLiteral("sfMono");
+    case DescriptionFontFamily::monaco: return QStringLiteral("monaco");
+    case DescriptionFontFamily::andaleMono: return QStringLiteral("andaleMono");
+    case DescriptionFontFamily::consolas: return QStringLiteral("consolas");
+    case DescriptionFontFamily::lucidaGrande: return QStringLiteral("lucidaGrande");
+    case DescriptionFontFamily::georgia: return QStringLiteral("georgia");
+    case DescriptionFontFamily::avenir: return QStringLiteral("avenir");
+    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("timesNewRoman");
+    }
+    return {};
+}
+
+QString rawValue(ColorTheme value)
+{
+    switch (value) {
+    case ColorTheme::normal: return QStringLiteral("Normal");
+    case ColorTheme::monochrome: return QStringLiteral("Black and White Monochrome");
+    case ColorTheme::invertedMonochrome: return QStringLiteral("Inverted Black and White Monochrome");
+    }
+    return {};
+}
+
+QString displayName(NumberedSignalsStyle value)
+{
+    switch (value) {
+    case NumberedSignalsStyle::squareBrackets: return QStringLiteral("[1] [2] [3]");
+    case NumberedSignalsStyle::periods: return QStringLiteral("1. 2. 3.");
+    case NumberedSignalsStyle::parentheses: return QStringLiteral("(1) (2) (3)");
+    case NumberedSignalsStyle::dashes: return QStringLiteral("1- 2- 3-");
+    case NumberedSignalsStyle::closingParentheses: return QStringLiteral("1) 2) 3)");
+    case NumberedSignalsStyle::periodsLowercase: return QStringLiteral("a. b. c.");
+    case NumberedSignalsStyle::periodsUppercase: return QStringLiteral("A. B. C.");
+    }
+    return {};
+}
+
+QString displayName(DescriptionFontStyle value)
+{
+    switch (value) {
+    case DescriptionFontStyle::light: return QStringLiteral("Light (300)");
+    case DescriptionFontStyle::regular: return QStringLiteral("Regular (400)");
+    case DescriptionFontStyle::medium: return QStringLiteral("Medium (500)");
+    case DescriptionFontStyle::semibold: return QStringLiteral("Semibold (600)");
+    case DescriptionFontStyle::bold: return QStringLiteral("Bold (700)");
+    case DescriptionFontStyle::italic: return QStringLiteral("Italic");
+    }
+    return {};
+}
+
+QString displayName(DescriptionFontFamily value)
+{
+    switch (value) {
+    case DescriptionFontFamily::system: return QStringLiteral("San Francisco (System)");
+    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("Helvetica Neue");
+    case DescriptionFontFamily::menlo: return QStringLiteral("Menlo");
+    case DescriptionFontFamily::courierNew: return QStringLiteral("Courier New");
+    case DescriptionFontFamily::sfMono: return QStringLiteral("SF Mono");
+    case DescriptionFontFamily::monaco: return QStringLiteral("Monaco");
+    case DescriptionFontFamily::andaleMono: return QStringLiteral("Andale Mono");
+    case DescriptionFontFamily::consolas: return QStringLiteral("Consolas");
+    case DescriptionFontFamily::lucidaGrande: return QStringLiteral("Lucida Grande");
+    case DescriptionFontFamily::georgia: return QStringLiteral("Georgia");
+    case DescriptionFontFamily::avenir: return QStringLiteral("Avenir");
+    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("Times New Roman");
+    }
+    return {};
+}
+
+QString displayName(ColorTheme value)
+{
+    return rawValue(value);
+}
+
+QString cssFontStack(DescriptionFontFamily family)
+{
+    switch (family) {
+    case DescriptionFontFamily::system:
+        return QStringLiteral("-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif");
+    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("'Helvetica Neue', Helvetica, Arial, sans-serif");
+    case DescriptionFontFamily::menlo:
+        return QStringLiteral("'Menlo', Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace");
+    case DescriptionFontFamily::courierNew: return QStringLiteral("'Courier New', Courier, monospace");
+    case DescriptionFontFamily::sfMono:
+        return QStringLiteral(
+            "'SFMono-Regular', 'SF Mono', Menlo, Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace");
+    case DescriptionFontFamily::monaco: return QStringLiteral("'Monaco', monospace");
+    case DescriptionFontFamily::andaleMono: return QStringLiteral("'Andale Mono', monospace");
+    case DescriptionFontFamily::consolas: return QStringLiteral("'Consolas', monospace");
+    case DescriptionFontFamily::lucidaGrande: return QStringLiteral("'Lucida Grande', 'Lucida Sans Unicode', sans-serif");
+    case DescriptionFontFamily::georgia: return QStringLiteral("'Georgia', serif");
+    case DescriptionFontFamily::avenir: return QStringLiteral("'Avenir', 'Avenir Next', sans-serif");
+    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("'Times New Roman', Times, serif");
+    }
+    return {};
+}
+
+int cssFontWeight(DescriptionFontStyle style)
+{
+    switch (style) {
+    case DescriptionFontStyle::light: return 300;
+    case DescriptionFontStyle::regular: return 400;
+    case DescriptionFontStyle::medium: return 500;
+    case DescriptionFontStyle::semibold: return 600;
+    case DescriptionFontStyle::bold: return 700;
+    case DescriptionFontStyle::italic: return 400;
+    }
+    return 400;
+}
+
+QString cssFontStyle(DescriptionFontStyle style)
+{
+    return style == DescriptionFontStyle::italic ? QStringLiteral("italic") : QStringLiteral("normal");
+}
+
+ColorThemeFlags flagsFor(ColorTheme theme)
+{
+    switch (theme) {
+    case ColorTheme::normal: return {false, false};
+    case ColorTheme::monochrome: return {true, false};
+    case ColorTheme::invertedMonochrome: return {false, true};
+    }
+    return {};
+}
+
+ColorTheme colorThemeFromFlags(bool renderBlackAndWhite, bool renderInvertedBlackAndWhite)
+{
+    if (renderInvertedBlackAndWhite)
+        return ColorTheme::invertedMonochrome;
+    if (renderBlackAndWhite)
+        return ColorTheme::monochrome;
+    return ColorTheme::normal;
+}
+
+} // namespace StyleValues

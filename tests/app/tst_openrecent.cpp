@@ -1,0 +1,188 @@
+// The Open Recently submenu of the File menu: placement, content, actions and repair.
+#include "app/AppDelegate.h"
+#include "app/MenuManager.h"
+#include "documents/RecentFilesManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QStringList titles(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return list;
+}
+
+QMenu *addPlaceholder(QMenu *file, QAction *before = nullptr)
+{
+    auto *placeholder = new QMenu(QStringLiteral("Open Recently"), file);
+    placeholder->addAction(QStringLiteral("Loading..."));
+    file->insertMenu(before, placeholder);
+    return placeholder;
+}
+} // namespace
+
+class TestOpenRecent : public QObject
+{
+    Q_OBJECT
+    AppDelegate *m_delegate = nullptr;
+    QMainWindow *m_window = nullptr;
+    QMenu *m_file = nullptr;
+    QTemporaryDir m_dir;
+
+    MenuManager *menus() { return m_delegate->menuManager(); }
+    QString existing(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("sequenceDiagram\n");
+        return path;
+    }
+
+private slots:
+    void initTestCase() { m_delegate = new AppDelegate; }
+    void cleanupTestCase() { delete m_delegate; }
+
+    void init()
+    {
+        Preferences::standard().clear();
+        m_delegate->recentFilesManager()->clearRecentFiles();
+        m_delegate->setRecentFiles({});
+        m_window = new QMainWindow;
+        m_window->setProperty("orvintaMainWindow", true);
+        m_file = m_window->menuBar()->addMenu(QStringLiteral("File"));
+        menus()->menuBar = m_window->menuBar();
+    }
+    void cleanup()
+    {
+        delete m_window;
+        m_delegate->openDocumentHandler = nullptr;
+    }
+
+    void thePlaceholderIsReplacedInPlace()
+    {
+        m_file->addAction(QStringLiteral("New"));
+        m_file->addSeparator();
+        m_file->addAction(QStringLiteral("Open File..."));
+        addPlaceholder(m_file);
+        m_file->addSeparator();
+        m_file->addAction(QStringLiteral("Save"));
+        menus()->setupOpenRecentMenu();
+        QCOMPARE(titles(m_file), (QStringList{"New", "---", "Open File...", "Open Recently", "---", "Save"}));
+        auto *live = qobject_cast<RecentFilesMenu *>(m_file->actions().at(3)->menu());
+        QVERIFY(live);
+        QCOMPARE(titles(live), QStringList{"No recent files"});
+        QVERIFY(!live->actions().at(0)->isEnabled());
+
+        // Running it again on the live submenu changes neither its place nor the menu.
+        menus()->setupOpenRecentMenu();
+        QCOMPARE(m_file->actions().at(3)->menu(), live);
+        QCOMPARE(m_file->actions().size(), 6);
+    }
+
+    void newItemPlacement_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("after the last Open...")
+            << QStringList{"New", "Open...", "Import", "Open...", "---", "Save"}
+            << QStringList{"New", "Open...", "Import", "Open...", "Open Recently", "---", "Save"};
+        QTest::newRow("before the first separator below the first item")
+            << QStringList{"---", "New", "---", "Save"} << QStringList{"---", "New", "Open Recently", "---", "Save"};
+        QTest::newRow("at the end") << QStringList{"New", "Save"} << QStringList{"New", "Save", "Open Recently"};
+        QTest::newRow("a plain item without submenu is replaced")
+            << QStringList{"New", "Open Recently", "Save"} << QStringList{"New", "Open Recently", "Save"};
+    }
+    void newItemPlacement()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, expected);
+        for (const QString &item : items)
+            item == QLatin1String("---") ? void(m_file->addSeparator()) : void(m_file->addAction(item));
+        menus()->setupOpenRecentMenu();
+        QCOMPARE(titles(m_file), expected);
+        QVERIFY(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()));
+    }
+
+    void contentFollowsTheRecentFilesAndItsItemsAct()
+    {
+        const QString a = existing(QStringLiteral("a.msd"));
+        const QString b = existing(QStringLiteral("b.msd"));
+        const QString gone = m_dir.filePath(QStringLiteral("deleted.msd"));
+        addPlaceholder(m_file);
+        menus()->setupOpenRecentMenu();
+        auto *live = qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu());
+        QVERIFY(live);
+
+        // The list changes without a refresh: opening the submenu shows it anyway.
+        m_delegate->setRecentFiles({b, gone, a});
+        emit live->aboutToShow();
+        QCOMPARE(titles(live), (QStringList{"b.msd", "deleted.msd", "a.msd", "---", "Clear Menu"}));
+        for (QAction *action : live->actions())
+            QVERIFY(action->isEnabled());
+        QCOMPARE(live->actions().at(1)->data().toString(), gone);
+
+        QList<QUrl> opened;
+        m_delegate->openDocumentHandler = [&](const QUrl &url) { opened << url; };
+        QStringList selected;
+        QObject context;
+        NotificationCenter::defaultCenter().observe(QStringLiteral("SelectFile"), &context,
+                                                    [&](const QVariant &object, const QVariantMap &) {
+                                                        selected << object.toString();
+                                                    });
+        live->actions().at(1)->trigger(); // the deleted file: logged, nothing else
+        QVERIFY(opened.isEmpty());
+        live->actions().at(0)->trigger();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(b)});
+        QCOMPARE(selected, QStringList{b});
+        QCOMPARE(m_delegate->currentFilePath().value_or(QString()), b);
+
+        live->actions().last()->trigger(); // Clear Menu
+        QVERIFY(m_delegate->recentFiles().isEmpty());
+        QCOMPARE(Preferences::standard().value(QStringLiteral("com.orvinta.recentFiles")).toList().size(), 0);
+        QVERIFY(Preferences::standard().contains(QStringLiteral("com.orvinta.recentFiles")));
+        QCOMPARE(titles(live), QStringList{"No recent files"});
+    }
+
+    void addingARecentFileRefillsTheSubmenu()
+    {
+        addPlaceholder(m_file);
+        menus()->setupOpenRecentMenu();
+        const QString c = existing(QStringLiteral("c.msd"));
+        m_delegate->addToRecentFiles(c);
+        m_delegate->addToRecentFiles(c); // pending: one addition only
+        QTRY_COMPARE(m_delegate->recentFiles(), QStringList{c});
+        QCOMPARE(titles(menus()->openRecentItem()->menu()), (QStringList{"c.msd", "---", "Clear Menu"}));
+    }
+
+    void aRebuiltFileMenuGetsTheLiveSubmenuBack()
+    {
+        m_file->addAction(QStringLiteral("New"));
+        addPlaceholder(m_file);
+        menus()->setupOpenRecentMenu();
+        menus()->watchForMenuRebuilds();
+        // The File menu is built again with the placeholder.
+        QAction *item = menus()->openRecentItem();
+        m_file->removeAction(item);
+        addPlaceholder(m_file);
+        QVERIFY(!qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()), 1000);
+        QCOMPARE(titles(m_file), (QStringList{"New", "Open Recently"}));
+
+        // A submenu of another kind is swapped for a live one in place.
+        menus()->openRecentItem()->setMenu(new QMenu(QStringLiteral("Open Recently"), m_file));
+        menus()->ensureOpenRecentMenu();
+        QVERIFY(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()));
+    }
+};
+
+QTEST_MAIN(TestOpenRecent)
+#include "tst_openrecent.moc"

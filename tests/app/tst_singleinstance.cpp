@@ -1,0 +1,166 @@
+// One instance per user: a second launch hands its files and links to the running one and ends.
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <QThread>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(SingleInstance::Request)
+
+namespace {
+QString appPath()
+{
+    return QDir(qEnvironmentVariable("ORVINTA_RESOURCE_DIR")).filePath(QStringLiteral("orvinta"));
+}
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void argumentsBecomeAbsoluteFilesAndLinks_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("relative and absolute files")
+            << QStringList{QStringLiteral("a.msd"), QStringLiteral("../up/b.msd"), QStringLiteral("/abs/c.msd")}
+            << QStringList{QStringLiteral("/work/dir/a.msd"), QStringLiteral("/work/up/b.msd"),
+                           QStringLiteral("/abs/c.msd")}
+            << QStringList{};
+        QTest::newRow("links and file links")
+            << QStringList{QStringLiteral("orvinta://auth?jwt=x&email=y"), QStringLiteral("file:///tmp/d%20e.msd")}
+            << QStringList{QStringLiteral("/tmp/d e.msd")} << QStringList{QStringLiteral("orvinta://auth?jwt=x&email=y")};
+        QTest::newRow("options are not files")
+            << QStringList{QStringLiteral("--new-document"), QStringLiteral("-x"), QStringLiteral("f.msd")}
+            << QStringList{QStringLiteral("/work/dir/f.msd")} << QStringList{};
+        QTest::newRow("a name with a colon is a file")
+            << QStringList{QStringLiteral("c:notes.msd")} << QStringList{QStringLiteral("/work/dir/c:notes.msd")}
+            << QStringList{};
+    }
+    void argumentsBecomeAbsoluteFilesAndLinks()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, urls);
+        const SingleInstance::Request request =
+            SingleInstance::parseArguments(QStringList{QStringLiteral("orvinta")} + arguments, QStringLiteral("/work/dir"));
+        QCOMPARE(request.files, files);
+        QStringList gotUrls;
+        for (const QUrl &url : request.urls)
+            gotUrls << url.toString();
+        QCOMPARE(gotUrls, urls);
+    }
+
+    void handOverInOneProcessAndRejectsGarbage()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        SingleInstance second(name);
+        QVERIFY(!second.handOverToRunningInstance({}, 300)); // nobody listens yet
+        QVERIFY(first.listen());
+        QVERIFY(!second.listen()); // a live instance is never displaced
+        QSignalSpy received(&first, &SingleInstance::requestReceived);
+
+        const SingleInstance::Request request{{QStringLiteral("/x/y.msd")}, {QUrl(QStringLiteral("orvinta://auth?a=1"))}};
+        // The blocking hand-over needs the receiving side served meanwhile: run it from a later turn.
+        std::atomic<bool> handedOver = false;
+        QTimer::singleShot(0, [&] {
+            QThread *t = QThread::create([&] { handedOver = SingleInstance(name).handOverToRunningInstance(request); });
+            connect(t, &QThread::finished, t, &QObject::deleteLater);
+            t->start();
+        });
+        QTRY_COMPARE(received.size(), 1);
+        QTRY_VERIFY(handedOver);
+        QCOMPARE(received.at(0).at(0).value<SingleInstance::Request>(), request);
+
+        QVERIFY(!SingleInstance::decode("not json"));
+        const auto relative = SingleInstance::decode(R"({"files":["relative.msd","/ok.msd"],"urls":[]})");
+        QVERIFY(relative);
+        QCOMPARE(relative->files, QStringList{QStringLiteral("/ok.msd")});
+    }
+
+    void aSocketLeftByADeadInstanceIsReplaced()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("stale.socket"));
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleInstance instance(name);
+        QVERIFY(!instance.handOverToRunningInstance({}, 300));
+        QVERIFY(instance.listen());
+    }
+
+    // Two real launches of the application.
+    void aSecondLaunchHandsOverAndExits()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        QTemporaryDir docs;
+        const QString document = docs.filePath(QStringLiteral("handed over.msd"));
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("sequenceDiagram\n  A->>B: hi\n");
+        f.close();
+
+        QProcess first;
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(appPath(), {});
+        QVERIFY(first.waitForStarted());
+        QByteArray firstOutput;
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("this is the first instance"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("applicationDidFinishLaunching called"), 30000);
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setWorkingDirectory(docs.path());
+        // A relative file name: the running instance gets the absolute path.
+        second.start(appPath(), {QStringLiteral("handed over.msd"), QStringLiteral("orvinta://auth?jwt=secret-token&email=a%40b.c")});
+        QVERIFY(second.waitForFinished(30000));
+        const QByteArray secondOutput = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(secondOutput.contains("Another instance detected during launch"), secondOutput.constData());
+        // It ended before any launch step of its own.
+        QVERIFY(!secondOutput.contains("applicationDidFinishLaunching"));
+
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("DeepLinkManager received URL"), 20000);
+        firstOutput += first.readAll();
+        QVERIFY2(firstOutput.contains("Hand-over received: 1 files, 1 links"), firstOutput.constData());
+        QVERIFY2(firstOutput.contains(("Opening file handed to the application: " + document).toUtf8()),
+                 firstOutput.constData());
+        QVERIFY2(!firstOutput.contains("secret-token"), "a sign-in token reached the log");
+
+        // A launch without arguments only brings the running window back.
+        QProcess third;
+        third.start(appPath(), {});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("applicationShouldHandleReopen called"), 20000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Termination by signal quits the ordinary way, through the quit steps.
+        first.terminate();
+        if (!first.waitForFinished(20000)) {
+            first.kill();
+            first.waitForFinished(5000);
+            QFAIL("the first instance did not quit on SIGTERM");
+        }
+        firstOutput += first.readAll();
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(firstOutput.contains("Application will terminate"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

@@ -1,0 +1,296 @@
+// The diagram style push on a real diagram page: values are read back from the page.
+#include "app/AppDelegate.h"
+#include "platform/Preferences.h"
+#include "platform/ResourceLocator.h"
+#include "platform/WebEngineSetup.h"
+#include "platform/WebView.h"
+#include "webbridge/IndexWebViewManager.h"
+#include "webbridge/LocalHTMLWebView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QVariant evaluate(WebView *view, const QString &script)
+{
+    bool done = false;
+    ScriptResult result;
+    view->evaluateJavaScript(script, [&](const ScriptResult &r) {
+        result = r;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "script did not answer";
+    if (!result.ok)
+        qWarning() << "script failed:" << result.error;
+    return result.value;
+}
+
+// What the page holds after a push: every settings object merged, the font call, page
+// variables and custom properties.
+QJsonObject pageState(WebView *view)
+{
+    const QString json = evaluate(view, QStringLiteral(R"((function() {
+        const css = {};
+        const style = document.documentElement.style;
+        for (let i = 0; i < style.length; i++) css[style[i]] = style.getPropertyValue(style[i]).trim();
+        const timeline = document.getElementById("timeline-opacity-style");
+        return JSON.stringify({
+            settings: window.__merged || null,
+            calls: window.__settingsCalls || 0,
+            font: window.descriptionFontSettings || null,
+            renderMonochrome: window.renderMonochrome,
+            renderInvertedBlackAndWhite: window.renderInvertedBlackAndWhite,
+            themeOverrideSkinparams: window.themeOverrideSkinparams,
+            timelineRule: timeline ? timeline.textContent : null,
+            selfEndBottom: Array.from(document.querySelectorAll(".self-end")).map(e => e.style.bottom),
+            css: css,
+            pwned: window.pwned === undefined ? null : window.pwned,
+            redraws: window.__redraws || 0
+        });
+    })())")).toString();
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+} // namespace
+
+class TestStylePush : public QObject
+{
+    Q_OBJECT
+    AppDelegate *m_delegate = nullptr;
+    WebView *m_view = nullptr;
+
+    // A fresh diagram page whose settings calls are merged, so every value can be read back.
+    void loadPage()
+    {
+        delete m_view;
+        m_view = new WebView;
+        QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
+        m_view->load(QUrl::fromLocalFile(LocalHTMLWebView::pageFilePath(QStringLiteral("index"), QStringLiteral("WebContent"))));
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.at(0).at(0).toBool());
+        evaluate(m_view, QStringLiteral(R"((function() {
+            window.__merged = {}; window.__settingsCalls = 0; window.__redraws = 0;
+            const update = window.updateThemeSettings;
+            window.updateThemeSettings = function(s) { window.__settingsCalls++; Object.assign(window.__merged, s); return update(s); };
+            const font = window.applyDescriptionFontSettings;
+            window.applyDescriptionFontSettings = function(f) { window.descriptionFontSettings = f; return font(f); };
+            const receive = window.receiveContent;
+            window.receiveContent = function(t) { window.__redraws++; return receive(t); };
+            const probe = document.createElement("div"); probe.className = "self-end"; document.body.appendChild(probe);
+        })())"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_delegate = new AppDelegate;
+    }
+    void cleanupTestCase()
+    {
+        delete m_view;
+        delete m_delegate;
+    }
+    void init() { Preferences::standard().clear(); }
+
+    void fullPushWithNothingStored()
+    {
+        loadPage();
+        m_delegate->indexWebViewManager()->applyAll(m_view);
+        const QJsonObject state = pageState(m_view);
+        const QJsonObject expected = QJsonObject::fromVariantMap(QVariantMap{
+            {"descriptionFontSize", 14.0},
+            {"descriptionFontFamily", QStringLiteral("system")},
+            {"descriptionFontStyle", QStringLiteral("regular")},
+            {"noteDescriptionPadding", 6.0},
+            {"timelineOpacity", 1.0},
+            {"timelineColor", QStringLiteral("#333333")},
+            {"noteBackgroundColor", QStringLiteral("#FEF3A4")},
+            {"noteFontColor", QStringLiteral("#000000")},
+            {"noteBorderColor", QStringLiteral("#aaaaaa")},
+            {"noteBorderWidth", 0.0},
+            {"participantPadding", 12.0},
+            {"participantBackgroundColor", QStringLiteral("#f3f4f6")},
+            {"participantFontColor", QStringLiteral("#000000")},
+            {"participantBorderColor", QStringLiteral("#000000")},
+            {"participantBorderWidth", 0.0},
+            {"activationboxbgcolor", QStringLiteral("#FFFFFF")},
+            {"activatebordercolor", QStringLiteral("#787E8C")},
+            {"activateborderthickness", 1.5},
+            {"signalLineColor", QStringLiteral("#000000")},
+            {"signalLineThickness", 1.5},
+            {"signalArrowheadColor", QStringLiteral("#000000")},
+            {"signalArrowheadSize", 8.0},
+            {"showNumberedSignals", false},
+            {"numberedSignalsStyle", QStringLiteral("bold1")},
+            {"noteStyle", QStringLiteral("folded")}});
+        QCOMPARE(state.value("settings").toObject(), expected);
+        // One settings call per operation but the three that send none.
+        QCOMPARE(state.value("calls").toInt(), 23);
+        QCOMPARE(state.value("renderMonochrome").toBool(true), false);
+        QCOMPARE(state.value("renderInvertedBlackAndWhite").toBool(true), false);
+        QCOMPARE(state.value("themeOverrideSkinparams").toBool(true), false);
+        const QJsonObject font = state.value("font").toObject();
+        QCOMPARE(font.value("fontSize").toDouble(), 14.0);
+        QCOMPARE(font.value("fontStyle").toString(), QStringLiteral("regular"));
+        QCOMPARE(font.value("fontFamily").toString(),
+                 QStringLiteral("-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif"));
+        // The page may rewrite the rule it was given; the opacity must be full.
+        QVERIFY(QRegularExpression(QStringLiteral(R"(\.msd-container \.line svg \{ opacity: 1(\.0)? !important; \})"))
+                    .match(state.value("timelineRule").toString()).hasMatch());
+        QCOMPARE(state.value("selfEndBottom").toArray().at(0).toString(), QStringLiteral("-6px"));
+
+        // The engine keeps custom properties in its own number form (6.0px reads back as 6px).
+        const QJsonObject css = state.value("css").toObject();
+        const QJsonObject expectedCss = QJsonObject::fromVariantMap(QVariantMap{
+            {"--timeline-color", QStringLiteral("#333333")},
+            {"--note-description-padding", QStringLiteral("6px")},
+            {"--note-bg-color", QStringLiteral("#FEF3A4")},
+            {"--html-bg-color", QStringLiteral("#f5f5f5")},
+            {"--note-font-color", QStringLiteral("#000000")},
+            {"--note-border-width", QStringLiteral("0px")},
+            {"--note-border-color", QStringLiteral("#aaaaaa")},
+            {"--participant-padding", QStringLiteral("12px")},
+            {"--participant-bg-color", QStringLiteral("#f3f4f6")},
+            {"--participant-font-color", QStringLiteral("#000000")},
+            {"--participant-border-color", QStringLiteral("#000000")},
+            {"--participant-border-width", QStringLiteral("0px")},
+            {"--signal-line-color", QStringLiteral("#000000")},
+            {"--signal-line-thickness", QStringLiteral("1.5px")},
+            {"--self-end-bottom", QStringLiteral("-6px")},
+            {"--signal-arrowhead-color", QStringLiteral("#000000")}});
+        // The page sets defaults of its own for properties the push leaves alone.
+        for (auto it = expectedCss.begin(); it != expectedCss.end(); ++it)
+            QCOMPARE(css.value(it.key()).toString(), it.value().toString());
+    }
+
+    void storedValuesRangesAndFallbacks()
+    {
+        Preferences &prefs = Preferences::standard();
+        prefs.setValue("com.orvinta.renderInvertedBlackAndWhite", true);
+        prefs.setValue("com.orvinta.themeOverrideSkinparams", true);
+        prefs.setValue("com.orvinta.descriptionFontSize", 24.1);
+        prefs.setValue("com.orvinta.descriptionFontFamily", "Times New Roman"); // a display name, not a case
+        prefs.setValue("com.orvinta.descriptionFontStyle", "italic");
+        prefs.setValue("com.orvinta.timelineOpacity", 2.5);
+        prefs.setValue("com.orvinta.signalLineThickness", 2.7);
+        prefs.setValue("com.orvinta.noteBorderWidth", 3);
+        prefs.setValue("com.orvinta.participantPadding", 1.9);
+        prefs.setValue("com.orvinta.noteStyle", "anything");
+        prefs.setValue("com.orvinta.showNumberedSignals", true);
+        loadPage();
+        evaluate(m_view, QStringLiteral("window.previousContent = 'A->B: x'; undefined"));
+        IndexWebViewManager *manager = m_delegate->indexWebViewManager();
+        manager->applyAll(m_view);
+        QJsonObject state = pageState(m_view);
+        const QJsonObject settings = state.value("settings").toObject();
+        QCOMPARE(state.value("renderMonochrome").toBool(), true);
+        QCOMPARE(state.value("renderInvertedBlackAndWhite").toBool(), true);
+        QCOMPARE(state.value("themeOverrideSkinparams").toBool(), true);
+        // Colour theme, override and participant background each draw the diagram again.
+        QCOMPARE(state.value("redraws").toInt(), 3);
+        QCOMPARE(settings.value("descriptionFontSize").toDouble(), 14.0);
+        QCOMPARE(settings.value("descriptionFontFamily").toString(), QStringLiteral("system"));
+        QCOMPARE(settings.value("descriptionFontStyle").toString(), QStringLiteral("italic"));
+        QCOMPARE(settings.value("timelineOpacity").toDouble(), 2.5);
+        QCOMPARE(settings.value("signalLineThickness").toDouble(), 2.7);
+        QCOMPARE(settings.value("noteBorderWidth").toDouble(), 3.0);
+        QCOMPARE(settings.value("participantPadding").toDouble(), 12.0);
+        QCOMPARE(settings.value("noteStyle").toString(), QStringLiteral("anything"));
+        QCOMPARE(settings.value("showNumberedSignals").toBool(), true);
+        QCOMPARE(state.value("selfEndBottom").toArray().at(0).toString(), QStringLiteral("-8px"));
+        QCOMPARE(state.value("css").toObject().value("--self-end-bottom").toString(), QStringLiteral("-8px"));
+
+        // Without the page's font function the four custom properties carry the font.
+        prefs.setValue("com.orvinta.descriptionFontSize", 12);
+        prefs.setValue("com.orvinta.descriptionFontFamily", "timesNewRoman");
+        evaluate(m_view, QStringLiteral("delete window.applyDescriptionFontSettings; undefined"));
+        manager->applyDescriptionFontSettings(m_view);
+        const QJsonObject css = pageState(m_view).value("css").toObject();
+        QCOMPARE(css.value("--description-font-size").toString(), QStringLiteral("12px"));
+        QCOMPARE(css.value("--description-font-family").toString(), QStringLiteral("\"Times New Roman\", Times, serif"));
+        QCOMPARE(css.value("--description-font-style").toString(), QStringLiteral("italic"));
+        QCOMPARE(css.value("--description-font-weight").toString(), QStringLiteral("400"));
+    }
+
+    void lineThicknessOffsets_data()
+    {
+        QTest::addColumn<double>("thickness");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("1.9") << 1.9 << -6;
+        QTest::newRow("2") << 2.0 << -7;
+        QTest::newRow("2.5") << 2.5 << -8;
+        QTest::newRow("3") << 3.0 << -10;
+        QTest::newRow("3.5") << 3.5 << -11;
+        QTest::newRow("4") << 4.0 << -12;
+    }
+    void lineThicknessOffsets()
+    {
+        QFETCH(double, thickness);
+        QFETCH(int, offset);
+        QCOMPARE(IndexWebViewManager::selfEndOffset(thickness), offset);
+    }
+
+    void storedTextsCannotBreakOutOfTheScript()
+    {
+        const QString hostile = QStringLiteral("#fff'); window.pwned = 1; ('\"</script>\\");
+        Preferences::standard().setValue("com.orvinta.noteBackgroundColor", hostile);
+        Preferences::standard().setValue("com.orvinta.numberedSignalsStyle", hostile);
+        loadPage();
+        IndexWebViewManager *manager = m_delegate->indexWebViewManager();
+        manager->applyNoteBackgroundColor(m_view);
+        manager->applyNumberedSignalsStyle(m_view);
+        const QJsonObject state = pageState(m_view);
+        QVERIFY(state.value("pwned").isNull());
+        QCOMPARE(state.value("settings").toObject().value("noteBackgroundColor").toString(), hostile);
+        QCOMPARE(state.value("settings").toObject().value("numberedSignalsStyle").toString(), hostile);
+    }
+
+    void callsWithoutAViewReachTheRegisteredPage()
+    {
+        loadPage();
+        IndexWebViewManager *manager = m_delegate->indexWebViewManager();
+        manager->indexWebView = nullptr;
+        m_delegate->setIndexWebView(nullptr);
+        manager->applyTimelineColor(); // nothing registered: nothing happens
+        QCOMPARE(pageState(m_view).value("calls").toInt(), 0);
+
+        Preferences::standard().setValue("com.orvinta.timelineColor", "#123456");
+        m_delegate->setIndexWebView(m_view); // the delegate's reference is the fallback
+        manager->indexWebView = nullptr;
+        manager->applyTimelineColor();
+        QCOMPARE(pageState(m_view).value("settings").toObject().value("timelineColor").toString(), QStringLiteral("#123456"));
+        m_delegate->setIndexWebView(nullptr);
+    }
+
+    // A diagram page made the way the main window makes it gets the full push after loading.
+    void aLoadedDiagramPageGetsTheFullPush()
+    {
+        Preferences::standard().setValue("com.orvinta.noteBackgroundColor", "#ABCDEF");
+        QPointer<WebView> index, sidebar;
+        auto *page = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), WebViewBinding::to(&index),
+                                          WebViewBinding::to(&index), WebViewBinding::to(&sidebar));
+        QSignalSpy loaded(page, &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("getComputedStyle(document.documentElement)"
+                                                                ".getPropertyValue('--note-bg-color').trim()"))
+                                      .toString(),
+                                  QStringLiteral("#ABCDEF"), 10000);
+        delete page;
+    }
+};
+
+int main(int argc, char **argv)
+{
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    TestStylePush test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_stylepush.moc"

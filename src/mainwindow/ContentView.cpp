@@ -6,6 +6,8 @@
 
 #include <QMenuBar>
 #include <QSplitter>
+#include <QCoreApplication>
+#include <QMenu>
 #include <QToolBar>
 
 ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
@@ -32,6 +34,17 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
 
     MenuManager::populateMenuBar(menuBar());
+    if (QMenu *file = menuBar()->actions().value(0) ? menuBar()->actions().first()->menu() : nullptr) {
+        file->addSeparator();
+        QAction *settings = file->addAction(QStringLiteral("Settings..."));
+        settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        settings->setMenuRole(QAction::PreferencesRole);
+        connect(settings, &QAction::triggered, this, &ContentView::settingsRequested);
+        QAction *quit = file->addAction(QStringLiteral("Quit"));
+        quit->setShortcut(QKeySequence::Quit);
+        quit->setMenuRole(QAction::QuitRole);
+        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     QToolBar *toolbar = addToolBar(QStringLiteral("Zoom"));
     toolbar->setObjectName(QStringLiteral("zoomToolbar"));
     toolbar->setMovable(false);

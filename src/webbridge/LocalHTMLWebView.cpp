@@ -53,6 +53,14 @@ QString contentScript(const QString &text)
                             "        }\n    })();");
 }
 
+// Calls the page's setter when it has one, else sets the page variable.
+QString setterScript(const QString &setter, const QString &variable, const QString &literal)
+{
+    return QStringLiteral("(function() { if (typeof window.") + setter + QStringLiteral(" === 'function') { window.")
+           + setter + QLatin1Char('(') + literal + QStringLiteral("); } else { window.") + variable
+           + QStringLiteral(" = ") + literal + QStringLiteral("; } })();");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -308,12 +316,9 @@ void LocalHTMLWebView::Coordinator::pushNumberedSignals(WebView *view)
 {
     const bool show = showNumberedSignalsSetting();
     const QString style = numberedSignalsStyleSetting();
-    const QString script =
-        QStringLiteral("(function() { if (typeof window.setShowNumberedSignals === 'function') { window.setShowNumberedSignals(")
-        + jsBool(show) + QStringLiteral("); } else { window.showNumberedSignals = ") + jsBool(show)
-        + QStringLiteral("; } if (typeof window.setNumberedSignalsStyle === 'function') { window.setNumberedSignalsStyle(")
-        + jsonLiteral(style) + QStringLiteral("); } else { window.numberedSignalsStyle = ") + jsonLiteral(style)
-        + QStringLiteral("; } })();");
+    const QString script = setterScript(QStringLiteral("setShowNumberedSignals"), QStringLiteral("showNumberedSignals"), jsBool(show))
+                           + setterScript(QStringLiteral("setNumberedSignalsStyle"), QStringLiteral("numberedSignalsStyle"),
+                                          jsonLiteral(style));
     view->evaluateJavaScript(script, [show, style](const ScriptResult &r) {
         if (!r.ok)
             consoleLog(QStringLiteral("❌ Error injecting showNumberedSignals settings: ") + r.error);
@@ -323,28 +328,31 @@ void LocalHTMLWebView::Coordinator::pushNumberedSignals(WebView *view)
     });
 }
 
-void LocalHTMLWebView::Coordinator::handleShowNumberedSignalsChange(const QVariantMap &userInfo)
+
+void LocalHTMLWebView::Coordinator::pushSettingChange(const QString &setter, const QString &variable,
+                                                      const QString &literal, const QString &shown)
 {
-    const QVariant value = userInfo.value(QStringLiteral("showNumberedSignals"));
-    if (value.typeId() != QMetaType::Bool)
-        return;
-    const bool show = value.toBool();
     QPointer<Coordinator> self(this);
-    QTimer::singleShot(0, this, [self, show]() {
+    QTimer::singleShot(0, this, [self, setter, variable, literal, shown]() {
         if (!self)
             return;
         WebView *view = self->indexWebView.value();
         if (!view)
             return;
-        view->evaluateJavaScript(
-            QStringLiteral("(function() { if (typeof window.setShowNumberedSignals === 'function') { window.setShowNumberedSignals(")
-                + jsBool(show) + QStringLiteral("); } else { window.showNumberedSignals = ") + jsBool(show)
-                + QStringLiteral("; } })();"),
-            [show](const ScriptResult &r) {
-                consoleLog(r.ok ? QStringLiteral("✅ Updated showNumberedSignals to ") + jsBool(show)
-                                : QStringLiteral("❌ Error updating showNumberedSignals: ") + r.error);
-            });
+        view->evaluateJavaScript(setterScript(setter, variable, literal), [variable, shown](const ScriptResult &r) {
+            consoleLog(r.ok ? QStringLiteral("✅ Updated ") + variable + QStringLiteral(" to ") + shown
+                            : QStringLiteral("❌ Error updating ") + variable + QStringLiteral(": ") + r.error);
+        });
     });
+}
+
+void LocalHTMLWebView::Coordinator::handleShowNumberedSignalsChange(const QVariantMap &userInfo)
+{
+    const QVariant value = userInfo.value(QStringLiteral("showNumberedSignals"));
+    if (value.typeId() != QMetaType::Bool)
+        return;
+    pushSettingChange(QStringLiteral("setShowNumberedSignals"), QStringLiteral("showNumberedSignals"),
+                      jsBool(value.toBool()), jsBool(value.toBool()));
 }
 
 void LocalHTMLWebView::Coordinator::handleNumberedSignalsStyleChange(const QVariantMap &userInfo)
@@ -352,23 +360,8 @@ void LocalHTMLWebView::Coordinator::handleNumberedSignalsStyleChange(const QVari
     const QVariant value = userInfo.value(QStringLiteral("numberedSignalsStyle"));
     if (value.typeId() != QMetaType::QString)
         return;
-    const QString style = value.toString();
-    QPointer<Coordinator> self(this);
-    QTimer::singleShot(0, this, [self, style]() {
-        if (!self)
-            return;
-        WebView *view = self->indexWebView.value();
-        if (!view)
-            return;
-        view->evaluateJavaScript(
-            QStringLiteral("(function() { if (typeof window.setNumberedSignalsStyle === 'function') { window.setNumberedSignalsStyle(")
-                + jsonLiteral(style) + QStringLiteral("); } else { window.numberedSignalsStyle = ") + jsonLiteral(style)
-                + QStringLiteral("; } })();"),
-            [style](const ScriptResult &r) {
-                consoleLog(r.ok ? QStringLiteral("✅ Updated numberedSignalsStyle to ") + style
-                                : QStringLiteral("❌ Error updating numberedSignalsStyle: ") + r.error);
-            });
-    });
+    pushSettingChange(QStringLiteral("setNumberedSignalsStyle"), QStringLiteral("numberedSignalsStyle"),
+                      jsonLiteral(value.toString()), value.toString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,6 +74,8 @@ public:
         void handleConsoleLog(WebView *sender, const QJsonValue &body);
         void pushNumberedSignals(WebView *view);
         void handleShowNumberedSignalsChange(const QVariantMap &userInfo);
+        void pushSettingChange(const QString &setter, const QString &variable, const QString &literal,
+                               const QString &shown);
         void handleNumberedSignalsStyleChange(const QVariantMap &userInfo);
         WebView *sidebarOrDelegate() const;
 

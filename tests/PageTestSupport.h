@@ -4,6 +4,7 @@
 
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"
+#include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageLiteral.h"
 
 #include <QApplication>
@@ -14,6 +15,17 @@
 #include <optional>
 
 namespace PageTest {
+
+// A page view wired like the main window's: it publishes itself into `index` (diagram pages) or
+// `sidebar` (the editor page) and reads both.
+inline LocalHTMLWebView *makePageView(const QString &fileName, QPointer<WebView> *index, QPointer<WebView> *sidebar)
+{
+    const auto indexBinding = WebViewBinding::to(index);
+    const auto sidebarBinding = WebViewBinding::to(sidebar);
+    return new LocalHTMLWebView(fileName, QStringLiteral("WebContent"),
+                                fileName == QLatin1String("sidebar") ? sidebarBinding : indexBinding, indexBinding,
+                                sidebarBinding);
+}
 
 // Evaluates a script and waits for its result.
 inline ScriptResult evaluate(WebView *view, const QString &script, int timeoutMs = 10000)

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "app/SafeLog.h"
+#include "platform/AtomicFile.h"
 #include "app/URLHandler.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
@@ -27,19 +27,9 @@ bool OrvintaApp::createModelContainer(QString *error)
     const QString path = dir + QStringLiteral("/default.store");
     if (QFile::exists(path))
         return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
     const QJsonObject store{{QStringLiteral("schemaVersion"), QStringLiteral("1.0.0")},
                             {QStringLiteral("models"), QJsonObject{{QStringLiteral("Item"), QJsonObject{}}}}};
-    file.write(QJsonDocument(store).toJson());
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, QJsonDocument(store).toJson(), error);
 }
 
 OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)

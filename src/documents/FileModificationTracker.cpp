@@ -1,5 +1,7 @@
 #include "documents/FileModificationTracker.h"
 
+#include "platform/AtomicFile.h"
+
 #include "app/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 
@@ -7,7 +9,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -49,25 +50,6 @@ std::optional<QString> readText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-bool writeTextAtomically(const QString &path, const QString &text, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -304,7 +286,7 @@ void FileModificationTracker::undoNow(const RestoredCallback &restored, const Re
 
         QString error;
         const bool written = (current && *current == record->before)
-                             || writeTextAtomically(path, record->before, &error);
+                             || writeFileAtomically(path, record->before.toUtf8(), &error);
         if (!written) {
             consoleLog(QStringLiteral("❌ Error restoring ") + record->fileName + QStringLiteral(": ") + error);
             if (failed)

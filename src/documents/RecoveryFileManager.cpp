@@ -1,5 +1,7 @@
 #include "documents/RecoveryFileManager.h"
 
+#include "platform/AtomicFile.h"
+
 #include "app/ConsoleLog.h"
 #include "platform/Preferences.h"
 
@@ -11,7 +13,6 @@
 #include <QHashSeed>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -48,24 +49,6 @@ std::optional<QFileInfoList> listCopies(const QString &directory)
     return copies;
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 // Reads the mapping file. A file that exists but cannot be used is renamed aside so it is kept;
 // `usable` turns false only when that was impossible, and then nothing may write the mappings.
@@ -158,7 +141,7 @@ void RecoveryFileManager::writeMappingFile(const QMap<QString, QString> &mapping
         object.insert(it.key(), it.value());
     QString error;
     // QJsonObject keeps its keys sorted, so the indented form is also the sorted one.
-    if (!writeAtomically(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
+    if (!writeFileAtomically(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
         consoleLog(QStringLiteral("❌ Error saving recovery mappings: ") + error);
 }
 
@@ -284,7 +267,7 @@ void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
         return;
     }
     QString error;
-    if (!writeAtomically(*location, text.toUtf8(), &error)) {
+    if (!writeFileAtomically(*location, text.toUtf8(), &error)) {
         consoleLog(QStringLiteral("❌ Error saving recovery file: ") + error);
         return;
     }

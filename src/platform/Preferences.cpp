@@ -1,13 +1,13 @@
 #include "platform/Preferences.h"
 
 #include "app/ConsoleLog.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -170,12 +170,7 @@ QStringList Preferences::keys() const
 void Preferences::save()
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        consoleLog(QStringLiteral("❌ Could not write preferences: ") + file.errorString());
-        return;
-    }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        consoleLog(QStringLiteral("❌ Could not write preferences: ") + file.errorString());
+    QString error;
+    if (!writeFileAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))
+        consoleLog(QStringLiteral("❌ Could not write preferences: ") + error);
 }

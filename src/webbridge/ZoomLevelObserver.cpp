@@ -28,27 +28,24 @@ void ZoomLevelObserver::stopObserving()
 
 void ZoomLevelObserver::readNow()
 {
-    if (!m_webView)
-        return;
-    QPointer<ZoomLevelObserver> self(this);
-    m_webView->evaluateJavaScript(ZoomManager::readScript(), [self](const ScriptResult &result) {
-        if (!self || !result.ok)
-            return;
-        if (const std::optional<double> factor = ZoomManager::numberFrom(result.value))
-            self->takeFactor(*factor);
-    });
+    readPage(&ZoomLevelObserver::takeFactor);
 }
 
 void ZoomLevelObserver::poll()
 {
+    readPage(&ZoomLevelObserver::takePolledFactor);
+}
+
+void ZoomLevelObserver::readPage(void (ZoomLevelObserver::*take)(double))
+{
     if (!m_webView)
         return;
     QPointer<ZoomLevelObserver> self(this);
-    m_webView->evaluateJavaScript(ZoomManager::readScript(), [self](const ScriptResult &result) {
+    m_webView->evaluateJavaScript(ZoomManager::readScript(), [self, take](const ScriptResult &result) {
         if (!self || !result.ok)
             return;
         if (const std::optional<double> factor = ZoomManager::numberFrom(result.value))
-            self->takePolledFactor(*factor);
+            (self.data()->*take)(*factor);
     });
 }
 

@@ -37,6 +37,8 @@ signals:
 
 private:
     void poll();
+    // Reads the page's zoom factor and hands it to `take`.
+    void readPage(void (ZoomLevelObserver::*take)(double));
     void setZoomLevel(double level);
 
     double m_zoomLevel = 100.0;

@@ -33,14 +33,6 @@ class PageBridgeTest : public QObject
     };
     QList<Posted> m_notifications;
 
-    LocalHTMLWebView *makeView(const QString &fileName)
-    {
-        const auto index = WebViewBinding::to(&m_index);
-        const auto sidebar = WebViewBinding::to(&m_sidebar);
-        return new LocalHTMLWebView(fileName, QStringLiteral("WebContent"),
-                                    fileName == QLatin1String("sidebar") ? sidebar : index, index, sidebar);
-    }
-
     QVariantList calls(WebView *view, const QString &name)
     {
         QVariantList out;
@@ -68,8 +60,8 @@ private slots:
         NotificationCenter::defaultCenter().observe(QStringLiteral("MSDDocumentContentShouldUpdate"), this,
             [this](const QVariant &o, const QVariantMap &u) { m_notifications << Posted{QStringLiteral("MSDDocumentContentShouldUpdate"), o, u}; });
 
-        m_editor = makeView(QStringLiteral("sidebar"));
-        m_diagram = makeView(QStringLiteral("index"));
+        m_editor = makePageView(QStringLiteral("sidebar"), &m_index, &m_sidebar);
+        m_diagram = makePageView(QStringLiteral("index"), &m_index, &m_sidebar);
         QVERIFY(waitForLoad(m_editor));
         QTRY_VERIFY(m_diagram->url().isValid());
         // The after-load steps finish 0.5 s after the load.

@@ -22,10 +22,8 @@ private slots:
     {
         // ORVINTA_RESOURCE_DIR points at the build folder, which holds WebContent.
         m_delegate = new AppDelegate;
-        const auto index = WebViewBinding::to(&m_index);
-        const auto sidebar = WebViewBinding::to(&m_sidebar);
-        m_editor = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index, sidebar);
-        m_diagram = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index, sidebar);
+        m_editor = makePageView(QStringLiteral("sidebar"), &m_index, &m_sidebar);
+        m_diagram = makePageView(QStringLiteral("index"), &m_index, &m_sidebar);
         m_editor->resize(500, 600);
         m_diagram->resize(800, 600);
         m_editor->show();

@@ -7,6 +7,7 @@
 #include "app/URLHandler.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecentFilesManager.h"
@@ -99,6 +100,7 @@ void AppDelegate::setupManagers()
     ops->virtualFolderManager = m_virtualFolderManager;
     ops->recentFilesManager = m_recentFilesManager;
     ops->fileModificationTracker = m_fileModificationTracker;
+    ops->filePathResolver = &FilePathResolver::shared();
 
     QPointer<AppDelegate> self(this);
     ops->onCurrentFilePathChanged = [self](const std::optional<QString> &path) {

@@ -125,8 +125,20 @@ public:
     void clearRecentFilesAction();
     // A file handed to the application from outside (a second launch, the desktop).
     void readFileFromURL(const QUrl &url);
-    // Opens a document and shows its text; set by whoever owns reading documents.
-    std::function<void(const QUrl &)> openDocumentHandler;
+
+    // File commands of the File menu.
+    void newDocument();
+    void newFromTemplate(const QString &text, const QString &fileName);
+    void openFile();
+    void openRecentDocument(const QUrl &url);
+    void openFileAtURL(const QUrl &url);
+    void saveCurrentFile();
+    void saveCurrentFileAs();
+    void exportCurrentFile(const QString &format);
+    void handleSaveCompletion(bool success);
+    void handleSaveAsCompletion(const std::optional<QString> &newPath);
+    // Asks the editor page's bridge to show the current file as it should be seen.
+    void showCurrentFileInEditor();
 
     // Life cycle.
     void applicationDidFinishLaunching();

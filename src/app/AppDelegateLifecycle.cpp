@@ -70,8 +70,7 @@ void AppDelegate::openRecentFile(const QString &path)
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(recentFilesDidChange);
     center.post(QStringLiteral("SelectFile"), path);
-    if (openDocumentHandler)
-        openDocumentHandler(QUrl::fromLocalFile(path));
+    openRecentDocument(QUrl::fromLocalFile(path));
 }
 
 void AppDelegate::clearRecentFilesAction()
@@ -93,8 +92,7 @@ void AppDelegate::readFileFromURL(const QUrl &url)
         return;
     }
     consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
-    if (openDocumentHandler)
-        openDocumentHandler(url);
+    openRecentDocument(url);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,9 +95,40 @@ MenuManager::MenuManager(QObject *parent) : QObject(parent) {}
 
 void MenuManager::populateMenuBar(QMenuBar *bar)
 {
+    // Every command acts on the delegate found at the time of the click.
+    const auto command = [](QMenu *menu, const QString &title, const QKeySequence &keys, auto action) {
+        QAction *item = menu->addAction(title);
+        item->setShortcut(keys);
+        QObject::connect(item, &QAction::triggered, item, [action]() {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                action(delegate);
+        });
+        return item;
+    };
+
     QMenu *file = bar->addMenu(QStringLiteral("File"));
+    command(file, QStringLiteral("New"), QKeySequence::New, [](AppDelegate *d) { d->newDocument(); });
+    command(file, QStringLiteral("Open File..."), QKeySequence::Open, [](AppDelegate *d) { d->openFile(); });
     QMenu *placeholder = file->addMenu(RecentFilesMenu::title);
     placeholder->addAction(placeholderTitle);
+    file->addSeparator();
+    command(file, QStringLiteral("Save"), QKeySequence::Save, [](AppDelegate *d) { d->saveCurrentFile(); });
+    command(file, QStringLiteral("Save As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+            [](AppDelegate *d) { d->saveCurrentFileAs(); });
+    QMenu *exportMenu = file->addMenu(QStringLiteral("Export As"));
+    for (const QString &format : {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
+                                  QStringLiteral("msd"), QStringLiteral("sequence")})
+        command(exportMenu, QLatin1Char('.') + format, QKeySequence(),
+                [format](AppDelegate *d) { d->exportCurrentFile(format); });
+
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    command(edit, QStringLiteral("Undo"), QKeySequence::Undo, [](AppDelegate *d) { d->undo(); });
+    command(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](AppDelegate *d) { d->redo(); });
+    edit->addSeparator();
+    command(edit, QStringLiteral("Cut"), QKeySequence::Cut, [](AppDelegate *d) { d->cut(); });
+    command(edit, QStringLiteral("Copy"), QKeySequence::Copy, [](AppDelegate *d) { d->copy(); });
+    command(edit, QStringLiteral("Paste"), QKeySequence::Paste, [](AppDelegate *d) { d->paste(); });
+    command(edit, QStringLiteral("Select All"), QKeySequence::SelectAll, [](AppDelegate *d) { d->selectAll(); });
 
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     const auto zoom = [](void (ZoomManager::*operation)()) {

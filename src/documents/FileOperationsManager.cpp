@@ -1,3 +1,317 @@
 #include "documents/FileOperationsManager.h"
 
+#include "app/ConsoleLog.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/MSDDocument.h"
+#include "documents/OpenPanelHelper.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "platform/AtomicFile.h"
+#include "webbridge/PageLiteral.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+const QString FileOperationsManager::newDocumentText = QStringLiteral("title \"Sequence Diagram\"");
+const QString FileOperationsManager::defaultFileName = QStringLiteral("untitled.msd");
+
+namespace {
+
+SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName)
+{
+    SavePanelHelper::SavePanelConfig config;
+    config.title = QStringLiteral("Save Sequence Diagram");
+    config.message = QStringLiteral("Choose a location to save the file");
+    config.defaultFileName = defaultName;
+    config.allowedContentTypes = {QStringLiteral("text/plain"), QStringLiteral("text/x-msd")};
+    config.allowsOtherFileTypes = true;
+    config.canCreateDirectories = true;
+    config.canSelectHiddenExtension = true;
+    return config;
+}
+
+} // namespace
+
 FileOperationsManager::FileOperationsManager(QObject *parent) : QObject(parent) {}
+
+void FileOperationsManager::createNewFile(PathCompletion completion)
+{
+    createNewFileFromTemplate(newDocumentText, defaultFileName, std::move(completion));
+}
+
+void FileOperationsManager::createNewFileFromTemplate(const QString &text, const QString &fileName,
+                                                      PathCompletion completion)
+{
+    QPointer<FileOperationsManager> self(this);
+    SavePanelHelper::showSavePanel(documentSaveConfig(fileName), [self, text, completion](std::optional<QString> path) {
+        if (!path || !self)
+            return;
+        QString error;
+        if (!writeFileAtomically(*path, text.toUtf8(), &error)) {
+            consoleLog(QStringLiteral("❌ Failed to save new file: ") + error);
+            return;
+        }
+        if (self->filePathResolver)
+            self->filePathResolver->saveBookmark(*path, *path);
+        if (completion)
+            completion(*path, text);
+        self->loadContentIntoWebViews(text);
+        consoleLog(QStringLiteral("✅ New file created and saved: ") + *path);
+    });
+}
+
+void FileOperationsManager::showOpenPanel(std::function<void(const QString &)> completion)
+{
+    QPointer<FileOperationsManager> self(this);
+    OpenPanelHelper::showOpenPanel(OpenPanelHelper::documentConfig(), [self, completion](std::optional<QString> path) {
+        if (!path || !self)
+            return;
+        if (self->filePathResolver)
+            self->filePathResolver->saveBookmark(*path, *path);
+        if (completion)
+            completion(*path);
+    });
+}
+
+void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, MSDDocument *document,
+                                            SuccessCompletion completion)
+{
+    if (!path) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    // The editor's text is what the user sees; the document's copy may trail it by an edit,
+    // so both routes write the editor text and the document takes it over afterwards.
+    QPointer<MSDDocument> doc(document);
+    const QString target = *path;
+    saveEditorText(target, [doc, target, completion](bool ok) {
+        if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
+            QFile file(target);
+            if (file.open(QIODevice::ReadOnly))
+                doc->setContent(QString::fromUtf8(file.readAll()));
+            doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
+        }
+        if (completion)
+            completion(ok);
+    });
+}
+
+void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletion completion)
+{
+    if (!sidebarWebView) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    if (fileModificationTracker)
+        fileModificationTracker->markModificationApplied(path);
+    QPointer<FileOperationsManager> self(this);
+    WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [self, path, completion](std::optional<QString> text) {
+        if (!self) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        self->writeContentToFile(text, path, completion);
+    });
+}
+
+void FileOperationsManager::writeContentToFile(const std::optional<QString> &text, const QString &path,
+                                               SuccessCompletion completion)
+{
+    if (!text) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    if (!filePathResolver) {
+        consoleLog(QStringLiteral("❌ Could not create URL for file: ") + path);
+        if (completion)
+            completion(false);
+        return;
+    }
+    const QByteArray bytes = text->toUtf8();
+    QString error;
+    const bool written = filePathResolver->withSecurityScopedAccess<bool>(
+        path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });
+    if (!written) {
+        consoleLog(QStringLiteral("❌ Error saving file: ") + error);
+        if (completion)
+            completion(false);
+        return;
+    }
+    if (!filePathResolver->resolveBookmark(path))
+        filePathResolver->saveBookmark(path, path);
+    RecoveryFileManager::deleteRecoveryFile(path);
+    if (fileModificationTracker) {
+        // What is on disk is now the file's original; no pending text may come back on reopen.
+        fileModificationTracker->storeOriginalContent(*text, path);
+        fileModificationTracker->clearUpdatedContent(path);
+        fileModificationTracker->clearRecoveryContent(path);
+    }
+    if (onShowSaveSuccessToast)
+        onShowSaveSuccessToast();
+    if (completion)
+        completion(true);
+}
+
+void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath,
+                                       std::function<void(const std::optional<QString> &)> completion)
+{
+    const QString name = currentPath ? QFileInfo(*currentPath).fileName() : defaultFileName;
+    QPointer<FileOperationsManager> self(this);
+    SavePanelHelper::showSavePanel(documentSaveConfig(name), [self, completion](std::optional<QString> path) {
+        if (!path || !self || !self->sidebarWebView) {
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        if (self->fileModificationTracker)
+            self->fileModificationTracker->markModificationApplied(*path);
+        const QString target = *path;
+        WebViewJavaScriptHelper::getEditorContent(self->sidebarWebView, [self, target, completion](std::optional<QString> text) {
+            if (!self) {
+                if (completion)
+                    completion(std::nullopt);
+                return;
+            }
+            self->writeContentToFile(text, target, [target, completion](bool ok) {
+                if (completion)
+                    completion(ok ? std::optional<QString>(target) : std::nullopt);
+            });
+        });
+    });
+}
+
+void FileOperationsManager::loadContentIntoWebViews(const QString &text)
+{
+    if (sidebarWebView)
+        WebViewJavaScriptHelper::setEditorContent(text, sidebarWebView);
+    if (indexWebView)
+        indexWebView->evaluateJavaScript(
+            QStringLiteral("(function() {\n    try {\n        const content = ") + jsonLiteral(text)
+            + QStringLiteral(";\n        if (typeof window.resetZoom === 'function') { window.resetZoom(); }\n"
+                             "        if (typeof window.receiveContent === 'function') { window.receiveContent(content); }\n"
+                             "        else if (typeof window.renderDiagram === 'function') { window.renderDiagram(content); }\n"
+                             "        else if (typeof window.updateChart === 'function') { window.updateChart(content); }\n"
+                             "        console.log('✅ Manually triggered receiveContent for new file');\n"
+                             "    } catch (e) {\n        console.error('❌ Error manual render:', e);\n    }\n})();"));
+}
+
+void FileOperationsManager::readEditorText(std::function<void(const QString &)> handler)
+{
+    if (!sidebarWebView)
+        return;
+    WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [handler](std::optional<QString> text) {
+        if (text && handler)
+            handler(*text);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+QString FileOperationsManager::exportExtension(const QString &format)
+{
+    const QString lower = format.toLower();
+    static const QStringList known{QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
+                                   QStringLiteral("msd"), QStringLiteral("sequence")};
+    return known.contains(lower) ? lower : QStringLiteral("txt");
+}
+
+QString FileOperationsManager::exportDefaultFileName(const std::optional<QString> &currentPath, const QString &extension)
+{
+    if (!currentPath)
+        return QStringLiteral("untitled.") + extension;
+    return QFileInfo(*currentPath).completeBaseName() + QLatin1Char('.') + extension;
+}
+
+void FileOperationsManager::exportFile(const QString &format, const std::optional<QString> &currentPath,
+                                       ExportHandler handler)
+{
+    const QString extension = exportExtension(format);
+    const QString defaultName = exportDefaultFileName(currentPath, extension);
+    const bool fromPage = format == QLatin1String("svg") || format == QLatin1String("png") || format == QLatin1String("pdf");
+    QPointer<FileOperationsManager> self(this);
+
+    if (!fromPage) {
+        if (!sidebarWebView)
+            return;
+        WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [extension, defaultName, handler](std::optional<QString> text) {
+            if (text && handler)
+                handler(*text, extension, false, defaultName);
+        });
+        return;
+    }
+
+    if (!indexWebView) {
+        consoleLog(QStringLiteral("❌ Error: indexWebView not available for ") + format + QStringLiteral(" export"));
+        return;
+    }
+    const bool isPdf = format == QLatin1String("pdf");
+    if (isPdf && onShowExportLoadingToast)
+        onShowExportLoadingToast(true);
+    const QString function = QStringLiteral("export") + format.left(1).toUpper() + format.mid(1);
+    WebViewJavaScriptHelper::callAsyncJavaScript(
+        function, QString(), indexWebView,
+        [self, format, function, extension, defaultName, isPdf, handler](std::optional<QVariant> value,
+                                                                          std::optional<QString> error) {
+            if (!self)
+                return;
+            if (isPdf && self->onShowExportLoadingToast)
+                self->onShowExportLoadingToast(false);
+            if (error) {
+                consoleLog(QStringLiteral("❌ Error calling ") + function + QStringLiteral(": ") + *error);
+                if (isPdf && self->onShowExportErrorToast)
+                    self->onShowExportErrorToast(true, *error);
+                return;
+            }
+            const QString text = value && value->typeId() == QMetaType::QString ? value->toString() : QString();
+            if (text.isEmpty()) {
+                consoleLog(QStringLiteral("❌ Error: Could not get ") + format + QStringLiteral(" content"));
+                if (isPdf && self->onShowExportErrorToast)
+                    self->onShowExportErrorToast(true, QStringLiteral("Failed to generate ") + format.toUpper());
+                return;
+            }
+            QString content = text;
+            const bool isBase64 = format != QLatin1String("svg");
+            if (isBase64) {
+                const int marker = text.indexOf(QLatin1String("base64,"));
+                if (marker >= 0)
+                    content = text.mid(marker + 7);
+            }
+            // The success notice waits until the file is written.
+            if (handler)
+                handler(content, extension, isBase64, defaultName);
+        });
+}
+
+bool FileOperationsManager::writeExportedContent(const QString &path, bool isBase64, const QString &content,
+                                                 QString *error)
+{
+    QString reason;
+    bool ok = false;
+    if (isBase64) {
+        const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            consoleLog(QStringLiteral("❌ Error: Invalid base64 data"));
+            if (error)
+                *error = QStringLiteral("Invalid base64 data");
+            return false;
+        }
+        ok = writeFileAtomically(path, *decoded, &reason);
+    } else {
+        ok = writeFileAtomically(path, content.toUtf8(), &reason);
+    }
+    if (!ok) {
+        consoleLog(QStringLiteral("❌ Error exporting file: ") + reason);
+        if (error)
+            *error = reason;
+        return false;
+    }
+    consoleLog(QStringLiteral("✅ Successfully exported file to: ") + path);
+    return true;
+}

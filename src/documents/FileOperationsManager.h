@@ -9,6 +9,8 @@
 #include <optional>
 
 
+class FilePathResolver;
+class MSDDocument;
 class VirtualFolderManager;
 class RecentFilesManager;
 class FileModificationTracker;
@@ -25,6 +27,44 @@ public:
     VirtualFolderManager *virtualFolderManager = nullptr;
     RecentFilesManager *recentFilesManager = nullptr;
     FileModificationTracker *fileModificationTracker = nullptr;
+    FilePathResolver *filePathResolver = nullptr;
+
+    // The text of a new document.
+    static const QString newDocumentText;
+    static const QString defaultFileName;
+
+    using PathCompletion = std::function<void(const QString &path, const QString &text)>;
+    using SuccessCompletion = std::function<void(bool)>;
+
+    // Asks where to put a new document, writes it, then shows it in both pages.
+    void createNewFile(PathCompletion completion);
+    void createNewFileFromTemplate(const QString &text, const QString &fileName, PathCompletion completion);
+    // Asks for one file to open; the completion runs only when the user chose one.
+    void showOpenPanel(std::function<void(const QString &path)> completion);
+
+    // Writes the editor's current text to `path` (none: reports false). The document, when
+    // given, takes the saved text as its own.
+    void saveCurrentFile(const std::optional<QString> &path, MSDDocument *document, SuccessCompletion completion);
+    void saveEditorText(const QString &path, SuccessCompletion completion);
+    // The direct save: atomic UTF-8 write inside the file's access; on success the file gets a
+    // bookmark when it has none, its recovery copy goes, and its stored texts are reset.
+    void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion);
+    // Asks for a new location and writes the editor text there; reports the new path.
+    void saveFileAs(const std::optional<QString> &currentPath,
+                    std::function<void(const std::optional<QString> &)> completion);
+    void loadContentIntoWebViews(const QString &text);
+    void readEditorText(std::function<void(const QString &)> handler);
+
+    // Export: the content for a format word, with its extension, whether it is Base64 bytes and
+    // a default file name. The handler runs at most once.
+    using ExportHandler = std::function<void(const QString &content, const QString &extension, bool isBase64,
+                                             const QString &defaultFileName)>;
+    void exportFile(const QString &format, const std::optional<QString> &currentPath, ExportHandler handler);
+    // Writes exported content; reports success, or the reason of a failure.
+    static bool writeExportedContent(const QString &path, bool isBase64, const QString &content,
+                                     QString *error = nullptr);
+    static QString exportExtension(const QString &format);
+    static QString exportDefaultFileName(const std::optional<QString> &currentPath, const QString &extension);
 
     std::function<void(const std::optional<QString> &)> onCurrentFilePathChanged;
     std::function<void(const QString &)> onFileModified;

@@ -1,5 +1,8 @@
 #include "mainwindow/ContentView.h"
 
+#include "app/AppDelegate.h"
+#include "mainwindow/ToastView.h"
+
 #include "app/MenuManager.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/ZoomControlsToolbar.h"
@@ -32,6 +35,8 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({420, 780});
     setCentralWidget(m_splitter);
+    if (AppDelegate *delegate = AppDelegate::shared())
+        new ToastView(delegate, m_splitter);
 
     MenuManager::populateMenuBar(menuBar());
     if (QMenu *file = menuBar()->actions().value(0) ? menuBar()->actions().first()->menu() : nullptr) {

@@ -53,6 +53,9 @@ public:
         void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
         void sendContentToIndexWebView(const QString &text);
         void afterLoad(WebView *view);
+        // Shows the delegate's current file in the editor page: its recovery text, its pending
+        // change, its stored original or the file itself.
+        void handleGetCurrentFileMessage();
 
     protected:
         bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,7 +68,6 @@ public:
         void handleFileContentChanged(const QJsonValue &body);
         void handleContentChangeMessage(const QJsonValue &body);
         void handleGetOriginalContentMessage();
-        void handleGetCurrentFileMessage();
         void handleTitle(const QJsonValue &body);
         void handleZoomLevel(const QJsonValue &body);
         void handleAICodeMessage(const QJsonValue &body);

@@ -1,5 +1,6 @@
 // The Open Recently submenu of the File menu: placement, content, actions and repair.
 #include "app/AppDelegate.h"
+#include "documents/MSDDocument.h"
 #include "app/MenuManager.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -64,7 +66,6 @@ private slots:
     void cleanup()
     {
         delete m_window;
-        m_delegate->openDocumentHandler = nullptr;
     }
 
     void thePlaceholderIsReplacedInPlace()
@@ -130,8 +131,6 @@ private slots:
             QVERIFY(action->isEnabled());
         QCOMPARE(live->actions().at(1)->data().toString(), gone);
 
-        QList<QUrl> opened;
-        m_delegate->openDocumentHandler = [&](const QUrl &url) { opened << url; };
         QStringList selected;
         QObject context;
         NotificationCenter::defaultCenter().observe(QStringLiteral("SelectFile"), &context,
@@ -139,9 +138,10 @@ private slots:
                                                         selected << object.toString();
                                                     });
         live->actions().at(1)->trigger(); // the deleted file: logged, nothing else
-        QVERIFY(opened.isEmpty());
+        QVERIFY(!m_delegate->currentDocument());
         live->actions().at(0)->trigger();
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(b)});
+        QVERIFY(m_delegate->currentDocument());
+        QCOMPARE(m_delegate->currentDocument()->filePath().value_or(QString()), QFileInfo(b).absoluteFilePath());
         QCOMPARE(selected, QStringList{b});
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), b);
 

@@ -24,8 +24,8 @@ function asText(value: unknown): string {
   return typeof value === 'string' ? value : value == null ? '' : String(value);
 }
 
-// The diagram is redrawn this long after the last keystroke; loads are drawn at once.
-const DRAW_DELAY_MS = 120;
+// Keystrokes within one frame are drawn together; loads are drawn at once.
+const DRAW_DELAY_MS = 16;
 
 registerNotations(monaco, languageIds);
 

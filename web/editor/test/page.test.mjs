@@ -103,7 +103,7 @@ describe('loading texts', () => {
 });
 
 describe('user edits', () => {
-  test('every keystroke posts the whole text and the modified state; the drawing follows once typing pauses', async () => {
+  test('every keystroke posts the whole text and the modified state; the drawing follows within a frame', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
     await clearPosted(page);
@@ -115,7 +115,9 @@ describe('user edits', () => {
     assert.equal(changes[1].content, plantDoc.replace('A -> B : r', 'A -> B : rXY'));
     assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: true }]);
     await waitForDraw(page);
-    assert.deepEqual(await posted(page, 'contentHandler'), [changes[1].content]);
+    const draws = await posted(page, 'contentHandler');
+    assert.ok(draws.length >= 1 && draws.length <= 2);
+    assert.equal(draws.at(-1), changes[1].content);
 
     // Undoing back to the loaded text reports the file unmodified.
     await clearPosted(page);

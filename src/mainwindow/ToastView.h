@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+class AppDelegate;
+
+// The transient notices of the main window (save, export progress, export result), shown at
+// the bottom of the window while the delegate's notice flags are set.
+class ToastView : public QLabel
+{
+    Q_OBJECT
+public:
+    ToastView(AppDelegate *delegate, QWidget *parent);
+
+    static constexpr int visibleMs = 2000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+    void showText(const QString &text, bool error, bool sticky);
+    void place();
+
+    AppDelegate *m_delegate;
+    QTimer m_hideTimer;
+};

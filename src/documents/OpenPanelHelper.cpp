@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace {
 OpenPanelHelper::Presenter &presenter()
@@ -39,6 +40,7 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
     auto *dialog = new QFileDialog(mainWindow(), QStringLiteral("Open File"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile); // one file, never a folder
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters = config.nameFilters;
     if (!config.allowsOtherFileTypes)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThread>
@@ -82,6 +83,7 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters(config));
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->selectFile(config.defaultFileName);
     // The dialog has no message line of its own; the message shows as its tool tip.
     dialog->setToolTip(config.message);

@@ -36,7 +36,7 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_splitter->setSizes({420, 780});
     setCentralWidget(m_splitter);
     if (AppDelegate *delegate = AppDelegate::shared())
-        new ToastView(delegate, m_splitter);
+        new ToastView(delegate, this);
 
     MenuManager::populateMenuBar(menuBar());
     if (QMenu *file = menuBar()->actions().value(0) ? menuBar()->actions().first()->menu() : nullptr) {

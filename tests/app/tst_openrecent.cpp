@@ -142,7 +142,8 @@ private slots:
         live->actions().at(0)->trigger();
         QVERIFY(m_delegate->currentDocument());
         QCOMPARE(m_delegate->currentDocument()->filePath().value_or(QString()), QFileInfo(b).absoluteFilePath());
-        QCOMPARE(selected, QStringList{b});
+        // Selected when the item is chosen and again once the document is open.
+        QCOMPARE(selected, (QStringList{b, b}));
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), b);
 
         live->actions().last()->trigger(); // Clear Menu

@@ -2,6 +2,7 @@
 
 // Helpers for suites that drive real pages in QtWebEngine.
 
+#include "app/AppDelegate.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -50,6 +51,37 @@ inline bool waitForLoad(WebView *view, int timeoutMs = 20000)
     QSignalSpy spy(view, &QWebEngineView::loadFinished);
     return spy.wait(timeoutMs) && spy.first().first().toBool();
 }
+
+// The application's delegate with an editor page and a diagram page wired to it, as the main
+// window has them.
+struct AppPages
+{
+    QPointer<WebView> sidebar;
+    QPointer<WebView> index;
+    AppDelegate *delegate = nullptr;
+    LocalHTMLWebView *editor = nullptr;
+    LocalHTMLWebView *diagram = nullptr;
+
+    // Shown pages get real sizes, which some page code needs (drawing, the editor's layout).
+    void open(bool shown)
+    {
+        delegate = new AppDelegate;
+        editor = makePageView(QStringLiteral("sidebar"), &index, &sidebar);
+        diagram = makePageView(QStringLiteral("index"), &index, &sidebar);
+        if (shown) {
+            editor->resize(500, 600);
+            diagram->resize(800, 600);
+            editor->show();
+            diagram->show();
+        }
+    }
+    void close()
+    {
+        delete editor;
+        delete diagram;
+        delete delegate;
+    }
+};
 
 } // namespace PageTest
 

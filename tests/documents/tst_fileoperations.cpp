@@ -20,11 +20,7 @@ class FileOperationsTest : public QObject
 {
     Q_OBJECT
 
-    QPointer<WebView> m_sidebar;
-    QPointer<WebView> m_index;
-    AppDelegate *m_delegate = nullptr;
-    LocalHTMLWebView *m_editor = nullptr;
-    LocalHTMLWebView *m_diagram = nullptr;
+    AppPages m_pages;
     QTemporaryDir m_dir;
 
     // What the save panel answers next, and what it was asked.
@@ -45,10 +41,10 @@ class FileOperationsTest : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
     }
-    QString editorText() { return value(m_editor, QStringLiteral("window.codeEditor.getValue()")).toString(); }
+    QString editorText() { return value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(); }
     void setEditorText(const QString &text)
     {
-        QVERIFY(evaluate(m_editor, QStringLiteral("window.codeEditor.setValue(%1)").arg(jsonLiteral(text))).ok);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.codeEditor.setValue(%1)").arg(jsonLiteral(text))).ok);
     }
 
 private slots:
@@ -65,45 +61,37 @@ private slots:
             const auto answer = m_openAnswer;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
         });
-        m_delegate = new AppDelegate;
-        m_editor = makePageView(QStringLiteral("sidebar"), &m_index, &m_sidebar);
-        m_diagram = makePageView(QStringLiteral("index"), &m_index, &m_sidebar);
-        m_editor->resize(500, 600);
-        m_diagram->resize(800, 600);
-        m_editor->show();
-        m_diagram->show();
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("typeof window.exportSvg === 'function'")).toBool(), 20000);
-        QTRY_VERIFY(m_delegate->indexWebView() == m_diagram);
+        m_pages.open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("typeof window.exportSvg === 'function'")).toBool(), 20000);
+        QTRY_VERIFY(m_pages.delegate->indexWebView() == m_pages.diagram);
     }
 
     void cleanupTestCase()
     {
         SavePanelHelper::setPresenter({});
         OpenPanelHelper::setPresenter({});
-        delete m_editor;
-        delete m_diagram;
-        delete m_delegate;
+        m_pages.close();
     }
 
     void newDocumentIsWrittenThenShown()
     {
         // Cancelled: nothing is created and nothing changes.
         m_saveAnswer.reset();
-        m_delegate->setCurrentFilePath(std::nullopt);
-        m_delegate->newDocument();
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
+        m_pages.delegate->newDocument();
         QTest::qWait(200);
-        QVERIFY(!m_delegate->currentFilePath());
+        QVERIFY(!m_pages.delegate->currentFilePath());
 
         m_saveAnswer = path(QStringLiteral("new.msd"));
-        m_delegate->newDocument();
-        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
+        m_pages.delegate->newDocument();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("untitled.msd"));
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("title \"Sequence Diagram\""));
         QCOMPARE(FileOperationsManager::newDocumentText.size(), 24);
         QTRY_COMPARE(editorText(), FileOperationsManager::newDocumentText);
-        QVERIFY(m_delegate->recentFiles().contains(*m_saveAnswer));
-        QVERIFY(!m_delegate->modifiedFiles().contains(*m_saveAnswer));
+        QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
+        QVERIFY(!m_pages.delegate->modifiedFiles().contains(*m_saveAnswer));
     }
 
     void openShowsTheFileAndSaveWritesTheEditorText()
@@ -111,46 +99,46 @@ private slots:
         const QString file = path(QStringLiteral("flow.msd"));
         write(file, QStringLiteral("sequenceDiagram\n    Alice->>Bob: \"hi\" \\ there"));
         m_openAnswer = file;
-        m_delegate->openFile();
-        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), file);
-        QVERIFY(m_delegate->currentDocument());
+        m_pages.delegate->openFile();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), file);
+        QVERIFY(m_pages.delegate->currentDocument());
         QTRY_COMPARE(editorText(), QStringLiteral("sequenceDiagram\n    Alice->>Bob: \"hi\" \\ there"));
-        QTRY_VERIFY(value(m_diagram, QStringLiteral("document.querySelector('.msd-container svg') && "
+        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg') && "
                                                     "document.querySelector('.msd-container svg').textContent.includes('Alice')")).toBool());
 
         // An edit, then Save: the file holds the editor text, nothing is pending afterwards.
         const QString edited = QStringLiteral("sequenceDiagram\n    Alice->>Bob: saved");
         setEditorText(edited);
-        m_delegate->recordEditorContentChange(edited, file);
-        QVERIFY(m_delegate->modifiedFiles().contains(file));
-        m_delegate->saveCurrentFile();
+        m_pages.delegate->recordEditorContentChange(edited, file);
+        QVERIFY(m_pages.delegate->modifiedFiles().contains(file));
+        m_pages.delegate->saveCurrentFile();
         QTRY_COMPARE(read(file), edited);
-        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(file));
-        QTRY_VERIFY(m_delegate->showSaveSuccessToast());
+        QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
+        QTRY_VERIFY(m_pages.delegate->showSaveSuccessToast());
         QTest::qWait(50);
         const auto stored = FileModificationTracker::getStoredContents(file);
         QVERIFY(!stored.updated); // reopening shows no stale pending change
         QCOMPARE(stored.original.value_or(QString()), edited);
-        QCOMPARE(m_delegate->currentDocument()->content(), edited);
+        QCOMPARE(m_pages.delegate->currentDocument()->content(), edited);
     }
 
     void saveAsMovesToTheNewFile()
     {
-        const QString original = *m_delegate->currentFilePath();
+        const QString original = *m_pages.delegate->currentFilePath();
         m_saveAnswer = path(QStringLiteral("copy.msd"));
         setEditorText(QStringLiteral("sequenceDiagram\n    A->>B: copy"));
-        m_delegate->saveCurrentFileAs();
-        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
+        m_pages.delegate->saveCurrentFileAs();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("flow.msd"));
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
         QCOMPARE(read(original), QStringLiteral("sequenceDiagram\n    Alice->>Bob: saved"));
-        QVERIFY(m_delegate->recentFiles().contains(*m_saveAnswer));
+        QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
 
         // Save with no current file asks for a place, like Save As.
-        m_delegate->setCurrentFilePath(std::nullopt);
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
         m_saveAnswer = path(QStringLiteral("fresh.msd"));
-        m_delegate->saveCurrentFile();
-        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
+        m_pages.delegate->saveCurrentFile();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("untitled.msd"));
         QTRY_COMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
     }
@@ -158,20 +146,20 @@ private slots:
     void exportsProduceFilesThatOpen()
     {
         const QString text = QStringLiteral("sequenceDiagram\n    participant Alice\n    Alice->>Bob: Export me");
-        m_delegate->setCurrentFilePath(path(QStringLiteral("order flow.msd")));
+        m_pages.delegate->setCurrentFilePath(path(QStringLiteral("order flow.msd")));
         setEditorText(text);
-        m_diagram->coordinator()->sendContentToIndexWebView(text);
-        QTRY_VERIFY(value(m_diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool());
+        m_pages.diagram->coordinator()->sendContentToIndexWebView(text);
+        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool());
 
         for (const QString format : {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
                                      QStringLiteral("msd"), QStringLiteral("sequence")}) {
             const QString target = path(QStringLiteral("out.") + format);
             m_saveAnswer = target;
-            m_delegate->setShowExportSuccessToast(false);
-            m_delegate->exportCurrentFile(format);
+            m_pages.delegate->setShowExportSuccessToast(false);
+            m_pages.delegate->exportCurrentFile(format);
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), 20000);
             QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("order flow.") + format);
-            QVERIFY(m_delegate->showExportSuccessToast()); // only once the file exists
+            QVERIFY(m_pages.delegate->showExportSuccessToast()); // only once the file exists
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
@@ -197,7 +185,7 @@ private slots:
                 QVERIFY(render.waitForFinished(30000));
                 QCOMPARE(render.exitCode(), 0);
                 QVERIFY(!QImage(path(QStringLiteral("pdfpage.png"))).isNull());
-                QVERIFY(!m_delegate->showExportLoadingToast());
+                QVERIFY(!m_pages.delegate->showExportLoadingToast());
             } else {
                 QCOMPARE(QString::fromUtf8(bytes), text);
             }
@@ -208,20 +196,20 @@ private slots:
     {
         // Cancelled: no file, no notice.
         m_saveAnswer.reset();
-        m_delegate->setShowExportSuccessToast(false);
-        m_delegate->setShowExportErrorToast(false);
+        m_pages.delegate->setShowExportSuccessToast(false);
+        m_pages.delegate->setShowExportErrorToast(false);
         const int asked = m_saveAsked.size();
-        m_delegate->exportCurrentFile(QStringLiteral("svg"));
+        m_pages.delegate->exportCurrentFile(QStringLiteral("svg"));
         QTRY_COMPARE(m_saveAsked.size(), asked + 1);
         QTest::qWait(100);
-        QVERIFY(!m_delegate->showExportSuccessToast());
-        QVERIFY(!m_delegate->showExportErrorToast());
+        QVERIFY(!m_pages.delegate->showExportSuccessToast());
+        QVERIFY(!m_pages.delegate->showExportErrorToast());
 
         // A write that fails shows the error notice and no success.
         m_saveAnswer = path(QStringLiteral("missing-folder/out.svg"));
-        m_delegate->exportCurrentFile(QStringLiteral("svg"));
-        QTRY_VERIFY(m_delegate->showExportErrorToast());
-        QVERIFY(!m_delegate->showExportSuccessToast());
+        m_pages.delegate->exportCurrentFile(QStringLiteral("svg"));
+        QTRY_VERIFY(m_pages.delegate->showExportErrorToast());
+        QVERIFY(!m_pages.delegate->showExportSuccessToast());
         QVERIFY(!QFile::exists(*m_saveAnswer));
 
         // Content that is not Base64 is refused, not written.
@@ -232,9 +220,9 @@ private slots:
     void loadedTextReachesBothPagesUnchanged()
     {
         const QString text = QStringLiteral("@startuml\nAlice -> Bob : \"quoted\" \\back\\ </script>\n@enduml");
-        m_delegate->fileOperationsManager()->loadContentIntoWebViews(text);
+        m_pages.delegate->fileOperationsManager()->loadContentIntoWebViews(text);
         QTRY_COMPARE(editorText(), text);
-        QTRY_COMPARE(value(m_diagram, QStringLiteral("window.previousContent")).toString(), text);
+        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("window.previousContent")).toString(), text);
     }
 };
 

@@ -19,11 +19,7 @@ class PageBridgeTest : public QObject
 {
     Q_OBJECT
 
-    QPointer<WebView> m_sidebar;
-    QPointer<WebView> m_index;
-    AppDelegate *m_delegate = nullptr;
-    LocalHTMLWebView *m_editor = nullptr;
-    LocalHTMLWebView *m_diagram = nullptr;
+    AppPages m_pages;
 
     struct Posted
     {
@@ -52,7 +48,7 @@ private slots:
     {
         qputenv("ORVINTA_RESOURCE_DIR", QByteArray(ORVINTA_FIXTURES) + "");
         Preferences::standard().setValue(LocalHTMLWebView::defaultZoomLevelKey, 12.5);
-        m_delegate = new AppDelegate;
+        m_pages.open(false);
         NotificationCenter::defaultCenter().observe(QStringLiteral("MSDTitleDidChange"), this,
             [this](const QVariant &o, const QVariantMap &u) { m_notifications << Posted{QStringLiteral("MSDTitleDidChange"), o, u}; });
         NotificationCenter::defaultCenter().observe(QStringLiteral("ZoomLevelDidChange"), this,
@@ -60,20 +56,16 @@ private slots:
         NotificationCenter::defaultCenter().observe(QStringLiteral("MSDDocumentContentShouldUpdate"), this,
             [this](const QVariant &o, const QVariantMap &u) { m_notifications << Posted{QStringLiteral("MSDDocumentContentShouldUpdate"), o, u}; });
 
-        m_editor = makePageView(QStringLiteral("sidebar"), &m_index, &m_sidebar);
-        m_diagram = makePageView(QStringLiteral("index"), &m_index, &m_sidebar);
-        QVERIFY(waitForLoad(m_editor));
-        QTRY_VERIFY(m_diagram->url().isValid());
+        QVERIFY(waitForLoad(m_pages.editor));
+        QTRY_VERIFY(m_pages.diagram->url().isValid());
         // The after-load steps finish 0.5 s after the load.
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
     }
 
     void cleanupTestCase()
     {
-        delete m_editor;
-        delete m_diagram;
-        delete m_delegate;
+        m_pages.close();
     }
 
     void handlerNamesPerPageKind()
@@ -85,9 +77,9 @@ private slots:
         QCOMPARE(LocalHTMLWebView::kindFor(QStringLiteral("index"), QStringLiteral("WebContent/chat")), Kind::Chat);
 
         // The pages see exactly the registered names, and nothing else.
-        const QStringList editorNames = value(m_editor, QStringLiteral("Object.keys(window.webkit.messageHandlers)")).toStringList();
+        const QStringList editorNames = value(m_pages.editor, QStringLiteral("Object.keys(window.webkit.messageHandlers)")).toStringList();
         QCOMPARE(editorNames, LocalHTMLWebView::handlerNamesFor(Kind::Editor));
-        const QStringList diagramNames = value(m_diagram, QStringLiteral("Object.keys(window.webkit.messageHandlers)")).toStringList();
+        const QStringList diagramNames = value(m_pages.diagram, QStringLiteral("Object.keys(window.webkit.messageHandlers)")).toStringList();
         QCOMPARE(diagramNames, LocalHTMLWebView::handlerNamesFor(Kind::Diagram));
         QVERIFY(!diagramNames.contains(QStringLiteral("requestFileList")));
         QVERIFY(!editorNames.contains(QStringLiteral("zoomLevelHandler")));
@@ -95,10 +87,10 @@ private slots:
 
     void startupScriptsOnDiagramPageOnly()
     {
-        QCOMPARE(value(m_diagram, QStringLiteral("window.defaultZoomLevel")).toDouble(), 125.0);
-        QCOMPARE(value(m_diagram, QStringLiteral("window.__startup.showNumberedSignals")).toBool(), true);
-        QCOMPARE(value(m_diagram, QStringLiteral("window.__startup.numberedSignalsStyle")).toString(), QStringLiteral("squareBrackets"));
-        QVERIFY(value(m_editor, QStringLiteral("typeof window.defaultZoomLevel")).toString() == QLatin1String("undefined"));
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.defaultZoomLevel")).toDouble(), 125.0);
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__startup.showNumberedSignals")).toBool(), true);
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__startup.numberedSignalsStyle")).toString(), QStringLiteral("squareBrackets"));
+        QVERIFY(value(m_pages.editor, QStringLiteral("typeof window.defaultZoomLevel")).toString() == QLatin1String("undefined"));
 
         Preferences::standard().remove(LocalHTMLWebView::defaultZoomLevelKey);
         QVERIFY(LocalHTMLWebView::defaultZoomScript().contains(QStringLiteral("window.defaultZoomLevel = 100.0;")));
@@ -110,7 +102,7 @@ private slots:
 
     void afterLoadStepsInstallInterfacesAndTheme()
     {
-        for (WebView *view : {static_cast<WebView *>(m_editor), static_cast<WebView *>(m_diagram)}) {
+        for (WebView *view : {static_cast<WebView *>(m_pages.editor), static_cast<WebView *>(m_pages.diagram)}) {
             QVERIFY(value(view, QStringLiteral("typeof window.fileUtilityAPI.getFileList")).toString() == QLatin1String("function"));
             QVERIFY(value(view, QStringLiteral("typeof window.webViewAPI.sendContent")).toString() == QLatin1String("function"));
             const QVariantList theme = calls(view, QStringLiteral("setMacOSTheme"));
@@ -118,61 +110,61 @@ private slots:
             QVERIFY(QStringList({QStringLiteral("dark"), QStringLiteral("light")}).contains(theme.first().toList().first().toString()));
         }
         // The diagram page got the numbered-message push after loading.
-        QCOMPARE(calls(m_diagram, QStringLiteral("setShowNumberedSignals")).size(), 1);
-        QCOMPARE(calls(m_diagram, QStringLiteral("setNumberedSignalsStyle")).first().toList().first().toString(),
+        QCOMPARE(calls(m_pages.diagram, QStringLiteral("setShowNumberedSignals")).size(), 1);
+        QCOMPARE(calls(m_pages.diagram, QStringLiteral("setNumberedSignalsStyle")).first().toList().first().toString(),
                  QStringLiteral("squareBrackets"));
         // Delegate and bindings know both views.
-        QCOMPARE(m_delegate->sidebarWebView(), m_editor);
-        QCOMPARE(m_delegate->indexWebView(), m_diagram);
-        QCOMPARE(m_index.data(), m_diagram);
+        QCOMPARE(m_pages.delegate->sidebarWebView(), m_pages.editor);
+        QCOMPARE(m_pages.delegate->indexWebView(), m_pages.diagram);
+        QCOMPARE(m_pages.index.data(), m_pages.diagram);
     }
 
     void contentHandlerRelaysTextUnchanged()
     {
         const QString text = QStringLiteral("sequenceDiagram\n  A->>B: \"quotes\" and \\backslash\\ </script>\n  B-->>A: ok ✅");
-        post(m_editor, QStringLiteral("contentHandler"), jsonLiteral(text));
-        QTRY_VERIFY(!calls(m_diagram, QStringLiteral("receiveContent")).isEmpty());
-        QCOMPARE(calls(m_diagram, QStringLiteral("receiveContent")).last().toList().first().toString(), text);
+        post(m_pages.editor, QStringLiteral("contentHandler"), jsonLiteral(text));
+        QTRY_VERIFY(!calls(m_pages.diagram, QStringLiteral("receiveContent")).isEmpty());
+        QCOMPARE(calls(m_pages.diagram, QStringLiteral("receiveContent")).last().toList().first().toString(), text);
 
         // A body that is not text is dropped.
-        const int before = calls(m_diagram, QStringLiteral("receiveContent")).size();
-        post(m_editor, QStringLiteral("contentHandler"), QStringLiteral("{ text: 'x' }"));
+        const int before = calls(m_pages.diagram, QStringLiteral("receiveContent")).size();
+        post(m_pages.editor, QStringLiteral("contentHandler"), QStringLiteral("{ text: 'x' }"));
         QTest::qWait(200);
-        QCOMPARE(calls(m_diagram, QStringLiteral("receiveContent")).size(), before);
+        QCOMPARE(calls(m_pages.diagram, QStringLiteral("receiveContent")).size(), before);
     }
 
     void astHandlerRelaysModel()
     {
-        post(m_editor, QStringLiteral("astHandler"), QStringLiteral("{ participants: ['A', 'B'], note: '</script>' }"));
-        QTRY_VERIFY(!calls(m_diagram, QStringLiteral("receiveAST")).isEmpty());
-        const QVariantMap ast = calls(m_diagram, QStringLiteral("receiveAST")).last().toList().first().toMap();
+        post(m_pages.editor, QStringLiteral("astHandler"), QStringLiteral("{ participants: ['A', 'B'], note: '</script>' }"));
+        QTRY_VERIFY(!calls(m_pages.diagram, QStringLiteral("receiveAST")).isEmpty());
+        const QVariantMap ast = calls(m_pages.diagram, QStringLiteral("receiveAST")).last().toList().first().toMap();
         QCOMPARE(ast.value(QStringLiteral("participants")).toStringList(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
     }
 
     void lineHighlightOnlyForWholeIndexes()
     {
-        post(m_diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'highlightLine', lineIndex: 4 }"));
-        QTRY_COMPARE(calls(m_editor, QStringLiteral("highlightLineInEditor")).size(), 1);
-        QCOMPARE(calls(m_editor, QStringLiteral("highlightLineInEditor")).first().toList().first().toInt(), 4);
-        post(m_diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'highlightLine', lineIndex: 1.5 }"));
-        post(m_diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'other', lineIndex: 2 }"));
+        post(m_pages.diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'highlightLine', lineIndex: 4 }"));
+        QTRY_COMPARE(calls(m_pages.editor, QStringLiteral("highlightLineInEditor")).size(), 1);
+        QCOMPARE(calls(m_pages.editor, QStringLiteral("highlightLineInEditor")).first().toList().first().toInt(), 4);
+        post(m_pages.diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'highlightLine', lineIndex: 1.5 }"));
+        post(m_pages.diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'other', lineIndex: 2 }"));
         QTest::qWait(300);
-        QCOMPARE(calls(m_editor, QStringLiteral("highlightLineInEditor")).size(), 1);
+        QCOMPARE(calls(m_pages.editor, QStringLiteral("highlightLineInEditor")).size(), 1);
     }
 
     void clipboardTakesTextOfAnyType()
     {
-        post(m_editor, QStringLiteral("clipboardHandler"), QStringLiteral("{ type: 'cut', text: 'Alice->Bob' }"));
+        post(m_pages.editor, QStringLiteral("clipboardHandler"), QStringLiteral("{ type: 'cut', text: 'Alice->Bob' }"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Alice->Bob"));
     }
 
     void titleAndZoomNotifications()
     {
         m_notifications.clear();
-        post(m_editor, QStringLiteral("titleHandler"), QStringLiteral("'My diagram'"));
-        post(m_editor, QStringLiteral("titleHandler"), QStringLiteral("42"));
-        post(m_diagram, QStringLiteral("zoomLevelHandler"), QStringLiteral("{ zoomLevel: 150 }"));
-        post(m_diagram, QStringLiteral("zoomLevelHandler"), QStringLiteral("{ zoomLevel: 'big' }"));
+        post(m_pages.editor, QStringLiteral("titleHandler"), QStringLiteral("'My diagram'"));
+        post(m_pages.editor, QStringLiteral("titleHandler"), QStringLiteral("42"));
+        post(m_pages.diagram, QStringLiteral("zoomLevelHandler"), QStringLiteral("{ zoomLevel: 150 }"));
+        post(m_pages.diagram, QStringLiteral("zoomLevelHandler"), QStringLiteral("{ zoomLevel: 'big' }"));
         QTRY_COMPARE(m_notifications.size(), 3);
         QCOMPARE(m_notifications[0].userInfo.value(QStringLiteral("title")).toString(), QStringLiteral("My diagram"));
         QVERIFY(m_notifications[1].userInfo.contains(QStringLiteral("title")));
@@ -185,23 +177,23 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.msd"));
-        m_delegate->setCurrentFilePath(path);
+        m_pages.delegate->setCurrentFilePath(path);
         m_notifications.clear();
 
-        post(m_editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("{ isModified: true }"));
-        QTRY_VERIFY(m_delegate->modifiedFiles().contains(path));
+        post(m_pages.editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("{ isModified: true }"));
+        QTRY_VERIFY(m_pages.delegate->modifiedFiles().contains(path));
         QCOMPARE(m_notifications.size(), 1);
         QCOMPARE(m_notifications[0].name, QStringLiteral("MSDDocumentContentShouldUpdate"));
 
-        post(m_editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("{ isModified: false }"));
-        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(path));
+        post(m_pages.editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("{ isModified: false }"));
+        QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(path));
         QCOMPARE(m_notifications.size(), 1);
 
         // An unreadable flag counts as modified.
-        post(m_editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("'yes'"));
-        QTRY_VERIFY(m_delegate->modifiedFiles().contains(path));
-        m_delegate->markFileUnmodified(path);
-        m_delegate->setCurrentFilePath(std::nullopt);
+        post(m_pages.editor, QStringLiteral("fileContentChangedHandler"), QStringLiteral("'yes'"));
+        QTRY_VERIFY(m_pages.delegate->modifiedFiles().contains(path));
+        m_pages.delegate->markFileUnmodified(path);
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
     }
 
     void contentChangeMarksCurrentFile()
@@ -209,23 +201,23 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("b.msd"));
         // Without a current file nothing is recorded.
-        post(m_editor, QStringLiteral("contentChangeHandler"), QStringLiteral("{ content: 'x' }"));
+        post(m_pages.editor, QStringLiteral("contentChangeHandler"), QStringLiteral("{ content: 'x' }"));
         QTest::qWait(200);
-        QVERIFY(m_delegate->modifiedFiles().isEmpty());
+        QVERIFY(m_pages.delegate->modifiedFiles().isEmpty());
 
-        m_delegate->setCurrentFilePath(path);
-        post(m_editor, QStringLiteral("contentChangeHandler"), QStringLiteral("{ content: 'sequenceDiagram' }"));
-        QTRY_VERIFY(m_delegate->hasPendingRecoverySave() || m_delegate->modifiedFiles().contains(path));
-        m_delegate->setCurrentFilePath(std::nullopt);
-        QVERIFY(!m_delegate->hasPendingRecoverySave());
+        m_pages.delegate->setCurrentFilePath(path);
+        post(m_pages.editor, QStringLiteral("contentChangeHandler"), QStringLiteral("{ content: 'sequenceDiagram' }"));
+        QTRY_VERIFY(m_pages.delegate->hasPendingRecoverySave() || m_pages.delegate->modifiedFiles().contains(path));
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
+        QVERIFY(!m_pages.delegate->hasPendingRecoverySave());
     }
 
     void currentFileAnswerWithoutFile()
     {
-        m_delegate->setCurrentFilePath(std::nullopt);
-        post(m_editor, QStringLiteral("getCurrentFileHandler"), QStringLiteral("{}"));
-        QTRY_VERIFY(!calls(m_editor, QStringLiteral("handleGetCurrentFileResponse")).isEmpty());
-        const QVariantMap answer = calls(m_editor, QStringLiteral("handleGetCurrentFileResponse")).last().toList().first().toMap();
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
+        post(m_pages.editor, QStringLiteral("getCurrentFileHandler"), QStringLiteral("{}"));
+        QTRY_VERIFY(!calls(m_pages.editor, QStringLiteral("handleGetCurrentFileResponse")).isEmpty());
+        const QVariantMap answer = calls(m_pages.editor, QStringLiteral("handleGetCurrentFileResponse")).last().toList().first().toMap();
         QVERIFY(answer.value(QStringLiteral("filePath")).isNull());
         QVERIFY(answer.value(QStringLiteral("content")).isNull());
         QCOMPARE(answer.value(QStringLiteral("hasChanges")).toBool(), false);
@@ -235,19 +227,19 @@ private slots:
     void unregisteredNamesAreNotDelivered()
     {
         // The editor page has no chat names: the page cannot even reach them.
-        QCOMPARE(value(m_editor, QStringLiteral("typeof window.webkit.messageHandlers.aiCodeHandler")).toString(),
+        QCOMPARE(value(m_pages.editor, QStringLiteral("typeof window.webkit.messageHandlers.aiCodeHandler")).toString(),
                  QStringLiteral("undefined"));
         // Posting straight through the transport with a name the page lacks does nothing.
-        const int before = calls(m_editor, QStringLiteral("setEditorContentForRegularFile")).size();
-        m_diagram->evaluateJavaScript(QStringLiteral("window.webkit.messageHandlers.contentHandler.postMessage('a')"));
+        const int before = calls(m_pages.editor, QStringLiteral("setEditorContentForRegularFile")).size();
+        m_pages.diagram->evaluateJavaScript(QStringLiteral("window.webkit.messageHandlers.contentHandler.postMessage('a')"));
         QTest::qWait(200);
-        QCOMPARE(calls(m_editor, QStringLiteral("setEditorContentForRegularFile")).size(), before);
+        QCOMPARE(calls(m_pages.editor, QStringLiteral("setEditorContentForRegularFile")).size(), before);
     }
 
     void injectedInterfacesPostTheExpectedMessages()
     {
-        QSignalSpy spy(m_editor, &WebView::scriptMessageReceived);
-        QVERIFY(evaluate(m_editor, QStringLiteral(
+        QSignalSpy spy(m_pages.editor, &WebView::scriptMessageReceived);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral(
             "window.__replies = [];"
             "const cb = r => window.__replies.push(r);"
             "window.fileUtilityAPI.getFileList(cb); window.fileUtilityAPI.getFileList(cb);"
@@ -268,12 +260,12 @@ private slots:
         QCOMPARE(spy.at(7).at(0).toString(), QStringLiteral("consoleLogHandler"));
         QCOMPARE(spy.at(7).at(1).value<QJsonValue>().toString(), QStringLiteral("ERROR: boom {\n  \"a\": 1\n}"));
         // Every request is answered, and each callback runs once.
-        QTRY_COMPARE(value(m_editor, QStringLiteral("window.__replies.length")).toInt(), 7);
-        QVERIFY(evaluate(m_editor, QStringLiteral("window.fileUtilityAPI.onResponse('req_1', {}); window.fileUtilityAPI.onResponse('nope', {})")).ok);
-        QCOMPARE(value(m_editor, QStringLiteral("window.__replies.length")).toInt(), 7);
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.__replies.length")).toInt(), 7);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.fileUtilityAPI.onResponse('req_1', {}); window.fileUtilityAPI.onResponse('nope', {})")).ok);
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.__replies.length")).toInt(), 7);
         // Local pages have no file list handler.
-        QCOMPARE(value(m_editor, QStringLiteral("window.webViewAPI.requestFileList().catch(e => window.__fileListError = e.message), 0")).toInt(), 0);
-        QTRY_COMPARE(value(m_editor, QStringLiteral("window.__fileListError")).toString(), QStringLiteral("File list handler not available"));
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.webViewAPI.requestFileList().catch(e => window.__fileListError = e.message), 0")).toInt(), 0);
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.__fileListError")).toString(), QStringLiteral("File list handler not available"));
     }
 
     void consoleCategoryFollowsThePageName()
@@ -289,20 +281,20 @@ private slots:
 
     void evaluationReportsErrorsAndAsyncResults()
     {
-        const ScriptResult bad = evaluate(m_editor, QStringLiteral("undefinedFunction()"));
+        const ScriptResult bad = evaluate(m_pages.editor, QStringLiteral("undefinedFunction()"));
         QVERIFY(!bad.ok);
         QVERIFY(bad.error.contains(QStringLiteral("undefinedFunction")));
-        QCOMPARE(evaluate(m_editor, QStringLiteral("1 + 2")).value.toInt(), 3);
+        QCOMPARE(evaluate(m_pages.editor, QStringLiteral("1 + 2")).value.toInt(), 3);
 
         std::optional<ScriptResult> async;
-        m_editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => setTimeout(() => r(x * 2), 50));"),
+        m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => setTimeout(() => r(x * 2), 50));"),
                                       {{QStringLiteral("x"), 21}}, [&](const ScriptResult &r) { async = r; });
         QTRY_VERIFY(async.has_value());
         QVERIFY(async->ok);
         QCOMPARE(async->value.toInt(), 42);
 
         async.reset();
-        m_editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, [&](const ScriptResult &r) { async = r; });
+        m_pages.editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, [&](const ScriptResult &r) { async = r; });
         QTRY_VERIFY(async.has_value());
         QVERIFY(!async->ok);
         QCOMPARE(async->error, QStringLiteral("nope"));

@@ -11,49 +11,37 @@ class RealPagesTest : public QObject
 {
     Q_OBJECT
 
-    QPointer<WebView> m_sidebar;
-    QPointer<WebView> m_index;
-    AppDelegate *m_delegate = nullptr;
-    LocalHTMLWebView *m_editor = nullptr;
-    LocalHTMLWebView *m_diagram = nullptr;
+    AppPages m_pages;
 
 private slots:
     void initTestCase()
     {
         // ORVINTA_RESOURCE_DIR points at the build folder, which holds WebContent.
-        m_delegate = new AppDelegate;
-        m_editor = makePageView(QStringLiteral("sidebar"), &m_index, &m_sidebar);
-        m_diagram = makePageView(QStringLiteral("index"), &m_index, &m_sidebar);
-        m_editor->resize(500, 600);
-        m_diagram->resize(800, 600);
-        m_editor->show();
-        m_diagram->show();
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("typeof window.receiveContent === 'function'")).toBool(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
+        m_pages.open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("typeof window.receiveContent === 'function'")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
     }
 
     void cleanupTestCase()
     {
-        delete m_editor;
-        delete m_diagram;
-        delete m_delegate;
+        m_pages.close();
     }
 
     void diagramPageDrawsRelayedText()
     {
-        m_diagram->coordinator()->sendContentToIndexWebView(
+        m_pages.diagram->coordinator()->sendContentToIndexWebView(
             QStringLiteral("sequenceDiagram\n    participant Alice\n    participant Bob\n    Alice->>Bob: Hello <b>there</b>\n    Bob-->>Alice: Fine"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 10000);
-        const QString text = value(m_diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent")).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 10000);
+        const QString text = value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent")).toString();
         QVERIFY(text.contains(QStringLiteral("Alice")));
         QVERIFY(text.contains(QStringLiteral("Hello")));
 
-        m_diagram->coordinator()->sendContentToIndexWebView(QStringLiteral("@startuml\nBob -> Carol : ping\n@enduml"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent"))
+        m_pages.diagram->coordinator()->sendContentToIndexWebView(QStringLiteral("@startuml\nBob -> Carol : ping\n@enduml"));
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent"))
                                      .toString().contains(QStringLiteral("Carol")), 10000);
 
         std::optional<ScriptResult> svg;
-        m_diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, [&](const ScriptResult &r) { svg = r; });
+        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, [&](const ScriptResult &r) { svg = r; });
         QTRY_VERIFY(svg.has_value());
         QVERIFY(svg->ok);
         QVERIFY(svg->value.toString().startsWith(QStringLiteral("<svg")) || svg->value.toString().startsWith(QStringLiteral("<?xml")));
@@ -61,12 +49,12 @@ private slots:
 
     void editorPageKeepsTextAndReviewsAChange()
     {
-        QVERIFY(evaluate(m_editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')")).ok);
-        QCOMPARE(value(m_editor, QStringLiteral("window.codeEditor.getValue()")).toString(), QStringLiteral("sequenceDiagram\n  A->>B: hi"));
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')")).ok);
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(), QStringLiteral("sequenceDiagram\n  A->>B: hi"));
 
-        QVERIFY(evaluate(m_editor, QStringLiteral("window.showDiffEditor('sequenceDiagram\\n  A->>B: hi', 'sequenceDiagram\\n  A->>B: hello')")).ok);
-        QVERIFY(evaluate(m_editor, QStringLiteral("window.acceptAllChanges()")).ok);
-        QTRY_COMPARE(value(m_editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.showDiffEditor('sequenceDiagram\\n  A->>B: hi', 'sequenceDiagram\\n  A->>B: hello')")).ok);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.acceptAllChanges()")).ok);
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
                      QStringLiteral("sequenceDiagram\n  A->>B: hello"));
     }
 };

@@ -35,14 +35,18 @@ void AssistantWindow::showBeside(QWidget *mainWindow)
 {
     resize(460, mainWindow ? std::max(mainWindow->height(), 500) : 700);
     if (mainWindow) {
-        const QRect frame = mainWindow->frameGeometry();
-        QPoint at(frame.right() + 8, frame.top());
+        QRect frame = mainWindow->frameGeometry();
         if (const QScreen *screen = mainWindow->screen()) {
+            // Make room to the right of the main window when the screen is too narrow for both.
             const QRect area = screen->availableGeometry();
-            if (at.x() + width() > area.right())
-                at.setX(std::max(area.left(), area.right() - width()));
+            const int missing = frame.right() + 8 + width() - area.right();
+            if (missing > 0) {
+                const int narrower = std::max(640, mainWindow->width() - missing);
+                mainWindow->resize(narrower, mainWindow->height());
+                frame = mainWindow->frameGeometry();
+            }
         }
-        move(at);
+        move(frame.right() + 8, frame.top());
     }
     show();
     raise();

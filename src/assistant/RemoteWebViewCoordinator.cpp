@@ -5,6 +5,7 @@
 #include "assistant/AssistantSaveSequence.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
+#include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/PageLiteral.h"
 
@@ -190,9 +191,25 @@ void RemoteWebView::Coordinator::handleAcceptAll()
 void RemoteWebView::Coordinator::handleRejectAll()
 {
     m_fileUtility->endReview();
-    if (WebView *editor = editorPage())
-        editor->evaluateJavaScript(
-            QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
+    WebView *editor = editorPage();
+    if (!editor)
+        return;
+    editor->evaluateJavaScript(
+        QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"),
+        [](const ScriptResult &r) {
+            AppDelegate *delegate = AppDelegate::shared();
+            const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
+            if (!r.ok || !path)
+                return;
+            // A rejected proposal is gone: the file's text is no longer read as that proposal.
+            FileModificationTracker *tracker = delegate->fileModificationTracker();
+            FileModificationTracker::History history = tracker->fileModificationHistory();
+            const FileModificationTracker::FileModificationRef change = history.value(*path);
+            if (change && !change->applied) {
+                history.remove(*path);
+                tracker->setFileModificationHistory(history);
+            }
+        });
 }
 
 void RemoteWebView::Coordinator::sendFileList(WebView *sender)

@@ -200,6 +200,8 @@ private slots:
         QTRY_VERIFY(!f.diffShown());
         QCOMPARE(f.editorText().toUtf8(), original);
         QCOMPARE(Assistant::readFile(path), original);
+        QTRY_VERIFY(!f.pages.delegate->lookupFileModification(path));
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), jsonLiteral(path)).value(QStringLiteral("data")).toString().toUtf8(), original);
 
         // Proposed again and accepted: the file is saved.
         QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());

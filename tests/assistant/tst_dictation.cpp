@@ -118,6 +118,7 @@ private slots:
         QVERIFY(updates.size() >= 2);
         QVERIFY(!updates.first().isFinal);
         QVERIFY(!updates.last().text.isEmpty());
+        qInfo() << "partial results:" << updates.size() - 1 << "final:" << updates.last().text;
         QCOMPARE(manager->transcript(), updates.last().text);
         QVERIFY(!manager->isRecording());
         QTRY_COMPARE(PageTest::value(&page, QStringLiteral("JSON.stringify(window.events)")).toString(),

@@ -363,6 +363,7 @@ void RemoteFileUtilityHandler::hideDiffEditorsAfterSave()
 
 void RemoteFileUtilityHandler::saveFileChanges(const Request &request, AppDelegate *delegate)
 {
+    endReview();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: saveFileChanges called - saving file"));
     const std::optional<QString> current = delegate->currentFilePath();
     if (!current) {
@@ -384,6 +385,7 @@ void RemoteFileUtilityHandler::saveFileChanges(const Request &request, AppDelega
 
 void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate *delegate)
 {
+    endReview();
     const QJsonValue given = request.body.value(QStringLiteral("fileName"));
     QString name;
     if (given.isString() && !given.toString().isEmpty()) {
@@ -427,6 +429,7 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate
 
 void RemoteFileUtilityHandler::applyAllChanges(const Request &request, AppDelegate *delegate)
 {
+    endReview();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - applying all modifications"));
     if (const std::optional<QString> current = delegate->currentFilePath()) {
         const QString path = *current;
@@ -447,6 +450,7 @@ void RemoteFileUtilityHandler::applyAllChanges(const Request &request, AppDelega
 
 void RemoteFileUtilityHandler::undoAllChanges(const Request &request, AppDelegate *delegate)
 {
+    endReview();
     delegate->undoAllModifications();
     if (const std::optional<QString> current = delegate->currentFilePath()) {
         const QString path = *current;
@@ -458,6 +462,7 @@ void RemoteFileUtilityHandler::undoAllChanges(const Request &request, AppDelegat
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request, AppDelegate *delegate)
 {
+    endReview();
     const QJsonValue target = request.body.value(QStringLiteral("filePathOrName"));
     if (!target.isString()) {
         replyError(request, QStringLiteral("filePathOrName is required"));

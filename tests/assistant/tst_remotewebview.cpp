@@ -6,6 +6,7 @@
 
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
+#include "assistant/TranscriptInjection.h"
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 
@@ -140,6 +141,46 @@ private slots:
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
         QVERIFY(PageTest::value(f.view, QStringLiteral("!!window.fileUtilityAPI")).toBool());
+        f.close();
+    }
+
+    // A frame of another origin inside the assistant page cannot reach the bridge.
+    void framesOfOtherOriginsHaveNoBridge()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.probes = []; window.addEventListener('message', function (e) { if (e.data && e.data.probe) window.probes.push(e.data); });"
+            " var frame = document.createElement('iframe'); frame.src = %1; document.body.appendChild(frame); true")
+                                       .arg(jsonLiteral(other.url(QStringLiteral("/probe")).toString())));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.probes.length === 1")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.probes[0])")).toString(),
+                 QStringLiteral("{\"probe\":true,\"transport\":false,\"handlers\":false}"));
+        QVERIFY(f.openedOutside.isEmpty());
+        f.close();
+    }
+
+    // Dictated text replaces its own earlier partial text in the prompt and nothing else.
+    void transcriptGoesIntoThePrompt()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "var box = document.getElementById('prompt'); box.value = 'Draw'; box.setSelectionRange(4, 4);"
+            " window.inputs = 0; box.addEventListener('input', function () { window.inputs++; }); true"));
+        injectTranscript(f.view, QStringLiteral("a login"), false);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 1")));
+        injectTranscript(f.view, QStringLiteral("a login \"flow\" \\ please"), true);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 2")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("document.getElementById('prompt').value")).toString(),
+                 QStringLiteral("Draw a login \"flow\" \\ please"));
+        QVERIFY(PageTest::value(f.view, QStringLiteral("typeof window.dictationStartPosition === 'undefined'")).toBool());
+
+        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true"));
+        injectTranscript(f.view, QStringLiteral("ignored"), true);
+        QTest::qWait(200);
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.inputs")).toInt(), 2);
         f.close();
     }
 

@@ -32,6 +32,15 @@ public:
         };
         m_server.route("/", serve);
         m_server.route("/second", serve);
+        // A page that tells its parent whether it can reach the application's bridge.
+        m_server.route("/probe", [this](const QHttpServerRequest &request) {
+            m_seen.append({request.url().path(), request.value("Cookie")});
+            return QHttpServerResponse(
+                "text/html; charset=utf-8",
+                QByteArray("<script>window.parent.postMessage({ probe: true, transport: typeof qt !== 'undefined'"
+                           " && !!qt.webChannelTransport, handlers: !!(window.webkit && window.webkit.messageHandlers) },"
+                           " '*');</script>"));
+        });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
 

@@ -13,6 +13,8 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Assistant"));
+    // Closing the main window still ends the application while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     WebViewBinding index{[]() {
                              AppDelegate *delegate = AppDelegate::shared();
                              return delegate ? delegate->indexWebView() : nullptr;

@@ -139,6 +139,7 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
     }
     const QString text = code.toString();
     consoleLog(QStringLiteral("✅ [DEBUG] AI Code Handler: Received code, length: ") + QString::number(text.size()));
+    consoleLog(QStringLiteral("🔍 [DEBUG] First 100 chars: ") + text.left(100));
     WebView *editor = editorPage();
     if (!editor) {
         consoleLog(QStringLiteral("❌ [DEBUG] Sidebar webview not available for AI code update"));

@@ -4,8 +4,8 @@
 #include "app/ConsoleLog.h"
 #include "assistant/AssistantSaveSequence.h"
 #include "documents/FileModificationTracker.h"
-#include "documents/FilePathResolver.h"
 #include "documents/KnownFiles.h"
+#include "documents/TextFileReader.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
@@ -18,51 +18,19 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
 namespace {
-
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 QString compactJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// Reads a regular file of sane size as UTF-8, inside the file's bookmarked access.
 std::optional<QString> readText(const QString &path, QString *error)
 {
-    FilePathResolver &resolver = FilePathResolver::shared();
-    const bool bookmarked = resolver.resolveBookmark(path).has_value();
-    std::optional<QString> text = resolver.withSecurityScopedAccess<std::optional<QString>>(
-        path, [error](const QString &location) -> std::optional<QString> {
-            const QFileInfo info(location);
-            if (!info.isFile()) {
-                *error = QStringLiteral("The item is not a regular file.");
-                return std::nullopt;
-            }
-            if (info.size() > kMaxFileBytes) {
-                *error = QStringLiteral("The file is too large to open.");
-                return std::nullopt;
-            }
-            QFile file(location);
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = file.errorString();
-                return std::nullopt;
-            }
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            QString decoded = decoder.decode(file.readAll());
-            if (decoder.hasError()) {
-                *error = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
-                return std::nullopt;
-            }
-            return decoded;
-        });
-    if (text && !bookmarked)
-        resolver.saveBookmark(path, path);
-    return text;
+    return TextFileReader::read(path, error);
 }
 
 QString reloadScript(const QString &text, bool hideDiff)

@@ -137,6 +137,11 @@ private slots:
         PageTest::evaluate(f.view, QStringLiteral("window.open(%1)").arg(jsonLiteral(other.url(QStringLiteral("/second")).toString())));
         QTRY_COMPARE(f.openedOutside.size(), 2);
         QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/second")));
+        // A redirect of the assistant's own server to another origin is caught as well.
+        f.server->setRedirect(other.url(QStringLiteral("/?via=redirect")));
+        PageTest::evaluate(f.view, QStringLiteral("location.href = '/leave'"));
+        QTRY_COMPARE(f.openedOutside.size(), 3);
+        QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/?via=redirect")));
         QTest::qWait(300);
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());

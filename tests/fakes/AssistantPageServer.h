@@ -32,6 +32,13 @@ public:
         };
         m_server.route("/", serve);
         m_server.route("/second", serve);
+        // Sends the browser to the address given with setRedirect.
+        m_server.route("/leave", [this](const QHttpServerRequest &request) {
+            m_seen.append({request.url().path(), request.value("Cookie")});
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", m_redirect.toEncoded());
+            return response;
+        });
         // A page that tells its parent whether it can reach the application's bridge.
         m_server.route("/probe", [this](const QHttpServerRequest &request) {
             m_seen.append({request.url().path(), request.value("Cookie")});
@@ -50,10 +57,12 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
     }
     const QList<Seen> &seen() const { return m_seen; }
+    void setRedirect(const QUrl &target) { m_redirect = target; }
 
 private:
     QHttpServer m_server;
     QByteArray m_page;
     quint16 m_port = 0;
     QList<Seen> m_seen;
+    QUrl m_redirect;
 };

@@ -66,6 +66,10 @@ protected:
         return false;
     }
 
+    // The page's console reaches the log through its forwarding script, as text only; the
+    // engine's own report would add the page address, which may carry the bypass token.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
     QWebEnginePage *createWindow(WebWindowType) override
     {
         // A throwaway page that only learns the address and hands it on.

@@ -60,7 +60,7 @@ QWidget *SettingsRowsView::addRow(const QString &label, QWidget *control, Qt::Al
     QFont font = title->font();
     font.setPixelSize(14);
     title->setFont(font);
-    title->setFixedWidth(m_labelWidth);
+    m_titles.append(title);
     title->setAlignment(Qt::AlignRight | (rowAlignment == Qt::AlignTop ? Qt::AlignTop : Qt::AlignVCenter));
     layout->addWidget(title, 0, rowAlignment);
     control->setParent(row);
@@ -190,5 +190,11 @@ void SettingsRowsView::addDivider()
 
 void SettingsRowsView::finishRows()
 {
+    // The label column is `labelWidth` wide, or as wide as its longest title in this font.
+    int width = m_labelWidth;
+    for (QLabel *title : m_titles)
+        width = qMax(width, title->sizeHint().width());
+    for (QLabel *title : m_titles)
+        title->setFixedWidth(width);
     m_rows->addStretch(1);
 }

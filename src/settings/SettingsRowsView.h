@@ -5,6 +5,7 @@
 
 #include "settings/AdvancedSettingsValues.h"
 
+class QLabel;
 class QVBoxLayout;
 
 // A column of labelled rows, each editing one value of its tab. A row shows its value when
@@ -51,4 +52,5 @@ private:
     Persist m_persist;
     int m_labelWidth;
     QVBoxLayout *m_rows;
+    QList<QLabel *> m_titles;
 };

@@ -1,8 +1,10 @@
 #include "settings/SettingsTabButton.h"
 
+#include <QFocusEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace {
 
@@ -20,10 +22,20 @@ QFont titleFont(const QFont &base, SettingsTabButton::Arrangement arrangement)
 
 QPixmap tintedSymbol(const QString &iconName, int size, const QColor &color, qreal devicePixelRatio)
 {
-    // Without a desktop icon theme, the one most desktops ship serves.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        if (QIcon::fallbackThemeName() == QLatin1String("hicolor") || QIcon::fallbackThemeName().isEmpty())
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // Without a desktop that names an icon theme, the one most desktops install serves.
+    static const bool themeChosen = [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+            QStringList paths = QIcon::themeSearchPaths();
+            for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                                QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+                if (!paths.contains(dir))
+                    paths.append(dir);
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        }
+        return true;
+    }();
+    Q_UNUSED(themeChosen);
     const QIcon icon = QIcon::fromTheme(iconName);
     if (icon.isNull())
         return {};
@@ -45,6 +57,12 @@ SettingsTabButton::SettingsTabButton(const QString &title, const QString &iconNa
     setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void SettingsTabButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 QSize SettingsTabButton::sizeHint() const
@@ -98,7 +116,7 @@ void SettingsTabButton::paintEvent(QPaintEvent *)
         painter.drawText(QRect(left + kInLineIcon + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(pal.color(QPalette::Highlight), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

@@ -19,10 +19,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QString m_iconName;
     Arrangement m_arrangement;
+    bool m_keyboardFocus = false;
 };
 
 // A symbol of the desktop's icon theme tinted with one colour (none when the theme lacks it).

@@ -38,6 +38,8 @@ private slots:
     {
         m_delegate = new AppDelegate;
         m_page = new WebView;
+        m_page->resize(800, 600);
+        m_page->show(); // a hidden page does not draw
         m_page->load(QUrl::fromLocalFile(LocalHTMLWebView::pageFilePath(QStringLiteral("index"), QStringLiteral("WebContent"))));
         QVERIFY(PageTest::waitForLoad(m_page));
         m_delegate->setIndexWebView(m_page);
@@ -158,6 +160,23 @@ private slots:
             if (it.key() != storedKey && !it.key().startsWith(key("render")) && !it.key().startsWith(key("description")))
                 QCOMPARE(Preferences::standard().value(it.key()), it.value());
         QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, page), received, 5000);
+    }
+
+    // The drawing itself takes a font chosen in the window, quoted family names included.
+    void fontChoiceReachesTheDrawing()
+    {
+        Preferences::standard().clear();
+        SettingsView window(SettingsTab::advanced);
+        auto *advanced = qobject_cast<AdvancedSettingsView *>(window.tabView());
+        advanced->setSelectedTab(AdvancedSettingsTab::typography);
+        advanced->findChild<SteppedSlider *>(key("descriptionFontSize"))->setValue(4);
+        auto *family = advanced->findChild<QComboBox *>(key("descriptionFontFamily"));
+        family->setCurrentIndex(family->findText("Times New Roman"));
+        const QString drawn = QStringLiteral(
+            "(function() { const s = getComputedStyle(document.querySelector('.msd-container svg text'));"
+            " return s.fontSize + ' ' + s.fontFamily; })()");
+        QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, drawn).toString(),
+                                  QStringLiteral("20px \"Times New Roman\", Times, serif"), 5000);
     }
 };
 

@@ -56,7 +56,7 @@ SettingsTabButton::SettingsTabButton(const QString &title, const QString &iconNa
     setCheckable(true);
     setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SettingsTabButton::focusInEvent(QFocusEvent *event)

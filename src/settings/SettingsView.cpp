@@ -126,6 +126,9 @@ void SettingsView::showTab()
     layout->setSpacing(16);
     layout->addWidget(view, 1);
     page->setAutoFillBackground(false);
+    // The Advanced tab scrolls its own content below its sub-tab bar.
+    m_scroll->setVerticalScrollBarPolicy(m_selectedTab == SettingsTab::advanced ? Qt::ScrollBarAlwaysOff
+                                                                                : Qt::ScrollBarAsNeeded);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(page);
     m_tabView = view;

@@ -323,6 +323,37 @@ private slots:
         QCOMPARE(posted.size(), 2);
     }
 
+    // No colour of the window is fixed: a dark desktop palette darkens all of it.
+    void followsTheDesktopPalette()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+        dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+        dark.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+        dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+        dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+        dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+        dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+        dark.setColor(QPalette::Highlight, QColor(0x3D, 0x8E, 0xF0));
+        QApplication::setPalette(dark);
+        for (SettingsTab tab : SettingsTabs::allCases()) {
+            SettingsView window(tab);
+            window.show();
+            const QImage shot = window.grab().toImage();
+            if (!qEnvironmentVariableIsEmpty("ORVINTA_SCREENSHOTS"))
+                shot.save(qEnvironmentVariable("ORVINTA_SCREENSHOTS") + "/dark-" + SettingsTabs::rawValue(tab) + ".png");
+            int light = 0;
+            for (int y = 0; y < shot.height(); y += 7)
+                for (int x = 0; x < shot.width(); x += 7)
+                    if (QColor(shot.pixel(x, y)).lightness() > 200)
+                        ++light;
+            // Only text and symbols may be light: a few points of the grid, never a surface.
+            QVERIFY2(light * 100 < (shot.width() / 7) * (shot.height() / 7) * 3, qPrintable(SettingsTabs::rawValue(tab)));
+        }
+        QApplication::setPalette(light);
+    }
+
     void accountsTabContent()
     {
         SettingsView window(SettingsTab::accounts);

@@ -45,7 +45,7 @@ void ColorWell::openDialog()
         return;
     }
     m_colorWhenOpened = m_color;
-    auto *dialog = new QColorDialog(m_color, window());
+    auto *dialog = new QColorDialog(m_color, this); // goes away with the well
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
     connect(dialog, &QColorDialog::currentColorChanged, this, &ColorWell::take);

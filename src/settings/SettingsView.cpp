@@ -78,6 +78,24 @@ SettingsView::SettingsView(SettingsTab selectedTab, int windowWidth, QWidget *pa
     showTab();
 }
 
+void SettingsView::closeEvent(QCloseEvent *event)
+{
+    m_closed = true;
+    QWidget::closeEvent(event);
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    // Opened again: like a new window, it starts at General with the stored values.
+    if (m_closed) {
+        m_closed = false;
+        m_selectedTab = SettingsTab::general;
+        m_tabButtons->button(int(SettingsTab::general))->setChecked(true);
+        showTab();
+    }
+    QWidget::showEvent(event);
+}
+
 void SettingsView::setAccountsViewFactory(AccountsViewFactory factory)
 {
     accountsViewFactory() = std::move(factory);

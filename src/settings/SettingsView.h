@@ -32,6 +32,10 @@ public:
     // The shown tab's content.
     QWidget *tabView() const { return m_tabView; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showTab();
 
@@ -40,4 +44,5 @@ private:
     QButtonGroup *m_tabButtons;
     QScrollArea *m_scroll;
     QWidget *m_tabView = nullptr;
+    bool m_closed = false;
 };

@@ -99,6 +99,12 @@ private slots:
         QWidget *shown = window.tabView();
         clickTab(window, "General");
         QCOMPARE(window.tabView(), shown);
+        // Closed and opened again, it starts afresh at General.
+        clickTab(window, "Advanced");
+        window.close();
+        window.show();
+        QCOMPARE(window.selectedTab(), SettingsTab::general);
+        QCOMPARE(window.size(), QSize(600, 450));
     }
 
     // Opening tabs stores only the defaults of a few absent keys; nothing else, ever.

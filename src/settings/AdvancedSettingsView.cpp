@@ -37,7 +37,7 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 4, 10, 4);
     barLayout->setSpacing(10);
-    auto *group = new QButtonGroup(this);
+    auto *group = m_tabButtons = new QButtonGroup(this);
     for (AdvancedSettingsTab tab : AdvancedSettingsTabs::allCases()) {
         auto *button = new SettingsTabButton(AdvancedSettingsTabs::rawValue(tab), AdvancedSettingsTabs::iconName(tab),
                                              SettingsTabButton::Arrangement::inLine, bar);
@@ -84,9 +84,8 @@ void AdvancedSettingsView::setSelectedTab(AdvancedSettingsTab tab)
     if (tab == m_selectedTab)
         return;
     m_selectedTab = tab;
-    if (auto *group = findChild<QButtonGroup *>())
-        if (QAbstractButton *button = group->button(int(tab)))
-            button->setChecked(true);
+    if (QAbstractButton *button = m_tabButtons->button(int(tab)))
+        button->setChecked(true);
     buildSubTab();
 }
 

@@ -6,6 +6,7 @@
 #include "settings/AdvancedSettingsTab.h"
 
 class AdvancedSettingsValues;
+class QButtonGroup;
 #include <QMessageBox>
 class QScrollArea;
 class QVBoxLayout;
@@ -39,6 +40,7 @@ private:
 
     AdvancedSettingsTab m_selectedTab = AdvancedSettingsTab::appearance;
     AdvancedSettingsValues *m_values;
+    QButtonGroup *m_tabButtons;
     QVBoxLayout *m_content;
     SettingsRowsView *m_subTabView = nullptr;
     QPointer<QMessageBox> m_resetConfirmation;

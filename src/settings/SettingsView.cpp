@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,6 +74,9 @@ SettingsView::SettingsView(SettingsTab selectedTab, int windowWidth, QWidget *pa
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
+
+    auto *closeShortcut = new QShortcut(QKeySequence::Close, this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_tabButtons, &QButtonGroup::idClicked, this, [this](int id) { setSelectedTab(SettingsTab(id)); });
     showTab();

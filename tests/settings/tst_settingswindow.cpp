@@ -56,8 +56,8 @@ AdvancedSettingsView *openAdvanced(SettingsView &window, AdvancedSettingsTab sub
 QMessageBox *waitForConfirmation(AdvancedSettingsView *advanced)
 {
     QMessageBox *box = nullptr;
-    QTest::qWaitFor([&] { return (box = advanced->resetConfirmation()) && box->isVisible(); }, 5000);
-    return box;
+    const bool shown = QTest::qWaitFor([&] { return (box = advanced->resetConfirmation()) && box->isVisible(); }, 5000);
+    return shown ? box : nullptr;
 }
 
 QPushButton *buttonTitled(QMessageBox *box, const QString &title)

@@ -75,6 +75,11 @@ void ColorWell::paintEvent(QPaintEvent *)
                              (x + y) % 2 ? QColor(204, 204, 204) : QColor(255, 255, 255));
     painter.fillRect(inner, m_color);
     painter.restore();
+    // A faint edge keeps a colour close to the window's own visible.
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.25);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(swatch);
     painter.setPen(QPen(hasFocus() ? palette().highlight().color() : palette().mid().color(), 1));
     painter.drawPath(shape);
 }

@@ -16,7 +16,7 @@ enum class Kind { flag, number, color, numbering, fontFamily, fontStyle, noteSty
 enum class Range { none, closed, positive };
 using Apply = void (IndexWebViewManager::*)(WebView *);
 
-struct Spec
+struct Rule
 {
     StyleSetting setting;
     const char *tail;
@@ -30,11 +30,11 @@ struct Spec
     bool keepKeyWithoutColor = false; // a colour without sRGB form changes nothing at all
 };
 
-const QList<Spec> &specs()
+const QList<Rule> &rules()
 {
     using S = StyleSetting;
     using M = IndexWebViewManager;
-    static const QList<Spec> table = {
+    static const QList<Rule> table = {
         {S::showNumberedSignals, "showNumberedSignals", Kind::flag, true, Range::none, 0, 0, true, &M::applyShowNumberedSignals},
         {S::strictPlantUml, "strictPlantUml", Kind::flag, false},
         {S::defaultFontSize, "defaultFontSize", Kind::number, 14.0, Range::positive},
@@ -71,9 +71,9 @@ const QList<Spec> &specs()
     return table;
 }
 
-const Spec &specFor(StyleSetting setting)
+const Rule &ruleFor(StyleSetting setting)
 {
-    return specs().at(int(setting));
+    return rules().at(int(setting));
 }
 
 QString fullKey(const char *tail)
@@ -130,15 +130,15 @@ template <typename T> QVariant parsedCase(const QVariant &stored, const QVariant
 
 QString key(StyleSetting setting)
 {
-    return fullKey(specFor(setting).tail);
+    return fullKey(ruleFor(setting).tail);
 }
 
 QVariant windowDefault(StyleSetting setting)
 {
-    const Spec &spec = specFor(setting);
-    if (spec.kind == Kind::color)
-        return colorFromHexString(spec.fallback.toString()).value_or(QColor());
-    return spec.fallback;
+    const Rule &rule = ruleFor(setting);
+    if (rule.kind == Kind::color)
+        return colorFromHexString(rule.fallback.toString()).value_or(QColor());
+    return rule.fallback;
 }
 
 QList<StyleSetting> advancedSettings()
@@ -157,17 +157,17 @@ QList<StyleSetting> generalSettings()
 
 QVariant read(StyleSetting setting)
 {
-    const Spec &spec = specFor(setting);
+    const Rule &rule = ruleFor(setting);
     Preferences &prefs = Preferences::standard();
-    if (spec.kind == Kind::colorTheme)
+    if (rule.kind == Kind::colorTheme)
         return int(StyleValues::colorThemeFromFlags(storedFlag(key(setting)).value_or(false),
                                                     storedFlag(kInvertedKey).value_or(false)));
-    const QString storedKey = fullKey(spec.tail);
+    const QString storedKey = fullKey(rule.tail);
     const bool present = prefs.contains(storedKey);
     const QVariant stored = prefs.value(storedKey);
     const QVariant fallback = windowDefault(setting);
-    if (!present && spec.writeBackWhenAbsent) {
-        const QVariant written = spec.kind == Kind::numbering
+    if (!present && rule.writeBackWhenAbsent) {
+        const QVariant written = rule.kind == Kind::numbering
                                      ? QVariant(StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())))
                                      : fallback;
         prefs.setValue(storedKey, written);
@@ -176,7 +176,7 @@ QVariant read(StyleSetting setting)
     if (!present)
         return fallback;
 
-    switch (spec.kind) {
+    switch (rule.kind) {
     case Kind::flag:
         return stored.typeId() == QMetaType::Bool ? stored : fallback;
     case Kind::number: {
@@ -185,9 +185,9 @@ QVariant read(StyleSetting setting)
         const double value = stored.toDouble();
         if (!std::isfinite(value))
             return fallback;
-        if (spec.range == Range::closed && (value < spec.low || value > spec.high))
+        if (rule.range == Range::closed && (value < rule.low || value > rule.high))
             return fallback;
-        if (spec.range == Range::positive && value <= 0)
+        if (rule.range == Range::positive && value <= 0)
             return fallback;
         return value;
     }
@@ -214,9 +214,9 @@ QVariant read(StyleSetting setting)
 
 void persist(StyleSetting setting, const ValueLookup &valueOf)
 {
-    const Spec &spec = specFor(setting);
+    const Rule &rule = ruleFor(setting);
     Preferences &prefs = Preferences::standard();
-    const QString storedKey = fullKey(spec.tail);
+    const QString storedKey = fullKey(rule.tail);
     const QVariant value = valueOf(setting);
     switch (setting) {
     case StyleSetting::showNumberedSignals:
@@ -240,25 +240,25 @@ void persist(StyleSetting setting, const ValueLookup &valueOf)
         return;
     case StyleSetting::noteStyle:
         prefs.setValue(storedKey, StyleValues::rawValue(NoteStyle(value.toInt())));
-        apply(spec.apply);
+        apply(rule.apply);
         return;
     default:
         break;
     }
-    if (!spec.apply)
+    if (!rule.apply)
         return; // shown by no control: never stored from the window
-    if (spec.kind == Kind::number) {
+    if (rule.kind == Kind::number) {
         prefs.setValue(storedKey, value.toDouble());
-        apply(spec.apply);
-    } else if (spec.kind == Kind::color) {
+        apply(rule.apply);
+    } else if (rule.kind == Kind::color) {
         const std::optional<QString> text = hexStringFromColor(value.value<QColor>());
         if (text)
             prefs.setValue(storedKey, *text);
-        else if (spec.keepKeyWithoutColor)
+        else if (rule.keepKeyWithoutColor)
             return;
         else
             prefs.remove(storedKey);
-        apply(spec.apply);
+        apply(rule.apply);
     }
 }
 
@@ -329,16 +329,16 @@ void resetAdvancedSettingsToDefaults()
                               S::signalLineThickness, S::signalArrowheadSize, S::signalArrowheadColor};
     Preferences &prefs = Preferences::standard();
     for (S setting : written) {
-        const Spec &spec = specFor(setting);
-        QVariant value = spec.fallback;
-        switch (spec.kind) {
+        const Rule &rule = ruleFor(setting);
+        QVariant value = rule.fallback;
+        switch (rule.kind) {
         case Kind::numbering: value = StyleValues::rawValue(NumberedSignalsStyle(value.toInt())); break;
         case Kind::fontFamily: value = StyleValues::rawValue(DescriptionFontFamily(value.toInt())); break;
         case Kind::fontStyle: value = StyleValues::rawValue(DescriptionFontStyle(value.toInt())); break;
         case Kind::noteStyle: value = StyleValues::rawValue(NoteStyle(value.toInt())); break;
         default: break;
         }
-        prefs.setValue(fullKey(spec.tail), value);
+        prefs.setValue(fullKey(rule.tail), value);
     }
 
     const QList<S> applied = {S::timelineOpacity, S::timelineColor, S::descriptionFontSize, S::noteDescriptionPadding,
@@ -349,7 +349,7 @@ void resetAdvancedSettingsToDefaults()
                               S::activationBoxBorderWidth, S::signalLineColor, S::signalLineThickness,
                               S::signalArrowheadSize, S::signalArrowheadColor};
     for (S setting : applied)
-        apply(specFor(setting).apply);
+        apply(ruleFor(setting).apply);
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ShowNumberedSignalsDidChange"), {}, {{QStringLiteral("showNumberedSignals"), true}});

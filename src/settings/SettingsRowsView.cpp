@@ -80,30 +80,30 @@ void SettingsRowsView::addColorRow(const QString &label, StyleSetting setting)
             [this, setting](const QColor &color) { m_values->setValue(setting, color); });
 }
 
-void SettingsRowsView::addSliderRow(const QString &label, StyleSetting setting, const SliderSpec &spec)
+void SettingsRowsView::addSliderRow(const QString &label, StyleSetting setting, const SliderRow &row)
 {
     auto *group = new QWidget;
     auto *layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     QLabel *leading = nullptr;
-    if (spec.valueText) {
-        if (spec.plainValueText) {
+    if (row.valueText) {
+        if (row.plainValueText) {
             leading = new QLabel(group);
             leading->setMinimumWidth(36);
         } else {
-            leading = secondaryText(QString(), spec.textWidth, Qt::AlignLeft, group);
+            leading = secondaryText(QString(), row.textWidth, Qt::AlignLeft, group);
         }
         leading->setObjectName(DiagramStyleSettings::key(setting) + QStringLiteral(".value"));
     } else {
-        leading = secondaryText(spec.leadingText, spec.textWidth, Qt::AlignRight, group);
+        leading = secondaryText(row.leadingText, row.textWidth, Qt::AlignRight, group);
     }
-    auto *slider = new SteppedSlider(spec.minimum, spec.maximum, spec.step, group);
+    auto *slider = new SteppedSlider(row.minimum, row.maximum, row.step, group);
     slider->setObjectName(DiagramStyleSettings::key(setting));
     slider->setAccessibleName(label);
     slider->setMinimumWidth(120);
-    auto *trailing = secondaryText(spec.trailingText, spec.textWidth, Qt::AlignLeft, group);
-    if (spec.plainValueText) {
+    auto *trailing = secondaryText(row.trailingText, row.textWidth, Qt::AlignLeft, group);
+    if (row.plainValueText) {
         QFont font = trailing->font();
         font.setWeight(QFont::Normal);
         trailing->setFont(font);
@@ -115,7 +115,7 @@ void SettingsRowsView::addSliderRow(const QString &label, StyleSetting setting, 
     layout->addWidget(trailing);
     addRow(label, group);
     group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    watch(setting, [this, slider, leading, setting, valueText = spec.valueText] {
+    watch(setting, [this, slider, leading, setting, valueText = row.valueText] {
         const double value = m_values->value(setting).toDouble();
         slider->setSteppedValue(value);
         if (valueText)

@@ -18,7 +18,7 @@ class SettingsRowsView : public QWidget
 public:
     using Persist = std::function<void(StyleSetting)>;
 
-    struct SliderSpec
+    struct SliderRow
     {
         double minimum = 0;
         double maximum = 1;
@@ -37,7 +37,7 @@ public:
 
 protected:
     void addColorRow(const QString &label, StyleSetting setting);
-    void addSliderRow(const QString &label, StyleSetting setting, const SliderSpec &spec);
+    void addSliderRow(const QString &label, StyleSetting setting, const SliderRow &row);
     void addMenuRow(const QString &label, StyleSetting setting, const QList<QPair<QString, int>> &items);
     void addCheckboxRow(const QString &title, StyleSetting setting);
     void addRadioRow(const QString &label, StyleSetting setting, const QList<QPair<QString, int>> &items);

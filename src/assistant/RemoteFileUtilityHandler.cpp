@@ -5,7 +5,7 @@
 #include "assistant/AssistantSaveSequence.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/KnownFiles.h"
-#include "documents/TextFileReader.h"
+#include "documents/FilePathResolver.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
@@ -28,9 +29,47 @@ QString compactJson(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+// Reads a regular file of sane size as UTF-8, inside the file's bookmarked access.
 std::optional<QString> readText(const QString &path, QString *error)
 {
-    return TextFileReader::read(path, error);
+    FilePathResolver &resolver = FilePathResolver::shared();
+    const bool bookmarked = resolver.resolveBookmark(path).has_value();
+    std::optional<QString> text = resolver.withSecurityScopedAccess<std::optional<QString>>(
+        path, [error](const QString &location) -> std::optional<QString> {
+            const QFileInfo info(location);
+            if (!info.isFile()) {
+                *error = QStringLiteral("The item is not a regular file.");
+                return std::nullopt;
+            }
+            if (info.size() > kMaxFileBytes) {
+                *error = QStringLiteral("The file is too large to open.");
+                return std::nullopt;
+            }
+            QFile file(location);
+            if (!file.open(QIODevice::ReadOnly)) {
+                *error = file.errorString();
+                return std::nullopt;
+            }
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            QString decoded = decoder.decode(file.readAll());
+            if (decoder.hasError()) {
+                *error = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
+                return std::nullopt;
+            }
+            return decoded;
+        });
+    if (text && !bookmarked)
+        resolver.saveBookmark(path, path);
+    return text;
+}
+
+// A name usable as one file name in a folder: no path separator, no NUL, not "." or "..".
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 QString reloadScript(const QString &text, bool hideDiff)
@@ -109,15 +148,18 @@ void RemoteFileUtilityHandler::replyError(const Request &request, const QString 
 
 KnownFiles RemoteFileUtilityHandler::knownFiles(AppDelegate *delegate) const
 {
-    return KnownFiles(allVirtualFolderFilePaths(delegate->virtualFolders()), delegate->recentFiles(),
+    return KnownFiles(delegate->recentFiles(), allVirtualFolderFilePaths(delegate->virtualFolders()),
                       delegate->currentFilePath());
 }
 
 std::optional<QString> RemoteFileUtilityHandler::resolve(const Request &request, AppDelegate *delegate,
                                                          const QString &pathOrName) const
 {
-    // Only files the application knows are reachable; anything else is "not found".
-    const std::optional<QString> path = knownFiles(delegate).resolve(pathOrName);
+    // Only files the application knows are reachable: a known path of an existing item, or the
+    // first file of the folder tree with that name; anything else is "not found".
+    std::optional<QString> path = knownFiles(delegate).findInVirtualFolders(pathOrName);
+    if (path && !QFileInfo::exists(*path))
+        path.reset();
     if (!path)
         replyError(request, QStringLiteral("File not found: ") + pathOrName);
     return path;
@@ -359,7 +401,7 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate
     if (given.isString() && !given.toString().isEmpty()) {
         name = given.toString();
         // A name is one file name in the documents folder, never a path.
-        if (!KnownFiles::isPlainFileName(name)) {
+        if (!isPlainFileName(name)) {
             replyError(request, QStringLiteral("Invalid file name: ") + name);
             return;
         }

@@ -3,49 +3,54 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-QString normalised(const QString &path)
-{
-    return QFileInfo(path).isAbsolute() ? QDir::cleanPath(path) : QString();
-}
-} // namespace
-
-KnownFiles::KnownFiles(const QStringList &folderTreeFiles, const QStringList &recentFiles,
+KnownFiles::KnownFiles(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
                        const std::optional<QString> &currentFile)
-    : m_treeFiles(folderTreeFiles)
+    : m_recentFiles(recentFiles), m_virtualFolderFiles(virtualFolderFiles)
 {
-    QStringList all = folderTreeFiles + recentFiles;
+    QStringList all = recentFiles + virtualFolderFiles;
     if (currentFile)
-        all << *currentFile;
+        all.prepend(*currentFile);
     for (const QString &path : all) {
-        const QString clean = normalised(path);
-        if (!clean.isEmpty() && !m_known.contains(clean))
-            m_known << clean;
+        const QString k = key(path);
+        if (!k.isEmpty() && !m_known.contains(k))
+            m_known.insert(k, path);
     }
+}
+
+QString KnownFiles::key(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 bool KnownFiles::contains(const QString &path) const
 {
-    const QString clean = normalised(path);
-    return !clean.isEmpty() && m_known.contains(clean);
+    const QString k = key(path);
+    return !k.isEmpty() && m_known.contains(k);
 }
 
-std::optional<QString> KnownFiles::resolve(const QString &pathOrName) const
+std::optional<QString> KnownFiles::find(const QString &pathOrName, const QStringList &byName) const
 {
     if (pathOrName.isEmpty())
         return std::nullopt;
-    if (contains(pathOrName) && QFileInfo::exists(pathOrName))
-        return QDir::cleanPath(pathOrName);
-    if (!isPlainFileName(pathOrName))
+    if (const QString k = key(pathOrName); !k.isEmpty() && m_known.contains(k))
+        return m_known.value(k);
+    if (pathOrName.contains(QLatin1Char('/')))
         return std::nullopt;
-    for (const QString &path : m_treeFiles)
+    for (const QString &path : byName)
         if (QFileInfo(path).fileName() == pathOrName)
             return path;
     return std::nullopt;
 }
 
-bool KnownFiles::isPlainFileName(const QString &name)
+std::optional<QString> KnownFiles::findInRecentFiles(const QString &pathOrName) const
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return find(pathOrName, m_recentFiles);
+}
+
+std::optional<QString> KnownFiles::findInVirtualFolders(const QString &pathOrName) const
+{
+    return find(pathOrName, m_virtualFolderFiles);
 }

@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +64,23 @@ std::optional<QString> readText(const QString &path, QString *error)
     if (text && !bookmarked)
         resolver.saveBookmark(path, path);
     return text;
+}
+
+// Puts a file the tree does not hold at the end of its root folder (made when missing) and
+// saves the tree.
+void addToRootFolder(VirtualFolderManager *manager, const QString &path)
+{
+    QList<VirtualFolder> &folders = manager->virtualFolders;
+    if (allVirtualFolderFilePaths(folders).contains(path))
+        return;
+    auto root = std::find_if(folders.begin(), folders.end(), [](const VirtualFolder &f) { return f.name.isEmpty(); });
+    if (root == folders.end()) {
+        folders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
+        root = folders.end() - 1;
+    }
+    root->children.append(FileTreeItem::file(path));
+    manager->saveVirtualFolders();
+    consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
 }
 
 // A name usable as one file name in a folder: no path separator, no NUL, not "." or "..".
@@ -426,7 +444,7 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate
 
     VirtualFolderManager *folders = delegate->virtualFolderManager();
     folders->virtualFolders = delegate->virtualFolders();
-    folders->addFile(path);
+    addToRootFolder(folders, path);
     delegate->setVirtualFolders(folders->virtualFolders);
     delegate->setCurrentFilePath(path);
     delegate->saveCurrentFilePath();

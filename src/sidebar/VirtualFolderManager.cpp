@@ -4,8 +4,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
-#include <algorithm>
-
 namespace {
 
 bool containsFile(const QList<FileTreeItem> &items, const QString &path)
@@ -100,23 +98,4 @@ std::optional<QUuid> VirtualFolderManager::folderIdContainingFile(const QString 
         if (auto nested = findHolder(folder.children, path))
             return nested;
     return std::nullopt;
-}
-
-bool VirtualFolderManager::addFile(const QString &path)
-{
-    if (folderIdContainingFile(path))
-        return false;
-    auto root = std::find_if(virtualFolders.begin(), virtualFolders.end(),
-                             [](const VirtualFolder &folder) { return folder.name.isEmpty(); });
-    if (root == virtualFolders.end()) {
-        VirtualFolder folder;
-        folder.id = QUuid::createUuid();
-        folder.isExpanded = true;
-        virtualFolders.append(folder);
-        root = virtualFolders.end() - 1;
-    }
-    root->children.append(FileTreeItem::file(path));
-    saveVirtualFolders();
-    consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
-    return true;
 }

@@ -21,9 +21,6 @@ public:
     void saveVirtualFolders();
     void expandParentFolders(const QString &path);
     std::optional<QUuid> folderIdContainingFile(const QString &path) const;
-    // Puts a file no folder holds at the end of the root folder (made when missing) and saves
-    // the tree; true when the tree changed.
-    bool addFile(const QString &path);
 
 private:
     QString m_key;

@@ -2,8 +2,6 @@
 #include "app/ConsoleLog.h"
 #include "app/OrvintaApp.h"
 #include "app/SingleInstance.h"
-#include "assistant/AssistantWindow.h"
-#include "DeploymentSettings.h"
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
@@ -14,6 +12,9 @@
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "DeploymentSettings.h"
+#include "assistant/AssistantWindow.h"
 
 namespace {
 int quitSignalPipe[2] = {-1, -1};
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
     for (const QString &argument : QApplication::arguments()) {
         if (argument == QLatin1String("--assistant") || argument.startsWith(QLatin1String("--assistant="))) {
             const QString address = argument.contains(QLatin1Char('='))
-                                        ? argument.section(QLatin1Char('='), 1)
+                                        ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)
                                         : QString::fromUtf8(Deployment::assistantPageUrl);
             assistant = std::make_unique<AssistantWindow>(address);
             assistant->showBeside(app.mainWindow());

@@ -64,6 +64,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     writeRecoveryCopyNow();
 
     ShownText shown{read.text, ShownKind::disk};
+    bool changedOnDiskSince = false;
     const bool marked = FileModificationTracker::sharedModifiedFiles().contains(absolute);
     const std::optional<QString> latest = marked ? latestEditorText(absolute) : std::nullopt;
     if (latest) {
@@ -72,8 +73,10 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
         if (copy && QFileInfo(*copy).isFile() && (marked || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
             const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
-            if (recovered.ok && recovered.text != read.text)
+            if (recovered.ok && recovered.text != read.text) {
                 shown = {recovered.text, ShownKind::unsaved};
+                changedOnDiskSince = !RecoveryFileManager::isRecoveryNewer(*copy, absolute);
+            }
             else if (!recovered.ok)
                 consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
         }
@@ -133,6 +136,10 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     if (read.decodedAsLatin1)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
+    else if (changedOnDiskSince)
+        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute)
+                   + QStringLiteral(" were restored; the file was changed on disk after they were made, and saving "
+                                    "replaces that version."));
     else if (shown.kind == ShownKind::unsaved)
         showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
     return true;

@@ -54,10 +54,21 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         return true;
     }
 
-    const DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    bool fileIsGone = false;
     if (!read.ok) {
-        reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
-        return false;
+        // A file that no longer exists but left unsaved text behind opens with that text, so it
+        // can be saved again; anything else that cannot be read is refused.
+        const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(absolute)
+                                                ? RecoveryFileManager::getRecoveryFileURL(absolute)
+                                                : std::nullopt;
+        fileIsGone = !QFileInfo(absolute).exists() && !QFileInfo(absolute).isSymLink() && copy
+                     && QFileInfo(*copy).isFile();
+        if (!fileIsGone) {
+            reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
+            return false;
+        }
+        read = DocumentFileReader::Result{true, QString(), false, QString()};
     }
 
     // The document being left keeps its latest text.
@@ -71,11 +82,12 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         shown = {*latest, ShownKind::unsaved};
     } else {
         const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
-        if (copy && QFileInfo(*copy).isFile() && (marked || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
+        if (copy && QFileInfo(*copy).isFile()
+            && (marked || fileIsGone || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
             const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
             if (recovered.ok && recovered.text != read.text) {
                 shown = {recovered.text, ShownKind::unsaved};
-                changedOnDiskSince = !RecoveryFileManager::isRecoveryNewer(*copy, absolute);
+                changedOnDiskSince = !fileIsGone && !RecoveryFileManager::isRecoveryNewer(*copy, absolute);
             }
             else if (!recovered.ok)
                 consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
@@ -125,7 +137,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     }
     setCurrentFilePath(absolute);
     FilePathResolver &resolver = FilePathResolver::shared();
-    if (!resolver.resolveBookmark(absolute))
+    if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);
     if (!m_recentFiles.contains(absolute))
         addToRecentFiles(absolute, QUrl::fromLocalFile(absolute));
@@ -133,7 +145,11 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), absolute);
     consoleLog(QStringLiteral("✅ File opened: ") + absolute);
 
-    if (read.decodedAsLatin1)
+    if (fileIsGone)
+        showNotice(quotedName(absolute)
+                   + QStringLiteral(" no longer exists; its unsaved text was restored from its recovery copy. Save it to "
+                                    "keep it."));
+    else if (read.decodedAsLatin1)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
     else if (changedOnDiskSince)

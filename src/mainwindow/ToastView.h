@@ -14,6 +14,8 @@ public:
     ToastView(AppDelegate *delegate, QWidget *parent);
 
     static constexpr int visibleMs = 2000;
+    static constexpr int noticeVisibleMs = 5000;
+    static constexpr int errorVisibleMs = 8000;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -22,7 +24,11 @@ private:
     void update();
     void showText(const QString &text, bool error, bool sticky);
     void place();
+    // Shows the next waiting message; false when none waits.
+    bool showNextMessage();
 
     AppDelegate *m_delegate;
     QTimer m_hideTimer;
+    QList<QPair<QString, bool>> m_pending;
+    bool m_showingMessage = false;
 };

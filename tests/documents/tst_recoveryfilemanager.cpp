@@ -2,7 +2,9 @@
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,23 +154,28 @@ private slots:
         const QString sameAge = m_docs.filePath(QStringLiteral("same-age.msd"));
         const QString missing = m_docs.filePath(QStringLiteral("missing.msd"));
         const QString skipped = m_docs.filePath(QStringLiteral("skipped.msd"));
-        for (const QString &doc : {newerCopy, olderCopy, sameAge, missing, skipped})
+        const QString changedSince = m_docs.filePath(QStringLiteral("changed-since.msd"));
+        for (const QString &doc : {newerCopy, olderCopy, sameAge, missing, skipped, changedSince})
             RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved"));
         writeFile(newerCopy, "disk", now.addSecs(-100));
-        writeFile(olderCopy, "disk", now.addSecs(100));
-        writeFile(sameAge, "disk", now);
+        // Not newer and holding the file's own text: nothing unsaved, the copy goes.
+        writeFile(olderCopy, "unsaved", now.addSecs(100));
+        writeFile(sameAge, "unsaved", now);
+        // Not newer, but with text never saved (the file was changed elsewhere): it stays.
+        writeFile(changedSince, "changed elsewhere", now.addSecs(100));
         setModified(*RecoveryFileManager::getRecoveryFileURL(sameAge), now);
         writeFile(skipped, "disk", now.addSecs(100));
         const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
 
         const QMap<QString, QString> restore = RecoveryFileManager::processRecoveryFilesOnLaunch({skipped});
-        QCOMPARE(restore.keys(), QStringList{newerCopy});
+        QCOMPARE(restore.keys(), (QStringList{changedSince, newerCopy}));
         QCOMPARE(restore.value(newerCopy), copies.value(newerCopy));
+        QVERIFY(QFileInfo::exists(copies.value(changedSince)));
         QVERIFY(!QFileInfo::exists(copies.value(olderCopy)));
         QVERIFY(!QFileInfo::exists(copies.value(sameAge)));
         QVERIFY(QFileInfo::exists(copies.value(missing)));
         QVERIFY(QFileInfo::exists(copies.value(skipped)));
-        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 3);
+        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 4);
     }
 
     void isRecoveryNewer()
@@ -192,6 +199,41 @@ private slots:
         writeFile(copy, "orphan");
         RecoveryFileManager::deleteRecoveryFile(doc);
         QVERIFY(!QFileInfo::exists(copy));
+    }
+
+    void aCopyKeepsItsNameInEveryRunAndOlderNamesAreFound()
+    {
+        // The name comes from the path alone (SHA-256), not from a per-run seed.
+        const QString doc = m_docs.filePath(QStringLiteral("stable.msd"));
+        const QByteArray digest = QCryptographicHash::hash(doc.toUtf8(), QCryptographicHash::Sha256);
+        QCOMPARE(QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName(),
+                 QStringLiteral("recovery_%1.msd").arg(qFromBigEndian<quint64>(digest.constData())));
+
+        // A copy an earlier version named another way is known only through the mapping file.
+        const QString old = folder() + QStringLiteral("/recovery_12345.msd");
+        writeFile(old, "older text");
+        RecoveryFileManager::writeMappingFile({{QStringLiteral("recovery_12345.msd"), doc}});
+        RecoveryFileManager::loadRecoveryMappings();
+        QCOMPARE(*RecoveryFileManager::getRecoveryFileURL(doc), old);
+
+        // A newer text replaces it: one copy, under the stable name.
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("newer text"));
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(readFile(*RecoveryFileManager::getRecoveryFileURL(doc)), QStringLiteral("newer text"));
+        QCOMPARE(RecoveryFileManager::readMappingFile().keys(),
+                 QStringList{QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName()});
+
+        // Deleting finds an old-named copy the in-memory map does not know.
+        const QString older = folder() + QStringLiteral("/recovery_777.msd");
+        writeFile(older, "even older");
+        QMap<QString, QString> mappings = RecoveryFileManager::readMappingFile();
+        mappings.insert(QStringLiteral("recovery_777.msd"), doc);
+        RecoveryFileManager::writeMappingFile(mappings);
+        RecoveryFileManager::resetLoadedState();
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        QVERIFY(!QFileInfo::exists(older));
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
+        QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
     }
 
 private:

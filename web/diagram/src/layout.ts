@@ -67,14 +67,14 @@ export interface PBox {
 export type Item =
   | { k: 'message'; m: Message; x1: number; x2: number; y: number; text: TextBlock; tx: number; ty: number;
       anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean }
-  | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string }
+  | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
       sections: { y: number; label: TextBlock; color?: string; line: number }[] }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
-  | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string }
+  | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string; line?: number }
   | { k: 'destroy'; x: number; y: number };
 
 export interface Layout {
@@ -284,7 +284,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   y = headTop + headH + 18;
 
-  const active = new Map<string, { y: number; color?: string; level: number }[]>();
+  const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
   const edge = (id: string, side: 1 | -1, extra = 0): number => {
     const i = index.get(id);
@@ -349,7 +349,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const bi = index.get(e.id);
         if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
         if (!(prevWasMsg || lastMsg)) y += 4;
-        list.push({ y: at, color: e.color, level: list.length });
+        list.push({ y: at, color: e.color, level: list.length, line: e.line });
         active.set(e.id, list);
         continue;
       }
@@ -361,7 +361,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const prevMsgRelated = prevWasMsg || d.events[ei - 1]?.type === 'activate' || d.events[ei - 1]?.type === 'deactivate';
           const end = prevMsgRelated && lastArrowY > top.y ? lastArrowY : Math.max(y - 8, top.y + 8);
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
-                       w: ACT_W, h: Math.max(8, end - top.y), color: top.color });
+                       w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
         }
         continue;
       }
@@ -373,7 +373,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         // close open activations on it
         for (const top of (active.get(e.id) ?? []).splice(0)) {
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
-                       h: Math.max(8, at - top.y), color: top.color });
+                       h: Math.max(8, at - top.y), color: top.color, line: top.line });
         }
         boxes[i].destroyedY = at; boxes[i].footer = false;
         items.push({ k: 'destroy', x: boxes[i].cx, y: at });
@@ -472,7 +472,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   for (const [id, list] of active) {
     const i = index.get(id)!;
     for (const top of list) items.push({ k: 'activation', id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
-                                         w: ACT_W, h: Math.max(8, y - top.y), color: top.color });
+                                         w: ACT_W, h: Math.max(8, y - top.y), color: top.color, line: top.line });
   }
   const footTop = y + 4;
   for (const b of boxes) {
@@ -491,7 +491,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       const x2 = Math.max(...members.map(b => b.cx + b.w / 2)) + 10 + boxPad / 2;
       const label = textBlock(bx.label, notation, F, measure);
       items.unshift({ k: 'box', x, y: headTop - boxLabelH - 10, w: x2 - x, h: bottom + 10 - (headTop - boxLabelH - 10),
-                      label, color: bx.color });
+                      label, color: bx.color, line: bx.line });
     });
     bottom += 12;
   }

@@ -5,6 +5,7 @@ import { render } from './render';
 import { toDom } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
+import { safeColor } from './text';
 
 const w = window as any;
 const container = document.getElementById('diagram') as HTMLElement;
@@ -135,8 +136,25 @@ function setTimelineOpacity(v: unknown) {
   el.textContent = `.msd-container .line svg { opacity: ${n} !important; }`;
 }
 
+// Colour custom properties the app may write; each must hold a plain colour.
+const COLOR_VARS = [
+  '--html-bg-color', '--text-color', '--frame-color', '--frame-tab-color',
+  ...Object.values(SETTING_VARS).map(v => v[0]).filter(name => name.endsWith('-color')),
+];
+
+// A value that is not a plain colour (a url(), an expression) is removed before anything is drawn with it.
+function dropBadColorVars() {
+  for (const name of COLOR_VARS) {
+    const v = root.style.getPropertyValue(name).trim();
+    if (v && !safeColor(v)) {
+      root.style.removeProperty(name);
+      console.warn(`${name}: “${v.slice(0, 80)}” is not a colour; the default is used`);
+    }
+  }
+}
+
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => scheduleRedraw())
+new MutationObserver(() => { dropBadColorVars(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
@@ -182,16 +200,19 @@ function draw(text: string, force = false) {
     return;
   }
   lastGood = { diagram, text };
-  mount(diagram, theme);
+  showError(mount(diagram, theme));
 }
 
-function mount(diagram: Diagram, theme: Theme) {
+/** Draws a diagram; gives the notices about colours it left out. */
+function mount(diagram: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
   const L = layout(diagram, theme, measure);
+  const dropped: ParseError[] = [];
   const tree = render(L, {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
+    dropped,
   });
   const el = toDom(tree) as SVGSVGElement;
   lastLayout = L;
@@ -200,6 +221,7 @@ function mount(diagram: Diagram, theme: Theme) {
   if (svg && svg.parentNode === container) container.replaceChild(el, svg);
   else { container.textContent = ''; container.appendChild(el); }
   svg = el;
+  return dropped.sort((a, b) => a.line - b.line);
 }
 
 function redraw() {
@@ -271,10 +293,9 @@ w.receiveAST = guard('receiveAST', (ast: any) => {
   const diagram = toDiagram(ast);
   if (!diagram) { showError([{ line: 0, message: 'the diagram data could not be read' }]); return; }
   initZoom();
-  showError([]);
   lastGood = { diagram, text: '' };
   lastKey = '';
-  mount(diagram, readTheme());
+  showError(mount(diagram, readTheme()));
 });
 
 function toDiagram(ast: any): Diagram | null {
@@ -325,7 +346,11 @@ w.updateThemeSettings = guard('updateThemeSettings', (obj: unknown) => {
     if (typeof v !== 'string' && typeof v !== 'number' && typeof v !== 'boolean') continue;
     settings[k] = v;
     const cv = SETTING_VARS[k];
-    if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
+    if (cv && cv[0].endsWith('-color')) {
+      const c = safeColor(v);
+      if (c) pairs.push([cv[0], c]);
+      else console.warn(`${k}: “${String(v).slice(0, 80)}” is not a colour; the default is used`);
+    } else if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
       pairs.push([cv[0], typeof v === 'number' ? `${v}${cv[1]}` : v]);
     }
   }

@@ -236,8 +236,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       const t = textBlock(e.text, notation, F, measure);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
-      const idx = e.targets.map(id => index.get(id) ?? 0);
-      const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+      const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
       const pos = e.type === 'ref' ? 'over' : e.position;
       if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14); else need(lo - 1, lo, w + 30); }
       else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14); else need(hi, hi + 1, w + 30); }
@@ -251,12 +250,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     }
   }
   cons.sort((a, b) => (a.j - a.i) - (b.j - b.i));
-  const cx = new Array<number>(N).fill(0);
-  for (let i = 0; i < N; i++) cx[i] = i === 0 ? boxes[0].w / 2 : cx[i - 1];
+  // Every participant starts at the first one's centre; a constraint that is not met pushes its right
+  // end and everything after it. The pushes are kept in a Fenwick tree, so each costs log N, not N.
+  const pushed = new Float64Array(N + 1);
+  const pushFrom = (j: number, v: number) => { for (let k = j + 1; k <= N; k += k & -k) pushed[k] += v; };
+  const pushAt = (i: number) => { let s = 0; for (let k = i + 1; k > 0; k -= k & -k) s += pushed[k]; return s; };
   for (const c of cons) {
-    const have = cx[c.j] - cx[c.i];
-    if (have < c.d) { const shift = c.d - have; for (let k = c.j; k < N; k++) cx[k] += shift; }
+    const have = pushAt(c.j) - pushAt(c.i);
+    if (have < c.d) pushFrom(c.j, c.d - have);
   }
+  const cx = new Array<number>(N);
+  for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0);
   boxes.forEach((b, i) => { b.cx = cx[i] + left0; });
@@ -383,8 +387,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       case 'note': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
         const w = noteW(t), h = t.height + 2 * notePad;
-        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
-        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         let x: number, nw = w;
         if (N === 0) x = 0;
         else if (e.position === 'left') x = edge(boxes[lo].p.id, -1) - 8 - w;
@@ -399,8 +402,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'ref': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
-        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
-        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         const a = N ? boxes[lo].cx - 20 : 0, b = N ? boxes[hi].cx + 20 : 100;
         const w = Math.max(t.width + 2 * notePad + 24, b - a);
         const x = (a + b) / 2 - w / 2;
@@ -484,15 +486,28 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // boxes around participants
   if (hasBoxes) {
+    const inBox = new Map<number, PBox[]>();
+    for (const b of boxes) {
+      if (b.p.box === undefined) continue;
+      const list = inBox.get(b.p.box);
+      if (list) list.push(b); else inBox.set(b.p.box, [b]);
+    }
+    const boxItems: Item[] = [];
     d.boxes.forEach((bx, bi) => {
-      const members = boxes.filter(b => b.p.box === bi);
+      const members = inBox.get(bi) ?? [];
       if (!members.length) return;
-      const x = Math.min(...members.map(b => b.cx - b.w / 2)) - 10 - boxPad / 2;
-      const x2 = Math.max(...members.map(b => b.cx + b.w / 2)) + 10 + boxPad / 2;
+      let x = Infinity, x2 = -Infinity;
+      for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
+      x -= 10 + boxPad / 2;
+      x2 += 10 + boxPad / 2;
       const label = textBlock(bx.label, notation, F, measure);
-      items.unshift({ k: 'box', x, y: headTop - boxLabelH - 10, w: x2 - x, h: bottom + 10 - (headTop - boxLabelH - 10),
+      boxItems.push({ k: 'box', x, y: headTop - boxLabelH - 10, w: x2 - x, h: bottom + 10 - (headTop - boxLabelH - 10),
                       label, color: bx.color, line: bx.line });
     });
+    // boxes go first, the last one first (one copy, not one shift per box)
+    const all = boxItems.reverse().concat(items);
+    items.length = 0;
+    for (const it of all) items.push(it);
     bottom += 12;
   }
 
@@ -514,6 +529,14 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
   };
+}
+
+/** Lowest and highest of a list of participant indexes (without spreading it into arguments). */
+function spanOf(idx: number[], n: number): [number, number] {
+  if (!idx.length) return [0, n - 1];
+  let lo = idx[0], hi = idx[0];
+  for (const i of idx) { if (i < lo) lo = i; if (i > hi) hi = i; }
+  return [lo, hi];
 }
 
 function clamp(v: number, lo: number, hi: number, dflt: number): number {

@@ -6,6 +6,7 @@ import { toDom } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
+import { limitDiagram } from './limit';
 
 const w = window as any;
 const container = document.getElementById('diagram') as HTMLElement;
@@ -161,7 +162,7 @@ let redrawQueued = false;
 function scheduleRedraw() {
   if (redrawQueued) return;
   redrawQueued = true;
-  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { console.error('redraw failed:', e); } });
+  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { failed(e); } });
 }
 
 function setVars(pairs: [string, string][]) {
@@ -178,7 +179,22 @@ function showError(errors: ParseError[]) {
   banner.hidden = false;
 }
 
+// Whatever goes wrong while drawing ends in the banner; the last drawing stays on screen.
+function failed(e: unknown) {
+  console.error('drawing failed:', e);
+  lastKey = '';
+  let reason = 'unknown error';
+  try { reason = e instanceof Error ? e.message : String(e); } catch { /* keep the generic reason */ }
+  document.body.classList.add('has-error');
+  banner.textContent = `The diagram could not be drawn: ${reason}`;
+  banner.hidden = false;
+}
+
 function draw(text: string, force = false) {
+  try { drawText(text, force); } catch (e) { failed(e); }
+}
+
+function drawText(text: string, force: boolean) {
   const theme = readTheme();
   currentTheme = theme;
   const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
@@ -203,9 +219,10 @@ function draw(text: string, force = false) {
   showError(mount(diagram, theme));
 }
 
-/** Draws a diagram; gives the notices about colours it left out. */
-function mount(diagram: Diagram, theme: Theme): ParseError[] {
+/** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
+function mount(whole: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
+  const { diagram, notices } = limitDiagram(whole);
   const L = layout(diagram, theme, measure);
   const dropped: ParseError[] = [];
   const tree = render(L, {
@@ -221,7 +238,7 @@ function mount(diagram: Diagram, theme: Theme): ParseError[] {
   if (svg && svg.parentNode === container) container.replaceChild(el, svg);
   else { container.textContent = ''; container.appendChild(el); }
   svg = el;
-  return dropped.sort((a, b) => a.line - b.line);
+  return notices.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
 function redraw() {
@@ -295,7 +312,7 @@ w.receiveAST = guard('receiveAST', (ast: any) => {
   initZoom();
   lastGood = { diagram, text: '' };
   lastKey = '';
-  showError(mount(diagram, readTheme()));
+  try { showError(mount(diagram, readTheme())); } catch (e) { failed(e); }
 });
 
 function toDiagram(ast: any): Diagram | null {

@@ -118,9 +118,10 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
                            style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id }));
   }
 
+  const lifelines: VNode[] = [];
   for (const b of L.participants) {
     const style = lifeColor ? `stroke:${lifeColor}` : undefined;
-    lines.unshift(h('g', { class: 'line', 'data-participant': b.p.id }, [
+    lifelines.push(h('g', { class: 'line', 'data-participant': b.p.id }, [
       h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
         h('line', { class: 'lifeline', x1: r1(b.cx), x2: r1(b.cx), y1: r1(b.lifeTop), y2: r1(b.lifeBottom), style }),
       ]),
@@ -136,7 +137,7 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     width: L.width, height: L.height, style: fontStyle,
   }, [
     h('g', { class: 'layer-back' }, back),
-    h('g', { class: 'layer-lines' }, lines),
+    h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
     h('g', { class: 'layer-activations' }, acts),
     h('g', { class: 'layer-front' }, front),

@@ -241,6 +241,32 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
   }
 });
 
+test('huge texts draw their first part with a notice; a failure while drawing ends in the banner', async () => {
+  const messages = 'sequenceDiagram\n' + Array.from({ length: 100000 }, (_, i) => `A->>B${i % 3}: message ${i}`).join('\n');
+  await draw(messages);
+  assert.equal(await banner(), 'Line 5002: only the first 5,000 messages are drawn; 95,000 more are left out');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .message').length), 5000);
+  const many = Array.from({ length: 150000 }, (_, i) => 'P' + i);
+  await draw('sequenceDiagram\nnote over ' + many.join(',') + ': all');
+  assert.equal(await banner(), 'Line 2: only the first 1,000 participants are drawn; 149,000 more are left out');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .participant.head').length), 1000);
+
+  await draw('sequenceDiagram\nA->>B: before');
+  const before = await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML);
+  const broken = () => page.evaluate(() => {
+    const real = CanvasRenderingContext2D.prototype.measureText;
+    CanvasRenderingContext2D.prototype.measureText = () => { throw new Error('no fonts'); };
+    try { window.receiveContent('sequenceDiagram\nA->>B: a text never measured before'); }
+    finally { CanvasRenderingContext2D.prototype.measureText = real; }
+  });
+  await broken();
+  assert.equal(await banner(), 'The diagram could not be drawn: no fonts');
+  assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before, 'the last drawing stays');
+  await draw('sequenceDiagram\nA->>B: a text never measured before');
+  assert.equal(await banner(), '');
+  assert.deepEqual(errors, []);
+});
+
 test('page functions never throw, whatever they are given', async () => {
   const thrown = await page.evaluate(async () => {
     const bad = [undefined, null, 42, {}, [], 'x', { toString() { throw new Error('boom'); } }, Symbol('s')];

@@ -88,9 +88,25 @@ export interface Layout {
 
 const ACT_W = 10;
 
+// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis.
+// Nobody reads more, and measuring and drawing a megabyte of text in one label takes seconds.
+const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000;
+
+function clipLines(lines: RichLine[]): RichLine[] {
+  if (lines.length > MAX_TEXT_LINES) lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+  return lines.map(l => {
+    let n = 0;
+    for (let i = 0; i < l.length; i++) {
+      n += l[i].text.length;
+      if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+    }
+    return l;
+  });
+}
+
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
-  let lines = text ? richText(text, notation) : [[]];
+  let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
   const lineHeight = Math.round(size * 1.3);

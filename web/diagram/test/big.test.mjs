@@ -38,3 +38,18 @@ test('huge diagrams are cut to their first participants and messages, with a not
     if (n) assert.equal(n.targets.length, 1000);
   }
 });
+
+test('a text is drawn up to 500 lines of 5,000 characters, then an ellipsis', () => {
+  const cases = [
+    ['hello' + ' '.repeat(1 << 20) + 'x', 'mermaid', 1, 5001],
+    ['a\\n'.repeat(100000), 'plantuml', 501, 1],
+    ['<b>' + 'b'.repeat(4000) + '</b>' + 'c'.repeat(4000), 'plantuml', 1, 5001],
+    ['short', 'mermaid', 1, 5],
+  ];
+  for (const [text, notation, lines, chars] of cases) {
+    const t = core.textBlock(text, notation, 14, core.approxMeasure);
+    assert.equal(t.lines.length, lines);
+    assert.equal(t.lines[0].reduce((n, s) => n + s.text.length, 0), chars);
+    if (chars > 5000) assert.ok(t.lines[0].at(-1).text.endsWith('…'));
+  }
+});

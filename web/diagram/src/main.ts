@@ -5,6 +5,8 @@ import { render } from './render';
 import { toDom } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
+import { safeColor } from './text';
+import { limitDiagram } from './limit';
 
 const w = window as any;
 const container = document.getElementById('diagram') as HTMLElement;
@@ -137,15 +139,32 @@ function setTimelineOpacity(v: unknown) {
   el.textContent = `.msd-container .line svg { opacity: ${n} !important; }`;
 }
 
+// Colour custom properties the app may write; each must hold a plain colour.
+const COLOR_VARS = [
+  '--html-bg-color', '--text-color', '--frame-color', '--frame-tab-color',
+  ...Object.values(SETTING_VARS).map(v => v[0]).filter(name => name.endsWith('-color')),
+];
+
+// A value that is not a plain colour (a url(), an expression) is removed before anything is drawn with it.
+function dropBadColorVars() {
+  for (const name of COLOR_VARS) {
+    const v = root.style.getPropertyValue(name).trim();
+    if (v && !safeColor(v)) {
+      root.style.removeProperty(name);
+      console.warn(`${name}: “${v.slice(0, 80)}” is not a colour; the default is used`);
+    }
+  }
+}
+
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => scheduleRedraw())
+new MutationObserver(() => { dropBadColorVars(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
 function scheduleRedraw() {
   if (redrawQueued) return;
   redrawQueued = true;
-  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { console.error('redraw failed:', e); } });
+  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { failed(e); } });
 }
 
 function setVars(pairs: [string, string][]) {
@@ -162,7 +181,22 @@ function showError(errors: ParseError[]) {
   banner.hidden = false;
 }
 
+// Whatever goes wrong while drawing ends in the banner; the last drawing stays on screen.
+function failed(e: unknown) {
+  console.error('drawing failed:', e);
+  lastKey = '';
+  let reason = 'unknown error';
+  try { reason = e instanceof Error ? e.message : String(e); } catch { /* keep the generic reason */ }
+  document.body.classList.add('has-error');
+  banner.textContent = `The diagram could not be drawn: ${reason}`;
+  banner.hidden = false;
+}
+
 function draw(text: string, force = false) {
+  try { drawText(text, force); } catch (e) { failed(e); }
+}
+
+function drawText(text: string, force: boolean) {
   const theme = readTheme();
   currentTheme = theme;
   const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
@@ -184,16 +218,20 @@ function draw(text: string, force = false) {
     return;
   }
   lastGood = { diagram, text };
-  mount(diagram, theme);
+  showError(mount(diagram, theme));
 }
 
-function mount(diagram: Diagram, theme: Theme) {
+/** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
+function mount(whole: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
+  const { diagram, notices } = limitDiagram(whole);
   const L = layout(diagram, theme, measure);
+  const dropped: ParseError[] = [];
   const tree = render(L, {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
+    dropped,
   });
   const el = toDom(tree) as SVGSVGElement;
   lastLayout = L;
@@ -202,6 +240,7 @@ function mount(diagram: Diagram, theme: Theme) {
   if (svg && svg.parentNode === container) container.replaceChild(el, svg);
   else { container.textContent = ''; container.appendChild(el); }
   svg = el;
+  return notices.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
 function redraw() {
@@ -281,10 +320,9 @@ w.receiveAST = guard('receiveAST', (ast: any) => {
   const diagram = toDiagram(ast);
   if (!diagram) { showError([{ line: 0, message: 'the diagram data could not be read' }]); return; }
   initZoom();
-  showError([]);
   lastGood = { diagram, text: '' };
   lastKey = '';
-  mount(diagram, readTheme());
+  try { showError(mount(diagram, readTheme())); } catch (e) { failed(e); }
 });
 
 function toDiagram(ast: any): Diagram | null {
@@ -335,7 +373,11 @@ w.updateThemeSettings = guard('updateThemeSettings', (obj: unknown) => {
     if (typeof v !== 'string' && typeof v !== 'number' && typeof v !== 'boolean') continue;
     settings[k] = v;
     const cv = SETTING_VARS[k];
-    if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
+    if (cv && cv[0].endsWith('-color')) {
+      const c = safeColor(v);
+      if (c) pairs.push([cv[0], c]);
+      else console.warn(`${k}: “${String(v).slice(0, 80)}” is not a colour; the default is used`);
+    } else if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
       pairs.push([cv[0], typeof v === 'number' ? `${v}${cv[1]}` : v]);
     }
   }

@@ -96,7 +96,12 @@ public:
     void markFileUnmodified(const QString &path);
     void recordEditorContentChange(const QString &content, const QString &path);
     void clearContentStorage(const QString &path);
-    void undoAllModifications();
+    // Writes back the before-texts of pending proposals; `done` learns how many files were
+    // restored and what failed.
+    void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done = {});
+    // Accepts the pending proposal of a file by saving the editor text to it.
+    void applyAllModifications(const QString &path, std::function<void(bool saved)> done = {});
+    void applyAllModificationsForAcceptAll(const QString &path, std::function<void(bool saved, const QString &path)> done);
     void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
@@ -118,6 +123,9 @@ public:
 
     // The latest editor text of a file, as the editor page reported it with its last edit.
     std::optional<QString> latestEditorText(const QString &path) const;
+
+    // Every file path of the virtual folder tree, in tree order (duplicates possible).
+    QStringList allVirtualFolderFilePaths() const;
 
     // Recent files.
     void addToRecentFiles(const QString &path, const std::optional<QUrl> &url = std::nullopt);

@@ -1,0 +1,87 @@
+#include "documents/KnownFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+KnownFiles::KnownFiles(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
+                       const std::optional<QString> &currentFile)
+    : m_recentFiles(recentFiles), m_virtualFolderFiles(virtualFolderFiles)
+{
+    QStringList all = recentFiles + virtualFolderFiles;
+    if (currentFile)
+        all.prepend(*currentFile);
+    for (const QString &path : all) {
+        const QString k = key(path);
+        if (!k.isEmpty() && !m_known.contains(k))
+            m_known.insert(k, path);
+    }
+}
+
+QString KnownFiles::key(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+bool KnownFiles::contains(const QString &path) const
+{
+    const QString k = key(path);
+    return !k.isEmpty() && m_known.contains(k);
+}
+
+std::optional<QString> KnownFiles::find(const QString &pathOrName, const QStringList &byName) const
+{
+    if (pathOrName.isEmpty())
+        return std::nullopt;
+    if (const QString k = key(pathOrName); !k.isEmpty() && m_known.contains(k))
+        return m_known.value(k);
+    if (pathOrName.contains(QLatin1Char('/')))
+        return std::nullopt;
+    for (const QString &path : byName)
+        if (QFileInfo(path).fileName() == pathOrName)
+            return path;
+    return std::nullopt;
+}
+
+std::optional<QString> KnownFiles::findInRecentFiles(const QString &pathOrName) const
+{
+    return find(pathOrName, m_recentFiles);
+}
+
+std::optional<QString> KnownFiles::findInVirtualFolders(const QString &pathOrName) const
+{
+    return find(pathOrName, m_virtualFolderFiles);
+}
+
+std::optional<QString> KnownFiles::readText(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("The file does not exist.");
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("Not a regular file.");
+        return std::nullopt;
+    }
+    if (info.size() > maximumReadSize) {
+        *error = QStringLiteral("The file is too large.");
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.read(maximumReadSize + 1));
+    if (decoder.hasError()) {
+        *error = QStringLiteral("The file is not UTF-8 text.");
+        return std::nullopt;
+    }
+    return text;
+}

@@ -7,6 +7,7 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/ZoomControlsToolbar.h"
 
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QCoreApplication>
@@ -35,8 +36,20 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({420, 780});
     setCentralWidget(m_splitter);
-    if (AppDelegate *delegate = AppDelegate::shared())
+    if (AppDelegate *delegate = AppDelegate::shared()) {
         new ToastView(delegate, this);
+        // The title is the current file's name ("untitled" without one) with the modified mark.
+        auto updateTitle = [this, delegate]() {
+            const std::optional<QString> path = delegate->currentFilePath();
+            setWindowFilePath(path.value_or(QString()));
+            setWindowTitle((path ? QFileInfo(*path).fileName() : QStringLiteral("untitled")) + QStringLiteral("[*]"));
+            setWindowModified(delegate->isCurrentDocumentModified());
+        };
+        connect(delegate, &AppDelegate::currentFilePathChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::modifiedFilesChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::untitledTextChanged, this, updateTitle);
+        updateTitle();
+    }
 
     MenuManager::populateMenuBar(menuBar());
     if (QMenu *file = menuBar()->actions().value(0) ? menuBar()->actions().first()->menu() : nullptr) {

@@ -1,9 +1,7 @@
 #include "documents/KnownFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 KnownFiles::KnownFiles(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
                        const std::optional<QString> &currentFile)
@@ -55,33 +53,4 @@ std::optional<QString> KnownFiles::findInRecentFiles(const QString &pathOrName) 
 std::optional<QString> KnownFiles::findInVirtualFolders(const QString &pathOrName) const
 {
     return find(pathOrName, m_virtualFolderFiles);
-}
-
-std::optional<QString> KnownFiles::readText(const QString &path, QString *error)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *error = QStringLiteral("The file does not exist.");
-        return std::nullopt;
-    }
-    if (!info.isFile()) {
-        *error = QStringLiteral("Not a regular file.");
-        return std::nullopt;
-    }
-    if (info.size() > maximumReadSize) {
-        *error = QStringLiteral("The file is too large.");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.read(maximumReadSize + 1));
-    if (decoder.hasError()) {
-        *error = QStringLiteral("The file is not UTF-8 text.");
-        return std::nullopt;
-    }
-    return text;
 }

@@ -25,11 +25,6 @@ public:
     // ... or in the virtual folders (in tree order).
     std::optional<QString> findInVirtualFolders(const QString &pathOrName) const;
 
-    // The largest file a page may read.
-    static constexpr qint64 maximumReadSize = 20 * 1024 * 1024;
-    // The UTF-8 text of a regular file of sane size; none with `error` set otherwise.
-    static std::optional<QString> readText(const QString &path, QString *error);
-
 private:
     static QString key(const QString &path);
     std::optional<QString> find(const QString &pathOrName, const QStringList &byName) const;

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/KnownFiles.h"
 #include "platform/NotificationCenter.h"
@@ -222,11 +223,10 @@ void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, c
         text = *stored.original;
     } else {
         consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
-        QString error;
-        const std::optional<QString> read = KnownFiles::readText(path, &error);
-        if (!read)
-            return fail(sender, id, QStringLiteral("Failed to read file: ") + error);
-        text = *read;
+        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        if (!read.ok)
+            return fail(sender, id, QStringLiteral("Failed to read file: ") + read.reason);
+        text = read.text;
     }
     QJsonObject content = success({{QStringLiteral("data"), text}});
     if (withFileInfo) {
@@ -238,10 +238,12 @@ void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, c
 
 void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content)
 {
-    m_delegate->setCurrentFilePath(path);
-    post(QStringLiteral("SelectFile"), path);
-    QString error;
-    const QString before = KnownFiles::readText(path, &error).value_or(QString());
+    // The proposal is shown in the file it is for: that file becomes current the one safe way,
+    // which keeps the unsaved text of the file being left.
+    if (m_delegate->currentFilePath() != path && !m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    const QString before = read.ok ? read.text : QString();
     FileModificationTracker *tracker = m_delegate->fileModificationTracker();
     tracker->recordModification(path, fileNameOf(path), before, content);
     m_delegate->markFileModified(path);
@@ -318,12 +320,9 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
         return fail(sender, id, QStringLiteral("Could not create ") + name + QStringLiteral(": ") + file.errorString());
     }
     file.close();
-    m_delegate->addToRecentFiles(path, QUrl::fromLocalFile(path));
-    m_delegate->setCurrentFilePath(path);
-    m_delegate->saveCurrentFilePath();
-    if (WebView *editor = m_sidebarWebView.value())
-        editor->evaluateJavaScript(QStringLiteral("if (typeof window.loadFile === 'function') { window.loadFile(")
-                                   + jsonLiteral(path) + QStringLiteral("); }"));
+    // Becoming current adds the file to the recent files, so pages know it from now on.
+    if (!m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + name);
     reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}}));
 }
 
@@ -362,22 +361,21 @@ void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
         QPointer<WebView> shownIn(editor);
         const QString path = *current;
         QTimer::singleShot(100, editor, [shownIn, path]() {
-            QString error;
-            const std::optional<QString> text = KnownFiles::readText(path, &error);
-            if (!shownIn || !text)
+            const DocumentFileReader::Result read = DocumentFileReader::read(path);
+            if (!shownIn || !read.ok)
                 return;
             shownIn->evaluateJavaScript(QStringLiteral("if (typeof window.setEditorContentForRegularFile === 'function') {"
                                                        " window.setEditorContentForRegularFile(")
-                                        + jsonLiteral(*text) + QStringLiteral(", ") + jsonLiteral(*text) + QStringLiteral("); }"));
+                                        + jsonLiteral(read.text) + QStringLiteral(", ") + jsonLiteral(read.text) + QStringLiteral("); }"));
         });
     });
 }
 
 void FileUtilityInterface::selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path)
 {
-    m_delegate->setCurrentFilePath(path);
+    if (!m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
     post(QStringLiteral("SelectFile"), path);
     post(QStringLiteral("ShowTextEditor"));
-    m_delegate->showCurrentFileInEditor();
     reply(sender, id, success());
 }

@@ -172,6 +172,10 @@ void AppDelegate::setupManagers()
         if (self)
             self->readFileFromURL(url);
     };
+    m_urlHandler->onSignInURL = [self](const QUrl &url) {
+        if (self)
+            self->deepLinkManager()->handleDeepLink(url);
+    };
     m_urlHandler->onActivateApp = [self]() {
         if (self)
             self->bringAppToFront();

@@ -13,7 +13,10 @@ URLHandler::Route URLHandler::routeFor(const QUrl &url) const
                           && (isAcceptedScheme ? isAcceptedScheme(url.scheme()) : DeepLinkManager::isAcceptedScheme(url.scheme()));
     if (!accepted)
         return Route::unsupportedScheme;
-    if (url.host() == QLatin1String("oauth2redirect") || url.host() == QLatin1String("auth"))
+    // "orvinta://auth?..." names its target as the host; a redirect scheme's "scheme:/oauth2redirect"
+    // as the first part of its path.
+    const QString target = url.host().isEmpty() ? url.path().section(QLatin1Char('/'), 1, 1) : url.host();
+    if (target == QLatin1String("oauth2redirect") || target == QLatin1String("auth"))
         return Route::signIn;
     return Route::activateOnly;
 }

@@ -3,6 +3,7 @@
 #include "app/OrvintaApp.h"
 #include "app/SingleInstance.h"
 #include "platform/WebEngineSetup.h"
+#include "webbridge/AppSchemeHandler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ void quitOnTermination(QObject *owner)
 int main(int argc, char *argv[])
 {
     WebEngineSetup::prepare();
+    AppSchemeHandler::registerScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
     QApplication::setOrganizationName(QStringLiteral("Orvinta"));

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"
+#include "webbridge/AppSchemeHandler.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageLiteral.h"
 
@@ -89,6 +90,7 @@ struct AppPages
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         WebEngineSetup::prepare();                                                                           \
+        AppSchemeHandler::registerScheme();                                                                  \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestClass tc;                                                                                        \

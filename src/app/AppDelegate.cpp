@@ -172,6 +172,10 @@ void AppDelegate::setupManagers()
         if (self)
             self->readFileFromURL(url);
     };
+    m_urlHandler->onSignInURL = [self](const QUrl &url) {
+        if (self)
+            self->deepLinkManager()->handleDeepLink(url);
+    };
     m_urlHandler->onActivateApp = [self]() {
         if (self)
             self->bringAppToFront();
@@ -349,7 +353,7 @@ void AppDelegate::clearContentStorage(const QString &path)
                + QStringLiteral(", had updated: ") + jsBool(had.updated.has_value()) + QLatin1Char(')'));
 }
 
-void AppDelegate::undoAllModifications()
+void AppDelegate::undoAllModifications(std::function<void(int, const QStringList &)> done)
 {
     struct Counts
     {
@@ -372,9 +376,11 @@ void AppDelegate::undoAllModifications()
     // Runs after the queued undo above.
     QMetaObject::invokeMethod(
         this,
-        [counts]() {
+        [counts, done]() {
             consoleLog(QStringLiteral("📊 Restored ") + QString::number(counts->restored)
                        + QStringLiteral(" files. Errors: ") + QString::number(counts->errors.size()));
+            if (done)
+                done(counts->restored, counts->errors);
         },
         Qt::QueuedConnection);
 }

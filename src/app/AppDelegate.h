@@ -28,6 +28,7 @@ class FileMenuActionsManager;
 class DeepLinkManager;
 class QWidget;
 class QKeyEvent;
+class QMenu;
 
 // The application's one delegate: holder of the state the whole system shares and of one
 // instance of every manager. Created in main() before any component.
@@ -96,7 +97,12 @@ public:
     void markFileUnmodified(const QString &path);
     void recordEditorContentChange(const QString &content, const QString &path);
     void clearContentStorage(const QString &path);
-    void undoAllModifications();
+    // Writes back the before-texts of pending proposals; `done` learns how many files were
+    // restored and what failed.
+    void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done = {});
+    // Accepts the pending proposal of a file by saving the editor text to it.
+    void applyAllModifications(const QString &path, std::function<void(bool saved)> done = {});
+    void applyAllModificationsForAcceptAll(const QString &path, std::function<void(bool saved, const QString &path)> done);
     void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
@@ -118,6 +124,15 @@ public:
 
     // The latest editor text of a file, as the editor page reported it with its last edit.
     std::optional<QString> latestEditorText(const QString &path) const;
+
+    // Every file path of the virtual folder tree, in tree order (duplicates possible).
+    QStringList allVirtualFolderFilePaths() const;
+    // Renames a file in its folder, keeping its extension. Everything kept for the file follows
+    // it: its place in the recent files and the folder tree, its bookmark, current-file status,
+    // modified mark, pending change, stored texts and recovery copy. A failure (a file of that
+    // name exists, the rename fails) is shown in the window and changes nothing. Answers the new
+    // path on success.
+    std::optional<QString> renameFile(const QString &path, const QString &newBaseName);
 
     // Recent files.
     void addToRecentFiles(const QString &path, const std::optional<QUrl> &url = std::nullopt);
@@ -178,6 +193,20 @@ public:
     // Messages in the window. A failure is also logged.
     void showNotice(const QString &message);
     void reportFailure(const QString &message);
+
+    // Commands of the File and Help menus and of the launcher menu.
+    void openFolder();
+    // Writes the editor text to "sequence-diagram.msd" in the temporary folder and offers the
+    // desktop's ways of sharing it.
+    void shareCurrentFile();
+    // The file the last share wrote, while a share is offered.
+    static QString shareFilePath();
+    void openDocumentationGuide();
+    void openMermaidGuide();
+    // Fills the launcher menu: New Document and the newest recent files.
+    void applicationDockMenu(QMenu *menu);
+    void dockMenuNewDocument();
+    void dockMenuOpenRecentFile(const QString &path);
 
     // Life cycle.
     void applicationDidFinishLaunching();

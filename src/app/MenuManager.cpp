@@ -1,6 +1,8 @@
 #include "app/MenuManager.h"
 
 #include "app/AppDelegate.h"
+#include "app/FileMenuActionsManager.h"
+#include "app/TemplateGallery.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QAction>
@@ -95,57 +97,70 @@ MenuManager::MenuManager(QObject *parent) : QObject(parent) {}
 
 void MenuManager::populateMenuBar(QMenuBar *bar)
 {
-    // Every command acts on the delegate found at the time of the click.
-    const auto command = [](QMenu *menu, const QString &title, const QKeySequence &keys, auto action) {
+    // Every command acts on the delegate found at the time of the click; every item is always
+    // enabled, and the operation decides what to do without a current file.
+    const auto command = [](QMenu *menu, const QString &title, const QList<QKeySequence> &keys, auto action) {
         QAction *item = menu->addAction(title);
-        item->setShortcut(keys);
+        item->setShortcuts(keys);
         QObject::connect(item, &QAction::triggered, item, [action]() {
             if (AppDelegate *delegate = AppDelegate::shared())
                 action(delegate);
         });
         return item;
     };
+    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence::keyBindings(key); };
+    const auto keys = [](QKeyCombination combination) { return QList<QKeySequence>{QKeySequence(combination)}; };
 
-    QMenu *file = bar->addMenu(QStringLiteral("File"));
-    command(file, QStringLiteral("New"), QKeySequence::New, [](AppDelegate *d) { d->newDocument(); });
-    command(file, QStringLiteral("Open File..."), QKeySequence::Open, [](AppDelegate *d) { d->openFile(); });
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    command(file, QStringLiteral("New"), standard(QKeySequence::New), [](AppDelegate *d) { d->newDocument(); });
+    QMenu *templates = file->addMenu(QStringLiteral("New From Template"));
+    TemplateGallery::fillMenu(templates, [](const DiagramTemplate &entry) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->fileMenuActionsManager()->newFromTemplate(entry.text, entry.fileName);
+    });
+    file->addSeparator();
+    command(file, QStringLiteral("Open File..."), standard(QKeySequence::Open), [](AppDelegate *d) { d->openFile(); });
+    command(file, QStringLiteral("Open Folder..."), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](AppDelegate *d) { d->openFolder(); });
     QMenu *placeholder = file->addMenu(RecentFilesMenu::title);
     placeholder->addAction(placeholderTitle);
     file->addSeparator();
-    command(file, QStringLiteral("Save"), QKeySequence::Save, [](AppDelegate *d) { d->saveCurrentFile(); });
-    command(file, QStringLiteral("Save As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+    command(file, QStringLiteral("Save"), standard(QKeySequence::Save), [](AppDelegate *d) { d->saveCurrentFile(); });
+    command(file, QStringLiteral("Save As..."), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
             [](AppDelegate *d) { d->saveCurrentFileAs(); });
     QMenu *exportMenu = file->addMenu(QStringLiteral("Export As"));
-    for (const QString &format : {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
-                                  QStringLiteral("msd"), QStringLiteral("sequence")})
-        command(exportMenu, QLatin1Char('.') + format, QKeySequence(),
-                [format](AppDelegate *d) { d->exportCurrentFile(format); });
+    fillExportMenu(exportMenu);
+    command(file, QStringLiteral("Share..."), {}, [](AppDelegate *d) { d->shareCurrentFile(); });
 
-    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
-    command(edit, QStringLiteral("Undo"), QKeySequence::Undo, [](AppDelegate *d) { d->undo(); });
-    command(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](AppDelegate *d) { d->redo(); });
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    command(edit, QStringLiteral("Undo"), standard(QKeySequence::Undo), [](AppDelegate *d) { d->undo(); });
+    command(edit, QStringLiteral("Redo"), standard(QKeySequence::Redo), [](AppDelegate *d) { d->redo(); });
+    command(edit, QStringLiteral("Cut"), standard(QKeySequence::Cut), [](AppDelegate *d) { d->cut(); });
+    command(edit, QStringLiteral("Copy"), standard(QKeySequence::Copy), [](AppDelegate *d) { d->copy(); });
+    command(edit, QStringLiteral("Paste"), standard(QKeySequence::Paste), [](AppDelegate *d) { d->paste(); });
     edit->addSeparator();
-    command(edit, QStringLiteral("Cut"), QKeySequence::Cut, [](AppDelegate *d) { d->cut(); });
-    command(edit, QStringLiteral("Copy"), QKeySequence::Copy, [](AppDelegate *d) { d->copy(); });
-    command(edit, QStringLiteral("Paste"), QKeySequence::Paste, [](AppDelegate *d) { d->paste(); });
-    command(edit, QStringLiteral("Select All"), QKeySequence::SelectAll, [](AppDelegate *d) { d->selectAll(); });
+    command(edit, QStringLiteral("Select All"), standard(QKeySequence::SelectAll), [](AppDelegate *d) { d->selectAll(); });
 
-    QMenu *view = bar->addMenu(QStringLiteral("View"));
-    const auto zoom = [](void (ZoomManager::*operation)()) {
-        return [operation]() {
+    QMenu *window = bar->addMenu(QStringLiteral("&Window"));
+    command(window, QStringLiteral("Reset Zoom to 100%"), keys(Qt::CTRL | Qt::Key_0),
+            [](AppDelegate *d) { d->zoomManager()->resetZoom(); });
+    command(window, QStringLiteral("Zoom In"), standard(QKeySequence::ZoomIn), [](AppDelegate *d) { d->zoomManager()->zoomIn(); });
+    command(window, QStringLiteral("Zoom Out"), standard(QKeySequence::ZoomOut), [](AppDelegate *d) { d->zoomManager()->zoomOut(); });
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    command(help, QStringLiteral("PlantUML Guide"), {}, [](AppDelegate *d) { d->openDocumentationGuide(); });
+    command(help, QStringLiteral("Mermaid Guide"), {}, [](AppDelegate *d) { d->openMermaidGuide(); });
+}
+
+void MenuManager::fillExportMenu(QMenu *menu)
+{
+    for (const QString &format : {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
+                                  QStringLiteral("msd"), QStringLiteral("sequence")}) {
+        QAction *item = menu->addAction(QLatin1Char('.') + format);
+        QObject::connect(item, &QAction::triggered, item, [format]() {
             if (AppDelegate *delegate = AppDelegate::shared())
-                (delegate->zoomManager()->*operation)();
-        };
-    };
-    QAction *reset = view->addAction(QStringLiteral("Reset Zoom to 100%"));
-    reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    QObject::connect(reset, &QAction::triggered, reset, zoom(&ZoomManager::resetZoom));
-    QAction *in = view->addAction(QStringLiteral("Zoom In"));
-    in->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus));
-    QObject::connect(in, &QAction::triggered, in, zoom(&ZoomManager::zoomIn));
-    QAction *out = view->addAction(QStringLiteral("Zoom Out"));
-    out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    QObject::connect(out, &QAction::triggered, out, zoom(&ZoomManager::zoomOut));
+                delegate->exportCurrentFile(format);
+        });
+    }
 }
 
 QMenuBar *MenuManager::mainMenu() const

@@ -37,9 +37,11 @@ public:
 
     static inline const QString placeholderTitle = QStringLiteral("Loading...");
 
-    // Adds the File menu (with the placeholder Open Recently submenu) and the View menu with
-    // the zoom commands to a main window's menu bar.
+    // Adds the File, Edit, Window and Help menus to a main window's menu bar; the Open Recently
+    // submenu starts as a placeholder.
     static void populateMenuBar(QMenuBar *bar);
+    // The "Export As" items (also shown in a file row's context menu).
+    static void fillExportMenu(QMenu *menu);
 
     QMenuBar *mainMenu() const;
     QMenu *fileMenu() const;

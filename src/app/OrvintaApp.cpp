@@ -90,12 +90,10 @@ void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
         m_delegate->applicationShouldHandleReopen();
     showMainWindow();
     URLHandler *handler = m_delegate->urlHandler();
-    for (const QString &file : request.files) {
-        if (handler->onActivateApp)
-            handler->onActivateApp();
-        if (handler->onFileURL)
-            handler->onFileURL(QUrl::fromLocalFile(file));
-    }
+    for (const QString &file : request.files)
+        handler->handleIncomingURL({QUrl::fromLocalFile(file)});
     for (const QUrl &url : request.urls)
-        m_delegate->deepLinkManager()->handleDeepLink(url);
+        handler->handleIncomingURL({url});
+    if (request.newDocument)
+        m_delegate->dockMenuNewDocument();
 }

@@ -91,6 +91,8 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
     const QDir base(workingDirectory);
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--new-document"))
+            request.newDocument = true;
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
         const QUrl url(argument, QUrl::StrictMode);
@@ -112,7 +114,8 @@ QByteArray SingleInstance::encode(const Request &request)
     for (const QUrl &url : request.urls)
         urls.append(url.toString(QUrl::FullyEncoded));
     const QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
-                             {QStringLiteral("urls"), urls}};
+                             {QStringLiteral("urls"), urls},
+                             {QStringLiteral("newDocument"), request.newDocument}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -129,6 +132,7 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
     for (const QJsonValue &url : document.object().value(QStringLiteral("urls")).toArray())
         if (url.isString() && QUrl(url.toString(), QUrl::StrictMode).isValid())
             request.urls << QUrl(url.toString(), QUrl::StrictMode);
+    request.newDocument = document.object().value(QStringLiteral("newDocument")).toBool(false);
     return request;
 }
 

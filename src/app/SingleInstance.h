@@ -19,7 +19,9 @@ public:
     {
         QStringList files;
         QList<QUrl> urls;
-        bool isEmpty() const { return files.isEmpty() && urls.isEmpty(); }
+        // Started from the desktop entry's "New Document" action.
+        bool newDocument = false;
+        bool isEmpty() const { return files.isEmpty() && urls.isEmpty() && !newDocument; }
         bool operator==(const Request &other) const = default;
     };
 

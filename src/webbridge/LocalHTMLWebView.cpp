@@ -11,6 +11,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ResourceLocator.h"
+#include "webbridge/AppSchemeHandler.h"
+#include "webbridge/ChatRequestProxy.h"
+#include "webbridge/FileUtilityInterface.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/PageLiteral.h"
 #include "webbridge/PageScripts.h"
@@ -120,6 +123,18 @@ QString LocalHTMLWebView::numberedSignalsStartScript()
            + style + QStringLiteral("); } })();");
 }
 
+QUrl LocalHTMLWebView::defaultChatEndpoint()
+{
+    return QUrl(QString::fromUtf8(Deployment::accountServerUrl) + QStringLiteral("/api/chat"));
+}
+
+void LocalHTMLWebView::setChatEndpoint(const QUrl &endpoint)
+{
+    if (m_chatProxy)
+        m_chatProxy->deleteLater();
+    m_chatProxy = m_kind == PageKind::Chat ? new ChatRequestProxy(endpoint, this) : nullptr;
+}
+
 QString LocalHTMLWebView::pageFilePath(const QString &fileName, const std::optional<QString> &subdirectory)
 {
     const QString resources = ResourceLocator::resourcePath();
@@ -150,6 +165,10 @@ LocalHTMLWebView::LocalHTMLWebView(const QString &fileName, const std::optional<
         addUserScript(numberedSignalsStartScript(), InjectionTime::AtDocumentStart,
                       QStringLiteral("orvinta-numbered-signals"));
         page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    }
+    if (m_kind == PageKind::Chat) {
+        m_chatProxy = new ChatRequestProxy(defaultChatEndpoint(), this);
+        AppSchemeHandler::installOn(page()->profile(), m_subdirectory.value_or(QStringLiteral("WebContent")));
     }
     page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -283,7 +302,10 @@ void LocalHTMLWebView::Coordinator::afterLoad(WebView *view)
         later(200, [target]() {
             if (!target)
                 return;
-            const QString endpoint = QString::fromUtf8(Deployment::accountServerUrl) + QStringLiteral("/api/chat");
+            auto *page = qobject_cast<LocalHTMLWebView *>(target.data());
+            if (!page || !page->m_chatProxy)
+                return;
+            const QString endpoint = page->m_chatProxy->chatEndpoint().toString();
             target->evaluateJavaScript(PageScripts::apiProxy(endpoint), [](const ScriptResult &r) {
                 consoleLog(r.ok ? QStringLiteral("✅ API proxy injected successfully - Test Name")
                                 : QStringLiteral("❌ Error injecting API proxy: ") + r.error + QStringLiteral(" - Test Name"));
@@ -404,6 +426,8 @@ void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const Q
         handleFileUtilityRequest(sender, body);
     else if (name == QLatin1String("consoleLogHandler"))
         handleConsoleLog(sender, body);
+    else if (name == QLatin1String("apiProxyHandler") && m_view && m_view->m_chatProxy)
+        m_view->m_chatProxy->handleMessage(sender, body);
 }
 
 void LocalHTMLWebView::Coordinator::handleContentHandler(const QJsonValue &body)
@@ -775,18 +799,9 @@ void LocalHTMLWebView::Coordinator::handleAcceptOrReject(bool accept)
 
 void LocalHTMLWebView::Coordinator::handleFileUtilityRequest(WebView *sender, const QJsonValue &body)
 {
-    const QJsonObject request = body.toObject();
-    const QString requestId = request.value(QStringLiteral("requestId")).toString();
-    if (!sender || requestId.isEmpty())
-        return;
-    // File requests from pages are answered once the file interface is in place.
-    const QJsonObject reply{{QStringLiteral("success"), false},
-                            {QStringLiteral("error"), QStringLiteral("Unknown action: ")
-                                                          + request.value(QStringLiteral("action")).toString()}};
-    sender->evaluateJavaScript(QStringLiteral("if (window.fileUtilityAPI) { window.fileUtilityAPI.onResponse(")
-                               + jsonLiteral(requestId) + QStringLiteral(", ")
-                               + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))
-                               + QStringLiteral("); }"));
+    if (!m_fileUtility)
+        m_fileUtility = new FileUtilityInterface(AppDelegate::shared(), sidebarWebView, this);
+    m_fileUtility->handleMessage(sender, body);
 }
 
 QString LocalHTMLWebView::Coordinator::consoleCategoryFor(const QUrl &url)

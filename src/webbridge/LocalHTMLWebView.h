@@ -28,6 +28,8 @@ struct WebViewBinding
 };
 
 class LocalHTMLWebView;
+class FileUtilityInterface;
+class ChatRequestProxy;
 
 // One page of the application's web content: the editor page ("sidebar"), the diagram page
 // ("index") or a chat page ("index" in a folder whose name contains "chat").
@@ -83,6 +85,7 @@ public:
 
         QPointer<LocalHTMLWebView> m_view;
         QSet<const void *> m_webViewsWithThemeInjected;
+        FileUtilityInterface *m_fileUtility = nullptr;
     };
 
     LocalHTMLWebView(const QString &fileName, const std::optional<QString> &subdirectory,
@@ -102,6 +105,10 @@ public:
     // The page's file, or an empty string when it is not found.
     static QString pageFilePath(const QString &fileName, const std::optional<QString> &subdirectory);
 
+    // Where the chat page's requests are relayed (the account server's chat endpoint).
+    static QUrl defaultChatEndpoint();
+    void setChatEndpoint(const QUrl &endpoint);
+
     static const QString defaultZoomLevelKey;
     static const QString showNumberedSignalsKey;
     static const QString numberedSignalsStyleKey;
@@ -115,4 +122,5 @@ private:
     PageKind m_kind;
     WebViewBinding m_webViewBinding;
     Coordinator *m_coordinator;
+    ChatRequestProxy *m_chatProxy = nullptr;
 };

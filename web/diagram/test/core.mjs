@@ -13,7 +13,7 @@ const result = await esbuild.build({
 const code = result.outputFiles[0].text;
 export const core = await import('data:text/javascript;base64,' + Buffer.from(code).toString('base64'));
 
-export const templatesDir = path.join(here, 'fixtures', 'templates');
+export const templatesDir = path.join(here, '..', '..', '..', 'resources', 'templates');
 export const templates = JSON.parse(readFileSync(path.join(templatesDir, 'index.json'), 'utf8'))
   .map(t => ({ ...t, text: readFileSync(path.join(templatesDir, t.file), 'utf8') }));
 void readdirSync;

@@ -1,0 +1,113 @@
+// The delegate's commands of the File and Help menus and of the launcher menu.
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "app/DockMenu.h"
+#include "app/FileMenuActionsManager.h"
+#include "documents/FileOperationsManager.h"
+#include "documents/RecentFilesManager.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSharing.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ResourceLocator.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+void AppDelegate::openFolder()
+{
+    m_fileMenuActionsManager->openFolder();
+}
+
+QString AppDelegate::shareFilePath()
+{
+    return QDir::temp().filePath(QStringLiteral("sequence-diagram.msd"));
+}
+
+void AppDelegate::shareCurrentFile()
+{
+    WebView *editor = m_fileOperationsManager->sidebarWebView;
+    if (!editor)
+        return;
+    QPointer<AppDelegate> self(this);
+    WebViewJavaScriptHelper::getEditorContent(editor, [self](std::optional<QString> text) {
+        if (!self || !text)
+            return;
+        const QString path = shareFilePath();
+        QString error;
+        if (!writeFileAtomically(path, text->toUtf8(), &error)) {
+            consoleLog(QStringLiteral("Error creating temporary file for sharing: ") + error);
+            self->reportFailure(QStringLiteral("The diagram could not be prepared for sharing: ") + error);
+            return;
+        }
+        QWidget *window = QApplication::activeWindow();
+        QMenu *menu = FileSharing().makeMenu(path, window, [self](const QString &message) {
+            if (self)
+                self->reportFailure(message);
+        });
+        menu->popup(window ? window->mapToGlobal(window->rect().center()) : QCursor::pos());
+    });
+}
+
+namespace {
+
+void openGuide(AppDelegate *delegate, const QString &name, const QString &missingText)
+{
+    const QString path = ResourceLocator::webContentPath() + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Help File Not Found"), QStringLiteral("Help File Not Found"),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.setInformativeText(missingText);
+        box.exec();
+        return;
+    }
+    delegate->reportFailure(QStringLiteral("No program could be started to show ") + name + QStringLiteral(".pdf."));
+}
+
+} // namespace
+
+void AppDelegate::openDocumentationGuide()
+{
+    openGuide(this, QStringLiteral("korvala-pro-documentation"),
+              QStringLiteral("The sequence diagram documentation PDF could not be found in the application bundle."));
+}
+
+void AppDelegate::openMermaidGuide()
+{
+    openGuide(this, QStringLiteral("marmaid-documentation"),
+              QStringLiteral("The Mermaid documentation PDF could not be found in the application bundle."));
+}
+
+void AppDelegate::applicationDockMenu(QMenu *menu)
+{
+    m_recentFilesManager->loadRecentFiles();
+    setRecentFiles(m_recentFilesManager->recentFiles());
+    QPointer<AppDelegate> self(this);
+    DockMenu::fill(
+        menu, m_recentFiles, [self]() { if (self) self->dockMenuNewDocument(); },
+        [self](const QString &path) { if (self) self->dockMenuOpenRecentFile(path); });
+}
+
+void AppDelegate::dockMenuNewDocument()
+{
+    newDocument();
+}
+
+void AppDelegate::dockMenuOpenRecentFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        consoleLog(QStringLiteral("❌ Dock menu: File does not exist: ") + path);
+        reportFailure(QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("” no longer exists."));
+        return;
+    }
+    openDocumentAtPath(path);
+}

@@ -1,0 +1,149 @@
+// The delegate's view of the virtual folder tree, and renaming a file listed in it.
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "documents/FilePathResolver.h"
+#include "documents/RecentFilesManager.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/NotificationCenter.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void collectFiles(const QList<FileTreeItem> &items, QStringList *paths)
+{
+    for (const FileTreeItem &item : items) {
+        if (item.isFile())
+            paths->append(item.path());
+        else
+            collectFiles(item.folderRef().children, paths);
+    }
+}
+
+} // namespace
+
+QStringList AppDelegate::allVirtualFolderFilePaths() const
+{
+    QStringList paths;
+    for (const VirtualFolder &folder : m_virtualFolders)
+        collectFiles(folder.children, &paths);
+    return paths;
+}
+
+namespace {
+
+bool replaceInTree(QList<FileTreeItem> &items, const QString &from, const QString &to)
+{
+    bool replaced = false;
+    for (FileTreeItem &item : items) {
+        if (item.isFile() && item.path() == from) {
+            item = FileTreeItem::file(to);
+            replaced = true;
+        } else if (item.isFolder()) {
+            replaced = replaceInTree(item.folderRef().children, from, to) || replaced;
+        }
+    }
+    return replaced;
+}
+
+} // namespace
+
+std::optional<QString> AppDelegate::renameFile(const QString &path, const QString &newBaseName)
+{
+    const QFileInfo old(path);
+    const QString base = newBaseName.trimmed();
+    if (base.isEmpty() || base.contains(QLatin1Char('/')) || base == QLatin1String(".") || base == QLatin1String("..")) {
+        reportFailure(QStringLiteral("Cannot Rename File: '") + newBaseName + QStringLiteral("' is not a file name."));
+        return std::nullopt;
+    }
+    const QString extension = old.suffix();
+    const QString newName = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+    const QString newPath = old.absoluteDir().filePath(newName);
+    if (newPath == old.absoluteFilePath())
+        return newPath;
+    if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
+        consoleLog(QStringLiteral("⚠️ File with name '") + newName + QStringLiteral("' already exists at ") + newPath);
+        reportFailure(QStringLiteral("Cannot Rename File: A file with the name '") + newName
+                      + QStringLiteral("' already exists in this location."));
+        return std::nullopt;
+    }
+    // The current file's latest edits go to its recovery copy first, so they move with it.
+    if (m_currentFilePath == path)
+        writeRecoveryCopyNow();
+
+    FilePathResolver &bookmarks = FilePathResolver::shared();
+    const bool hadBookmark = bookmarks.fileBookmarks().contains(path);
+    const bool renamed = bookmarks.withSecurityScopedAccess<bool>(path, [&](const QString &) {
+        QFile file(path);
+        if (file.rename(newPath))
+            return true;
+        consoleLog(QStringLiteral("❌ Error renaming file: ") + file.errorString());
+        reportFailure(QStringLiteral("Rename Failed: Could not rename file '") + old.fileName() + QStringLiteral("': ")
+                      + file.errorString());
+        return false;
+    });
+    if (!renamed)
+        return std::nullopt;
+
+    if (hadBookmark) {
+        QMap<QString, QByteArray> map = bookmarks.fileBookmarks();
+        map.remove(path);
+        bookmarks.loadBookmarks(map);
+        bookmarks.saveBookmark(newPath, newPath); // stores the whole map
+    }
+
+    if (const qsizetype index = m_recentFiles.indexOf(path); index >= 0) {
+        QStringList recent = m_recentFiles;
+        recent[index] = newPath;
+        setRecentFiles(recent);
+        m_recentFilesManager->replaceAndSave(recent);
+    }
+
+    bool inTree = false;
+    for (VirtualFolder &folder : m_virtualFolderManager->virtualFolders)
+        inTree = replaceInTree(folder.children, path, newPath) || inTree;
+    if (inTree) {
+        m_virtualFolderManager->saveVirtualFolders();
+        setVirtualFolders(m_virtualFolderManager->virtualFolders);
+    }
+
+    // Unsaved work follows the file: its recovery copy, stored texts, pending change and mark.
+    if (const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path); copy && QFileInfo(*copy).isFile()) {
+        QFile file(*copy);
+        if (file.open(QIODevice::ReadOnly)) {
+            RecoveryFileManager::saveRecoveryVersion(newPath, QString::fromUtf8(file.readAll()));
+            file.close();
+            RecoveryFileManager::deleteRecoveryFile(path);
+        }
+    }
+    FileModificationTracker::ContentStorage storage = FileModificationTracker::sharedContentStorage();
+    if (storage.contains(path)) {
+        storage.insert(newPath, storage.take(path));
+        setFileContentStorage(storage);
+    }
+    if (m_latestEditorText.contains(path))
+        m_latestEditorText.insert(newPath, m_latestEditorText.take(path));
+    FileModificationTracker::History history = fileModificationHistory();
+    if (history.contains(path)) {
+        history.insert(newPath, history.take(path));
+        setFileModificationHistory(history);
+    }
+    QSet<QString> modified = modifiedFiles();
+    if (modified.remove(path)) {
+        modified.insert(newPath);
+        setModifiedFiles(modified);
+    }
+
+    if (m_currentDocument && m_currentDocument->filePath() == path)
+        m_currentDocument->setFilePath(newPath);
+    if (m_currentFilePath == path)
+        setCurrentFilePath(newPath);
+
+    NotificationCenter::defaultCenter().post(recentFilesDidChange);
+    consoleLog(QStringLiteral("✅ File renamed from '") + path + QStringLiteral("' to '") + newPath + QLatin1Char('\''));
+    return newPath;
+}

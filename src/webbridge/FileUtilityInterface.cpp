@@ -1,0 +1,381 @@
+#include "webbridge/FileUtilityInterface.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/DocumentFileReader.h"
+#include "documents/FileOperationsManager.h"
+#include "documents/KnownFiles.h"
+#include "platform/NotificationCenter.h"
+#include "webbridge/PageLiteral.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <map>
+
+namespace {
+
+QJsonObject success(const QJsonObject &more = {})
+{
+    QJsonObject o = more;
+    o.insert(QStringLiteral("success"), true);
+    return o;
+}
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString stringField(const QJsonObject &o, const char *name)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    return v.isString() ? v.toString() : QString();
+}
+
+bool hasString(const QJsonObject &o, const char *name)
+{
+    return o.value(QLatin1String(name)).isString();
+}
+
+void post(const QString &name, const QVariant &object = {}, const QVariantMap &info = {})
+{
+    NotificationCenter::defaultCenter().post(name, object, info);
+}
+
+} // namespace
+
+FileUtilityInterface::FileUtilityInterface(AppDelegate *delegate, WebViewBinding sidebarWebView, QObject *parent)
+    : QObject(parent), m_delegate(delegate), m_sidebarWebView(std::move(sidebarWebView))
+{
+}
+
+QString FileUtilityInterface::replyScript(const QString &requestId, const QJsonObject &reply)
+{
+    return QStringLiteral("if (typeof window.fileUtilityAPI !== 'undefined' && window.fileUtilityAPI.onResponse) {"
+                          " window.fileUtilityAPI.onResponse(")
+           + jsonLiteral(requestId) + QStringLiteral(", ")
+           + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)) + QStringLiteral("); }");
+}
+
+QString FileUtilityInterface::documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void FileUtilityInterface::reply(WebView *sender, const QString &requestId, const QJsonObject &reply)
+{
+    if (sender)
+        sender->evaluateJavaScript(replyScript(requestId, reply));
+}
+
+void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const QString &error)
+{
+    reply(sender, requestId, {{QStringLiteral("success"), false}, {QStringLiteral("error"), error}});
+}
+
+KnownFiles FileUtilityInterface::knownFiles() const
+{
+    return KnownFiles(m_delegate->recentFiles(), m_delegate->allVirtualFolderFilePaths(), m_delegate->currentFilePath());
+}
+
+void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body)
+{
+    const QJsonObject request = body.toObject();
+    if (!sender || !body.isObject() || !hasString(request, "action") || !hasString(request, "requestId")) {
+        consoleLog(QStringLiteral("❌ Invalid fileUtilityAPI message format"));
+        return;
+    }
+    const QString action = stringField(request, "action");
+    const QString id = stringField(request, "requestId");
+    if (!m_delegate) {
+        fail(sender, id, QStringLiteral("The application is not ready"));
+        return;
+    }
+    const std::optional<QString> current = m_delegate->currentFilePath();
+    const QString noFile = QStringLiteral("No file currently selected");
+    const QString argument = stringField(request, "filePathOrName");
+    const auto notFound = [&]() { fail(sender, id, QStringLiteral("File not found: ") + argument); };
+
+    if (action == QLatin1String("getFileList")) {
+        getFileList(sender, id);
+    } else if (action == QLatin1String("getCurrentSelectedFile")) {
+        if (!current)
+            return fail(sender, id, noFile);
+        reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), fileNameOf(*current)},
+                                                                         {QStringLiteral("path"), *current}}}}));
+    } else if (action == QLatin1String("getCurrentSelectedFileContent")) {
+        if (!current)
+            return fail(sender, id, noFile);
+        sendFileContent(sender, id, *current, true);
+    } else if (action == QLatin1String("getFileContent")) {
+        if (!hasString(request, "filePathOrName"))
+            return fail(sender, id, QStringLiteral("Missing filePathOrName parameter"));
+        const std::optional<QString> path = knownFiles().findInRecentFiles(argument);
+        if (!path)
+            return notFound();
+        sendFileContent(sender, id, *path, false);
+    } else if (action == QLatin1String("setFileContent")) {
+        if (!hasString(request, "filePathOrName") || !hasString(request, "content"))
+            return fail(sender, id, QStringLiteral("Missing filePathOrName or content parameter"));
+        const std::optional<QString> path = knownFiles().findInVirtualFolders(argument);
+        if (!path)
+            return notFound();
+        setFileContent(sender, id, *path, stringField(request, "content"));
+    } else if (action == QLatin1String("saveFileChanges")) {
+        if (!current)
+            return fail(sender, id, noFile);
+        saveFileChanges(sender, id);
+    } else if (action == QLatin1String("createNewFile")) {
+        createNewFile(sender, id, stringField(request, "fileName"));
+    } else if (action == QLatin1String("showDiff")) {
+        if (!hasString(request, "updatedCode"))
+            return fail(sender, id, QStringLiteral("Missing updatedCode parameter"));
+        reply(sender, id, success({{QStringLiteral("message"), QStringLiteral("Diff editor shown")}}));
+    } else if (action == QLatin1String("applyAllChanges")) {
+        applyAllChanges(sender, id);
+    } else if (action == QLatin1String("undoAllChanges")) {
+        undoAllChanges(sender, id);
+    } else if (action == QLatin1String("showTextEditor") || action == QLatin1String("showCodeEditor")) {
+        post(QStringLiteral("ShowTextEditor"));
+        reply(sender, id, success());
+    } else if (action == QLatin1String("selectFileAndShowCodeEditor")) {
+        if (!hasString(request, "filePathOrName"))
+            return fail(sender, id, QStringLiteral("filePathOrName is required"));
+        const std::optional<QString> path = knownFiles().findInVirtualFolders(argument);
+        if (!path)
+            return notFound();
+        selectFileAndShowCodeEditor(sender, id, *path);
+    } else if (action == QLatin1String("saveFileAs")) {
+        if (!current)
+            return fail(sender, id, noFile);
+        const QString format = hasString(request, "format") ? stringField(request, "format") : QStringLiteral("msd");
+        post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), format}, {QStringLiteral("filePath"), *current}});
+        reply(sender, id, success({{QStringLiteral("format"), format}}));
+    } else if (action == QLatin1String("enterPreviewMode")) {
+        post(QStringLiteral("EnterPreviewMode"));
+        reply(sender, id, success());
+    } else if (action == QLatin1String("hideLeftSidebar")) {
+        post(QStringLiteral("HideLeftSidebar"));
+        reply(sender, id, success());
+    } else if (action == QLatin1String("shareFile")) {
+        if (!hasString(request, "fileName"))
+            return fail(sender, id, QStringLiteral("fileName is required"));
+        const QString name = stringField(request, "fileName");
+        const std::optional<QString> path = knownFiles().findInRecentFiles(name);
+        if (!path)
+            return fail(sender, id, QStringLiteral("File not found: ") + name);
+        post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), *path}, {QStringLiteral("fileName"), name}});
+        reply(sender, id, success({{QStringLiteral("fileName"), name}}));
+    } else {
+        fail(sender, id, QStringLiteral("Unknown action: ") + action);
+    }
+}
+
+void FileUtilityInterface::getFileList(WebView *sender, const QString &id)
+{
+    QJsonArray entries;
+    std::map<QString, bool> parents; // sorted, distinct
+    for (const QString &path : m_delegate->recentFiles()) {
+        const QFileInfo info(path);
+        const bool folder = info.isDir();
+        entries.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
+                                   {QStringLiteral("path"), path},
+                                   {QStringLiteral("type"), folder ? QStringLiteral("folder") : QStringLiteral("file")}});
+        if (!folder) {
+            const QString parent = path.left(qMax(0, path.lastIndexOf(QLatin1Char('/'))));
+            if (!parent.isEmpty() && parent != QLatin1String("/"))
+                parents[parent] = true;
+        }
+    }
+    for (const auto &[parent, unused] : parents)
+        entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(parent).fileName()},
+                                   {QStringLiteral("path"), parent},
+                                   {QStringLiteral("type"), QStringLiteral("folder")}});
+    reply(sender, id, success({{QStringLiteral("data"), entries}}));
+}
+
+void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo)
+{
+    const QString name = fileNameOf(path);
+    const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
+    const FileModificationTracker::FileModificationRef pending = m_delegate->lookupFileModification(path);
+    QString text;
+    if (stored.updated) {
+        consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name
+                   + QStringLiteral("' (includes unsaved changes, length: ") + QString::number(stored.updated->size())
+                   + QStringLiteral(" chars)"));
+        text = *stored.updated;
+    } else if (pending && !pending->applied) {
+        consoleLog(QStringLiteral("⚡ Using pending modification content for '") + name + QStringLiteral("' (length: ")
+                   + QString::number(pending->after.size()) + QStringLiteral(" chars)"));
+        text = pending->after;
+    } else if (stored.original) {
+        consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
+                   + QString::number(stored.original->size()) + QStringLiteral(" chars)"));
+        text = *stored.original;
+    } else {
+        consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
+        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        if (!read.ok)
+            return fail(sender, id, QStringLiteral("Failed to read file: ") + read.reason);
+        text = read.text;
+    }
+    QJsonObject content = success({{QStringLiteral("data"), text}});
+    if (withFileInfo) {
+        content.insert(QStringLiteral("fileName"), name);
+        content.insert(QStringLiteral("filePath"), path);
+    }
+    reply(sender, id, content);
+}
+
+void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content)
+{
+    // The proposal is shown in the file it is for: that file becomes current the one safe way,
+    // which keeps the unsaved text of the file being left.
+    if (m_delegate->currentFilePath() != path && !m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    const QString before = read.ok ? read.text : QString();
+    FileModificationTracker *tracker = m_delegate->fileModificationTracker();
+    tracker->recordModification(path, fileNameOf(path), before, content);
+    m_delegate->markFileModified(path);
+    WebView *editor = m_sidebarWebView.value();
+    if (m_delegate->currentFilePath() == path && editor) {
+        QPointer<WebView> target(editor);
+        editor->evaluateJavaScript(
+            QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content) + QStringLiteral(", ")
+                + jsonLiteral(before) + QLatin1Char(')'),
+            [target, before, content](const ScriptResult &result) {
+                if (!result.ok)
+                    return;
+                QTimer::singleShot(100, target, [target, before, content]() {
+                    if (target)
+                        target->evaluateJavaScript(QStringLiteral("if (typeof window.showDiffEditor === 'function') { window.showDiffEditor(")
+                                                   + jsonLiteral(before) + QStringLiteral(", ") + jsonLiteral(content)
+                                                   + QStringLiteral("); }"));
+                });
+            });
+    }
+    reply(sender, id, success());
+}
+
+void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id)
+{
+    const QString path = *m_delegate->currentFilePath();
+    m_delegate->fileModificationTracker()->markModificationApplied(path);
+    FileOperationsManager *files = m_delegate->fileOperationsManager();
+    if (!files->sidebarWebView)
+        return fail(sender, id, QStringLiteral("Failed to save file"));
+    QPointer<FileUtilityInterface> self(this);
+    QPointer<WebView> target(sender);
+    WebViewJavaScriptHelper::getEditorContent(files->sidebarWebView, [self, target, id, path](std::optional<QString> text) {
+        if (!self || !self->m_delegate)
+            return;
+        self->m_delegate->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {
+            if (!self || !self->m_delegate)
+                return;
+            if (!ok)
+                return self->fail(target, id, QStringLiteral("Failed to save file"));
+            self->m_delegate->markFileUnmodified(path);
+            self->reply(target, id, success());
+            QPointer<AppDelegate> delegate = self->m_delegate;
+            QTimer::singleShot(0, self, [delegate]() {
+                if (!delegate)
+                    return;
+                if (WebView *chat = delegate->chatWebView())
+                    chat->evaluateJavaScript(QStringLiteral("if (typeof window.hidePendingActions === 'function') { window.hidePendingActions(); }"));
+                if (WebView *editor = delegate->sidebarWebView())
+                    editor->evaluateJavaScript(QStringLiteral("if (typeof window.hideDiffEditor === 'function') { window.hideDiffEditor(); }"));
+            });
+        });
+    });
+}
+
+void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, const QString &requestedName)
+{
+    QString name = requestedName;
+    if (name.isEmpty())
+        name = QStringLiteral("untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
+               + QStringLiteral(".msd");
+    // A name is one file name inside the documents folder, nothing more.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String("..") || name.contains(QChar(0)))
+        return fail(sender, id, QStringLiteral("Invalid file name: ") + requestedName);
+    const QString folder = documentsFolder();
+    if (!QDir().mkpath(folder))
+        return fail(sender, id, QStringLiteral("Could not create the documents folder: ") + folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return fail(sender, id, QStringLiteral("A file named '") + name + QStringLiteral("' already exists"));
+        return fail(sender, id, QStringLiteral("Could not create ") + name + QStringLiteral(": ") + file.errorString());
+    }
+    file.close();
+    // Becoming current adds the file to the recent files, so pages know it from now on.
+    if (!m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + name);
+    reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}}));
+}
+
+void FileUtilityInterface::applyAllChanges(WebView *sender, const QString &id)
+{
+    const std::optional<QString> current = m_delegate->currentFilePath();
+    if (!current)
+        return reply(sender, id, success());
+    QPointer<FileUtilityInterface> self(this);
+    QPointer<WebView> target(sender);
+    const QString path = *current;
+    m_delegate->applyAllModifications(path, [self, target, id, path](bool ok) {
+        if (!self)
+            return;
+        if (ok)
+            self->reply(target, id, success());
+        else
+            self->fail(target, id, QStringLiteral("Failed to save ") + fileNameOf(path));
+    });
+}
+
+void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
+{
+    QPointer<FileUtilityInterface> self(this);
+    QPointer<WebView> target(sender);
+    m_delegate->undoAllModifications([self, target, id](int, const QStringList &errors) {
+        if (!self || !self->m_delegate)
+            return;
+        if (!errors.isEmpty())
+            return self->fail(target, id, errors.join(QLatin1Char('\n')));
+        self->reply(target, id, success());
+        const std::optional<QString> current = self->m_delegate->currentFilePath();
+        WebView *editor = self->m_sidebarWebView.value();
+        if (!current || !editor)
+            return;
+        QPointer<WebView> shownIn(editor);
+        const QString path = *current;
+        QTimer::singleShot(100, editor, [shownIn, path]() {
+            const DocumentFileReader::Result read = DocumentFileReader::read(path);
+            if (!shownIn || !read.ok)
+                return;
+            shownIn->evaluateJavaScript(QStringLiteral("if (typeof window.setEditorContentForRegularFile === 'function') {"
+                                                       " window.setEditorContentForRegularFile(")
+                                        + jsonLiteral(read.text) + QStringLiteral(", ") + jsonLiteral(read.text) + QStringLiteral("); }"));
+        });
+    });
+}
+
+void FileUtilityInterface::selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path)
+{
+    if (!m_delegate->openDocumentAtPath(path))
+        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
+    post(QStringLiteral("SelectFile"), path);
+    post(QStringLiteral("ShowTextEditor"));
+    reply(sender, id, success());
+}

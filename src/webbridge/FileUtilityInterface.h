@@ -1,0 +1,48 @@
+#pragma once
+
+#include "webbridge/LocalHTMLWebView.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+class AppDelegate;
+class KnownFiles;
+
+// Answers the pages' `fileUtilityAPI` requests: listing and reading files, proposing, saving,
+// applying and undoing changes of the current file, creating files and asking the main window
+// for a view or a command. Each request is answered once, in the page that sent it, through
+// window.fileUtilityAPI.onResponse(requestId, reply).
+//
+// Pages reach only the files the application knows (recent files, virtual folders, current
+// file); new files are created in the documents folder, never over an existing one.
+class FileUtilityInterface : public QObject
+{
+    Q_OBJECT
+public:
+    FileUtilityInterface(AppDelegate *delegate, WebViewBinding sidebarWebView, QObject *parent = nullptr);
+
+    void handleMessage(WebView *sender, const QJsonValue &body);
+
+    // The script that hands `reply` to the page's callback of `requestId`.
+    static QString replyScript(const QString &requestId, const QJsonObject &reply);
+    // Where createNewFile puts new files.
+    static QString documentsFolder();
+
+private:
+    void reply(WebView *sender, const QString &requestId, const QJsonObject &reply);
+    void fail(WebView *sender, const QString &requestId, const QString &error);
+    KnownFiles knownFiles() const;
+
+    void getFileList(WebView *sender, const QString &id);
+    void sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo);
+    void setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content);
+    void saveFileChanges(WebView *sender, const QString &id);
+    void createNewFile(WebView *sender, const QString &id, const QString &requestedName);
+    void applyAllChanges(WebView *sender, const QString &id);
+    void undoAllChanges(WebView *sender, const QString &id);
+    void selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path);
+
+    QPointer<AppDelegate> m_delegate;
+    WebViewBinding m_sidebarWebView;
+};

@@ -1,0 +1,124 @@
+// The launcher menu and the desktop entry that offers its fixed items; sharing a file through
+// the desktop's nearest equivalents of a sharing picker.
+
+#include "app/DockMenu.h"
+#include "app/SingleInstance.h"
+#include "platform/FileSharing.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+class DockMenuTest : public QObject
+{
+    Q_OBJECT
+
+    static QStringList titles(QMenu *menu)
+    {
+        QStringList list;
+        for (QAction *a : menu->actions())
+            list << (a->isSeparator() ? QStringLiteral("---") : a->text());
+        return list;
+    }
+
+private slots:
+    void sevenRecentFilesShowTheNewestFiveNewestLast()
+    {
+        QStringList recent;
+        for (int i = 1; i <= 7; ++i)
+            recent << QStringLiteral("/docs/f%1.msd").arg(i);
+        QMenu menu;
+        QStringList opened;
+        int created = 0;
+        DockMenu::fill(&menu, recent, [&created]() { ++created; }, [&opened](const QString &p) { opened << p; });
+        QCOMPARE(titles(&menu), (QStringList{QStringLiteral("New Document"), QStringLiteral("---"), QStringLiteral("f5.msd"),
+                                             QStringLiteral("f4.msd"), QStringLiteral("f3.msd"), QStringLiteral("f2.msd"),
+                                             QStringLiteral("f1.msd")}));
+        menu.actions().last()->trigger();
+        menu.actions().first()->trigger();
+        QCOMPARE(opened, QStringList{QStringLiteral("/docs/f1.msd")});
+        QCOMPARE(created, 1);
+    }
+
+    void noRecentFilesShowNewDocumentAlone()
+    {
+        QMenu menu;
+        DockMenu::fill(&menu, {}, []() {}, [](const QString &) {});
+        QCOMPARE(titles(&menu), QStringList{QStringLiteral("New Document")});
+    }
+
+    void desktopEntryOffersTheFixedItems()
+    {
+        const QString source = qEnvironmentVariable("ORVINTA_SOURCE_DIR");
+        QFile file(source + QStringLiteral("/resources/orvinta.desktop"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QHash<QString, QString> values; // "group/key" -> value
+        QString group;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+                group = line.mid(1, line.size() - 2);
+            else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0)
+                values.insert(group + QLatin1Char('/') + line.left(eq), line.mid(eq + 1));
+        }
+        const QStringList actions = values.value(QStringLiteral("Desktop Entry/Actions"))
+                                        .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList expected;
+        for (const DockMenu::FixedItem &item : DockMenu::fixedItems()) {
+            expected << item.desktopAction;
+            const QString group = QStringLiteral("Desktop Action ") + item.desktopAction;
+            QCOMPARE(values.value(group + QStringLiteral("/Name")), item.title);
+            const QStringList exec = values.value(group + QStringLiteral("/Exec")).split(QLatin1Char(' '));
+            // The action starts the application with an option it understands.
+            QVERIFY(SingleInstance::parseArguments(QStringList{QStringLiteral("orvinta")} + exec.mid(1), QStringLiteral("/")).newDocument);
+        }
+        QCOMPARE(actions, expected);
+        const QString mimeTypes = values.value(QStringLiteral("Desktop Entry/MimeType"));
+        QVERIFY(mimeTypes.contains(QLatin1String("x-scheme-handler/orvinta")));
+        QVERIFY(mimeTypes.contains(QLatin1String("application/x-orvinta-msd")));
+        QFile mime(source + QStringLiteral("/resources/orvinta-mime.xml"));
+        QVERIFY(mime.open(QIODevice::ReadOnly));
+        const QByteArray xml = mime.readAll();
+        QVERIFY(xml.contains("type=\"application/x-orvinta-msd\"") && xml.contains("*.msd"));
+        // A second launch from the action hands the request over intact.
+        SingleInstance::Request request;
+        request.newDocument = true;
+        QCOMPARE(SingleInstance::decode(SingleInstance::encode(request)), std::optional(request));
+    }
+
+    void sharingOffersMailCopyAndFolder()
+    {
+        QList<QStringList> started;
+        bool canStart = true;
+        FileSharing sharing([&](const QString &program, const QStringList &arguments) {
+            started << (QStringList{program} + arguments);
+            return canStart;
+        });
+        const QString path = QStringLiteral("/tmp/share me/sequence-diagram.msd");
+        QStringList failures;
+        QMenu *menu = sharing.makeMenu(path, nullptr, [&failures](const QString &m) { failures << m; });
+        QCOMPARE(titles(menu), (QStringList{QStringLiteral("Email..."), QStringLiteral("Copy File"), QStringLiteral("Show in Folder")}));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(started.last(), (QStringList{QStringLiteral("xdg-email"), QStringLiteral("--subject"),
+                                              QStringLiteral("sequence-diagram.msd"), QStringLiteral("--attach"), path}));
+        menu->actions().at(2)->trigger();
+        QCOMPARE(started.last(), (QStringList{QStringLiteral("xdg-open"), QStringLiteral("/tmp/share me")}));
+        menu->actions().at(1)->trigger();
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(copied->data(QStringLiteral("x-special/gnome-copied-files")),
+                 QByteArray("copy\nfile:///tmp/share%20me/sequence-diagram.msd"));
+        QVERIFY(failures.isEmpty());
+        canStart = false;
+        menu->actions().at(0)->trigger();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().contains(QLatin1String("sequence-diagram.msd")));
+        delete menu;
+    }
+};
+
+QTEST_MAIN(DockMenuTest)
+#include "tst_dockmenu.moc"

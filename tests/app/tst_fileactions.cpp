@@ -1,0 +1,238 @@
+// Renaming a file, clearing the recent files and importing a folder of diagram files, on real
+// files in a temporary folder.
+
+#include "app/AppDelegate.h"
+#include "app/FileMenuActionsManager.h"
+#include "documents/DiagramFolderScanner.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/RecentFilesManager.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes = "sequenceDiagram\n    A->>B: hi")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const VirtualFolder *topFolder(const QList<VirtualFolder> &folders, const QString &name)
+{
+    for (const VirtualFolder &f : folders)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+// "sub/inner/file.msd" lines for every file under `folder`.
+QStringList describe(const QList<FileTreeItem> &items, const QString &prefix = {})
+{
+    QStringList lines;
+    for (const FileTreeItem &item : items) {
+        if (item.isFile())
+            lines << prefix + QFileInfo(item.path()).fileName();
+        else
+            lines << describe(item.folderRef().children, prefix + item.folderRef().name + QLatin1Char('/'));
+    }
+    return lines;
+}
+
+} // namespace
+
+class FileActionsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    AppDelegate *m_delegate = nullptr;
+    QStringList m_failures;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_delegate = new AppDelegate;
+        m_failures.clear();
+        connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
+            if (error)
+                m_failures << message;
+        });
+    }
+
+    void cleanup()
+    {
+        delete m_delegate;
+        m_delegate = nullptr;
+    }
+
+    void renameRefusesAnExistingName()
+    {
+        write(path(QStringLiteral("a.msd")), "A");
+        write(path(QStringLiteral("b.msd")), "B");
+        m_delegate->setRecentFiles({path(QStringLiteral("a.msd"))});
+        QCOMPARE(m_delegate->renameFile(path(QStringLiteral("a.msd")), QStringLiteral("b")), std::nullopt);
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY(m_failures.first().contains(QLatin1String("'b.msd' already exists")));
+        QCOMPARE(read(path(QStringLiteral("a.msd"))), QByteArray("A"));
+        QCOMPARE(read(path(QStringLiteral("b.msd"))), QByteArray("B"));
+        QCOMPARE(m_delegate->recentFiles(), QStringList{path(QStringLiteral("a.msd"))});
+        QCOMPARE(m_delegate->renameFile(path(QStringLiteral("a.msd")), QStringLiteral("../elsewhere")), std::nullopt);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.msd"))));
+    }
+
+    void renameCarriesEverythingKeptForTheFile()
+    {
+        const QString oldPath = path(QStringLiteral("flow.msd"));
+        const QString newPath = path(QStringLiteral("login flow.msd"));
+        write(oldPath, "on disk");
+        FilePathResolver::shared().saveBookmark(oldPath, oldPath);
+        m_delegate->setRecentFiles({path(QStringLiteral("other.msd")), oldPath});
+        VirtualFolder folder{QUuid::createUuid(), QStringLiteral("Work"), {FileTreeItem::file(oldPath)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {folder};
+        m_delegate->setVirtualFolders({folder});
+        m_delegate->setCurrentFilePath(oldPath);
+        FileModificationTracker *tracker = m_delegate->fileModificationTracker();
+        tracker->storeOriginalContent(QStringLiteral("on disk"), oldPath);
+        tracker->storeUpdatedContent(QStringLiteral("unsaved edit"), oldPath, false);
+        tracker->recordModification(oldPath, QStringLiteral("flow.msd"), QStringLiteral("on disk"), QStringLiteral("proposal"));
+        m_delegate->markFileModified(oldPath);
+        RecoveryFileManager::saveRecoveryVersion(oldPath, QStringLiteral("unsaved edit"));
+        QTest::qWait(50);
+
+        QCOMPARE(m_delegate->renameFile(oldPath, QStringLiteral("login flow")), std::optional(newPath));
+        QTest::qWait(50);
+        QVERIFY(m_failures.isEmpty());
+        QVERIFY(!QFileInfo::exists(oldPath));
+        QCOMPARE(read(newPath), QByteArray("on disk"));
+        QCOMPARE(m_delegate->recentFiles(), (QStringList{path(QStringLiteral("other.msd")), newPath}));
+        QCOMPARE(Preferences::standard().stringList(RecentFilesManager(QStringLiteral("com.orvinta.recentFiles"), 10).recentFilesKey()).value(1), newPath);
+        QCOMPARE(describe(m_delegate->virtualFolderManager()->virtualFolders.first().children), QStringList{QStringLiteral("login flow.msd")});
+        QCOMPARE(m_delegate->currentFilePath(), std::optional(newPath));
+        QCOMPARE(Preferences::standard().stringValue(AppDelegate::currentFilePathKey), newPath);
+        QVERIFY(m_delegate->modifiedFiles().contains(newPath));
+        QVERIFY(!m_delegate->modifiedFiles().contains(oldPath));
+        QVERIFY(m_delegate->lookupFileModification(newPath));
+        QVERIFY(!m_delegate->lookupFileModification(oldPath));
+        QCOMPARE(FileModificationTracker::getStoredContents(newPath).updated, std::optional(QStringLiteral("unsaved edit")));
+        QVERIFY(!FileModificationTracker::getStoredContents(oldPath).updated);
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(newPath);
+        QVERIFY(copy && QFileInfo(*copy).isFile());
+        QCOMPARE(read(*copy), QByteArray("unsaved edit"));
+        const std::optional<QString> oldCopy = RecoveryFileManager::getRecoveryFileURL(oldPath);
+        QVERIFY(!oldCopy || !QFileInfo::exists(*oldCopy));
+        QVERIFY(FilePathResolver::shared().fileBookmarks().contains(newPath));
+        QVERIFY(!FilePathResolver::shared().fileBookmarks().contains(oldPath));
+        QVERIFY(FilePathResolver::storedBookmarks().contains(newPath));
+    }
+
+    void clearEmptiesRecentFilesAndFolders()
+    {
+        write(path(QStringLiteral("c.msd")));
+        m_delegate->addToRecentFiles(path(QStringLiteral("c.msd")));
+        QTRY_VERIFY(m_delegate->recentFilesManager()->recentFiles().contains(path(QStringLiteral("c.msd"))));
+        VirtualFolder folder{QUuid::createUuid(), QStringLiteral("F"), {FileTreeItem::file(path(QStringLiteral("c.msd")))}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {folder};
+        m_delegate->virtualFolderManager()->saveVirtualFolders();
+        m_delegate->clearRecentFilesAction();
+        QVERIFY(m_delegate->recentFiles().isEmpty());
+        QVERIFY(m_delegate->virtualFolders().isEmpty());
+        AppDelegate reloaded;
+        reloaded.virtualFolderManager()->loadVirtualFolders({});
+        QVERIFY(reloaded.virtualFolderManager()->virtualFolders.isEmpty() || describe(reloaded.virtualFolderManager()->virtualFolders.first().children).isEmpty());
+    }
+
+    void folderImportTakesDiagramFilesUpToDepthThree()
+    {
+        const QString root = path(QStringLiteral("Diagrams"));
+        write(root + QStringLiteral("/top.msd"));
+        write(root + QStringLiteral("/CAPS.MSD"));
+        write(root + QStringLiteral("/notes.txt"));
+        write(root + QStringLiteral("/flow.Sequence"));
+        write(root + QStringLiteral("/readme.md"));
+        write(root + QStringLiteral("/other.puml"));
+        write(root + QStringLiteral("/.hidden.msd"));
+        write(root + QStringLiteral("/.git/inside.msd"));
+        write(root + QStringLiteral("/one/two/deep.msd"));          // depth 3
+        write(root + QStringLiteral("/one/two/three/deeper.msd"));  // depth 4
+        write(root + QStringLiteral("/one/first.msd"));
+        write(root + QStringLiteral("/empty/nothing.md"));
+        QVERIFY(QFile::link(root, root + QStringLiteral("/one/loop")));
+
+        FileMenuActionsManager *actions = m_delegate->fileMenuActionsManager();
+        QSignalSpy changed(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QCOMPARE(actions->importFolder(root), 6);
+        const VirtualFolder *imported = topFolder(m_delegate->virtualFolders(), QStringLiteral("Diagrams"));
+        QVERIFY(imported);
+        QCOMPARE(describe(imported->children),
+                 (QStringList{QStringLiteral("CAPS.MSD"), QStringLiteral("flow.Sequence"), QStringLiteral("notes.txt"),
+                              QStringLiteral("top.msd"), QStringLiteral("one/first.msd"), QStringLiteral("one/two/deep.msd")}));
+        QVERIFY(FilePathResolver::shared().fileBookmarks().contains(root));
+
+        // Importing again adds to the same folder, without doubles.
+        write(root + QStringLiteral("/later.msd"));
+        QCOMPARE(actions->importFolder(root), 1);
+        int named = 0;
+        for (const VirtualFolder &f : m_delegate->virtualFolders())
+            named += f.name == QLatin1String("Diagrams");
+        QCOMPARE(named, 1);
+        QCOMPARE(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Diagrams"))->children).size(), 7);
+
+        // Stored: a new start shows the same tree.
+        AppDelegate reloaded;
+        reloaded.virtualFolderManager()->loadVirtualFolders({});
+        QVERIFY(topFolder(reloaded.virtualFolderManager()->virtualFolders, QStringLiteral("Diagrams")));
+
+        // Nothing to import: no folder.
+        write(path(QStringLiteral("Plain/readme.md")));
+        QCOMPARE(actions->importFolder(path(QStringLiteral("Plain"))), 0);
+        QVERIFY(!topFolder(m_delegate->virtualFolders(), QStringLiteral("Plain")));
+    }
+
+    void folderImportStopsAtOneHundredFiles()
+    {
+        const QString root = path(QStringLiteral("Many"));
+        for (int i = 0; i < 150; ++i)
+            write(root + QStringLiteral("/f%1.msd").arg(i, 3, 10, QLatin1Char('0')));
+        QCOMPARE(m_delegate->fileMenuActionsManager()->importFolder(root), 100);
+        const QStringList files = describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Many"))->children);
+        QCOMPARE(files.size(), 100);
+        QCOMPARE(files.first(), QStringLiteral("f000.msd"));
+        QCOMPARE(files.last(), QStringLiteral("f099.msd"));
+    }
+
+    void openFolderImportsTheChosenFolder()
+    {
+        const QString root = path(QStringLiteral("Chosen"));
+        write(root + QStringLiteral("/x.msd"));
+        FileMenuActionsManager::setFolderPanel([root](auto done) { done(root); });
+        m_delegate->openFolder();
+        QVERIFY(topFolder(m_delegate->virtualFolders(), QStringLiteral("Chosen")));
+        FileMenuActionsManager::setFolderPanel([](auto done) { done(std::nullopt); });
+        const qsizetype before = m_delegate->virtualFolders().size();
+        m_delegate->openFolder();
+        QCOMPARE(m_delegate->virtualFolders().size(), before);
+        FileMenuActionsManager::setFolderPanel({});
+    }
+};
+
+QTEST_MAIN(FileActionsTest)
+#include "tst_fileactions.moc"

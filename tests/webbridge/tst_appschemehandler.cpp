@@ -1,0 +1,106 @@
+// The app:// scheme: which request paths serve which files of the page folder, with which
+// types, and that nothing outside the folder is ever served.
+
+#include "webbridge/AppSchemeHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class AppSchemeHandlerTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_resources;
+    AppSchemeHandler m_handler{QStringLiteral("WebContent/chat")};
+
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = m_resources.filePath(relative);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_resources.isValid());
+        write(QStringLiteral("WebContent/chat/index.html"), "<html>chat</html>");
+        write(QStringLiteral("WebContent/chat/_next/static/app.js"), "app()");
+        write(QStringLiteral("WebContent/chat/assets/logo.png"), "PNG");
+        write(QStringLiteral("WebContent/chat/assets/logo.svg"), "<svg/>");
+        write(QStringLiteral("WebContent/chat/assets/style.css"), "body{}");
+        write(QStringLiteral("WebContent/chat/assets/font.woff2"), "wOF2");
+        write(QStringLiteral("WebContent/chat/assets/UPPER.JS"), "x");
+        write(QStringLiteral("WebContent/secret.txt"), "secret");
+        write(QStringLiteral("WebContent/chat/assets-secret.txt"), "secret");
+        QVERIFY(QFile::link(m_resources.filePath(QStringLiteral("WebContent/secret.txt")),
+                            m_resources.filePath(QStringLiteral("WebContent/chat/assets/linked.txt"))));
+        QVERIFY(QFile::link(m_resources.filePath(QStringLiteral("WebContent")),
+                            m_resources.filePath(QStringLiteral("WebContent/chat/assets/up"))));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("servedOrDescription");
+        QTest::addColumn<QByteArray>("mimeType");
+
+        const QByteArray html = "text/html";
+        QTest::newRow("host names the page") << "app://index.html" << 200 << "<html>chat</html>" << html;
+        QTest::newRow("host with slash") << "app://index.html/" << 200 << "<html>chat</html>" << html;
+        QTest::newRow("empty host") << "app:///index.html" << 200 << "<html>chat</html>" << html;
+        QTest::newRow("script under _next") << "app://index.html/_next/static/app.js" << 200 << "app()"
+                                            << QByteArray("application/javascript");
+        QTest::newRow("png is plain bytes") << "app://index.html/assets/logo.png" << 200 << "PNG"
+                                            << QByteArray("application/octet-stream");
+        QTest::newRow("svg") << "app://index.html/assets/logo.svg" << 200 << "<svg/>" << QByteArray("image/svg+xml");
+        QTest::newRow("css") << "app://index.html/assets/style.css" << 200 << "body{}" << QByteArray("text/css");
+        QTest::newRow("font") << "app://index.html/assets/font.woff2" << 200 << "wOF2" << QByteArray("font/woff2");
+        QTest::newRow("upper-case extension") << "app://index.html/assets/UPPER.JS" << 200 << "x"
+                                              << QByteArray("application/octet-stream");
+        QTest::newRow("assets as host") << "app://assets/logo.svg" << 404 << "File not found: /logo.svg" << QByteArray();
+        QTest::newRow("assets alone") << "app://assets" << 404 << "File not found: /assets" << QByteArray();
+        QTest::newRow("unknown pattern") << "app://index.html/about" << 404 << "File not found: /about" << QByteArray();
+        QTest::newRow("missing asset") << "app://index.html/assets/none.js" << 404 << "File not found: /assets/none.js"
+                                       << QByteArray();
+        // Nothing outside the page folder, however the path is written.
+        QTest::newRow("dot-dot") << "app://index.html/assets/../../secret.txt" << 403 << "" << QByteArray();
+        QTest::newRow("encoded dot-dot") << "app://index.html/assets/%2e%2e/%2E%2E/secret.txt" << 403 << "" << QByteArray();
+        QTest::newRow("encoded slashes") << "app://index.html/_next/..%2f..%2fsecret.txt" << 403 << "" << QByteArray();
+        QTest::newRow("sibling by prefix") << "app://index.html/assets/../../chat/assets-secret.txt" << 403 << ""
+                                           << QByteArray();
+        QTest::newRow("file link out") << "app://index.html/assets/linked.txt" << 403 << "" << QByteArray();
+        QTest::newRow("folder link out") << "app://index.html/assets/up/secret.txt" << 403 << "" << QByteArray();
+    }
+
+    void answers()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, status);
+        QFETCH(QString, servedOrDescription);
+        QFETCH(QByteArray, mimeType);
+        const AppSchemeHandler::Answer a = m_handler.answer(QUrl(url), m_resources.path());
+        QCOMPARE(a.status, status);
+        if (status == 200) {
+            QCOMPARE(a.body, servedOrDescription.toUtf8());
+            QCOMPARE(a.mimeType, mimeType);
+        } else {
+            QVERIFY(a.body.isEmpty());
+            if (!servedOrDescription.isEmpty())
+                QCOMPARE(a.description, servedOrDescription);
+        }
+    }
+
+    void noUrlIsInvalid()
+    {
+        QCOMPARE(m_handler.answer(QUrl(), m_resources.path()).status, 400);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppSchemeHandlerTest)
+#include "tst_appschemehandler.moc"

@@ -1,0 +1,166 @@
+// The chat page, served over app://, sends a message through the native request proxy to a
+// loopback chat endpoint and shows the answer; the proxy relays only to that endpoint.
+
+#include "PageTestSupport.h"
+#include "webbridge/ChatRequestProxy.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace PageTest;
+
+class ChatPageTest : public QObject
+{
+    Q_OBJECT
+
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QPointer<WebView> m_index, m_sidebar;
+    LocalHTMLWebView *m_chat = nullptr;
+    QList<QPair<QByteArray, QByteArray>> m_lastHeaders;
+    QByteArray m_lastMethod;
+    int m_requests = 0;
+
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1/api/chat").arg(m_port); }
+
+    // Posts a proxy message from the page and answers the reply the page receives.
+    QVariantMap relay(const QString &message)
+    {
+        const ScriptResult posted = evaluate(m_chat, QStringLiteral("window.__answers = [];"
+                                                                    "window.handleAPIProxyResponse = r => window.__answers.push(r);"
+                                                                    "window.webkit.messageHandlers.apiProxyHandler.postMessage(")
+                                                         + message + QStringLiteral(");"));
+        if (!posted.ok)
+            return {{QStringLiteral("postFailed"), posted.error}};
+        QDeadlineTimer deadline(10000);
+        while (value(m_chat, QStringLiteral("window.__answers.length")).toInt() == 0 && !deadline.hasExpired())
+            QTest::qWait(10);
+        return value(m_chat, QStringLiteral("window.__answers[0]")).toMap();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server.route(QStringLiteral("/api/chat"), [this](const QHttpServerRequest &request) {
+            ++m_requests;
+            m_lastHeaders = request.headers();
+            m_lastMethod = request.method() == QHttpServerRequest::Method::Get ? "GET" : "OTHER";
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+            const QString last = messages.isEmpty() ? QString()
+                                                    : messages.last().toObject().value(QStringLiteral("content")).toString();
+            if (last == QLatin1String("fail"))
+                return QHttpServerResponse("text/plain", "server broke", QHttpServerResponse::StatusCode::InternalServerError);
+            if (last == QLatin1String("bytes"))
+                return QHttpServerResponse("text/plain", QByteArray("\xff\xfe\xfd"));
+            return QHttpServerResponse(QJsonObject{{QStringLiteral("reply"), QStringLiteral("Echo: ") + last}});
+        });
+        m_server.route(QStringLiteral("/api/other"), []() { return QHttpServerResponse("other"); });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_port != 0);
+
+        m_chat = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent/chat"), WebViewBinding::to(&m_index),
+                                      WebViewBinding::to(&m_index), WebViewBinding::to(&m_sidebar));
+        m_chat->setChatEndpoint(QUrl(endpoint()));
+        m_chat->resize(500, 600);
+        m_chat->show();
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("window.apiProxyInjected === true")).toBool(), 20000);
+        QCOMPARE(m_chat->url().scheme(), QStringLiteral("app"));
+    }
+
+    void cleanupTestCase() { delete m_chat; }
+
+    void userSendsAMessageAndSeesTheAnswer()
+    {
+        QVERIFY(evaluate(m_chat, QStringLiteral("document.getElementById('input').value = 'Hello <b>there</b>';"
+                                                "document.getElementById('send').click();")).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.assistant').length")).toInt() == 1, 10000);
+        QCOMPARE(value(m_chat, QStringLiteral("document.querySelector('#messages li.assistant').textContent")).toString(),
+                 QStringLiteral("Echo: Hello <b>there</b>"));
+        // Text stays text.
+        QCOMPARE(value(m_chat, QStringLiteral("document.querySelectorAll('#messages b').length")).toInt(), 0);
+
+        QVERIFY(evaluate(m_chat, QStringLiteral("document.getElementById('input').value = 'fail';"
+                                                "document.getElementById('send').click();")).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.error').length")).toInt() == 1, 10000);
+        QVERIFY(value(m_chat, QStringLiteral("document.querySelector('#messages li.error').textContent")).toString().contains(QLatin1String("500")));
+    }
+
+    void relaysWhatThePageSends()
+    {
+        QVariantMap r = relay(QStringLiteral("{requestId: '7', url: ") + jsonLiteral(endpoint())
+                              + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"hi\"}]}'}"));
+        QCOMPARE(r.value(QStringLiteral("requestId")).toString(), QStringLiteral("7"));
+        QCOMPARE(r.value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(QJsonDocument::fromJson(r.value(QStringLiteral("body")).toByteArray()).object().value(QStringLiteral("reply")).toString(),
+                 QStringLiteral("Echo: hi"));
+        const auto header = [this](const QByteArray &name) {
+            for (const auto &[key, value] : m_lastHeaders)
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return value;
+            return QByteArray();
+        };
+        QCOMPARE(m_lastMethod, QByteArray("OTHER")); // POST by default
+        QCOMPARE(header("Content-Type"), QByteArray("application/json"));
+
+        r = relay(QStringLiteral("{requestId: '8', url: ") + jsonLiteral(endpoint())
+                  + QStringLiteral(", headers: {'content-type': 'text/plain', 'X-Page': 'yes'}, body: 'x'}"));
+        QCOMPARE(header("Content-Type"), QByteArray("text/plain"));
+        QCOMPARE(header("X-Page"), QByteArray("yes"));
+
+        // One header value that is not text: no page headers at all.
+        relay(QStringLiteral("{requestId: '9', url: ") + jsonLiteral(endpoint())
+              + QStringLiteral(", headers: {'X-Page': 'yes', 'X-Count': 3}, body: 'x'}"));
+        QCOMPARE(header("X-Page"), QByteArray());
+
+        r = relay(QStringLiteral("{requestId: '10', url: ") + jsonLiteral(endpoint())
+                  + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"fail\"}]}'}"));
+        QCOMPARE(r.value(QStringLiteral("status")).toInt(), 500);
+        QCOMPARE(r.value(QStringLiteral("body")).toString(), QStringLiteral("server broke"));
+
+        r = relay(QStringLiteral("{requestId: '11', url: ") + jsonLiteral(endpoint())
+                  + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"bytes\"}]}'}"));
+        QCOMPARE(r.value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(r.value(QStringLiteral("body")).toString(), QString());
+    }
+
+    void refusesEverythingButTheChatEndpoint_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error");
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+        QTest::newRow("other path") << base + QStringLiteral("/api/other") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("path below") << base + QStringLiteral("/api/chat/../other") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("other port") << QStringLiteral("http://127.0.0.1:1/api/chat") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("other host") << QStringLiteral("http://localhost:%1/api/chat").arg(m_port)
+                                    << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << QStringLiteral("Invalid URL");
+        QTest::newRow("not a URL") << QStringLiteral("http://exa mple.com/api/chat") << QStringLiteral("Invalid URL");
+    }
+
+    void refusesEverythingButTheChatEndpoint()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        const int before = m_requests;
+        const QVariantMap r = relay(QStringLiteral("{requestId: 'r', url: ") + jsonLiteral(url) + QStringLiteral(", body: 'x'}"));
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
+        QCOMPARE(m_requests, before);
+    }
+
+    void messageWithoutIdIsDropped()
+    {
+        QVERIFY(evaluate(m_chat, QStringLiteral("window.__answers = [];"
+                                                "window.webkit.messageHandlers.apiProxyHandler.postMessage({url: ")
+                                     + jsonLiteral(endpoint()) + QStringLiteral(", body: 'x'});")).ok);
+        QTest::qWait(500);
+        QCOMPARE(value(m_chat, QStringLiteral("window.__answers.length")).toInt(), 0);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(ChatPageTest)
+#include "tst_chatpage.moc"

@@ -1,0 +1,264 @@
+// Requests of the pages' file interface, posted from a real diagram page and answered in it:
+// replies, refusals of files the application does not know, new files, and failures reported
+// as failures.
+
+#include "PageTestSupport.h"
+#include "documents/FileModificationTracker.h"
+#include "platform/NotificationCenter.h"
+#include "webbridge/FileUtilityInterface.h"
+#include "webbridge/PageScripts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace PageTest;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FileUtilityInterfaceTest : public QObject
+{
+    Q_OBJECT
+
+    AppPages m_pages;
+    QTemporaryDir m_dir;
+
+    // Calls window.fileUtilityAPI.<call> with a callback and answers the page's reply.
+    QVariantMap ask(const QString &call)
+    {
+        std::optional<ScriptResult> result;
+        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await new Promise(r => window.fileUtilityAPI.")
+                                                 + call + QStringLiteral(");"),
+                                             {}, [&result](const ScriptResult &r) { result = r; });
+        QDeadlineTimer deadline(10000);
+        while (!result && !deadline.hasExpired())
+            QTest::qWait(5);
+        return result && result->ok ? result->value.toMap() : QVariantMap{{QStringLiteral("timedOut"), true}};
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_pages.open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("b"))));
+        writeFile(path(QStringLiteral("a/x.msd")), "sequenceDiagram\n    A->>B: x");
+        writeFile(path(QStringLiteral("b/y.msd")), "sequenceDiagram\n    A->>B: y");
+        writeFile(path(QStringLiteral("a/z.msd")), "sequenceDiagram\n    A->>B: z");
+        writeFile(path(QStringLiteral("outside.msd")), "not yours");
+        QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), path(QStringLiteral("a/passwd.msd"))));
+        m_pages.delegate->setRecentFiles({path(QStringLiteral("a/x.msd")), path(QStringLiteral("b/y.msd")),
+                                          path(QStringLiteral("a/z.msd"))});
+        VirtualFolder root{QUuid::createUuid(), QString(), {FileTreeItem::file(path(QStringLiteral("b/tree-only.msd")))}, true};
+        writeFile(path(QStringLiteral("b/tree-only.msd")), "@startuml\nA -> B\n@enduml");
+        m_pages.delegate->setVirtualFolders({root});
+    }
+
+    void cleanupTestCase() { m_pages.close(); }
+
+    void fileListPutsFilesThenTheirFolders()
+    {
+        m_pages.delegate->setRecentFiles({path(QStringLiteral("a/x.msd")), path(QStringLiteral("b/y.msd")),
+                                          path(QStringLiteral("a/z.msd"))});
+        const QVariantMap r = ask(QStringLiteral("getFileList(r)"));
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), true);
+        QStringList shown;
+        for (const QVariant &entry : r.value(QStringLiteral("data")).toList())
+            shown << entry.toMap().value(QStringLiteral("type")).toString() + QLatin1Char(' ')
+                         + entry.toMap().value(QStringLiteral("path")).toString();
+        QCOMPARE(shown, (QStringList{QStringLiteral("file ") + path(QStringLiteral("a/x.msd")),
+                                     QStringLiteral("file ") + path(QStringLiteral("b/y.msd")),
+                                     QStringLiteral("file ") + path(QStringLiteral("a/z.msd")),
+                                     QStringLiteral("folder ") + path(QStringLiteral("a")),
+                                     QStringLiteral("folder ") + path(QStringLiteral("b"))}));
+    }
+
+    void readsOnlyKnownFiles_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("system file") << QStringLiteral("getFileContent('/etc/passwd', r)")
+                                     << QStringLiteral("File not found: /etc/passwd");
+        const QString escaped = m_dir.path() + QStringLiteral("/a/../../../../etc/passwd");
+        QTest::newRow("dot-dot out of a known folder") << QStringLiteral("getFileContent(") + jsonLiteral(escaped) + QStringLiteral(", r)")
+                                                       << QStringLiteral("File not found: ") + escaped;
+        QTest::newRow("link in a known folder leading out") << QStringLiteral("getFileContent(") + jsonLiteral(path(QStringLiteral("a/passwd.msd"))) + QStringLiteral(", r)")
+                                                            << QStringLiteral("File not found: ") + path(QStringLiteral("a/passwd.msd"));
+        QTest::newRow("unknown file beside known ones") << QStringLiteral("getFileContent(") + jsonLiteral(path(QStringLiteral("outside.msd"))) + QStringLiteral(", r)")
+                                                        << QStringLiteral("File not found: ") + path(QStringLiteral("outside.msd"));
+        QTest::newRow("name known only to the folder tree") << QStringLiteral("getFileContent('tree-only.msd', r)")
+                                                            << QStringLiteral("File not found: tree-only.msd");
+        QTest::newRow("proposal for a system file") << QStringLiteral("setFileContent('/etc/hosts', 'x', r)")
+                                                    << QStringLiteral("File not found: /etc/hosts");
+        QTest::newRow("missing argument") << QStringLiteral("getFileContent(undefined, r)")
+                                          << QStringLiteral("Missing filePathOrName parameter");
+    }
+
+    void readsOnlyKnownFiles()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, error);
+        const QVariantMap r = ask(call);
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
+    }
+
+
+    void readsKnownFilesByPathOrName()
+    {
+        QVariantMap r = ask(QStringLiteral("getFileContent('z.msd', r)"));
+        QCOMPARE(r.value(QStringLiteral("data")).toString(), QStringLiteral("sequenceDiagram\n    A->>B: z"));
+        QVERIFY(!r.contains(QStringLiteral("filePath")));
+        // A stored unsaved text wins over the file.
+        m_pages.delegate->fileModificationTracker()->storeUpdatedContent(QStringLiteral("unsaved"), path(QStringLiteral("b/y.msd")), false);
+        QTest::qWait(20);
+        r = ask(QStringLiteral("getFileContent(") + jsonLiteral(path(QStringLiteral("b/../b/y.msd"))) + QStringLiteral(", r)"));
+        QCOMPARE(r.value(QStringLiteral("data")).toString(), QStringLiteral("unsaved"));
+
+        m_pages.delegate->setCurrentFilePath(path(QStringLiteral("a/x.msd")));
+        r = ask(QStringLiteral("getCurrentSelectedFileContent(r)"));
+        QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
+        QCOMPARE(r.value(QStringLiteral("filePath")).toString(), path(QStringLiteral("a/x.msd")));
+        QCOMPARE(r.value(QStringLiteral("data")).toString(), QStringLiteral("sequenceDiagram\n    A->>B: x"));
+    }
+
+    void repliesCarryPageTextsUnchanged()
+    {
+        // Ids, formats and names come back exactly as sent, whatever they hold.
+        const QString tricky = QStringLiteral("it's \\ a \"quote\"\n'); window.hacked = true; ('");
+        QVERIFY(evaluate(m_pages.diagram,
+                         QStringLiteral("window.__replies = []; window.fileUtilityAPI.onResponse = (id, r) => window.__replies.push([id, r]);"
+                                        "window.webkit.messageHandlers.fileUtilityAPI.postMessage({action: ")
+                             + jsonLiteral(tricky) + QStringLiteral(", requestId: ") + jsonLiteral(tricky) + QStringLiteral("});")).ok);
+        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("window.__replies.length")).toInt(), 1);
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__replies[0][0]")).toString(), tricky);
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__replies[0][1].error")).toString(),
+                 QStringLiteral("Unknown action: ") + tricky);
+        QVERIFY(!value(m_pages.diagram, QStringLiteral("!!window.hacked")).toBool());
+        QVERIFY(evaluate(m_pages.diagram, QStringLiteral("delete window.fileUtilityAPI; ")).ok);
+        QVERIFY(evaluate(m_pages.diagram, PageScripts::fileUtilityAPI()).ok);
+
+        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QVariantMap r = ask(QStringLiteral("saveFileAs(") + jsonLiteral(tricky) + QStringLiteral(", r)"));
+        QCOMPARE(r.value(QStringLiteral("format")).toString(), tricky);
+        r = ask(QStringLiteral("saveFileAs(undefined, r)"));
+        QCOMPARE(r.value(QStringLiteral("format")).toString(), QStringLiteral("msd"));
+        QCOMPARE(posted.last().at(0).toString(), QStringLiteral("SaveFileAs"));
+        QCOMPARE(posted.last().at(2).toMap().value(QStringLiteral("format")).toString(), QStringLiteral("msd"));
+        r = ask(QStringLiteral("shareFile('x.msd', r)"));
+        QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
+        QCOMPARE(posted.last().at(2).toMap().value(QStringLiteral("filePath")).toString(), path(QStringLiteral("a/x.msd")));
+    }
+
+    void requestWithoutIdIsNotAnswered()
+    {
+        QVERIFY(evaluate(m_pages.diagram,
+                         QStringLiteral("window.__unanswered = 0; const own = window.fileUtilityAPI.onResponse;"
+                                        "window.fileUtilityAPI.onResponse = () => window.__unanswered++;"
+                                        "window.webkit.messageHandlers.fileUtilityAPI.postMessage({action: 'getFileList'});"
+                                        "setTimeout(() => { window.fileUtilityAPI.onResponse = own; window.__settled = true; }, 500);")).ok);
+        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("window.__settled === true")).toBool());
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__unanswered")).toInt(), 0);
+    }
+
+    void newFilesNeverOverwriteOrLeaveTheDocumentsFolder()
+    {
+        const QString documents = FileUtilityInterface::documentsFolder();
+        QVariantMap r = ask(QStringLiteral("createNewFile('diagram', r)"));
+        QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+        const QString created = documents + QStringLiteral("/diagram");
+        QCOMPARE(r.value(QStringLiteral("data")).toMap().value(QStringLiteral("path")).toString(), created);
+        QVERIFY(QFileInfo(created).isFile());
+        QCOMPARE(m_pages.delegate->currentFilePath().value_or(QString()), created);
+        QVERIFY(m_pages.delegate->recentFiles().contains(created));
+
+        writeFile(created, "keep me");
+        r = ask(QStringLiteral("createNewFile('diagram', r)"));
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(readFile(created), QByteArray("keep me"));
+
+        for (const QString &name : {QStringLiteral("../escape.msd"), QStringLiteral("sub/inner.msd"),
+                                    QStringLiteral("..\\\\escape.msd"), QStringLiteral("..")}) {
+            r = ask(QStringLiteral("createNewFile(") + jsonLiteral(name) + QStringLiteral(", r)"));
+            QVERIFY2(!r.value(QStringLiteral("success")).toBool(), qPrintable(name));
+        }
+        QVERIFY(!QFileInfo::exists(QFileInfo(documents).path() + QStringLiteral("/escape.msd")));
+
+        r = ask(QStringLiteral("createNewFile(r)"));
+        const QString untitled = r.value(QStringLiteral("data")).toMap().value(QStringLiteral("name")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^untitled-[0-9A-F]{8}\\.msd$")).match(untitled).hasMatch());
+        QVERIFY(QFileInfo(documents + QLatin1Char('/') + untitled).isFile());
+    }
+
+    void applyAndUndoReportFailures()
+    {
+        // A file that cannot be written: its folder is a regular file.
+        writeFile(path(QStringLiteral("plain")), "x");
+        const QString unwritable = path(QStringLiteral("plain/blocked.msd"));
+        m_pages.delegate->setRecentFiles(m_pages.delegate->recentFiles() << unwritable);
+        m_pages.delegate->setCurrentFilePath(unwritable);
+        QVariantMap r = ask(QStringLiteral("applyAllChanges(r)"));
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+        QVERIFY(r.value(QStringLiteral("error")).toString().contains(QLatin1String("blocked.msd")));
+
+        m_pages.delegate->fileModificationTracker()->recordModification(unwritable, QStringLiteral("blocked.msd"),
+                                                                        QStringLiteral("before"), QStringLiteral("after"));
+        QTest::qWait(20);
+        r = ask(QStringLiteral("undoAllChanges(r)"));
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+        QVERIFY(r.value(QStringLiteral("error")).toString().startsWith(QLatin1String("Failed to restore blocked.msd")));
+
+        // Saving a known, writable current file works and answers after the write.
+        const QString target = path(QStringLiteral("a/x.msd"));
+        m_pages.delegate->setCurrentFilePath(target);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n    A->>B: saved')")).ok);
+        r = ask(QStringLiteral("saveFileChanges(r)"));
+        QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+        QCOMPARE(readFile(target), QByteArray("sequenceDiagram\n    A->>B: saved"));
+
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
+        QCOMPARE(ask(QStringLiteral("saveFileChanges(r)")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No file currently selected"));
+        QCOMPARE(ask(QStringLiteral("applyAllChanges(r)")).value(QStringLiteral("success")).toBool(), true);
+        QCOMPARE(ask(QStringLiteral("showDiff('anything', r)")).value(QStringLiteral("message")).toString(),
+                 QStringLiteral("Diff editor shown"));
+    }
+
+    void proposalForATreeFileShowsTheDiff()
+    {
+        const QString file = path(QStringLiteral("b/tree-only.msd"));
+        const QVariantMap r = ask(QStringLiteral("setFileContent('tree-only.msd', '@startuml\\nA -> C\\n@enduml', r)"));
+        QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+        QCOMPARE(m_pages.delegate->currentFilePath().value_or(QString()), file);
+        QVERIFY(m_pages.delegate->modifiedFiles().contains(file));
+        QTRY_VERIFY(m_pages.delegate->lookupFileModification(file));
+        QCOMPARE(m_pages.delegate->lookupFileModification(file)->before, QStringLiteral("@startuml\nA -> B\n@enduml"));
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                     QStringLiteral("@startuml\nA -> C\n@enduml"));
+        QCOMPARE(readFile(file), QByteArray("@startuml\nA -> B\n@enduml"));
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(FileUtilityInterfaceTest)
+#include "tst_fileutilityinterface.moc"

@@ -24,8 +24,14 @@ function asText(value: unknown): string {
   return typeof value === 'string' ? value : value == null ? '' : String(value);
 }
 
-// Keystrokes within one frame are drawn together; loads are drawn at once.
-const DRAW_DELAY_MS = 16;
+// The text goes out as soon as the key has been handled; the native side holds texts back while
+// the diagram page is busy and sends only the newest, so nothing is gained by waiting here.
+const DRAW_DELAY_MS = 0;
+
+// When the last key reached the page and when its text was posted (ms since the epoch), for the
+// benchmarks.
+const timings = { keyAt: 0, postedAt: 0 };
+window.addEventListener('keydown', (ev) => { timings.keyAt = performance.timeOrigin + ev.timeStamp; }, true);
 
 registerNotations(monaco, languageIds);
 
@@ -55,9 +61,16 @@ const sharedOptions = {
   fixedOverflowWidgets: true,
   tabSize: 4,
   insertSpaces: true,
+  // Enter always starts a new line unless the user has moved into the suggestion list; Tab takes
+  // the first suggestion (see below).
+  suggest: { selectionMode: 'never' as const },
 };
 
 const editor: Editor = monaco.editor.create(editorHost, { ...sharedOptions, model });
+editor.addCommand(monaco.KeyCode.Tab, () => {
+  editor.trigger('keyboard', 'selectFirstSuggestion', {});
+  editor.trigger('keyboard', 'acceptSelectedSuggestion', {});
+}, 'suggestWidgetVisible && !suggestWidgetHasFocusedSuggestion && textInputFocus');
 let diffEditor: DiffEditor | null = null;
 let diffVisible = false;
 
@@ -94,8 +107,18 @@ function flushDraw() {
   if (text !== lastDrawn) {
     lastDrawn = text;
     post('contentHandler', text);
+    timings.postedAt = performance.timeOrigin + performance.now();
   }
-  const title = extractTitle(text);
+  if (titleTimer !== null) clearTimeout(titleTimer);
+  titleTimer = setTimeout(flushTitle, TITLE_DELAY_MS);
+}
+
+// The window title follows the text a little later: keys typed within a frame give one title.
+const TITLE_DELAY_MS = 16;
+let titleTimer: ReturnType<typeof setTimeout> | null = null;
+function flushTitle() {
+  if (titleTimer !== null) { clearTimeout(titleTimer); titleTimer = null; }
+  const title = extractTitle(model.getValue());
   if (title !== lastTitle) {
     lastTitle = title;
     post('titleHandler', title);
@@ -146,6 +169,7 @@ function replaceText(text: string) {
   }
   loadGeneration++;
   flushDraw();
+  flushTitle();
 }
 
 function showText(text: string, original: string | null) {
@@ -327,6 +351,7 @@ w.codeEditor = {
   getModel: () => model,
   editor,
 };
+w.__editorTimings = timings;
 
 w.setEditorContentForRegularFile = (text: unknown, original?: unknown) => {
   const shown = asText(text);

@@ -2,7 +2,7 @@
 import { parse } from './parse';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
 import { render } from './render';
-import { toDom } from './vnode';
+import { toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 
@@ -66,8 +66,15 @@ const measure: Measure = (text, size, bold, italic, mono) => {
 // ---------- theme: custom properties and settings object
 let currentTheme: Theme = { ...defaultTheme };
 
+// The stylesheet's defaults are read once: asking for computed styles on every drawing would
+// make the browser restyle the whole previous drawing first.
+const sheetDefaults = new Map<string, string>();
 function cssVar(name: string): string {
-  return (root.style.getPropertyValue(name) || getComputedStyle(root).getPropertyValue(name)).trim();
+  const own = root.style.getPropertyValue(name);
+  if (own) return own.trim();
+  let v = sheetDefaults.get(name);
+  if (v === undefined) { v = getComputedStyle(root).getPropertyValue(name).trim(); sheetDefaults.set(name, v); }
+  return v;
 }
 function num(v: unknown, fallback: number): number {
   const n = typeof v === 'number' ? v : parseFloat(String(v ?? ''));
@@ -96,6 +103,31 @@ function readTheme(): Theme {
   const key = `${t.fontFamily}|${t.fontWeight}|${t.fontStyle}`;
   if (key !== fontKey) { widthCache.clear(); fontKey = key; }
   return t;
+}
+
+// Participants must stand out from the page: a fill too close to the background gets a tint.
+function rgbOf(c: string): [number, number, number] | null {
+  let m = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(c);
+  if (m) return [parseInt(m[1] + m[1], 16), parseInt(m[2] + m[2], 16), parseInt(m[3] + m[3], 16)];
+  m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(c);
+  if (m) return [parseInt(m[1], 16), parseInt(m[2], 16), parseInt(m[3], 16)];
+  return null;
+}
+let participantFill = '';
+function updateParticipantFill() {
+  const fill = rgbOf(cssVar('--participant-bg-color')), bg = rgbOf(cssVar('--html-bg-color'));
+  let want = '';
+  if (fill && bg) {
+    const lum = (c: number[]) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    if (Math.abs(lum(fill) - lum(bg)) < 14) {
+      // lighter backgrounds get a cool grey-blue tint, darker ones a lighter shade
+      const t = lum(bg) > 128 ? [-26, -18, -8] : [34, 36, 40];
+      want = `rgb(${fill.map((v, i) => Math.max(0, Math.min(255, v + t[i]))).join(',')})`;
+    }
+  }
+  if (want === participantFill && root.style.getPropertyValue('--participant-fill') === want) return;
+  participantFill = want;
+  if (want) root.style.setProperty('--participant-fill', want); else root.style.removeProperty('--participant-fill');
 }
 
 function selfOffset(t: number): number {
@@ -136,7 +168,7 @@ function setTimelineOpacity(v: unknown) {
 }
 
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => scheduleRedraw())
+new MutationObserver(() => { updateParticipantFill(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
@@ -156,23 +188,25 @@ function showError(errors: ParseError[]) {
   if (!errors.length) { banner.hidden = true; banner.textContent = ''; return; }
   const first = errors[0];
   const more = errors.length > 1 ? ` (and ${errors.length - 1} more)` : '';
+  banner.dataset.line = String(first.line);
   banner.textContent = `Line ${first.line + 1}: ${first.message}${more}`;
   banner.hidden = false;
 }
+
+// Where the time of the last drawing went (ms), for the benchmarks.
+const timings = { startedAt: 0, parse: 0, layout: 0, svg: 0, mount: 0, total: 0, paintedAt: 0, draws: 0 };
+const now = () => performance.timeOrigin + performance.now();
 
 function draw(text: string, force = false) {
   const theme = readTheme();
   currentTheme = theme;
   const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
-  if (!force && key === lastKey && svg) return;
+  if (!force && key === lastKey && (svg || !text.trim())) return;
+  const t0 = now();
+  timings.startedAt = t0;
   const { diagram, errors } = parse(text);
+  timings.parse = now() - t0;
   showError(errors);
-  if (errors.length) {
-    // keep the last good drawing; redraw it only when the settings changed
-    if (lastGood && (!svg || force)) mount(lastGood.diagram, theme);
-    lastKey = '';
-    return;
-  }
   lastKey = key;
   if (!text.trim()) {
     lastGood = null;
@@ -181,29 +215,52 @@ function draw(text: string, force = false) {
     emptyState.hidden = false;
     return;
   }
-  lastGood = { diagram, text };
+  // A line that cannot be read costs only that line: the rest is drawn. With nothing readable
+  // at all, the last good drawing stays.
+  emptyState.hidden = true;
+  if (errors.length && !diagram.participants.length) {
+    if (lastGood && (!svg || force)) mount(lastGood.diagram, theme);
+    return;
+  }
+  if (!errors.length) lastGood = { diagram, text };
   mount(diagram, theme);
+  timings.total = now() - t0;
 }
 
 function mount(diagram: Diagram, theme: Theme) {
   currentTheme = theme;
+  updateParticipantFill();
+  let t = now();
   const L = layout(diagram, theme, measure);
+  timings.layout = now() - t; t = now();
   const tree = render(L, {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
   });
-  const el = toDom(tree) as SVGSVGElement;
+  // One string parsed by the browser in one go is far cheaper than building elements one by one.
+  const markup = toXml(tree);
+  timings.svg = now() - t; t = now();
   lastLayout = L;
   emptyState.hidden = true;
+  container.innerHTML = markup;
+  const el = container.firstElementChild as SVGSVGElement;
   applyZoomTo(el);
-  if (svg && svg.parentNode === container) container.replaceChild(el, svg);
-  else { container.textContent = ''; container.appendChild(el); }
   svg = el;
+  timings.mount = now() - t;
+  timings.draws++;
+  notePaint();
+}
+
+let paintPending = false;
+function notePaint() {
+  if (paintPending) return;
+  paintPending = true;
+  requestAnimationFrame(() => setTimeout(() => { paintPending = false; timings.paintedAt = now(); }, 0));
 }
 
 function redraw() {
-  if (typeof w.previousContent === 'string' && (w.previousContent || svg)) draw(w.previousContent, true);
+  if (typeof w.previousContent === 'string' && (w.previousContent || svg)) draw(w.previousContent);
 }
 
 // ---------- zoom
@@ -400,7 +457,7 @@ w.exportPng = guard('exportPng', async () => (svg && lastLayout ? exportPngFrom(
 w.exportPdf = guard('exportPdf', async () => (svg && lastLayout ? exportPdfFrom(exportSvgText(svg, lastLayout), lastLayout) : ''));
 
 // for tests and tools
-w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw() };
+w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings };
 
 // defaults when the page is opened on its own
 setTimelineOpacity(1);

@@ -64,13 +64,26 @@ test('every template draws with its features and no page error', async () => {
   assert.deepEqual(errors, []);
 });
 
-test('a syntax error names the line and keeps the last good drawing', async () => {
-  await draw('sequenceDiagram\nAlice->>Bob: hi');
+test('a line that cannot be read is named in the banner and the rest is drawn', async () => {
+  const cases = [
+    ['sequenceDiagram\nAlice->>Bob: hi\nwhat is this\nBob->>Carol: after', /^Line 3: could not read “what is this”$/, ['hi', 'after']],
+    ['@startuml\nAlice -> Bob : hi\nthis is %%% wrong\nBob -> Carol : after\n@enduml', /^Line 3: could not read “this is %%% wrong”$/, ['hi', 'after']],
+    ['@startuml\nAlice -> Bob : open\nalt still typing\nBob -> Alice : inside', /^Line 3: group is never closed/, ['open', 'inside']],
+  ];
+  for (const [text, message, drawn] of cases) {
+    await draw(text);
+    assert.match(await banner(), message, text);
+    const shown = await page.textContent('.msd-container');
+    for (const d of drawn) assert.ok(shown.includes(d), `${text}: ${d} drawn`);
+    assert.equal(await page.isVisible('#empty-state'), false, text);
+  }
+  // with nothing readable, the last good drawing stays
+  await draw('sequenceDiagram\nAlice->>Bob: kept');
   const before = await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML);
-  await draw('sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
-  assert.match(await banner(), /^Line 3: could not read “what is this”/);
+  await draw('sequenceDiagram\nwhat is this');
+  assert.match(await banner(), /^Line 2: could not read/);
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before);
-  assert.equal(await page.evaluate(() => window.previousContent), 'sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
+  assert.equal(await page.evaluate(() => window.previousContent), 'sequenceDiagram\nwhat is this');
   await draw('sequenceDiagram\nAlice->>Carol: fixed');
   assert.equal(await banner(), '');
   assert.ok((await page.textContent('.msd-container')).includes('fixed'));
@@ -132,7 +145,7 @@ test('monochrome, skinparam override and dark theme redraw through receiveConten
   const fill = () => page.evaluate(() => getComputedStyle(document.querySelector('.participant-box')).fill);
   assert.equal(await fill(), 'rgb(171, 205, 239)');
   await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
-  assert.equal(await fill(), 'rgb(243, 244, 246)');
+  assert.equal(await fill(), 'rgb(217, 226, 238)');
   await page.evaluate(() => { window.themeOverrideSkinparams = false; window.renderMonochrome = true; window.renderInvertedBlackAndWhite = true; window.receiveContent(window.previousContent); });
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('class')), 'msd-diagram plantuml mono inverted');
   assert.equal(await fill(), 'rgb(0, 0, 0)');
@@ -238,7 +251,7 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
     document.body.appendChild(document.importNode(doc.documentElement, true));
     return getComputedStyle(document.querySelector('svg rect[rx="4"]')).fill;
   }, svg);
-  assert.equal(fill, 'rgb(243, 244, 246)');
+  assert.equal(fill, 'rgb(217, 226, 238)', 'the default fill is tinted to stand out from the background');
   await lone.close();
 
   const png = await page.evaluate(() => window.exportPng());

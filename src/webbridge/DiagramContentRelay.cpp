@@ -66,6 +66,8 @@ void DiagramContentRelay::flush()
     m_timings.sentAt = nowMs();
     WebView *view = m_view;
     view->beginScriptBatch();
+    // marks when the page starts on this text, before the style push (read by the benchmarks)
+    view->evaluateJavaScript(QStringLiteral("window.__diagramRelayAt = performance.timeOrigin + performance.now();"));
     if (AppDelegate *delegate = AppDelegate::shared())
         delegate->indexWebViewManager()->applyPreRender(view);
     QPointer<DiagramContentRelay> self(this);

@@ -26,12 +26,11 @@ function asText(value: unknown): string {
 
 // The text goes out as soon as the key has been handled; the native side holds texts back while
 // the diagram page is busy and sends only the newest, so nothing is gained by waiting here.
-const DRAW_DELAY_MS = 0;
 
 // When the last key reached the page and when its text was posted (ms since the epoch), for the
 // benchmarks.
-const timings = { keyAt: 0, postedAt: 0 };
-window.addEventListener('keydown', (ev) => { timings.keyAt = performance.timeOrigin + ev.timeStamp; }, true);
+const timings = { keyAt: 0, changedAt: 0, postedAt: 0 };
+window.addEventListener('keydown', (ev) => { timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0; }, true);
 
 registerNotations(monaco, languageIds);
 
@@ -79,7 +78,6 @@ let diffVisible = false;
 let baseline: string | null = null;
 // Above zero while the page replaces the text itself: such changes are not user edits.
 let loading = 0;
-let drawTimer: ReturnType<typeof setTimeout> | null = null;
 let lastDrawn: string | null = null;
 let lastTitle: string | null = null;
 let notation: Notation = 'plantuml';
@@ -101,7 +99,6 @@ function updateNotation() {
 }
 
 function flushDraw() {
-  if (drawTimer !== null) { clearTimeout(drawTimer); drawTimer = null; }
   const text = model.getValue();
   updateNotation();
   if (text !== lastDrawn) {
@@ -125,9 +122,13 @@ function flushTitle() {
   }
 }
 
+let drawQueued = false;
 function scheduleDraw() {
-  if (drawTimer !== null) clearTimeout(drawTimer);
-  drawTimer = setTimeout(flushDraw, DRAW_DELAY_MS);
+  // after the current task: changes made by one key (a typed bracket and its closing one) go as one
+  if (drawQueued) return;
+  drawQueued = true;
+  queueMicrotask(() => { drawQueued = false; flushDraw(); });
+  if (timings.keyAt && !timings.changedAt) timings.changedAt = performance.timeOrigin + performance.now();
 }
 
 function isModified(text: string): boolean {
@@ -142,8 +143,8 @@ function reportEdit() {
 
 model.onDidChangeContent((e) => {
   if (loading > 0 || e.isFlush) return;
-  reportEdit();
   scheduleDraw();
+  reportEdit();
 });
 
 // ---- loading texts ----

@@ -2,7 +2,7 @@
 import { parse } from './parse';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
 import { render } from './render';
-import { toXml } from './vnode';
+import { VNode, toDom, toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 
@@ -212,6 +212,7 @@ function draw(text: string, force = false) {
     lastGood = null;
     if (svg) { svg.remove(); svg = null; }
     lastLayout = null;
+    drawnLayers = null;
     emptyState.hidden = false;
     return;
   }
@@ -238,18 +239,71 @@ function mount(diagram: Diagram, theme: Theme) {
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
   });
-  // One string parsed by the browser in one go is far cheaper than building elements one by one.
-  const markup = toXml(tree);
+  // Each piece of the drawing as markup: pieces equal to the ones on screen are kept as they are,
+  // so an edit redraws only what it changed and the browser restyles and repaints only that.
+  const layers = tree.children.map(c => (c as VNode).children.map(p => toXml(typeof p === 'string' ? { tag: 'tspan', attrs: {}, children: [p] } : p)));
   timings.svg = now() - t; t = now();
   lastLayout = L;
   emptyState.hidden = true;
-  container.innerHTML = markup;
-  const el = container.firstElementChild as SVGSVGElement;
-  applyZoomTo(el);
-  svg = el;
+  if (!svg || svg.parentNode !== container || !drawnLayers || !patch(tree, layers)) {
+    // one string parsed by the browser in one go is far cheaper than building elements one by one
+    container.innerHTML = toXmlFrom(tree, layers);
+    svg = container.firstElementChild as SVGSVGElement;
+  }
+  drawnLayers = layers;
+  applyZoomTo(svg);
   timings.mount = now() - t;
   timings.draws++;
   notePaint();
+}
+
+let drawnLayers: string[][] | null = null;
+
+function toXmlFrom(tree: VNode, layers: string[][]): string {
+  const open = (n: VNode) => toXml({ tag: n.tag, attrs: n.attrs, children: [''] }).replace(/<\/[^<]*$/, '');
+  let s = open(tree);
+  tree.children.forEach((c, i) => { const g = c as VNode; s += open(g) + layers[i].join('') + `</${g.tag}>`; });
+  return s + `</${tree.tag}>`;
+}
+
+/** Brings the drawing on screen in line with a new one by replacing only the changed run of pieces
+ *  in each layer; false when too much changed for that to pay. */
+function patch(tree: VNode, layers: string[][]): boolean {
+  const el = svg!;
+  const prevLayers = drawnLayers!;
+  if (el.children.length !== layers.length) return false;
+  const runs: [number, number, number][] = [];
+  let changed = 0, total = 0;
+  for (let i = 0; i < layers.length; i++) {
+    const prev = prevLayers[i], next = layers[i];
+    if (el.children[i].childNodes.length !== prev.length) return false;
+    let a = 0;
+    while (a < prev.length && a < next.length && prev[a] === next[a]) a++;
+    let b = 0;
+    while (b < prev.length - a && b < next.length - a && prev[prev.length - 1 - b] === next[next.length - 1 - b]) b++;
+    runs.push([a, prev.length - b, next.length - b]);
+    changed += next.length - b - a;
+    total += next.length;
+  }
+  if (changed > 200 && changed > total / 3) return false;
+  for (const k in tree.attrs) {
+    if (k === 'width' || k === 'height') continue;  // set by the zoom
+    const v = String(tree.attrs[k]);
+    if (el.getAttribute(k) !== v) el.setAttribute(k, v);
+  }
+  runs.forEach(([a, prevEnd, nextEnd], i) => {
+    const layer = el.children[i];
+    for (let j = prevEnd - 1; j >= a; j--) layer.removeChild(layer.childNodes[j]);
+    if (nextEnd <= a) return;
+    const frag = document.createDocumentFragment();
+    const kids = (tree.children[i] as VNode).children;
+    for (let j = a; j < nextEnd; j++) {
+      const c = kids[j];
+      frag.appendChild(typeof c === 'string' ? document.createTextNode(c) : toDom(c));
+    }
+    layer.insertBefore(frag, layer.childNodes[a] ?? null);
+  });
+  return true;
 }
 
 let paintPending = false;
@@ -273,8 +327,9 @@ function clampZoom(percent: number) { return Math.min(500, Math.max(10, percent)
 function applyZoomTo(el: SVGSVGElement | null) {
   if (!el || !lastLayout) return;
   const z = Number(w.currentZoom) || 1;
-  el.setAttribute('width', String(Math.round(lastLayout.width * z)));
-  el.setAttribute('height', String(Math.round(lastLayout.height * z)));
+  const width = String(Math.round(lastLayout.width * z)), height = String(Math.round(lastLayout.height * z));
+  if (el.getAttribute('width') !== width) el.setAttribute('width', width);
+  if (el.getAttribute('height') !== height) el.setAttribute('height', height);
 }
 function setZoomPercent(percent: number) {
   const p = Number(percent);

@@ -49,20 +49,52 @@ export function detectNotationOfText(text: string): Notation {
   return detectNotation(lines.length, (i) => lines[i]);
 }
 
-const titleLine = /^[ \t]*title(?:[ \t]*:[ \t]*|[ \t]+)(.*?)[ \t]*$/m;
-const titleBlock = /^[ \t]*title[ \t]*\r?\n([\s\S]*?)^[ \t]*end[ \t]*title[ \t]*$/m;
-
 // The diagram title: `title Text`, `title: Text` or a PlantUML `title … end title` block
 // (its first line). Quotes around the text are dropped. Empty when the document has none.
+// Runs on every edit, so it reads each line once and uses no pattern that can backtrack.
 export function extractTitle(text: string): string {
-  const single = titleLine.exec(text);
-  const block = titleBlock.exec(text);
-  let raw = '';
-  if (block && (!single || block.index <= single.index)) {
-    raw = block[1].split(/\r?\n/).map((l) => l.trim()).find((l) => l !== '') ?? '';
-  } else if (single) {
-    raw = single[1];
+  const lines = text.split('\n');
+  let endAt = -1; // the first `end title` line at or after the one looked at, once searched for
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].endsWith('\r') ? lines[i].slice(0, -1) : lines[i];
+    const t = trimTabsAndSpaces(line, true, false);
+    if (!t.startsWith('title')) continue;
+    const after = t.slice(5);
+    if (trimTabsAndSpaces(after, true, true) === '') {
+      if (endAt < i) {
+        endAt = lines.length;
+        for (let j = i + 1; j < lines.length; j++) if (isEndTitle(lines[j])) { endAt = j; break; }
+      }
+      if (endAt < lines.length) return clean(firstFilledLine(lines, i + 1, endAt));
+      if (after === '') continue;
+      return '';
+    }
+    const rest = trimTabsAndSpaces(after, true, false);
+    if (rest.startsWith(':')) return clean(trimTabsAndSpaces(rest.slice(1), true, true));
+    if (rest.length < after.length) return clean(trimTabsAndSpaces(rest, false, true));
   }
+  return '';
+}
+
+function trimTabsAndSpaces(s: string, start: boolean, end: boolean): string {
+  let a = 0, b = s.length;
+  if (start) while (a < b && (s[a] === ' ' || s[a] === '\t')) a++;
+  if (end) while (b > a && (s[b - 1] === ' ' || s[b - 1] === '\t')) b--;
+  return s.slice(a, b);
+}
+
+function isEndTitle(line: string): boolean {
+  const t = trimTabsAndSpaces(line.endsWith('\r') ? line.slice(0, -1) : line, true, true);
+  return t.startsWith('end') && t.endsWith('title') && t.length >= 8 &&
+    trimTabsAndSpaces(t.slice(3, -5), true, true) === '';
+}
+
+function firstFilledLine(lines: string[], from: number, to: number): string {
+  for (let i = from; i < to; i++) { const t = lines[i].trim(); if (t !== '') return t; }
+  return '';
+}
+
+function clean(raw: string): string {
   raw = raw.trim();
   if (raw.length >= 2 && raw.startsWith('"') && raw.endsWith('"')) raw = raw.slice(1, -1).trim();
   return raw;

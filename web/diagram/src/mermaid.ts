@@ -4,6 +4,7 @@ import {
   ParticipantKind, emptyDiagram,
 } from './model';
 import { isColorName, normalizeColor } from './text';
+import { afterWord, afterWordAndSpace, isSpace } from './scan';
 
 const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
   '<<-->>': { style: 'dotted', head: 'filled', tail: 'filled' },
@@ -17,8 +18,7 @@ const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
   '--)': { style: 'dotted', head: 'async', tail: 'none' },
   '-)': { style: 'solid', head: 'async', tail: 'none' },
 };
-const MESSAGE_RE =
-  /^([^:<>+\-\s][^:<>]*?)\s*(<<-->>|<<->>|-->>|->>|-->|->|--x|-x|--\)|-\))\s*([+-]?)\s*([^:+\-\s][^:]*?)\s*(?::(.*))?$/;
+const ARROW_LIST = Object.keys(ARROWS);
 const BLOCKS: Record<string, GroupKind> = {
   loop: 'loop', alt: 'alt', opt: 'opt', par: 'par', critical: 'critical', break: 'break', rect: 'rect',
 };
@@ -60,9 +60,14 @@ export function parseMermaid(src: string): ParseResult {
       break;
     }
     let m: RegExpExecArray | null;
-    if ((m = /^title\s*:?\s*(.*)$/i.exec(s))) { d.title = m[1]; continue; }
-    if ((m = /^autonumber\b\s*(.*)$/i.exec(s))) {
-      const args = m[1].trim();
+    let rest: string | null;
+    if ((rest = afterPrefix(s, 'title')) !== null) {
+      rest = rest.trimStart();
+      d.title = (rest.startsWith(':') ? rest.slice(1) : rest).trimStart();
+      continue;
+    }
+    if ((rest = afterWord(s, 'autonumber')) !== null) {
+      const args = rest.trim();
       if (/^off$/i.test(args)) { numbering = false; continue; }
       const nums = args ? args.split(/\s+/).map(Number) : [];
       if (nums.some(x => !Number.isFinite(x))) { errors.push({ line: n, message: `autonumber takes a start and a step, not “${args}”` }); continue; }
@@ -71,61 +76,62 @@ export function parseMermaid(src: string): ParseResult {
       step = nums[1] ?? 1;
       continue;
     }
-    if ((m = /^(create\s+)?(participant|actor)\s+(.+?)(?:\s+as\s+(.+))?$/i.exec(s))) {
-      const id = m[3].trim();
-      const kind = m[2].toLowerCase() as ParticipantKind;
+    const decl = readDeclaration(s);
+    if (decl) {
+      const { id, kind, label, create } = decl;
       const p = byId.get(id);
-      if (p && !m[1]) { p.kind = kind; if (m[4]) p.label = m[4].trim(); continue; }
-      const np = ensure(id, n, kind, m[4]?.trim());
-      if (m[1]) { np.createdAt = -1; pendingCreate = id; }
+      if (p && !create) { p.kind = kind; if (label) p.label = label; continue; }
+      const np = ensure(id, n, kind, label);
+      if (create) { np.createdAt = -1; pendingCreate = id; }
       continue;
     }
-    if ((m = /^destroy\s+(.+)$/i.exec(s))) { ensure(m[1].trim(), n); pendingDestroy.add(m[1].trim()); continue; }
-    if ((m = /^box(?:\s+(.*))?$/i.exec(s))) {
+    if ((rest = afterWordAndSpace(s, 'destroy')) !== null) { ensure(rest, n); pendingDestroy.add(rest); continue; }
+    if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null) {
       if (currentBox >= 0) { errors.push({ line: n, message: 'boxes cannot be nested' }); continue; }
-      const rest = (m[1] ?? '').trim();
       let color: string | undefined, label = rest;
-      const cm = /^((?:rgba?|hsla?)\([^)]*\)|#[0-9a-fA-F]{3,8}\b|\S+)\s*(.*)$/.exec(rest);
-      if (cm && (cm[1].includes('(') || cm[1].startsWith('#') || isColorName(cm[1]))) {
-        color = cm[1].toLowerCase() === 'transparent' ? undefined : normalizeColor(cm[1]);
-        label = cm[2];
+      const token = leadingColorToken(rest);
+      if (token && (token.includes('(') || token.startsWith('#') || isColorName(token))) {
+        color = token.toLowerCase() === 'transparent' ? undefined : normalizeColor(token);
+        label = rest.slice(token.length).trimStart();
       }
       d.boxes.push({ label, color, line: n });
       currentBox = d.boxes.length - 1;
       stack.push({ kind: 'box', line: n });
       continue;
     }
-    if ((m = /^(activate|deactivate)\s+(.+)$/i.exec(s))) {
-      const id = m[2].trim();
+    if ((m = /^(activate|deactivate)\s/i.exec(s))) {
+      const id = s.slice(m[0].length).trim();
       ensure(id, n);
       push(m[1].toLowerCase() === 'activate' ? { type: 'activate', id, line: n } : { type: 'deactivate', id, line: n });
       continue;
     }
-    if ((m = /^note\s+(left of|right of|over)\s+([^:]+?)\s*:\s*(.*)$/i.exec(s))) {
-      const pos = m[1].toLowerCase();
-      const targets = m[2].split(',').map(t => t.trim()).filter(Boolean);
+    const note = readNote(s);
+    if (note) {
+      const pos = note.position.toLowerCase();
+      const targets = note.targets.split(',').map(t => t.trim()).filter(Boolean);
       for (const t of targets) ensure(t, n);
       push({
         type: 'note', position: pos === 'over' ? 'over' : pos.startsWith('left') ? 'left' : 'right',
-        targets, text: m[3], shape: 'note', line: n,
+        targets, text: note.text, shape: 'note', line: n,
       });
       continue;
     }
-    if ((m = /^(loop|alt|opt|par|critical|break|rect)\b\s*(.*)$/i.exec(s))) {
+    if ((m = /^(loop|alt|opt|par|critical|break|rect)\b/i.exec(s))) {
       const kind = BLOCKS[m[1].toLowerCase()];
-      if (kind === 'rect') push({ type: 'group', kind, label: '', color: normalizeColor(m[2]) ?? m[2].trim(), line: n });
-      else push({ type: 'group', kind, label: m[2].trim(), line: n });
+      const arg = s.slice(m[0].length).trim();
+      if (kind === 'rect') push({ type: 'group', kind, label: '', color: normalizeColor(arg) ?? arg, line: n });
+      else push({ type: 'group', kind, label: arg, line: n });
       stack.push({ kind, line: n });
       continue;
     }
-    if ((m = /^(else|and|option)\b\s*(.*)$/i.exec(s))) {
+    if ((m = /^(else|and|option)\b/i.exec(s))) {
       const top = stack[stack.length - 1];
       const allowed = BRANCHES[m[1].toLowerCase()];
       if (!top || top.kind === 'box' || !allowed.includes(top.kind as GroupKind)) {
         errors.push({ line: n, message: `“${m[1]}” outside of a ${allowed.join('/')} block` });
         continue;
       }
-      push({ type: 'else', label: m[2].trim(), line: n });
+      push({ type: 'else', label: s.slice(m[0].length).trim(), line: n });
       continue;
     }
     if (/^end$/i.test(s)) {
@@ -135,13 +141,14 @@ export function parseMermaid(src: string): ParseResult {
       else push({ type: 'end', line: n });
       continue;
     }
-    if ((m = MESSAGE_RE.exec(s))) {
-      const from = m[1].trim(), to = m[4].trim();
-      const a = ARROWS[m[2]];
+    const sig = readMessage(s);
+    if (sig) {
+      const { from, to } = sig;
+      const a = ARROWS[sig.arrow];
       const created = pendingCreate === to;
       ensure(from, n); ensure(to, n);
       const msg: Message = {
-        type: 'message', from, to, text: (m[5] ?? '').trim(), line: n, style: a.style, head: a.head, tail: a.tail,
+        type: 'message', from, to, text: sig.text, line: n, style: a.style, head: a.head, tail: a.tail,
       };
       if (numbering) { number += step; msg.number = String(number); }
       if (created) {
@@ -150,8 +157,8 @@ export function parseMermaid(src: string): ParseResult {
         pendingCreate = null;
       }
       push(msg);
-      if (m[3] === '+') push({ type: 'activate', id: to, line: n });
-      if (m[3] === '-') push({ type: 'deactivate', id: from, line: n });
+      if (sig.sign === '+') push({ type: 'activate', id: to, line: n });
+      if (sig.sign === '-') push({ type: 'deactivate', id: from, line: n });
       for (const id of [from, to]) {
         if (pendingDestroy.has(id)) { pendingDestroy.delete(id); push({ type: 'destroy', id, line: n }); }
       }
@@ -167,6 +174,83 @@ export function parseMermaid(src: string): ParseResult {
     if (p) delete p.createdAt;
   }
   return { diagram: d, errors };
+}
+
+/** What follows `word` (any case) at the start of `s`, whatever comes next. */
+function afterPrefix(s: string, word: string): string | null {
+  return s.slice(0, word.length).toLowerCase() === word ? s.slice(word.length) : null;
+}
+
+/** `[create] participant|actor Id [as Label]` */
+function readDeclaration(s: string): { id: string; kind: ParticipantKind; label?: string; create: boolean } | null {
+  let rest = s, create = false;
+  const after = afterWordAndSpace(rest, 'create');
+  if (after !== null) { create = true; rest = after; }
+  const m = /^(participant|actor)\s/i.exec(rest);
+  if (!m) return null;
+  const body = rest.slice(m[0].length).trim();
+  if (!body) return null;
+  // the first ` as ` with a name before it splits the id from the label
+  const as = /\sas\s/i.exec(body);
+  const kind = m[1].toLowerCase() as ParticipantKind;
+  if (!as) return { id: body, kind, create };
+  return { id: body.slice(0, as.index).trim(), kind, label: body.slice(as.index + 3).trim(), create };
+}
+
+/** The colour token that may open a box line: `rgb(…)`, `#hex` or a word. */
+function leadingColorToken(rest: string): string {
+  const fn = /^(?:rgba?|hsla?)\(/.exec(rest);
+  if (fn) {
+    const close = rest.indexOf(')', fn[0].length);
+    if (close >= 0) return rest.slice(0, close + 1);
+  }
+  const hex = /^#[0-9a-fA-F]{3,8}\b/.exec(rest);
+  if (hex) return hex[0];
+  let k = 0;
+  while (k < rest.length && !isSpace(rest[k])) k++;
+  return rest.slice(0, k);
+}
+
+/** `note left of|right of|over Targets: text` */
+function readNote(s: string): { position: string; targets: string; text: string } | null {
+  const rest = afterWordAndSpace(s, 'note');
+  if (rest === null) return null;
+  const m = /^(left of|right of|over)\s/i.exec(rest);
+  if (!m) return null;
+  const body = rest.slice(m[0].length).trimStart();
+  const colon = body.indexOf(':');
+  if (colon <= 0) return null;
+  return { position: m[1], targets: body.slice(0, colon), text: body.slice(colon + 1).trim() };
+}
+
+/**
+ * `From Arrow [+|-] To [: text]`. The sender starts with none of `: < > + -` and holds no `<` or `>`;
+ * the receiver starts with none of `: + -`; the text follows the first colon.
+ */
+function readMessage(s: string): { from: string; to: string; arrow: string; sign: string; text: string } | null {
+  const colon = s.indexOf(':');
+  const head = colon < 0 ? s : s.slice(0, colon);
+  if (!head || ':<>+-'.includes(head[0]) || isSpace(head[0])) return null;
+  for (let p = 1; p < head.length; p++) {
+    const c = head[p];
+    if (c !== '-' && c !== '<') { if (c === '>') return null; continue; }
+    // no arrow starts with three dashes
+    if (c === '-' && head[p + 1] === '-' && head[p + 2] === '-') continue;
+    for (const arrow of ARROW_LIST) {
+      if (!head.startsWith(arrow, p)) continue;
+      let q = p + arrow.length;
+      while (q < head.length && isSpace(head[q])) q++;
+      let sign = '';
+      if (head[q] === '+' || head[q] === '-') { sign = head[q]; q++; while (q < head.length && isSpace(head[q])) q++; }
+      if (q >= head.length || '+-'.includes(head[q])) continue;
+      return {
+        from: head.slice(0, p).trim(), to: head.slice(q).trim(), arrow, sign,
+        text: colon < 0 ? '' : s.slice(colon + 1).trim(),
+      };
+    }
+    if (c === '<') return null;
+  }
+  return null;
 }
 
 export function truncate(s: string, n = 40): string { return s.length > n ? s.slice(0, n - 1) + '…' : s; }

@@ -6,12 +6,12 @@ import {
 import { normalizeColor } from './text';
 import { truncate } from './mermaid';
 import { findArrow } from './arrow';
+import { afterWord, afterWordAndSpace, isSpace, trailingHash, trailingOrder } from './scan';
 
 const KINDS = 'participant|actor|boundary|control|entity|database|collections|queue';
-const DECL_RE = new RegExp(`^(create\\s+)?(${KINDS})\\s+(.+)$`, 'i');
-const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)(#\S+)?(?=\s|$)\s*(#\S+)?\s*(.*)$/i;
-const ELSE_RE = /^else(#\S+)?(?=\s|$)\s*(#\S+)?\s*(.*)$/i;
-const NOTE_RE = /^([hr]?note)\s+(left of|right of|left|right|over|across)\b\s*(.*)$/i;
+const KIND_RE = new RegExp(`^(${KINDS})\\s`, 'i');
+const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)/i;
+const NOTE_RE = /^([hr]?note)\s+(left of|right of|left|right|over|across)\b/i;
 const IGNORED = /^(hide|show|!\w+|scale|header|footer|caption|newpage|mainframe|left to right|top to bottom|legend|endlegend|end legend|skin\s)/i;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
@@ -77,40 +77,46 @@ export function parsePlantUml(src: string): ParseResult {
       d.title = body.join('\\n');
       continue;
     }
-    if ((m = /^title\s*:?\s*(.*)$/i.exec(s))) { d.title = m[1]; continue; }
-    if ((m = /^skinparam\s+(.*)$/i.exec(s))) {
-      const rest = m[1].trim();
+    let rest: string | null;
+    if (s.slice(0, 5).toLowerCase() === 'title') {
+      rest = s.slice(5).trimStart();
+      d.title = (rest.startsWith(':') ? rest.slice(1) : rest).trimStart();
+      continue;
+    }
+    if ((rest = afterWordAndSpace(s, 'skinparam')) !== null) {
       const bm = /^([\w.]+)(?:<<[^>]*>>)?\s*\{\s*$/.exec(rest);
       if (bm) {
         const prefix = bm[1].toLowerCase();
         const start = n;
         while (++n < lines.length && !/^\s*\}\s*$/.test(lines[n])) {
-          const kv = /^\s*([\w.]+)\s+(.+?)\s*$/.exec(lines[n]);
-          if (kv) d.skin[prefix + kv[1].toLowerCase()] = kv[2];
+          const kv = keyAndValue(lines[n].trim());
+          if (kv) d.skin[prefix + kv[0].toLowerCase()] = kv[1];
         }
         if (n >= lines.length) err(start, 'skinparam block is never closed with “}”');
         continue;
       }
-      const kv = /^([\w.]+)(?:<<[^>]*>>)?\s+(.+)$/.exec(rest);
-      if (kv) d.skin[kv[1].toLowerCase()] = kv[2].trim();
+      const kv = keyAndValue(rest);
+      if (kv) d.skin[kv[0].toLowerCase()] = kv[1];
       else err(n, `skinparam needs a name and a value: “${truncate(rest)}”`);
       continue;
     }
     if ((m = /^hide\s+unlinked$/i.exec(s))) { d.hideUnlinked = true; continue; }
     if (/^hide\s+footbox$/i.test(s)) { d.hideFootbox = true; continue; }
     if ((m = /^autoactivate\s+(on|off)$/i.exec(s))) { autoactivate = m[1].toLowerCase() === 'on'; continue; }
-    if ((m = /^autonumber\b\s*(.*)$/i.exec(s))) {
-      const r = parseAutonumber(m[1].trim(), numbering);
+    if ((rest = afterWord(s, 'autonumber')) !== null) {
+      const r = parseAutonumber(rest.trim(), numbering);
       if (typeof r === 'string') err(n, r);
       else { numbering = r; d.autonumber = true; }
       continue;
     }
 
     // participants
-    if ((m = DECL_RE.exec(s))) {
-      const kind = m[2].toLowerCase() as ParticipantKind;
-      const r = parseDecl(m[3]);
-      if (!r) { err(n, `could not read the participant “${truncate(m[3])}”`); continue; }
+    const created = afterWordAndSpace(s, 'create');
+    if ((m = KIND_RE.exec(created ?? s))) {
+      const kind = m[1].toLowerCase() as ParticipantKind;
+      const body = (created ?? s).slice(m[0].length).trim();
+      const r = parseDecl(body);
+      if (!r) { err(n, `could not read the participant “${truncate(body)}”`); continue; }
       let p = byId.get(r.id);
       if (!p) {
         p = { id: r.id, label: r.label, kind, line: n };
@@ -121,7 +127,7 @@ export function parsePlantUml(src: string): ParseResult {
       byLabel.set(r.label, p);
       if (r.color) p.color = r.color;
       if (r.order !== undefined) p.order = r.order;
-      if (m[1]) { pendingCreate.add(p.id); p.createdAt = -1; }
+      if (created !== null) { pendingCreate.add(p.id); p.createdAt = -1; }
       continue;
     }
     if ((m = /^create\s+(\S+)$/i.exec(s))) {
@@ -129,12 +135,12 @@ export function parsePlantUml(src: string): ParseResult {
       pendingCreate.add(p.id); p.createdAt = -1;
       continue;
     }
-    if ((m = /^box(?:\s+(.*))?$/i.exec(s)) && !/^box\s*-/i.test(s)) {
+    if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
       if (box >= 0) { err(n, 'boxes cannot be nested'); continue; }
-      let rest = (m[1] ?? '').trim(), color: string | undefined;
-      const cm = /\s*(#\S+)\s*$/.exec(rest);
-      if (cm) { color = normalizeColor(cm[1]); rest = rest.slice(0, cm.index).trim(); }
-      d.boxes.push({ label: unquote(rest), color, line: n });
+      let label = rest, color: string | undefined;
+      const cm = trailingHash(label);
+      if (cm) { color = normalizeColor(label.slice(cm.at)); label = label.slice(0, cm.start).trim(); }
+      d.boxes.push({ label: unquote(label), color, line: n });
       box = d.boxes.length - 1; boxLine = n;
       continue;
     }
@@ -145,11 +151,12 @@ export function parsePlantUml(src: string): ParseResult {
     }
 
     // activations
-    if ((m = new RegExp(`^(activate|deactivate|destroy)\\s+(${NAME})\\s*(#\\S+)?\\s*$`, 'i').exec(s))) {
-      const p = ensure(m[2], n);
-      const what = m[1].toLowerCase();
+    const act = readActivation(s);
+    if (act) {
+      const p = ensure(act.name, n);
+      const what = act.what;
       if (what === 'activate') {
-        push({ type: 'activate', id: p.id, color: normalizeColor(m[3]), line: n });
+        push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
         if (lastMessage && lastMessage.to === p.id) active.push({ caller: lastMessage.from, callee: p.id });
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
@@ -158,11 +165,11 @@ export function parsePlantUml(src: string): ParseResult {
       } else push({ type: 'destroy', id: p.id, line: n });
       continue;
     }
-    if ((m = /^return\b\s*(.*)$/i.exec(s))) {
+    if ((rest = afterWord(s, 'return')) !== null) {
       const top = active.pop();
       if (!top) { err(n, '“return” without an active call'); continue; }
       const msg: Message = {
-        type: 'message', from: top.callee, to: top.caller, text: m[1], line: n, style: 'dotted', head: 'open', tail: 'none',
+        type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted', head: 'open', tail: 'none',
         isReturn: true,
       };
       numberMessage(msg, numbering);
@@ -176,13 +183,14 @@ export function parsePlantUml(src: string): ParseResult {
     if ((m = NOTE_RE.exec(s))) {
       const kind = m[1].toLowerCase();
       const posWord = m[2].toLowerCase();
-      let rest = m[3];
+      let rest = s.slice(m[0].length).trim();
       let text: string | null = null;
       const colon = findColon(rest);
       if (colon >= 0) { text = rest.slice(colon + 1).trim(); rest = rest.slice(0, colon); }
       let color: string | undefined;
-      const cm = /(#\S+)\s*$/.exec(rest.trim());
-      if (cm) { color = normalizeColor(cm[1]); rest = rest.trim().slice(0, cm.index).trim(); }
+      rest = rest.trim();
+      const cm = trailingHash(rest);
+      if (cm) { color = normalizeColor(rest.slice(cm.at)); rest = rest.slice(0, cm.at).trim(); }
       let targets: string[] = [];
       let attached = false;
       const position: Note['position'] = posWord.startsWith('left') ? 'left' : posWord.startsWith('right') ? 'right' :
@@ -211,14 +219,15 @@ export function parsePlantUml(src: string): ParseResult {
       });
       continue;
     }
-    if ((m = /^ref\s+over\s+(.*)$/i.exec(s))) {
-      let rest = m[1];
+    if ((m = /^ref\s+over\s/i.exec(s))) {
+      let rest = s.slice(m[0].length).trim();
       let text: string | null = null;
       const colon = findColon(rest);
       if (colon >= 0) { text = rest.slice(colon + 1).trim(); rest = rest.slice(0, colon); }
       let color: string | undefined;
-      const cm = /(#\S+)\s*$/.exec(rest.trim());
-      if (cm) { color = normalizeColor(cm[1]); rest = rest.trim().slice(0, cm.index); }
+      rest = rest.trim();
+      const cm = trailingHash(rest);
+      if (cm) { color = normalizeColor(rest.slice(cm.at)); rest = rest.slice(0, cm.at); }
       const targets = rest.split(',').map(t => t.trim()).filter(Boolean).map(t => ensure(t, n).id);
       if (!targets.length) { err(n, '“ref over” needs a participant'); continue; }
       const start = n;
@@ -233,21 +242,22 @@ export function parsePlantUml(src: string): ParseResult {
     }
 
     // groups
-    if ((m = GROUP_RE.exec(s))) {
+    let g: ReturnType<typeof readGroup>;
+    if ((m = GROUP_RE.exec(s)) && (g = readGroup(s.slice(m[0].length)))) {
       const kind = m[1].toLowerCase() as GroupKind;
-      let label = m[4], secondLabel: string | undefined;
+      let label = g.label, secondLabel: string | undefined;
       if (kind === 'group' && label.endsWith(']')) {
         const open = label.lastIndexOf('[');
         if (open >= 0) { secondLabel = label.slice(open + 1, -1).trim(); label = label.slice(0, open).trim(); }
       }
-      push({ type: 'group', kind, label, headerColor: normalizeColor(m[2]), color: normalizeColor(m[3]), line: n,
+      push({ type: 'group', kind, label, headerColor: normalizeColor(g.header), color: normalizeColor(g.color), line: n,
              ...(secondLabel !== undefined ? { secondLabel } : {}) });
       groups.push({ line: n });
       continue;
     }
-    if ((m = ELSE_RE.exec(s))) {
+    if (s.slice(0, 4).toLowerCase() === 'else' && (g = readGroup(s.slice(4)))) {
       if (!groups.length) { err(n, '“else” outside of a group'); continue; }
-      push({ type: 'else', label: m[3], color: normalizeColor(m[2] ?? m[1]), line: n });
+      push({ type: 'else', label: g.label, color: normalizeColor(g.color ?? g.header), line: n });
       continue;
     }
     if (/^end$/i.test(s)) {
@@ -256,8 +266,9 @@ export function parsePlantUml(src: string): ParseResult {
       push({ type: 'end', line: n });
       continue;
     }
-    if ((m = /^==+\s*(.*?)\s*==+$/.exec(s))) { push({ type: 'divider', text: m[1], line: n }); continue; }
-    if ((m = /^\.\.\.\s*(?:(.*?)\s*\.\.\.)?$/.exec(s))) { push({ type: 'delay', text: m[1] ?? '', line: n }); continue; }
+    let between: string | null;
+    if ((between = readDivider(s)) !== null) { push({ type: 'divider', text: between, line: n }); continue; }
+    if ((between = readDelay(s)) !== null) { push({ type: 'delay', text: between, line: n }); continue; }
     if (/^\|\|\|$/.test(s)) { push({ type: 'space', size: 20, line: n }); continue; }
     if ((m = /^\|\|(\d+)\|\|$/.exec(s))) { push({ type: 'space', size: Math.min(2000, Number(m[1])), line: n }); continue; }
 
@@ -340,14 +351,15 @@ function findColon(s: string): number {
 function parseDecl(rest: string): { id: string; label: string; color?: string; order?: number } | null {
   let s = rest.trim();
   let order: number | undefined, color: string | undefined;
-  let m = /\s+order\s+(-?\d+)\s*$/i.exec(s);
-  if (m) { order = Number(m[1]); s = s.slice(0, m.index).trim(); }
-  m = /\s*(#[^\s"]+)\s*$/.exec(s);
-  if (m && m.index > 0) { color = normalizeColor(m[1]); s = s.slice(0, m.index).trim(); }
-  m = /\s*<<[^>]*>>\s*$/.exec(s);
-  if (m) s = s.slice(0, m.index).trim();
-  m = /\s+order\s+(-?\d+)\s*$/i.exec(s);
-  if (m) { order = Number(m[1]); s = s.slice(0, m.index).trim(); }
+  let o = trailingOrder(s);
+  if (o) { order = o.order; s = o.rest; }
+  const c = trailingHash(s, '"');
+  if (c && c.start > 0) { color = normalizeColor(s.slice(c.at)); s = s.slice(0, c.start).trim(); }
+  const st = trailingStereotype(s);
+  if (st >= 0) s = s.slice(0, st).trim();
+  o = trailingOrder(s);
+  if (o) { order = o.order; s = o.rest; }
+  let m: RegExpExecArray | null;
   const uq = (x: string) => x.replace(/^"(.*)"$/s, '$1');
   m = /^("[^"]*"|\S+)\s+as\s+("[^"]*"|\S+)$/i.exec(s);
   if (m) {
@@ -381,9 +393,10 @@ function parseAutonumber(args: string, prev: Numbering | null): Numbering | stri
     levels[levels.length - 1] -= prev.inc;
     return { ...prev, levels, format: format ?? prev.format, on: true };
   }
-  if ((m = /^(\d+(?:\.\d+)*)?\s*(\d+)?$/.exec(args))) {
-    const inc = m[2] ? Number(m[2]) : 1;
-    const levels = (m[1] ?? '1').split('.').map(Number);
+  const words = args ? args.split(/\s+/) : [];
+  if (words.length <= 2 && (!words[0] || /^\d+(?:\.\d+)*$/.test(words[0])) && (!words[1] || /^\d+$/.test(words[1]))) {
+    const inc = words[1] ? Number(words[1]) : 1;
+    const levels = (words[0] || '1').split('.').map(Number);
     levels[levels.length - 1] -= inc;
     return { levels, inc, format, on: true, used: false };
   }
@@ -402,7 +415,7 @@ export function formatNumber(levels: number[], format?: string): string {
   const value = levels.join('.');
   if (!format) return value;
   let done = false;
-  return format.replace(/(<[^>]*>)|([0#]+)/g, (whole, tag, digits) => {
+  return format.replace(/(<[^<>]*>)|([0#]+)/g, (whole, tag, digits) => {
     if (tag || done || !digits) return whole;
     done = true;
     if (levels.length > 1) return value;
@@ -434,10 +447,12 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   // modifiers after the target
   const mods: string[] = [];
   let actColor: string | undefined;
-  let cm = /\s*(#[^\s]+)\s*$/.exec(right);
-  if (cm && cm.index > 0) { actColor = normalizeColor(cm[1]); right = right.slice(0, cm.index).trim(); }
-  let mm: RegExpExecArray | null;
-  while ((mm = /(\+\+|--|\*\*|!!)\s*$/.exec(right))) { mods.unshift(mm[1]); right = right.slice(0, mm.index).trim(); }
+  const cm = trailingHash(right);
+  if (cm && cm.start > 0) { actColor = normalizeColor(right.slice(cm.at)); right = right.slice(0, cm.start).trim(); }
+  for (let tail = right.slice(-2); ['++', '--', '**', '!!'].includes(tail); tail = right.slice(-2)) {
+    mods.unshift(tail);
+    right = right.slice(0, -2).trimEnd();
+  }
   if (!rb && !right) return `message without a receiver: “${truncate(s)}”`;
   if (lb && left) return `could not read “${truncate(s)}”`;
   if (!lb && !new RegExp(`^${NAME}$`).test(left)) return null;
@@ -472,6 +487,73 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;
   return { message, mods, actColor };
+}
+
+/** `key value` of a skinparam line (a `<<stereotype>>` after the key is skipped). */
+function keyAndValue(line: string): [string, string] | null {
+  const m = /^([\w.]+)(?:<<[^>]*>>)?\s/.exec(line);
+  if (!m) return null;
+  const value = line.slice(m[0].length).trim();
+  return value ? [m[1], value] : null;
+}
+
+/** `activate|deactivate|destroy Name [#colour]` */
+function readActivation(s: string): { what: string; name: string; color?: string } | null {
+  const m = /^(activate|deactivate|destroy)\s/i.exec(s);
+  if (!m) return null;
+  const rest = s.slice(m[0].length).trim();
+  let end: number;
+  if (rest.startsWith('"')) {
+    end = rest.indexOf('"', 1) + 1;
+    if (end === 0) return null;
+  } else {
+    end = 0;
+    while (end < rest.length && NAME_CHAR.test(rest[end])) end++;
+    if (end === 0) return null;
+  }
+  const after = rest.slice(end).trimStart();
+  if (after && (after[0] !== '#' || after.length < 2 || /\s/.test(after))) return null;
+  return { what: m[1].toLowerCase(), name: rest.slice(0, end), color: after || undefined };
+}
+const NAME_CHAR = /[^\s"\-<>\[\]:+*!#]/;
+
+/** After a group keyword: `[#header] [#colour] label`, or null when a word character follows the keyword. */
+function readGroup(rest: string): { header?: string; color?: string; label: string } | null {
+  let header: string | undefined, color: string | undefined;
+  const word = (t: string) => { let k = 0; while (k < t.length && !isSpace(t[k])) k++; return k; };
+  let k = word(rest);
+  if (rest.startsWith('#') && k > 1) { header = rest.slice(0, k); rest = rest.slice(k); }
+  if (rest && !isSpace(rest[0])) return null;
+  rest = rest.trimStart();
+  k = word(rest);
+  if (rest.startsWith('#') && k > 1) { color = rest.slice(0, k); rest = rest.slice(k).trimStart(); }
+  return { header, color, label: rest };
+}
+
+/** `== text ==` */
+function readDivider(s: string): string | null {
+  let a = 0, b = s.length;
+  while (a < b && s[a] === '=') a++;
+  if (a === s.length) return s.length >= 4 ? '' : null;
+  while (b > a && s[b - 1] === '=') b--;
+  return a >= 2 && s.length - b >= 2 ? s.slice(a, b).trim() : null;
+}
+
+/** `...` or `... text ...` */
+function readDelay(s: string): string | null {
+  if (!s.startsWith('...')) return null;
+  const rest = s.slice(3).trim();
+  if (!rest) return '';
+  return rest.endsWith('...') ? rest.slice(0, -3).trim() : null;
+}
+
+/** Where a `<<stereotype>>` closing a trimmed text starts, or -1. */
+function trailingStereotype(s: string): number {
+  if (!s.endsWith('>>')) return -1;
+  const close = s.length - 2;
+  const open = s.indexOf('<<', s.lastIndexOf('>', close - 1) + 1);
+  if (open < 0 || open + 2 > close) return -1;
+  return open;
 }
 
 function unquoteName(s: string): string { return s.replace(/^"(.*)"$/s, '$1'); }

@@ -43,6 +43,12 @@ export function splitLines(s: string, backslashN: boolean): string[] {
   return parts;
 }
 
+// A formatting tag at one position of a line; every part is bounded, so a line full of `<` stays cheap.
+const TAG = /<(\/?)(b|i|u|s|strike|color|font)(?:[:\s=]\s{0,20}(?:color\s{0,20}=\s{0,20})?["']?([#\w(),. %-]{1,60}?)["']?)?\s{0,20}>/iy;
+const TAG_NEXT = /[\/bisucf]/i;
+const CREOLE_START = new Set(['*', '/', '_', '-', '"']);
+const TOGGLES: Record<string, keyof Fmt> = { '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono' };
+
 interface Fmt { bold: number; italic: number; underline: number; strike: number; mono: number; colors: string[] }
 
 /**
@@ -65,13 +71,13 @@ export function parseRich(line: string, creole: boolean): RichLine {
     spans.push(sp);
     buf = '';
   };
-  const toggles: Record<string, keyof Fmt> = { '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono' };
   const open: Record<string, boolean> = {};
   let i = 0;
   while (i < line.length) {
     const ch = line[i];
-    if (ch === '<') {
-      const m = /^<(\/?)(b|i|u|s|strike|color|font)(?:[:\s=]\s*(?:color\s*=\s*)?["']?([#\w(),. %-]+?)["']?)?\s*>/i.exec(line.slice(i));
+    if (ch === '<' && TAG_NEXT.test(line[i + 1] ?? '')) {
+      TAG.lastIndex = i;
+      const m = TAG.exec(line);
       if (m) {
         const closing = m[1] === '/';
         const tag = m[2].toLowerCase();
@@ -92,7 +98,7 @@ export function parseRich(line: string, creole: boolean): RichLine {
     }
     if (creole && i + 1 < line.length) {
       const two = line.substr(i, 2);
-      const key = toggles[two];
+      const key = TOGGLES[two];
       // `--` only toggles strike when it wraps a word, so arrows like `a -- b` stay text.
       if (key && (two !== '--' || open[two] || /\w/.test(line[i + 2] ?? ''))) {
         if (open[two] || line.indexOf(two, i + 2) > 0) {
@@ -104,8 +110,13 @@ export function parseRich(line: string, creole: boolean): RichLine {
         }
       }
     }
-    buf += ch;
-    i++;
+    // plain text up to the next character that may open a tag or a creole mark
+    let j = i + 1;
+    while (j < line.length && !(line[j] === '<' && TAG_NEXT.test(line[j + 1] ?? '')) &&
+           !(creole && CREOLE_START.has(line[j]) && line[j + 1] === line[j] &&
+             (line[j] !== '-' || open['--'] || /\w/.test(line[j + 2] ?? '')))) j++;
+    buf += line.slice(i, j);
+    i = j;
   }
   flush();
   return spans;
@@ -149,7 +160,7 @@ export function normalizeColor(raw: string | undefined): string | undefined {
   if (!raw) return undefined;
   let s = raw.trim();
   if (!s) return undefined;
-  if (/^(rgb|rgba|hsl|hsla)\(\s*[\d.%\s,/-]+\)$/i.test(s)) return s.replace(/\s+/g, '');
+  if (/^(rgb|rgba|hsl|hsla)\([\d.%\s,/-]+\)$/i.test(s)) return s.replace(/\s+/g, '');
   if (s.startsWith('#')) s = s.slice(1);
   s = s.split(/[/\\|]/)[0];
   if (/^[0-9a-f]{3}$|^[0-9a-f]{4}$|^[0-9a-f]{6}$|^[0-9a-f]{8}$/i.test(s)) return '#' + s;

@@ -1,0 +1,80 @@
+// Reading a line takes time in proportion to its length: every statement, fed a 1 MB run of
+// spaces or of its own punctuation, is read within a bound that only linear work can meet.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { core } from './core.mjs';
+
+const M = 'sequenceDiagram\n', P = '@startuml\n';
+const LS = '\u2028'; // ends no line for the parsers, but does for a regular expression's `.`
+const SP = [' '];
+
+// [text with @ where the run goes, the runs' characters, what to time]
+export const CASES = [
+  [M + 'title @x', [' ', ':']], [M + 'title:@' + LS, SP],
+  [M + 'autonumber @x', [' ', '1']],
+  [M + 'participant A@as@B', SP], [M + 'participant A as@' + LS, SP], [M + 'create participant @x', SP],
+  [M + 'actor A@x', [' ', 'as ']],
+  [M + 'destroy @' + LS, SP], [M + 'activate @' + LS, SP],
+  [M + 'box @x', [' ', '#']], [M + 'box rgb(@x', [' ', ',', '(']],
+  [M + 'note over A@x', [' ', ',']], [M + 'note over A,@: x', [' ', ',']], [M + 'note left of A:@' + LS, SP],
+  [M + 'loop@' + LS, SP], [M + 'rect @x', [' ', '(']], [M + 'rect rgb(@x', [' ', ',']], [M + 'alt x\nelse@' + LS, SP],
+  [M + 'A@->>B: x', [' ', '-', '>', '<<']], [M + 'A->>@B', [' ', '+', '-']], [M + 'A->>B@x', SP],
+  [M + 'A->>B:@' + LS, SP], [M + 'A@x', [' ', '-', ':']], [M + 'A-@', ['-', '->', '<<']], [M + 'A->>B: x@;', [' ', ';', '#']],
+  [P + 'title @' + LS, SP], [P + 'skinparam @' + LS, SP], [P + 'skinparam x {\nk v@x\n}', SP],
+  [P + 'skinparam a@b', [' ', '.', '<<']],
+  [P + 'autonumber @x', [' ', '1', '.', '1.']], [P + 'autonumber "@x', [' ', '<', '0']],
+  [P + 'autonumber 1 "@"\nA -> B', ['<', '0', '#']],
+  [P + 'participant A@x', [' ', '#', '<', '"', 'as ']], [P + 'participant A@order 1', SP],
+  [P + 'participant A as@B', SP], [P + 'participant A #red@x', SP],
+  [P + 'box @x', [' ', '#']], [P + 'activate A@x', [' ', '#']], [P + 'activate A #red@x', SP],
+  [P + 'return @' + LS, SP],
+  [P + 'note over A@x', [' ', '#', ',']], [P + 'note left of A@: x', [' ', '#']], [P + 'note over A #@', ['#']],
+  [P + 'ref over A@x', [' ', '#', ',']],
+  [P + 'alt@x', [' ', '#']], [P + 'alt #red@' + LS, SP], [P + 'alt x\nelse #red@' + LS, SP],
+  [P + '==@x', [' ', '=']], [P + '...@x', [' ', '.']], [P + '||@', ['|', '1']],
+  [P + 'A@-> B', [' ', '-', '"']], [P + 'A -> B@x', SP], [P + 'A -@> B', ['-', '-[', '[']], [P + 'A -[@> B', ['#', '-[', ']']],
+  [P + 'A -> B@', [' ', '+', '++', '#', '++ ', '!!']], [P + 'A -> B : x@', [' ', ':']], [P + '"@" -> B', [' ', '-', '"']],
+  [P + '[@-> B', ['[', '-']], [P + 'A -> B ++@x', [' ', '#']], [P + 'A @', ['->', 'o', 'x', '<']],
+  ['mermaid:@', [' ', '<', '#', '<br', '#x1', '<color:', '<b>']],
+  ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n']],
+];
+
+export function caseText(tpl, ch, size) {
+  const run = ch.repeat(Math.ceil(size / ch.length));
+  return tpl.split('@').join(run);
+}
+
+// Times one case: rich texts alone for the `notation:` rows, the whole parse for the rest.
+export function timeCase(tpl, ch, size) {
+  const text = caseText(tpl, ch, size);
+  const t0 = performance.now();
+  const rich = /^(mermaid|plantuml):/.exec(tpl);
+  if (rich) core.richText(text.slice(rich[0].length), rich[1]);
+  else core.parse(text);
+  return performance.now() - t0;
+}
+
+const MB = 1 << 20;
+
+test('every statement reads a 1 MB run in linear time', () => {
+  // The bound: 100 ms, or ten times some plain linear work on 1 MB when this machine is too busy for
+  // that. Quadratic work on a 1 MB run takes minutes, so the bound stays far from it either way.
+  const base = [];
+  for (let i = 0; i < 3; i++) {
+    const t0 = performance.now();
+    'a '.repeat(MB / 2).split(' ').map(w => w.trim()).filter(Boolean);
+    base.push(performance.now() - t0);
+  }
+  const bound = Math.max(100, 10 * Math.min(...base));
+  const slow = [];
+  for (const [tpl, chars] of CASES) {
+    for (const ch of chars) {
+      // shorter runs first, so that a quadratic case fails in seconds rather than running for minutes
+      const first = timeCase(tpl, ch, 32 * 1024);
+      const small = first > bound ? first : Math.max(first, timeCase(tpl, ch, 128 * 1024));
+      const ms = small > bound ? Infinity : Math.min(timeCase(tpl, ch, MB), timeCase(tpl, ch, MB));
+      if (ms > bound) slow.push(`${JSON.stringify(tpl)} with ${JSON.stringify(ch)}: ${small.toFixed(0)} ms for a short run, ${ms.toFixed(0)} ms for 1 MB`);
+    }
+  }
+  assert.deepEqual(slow, [], `bound ${bound.toFixed(0)} ms`);
+});

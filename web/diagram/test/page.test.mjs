@@ -270,6 +270,18 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
   assert.equal(raster.subarray(1, 4).toString(), 'PNG');
   const text = execFileSync('pdftotext', [file, '-']).toString();
   assert.ok(text.includes('Authentication Accepted'), 'text stays text in the PDF');
+
+  // the screen's fonts are embedded, bold block keywords and symbols included
+  await draw('sequenceDiagram\nparticipant A as Alice #9829;\nloop forever ∞\nA->>B: I ♥ you\nend');
+  const pdf2 = await page.evaluate(() => window.exportPdf());
+  const file2 = path.join(dir, 'e.pdf');
+  writeFileSync(file2, Buffer.from(pdf2.split('base64,')[1], 'base64'));
+  const fonts = execFileSync('pdffonts', [file2], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  assert.match(fonts, /orvintasans\s+CID TrueType\s+Identity-H\s+yes/);
+  assert.ok(!/Times|Helvetica|Courier/.test(fonts.split('\n').filter(l => / yes /.test(l)).join('\n')));
+  assert.equal((fonts.match(/orvintasans/g) ?? []).length, 2, 'regular and bold, nothing else');
+  const text2 = execFileSync('pdftotext', [file2, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  for (const want of ['Alice ♥', 'forever ∞', 'I ♥ you', 'loop']) assert.ok(text2.includes(want), want);
 });
 
 test('exports with nothing drawn give empty text', async () => {

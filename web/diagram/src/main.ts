@@ -1,7 +1,7 @@
 // The diagram page: receives texts and settings from the app, draws them, zooms and exports.
 import { parse } from './parse';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
-import { render } from './render';
+import { RenderCache, render } from './render';
 import { VNode, toDom, toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
@@ -238,10 +238,10 @@ function mount(diagram: Diagram, theme: Theme) {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
-  });
+  }, renderCache);
   // Each piece of the drawing as markup: pieces equal to the ones on screen are kept as they are,
   // so an edit redraws only what it changed and the browser restyles and repaints only that.
-  const layers = tree.children.map(c => (c as VNode).children.map(p => toXml(typeof p === 'string' ? { tag: 'tspan', attrs: {}, children: [p] } : p)));
+  const layers = tree.children.map(c => (c as VNode).children.map(p => (typeof p === 'string' ? toXml({ tag: 'tspan', attrs: {}, children: [p] }) : markupOf(p))));
   timings.svg = now() - t; t = now();
   lastLayout = L;
   emptyState.hidden = true;
@@ -258,6 +258,14 @@ function mount(diagram: Diagram, theme: Theme) {
 }
 
 let drawnLayers: string[][] | null = null;
+const renderCache: RenderCache = { context: '', messages: [] };
+// pieces reused from the last drawing keep their markup
+const markupCache = new WeakMap<VNode, string>();
+function markupOf(node: VNode): string {
+  let s = markupCache.get(node);
+  if (s === undefined) { s = toXml(node); markupCache.set(node, s); }
+  return s;
+}
 
 function toXmlFrom(tree: VNode, layers: string[][]): string {
   const open = (n: VNode) => toXml({ tag: n.tag, attrs: n.attrs, children: [''] }).replace(/<\/[^<]*$/, '');

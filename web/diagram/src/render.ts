@@ -14,9 +14,18 @@ export interface RenderOptions {
 
 const r1 = (n: number) => Math.round(n * 10) / 10;
 
-export function render(L: Layout, opts: RenderOptions = {}): VNode {
+type MessageItem = Extract<Item, { k: 'message' }>;
+
+/** What one drawing leaves for the next: messages drawn the same way again reuse their pieces. */
+export interface RenderCache { context: string; messages: { item: MessageItem; node: VNode }[] }
+
+export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache): VNode {
   const d = L.diagram;
   const t = L.theme;
+  // everything besides the item itself that a message's drawing depends on
+  const context = cache ? JSON.stringify([opts, t, d.skin, d.notation]) : '';
+  const previous = cache && cache.context === context ? cache.messages : [];
+  const drawnMessages: { item: MessageItem; node: VNode }[] = [];
   const useSkin = !opts.overrideSkin;
   const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
   const skinColor = (...k: string[]) => cssColor(skin(...k));
@@ -51,7 +60,13 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
         acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
                                style: it.color ? `fill:${it.color}` : undefined }));
         break;
-      case 'message': front.push(message(it)); break;
+      case 'message': {
+        const before = previous[drawnMessages.length];
+        const node = before && sameMessage(before.item, it) ? before.node : message(it);
+        drawnMessages.push({ item: it, node });
+        front.push(node);
+        break;
+      }
       case 'note': front.push(note(it)); break;
       case 'ref': {
         const tagW = 34, hh = it.text.lineHeight + 2;
@@ -120,6 +135,8 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     heads.push(participant(b, b.headTop, 'head'));
     if (b.footer) heads.push(participant(b, b.lifeBottom, 'foot'));
   }
+
+  if (cache) { cache.context = context; cache.messages = drawnMessages; }
 
   const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
     `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
@@ -321,6 +338,32 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     }
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
+}
+
+function sameMessage(a: MessageItem, b: MessageItem): boolean {
+  if (a.x1 !== b.x1 || a.x2 !== b.x2 || a.y !== b.y || a.tx !== b.tx || a.ty !== b.ty || a.anchor !== b.anchor) return false;
+  if (a.self || b.self) {
+    if (!a.self || !b.self || a.self.x2 !== b.self.x2 || a.self.y2 !== b.self.y2 || a.self.xEnd !== b.self.xEnd) return false;
+  }
+  const m = a.m, n = b.m;
+  if (m.line !== n.line || m.from !== n.from || m.to !== n.to || m.style !== n.style || m.head !== n.head ||
+      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.headCircle !== !n.headCircle ||
+      !m.tailCircle !== !n.tailCircle || !m.hidden !== !n.hidden) return false;
+  return sameText(a.text, b.text);
+}
+
+function sameText(a: TextBlock, b: TextBlock): boolean {
+  if (a.width !== b.width || a.height !== b.height || a.lineHeight !== b.lineHeight || a.lines.length !== b.lines.length) return false;
+  for (let i = 0; i < a.lines.length; i++) {
+    const x = a.lines[i], y = b.lines[i];
+    if (x.length !== y.length) return false;
+    for (let j = 0; j < x.length; j++) {
+      const p = x[j], q = y[j];
+      if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
+          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color) return false;
+    }
+  }
+  return true;
 }
 
 /** A text on a backing of the page's background, so lines behind it never run through it. */

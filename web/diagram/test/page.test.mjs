@@ -89,6 +89,37 @@ test('a line that cannot be read is named in the banner and the rest is drawn', 
   assert.ok((await page.textContent('.msd-container')).includes('fixed'));
 });
 
+test('a drawing changed piece by piece equals the same text drawn afresh', async () => {
+  const lines = ['@startuml', 'participant A', 'participant B', 'participant C'];
+  for (let i = 0; i < 60; i++) lines.push(`${'ABC'[i % 3]} -> ${'BCA'[i % 3]} : message ${i}`);
+  lines.push('@enduml');
+  const base = lines.join('\n');
+  const edits = [
+    base,
+    base.replace('message 30', 'message 30 longer now'),
+    base.replace('message 30', 'message 30 longer now and much much longer than any other text in it'),
+    base.replace('B -> C : message 31', 'B --> C : message 31'),
+    base.replace('A -> B : message 0\n', ''),
+    base.replace('@enduml', 'C -> A : one more\n@enduml'),
+    base.replace('message 59', 'message <b>59</b>'),
+    base,
+  ];
+  const fresh = await ctx.newPage();
+  await fresh.goto(pageUrl);
+  for (const text of edits) {
+    await draw(text);
+    await fresh.evaluate(t => window.receiveContent(t), text);
+    const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
+    assert.equal(a, b);
+  }
+  await page.evaluate(() => { window.renderMonochrome = true; window.receiveContent(window.previousContent); });
+  await fresh.evaluate(() => { window.renderMonochrome = true; window.receiveContent(window.previousContent + ' '); });
+  const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
+  assert.equal(a, b);
+  await page.evaluate(() => { window.renderMonochrome = false; window.receiveContent(window.previousContent); });
+  await fresh.close();
+});
+
 test('document text is set as text, never as markup', async () => {
   await draw('sequenceDiagram\nparticipant X as <img src=x onerror="window.__xss=1">\nX->>Y: <b>not bold</b><script>window.__xss=2</script>');
   const r = await page.evaluate(() => ({

@@ -57,10 +57,10 @@ export function findArrow(s: string): ArrowMatch | null {
     let left = s.slice(a, i);
     while (/^[ox]/.test(left) && isNameChar(s[a - 1])) { left = left.slice(1); a++; }
     const fromBorder = a > 0 && s[a - 1] === '[';
-    const r = /^([^ox]*)([ox]?)$/.exec(right)!, l = /^([ox]?)([^ox]*)$/.exec(left)!;
-    const head = RIGHT_HEADS[r[1]], tail = LEFT_HEADS[l[2]];
+    const r = /^([^ox]*)([ox]?)$/.exec(right), l = /^([ox]?)([^ox]*)$/.exec(left);
+    const head = r ? RIGHT_HEADS[r[1]] : undefined, tail = l ? LEFT_HEADS[l[2]] : undefined;
     const decorated = left || right || fromBorder || toBorder;
-    if (!decorated || head === undefined || tail === undefined) { i = j - 1; continue; }
+    if (!decorated || !r || !l || head === undefined || tail === undefined) { i = j - 1; continue; }
     return {
       start: fromBorder ? a - 1 : a, end: toBorder ? k + 1 : k, fromBorder, toBorder, dashes, style,
       tail, tailCircle: l[1] === 'o', tailCross: l[1] === 'x',

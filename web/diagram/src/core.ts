@@ -5,4 +5,5 @@ export type { Theme, Layout, Measure } from './layout';
 export { render } from './render';
 export { toXml, collectText } from './vnode';
 export { formatNumber } from './plantuml';
-export { parseRich, richText, decodeEntities, normalizeColor } from './text';
+export { limitDiagram } from './limit';
+export { parseRich, richText, decodeEntities, normalizeColor, safeColor } from './text';

@@ -67,14 +67,14 @@ export interface PBox {
 export type Item =
   | { k: 'message'; m: Message; x1: number; x2: number; y: number; text: TextBlock; tx: number; ty: number;
       anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean }
-  | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string }
+  | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
       tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[] }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
-  | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string }
+  | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string; line?: number }
   | { k: 'destroy'; x: number; y: number };
 
 export interface Layout {
@@ -88,9 +88,25 @@ export interface Layout {
 
 const ACT_W = 10;
 
+// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis.
+// Nobody reads more, and measuring and drawing a megabyte of text in one label takes seconds.
+const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000;
+
+function clipLines(lines: RichLine[]): RichLine[] {
+  if (lines.length > MAX_TEXT_LINES) lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+  return lines.map(l => {
+    let n = 0;
+    for (let i = 0; i < l.length; i++) {
+      n += l[i].text.length;
+      if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+    }
+    return l;
+  });
+}
+
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
-  let lines = text ? richText(text, notation) : [[]];
+  let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
   const lineHeight = Math.round(size * 1.3);
@@ -205,12 +221,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
   const BOX_PAD = 10;
+  const boxSpan = new Map<number, { span: number; count: number }>();
+  for (const b of boxes) {
+    if (b.p.box === undefined) continue;
+    const s = boxSpan.get(b.p.box) ?? { span: 0, count: 0 };
+    s.span += b.w; s.count++;
+    boxSpan.set(b.p.box, s);
+  }
   const boxExtra = d.boxes.map((bx, bi) => {
-    if (!bx.label) return 0;
-    let span = 0, count = 0;
-    for (const b of boxes) if (b.p.box === bi) { span += b.w; count++; }
-    if (!count) return 0;
-    span += (count - 1) * 24 + 2 * BOX_PAD;
+    const members = boxSpan.get(bi);
+    if (!bx.label || !members) return 0;
+    const span = members.span + (members.count - 1) * 24 + 2 * BOX_PAD;
     const need = textBlock(bx.label, notation, F, measure).width + 2 * BOX_PAD;
     return Math.max(0, (need - span) / 2);
   });
@@ -249,8 +270,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       const t = textBlock(e.text, notation, F, measure);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
-      const idx = e.targets.map(id => index.get(id) ?? 0);
-      const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+      const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
       const pos = e.type === 'ref' ? 'over' : e.position;
       const extra = e.type === 'note' && e.attached ? 40 : 0;
       if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14 + extra); else need(lo - 1, lo, w + 30 + extra); }
@@ -265,12 +285,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     }
   }
   cons.sort((a, b) => (a.j - a.i) - (b.j - b.i));
-  const cx = new Array<number>(N).fill(0);
-  for (let i = 0; i < N; i++) cx[i] = i === 0 ? boxes[0].w / 2 : cx[i - 1];
+  // Every participant starts at the first one's centre; a constraint that is not met pushes its right
+  // end and everything after it. The pushes are kept in a Fenwick tree, so each costs log N, not N.
+  const pushed = new Float64Array(N + 1);
+  const pushFrom = (j: number, v: number) => { for (let k = j + 1; k <= N; k += k & -k) pushed[k] += v; };
+  const pushAt = (i: number) => { let s = 0; for (let k = i + 1; k > 0; k -= k & -k) s += pushed[k]; return s; };
   for (const c of cons) {
-    const have = cx[c.j] - cx[c.i];
-    if (have < c.d) { const shift = c.d - have; for (let k = c.j; k < N; k++) cx[k] += shift; }
+    const have = pushAt(c.j) - pushAt(c.i);
+    if (have < c.d) pushFrom(c.j, c.d - have);
   }
+  const cx = new Array<number>(N);
+  for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);
   boxes.forEach((b, i) => { b.cx = cx[i] + left0; });
@@ -298,7 +323,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   y = headTop + headH + 18;
 
-  const active = new Map<string, { y: number; color?: string; level: number }[]>();
+  const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
   const edge = (id: string, side: 1 | -1, extra = 0): number => {
     const i = index.get(id);
@@ -370,7 +395,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const bi = index.get(e.id);
         if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
         if (!(prevWasMsg || lastMsg)) y += 4;
-        list.push({ y: at, color: e.color, level: list.length });
+        list.push({ y: at, color: e.color, level: list.length, line: e.line });
         active.set(e.id, list);
         continue;
       }
@@ -383,7 +408,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           // the bar reaches the end of the arrow that closes it (the foot of a self message's loop)
           const end = prevMsgRelated && lastLandY > top.y ? lastLandY : Math.max(y - 8, top.y + 8);
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
-                       w: ACT_W, h: Math.max(8, end - top.y), color: top.color });
+                       w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
         }
         continue;
       }
@@ -395,7 +420,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         // close open activations on it
         for (const top of (active.get(e.id) ?? []).splice(0)) {
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
-                       h: Math.max(8, at - top.y), color: top.color });
+                       h: Math.max(8, at - top.y), color: top.color, line: top.line });
         }
         boxes[i].destroyedY = at; boxes[i].footer = false;
         items.push({ k: 'destroy', x: boxes[i].cx, y: at });
@@ -405,8 +430,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       case 'note': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
         const w = noteW(t), h = t.height + 2 * notePad;
-        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
-        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         let x: number, nw = w;
         const beside = e.attached && lastMsgItem && lastMsgItem.m === lastMsg &&
           (e.position === 'left' || e.position === 'right') ? lastMsgItem : null;
@@ -436,8 +460,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'ref': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
-        const idx = e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined);
-        const lo = idx.length ? Math.min(...idx) : 0, hi = idx.length ? Math.max(...idx) : N - 1;
+        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         const a = N ? boxes[lo].cx - 20 : 0, b = N ? boxes[hi].cx + 20 : 100;
         const w = Math.max(t.width + 2 * notePad + 24, b - a);
         const x = (a + b) / 2 - w / 2;
@@ -518,7 +541,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   for (const [id, list] of active) {
     const i = index.get(id)!;
     for (const top of list) items.push({ k: 'activation', id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
-                                         w: ACT_W, h: Math.max(8, y - top.y), color: top.color });
+                                         w: ACT_W, h: Math.max(8, y - top.y), color: top.color, line: top.line });
   }
   const footTop = y + 4;
   for (const b of boxes) {
@@ -532,16 +555,27 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // boxes around participants
   if (hasBoxes) {
+    const inBox = new Map<number, PBox[]>();
+    for (const b of boxes) {
+      if (b.p.box === undefined) continue;
+      const list = inBox.get(b.p.box);
+      if (list) list.push(b); else inBox.set(b.p.box, [b]);
+    }
+    const boxItems: Item[] = [];
     d.boxes.forEach((bx, bi) => {
-      const members = boxes.filter(b => b.p.box === bi);
+      const members = inBox.get(bi) ?? [];
       if (!members.length) return;
       let x = Infinity, x2 = -Infinity;
       for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
       x -= BOX_PAD + boxPad / 2 + boxExtra[bi]; x2 += BOX_PAD + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
       const top = headTop - boxLabelH - 2 * BOX_PAD + 4;
-      items.unshift({ k: 'box', x, y: top, w: x2 - x, h: bottom + BOX_PAD - top, label, color: bx.color });
+      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + BOX_PAD - top, label, color: bx.color, line: bx.line });
     });
+    // boxes go first, the last one first (one copy, not one shift per box)
+    const all = boxItems.reverse().concat(items);
+    items.length = 0;
+    for (const it of all) items.push(it);
     bottom += BOX_PAD + 2;
   }
 
@@ -568,6 +602,14 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
   };
+}
+
+/** Lowest and highest of a list of participant indexes (without spreading it into arguments). */
+function spanOf(idx: number[], n: number): [number, number] {
+  if (!idx.length) return [0, n - 1];
+  let lo = idx[0], hi = idx[0];
+  for (const i of idx) { if (i < lo) lo = i; if (i > hi) hi = i; }
+  return [lo, hi];
 }
 
 function clamp(v: number, lo: number, hi: number, dflt: number): number {

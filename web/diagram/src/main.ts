@@ -5,6 +5,8 @@ import { RenderCache, render } from './render';
 import { VNode, toDom, toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
+import { safeColor } from './text';
+import { limitDiagram } from './limit';
 
 const w = window as any;
 const container = document.getElementById('diagram') as HTMLElement;
@@ -167,15 +169,32 @@ function setTimelineOpacity(v: unknown) {
   el.textContent = `.msd-container .line svg { opacity: ${n} !important; }`;
 }
 
+// Colour custom properties the app may write; each must hold a plain colour.
+const COLOR_VARS = [
+  '--html-bg-color', '--text-color', '--frame-color', '--frame-tab-color',
+  ...Object.values(SETTING_VARS).map(v => v[0]).filter(name => name.endsWith('-color')),
+];
+
+// A value that is not a plain colour (a url(), an expression) is removed before anything is drawn with it.
+function dropBadColorVars() {
+  for (const name of COLOR_VARS) {
+    const v = root.style.getPropertyValue(name).trim();
+    if (v && !safeColor(v)) {
+      root.style.removeProperty(name);
+      console.warn(`${name}: “${v.slice(0, 80)}” is not a colour; the default is used`);
+    }
+  }
+}
+
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => { updateParticipantFill(); scheduleRedraw(); })
+new MutationObserver(() => { dropBadColorVars(); updateParticipantFill(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
 function scheduleRedraw() {
   if (redrawQueued) return;
   redrawQueued = true;
-  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { console.error('redraw failed:', e); } });
+  requestAnimationFrame(() => { redrawQueued = false; try { redraw(); } catch (e) { failed(e); } });
 }
 
 function setVars(pairs: [string, string][]) {
@@ -193,11 +212,27 @@ function showError(errors: ParseError[]) {
   banner.hidden = false;
 }
 
+// Whatever goes wrong while drawing ends in the banner; the last drawing stays on screen.
+function failed(e: unknown) {
+  console.error('drawing failed:', e);
+  lastKey = '';
+  drawnLayers = null;  // what is on screen may be half updated: the next drawing starts afresh
+  let reason = 'unknown error';
+  try { reason = e instanceof Error ? e.message : String(e); } catch { /* keep the generic reason */ }
+  document.body.classList.add('has-error');
+  banner.textContent = `The diagram could not be drawn: ${reason}`;
+  banner.hidden = false;
+}
+
 // Where the time of the last drawing went (ms), for the benchmarks.
 const timings = { startedAt: 0, parse: 0, layout: 0, svg: 0, mount: 0, total: 0, paintedAt: 0, draws: 0 };
 const now = () => performance.timeOrigin + performance.now();
 
 function draw(text: string, force = false) {
+  try { drawText(text, force); } catch (e) { failed(e); }
+}
+
+function drawText(text: string, force: boolean) {
   const theme = readTheme();
   currentTheme = theme;
   const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
@@ -224,20 +259,24 @@ function draw(text: string, force = false) {
     return;
   }
   if (!errors.length) lastGood = { diagram, text };
-  mount(diagram, theme);
+  showError(errors.concat(mount(diagram, theme)));
   timings.total = now() - t0;
 }
 
-function mount(diagram: Diagram, theme: Theme) {
+/** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
+function mount(whole: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
   updateParticipantFill();
   let t = now();
+  const { diagram, notices } = limitDiagram(whole);
   const L = layout(diagram, theme, measure);
+  const dropped: ParseError[] = [];
   timings.layout = now() - t; t = now();
   const tree = render(L, {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
+    dropped,
   }, renderCache);
   // Each piece of the drawing as markup: pieces equal to the ones on screen are kept as they are,
   // so an edit redraws only what it changed and the browser restyles and repaints only that.
@@ -255,6 +294,7 @@ function mount(diagram: Diagram, theme: Theme) {
   timings.mount = now() - t;
   timings.draws++;
   notePaint();
+  return notices.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
 let drawnLayers: string[][] | null = null;
@@ -391,10 +431,9 @@ w.receiveAST = guard('receiveAST', (ast: any) => {
   const diagram = toDiagram(ast);
   if (!diagram) { showError([{ line: 0, message: 'the diagram data could not be read' }]); return; }
   initZoom();
-  showError([]);
   lastGood = { diagram, text: '' };
   lastKey = '';
-  mount(diagram, readTheme());
+  try { showError(mount(diagram, readTheme())); } catch (e) { failed(e); }
 });
 
 function toDiagram(ast: any): Diagram | null {
@@ -445,7 +484,11 @@ w.updateThemeSettings = guard('updateThemeSettings', (obj: unknown) => {
     if (typeof v !== 'string' && typeof v !== 'number' && typeof v !== 'boolean') continue;
     settings[k] = v;
     const cv = SETTING_VARS[k];
-    if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
+    if (cv && cv[0].endsWith('-color')) {
+      const c = safeColor(v);
+      if (c) pairs.push([cv[0], c]);
+      else console.warn(`${k}: “${String(v).slice(0, 80)}” is not a colour; the default is used`);
+    } else if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
       pairs.push([cv[0], typeof v === 'number' ? `${v}${cv[1]}` : v]);
     }
   }

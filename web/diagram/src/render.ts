@@ -1,8 +1,8 @@
 // Turns a layout into an SVG element tree. Colours come from CSS custom properties through classes;
 // colours written in the document are set inline so they win.
-import { Diagram, Head, Participant } from './model';
+import { Diagram, Head, ParseError, Participant } from './model';
 import { Item, Layout, PBox, TextBlock, skinValue } from './layout';
-import { RichLine } from './text';
+import { RichLine, safeColor } from './text';
 import { VNode, h } from './vnode';
 
 export interface RenderOptions {
@@ -10,6 +10,8 @@ export interface RenderOptions {
   overrideSkin?: boolean;
   monochrome?: boolean;
   inverted?: boolean;
+  /** receives a notice, with its line, for each colour of the document left out of the drawing */
+  dropped?: ParseError[];
 }
 
 const r1 = (n: number) => Math.round(n * 10) / 10;
@@ -38,6 +40,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
+  // Every colour the document gives passes here on its way into a style attribute.
+  const seen = new Set<string>();
+  const paint = (v: unknown, line: number | undefined): string | undefined => {
+    if (v === undefined || v === null || v === '') return undefined;
+    const c = safeColor(v);
+    const key = `${line}|${String(v)}`;
+    if (c === undefined && opts.dropped && !seen.has(key)) {
+      seen.add(key);
+      opts.dropped.push({ line: line ?? 0, message: `“${clip(String(v))}” is not a colour; drawn without it` });
+    }
+    return c;
+  };
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
@@ -48,21 +62,23 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   for (const it of L.items) {
     switch (it.k) {
       case 'box': {
-        back.push(h('g', { class: 'box' + (isDark(it.color) ? ' dark' : '') }, [
+        const fill = paint(it.color, it.line);
+        back.push(h('g', { class: 'box' + (isDark(fill) ? ' dark' : '') }, [
           h('rect', { class: 'box-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 6,
-                      style: it.color ? `fill:${it.color}` : undefined }),
+                      style: fill ? `fill:${fill}` : undefined }),
           it.label.lines.length && it.label.height ? text(it.label, it.x + it.w / 2, it.y + 6, 'middle', 'box-label') : null,
         ]));
         break;
       }
       case 'group': frames.push(...group(it)); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
-      case 'activation':
-        acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
-                               style: it.color ? `fill:${it.color}` : undefined }));
-        break;
+      case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
-        const node = before && sameMessage(before.item, it) ? before.node : message(it);
+        let node: VNode;
+        if (before && sameMessage(before.item, it)) {
+          node = before.node;
+          paint(it.m.color, it.m.line);  // a colour left out is still named
+        } else node = message(it);
         drawnMessages.push({ item: it, node });
         front.push(node);
         break;
@@ -70,9 +86,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       case 'note': front.push(note(it)); break;
       case 'ref': {
         const tagW = 34, hh = it.text.lineHeight + 2;
+        const fill = paint(it.r.color, it.r.line);
         front.push(h('g', { class: 'ref', 'data-line': it.r.line }, [
           h('rect', { class: 'ref-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2,
-                      style: it.r.color ? `fill:${it.r.color}` : undefined }),
+                      style: fill ? `fill:${fill}` : undefined }),
           h('path', { class: 'group-tab', d: tab(it.x, it.y, tagW, hh) }),
           h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + hh * 0.72) }, ['ref']),
           text(it.text, it.x + it.w / 2, it.y + hh + (it.h - hh - it.text.height) / 2, 'middle', 'ref-text'),
@@ -118,16 +135,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const actOrder = L.items.filter((i): i is Extract<Item, { k: 'activation' }> => i.k === 'activation').sort((a, b) => a.x - b.x);
   acts.length = 0;
   for (const it of actOrder) {
+    const fill = paint(it.color, it.line);
     acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
-                           style: it.color ? `fill:${it.color}` : undefined, 'data-participant': it.id }));
+                           style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id }));
   }
 
   const darkBoxes = new Set<number>();
   d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
+  const lifelines: VNode[] = [];
   for (const b of L.participants) {
     const style = lifeColor ? `stroke:${lifeColor}` : undefined;
     const onDark = b.p.box !== undefined && darkBoxes.has(b.p.box);
-    lines.unshift(h('g', { class: onDark ? 'line on-dark' : 'line', 'data-participant': b.p.id }, [
+    lifelines.push(h('g', { class: onDark ? 'line on-dark' : 'line', 'data-participant': b.p.id }, [
       h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
         h('line', { class: 'lifeline', x1: r1(b.cx), x2: r1(b.cx), y1: r1(b.lifeTop), y2: r1(b.lifeBottom), style }),
       ]),
@@ -145,7 +164,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     width: L.width, height: L.height, style: fontStyle,
   }, [
     h('g', { class: 'layer-back' }, back),
-    h('g', { class: 'layer-lines' }, lines),
+    h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
     h('g', { class: 'layer-activations' }, acts),
     h('g', { class: 'layer-front' }, front),
@@ -156,7 +175,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   function participant(b: PBox, top: number, where: 'head' | 'foot'): VNode {
     const p = b.p;
     const kind = p.kind;
-    const fill = p.color ?? skinColor(`${kind}backgroundcolor`, 'participantbackgroundcolor');
+    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`, 'participantbackgroundcolor');
     const stroke = skinColor(`${kind}bordercolor`, 'participantbordercolor');
     const fontColor = skinColor(`${kind}fontcolor`, 'participantfontcolor');
     const labelClass = underline ? 'participant-label underline' : 'participant-label';
@@ -215,7 +234,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
 
   function message(it: Extract<Item, { k: 'message' }>): VNode {
     const m = it.m;
-    const color = m.color ?? arrowColor;
+    const color = paint(m.color, m.line) ?? arrowColor;
     const thick = m.thickness ?? (Number.isFinite(arrowThickness) ? arrowThickness : undefined);
     const lineStyle = [color && `stroke:${color}`, thick && `stroke-width:${thick}px`].filter(Boolean).join(';') || undefined;
     const headStyle = color ? `fill:${color};stroke:${color}` : undefined;
@@ -276,7 +295,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
 
   function note(it: Extract<Item, { k: 'note' }>): VNode {
     const n = it.n;
-    const fill = n.color ?? skinColor('notebackgroundcolor');
+    const fill = paint(n.color, n.line) ?? skinColor('notebackgroundcolor');
     const stroke = skinColor('notebordercolor');
     const style = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
     const { x, y, w, h: hh } = it;
@@ -312,12 +331,13 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2 }),
     ];
     let labelX = it.x + 8;
+    const header = paint(g.headerColor, g.line);
     if (it.tagW) {
-      out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: g.headerColor ? `fill:${g.headerColor}` : undefined }));
+      out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
       out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
       labelX = it.x + it.tagW + 8;
-    } else if (g.headerColor) {
-      out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${g.headerColor}` }));
+    } else if (header) {
+      out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
     if (it.label.height) out.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
     for (const s of it.sections) {
@@ -330,7 +350,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
     const rects: VNode[] = [];
     const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
-    const colors = [it.g.color, ...it.sections.map(s => s.color ?? it.g.color)];
+    const first = paint(it.g.color, it.g.line);
+    const colors = [first, ...it.sections.map(s => (s.color ? paint(s.color, s.line) : first))];
     for (let i = 0; i < colors.length; i++) {
       if (!colors[i]) continue;
       rects.push(h('rect', { class: it.g.kind === 'rect' ? 'rect-highlight' : 'group-back', x: r1(it.x), y: r1(bounds[i]),
@@ -416,12 +437,9 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   return h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
 }
 
-/** Accepts only plain colour values for inline styles, so document text cannot smuggle other CSS. */
-export function cssColor(v: string | undefined): string | undefined {
-  if (!v) return undefined;
-  const s = v.trim().replace(/^#(?![0-9a-f]{3,8}$)/i, '');
-  if (/^#[0-9a-f]{3,8}$/i.test(s) || /^[a-z]+$/i.test(s) || /^(rgb|rgba|hsl|hsla)\([\d.%\s,/-]+\)$/i.test(s)) return s;
-  return undefined;
-}
+/** Colours from skin values and text tags: the same gate, without a notice. */
+export const cssColor = (v: string | undefined): string | undefined => safeColor(v);
+
+const clip = (s: string) => (s.length > 40 ? s.slice(0, 39) + '…' : s);
 
 export type { Diagram, Participant };

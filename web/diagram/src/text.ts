@@ -152,6 +152,27 @@ const CSS_COLORS = new Set((
 
 export function isColorName(s: string): boolean { return CSS_COLORS.has(s.toLowerCase()); }
 
+const HEX_COLOR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const FN_COLOR = /^(?:rgba?|hsla?)\(([^()]*)\)$/i;
+const FN_ARGS = /^[\d\s.,%/+-]*$/;
+
+/**
+ * The one gate for every colour written into the drawing: a named colour (also as `#name`), `#hex`,
+ * or rgb()/rgba()/hsl()/hsla() of plain numbers. Gives the colour to write, or undefined for
+ * anything else, which must then be left out.
+ */
+export function safeColor(v: unknown): string | undefined {
+  if (typeof v !== 'string') return undefined;
+  const s = v.trim();
+  if (!s || s.length > 64) return undefined;
+  if (HEX_COLOR.test(s)) return s;
+  const name = s.startsWith('#') ? s.slice(1) : s;
+  if (isColorName(name)) return name.toLowerCase();
+  const fn = FN_COLOR.exec(s);
+  if (fn && /\d/.test(fn[1]) && FN_ARGS.test(fn[1].replace(/(\d)deg\b/gi, '$1'))) return s;
+  return undefined;
+}
+
 /**
  * Accepts `#red`, `red`, `#f00`, `#FF9900`, `f00` (after a #), `rgb(1,2,3)`, `rgba(...)`, `hsl(...)`,
  * gradients `#red/blue` or `#red-blue` (first colour). Returns a CSS colour or undefined.

@@ -2,6 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -249,6 +250,65 @@ test('receiveAST draws our own model', async () => {
   assert.ok(text.includes('Alpha') && text.includes('from the model'));
   await page.evaluate(() => window.receiveAST({ nonsense: true }));
   assert.match(await banner(), /could not be read/);
+});
+
+test('a colour carrying a url is never fetched, stays out of the export and is named in the banner', async () => {
+  const hits = [];
+  const server = http.createServer((req, res) => { hits.push(req.url); res.end(); });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
+  try {
+    await draw(`sequenceDiagram\nrect red;mask-image:url(${url}/rect)\nA->>B: hi\nend`);
+    assert.match(await banner(), /^Line 2: “red;mask-image:url\(http:.*” is not a colour; drawn without it$/);
+    assert.ok(await page.$('.msd-container .message'), 'the diagram is drawn all the same');
+    const drawn = await page.evaluate(() => window.exportSvg());
+    await page.evaluate(u => window.receiveAST({
+      notation: 'mermaid', boxes: [], skin: {}, participants: [{ id: 'A', label: 'A', line: 0, color: `red;background:url(${u}/ast)` }],
+      events: [{ type: 'note', position: 'over', targets: ['A'], text: 'n', shape: 'note', line: 3, color: { evil: true } }],
+    }), url);
+    assert.match(await banner(), /^Line 1: “red;background:url\(http:.*” is not a colour; drawn without it \(and 1 more\)$/);
+    await page.evaluate(u => {
+      window.updateThemeSettings({ noteBackgroundColor: `url(${u}/setting)`, participantBackgroundColor: '#123456' });
+      document.documentElement.style.setProperty('--html-bg-color', `url(${u}/property)`);
+      document.documentElement.style.setProperty('--timeline-color', 'rgb(1, 2, 3)');
+    }, url);
+    await page.waitForTimeout(300);
+    const vars = await page.evaluate(() => ['--note-bg-color', '--participant-bg-color', '--html-bg-color', '--timeline-color']
+      .map(n => document.documentElement.style.getPropertyValue(n)));
+    assert.deepEqual(vars, ['', '#123456', '', 'rgb(1, 2, 3)']);
+    const exported = await page.evaluate(() => window.exportSvg());
+    for (const svg of [drawn, exported]) assert.ok(!svg.includes('url(') && !svg.includes(url), 'no address in the export');
+    assert.deepEqual(hits, []);
+  } finally {
+    server.close();
+    await page.evaluate(() => document.documentElement.removeAttribute('style'));
+  }
+});
+
+test('huge texts draw their first part with a notice; a failure while drawing ends in the banner', async () => {
+  const messages = 'sequenceDiagram\n' + Array.from({ length: 100000 }, (_, i) => `A->>B${i % 3}: message ${i}`).join('\n');
+  await draw(messages);
+  assert.equal(await banner(), 'Line 5002: only the first 5,000 messages are drawn; 95,000 more are left out');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .message').length), 5000);
+  const many = Array.from({ length: 150000 }, (_, i) => 'P' + i);
+  await draw('sequenceDiagram\nnote over ' + many.join(',') + ': all');
+  assert.equal(await banner(), 'Line 2: only the first 1,000 participants are drawn; 149,000 more are left out');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .participant.head').length), 1000);
+
+  await draw('sequenceDiagram\nA->>B: before');
+  const before = await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML);
+  const broken = () => page.evaluate(() => {
+    const real = CanvasRenderingContext2D.prototype.measureText;
+    CanvasRenderingContext2D.prototype.measureText = () => { throw new Error('no fonts'); };
+    try { window.receiveContent('sequenceDiagram\nA->>B: a text never measured before'); }
+    finally { CanvasRenderingContext2D.prototype.measureText = real; }
+  });
+  await broken();
+  assert.equal(await banner(), 'The diagram could not be drawn: no fonts');
+  assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before, 'the last drawing stays');
+  await draw('sequenceDiagram\nA->>B: a text never measured before');
+  assert.equal(await banner(), '');
+  assert.deepEqual(errors, []);
 });
 
 test('page functions never throw, whatever they are given', async () => {

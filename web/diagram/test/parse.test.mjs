@@ -157,7 +157,7 @@ test('plantuml arrows: every end decoration, body and border form', () => {
       { from, to, text: 't', ...want }, line);
     assert.deepEqual(r.diagram.participants.map(p => p.id), [from, to].filter(id => id !== '[' && id !== ']'), line);
   }
-  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A -> ']) {
+  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A -> ', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
     assert.notDeepEqual(puml(line).errors, [], line);
   }
 });

@@ -1,0 +1,56 @@
+// Colours on their way into the drawing: plain colours pass, anything else is left out with its line named.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { core } from './core.mjs';
+
+test('the colour gate keeps plain colours and nothing else', () => {
+  const cases = [
+    ['red', 'red'], ['#Red', 'red'], [' LightBlue ', 'lightblue'], ['#abc', '#abc'], ['#AABBCCDD', '#AABBCCDD'],
+    ['rgb(1, 2, 3)', 'rgb(1, 2, 3)'], ['rgba(0,0,0,.5)', 'rgba(0,0,0,.5)'], ['hsl(120deg 50% 40% / 0.5)', 'hsl(120deg 50% 40% / 0.5)'],
+    ['red;mask-image:url(http://127.0.0.1/x)', undefined], ['url(http://127.0.0.1/x)', undefined], ['#abcde', undefined],
+    ['rgb(calc(1),2,3)', undefined], ['rgb(var(--x),2,3)', undefined], ['rgb()', undefined], ['hsl(1,2,3) x', undefined],
+    ['expression(alert(1))', undefined], ['currentColor', undefined], ['red !important', undefined], ['', undefined],
+    [42, undefined], [{ toString: () => 'red' }, undefined], ['#' + 'a'.repeat(100000), undefined],
+  ];
+  for (const [input, want] of cases) assert.equal(core.safeColor(input), want, JSON.stringify(input));
+});
+
+const draw = (diagram) => {
+  const dropped = [];
+  const xml = core.toXml(core.render(core.layout(diagram, core.defaultTheme), { dropped }));
+  return { xml, dropped };
+};
+
+test('a rect colour carrying other CSS is dropped and named with its line', () => {
+  const r = core.parse('sequenceDiagram\nrect red;mask-image:url(http://127.0.0.1:9/x)\nA->>B: hi\nend\nrect rgb(200, 220, 255)\nB->>A: ok\nend');
+  assert.deepEqual(r.errors, []);
+  const { xml, dropped } = draw(r.diagram);
+  assert.ok(!xml.includes('url('), 'nothing of the bad value reaches the drawing');
+  assert.ok(!xml.includes('mask-image'));
+  assert.ok(xml.includes('fill:rgb(200,220,255)'), 'the good rect keeps its colour');
+  assert.deepEqual(dropped, [{ line: 1, message: '“red;mask-image:url(http://127.0.0.1:9/x)” is not a colour; drawn without it' }]);
+});
+
+test('every colour of a given model passes the gate, each bad one named once', () => {
+  const bad = 'red;filter:url(#x)';
+  const diagram = {
+    notation: 'mermaid', skin: {}, autonumber: false,
+    participants: [{ id: 'A', label: 'A', kind: 'participant', line: 1, color: bad, box: 0 },
+                   { id: 'B', label: 'B', kind: 'actor', line: 2, color: 'rgb(1,2,3)' }],
+    boxes: [{ label: 'box', color: bad, line: 3 }],
+    events: [
+      { type: 'activate', id: 'A', color: bad, line: 4 },
+      { type: 'message', from: 'A', to: 'B', text: 'm', line: 5, style: 'solid', head: 'filled', tail: 'none', color: bad },
+      { type: 'note', position: 'over', targets: ['A'], text: 'n', shape: 'note', line: 6, color: bad },
+      { type: 'group', kind: 'alt', label: 'g', line: 7, color: bad, headerColor: bad },
+      { type: 'else', label: 'e', line: 8, color: bad },
+      { type: 'end', line: 9 },
+      { type: 'ref', targets: ['A', 'B'], text: 'r', line: 10, color: bad },
+      { type: 'deactivate', id: 'A', line: 11 },
+    ],
+  };
+  const { xml, dropped } = draw(diagram);
+  assert.ok(!xml.includes('url('));
+  assert.ok(xml.includes('fill:rgb(1,2,3)'));
+  assert.deepEqual(dropped.map(d => d.line).sort((a, b) => a - b), [1, 3, 4, 5, 6, 7, 8, 10]);
+});

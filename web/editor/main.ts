@@ -98,20 +98,24 @@ function updateNotation() {
   monaco.editor.setModelLanguage(originalModel, languageIds[next]);
 }
 
-function flushDraw() {
+function postText() {
   const text = model.getValue();
-  updateNotation();
   if (text !== lastDrawn) {
     lastDrawn = text;
     post('contentHandler', text);
     timings.postedAt = performance.timeOrigin + performance.now();
   }
+}
+
+function flushDraw() {
+  postText();
+  updateNotation();
   if (titleTimer !== null) clearTimeout(titleTimer);
   titleTimer = setTimeout(flushTitle, TITLE_DELAY_MS);
 }
 
-// The window title follows the text a little later: keys typed within a frame give one title.
-const TITLE_DELAY_MS = 16;
+// The window title follows the text a little later: keys typed in a quick run give one title.
+const TITLE_DELAY_MS = 100;
 let titleTimer: ReturnType<typeof setTimeout> | null = null;
 function flushTitle() {
   if (titleTimer !== null) { clearTimeout(titleTimer); titleTimer = null; }
@@ -124,11 +128,13 @@ function flushTitle() {
 
 let drawQueued = false;
 function scheduleDraw() {
-  // after the current task: changes made by one key (a typed bracket and its closing one) go as one
+  if (timings.keyAt && !timings.changedAt) timings.changedAt = performance.timeOrigin + performance.now();
+  // The text goes out at once; the rest (grammar, title) after the current task, so a key that
+  // makes several changes (a bracket and its closing one) costs that work once.
+  postText();
   if (drawQueued) return;
   drawQueued = true;
   queueMicrotask(() => { drawQueued = false; flushDraw(); });
-  if (timings.keyAt && !timings.changedAt) timings.changedAt = performance.timeOrigin + performance.now();
 }
 
 function isModified(text: string): boolean {

@@ -90,7 +90,7 @@ const ACT_W = 10;
 
 // A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis.
 // Nobody reads more, and measuring and drawing a megabyte of text in one label takes seconds.
-const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000;
+const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000, MAX_TEXT_CHARS = 100000;
 
 function clipLines(lines: RichLine[]): RichLine[] {
   if (lines.length > MAX_TEXT_LINES) lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
@@ -106,6 +106,7 @@ function clipLines(lines: RichLine[]): RichLine[] {
 
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
+  if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
   let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));

@@ -86,6 +86,8 @@ export interface Diagram {
   events: DiagramEvent[];
   /** skinparam values, keys lower-cased with block prefixes joined (participantbackgroundcolor) */
   skin: Record<string, string>;
+  /** the source line of each skinparam value, where known */
+  skinLines?: Record<string, number>;
   /** true when the document numbers its messages itself */
   autonumber: boolean;
   hideUnlinked?: boolean;

@@ -32,6 +32,7 @@ export function parsePlantUml(src: string): ParseResult {
   let lastMessage: Message | null = null;
 
   const err = (line: number, message: string) => errors.push({ line, message });
+  const setSkin = (key: string, value: string, line: number) => { d.skin[key] = value; (d.skinLines ??= {})[key] = line; };
   const push = (e: DiagramEvent) => d.events.push(e);
   const unquote = (s: string) => s.replace(/^"(.*)"$/s, '$1');
   const ensure = (rawName: string, line: number, kind: ParticipantKind = 'participant'): Participant => {
@@ -90,13 +91,13 @@ export function parsePlantUml(src: string): ParseResult {
         const start = n;
         while (++n < lines.length && !/^\s*\}\s*$/.test(lines[n])) {
           const kv = keyAndValue(lines[n].trim());
-          if (kv) d.skin[prefix + kv[0].toLowerCase()] = kv[1];
+          if (kv) setSkin(prefix + kv[0].toLowerCase(), kv[1], n);
         }
         if (n >= lines.length) err(start, 'skinparam block is never closed with “}”');
         continue;
       }
       const kv = keyAndValue(rest);
-      if (kv) d.skin[kv[0].toLowerCase()] = kv[1];
+      if (kv) setSkin(kv[0].toLowerCase(), kv[1], n);
       else err(n, `skinparam needs a name and a value: “${truncate(rest)}”`);
       continue;
     }

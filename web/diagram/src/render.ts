@@ -30,16 +30,6 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const drawnMessages: { item: MessageItem; node: VNode }[] = [];
   const useSkin = !opts.overrideSkin;
   const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
-  const skinColor = (...k: string[]) => cssColor(skin(...k));
-  const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
-  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
-    .filter(Boolean).join(' ');
-  const round = parseFloat(skin('roundcorner') ?? '');
-  const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
-  const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
-  const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
-  const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
-  const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   // Every colour the document gives passes here on its way into a style attribute.
   const seen = new Set<string>();
   const paint = (v: unknown, line: number | undefined): string | undefined => {
@@ -52,6 +42,20 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     }
     return c;
   };
+  const skinColor = (...keys: string[]): string | undefined => {
+    if (!useSkin) return undefined;
+    for (const k of keys) if (d.skin[k] !== undefined) return paint(d.skin[k], d.skinLines?.[k]);
+    return undefined;
+  };
+  const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
+  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
+    .filter(Boolean).join(' ');
+  const round = parseFloat(skin('roundcorner') ?? '');
+  const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
+  const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
+  const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
+  const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
+  const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],

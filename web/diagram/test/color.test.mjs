@@ -54,3 +54,16 @@ test('every colour of a given model passes the gate, each bad one named once', (
   assert.ok(xml.includes('fill:rgb(1,2,3)'));
   assert.deepEqual(dropped.map(d => d.line).sort((a, b) => a - b), [1, 3, 4, 5, 6, 7, 8, 10]);
 });
+
+test('skinparam colours pass the same gate and name their line while they apply', () => {
+  const r = core.parse('@startuml\nskinparam ArrowColor #00ff00\nskinparam participant {\n  BackgroundColor red;background:url(x)\n}\nA -> B : hi\n@enduml');
+  assert.deepEqual(r.errors, []);
+  const L = core.layout(r.diagram, core.defaultTheme);
+  const dropped = [];
+  const xml = core.toXml(core.render(L, { dropped }));
+  assert.ok(xml.includes('stroke:#00ff00') && !xml.includes('url('));
+  assert.deepEqual(dropped, [{ line: 3, message: '“red;background:url(x)” is not a colour; drawn without it' }]);
+  const overridden = [];
+  core.render(L, { dropped: overridden, overrideSkin: true });
+  assert.deepEqual(overridden, []);
+});

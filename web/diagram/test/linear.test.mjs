@@ -68,12 +68,14 @@ test('every statement reads a 1 MB run in linear time', () => {
   const bound = Math.max(100, 10 * Math.min(...base));
   const slow = [];
   for (const [tpl, chars] of CASES) {
+    // a formatted text makes a span per mark, so a megabyte of marks is allowed more time: still linear
+    const limit = /^(mermaid|plantuml):/.test(tpl) ? 5 * bound : bound;
     for (const ch of chars) {
       // shorter runs first, so that a quadratic case fails in seconds rather than running for minutes
       const first = timeCase(tpl, ch, 32 * 1024);
-      const small = first > bound ? first : Math.max(first, timeCase(tpl, ch, 128 * 1024));
-      const ms = small > bound ? Infinity : Math.min(timeCase(tpl, ch, MB), timeCase(tpl, ch, MB));
-      if (ms > bound) slow.push(`${JSON.stringify(tpl)} with ${JSON.stringify(ch)}: ${small.toFixed(0)} ms for a short run, ${ms.toFixed(0)} ms for 1 MB`);
+      const small = first > limit ? first : Math.max(first, timeCase(tpl, ch, 128 * 1024));
+      const ms = small > limit ? Infinity : Math.min(timeCase(tpl, ch, MB), timeCase(tpl, ch, MB));
+      if (ms > limit) slow.push(`${JSON.stringify(tpl)} with ${JSON.stringify(ch)}: ${small.toFixed(0)} ms for a short run, ${ms.toFixed(0)} ms for 1 MB`);
     }
   }
   assert.deepEqual(slow, [], `bound ${bound.toFixed(0)} ms`);

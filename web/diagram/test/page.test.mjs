@@ -27,6 +27,8 @@ const draw = text => page.evaluate(t => window.receiveContent(t), text);
 const banner = () => page.evaluate(() => { const b = document.getElementById('error-banner'); return b.hidden ? '' : b.textContent; });
 const tpl = part => templates.find(t => t.file.includes(part)).text;
 const posted = () => page.evaluate(() => window.__posted.splice(0));
+// the page redraws on the next animation frame after a setting changes; two frames see it done
+const frames = (p = page) => p.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 test('every template draws with its features and no page error', async () => {
   const features = {
@@ -152,7 +154,7 @@ test('custom properties, the settings object and the timeline style reach the dr
     noteBackgroundColor: '#abcdef', timelineOpacity: 0.25, signalLineThickness: 3, activationboxbgcolor: '#fedcba',
     noteStyle: 'default', signalArrowheadSize: 14, unknownKey: 'ignored',
   }));
-  await page.waitForTimeout(50);
+  await frames();
   assert.equal(await page.evaluate(() => document.getElementById('timeline-opacity-style').textContent),
     '.msd-container .line svg { opacity: 0.25 !important; }');
   assert.equal((await style('.line svg')).op, '0.25');
@@ -160,13 +162,13 @@ test('custom properties, the settings object and the timeline style reach the dr
   assert.equal(await page.$('.note-fold'), null, 'plain rectangles for the "default" note style');
   assert.equal((await style('.signal-line')).sw, '3px');
   await page.evaluate(() => window.updateThemeSettings({ noteStyle: 'folded' }));
-  await page.waitForTimeout(50);
+  await frames();
   assert.ok(await page.$('.note-fold'));
   // description font: size and weight change the layout
   const width = () => page.evaluate(() => window.__diagram.layout().width);
   const w0 = await width();
   await page.evaluate(() => window.applyDescriptionFontSettings({ fontSize: 22, fontFamily: "'Georgia', serif", fontStyle: 'bold' }));
-  await page.waitForTimeout(50);
+  await frames();
   assert.ok(await width() > w0 + 50);
   assert.match(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('style')), /font-size:22px;font-weight:700/);
   await page.evaluate(() => { document.documentElement.removeAttribute('style'); window.applyDescriptionFontSettings({ fontSize: 14, fontFamily: 'system', fontStyle: 'regular' }); });
@@ -192,16 +194,16 @@ test('numbered messages follow the app setting and style', async () => {
   await draw('sequenceDiagram\nA->>B: hi\nB-->>A: back');
   const texts = () => page.evaluate(() => [...document.querySelectorAll('.message-text')].map(t => t.textContent));
   await page.evaluate(() => { window.setShowNumberedSignals(true); window.setNumberedSignalsStyle('parentheses'); });
-  await page.waitForTimeout(50);
+  await frames();
   assert.deepEqual(await texts(), ['(1) hi', '(2) back']);
   await page.evaluate(() => window.setNumberedSignalsStyle('periodsUppercase'));
-  await page.waitForTimeout(50);
+  await frames();
   assert.deepEqual(await texts(), ['A. hi', 'B. back']);
   await page.evaluate(() => window.setNumberedSignalsStyle('bold1'));
-  await page.waitForTimeout(50);
+  await frames();
   assert.deepEqual(await texts(), ['1 hi', '2 back']);
   await page.evaluate(() => window.setShowNumberedSignals(false));
-  await page.waitForTimeout(50);
+  await frames();
   assert.deepEqual(await texts(), ['hi', 'back']);
 });
 
@@ -257,6 +259,7 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
   const server = http.createServer((req, res) => { hits.push(req.url); res.end(); });
   await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}`;
+  await page.evaluate(() => document.documentElement.removeAttribute('style'));
   try {
     await draw(`sequenceDiagram\nrect red;mask-image:url(${url}/rect)\nA->>B: hi\nend`);
     assert.match(await banner(), /^Line 2: “red;mask-image:url\(http:.*” is not a colour; drawn without it$/);
@@ -272,7 +275,7 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
       document.documentElement.style.setProperty('--html-bg-color', `url(${u}/property)`);
       document.documentElement.style.setProperty('--timeline-color', 'rgb(1, 2, 3)');
     }, url);
-    await page.waitForTimeout(300);
+    await frames();
     const vars = await page.evaluate(() => ['--note-bg-color', '--participant-bg-color', '--html-bg-color', '--timeline-color']
       .map(n => document.documentElement.style.getPropertyValue(n)));
     assert.deepEqual(vars, ['', '#123456', '', 'rgb(1, 2, 3)']);

@@ -1,17 +1,20 @@
-// Measures, in one fresh process, the time from process start to a 100-message diagram drawn
-// on screen, then the time from key presses in the editor page to the redrawn diagram.
+// Measures, in one fresh process, the time from process start to a diagram drawn on screen, then
+// the time from key presses in the editor page to the redrawn diagram, stage by stage, and how
+// the page catches up after a burst of typing.
 // Run through scripts/bench.sh, which repeats it and prints medians.
 
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageLiteral.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -70,37 +73,95 @@ int main(int argc, char *argv[])
     }
     const qint64 firstDrawing = nowMs() - processStart;
 
-    // Edit to redraw: type at the end of the document and wait for the diagram to show it.
-    evaluate(diagram, QStringLiteral("(function(){ var receive = window.receiveContent; window.__drawnAt = 0;"
-                                     " window.receiveContent = function(t){ var r = receive(t); window.__drawnAt = Date.now(); window.__drawnText = t; return r; }; })()"));
+    // Edit to redraw: type at the end of the document and wait for the diagram to show it painted.
+    // Each stage of the way is timed from marks the editor page, the relay and the diagram page
+    // leave behind (all in ms since the epoch).
     editor->window()->activateWindow();
     editor->setFocus();
     QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(120, 40));
     QTest::qWait(200);
-    QList<qint64> edits;
+    DiagramContentRelay *relay = DiagramContentRelay::forView(diagram);
+    const QString pageState = QStringLiteral(
+        "(function(){ var t = window.__diagram.timings; var s = window.previousContent || '';"
+        " return [t.startedAt, t.parse, t.layout, t.svg, t.mount, t.total, t.paintedAt, window.__diagramRelayAt || 0,"
+        " s.length, s.charAt(s.length - 1), t.draws]; })()");
+    const QStringList stageNames{QStringLiteral("key-to-editor"), QStringLiteral("editor-handling"),
+                                 QStringLiteral("editor-to-native"), QStringLiteral("native-to-page"),
+                                 QStringLiteral("style-push"), QStringLiteral("parse"), QStringLiteral("layout"),
+                                 QStringLiteral("svg-build"), QStringLiteral("mount"), QStringLiteral("paint"),
+                                 QStringLiteral("key-to-redrawn")};
+    QMap<QString, QList<double>> stages;
+    int length = evaluate(editor, QStringLiteral("window.codeEditor.getValue().length")).toInt();
     for (int i = 0; i < 15; ++i) {
         // The caret goes to the very end, then a character is typed.
         QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
         QCoreApplication::processEvents();
         const qint64 sent = nowMs();
         QTest::keyClick(target, Qt::Key_Z);
+        ++length;
         QDeadlineTimer wait(5000);
-        qint64 drawnAt = 0;
+        QVariantList st;
         while (!wait.hasExpired()) {
-            const QVariantList state = evaluate(diagram, QStringLiteral("[window.__drawnAt, window.__drawnText || '']")).toList();
-            if (state.size() == 2 && state.at(0).toLongLong() >= sent && state.at(1).toString().endsWith(QStringLiteral("z"))) {
-                drawnAt = state.at(0).toLongLong();
+            st = evaluate(diagram, pageState).toList();
+            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble()
+                && st.at(0).toDouble() >= sent)
                 break;
-            }
+            st.clear();
+            QTest::qWait(1);
         }
-        if (drawnAt)
-            edits << drawnAt - sent;
+        if (st.isEmpty())
+            continue;
+        const QVariantList ed = evaluate(editor, QStringLiteral("[window.__editorTimings.keyAt, window.__editorTimings.postedAt]")).toList();
+        const DiagramContentRelay::Timings rt = relay->timings();
+        const double keyAt = ed.value(0).toDouble(), postedAt = ed.value(1).toDouble();
+        const double startedAt = st.at(0).toDouble(), relayAt = st.at(7).toDouble();
+        const double drawEnd = startedAt + st.at(5).toDouble(), paintedAt = st.at(6).toDouble();
+        const QList<double> values{keyAt - sent, postedAt - keyAt, double(rt.receivedAt) - postedAt,
+                                   relayAt - double(rt.sentAt), startedAt - relayAt, st.at(1).toDouble(),
+                                   st.at(2).toDouble(), st.at(3).toDouble(), st.at(4).toDouble(),
+                                   paintedAt - drawEnd, paintedAt - sent};
+        for (int k = 0; k < stageNames.size(); ++k)
+            stages[stageNames.at(k)] << values.at(k);
         QTest::qWait(60);
     }
-    std::sort(edits.begin(), edits.end());
-    const qint64 editMedian = edits.isEmpty() ? -1 : edits.at(edits.size() / 2);
-    std::printf("first-drawing-ms %lld\nedit-to-redraw-median-ms %lld\n", static_cast<long long>(firstDrawing),
-                static_cast<long long>(editMedian));
+    auto median = [](QList<double> v) {
+        if (v.isEmpty())
+            return -1.0;
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+
+    // A burst: 20 keys as fast as they come, then the time until the newest text is drawn and
+    // how many drawings the page made on the way.
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    const int drawsBefore = evaluate(diagram, QStringLiteral("window.__diagram.timings.draws")).toInt();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(target, Qt::Key_Y);
+    const qint64 lastKey = nowMs();
+    length += 20;
+    QDeadlineTimer burstWait(20000);
+    qint64 caughtUp = -1;
+    double lastPostToPaint = -1;
+    int burstDraws = 0;
+    while (!burstWait.hasExpired()) {
+        const QVariantList st = evaluate(diagram, pageState).toList();
+        if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble()) {
+            caughtUp = qint64(st.at(6).toDouble()) - lastKey;
+            // the editor page works through the keys after they were sent; from its last text on
+            lastPostToPaint = st.at(6).toDouble()
+                              - evaluate(editor, QStringLiteral("window.__editorTimings.postedAt")).toDouble();
+            burstDraws = st.at(10).toInt() - drawsBefore;
+            break;
+        }
+        QTest::qWait(1);
+    }
+
+    std::printf("first-drawing-ms %lld\n", static_cast<long long>(firstDrawing));
+    std::printf("edit-to-redraw-median-ms %.1f\n", median(stages.value(QStringLiteral("key-to-redrawn"))));
+    for (const QString &name : stageNames)
+        std::printf("stage %s %.1f\n", qPrintable(name), median(stages.value(name)));
+    std::printf("burst-catch-up-ms %lld\nburst-last-text-to-drawn-ms %.1f\nburst-draws %d\n",
+                static_cast<long long>(caughtUp), lastPostToPaint, burstDraws);
     return 0;
 }

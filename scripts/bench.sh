@@ -1,29 +1,44 @@
 #!/usr/bin/env bash
-# Benchmarks the app: cold start to a drawn 100-message diagram, and an edit in the editor to the
-# redrawn diagram. Each run is a fresh process with a fresh home; prints the medians.
-# Needs a built tree (scripts/build.sh). Usage: scripts/bench.sh [runs] [messages]
+# Benchmarks the app: cold start to a drawn diagram, then keys typed in the editor to the redrawn
+# diagram, with where the time of one key goes (editor page → native → diagram page), and how fast
+# the diagram catches up after a burst of 20 keys. Each run is a fresh process with a fresh home;
+# prints medians over the runs.
+# Needs a built tree (scripts/build.sh). Usage: scripts/bench.sh [runs] [message counts...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
-messages=${2:-100}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 1000)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ORVINTA_RESOURCE_DIR="$PWD/build"
-firsts=(); edits=()
-for i in $(seq "$runs"); do
-  home=$(mktemp -d)
-  doc="$home/bench.msd"
-  { echo "sequenceDiagram"; echo "    participant Alice"; echo "    participant Bob"; echo "    participant Carol";
-    for n in $(seq "$messages"); do
-      case $((n % 3)) in 0) echo "    Alice->>Bob: message $n";; 1) echo "    Bob-->>Carol: message $n";; *) echo "    Carol->>Alice: message $n";; esac
-    done; } > "$doc"
-  mkdir -p "$home/config/Orvinta/Orvinta"
-  printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
-  out=$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-        ./build/bench/orvinta_app_bench "$messages" 2>/dev/null | grep -E '^(first|edit)')
-  rm -rf "$home"
-  firsts+=("$(echo "$out" | awk '/first-drawing-ms/ {print $2}')")
-  edits+=("$(echo "$out" | awk '/edit-to-redraw-median-ms/ {print $2}')")
-done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-echo "cold start to drawn ${messages}-message diagram: median $(median "${firsts[@]}") ms over $runs runs (${firsts[*]})"
-echo "edit to redrawn diagram: median $(median "${edits[@]}") ms (per-run medians: ${edits[*]})"
+for messages in "${sizes[@]}"; do
+  outs=()
+  for i in $(seq "$runs"); do
+    home=$(mktemp -d)
+    doc="$home/bench.msd"
+    { echo "sequenceDiagram"; echo "    participant Alice"; echo "    participant Bob"; echo "    participant Carol";
+      for n in $(seq "$messages"); do
+        case $((n % 3)) in 0) echo "    Alice->>Bob: message $n";; 1) echo "    Bob-->>Carol: message $n";; *) echo "    Carol->>Alice: message $n";; esac
+      done; } > "$doc"
+    mkdir -p "$home/config/Orvinta/Orvinta"
+    printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
+    outs+=("$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+          ./build/bench/orvinta_app_bench "$messages" 2>/dev/null | grep -E '^(first|edit|stage|burst)' || true)")
+    rm -rf "$home"
+  done
+  all=$(printf '%s\n' "${outs[@]}")
+  values() { echo "$all" | awk -v k="$1" -v f="$2" '$f == k {print $NF}'; }
+  # shellcheck disable=SC2046
+  echo "== ${messages} messages, ${runs} runs (medians, ms)"
+  echo "cold start to the drawn diagram: $(median $(values first-drawing-ms 1))"
+  echo "key press to the redrawn diagram: $(median $(values edit-to-redraw-median-ms 1))"
+  echo "  where one key's time goes:"
+  for stage in key-to-editor editor-handling editor-to-native native-to-page style-push parse layout svg-build mount paint; do
+    printf '    %-18s %s\n' "$stage" "$(median $(values "$stage" 2))"
+  done
+  echo "after a burst of 20 keys: drawn $(median $(values burst-catch-up-ms 1)) after the last key was sent," \
+       "$(median $(values burst-last-text-to-drawn-ms 1)) after the editor posted the last text;" \
+       "drawings made: $(median $(values burst-draws 1))"
+done

@@ -142,8 +142,46 @@ QString WebView::wrapForEvaluation(const QString &script)
         .arg(jsonLiteral(script));
 }
 
+void WebView::beginScriptBatch()
+{
+    ++m_batchDepth;
+}
+
+void WebView::endScriptBatch(const QString &finalScript, std::function<void()> done)
+{
+    if (m_batchDepth > 0)
+        --m_batchDepth;
+    if (m_batchDepth > 0) {
+        // an outer batch is still open: this part goes out with it
+        if (!finalScript.isEmpty())
+            m_batch << finalScript;
+        if (done)
+            done();
+        return;
+    }
+    QString program = m_batch.join(QStringLiteral(";\n"));
+    m_batch.clear();
+    if (!program.isEmpty())
+        program += QStringLiteral(";\n");
+    program += finalScript;
+    if (program.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    QPointer<WebView> self(this);
+    page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, done](const QVariant &) {
+        if (self && done)
+            done();
+    });
+}
+
 void WebView::evaluateJavaScript(const QString &script, ScriptCompletion completion)
 {
+    if (m_batchDepth > 0 && !completion) {
+        m_batch << wrapForEvaluation(script);
+        return;
+    }
     QPointer<WebView> self(this);
     page()->runJavaScript(wrapForEvaluation(script), QWebEngineScript::MainWorld,
                           [self, completion](const QVariant &result) {

@@ -63,6 +63,13 @@ public:
     void callAsyncJavaScript(const QString &functionBody, const QVariantMap &arguments,
                              ScriptCompletion completion);
 
+    // While a batch is open, scripts evaluated without a completion are collected instead of
+    // sent. Closing it sends them, then `finalScript` (a whole program run as it stands), as one
+    // program: a run of small calls costs one trip to the page. `done` runs once the page has
+    // run the program (or could not).
+    void beginScriptBatch();
+    void endScriptBatch(const QString &finalScript, std::function<void()> done = {});
+
     // Wraps a script for evaluation with try/catch (exposed for tests).
     static QString wrapForEvaluation(const QString &script);
 
@@ -84,4 +91,6 @@ private:
     WebViewChannelObject *m_channelObject = nullptr;
     int m_nextCallId = 0;
     QHash<int, ScriptCompletion> m_pendingCalls;
+    int m_batchDepth = 0;
+    QStringList m_batch;
 };

@@ -14,6 +14,7 @@
 #include "webbridge/AppSchemeHandler.h"
 #include "webbridge/ChatRequestProxy.h"
 #include "webbridge/FileUtilityInterface.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/PageLiteral.h"
 #include "webbridge/PageScripts.h"
@@ -46,15 +47,6 @@ QString numberedSignalsStyleSetting()
 {
     return Preferences::standard().stringValue(LocalHTMLWebView::numberedSignalsStyleKey,
                                                QStringLiteral("squareBrackets"));
-}
-
-QString contentScript(const QString &text)
-{
-    return QStringLiteral("    (function() {\n        try {\n            const content = ") + jsonLiteral(text)
-           + QStringLiteral(";\n            if (typeof window.receiveContent === 'function') {\n"
-                            "                window.receiveContent(content);\n            }\n"
-                            "        } catch (e) {\n            console.error('Error receiving content:', e);\n"
-                            "        }\n    })();");
 }
 
 // Calls the page's setter when it has one, else sets the page variable.
@@ -434,12 +426,8 @@ void LocalHTMLWebView::Coordinator::handleContentHandler(const QJsonValue &body)
 {
     if (!body.isString())
         return;
-    WebView *view = indexWebView.value();
-    if (!view)
-        return;
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->indexWebViewManager()->applyPreRender(view);
-    view->evaluateJavaScript(contentScript(body.toString()));
+    if (DiagramContentRelay *relay = DiagramContentRelay::forView(indexWebView.value()))
+        relay->send(body.toString());
 }
 
 void LocalHTMLWebView::Coordinator::sendContentToIndexWebView(const QString &text)
@@ -452,9 +440,7 @@ void LocalHTMLWebView::Coordinator::sendContentToIndexWebView(const QString &tex
         consoleLog(QStringLiteral("⚠️ Index webview not available for sending content"));
         return;
     }
-    if (delegate)
-        delegate->indexWebViewManager()->applyPreRender(view);
-    view->evaluateJavaScript(contentScript(text));
+    DiagramContentRelay::forView(view)->send(text);
 }
 
 void LocalHTMLWebView::Coordinator::handleAstHandler(const QJsonValue &body)

@@ -47,6 +47,28 @@ private slots:
         QVERIFY(svg->value.toString().startsWith(QStringLiteral("<svg")) || svg->value.toString().startsWith(QStringLiteral("<?xml")));
     }
 
+    void aBurstOfTextsDrawsOnlyTheNewest()
+    {
+        QString base = QStringLiteral("sequenceDiagram\n");
+        for (int i = 0; i < 1000; ++i)
+            base += QStringLiteral("    A->>B: message %1\n").arg(i);
+        QVERIFY(evaluate(m_pages.diagram, QStringLiteral(
+            "window.__received = []; var receive = window.receiveContent;"
+            " window.receiveContent = function(t){ window.__received.push(t.slice(-9)); return receive(t); };")).ok);
+        const int drawsBefore = value(m_pages.diagram, QStringLiteral("window.__diagram.timings.draws")).toInt();
+        // typed faster than the page draws: every text arrives before the first one is drawn
+        for (int i = 0; i < 20; ++i)
+            m_pages.diagram->coordinator()->sendContentToIndexWebView(base + QStringLiteral("%% key %1").arg(i, 2, 10, QLatin1Char('0')));
+        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window.previousContent.slice(-9)")).toString(),
+                                  QStringLiteral("%% key 19"), 10000);
+        QTest::qWait(200);
+        const QStringList received = value(m_pages.diagram, QStringLiteral("window.__received")).toStringList();
+        for (int i = 1; i < 19; ++i)
+            QVERIFY2(!received.contains(QStringLiteral("%% key %1").arg(i, 2, 10, QLatin1Char('0'))), qPrintable(received.join(QLatin1Char(','))));
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__diagram.timings.draws")).toInt() - drawsBefore, 2);
+        QVERIFY(evaluate(m_pages.diagram, QStringLiteral("window.receiveContent = receive;")).ok);
+    }
+
     void editorPageKeepsTextAndReviewsAChange()
     {
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')")).ok);

@@ -24,8 +24,13 @@ function asText(value: unknown): string {
   return typeof value === 'string' ? value : value == null ? '' : String(value);
 }
 
-// Keystrokes within one frame are drawn together; loads are drawn at once.
-const DRAW_DELAY_MS = 16;
+// The text goes out as soon as the key has been handled; the native side holds texts back while
+// the diagram page is busy and sends only the newest, so nothing is gained by waiting here.
+
+// When the last key reached the page and when its text was posted (ms since the epoch), for the
+// benchmarks.
+const timings = { keyAt: 0, changedAt: 0, postedAt: 0 };
+window.addEventListener('keydown', (ev) => { timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0; }, true);
 
 registerNotations(monaco, languageIds);
 
@@ -55,9 +60,16 @@ const sharedOptions = {
   fixedOverflowWidgets: true,
   tabSize: 4,
   insertSpaces: true,
+  // Enter always starts a new line unless the user has moved into the suggestion list; Tab takes
+  // the first suggestion (see below).
+  suggest: { selectionMode: 'never' as const },
 };
 
 const editor: Editor = monaco.editor.create(editorHost, { ...sharedOptions, model });
+editor.addCommand(monaco.KeyCode.Tab, () => {
+  editor.trigger('keyboard', 'selectFirstSuggestion', {});
+  editor.trigger('keyboard', 'acceptSelectedSuggestion', {});
+}, 'suggestWidgetVisible && !suggestWidgetHasFocusedSuggestion && textInputFocus');
 let diffEditor: DiffEditor | null = null;
 let diffVisible = false;
 
@@ -66,7 +78,6 @@ let diffVisible = false;
 let baseline: string | null = null;
 // Above zero while the page replaces the text itself: such changes are not user edits.
 let loading = 0;
-let drawTimer: ReturnType<typeof setTimeout> | null = null;
 let lastDrawn: string | null = null;
 let lastTitle: string | null = null;
 let notation: Notation = 'plantuml';
@@ -87,24 +98,43 @@ function updateNotation() {
   monaco.editor.setModelLanguage(originalModel, languageIds[next]);
 }
 
-function flushDraw() {
-  if (drawTimer !== null) { clearTimeout(drawTimer); drawTimer = null; }
+function postText() {
   const text = model.getValue();
-  updateNotation();
   if (text !== lastDrawn) {
     lastDrawn = text;
     post('contentHandler', text);
+    timings.postedAt = performance.timeOrigin + performance.now();
   }
-  const title = extractTitle(text);
+}
+
+function flushDraw() {
+  postText();
+  updateNotation();
+  if (titleTimer !== null) clearTimeout(titleTimer);
+  titleTimer = setTimeout(flushTitle, TITLE_DELAY_MS);
+}
+
+// The window title follows the text a little later: keys typed in a quick run give one title.
+const TITLE_DELAY_MS = 100;
+let titleTimer: ReturnType<typeof setTimeout> | null = null;
+function flushTitle() {
+  if (titleTimer !== null) { clearTimeout(titleTimer); titleTimer = null; }
+  const title = extractTitle(model.getValue());
   if (title !== lastTitle) {
     lastTitle = title;
     post('titleHandler', title);
   }
 }
 
+let drawQueued = false;
 function scheduleDraw() {
-  if (drawTimer !== null) clearTimeout(drawTimer);
-  drawTimer = setTimeout(flushDraw, DRAW_DELAY_MS);
+  if (timings.keyAt && !timings.changedAt) timings.changedAt = performance.timeOrigin + performance.now();
+  // The text goes out at once; the rest (grammar, title) after the current task, so a key that
+  // makes several changes (a bracket and its closing one) costs that work once.
+  postText();
+  if (drawQueued) return;
+  drawQueued = true;
+  queueMicrotask(() => { drawQueued = false; flushDraw(); });
 }
 
 function isModified(text: string): boolean {
@@ -119,8 +149,8 @@ function reportEdit() {
 
 model.onDidChangeContent((e) => {
   if (loading > 0 || e.isFlush) return;
-  reportEdit();
   scheduleDraw();
+  reportEdit();
 });
 
 // ---- loading texts ----
@@ -146,6 +176,7 @@ function replaceText(text: string) {
   }
   loadGeneration++;
   flushDraw();
+  flushTitle();
 }
 
 function showText(text: string, original: string | null) {
@@ -327,6 +358,7 @@ w.codeEditor = {
   getModel: () => model,
   editor,
 };
+w.__editorTimings = timings;
 
 w.setEditorContentForRegularFile = (text: unknown, original?: unknown) => {
   const shown = asText(text);

@@ -1,5 +1,6 @@
 // Draws generated diagrams of 10, 100 and 1,000 messages in headless Chromium and prints median times
-// (parse + layout + SVG into the page, measured inside the page around receiveContent).
+// (parse + layout + SVG into the page, measured inside the page around receiveContent, then until
+// the next frame is painted). Each run edits the last message's text, as typing does.
 // Usage: node diagram/bench/render-bench.mjs [WebContent dir]   (build the page first)
 import path from 'node:path';
 import { launchBrowser } from '../../shared/testing/browser.mjs';
@@ -31,7 +32,10 @@ console.log(`runs per size: ${RUNS} (median, ms)`);
 console.log('notation   messages   draw (ms)   draw+paint (ms)');
 for (const notation of ['mermaid', 'plantuml']) {
   for (const n of [10, 100, 1000]) {
-    const texts = Array.from({ length: RUNS + 2 }, (_, i) => generate(n, notation) + `\n${notation === 'mermaid' ? '%%' : "'"} run ${i}`);
+    // each run edits the text of the last message, as typing does
+    const base = generate(n, notation);
+    const last = base.lastIndexOf(' with some text');
+    const texts = Array.from({ length: RUNS + 2 }, (_, i) => base.slice(0, last) + ` with some text ${i}` + base.slice(last + 15));
     const r = await page.evaluate(async (texts) => {
       const draw = [], paint = [];
       for (const t of texts) {

@@ -78,7 +78,7 @@ function loadPdfLib(): Promise<any> {
 }
 
 export async function exportPdfFrom(svgText: string, L: Layout): Promise<string> {
-  const { jsPDF } = await loadPdfLib();
+  const { jsPDF, fonts } = await loadPdfLib();
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   const el = doc.documentElement as unknown as SVGSVGElement;
   if (el.nodeName !== 'svg') throw new Error('export produced no SVG');
@@ -90,7 +90,7 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
       const i = decl.indexOf(':');
       if (i < 0) continue;
       const k = decl.slice(0, i).trim(), v = decl.slice(i + 1).trim();
-      if (k && v && k !== 'white-space') node.setAttribute(k, k === 'font-family' ? pdfFont(v) : v);
+      if (k && v && k !== 'white-space') node.setAttribute(k, pdfValue(k, v));
     }
     node.removeAttribute('style');
   }
@@ -100,6 +100,25 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   document.body.appendChild(host);
   try {
     const pdf = new jsPDF({ orientation: L.width > L.height ? 'l' : 'p', unit: 'pt', format: [L.width, L.height], compress: true });
+    // embed only the faces the drawing uses; a family without a slanted face prints slanted text
+    // upright rather than in another family
+    const used = new Set<string>(['orvintasans normal']);
+    for (const node of [el, ...Array.from(el.querySelectorAll('text, tspan'))]) {
+      const family = node.getAttribute('font-family'), weight = node.getAttribute('font-weight'), slant = node.getAttribute('font-style');
+      if (!family) continue;
+      const bold = weight === '700', italic = slant === 'italic';
+      used.add(`${family} ${bold && italic ? 'bolditalic' : bold ? 'bold' : italic ? 'italic' : 'normal'}`);
+    }
+    const list = fonts as { file: string; family: string; style: string; data: string }[];
+    const added = new Set<string>();
+    for (const key of used) {
+      const [family, style] = key.split(' ');
+      const fallback = style === 'bolditalic' ? 'bold' : style === 'italic' ? 'normal' : style;
+      const f = list.find(x => x.family === family && x.style === style) ?? list.find(x => x.family === family && x.style === fallback);
+      if (!f) continue;
+      if (!added.has(f.file)) { pdf.addFileToVFS(f.file, f.data); added.add(f.file); }
+      pdf.addFont(f.file, family, style);
+    }
     await pdf.svg(host.firstChild as Element, { x: 0, y: 0, width: L.width, height: L.height });
     return pdf.output('datauristring');
   } finally {
@@ -107,6 +126,13 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   }
 }
 
-function pdfFont(v: string): string {
-  return /mono|courier|menlo|consolas/i.test(v) ? 'courier' : /serif/i.test(v) && !/sans-serif/i.test(v) ? 'times' : 'helvetica';
+/** The embedded font family for a screen font stack, and the two weights and slants it has. */
+function pdfValue(k: string, v: string): string {
+  if (k === 'font-family') {
+    return /mono|courier|menlo|consolas|monaco/i.test(v) ? 'orvintamono' :
+      /georgia|times|serif/i.test(v.replace(/sans-serif/gi, '')) ? 'orvintaserif' : 'orvintasans';
+  }
+  if (k === 'font-weight') return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : '400';
+  if (k === 'font-style') return /italic|oblique/.test(v) ? 'italic' : 'normal';
+  return v;
 }

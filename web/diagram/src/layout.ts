@@ -70,7 +70,7 @@ export type Item =
   | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
-      sections: { y: number; label: TextBlock; color?: string; line: number }[] }
+      tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[] }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
@@ -193,7 +193,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const boxes: PBox[] = d.participants.map(p => {
     const label = textBlock(p.label, notation, F, measure);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
-    const padV = Math.max(5, Math.round(pad * 0.6));
+    const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
     if (icon) { w = Math.max(label.width + 8, 44); h = 38 + label.height + 4; }
     if (p.kind === 'database') h += 14;
@@ -220,6 +220,24 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     texts.set(e, textBlock(e.text, notation, F, measure, maxMsg, prefix));
   }
 
+  // ---- boxes wider than their members, for their titles: the extra goes half on each side
+  const BOX_PAD = 10;
+  const boxSpan = new Map<number, { span: number; count: number }>();
+  for (const b of boxes) {
+    if (b.p.box === undefined) continue;
+    const s = boxSpan.get(b.p.box) ?? { span: 0, count: 0 };
+    s.span += b.w; s.count++;
+    boxSpan.set(b.p.box, s);
+  }
+  const boxExtra = d.boxes.map((bx, bi) => {
+    const members = boxSpan.get(bi);
+    if (!bx.label || !members) return 0;
+    const span = members.span + (members.count - 1) * 24 + 2 * BOX_PAD;
+    const need = textBlock(bx.label, notation, F, measure).width + 2 * BOX_PAD;
+    return Math.max(0, (need - span) / 2);
+  });
+  const extraOf = (b: PBox) => (b.p.box !== undefined ? boxExtra[b.p.box] ?? 0 : 0);
+
   // ---- horizontal constraints
   type C = { i: number; j: number; d: number };
   const cons: C[] = [];
@@ -227,7 +245,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   for (let i = 0; i + 1 < N; i++) {
     const a = boxes[i], b = boxes[i + 1];
     let dd = a.w / 2 + b.w / 2 + 24 + partPad;
-    if (a.p.box !== b.p.box) dd += 24 + boxPad;
+    if (a.p.box !== b.p.box) dd += 24 + boxPad + extraOf(a) + extraOf(b);
     cons.push({ i, j: i + 1, d: dd });
   }
   const need = (i: number, j: number, dd: number) => { if (i >= 0 && j < N && i < j) cons.push({ i, j, d: dd }); };
@@ -255,8 +273,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
       const pos = e.type === 'ref' ? 'over' : e.position;
-      if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14); else need(lo - 1, lo, w + 30); }
-      else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14); else need(hi, hi + 1, w + 30); }
+      const extra = e.type === 'note' && e.attached ? 40 : 0;
+      if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14 + extra); else need(lo - 1, lo, w + 30 + extra); }
+      else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14 + extra); else need(hi, hi + 1, w + 30 + extra); }
       else if (pos === 'across') need(0, N - 1, w - 30);
       else if (lo === hi) {
         if (lo > 0) need(lo - 1, lo, w / 2 + boxes[lo - 1].w / 2 + 8);
@@ -279,7 +298,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const cx = new Array<number>(N);
   for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
-  const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0);
+  const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);
   boxes.forEach((b, i) => { b.cx = cx[i] + left0; });
   const leftEdgeX = N ? boxes[0].cx - boxes[0].w / 2 - Math.max(leftNeed, 20) : 0;
   const rightEdgeX = N ? boxes[N - 1].cx + boxes[N - 1].w / 2 + Math.max(rightNeed, 20) : 200;
@@ -297,7 +316,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   let boxLabelH = 0;
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
-  if (hasBoxes) y += boxLabelH + 12;
+  if (hasBoxes) y += boxLabelH + 2 * BOX_PAD;
   const headTop = y;
   const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
   for (const b of boxes) {
@@ -320,7 +339,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (g) { g.minX = Math.min(g.minX, a, b); g.maxX = Math.max(g.maxX, a, b); }
   };
   let lastArrowY = y;
+  let lastLandY = y;          // where the last arrow ends: below its start for a self message
   let lastMsg: Message | null = null;
+  let lastMsgItem: Extract<Item, { k: 'message' }> | null = null;
   const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
 
   for (let ei = 0; ei < d.events.length; ei++) {
@@ -338,10 +359,12 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const xEnd = edge(e.to, 1, willActivate);
           const x2 = Math.max(x1, xEnd) + 30;
           const y2 = arrowY + selfDrop;
-          items.push({ k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: x1 + 8, ty: y, anchor: 'start',
-                       self: { x2, y2, xEnd } });
+          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: x1 + 8, ty: y, anchor: 'start',
+                          self: { x2, y2, xEnd } };
+          items.push(lastMsgItem);
           extend(x1, Math.max(x2, x1 + 8 + t.width));
           lastArrowY = arrowY;
+          lastLandY = y2;
           y = y2 + 14;
         } else {
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
@@ -352,12 +375,15 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
             b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
-            x2 = b.cx - dir * b.w / 2;
+            const icon = b.p.kind === 'actor' || b.p.kind === 'boundary' || b.p.kind === 'control' || b.p.kind === 'entity';
+            x2 = b.cx - dir * (icon ? 16 : b.w / 2);
           }
-          items.push({ k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
-                       fromEdge: e.from === '[', toEdge: e.to === ']' });
+          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
+                          fromEdge: e.from === '[', toEdge: e.to === ']' };
+          items.push(lastMsgItem);
           extend(Math.min(x1, x2), Math.max(x1, x2));
           lastArrowY = arrowY;
+          lastLandY = arrowY;
           y = arrowY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
@@ -366,7 +392,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastArrowY : y;
+        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastLandY : y;
         const bi = index.get(e.id);
         if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
         if (!(prevWasMsg || lastMsg)) y += 4;
@@ -380,7 +406,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         if (top) {
           const i = index.get(e.id)!;
           const prevMsgRelated = prevWasMsg || d.events[ei - 1]?.type === 'activate' || d.events[ei - 1]?.type === 'deactivate';
-          const end = prevMsgRelated && lastArrowY > top.y ? lastArrowY : Math.max(y - 8, top.y + 8);
+          // the bar reaches the end of the arrow that closes it (the foot of a self message's loop)
+          const end = prevMsgRelated && lastLandY > top.y ? lastLandY : Math.max(y - 8, top.y + 8);
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
                        w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
         }
@@ -406,6 +433,21 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const w = noteW(t), h = t.height + 2 * notePad;
         const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         let x: number, nw = w;
+        const beside = e.attached && lastMsgItem && lastMsgItem.m === lastMsg &&
+          (e.position === 'left' || e.position === 'right') ? lastMsgItem : null;
+        if (beside) {
+          // drawn next to its message, on the message's own row
+          const mi = beside;
+          const tl = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
+          const right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
+          const left = Math.min(mi.x1, mi.x2, tl);
+          x = e.position === 'right' ? right + 10 : left - 10 - w;
+          const ny = Math.max(mi.ty, mi.y - h / 2);
+          items.push({ k: 'note', n: e, x, y: ny, w, h, text: t });
+          extend(x, x + w);
+          y = Math.max(y, ny + h + 10);
+          continue;
+        }
         if (N === 0) x = 0;
         else if (e.position === 'left') x = edge(boxes[lo].p.id, -1) - 8 - w;
         else if (e.position === 'right') x = edge(boxes[hi].p.id, 1) + 8;
@@ -430,11 +472,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         continue;
       }
       case 'group': {
-        const label = textBlock(e.label ? (e.kind === 'group' ? e.label : `[${e.label}]`) : '', notation, F, measure);
-        const tag = e.kind === 'group' ? '' : e.kind;
+        // a `group` shows its own label in the tab and its second label beside it
+        const beside = e.kind === 'group' ? (e.secondLabel ? `[${e.secondLabel}]` : '') : e.label ? `[${e.label}]` : '';
+        const label = textBlock(beside, notation, F, measure);
+        const tag = e.kind === 'group' ? (e.label || 'group') : e.kind === 'rect' ? '' : e.kind;
         const tagW = tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
         const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
-          label, tagW, sections: [] };
+          label, tagW, tag, sections: [] };
         items.push(item);
         groups.push({ item, minX: Infinity, maxX: -Infinity });
         y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
@@ -444,7 +488,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const g = groups[groups.length - 1];
         if (!g) continue;
         const label = textBlock(e.label ? `[${e.label}]` : '', notation, F, measure);
-        g.item.sections.push({ y: y - 4, label, color: e.color, line: e.line });
+        g.item.sections.push({ y: y - 4, x: 0, label, color: e.color, line: e.line });
         y += Math.max(label.height, 6) + 10;
         continue;
       }
@@ -457,7 +501,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         it.x = minX - 12;
         let right = maxX + 12;
         right = Math.max(right, it.x + it.tagW + it.label.width + 26);
-        for (const s of it.sections) right = Math.max(right, it.x + s.label.width + 24);
+        // section labels start right of the first lifeline inside the frame, never on it
+        let firstLine = Infinity;
+        for (const b of boxes) if (b.cx > it.x + 2 && b.cx < firstLine) firstLine = b.cx;
+        for (const s of it.sections) {
+          s.x = Number.isFinite(firstLine) && s.label.width ? Math.max(it.x + 8, firstLine + 8) : it.x + 8;
+          right = Math.max(right, s.x + s.label.width + 12);
+        }
         it.w = right - it.x;
         it.h = y + 2 - it.y;
         y += 14;
@@ -486,6 +536,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     const it = g.item;
     const minX = Number.isFinite(g.minX) ? g.minX : fullL, maxX = Number.isFinite(g.maxX) ? g.maxX : fullR;
     it.x = minX - 12; it.w = maxX + 12 - it.x; it.h = y - it.y; y += 10;
+    for (const s of it.sections) s.x = it.x + 8;
   }
   y += 6;
   for (const [id, list] of active) {
@@ -499,7 +550,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     b.lifeBottom = b.destroyedY ?? footTop;
     if (d.hideFootbox) b.footer = false;
   }
-  let bottom = footTop + (boxes.some(b => b.footer) ? headH : 0);
+  let footH = 0;
+  for (const b of boxes) if (b.footer) footH = Math.max(footH, b.h);
+  let bottom = footTop + footH;
 
   // boxes around participants
   if (hasBoxes) {
@@ -515,21 +568,25 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (!members.length) return;
       let x = Infinity, x2 = -Infinity;
       for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
-      x -= 10 + boxPad / 2;
-      x2 += 10 + boxPad / 2;
+      x -= BOX_PAD + boxPad / 2 + boxExtra[bi]; x2 += BOX_PAD + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
-      boxItems.push({ k: 'box', x, y: headTop - boxLabelH - 10, w: x2 - x, h: bottom + 10 - (headTop - boxLabelH - 10),
-                      label, color: bx.color, line: bx.line });
+      const top = headTop - boxLabelH - 2 * BOX_PAD + 4;
+      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + BOX_PAD - top, label, color: bx.color, line: bx.line });
     });
     // boxes go first, the last one first (one copy, not one shift per box)
     const all = boxItems.reverse().concat(items);
     items.length = 0;
     for (const it of all) items.push(it);
-    bottom += 12;
+    bottom += BOX_PAD + 2;
   }
 
   // bounds
   let minX = Math.min(0, leftEdgeX - 4), maxX = rightEdgeX + 4;
+  for (const b of boxes) {
+    const half = Math.max(b.w, b.label.width + 8) / 2;
+    minX = Math.min(minX, b.cx - half - 4); maxX = Math.max(maxX, b.cx + half + 4);
+    bottom = Math.max(bottom, b.headTop + b.h + 4);
+  }
   for (const it of items) {
     if ('w' in it) { minX = Math.min(minX, it.x - 4); maxX = Math.max(maxX, it.x + it.w + 4); }
     if (it.k === 'message') {

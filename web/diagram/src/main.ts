@@ -1,8 +1,8 @@
 // The diagram page: receives texts and settings from the app, draws them, zooms and exports.
 import { parse } from './parse';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
-import { render } from './render';
-import { toDom } from './vnode';
+import { RenderCache, render } from './render';
+import { VNode, toDom, toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
@@ -68,8 +68,15 @@ const measure: Measure = (text, size, bold, italic, mono) => {
 // ---------- theme: custom properties and settings object
 let currentTheme: Theme = { ...defaultTheme };
 
+// The stylesheet's defaults are read once: asking for computed styles on every drawing would
+// make the browser restyle the whole previous drawing first.
+const sheetDefaults = new Map<string, string>();
 function cssVar(name: string): string {
-  return (root.style.getPropertyValue(name) || getComputedStyle(root).getPropertyValue(name)).trim();
+  const own = root.style.getPropertyValue(name);
+  if (own) return own.trim();
+  let v = sheetDefaults.get(name);
+  if (v === undefined) { v = getComputedStyle(root).getPropertyValue(name).trim(); sheetDefaults.set(name, v); }
+  return v;
 }
 function num(v: unknown, fallback: number): number {
   const n = typeof v === 'number' ? v : parseFloat(String(v ?? ''));
@@ -100,6 +107,31 @@ function readTheme(): Theme {
   const key = `${t.fontFamily}|${t.fontWeight}|${t.fontStyle}`;
   if (key !== fontKey) { widthCache.clear(); fontKey = key; }
   return t;
+}
+
+// Participants must stand out from the page: a fill too close to the background gets a tint.
+function rgbOf(c: string): [number, number, number] | null {
+  let m = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(c);
+  if (m) return [parseInt(m[1] + m[1], 16), parseInt(m[2] + m[2], 16), parseInt(m[3] + m[3], 16)];
+  m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(c);
+  if (m) return [parseInt(m[1], 16), parseInt(m[2], 16), parseInt(m[3], 16)];
+  return null;
+}
+let participantFill = '';
+function updateParticipantFill() {
+  const fill = rgbOf(cssVar('--participant-bg-color')), bg = rgbOf(cssVar('--html-bg-color'));
+  let want = '';
+  if (fill && bg) {
+    const lum = (c: number[]) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    if (Math.abs(lum(fill) - lum(bg)) < 14) {
+      // lighter backgrounds get a cool grey-blue tint, darker ones a lighter shade
+      const t = lum(bg) > 128 ? [-26, -18, -8] : [34, 36, 40];
+      want = `rgb(${fill.map((v, i) => Math.max(0, Math.min(255, v + t[i]))).join(',')})`;
+    }
+  }
+  if (want === participantFill && root.style.getPropertyValue('--participant-fill') === want) return;
+  participantFill = want;
+  if (want) root.style.setProperty('--participant-fill', want); else root.style.removeProperty('--participant-fill');
 }
 
 function selfOffset(t: number): number {
@@ -157,7 +189,7 @@ function dropBadColorVars() {
 }
 
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => { dropBadColorVars(); scheduleRedraw(); })
+new MutationObserver(() => { dropBadColorVars(); updateParticipantFill(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
@@ -177,6 +209,7 @@ function showError(errors: ParseError[]) {
   if (!errors.length) { banner.hidden = true; banner.textContent = ''; return; }
   const first = errors[0];
   const more = errors.length > 1 ? ` (and ${errors.length - 1} more)` : '';
+  banner.dataset.line = String(first.line);
   banner.textContent = `Line ${first.line + 1}: ${first.message}${more}`;
   banner.hidden = false;
 }
@@ -185,12 +218,17 @@ function showError(errors: ParseError[]) {
 function failed(e: unknown) {
   console.error('drawing failed:', e);
   lastKey = '';
+  drawnLayers = null;  // what is on screen may be half updated: the next drawing starts afresh
   let reason = 'unknown error';
   try { reason = e instanceof Error ? e.message : String(e); } catch { /* keep the generic reason */ }
   document.body.classList.add('has-error');
   banner.textContent = `The diagram could not be drawn: ${reason}`;
   banner.hidden = false;
 }
+
+// Where the time of the last drawing went (ms), for the benchmarks.
+const timings = { startedAt: 0, parse: 0, layout: 0, svg: 0, mount: 0, total: 0, paintedAt: 0, draws: 0 };
+const now = () => performance.timeOrigin + performance.now();
 
 function draw(text: string, force = false) {
   try { drawText(text, force); } catch (e) { failed(e); }
@@ -200,51 +238,133 @@ function drawText(text: string, force: boolean) {
   const theme = readTheme();
   currentTheme = theme;
   const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
-  if (!force && key === lastKey && svg) return;
+  if (!force && key === lastKey && (svg || !text.trim())) return;
+  const t0 = now();
+  timings.startedAt = t0;
   const { diagram, errors } = parse(text);
+  timings.parse = now() - t0;
   showError(errors);
-  if (errors.length) {
-    // keep the last good drawing; redraw it only when the settings changed
-    if (lastGood && (!svg || force)) mount(lastGood.diagram, theme);
-    lastKey = '';
-    return;
-  }
   lastKey = key;
   if (!text.trim()) {
     lastGood = null;
     if (svg) { svg.remove(); svg = null; }
     lastLayout = null;
+    drawnLayers = null;
     emptyState.hidden = false;
     return;
   }
-  lastGood = { diagram, text };
-  showError(mount(diagram, theme));
+  // A line that cannot be read costs only that line: the rest is drawn. With nothing readable
+  // at all, the last good drawing stays.
+  emptyState.hidden = true;
+  if (errors.length && !diagram.participants.length) {
+    if (lastGood && (!svg || force)) mount(lastGood.diagram, theme);
+    return;
+  }
+  if (!errors.length) lastGood = { diagram, text };
+  showError(errors.concat(mount(diagram, theme)));
+  timings.total = now() - t0;
 }
 
 /** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
 function mount(whole: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
+  updateParticipantFill();
+  let t = now();
   const { diagram, notices } = limitDiagram(whole);
   const L = layout(diagram, theme, measure);
   const dropped: ParseError[] = [];
+  timings.layout = now() - t; t = now();
   const tree = render(L, {
     overrideSkin: !!w.themeOverrideSkinparams,
     monochrome: !!w.renderMonochrome,
     inverted: !!w.renderInvertedBlackAndWhite,
     dropped,
-  });
-  const el = toDom(tree) as SVGSVGElement;
+  }, renderCache);
+  // Each piece of the drawing as markup: pieces equal to the ones on screen are kept as they are,
+  // so an edit redraws only what it changed and the browser restyles and repaints only that.
+  const layers = tree.children.map(c => (c as VNode).children.map(p => (typeof p === 'string' ? toXml({ tag: 'tspan', attrs: {}, children: [p] }) : markupOf(p))));
+  timings.svg = now() - t; t = now();
   lastLayout = L;
   emptyState.hidden = true;
-  applyZoomTo(el);
-  if (svg && svg.parentNode === container) container.replaceChild(el, svg);
-  else { container.textContent = ''; container.appendChild(el); }
-  svg = el;
+  if (!svg || svg.parentNode !== container || !drawnLayers || !patch(tree, layers)) {
+    // one string parsed by the browser in one go is far cheaper than building elements one by one
+    container.innerHTML = toXmlFrom(tree, layers);
+    svg = container.firstElementChild as SVGSVGElement;
+  }
+  drawnLayers = layers;
+  applyZoomTo(svg);
+  timings.mount = now() - t;
+  timings.draws++;
+  notePaint();
   return notices.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
+let drawnLayers: string[][] | null = null;
+const renderCache: RenderCache = { context: '', messages: [] };
+// pieces reused from the last drawing keep their markup
+const markupCache = new WeakMap<VNode, string>();
+function markupOf(node: VNode): string {
+  let s = markupCache.get(node);
+  if (s === undefined) { s = toXml(node); markupCache.set(node, s); }
+  return s;
+}
+
+function toXmlFrom(tree: VNode, layers: string[][]): string {
+  const open = (n: VNode) => toXml({ tag: n.tag, attrs: n.attrs, children: [''] }).replace(/<\/[^<]*$/, '');
+  let s = open(tree);
+  tree.children.forEach((c, i) => { const g = c as VNode; s += open(g) + layers[i].join('') + `</${g.tag}>`; });
+  return s + `</${tree.tag}>`;
+}
+
+/** Brings the drawing on screen in line with a new one by replacing only the changed run of pieces
+ *  in each layer; false when too much changed for that to pay. */
+function patch(tree: VNode, layers: string[][]): boolean {
+  const el = svg!;
+  const prevLayers = drawnLayers!;
+  if (el.children.length !== layers.length) return false;
+  const runs: [number, number, number][] = [];
+  let changed = 0, total = 0;
+  for (let i = 0; i < layers.length; i++) {
+    const prev = prevLayers[i], next = layers[i];
+    if (el.children[i].childNodes.length !== prev.length) return false;
+    let a = 0;
+    while (a < prev.length && a < next.length && prev[a] === next[a]) a++;
+    let b = 0;
+    while (b < prev.length - a && b < next.length - a && prev[prev.length - 1 - b] === next[next.length - 1 - b]) b++;
+    runs.push([a, prev.length - b, next.length - b]);
+    changed += next.length - b - a;
+    total += next.length;
+  }
+  if (changed > 200 && changed > total / 3) return false;
+  for (const k in tree.attrs) {
+    if (k === 'width' || k === 'height') continue;  // set by the zoom
+    const v = String(tree.attrs[k]);
+    if (el.getAttribute(k) !== v) el.setAttribute(k, v);
+  }
+  runs.forEach(([a, prevEnd, nextEnd], i) => {
+    const layer = el.children[i];
+    for (let j = prevEnd - 1; j >= a; j--) layer.removeChild(layer.childNodes[j]);
+    if (nextEnd <= a) return;
+    const frag = document.createDocumentFragment();
+    const kids = (tree.children[i] as VNode).children;
+    for (let j = a; j < nextEnd; j++) {
+      const c = kids[j];
+      frag.appendChild(typeof c === 'string' ? document.createTextNode(c) : toDom(c));
+    }
+    layer.insertBefore(frag, layer.childNodes[a] ?? null);
+  });
+  return true;
+}
+
+let paintPending = false;
+function notePaint() {
+  if (paintPending) return;
+  paintPending = true;
+  requestAnimationFrame(() => setTimeout(() => { paintPending = false; timings.paintedAt = now(); }, 0));
+}
+
 function redraw() {
-  if (typeof w.previousContent === 'string' && (w.previousContent || svg)) draw(w.previousContent, true);
+  if (typeof w.previousContent === 'string' && (w.previousContent || svg)) draw(w.previousContent);
 }
 
 // ---------- zoom
@@ -257,8 +377,9 @@ function clampZoom(percent: number) { return Math.min(500, Math.max(10, percent)
 function applyZoomTo(el: SVGSVGElement | null) {
   if (!el || !lastLayout) return;
   const z = Number(w.currentZoom) || 1;
-  el.setAttribute('width', String(Math.round(lastLayout.width * z)));
-  el.setAttribute('height', String(Math.round(lastLayout.height * z)));
+  const width = String(Math.round(lastLayout.width * z)), height = String(Math.round(lastLayout.height * z));
+  if (el.getAttribute('width') !== width) el.setAttribute('width', width);
+  if (el.getAttribute('height') !== height) el.setAttribute('height', height);
 }
 function setZoomPercent(percent: number) {
   const p = Number(percent);
@@ -311,6 +432,7 @@ w.beginDocument = guard('beginDocument', () => {
   lastGood = null;
   lastKey = '';
   lastLayout = null;
+  drawnLayers = null;
   if (svg) { svg.remove(); svg = null; }
 });
 w.renderDiagram = w.receiveContent;
@@ -452,7 +574,7 @@ w.exportPng = guard('exportPng', async () => (svg && lastLayout ? exportPngFrom(
 w.exportPdf = guard('exportPdf', async () => (svg && lastLayout ? exportPdfFrom(exportSvgText(svg, lastLayout), lastLayout) : ''));
 
 // for tests and tools
-w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw() };
+w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings };
 
 // defaults when the page is opened on its own
 setTimelineOpacity(1);

@@ -64,6 +64,8 @@ export type GroupKind =
   | 'loop' | 'alt' | 'opt' | 'par' | 'critical' | 'break' | 'group' | 'rect';
 export interface GroupStart {
   type: 'group'; kind: GroupKind; label: string; color?: string; headerColor?: string; line: number;
+  /** `group Title [second]`: the text in brackets, drawn beside the tab */
+  secondLabel?: string;
 }
 export interface GroupElse { type: 'else'; label: string; color?: string; line: number }
 export interface GroupEnd { type: 'end'; line: number }

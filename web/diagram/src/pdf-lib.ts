@@ -1,5 +1,7 @@
-// Loaded on first PDF export only: keeps the page's start-up script small.
+// Loaded on first PDF export only: keeps the page's start-up script small. Carries the fonts the
+// PDF embeds.
 import { jsPDF } from 'jspdf';
 import 'svg2pdf.js';
+import fonts from 'pdf-fonts';
 
-(window as any).__orvintaPdf = { jsPDF };
+(window as any).__orvintaPdf = { jsPDF, fonts };

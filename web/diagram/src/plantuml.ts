@@ -1,10 +1,11 @@
 // Parser for the PlantUML-style notation (`@startuml` … `@enduml`).
 import {
-  Diagram, DiagramEvent, GroupKind, Head, Message, Note, ParseError, ParseResult, Participant, ParticipantKind,
+  Diagram, DiagramEvent, GroupKind, Message, Note, ParseError, ParseResult, Participant, ParticipantKind,
   emptyDiagram,
 } from './model';
 import { normalizeColor } from './text';
 import { truncate } from './mermaid';
+import { findArrow } from './arrow';
 import { afterWord, afterWordAndSpace, isSpace, trailingHash, trailingOrder } from './scan';
 
 const KINDS = 'participant|actor|boundary|control|entity|database|collections|queue';
@@ -245,7 +246,13 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
     let g: ReturnType<typeof readGroup>;
     if ((m = GROUP_RE.exec(s)) && (g = readGroup(s.slice(m[0].length)))) {
       const kind = m[1].toLowerCase() as GroupKind;
-      push({ type: 'group', kind, label: g.label, headerColor: normalizeColor(g.header), color: normalizeColor(g.color), line: n });
+      let label = g.label, secondLabel: string | undefined;
+      if (kind === 'group' && label.endsWith(']')) {
+        const open = label.lastIndexOf('[');
+        if (open >= 0) { secondLabel = label.slice(open + 1, -1).trim(); label = label.slice(0, open).trim(); }
+      }
+      push({ type: 'group', kind, label, headerColor: normalizeColor(g.header), color: normalizeColor(g.color), line: n,
+             ...(secondLabel !== undefined ? { secondLabel } : {}) });
       groups.push({ line: n });
       continue;
     }
@@ -417,7 +424,6 @@ export function formatNumber(levels: number[], format?: string): string {
   }) + (done ? '' : value);
 }
 
-const NAME_CHARS = /[^\s"<>\[\]:]/;
 
 /** Finds the arrow in a message line and splits it into its parts. */
 function parseMessage(s: string, n: number): { message: Message; mods: string[]; actColor?: string } | string | null {
@@ -431,35 +437,11 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
     else if (!q && c === ']') br = Math.max(0, br - 1);
     else if (!q && br === 0 && c === ':') { head = s.slice(0, i); text = s.slice(i + 1).trim(); break; }
   }
-  // locate the shaft: first '-' outside quotes that is next to an arrow character
-  const re = /(\[?)([<ox\\/]{0,2})(-+)(?:(\[[^\][]*\])(-*))?(>>|>|\\\\|\\|\/\/|\/)?([ox]?)(\]?)/g;
-  let m: RegExpExecArray | null;
-  let found: RegExpExecArray | null = null;
-  q = false;
-  let counted = 0;
-  while ((m = re.exec(head))) {
-    // skip arrows inside quotes: count the quotes before this match, carrying on from the last one
-    for (; counted < m.index; counted++) if (head[counted] === '"') q = !q;
-    if (q) continue;
-    const leftHead = m[2], rightHead = m[6] ?? '', rightEnd = m[7];
-    if (!leftHead && !rightHead && !m[1] && !m[8] && !rightEnd) continue;
-    found = m;
-    break;
-  }
-  if (!found) return null;
-  let [whole, lb, leftHead, dashes1, bracket, dashes2 = '', rightHead = '', rightEnd, rb] = found;
-  let start = found.index, end = found.index + whole.length;
-  // x / o heads glued to a name (Box->Bob) belong to the name
-  let left = head.slice(0, start);
-  while (!lb && /[xo]/.test(leftHead[0] ?? '') && left && NAME_CHARS.test(left[left.length - 1])) {
-    left += leftHead[0];
-    leftHead = leftHead.slice(1);
-  }
-  let right = head.slice(end);
-  if (!rb && rightEnd && right && NAME_CHARS.test(right[0]) && !/[+*!-]/.test(right[0])) {
-    right = rightEnd + right;
-    rightEnd = '';
-  }
+  const arrow = findArrow(head);
+  if (!arrow) return null;
+  const lb = arrow.fromBorder, rb = arrow.toBorder, bracket = arrow.style;
+  let left = head.slice(0, arrow.start);
+  let right = head.slice(arrow.end);
   left = left.trim();
   right = right.trim();
   if (!lb && !left) return null;
@@ -478,10 +460,10 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   if (!rb && !new RegExp(`^${NAME}$`).test(right)) return null;
   if (rb && right) return `could not read “${truncate(s)}”`;
 
-  let style: Message['style'] = dashes1.length + dashes2.length >= 2 ? 'dotted' : 'solid';
+  let style: Message['style'] = arrow.dashes >= 2 ? 'dotted' : 'solid';
   let color: string | undefined, thickness: number | undefined, hidden = false;
   if (bracket) {
-    for (const part of bracket.slice(1, -1).split(/[,;]/)) {
+    for (const part of bracket.split(/[,;]/)) {
       const p = part.trim().toLowerCase();
       if (!p) continue;
       if (p.startsWith('#')) color = normalizeColor(part.trim()) ?? color;
@@ -493,23 +475,15 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
       else if (normalizeColor(p)) color = normalizeColor(p);
     }
   }
-  const headOf = (h: string): Head =>
-    h === '>' ? 'filled' : h === '>>' ? 'open' : h === '\\' ? 'half-top' : h === '/' ? 'half-bottom' :
-    h === '\\\\' ? 'half-top-open' : h === '//' ? 'half-bottom-open' : 'none';
-  const tailChars = leftHead.replace(/[xo]/g, '');
-  const tailOf = (h: string): Head =>
-    h === '<' ? 'filled' : h === '<<' ? 'open' : h === '/' ? 'half-top' : h === '\\' ? 'half-bottom' :
-    h === '//' ? 'half-top-open' : h === '\\\\' ? 'half-bottom-open' : 'none';
-  let headKind = headOf(rightHead);
-  let tail = tailOf(tailChars);
   const message: Message = {
     type: 'message', from: lb ? '[' : unquoteName(left), to: rb ? ']' : unquoteName(right), text, line: n,
-    style, head: headKind, tail,
+    style, head: arrow.head, tail: arrow.tail,
   };
-  if (rightEnd === 'x') message.head = 'cross';
-  if (rightEnd === 'o') message.headCircle = true;
-  if (leftHead.includes('x')) message.tail = 'cross';
-  if (leftHead.includes('o')) message.tailCircle = true;
+  if (arrow.headCross) message.head = 'cross';
+  if (arrow.headCircle) message.headCircle = true;
+  if (arrow.tailCircle) message.tailCircle = true;
+  // A message lost on its way in from the border ends in a cross at the participant.
+  if (arrow.tailCross) { if (lb) message.head = 'cross'; else message.tail = 'cross'; }
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;

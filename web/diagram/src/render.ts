@@ -16,9 +16,18 @@ export interface RenderOptions {
 
 const r1 = (n: number) => Math.round(n * 10) / 10;
 
-export function render(L: Layout, opts: RenderOptions = {}): VNode {
+type MessageItem = Extract<Item, { k: 'message' }>;
+
+/** What one drawing leaves for the next: messages drawn the same way again reuse their pieces. */
+export interface RenderCache { context: string; messages: { item: MessageItem; node: VNode }[] }
+
+export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache): VNode {
   const d = L.diagram;
   const t = L.theme;
+  // everything besides the item itself that a message's drawing depends on
+  const context = cache ? JSON.stringify([opts, t, d.skin, d.notation]) : '';
+  const previous = cache && cache.context === context ? cache.messages : [];
+  const drawnMessages: { item: MessageItem; node: VNode }[] = [];
   const useSkin = !opts.overrideSkin;
   const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
   // Every colour the document gives passes here on its way into a style attribute.
@@ -47,6 +56,7 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
   const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
+  const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
     heads: VNode[] = [];
@@ -57,16 +67,26 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     switch (it.k) {
       case 'box': {
         const fill = paint(it.color, it.line);
-        back.push(h('g', { class: 'box' }, [
+        back.push(h('g', { class: 'box' + (isDark(fill) ? ' dark' : '') }, [
           h('rect', { class: 'box-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 6,
                       style: fill ? `fill:${fill}` : undefined }),
-          it.label.lines.length && it.label.height ? text(it.label, it.x + it.w / 2, it.y + 5, 'middle', 'box-label') : null,
+          it.label.lines.length && it.label.height ? text(it.label, it.x + it.w / 2, it.y + 6, 'middle', 'box-label') : null,
         ]));
         break;
       }
       case 'group': frames.push(...group(it)); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
-      case 'message': front.push(message(it)); break;
+      case 'message': {
+        const before = previous[drawnMessages.length];
+        let node: VNode;
+        if (before && sameMessage(before.item, it)) {
+          node = before.node;
+          paint(it.m.color, it.m.line);  // a colour left out is still named
+        } else node = message(it);
+        drawnMessages.push({ item: it, node });
+        front.push(node);
+        break;
+      }
       case 'note': front.push(note(it)); break;
       case 'ref': {
         const tagW = 34, hh = it.text.lineHeight + 2;
@@ -98,9 +118,11 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
         front.push(h('g', { class: 'delay', 'data-line': it.line }, [
           it.text.height ? text(it.text, cx, it.y + (it.h - it.text.height) / 2, 'middle', 'delay-text') : null,
         ]));
+        // the lifelines go on dotted through the delay
         for (const b of L.participants) {
           if (b.lifeTop <= it.y && b.lifeBottom >= it.y + it.h) {
             lines.push(h('rect', { class: 'delay-gap', x: r1(b.cx - 3), y: r1(it.y), width: 6, height: r1(it.h) }));
+            lines.push(h('line', { class: 'delay-line', x1: r1(b.cx), x2: r1(b.cx), y1: r1(it.y), y2: r1(it.y + it.h) }));
           }
         }
         break;
@@ -122,10 +144,13 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
                            style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id }));
   }
 
+  const darkBoxes = new Set<number>();
+  d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
   const lifelines: VNode[] = [];
   for (const b of L.participants) {
     const style = lifeColor ? `stroke:${lifeColor}` : undefined;
-    lifelines.push(h('g', { class: 'line', 'data-participant': b.p.id }, [
+    const onDark = b.p.box !== undefined && darkBoxes.has(b.p.box);
+    lifelines.push(h('g', { class: onDark ? 'line on-dark' : 'line', 'data-participant': b.p.id }, [
       h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
         h('line', { class: 'lifeline', x1: r1(b.cx), x2: r1(b.cx), y1: r1(b.lifeTop), y2: r1(b.lifeBottom), style }),
       ]),
@@ -133,6 +158,8 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     heads.push(participant(b, b.headTop, 'head'));
     if (b.footer) heads.push(participant(b, b.lifeBottom, 'foot'));
   }
+
+  if (cache) { cache.context = context; cache.messages = drawnMessages; }
 
   const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
     `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
@@ -155,6 +182,7 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`, 'participantbackgroundcolor');
     const stroke = skinColor(`${kind}bordercolor`, 'participantbordercolor');
     const fontColor = skinColor(`${kind}fontcolor`, 'participantfontcolor');
+    const labelClass = underline ? 'participant-label underline' : 'participant-label';
     const shapeStyle = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
     const x = b.cx - b.w / 2;
     const children: (VNode | null)[] = [];
@@ -165,9 +193,11 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
       const iconY = where === 'foot' ? top + b.label.height + 4 : top;
       const icy = iconY + 17;
       if (kind === 'actor') {
+        // the head is filled; the body is lines only
         children.push(h('path', { class: 'participant-box actor-figure', style: shapeStyle,
-          d: `M${r1(cx)},${r1(iconY + 12)}m-7,0a7,7 0 1,0 14,0a7,7 0 1,0 -14,0` +
-             `M${r1(cx)},${r1(iconY + 19)}V${r1(iconY + 28)}M${r1(cx - 10)},${r1(iconY + 22)}H${r1(cx + 10)}` +
+          d: `M${r1(cx)},${r1(iconY + 12)}m-7,0a7,7 0 1,0 14,0a7,7 0 1,0 -14,0` }));
+        children.push(h('path', { class: 'participant-icon-line actor-figure', style: stroke ? `stroke:${stroke}` : undefined,
+          d: `M${r1(cx)},${r1(iconY + 19)}V${r1(iconY + 28)}M${r1(cx - 10)},${r1(iconY + 22)}H${r1(cx + 10)}` +
              `M${r1(cx - 9)},${r1(iconY + 37)}L${r1(cx)},${r1(iconY + 28)}L${r1(cx + 9)},${r1(iconY + 37)}` }));
       } else {
         const circ = `M${r1(cx - 11)},${r1(icy)}a11,11 0 1,0 22,0a11,11 0 1,0 -22,0`;
@@ -180,28 +210,28 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
       }
       void cy;
       const ly = where === 'foot' ? top : top + 40;
-      children.push(text(b.label, b.cx, ly, 'middle', 'participant-label', fontColor));
+      children.push(text(b.label, b.cx, ly, 'middle', labelClass, fontColor));
     } else if (kind === 'database') {
       const e = 7, hh = b.h;
       children.push(h('path', { class: 'participant-box', style: shapeStyle,
         d: `M${r1(x)},${r1(top + e)}a${r1(b.w / 2)},${e} 0 0,1 ${r1(b.w)},0V${r1(top + hh - e)}a${r1(b.w / 2)},${e} 0 0,1 ${r1(-b.w)},0Z` }));
       children.push(h('path', { class: 'participant-icon-line', style: stroke ? `stroke:${stroke}` : undefined,
         d: `M${r1(x)},${r1(top + e)}a${r1(b.w / 2)},${e} 0 0,0 ${r1(b.w)},0` }));
-      children.push(text(b.label, b.cx, top + e + (hh - e - b.label.height) / 2, 'middle', 'participant-label', fontColor));
+      children.push(text(b.label, b.cx, top + e + (hh - e - b.label.height) / 2, 'middle', labelClass, fontColor));
     } else if (kind === 'queue') {
       const e = 7;
       children.push(h('path', { class: 'participant-box', style: shapeStyle,
         d: `M${r1(x + e)},${r1(top)}H${r1(x + b.w - e)}a${e},${r1(b.h / 2)} 0 0,1 0,${r1(b.h)}H${r1(x + e)}a${e},${r1(b.h / 2)} 0 0,1 0,${r1(-b.h)}Z` }));
       children.push(h('path', { class: 'participant-icon-line', style: stroke ? `stroke:${stroke}` : undefined,
         d: `M${r1(x + b.w - e)},${r1(top)}a${e},${r1(b.h / 2)} 0 0,0 0,${r1(b.h)}` }));
-      children.push(text(b.label, b.cx - e / 2, labelTop(b.h), 'middle', 'participant-label', fontColor));
+      children.push(text(b.label, b.cx - e / 2, labelTop(b.h), 'middle', labelClass, fontColor));
     } else if (kind === 'collections') {
       children.push(h('rect', { class: 'participant-box', x: r1(x + 6), y: r1(top), width: r1(b.w - 6), height: r1(b.h - 6), rx, style: shapeStyle }));
       children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top + 6), width: r1(b.w - 6), height: r1(b.h - 6), rx, style: shapeStyle }));
-      children.push(text(b.label, b.cx - 3, top + 6 + (b.h - 6 - b.label.height) / 2, 'middle', 'participant-label', fontColor));
+      children.push(text(b.label, b.cx - 3, top + 6 + (b.h - 6 - b.label.height) / 2, 'middle', labelClass, fontColor));
     } else {
       children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top), width: r1(b.w), height: r1(b.h), rx, style: shapeStyle }));
-      children.push(text(b.label, b.cx, labelTop(b.h), 'middle', 'participant-label', fontColor));
+      children.push(text(b.label, b.cx, labelTop(b.h), 'middle', labelClass, fontColor));
     }
     return h('g', { class: `participant participant-${kind} ${where}`, 'data-participant': p.id, 'data-line': p.line }, children);
   }
@@ -231,7 +261,7 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
       parts.push(...arrowHead(m.head, it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
       parts.push(...arrowHead(m.tail, it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
     }
-    if (it.text.height) parts.push(text(it.text, it.tx, it.ty, it.anchor, 'message-text'));
+    if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
@@ -253,10 +283,11 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
       case 'filled': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw)}L${p(b, y + hw)}Z`, style })); break;
       case 'open': case 'async':
         out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}L${p(b, y + hw)}`, style })); break;
-      case 'half-top': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw)}L${p(b, y)}Z`, style })); break;
-      case 'half-bottom': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y + hw)}L${p(b, y)}Z`, style })); break;
-      case 'half-top-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}`, style })); break;
-      case 'half-bottom-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y + hw)}L${p(x, y)}`, style })); break;
+      // half heads are one barb of a full head, drawn a little taller so they read as heads
+      case 'half-top': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw * 1.4)}L${p(b, y)}Z`, style })); break;
+      case 'half-bottom': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y + hw * 1.4)}L${p(b, y)}Z`, style })); break;
+      case 'half-top-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw * 1.4)}L${p(x, y)}`, style })); break;
+      case 'half-bottom-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y + hw * 1.4)}L${p(x, y)}`, style })); break;
       case 'cross': {
         const c = x - dir * 6, s = Math.max(4, A / 2);
         out.push(h('path', { class: 'arrowhead open cross', d: `M${p(c - s, y - s)}L${p(c + s, y + s)}M${p(c + s, y - s)}L${p(c - s, y + s)}`, style }));
@@ -307,15 +338,15 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     const header = paint(g.headerColor, g.line);
     if (it.tagW) {
       out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
-      out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [g.kind]));
+      out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
       out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
-    if (it.label.height) out.push(text(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    if (it.label.height) out.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
     for (const s of it.sections) {
       out.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
-      if (s.label.height) out.push(text(s.label, it.x + 8, s.y + 3, 'start', 'group-label'));
+      if (s.label.height) out.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
     }
     return [h('g', { class: `group group-${g.kind}`, 'data-line': g.line }, out)];
   }
@@ -332,6 +363,59 @@ export function render(L: Layout, opts: RenderOptions = {}): VNode {
     }
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
+}
+
+function sameMessage(a: MessageItem, b: MessageItem): boolean {
+  if (a.x1 !== b.x1 || a.x2 !== b.x2 || a.y !== b.y || a.tx !== b.tx || a.ty !== b.ty || a.anchor !== b.anchor) return false;
+  if (a.self || b.self) {
+    if (!a.self || !b.self || a.self.x2 !== b.self.x2 || a.self.y2 !== b.self.y2 || a.self.xEnd !== b.self.xEnd) return false;
+  }
+  const m = a.m, n = b.m;
+  if (m.line !== n.line || m.from !== n.from || m.to !== n.to || m.style !== n.style || m.head !== n.head ||
+      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.headCircle !== !n.headCircle ||
+      !m.tailCircle !== !n.tailCircle || !m.hidden !== !n.hidden) return false;
+  return sameText(a.text, b.text);
+}
+
+function sameText(a: TextBlock, b: TextBlock): boolean {
+  if (a.width !== b.width || a.height !== b.height || a.lineHeight !== b.lineHeight || a.lines.length !== b.lines.length) return false;
+  for (let i = 0; i < a.lines.length; i++) {
+    const x = a.lines[i], y = b.lines[i];
+    if (x.length !== y.length) return false;
+    for (let j = 0; j < x.length; j++) {
+      const p = x[j], q = y[j];
+      if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
+          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color) return false;
+    }
+  }
+  return true;
+}
+
+/** A text on a backing of the page's background, so lines behind it never run through it. */
+function backed(block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string): VNode[] {
+  const left = anchor === 'middle' ? x - block.width / 2 : x;
+  return [
+    h('rect', { class: 'label-back', x: r1(left - 3), y: r1(top + 1), width: r1(block.width + 6), height: r1(block.height) , rx: 2 }),
+    text(block, x, top, anchor, cls),
+  ];
+}
+
+const DARK_NAMES = new Set(['black', 'navy', 'darkblue', 'mediumblue', 'blue', 'midnightblue', 'indigo', 'purple', 'maroon',
+  'darkred', 'darkgreen', 'green', 'teal', 'darkslategray', 'darkslategrey', 'darkslateblue', 'darkmagenta',
+  'darkolivegreen', 'brown', 'saddlebrown', 'dimgray', 'dimgrey', 'rebeccapurple', 'firebrick', 'darkcyan']);
+
+/** Whether a colour is dark enough that black lines and texts on it are hard to see. */
+export function isDark(color: string | undefined): boolean {
+  if (!color) return false;
+  const c = color.trim().toLowerCase();
+  if (DARK_NAMES.has(c)) return true;
+  let r: number, g: number, b: number;
+  let m = /^#([0-9a-f])([0-9a-f])([0-9a-f])(?:[0-9a-f])?$/.exec(c);
+  if (m) [r, g, b] = [m[1], m[2], m[3]].map(x => parseInt(x + x, 16));
+  else if ((m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})(?:[0-9a-f]{2})?$/.exec(c))) [r, g, b] = [m[1], m[2], m[3]].map(x => parseInt(x, 16));
+  else if ((m = /^rgba?\((\d+),(\d+),(\d+)/.exec(c.replace(/\s/g, '')))) [r, g, b] = [m[1], m[2], m[3]].map(Number);
+  else return false;
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b < 110;
 }
 
 function tab(x: number, y: number, w: number, hh: number): string {

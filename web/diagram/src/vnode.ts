@@ -5,7 +5,15 @@ export function h(tag: string, attrs: Record<string, string | number | undefined
                   children: (VNode | string | null | undefined | false)[] = []): VNode {
   const a: Record<string, string | number> = {};
   for (const k in attrs) { const v = attrs[k]; if (v !== undefined && v !== null && v !== false) a[k] = v; }
-  return { tag, attrs: a, children: children.filter((c): c is VNode | string => c !== null && c !== undefined && c !== false) };
+  let kids = children as (VNode | string)[];
+  for (let i = 0; i < children.length; i++) {
+    const c = children[i];
+    if (c === null || c === undefined || c === false) {
+      kids = children.filter((x): x is VNode | string => x !== null && x !== undefined && x !== false);
+      break;
+    }
+  }
+  return { tag, attrs: a, children: kids };
 }
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -18,15 +26,25 @@ export function toDom(node: VNode, doc: Document = document): SVGElement {
   return el;
 }
 
-const esc = (s: string) => s.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]!));
+const ESC = /[&<>"]/;
+const escChar = (c: string) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&quot;');
+const esc = (s: string) => (ESC.test(s) ? s.replace(/[&<>"]/g, escChar) : s);
 
 export function toXml(node: VNode): string {
   let s = '<' + node.tag;
-  for (const k in node.attrs) s += ` ${k}="${esc(String(node.attrs[k]))}"`;
-  if (!node.children.length) return s + '/>';
+  const attrs = node.attrs;
+  for (const k in attrs) {
+    const v = attrs[k];
+    s += ' ' + k + '="' + (typeof v === 'number' ? String(v) : esc(v)) + '"';
+  }
+  const kids = node.children;
+  if (!kids.length) return s + '/>';
   s += '>';
-  for (const c of node.children) s += typeof c === 'string' ? esc(c) : toXml(c);
-  return s + `</${node.tag}>`;
+  for (let i = 0; i < kids.length; i++) {
+    const c = kids[i];
+    s += typeof c === 'string' ? esc(c) : toXml(c);
+  }
+  return s + '</' + node.tag + '>';
 }
 
 export function collectText(node: VNode | string): string {

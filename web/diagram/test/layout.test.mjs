@@ -124,3 +124,50 @@ test('document text is escaped in the element tree', () => {
   const bad = core.toXml(core.render(lay('@startuml\nskinparam participantBackgroundColor red;x:url(evil)\nA -> B\n@enduml')));
   assert.ok(!bad.includes('url(evil)'));
 });
+
+test('activation bars reach the end of the self message that closes them', () => {
+  for (const text of [
+    '@startuml\nA -> B : go\nactivate B\nB -> B ++ : inner\nreturn done\nB --> A : back\ndeactivate B\n@enduml',
+    '@startuml\nA -> B ++ : go\nB -> B ++ : inner\nB --> B -- : done\nB --> A -- : back\n@enduml',
+    '@startuml\nA -> B ++ : go\nB -> B : inner\nactivate B\nB --> B : done\ndeactivate B\nB --> A -- : back\n@enduml',
+  ]) {
+    const L = lay(text);
+    const [call, ret] = msgs(L).filter(m => m.self);
+    const bars = L.items.filter(i => i.k === 'activation').sort((a, b) => b.x - a.x);
+    const inner = bars[0];
+    assert.equal(inner.y, call.self.y2, `${text}: the bar starts where the call lands`);
+    assert.equal(inner.y + inner.h, ret.self.y2, `${text}: the bar ends where the return lands`);
+    assert.ok(Math.abs(ret.self.xEnd - (inner.x + inner.w)) < 0.01, `${text}: the return's head touches the bar`);
+  }
+});
+
+test('labels keep clear of lines: notes beside their message, section labels right of the first lifeline', () => {
+  const L = lay('@startuml\nparticipant A\nparticipant B\nA -> B : hello\nnote right : beside\nB -> A : back\nnote left : there\n' +
+    'group Login [second]\nalt ok\nA -> B : x\nelse failure text\nB -> A : y\nend\nend\n@enduml');
+  const [hello, back] = msgs(L);
+  const [right, left] = L.items.filter(i => i.k === 'note');
+  assert.ok(right.x > Math.max(hello.x1, hello.x2) && right.y <= hello.y && right.y + right.h >= hello.y, 'right of its message, on its row');
+  assert.ok(left.x + left.w < Math.min(back.x1, back.x2) && left.y <= back.y && left.y + left.h >= back.y, 'left of its message');
+  assert.ok(back.y < right.y + right.h + 40, 'no row of its own');
+  const [group, alt] = L.items.filter(i => i.k === 'group');
+  assert.equal(group.tag, 'Login');
+  assert.equal(core.toXml(core.render(L)).includes('>[second]<'), true);
+  assert.ok(alt.sections[0].x > px(L, 'A').cx, 'section label starts right of the first lifeline');
+  const xml = core.toXml(core.render(L));
+  assert.equal((xml.match(/class="label-back"/g) ?? []).length >= 5, true, 'message, group and section labels have backings');
+});
+
+test('the drawing bounds hold every shape; delays and underlined names', () => {
+  const L = lay('@startuml\nskinparam sequenceParticipant underline\nparticipant A\nA -> B : start\ncreate actor C\nA -> C : make\n...\nC -> A : done\n' +
+    'boundary D\ncontrol E\nentity F\ndatabase G\ncollections H\nqueue I\nA -> I : all\n@enduml');
+  for (const b of L.participants) {
+    assert.ok(b.headTop >= 0 && b.lifeBottom + (b.footer ? b.h : 0) <= L.height, `${b.p.id} fits vertically`);
+    assert.ok(b.cx - b.w / 2 >= L.minX && b.cx + b.w / 2 <= L.minX + L.width, `${b.p.id} fits horizontally`);
+  }
+  const xml = core.toXml(core.render(L));
+  assert.equal((xml.match(/class="delay-line"/g) ?? []).length, L.participants.length, 'a dotted segment on each lifeline through the delay');
+  assert.ok(xml.includes('participant-label underline'));
+  const lost = lay('@startuml\n[x-> A : lost\n@enduml');
+  assert.equal(msgs(lost)[0].m.head, 'cross');
+  assert.ok(core.toXml(core.render(lost)).includes('cross'));
+});

@@ -67,13 +67,26 @@ test('every template draws with its features and no page error', async () => {
   assert.deepEqual(errors, []);
 });
 
-test('a syntax error names the line and keeps the last good drawing', async () => {
-  await draw('sequenceDiagram\nAlice->>Bob: hi');
+test('a line that cannot be read is named in the banner and the rest is drawn', async () => {
+  const cases = [
+    ['sequenceDiagram\nAlice->>Bob: hi\nwhat is this\nBob->>Carol: after', /^Line 3: could not read “what is this”$/, ['hi', 'after']],
+    ['@startuml\nAlice -> Bob : hi\nthis is %%% wrong\nBob -> Carol : after\n@enduml', /^Line 3: could not read “this is %%% wrong”$/, ['hi', 'after']],
+    ['@startuml\nAlice -> Bob : open\nalt still typing\nBob -> Alice : inside', /^Line 3: group is never closed/, ['open', 'inside']],
+  ];
+  for (const [text, message, drawn] of cases) {
+    await draw(text);
+    assert.match(await banner(), message, text);
+    const shown = await page.textContent('.msd-container');
+    for (const d of drawn) assert.ok(shown.includes(d), `${text}: ${d} drawn`);
+    assert.equal(await page.isVisible('#empty-state'), false, text);
+  }
+  // with nothing readable, the last good drawing stays
+  await draw('sequenceDiagram\nAlice->>Bob: kept');
   const before = await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML);
-  await draw('sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
-  assert.match(await banner(), /^Line 3: could not read “what is this”/);
+  await draw('sequenceDiagram\nwhat is this');
+  assert.match(await banner(), /^Line 2: could not read/);
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before);
-  assert.equal(await page.evaluate(() => window.previousContent), 'sequenceDiagram\nAlice->>Bob: hi\nwhat is this');
+  assert.equal(await page.evaluate(() => window.previousContent), 'sequenceDiagram\nwhat is this');
   await draw('sequenceDiagram\nAlice->>Carol: fixed');
   assert.equal(await banner(), '');
   assert.ok((await page.textContent('.msd-container')).includes('fixed'));
@@ -91,6 +104,37 @@ test('a newly loaded document never shows or exports the previous one', async ()
   await page.evaluate(() => { window.beginDocument(); window.receiveContent('title "Sequence Diagram"'); });
   assert.equal(await banner(), '');
   assert.ok((await page.textContent('.msd-container')).includes('Sequence Diagram'));
+});
+
+test('a drawing changed piece by piece equals the same text drawn afresh', async () => {
+  const lines = ['@startuml', 'participant A', 'participant B', 'participant C'];
+  for (let i = 0; i < 60; i++) lines.push(`${'ABC'[i % 3]} -> ${'BCA'[i % 3]} : message ${i}`);
+  lines.push('@enduml');
+  const base = lines.join('\n');
+  const edits = [
+    base,
+    base.replace('message 30', 'message 30 longer now'),
+    base.replace('message 30', 'message 30 longer now and much much longer than any other text in it'),
+    base.replace('B -> C : message 31', 'B --> C : message 31'),
+    base.replace('A -> B : message 0\n', ''),
+    base.replace('@enduml', 'C -> A : one more\n@enduml'),
+    base.replace('message 59', 'message <b>59</b>'),
+    base,
+  ];
+  const fresh = await ctx.newPage();
+  await fresh.goto(pageUrl);
+  for (const text of edits) {
+    await draw(text);
+    await fresh.evaluate(t => window.receiveContent(t), text);
+    const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
+    assert.equal(a, b);
+  }
+  await page.evaluate(() => { window.renderMonochrome = true; window.receiveContent(window.previousContent); });
+  await fresh.evaluate(() => { window.renderMonochrome = true; window.receiveContent(window.previousContent + ' '); });
+  const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
+  assert.equal(a, b);
+  await page.evaluate(() => { window.renderMonochrome = false; window.receiveContent(window.previousContent); });
+  await fresh.close();
 });
 
 test('document text is set as text, never as markup', async () => {
@@ -149,7 +193,7 @@ test('monochrome, skinparam override and dark theme redraw through receiveConten
   const fill = () => page.evaluate(() => getComputedStyle(document.querySelector('.participant-box')).fill);
   assert.equal(await fill(), 'rgb(171, 205, 239)');
   await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
-  assert.equal(await fill(), 'rgb(243, 244, 246)');
+  assert.equal(await fill(), 'rgb(217, 226, 238)');
   await page.evaluate(() => { window.themeOverrideSkinparams = false; window.renderMonochrome = true; window.renderInvertedBlackAndWhite = true; window.receiveContent(window.previousContent); });
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('class')), 'msd-diagram plantuml mono inverted');
   assert.equal(await fill(), 'rgb(0, 0, 0)');
@@ -315,7 +359,7 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
     document.body.appendChild(document.importNode(doc.documentElement, true));
     return getComputedStyle(document.querySelector('svg rect[rx="4"]')).fill;
   }, svg);
-  assert.equal(fill, 'rgb(243, 244, 246)');
+  assert.equal(fill, 'rgb(217, 226, 238)', 'the default fill is tinted to stand out from the background');
   await lone.close();
 
   const png = await page.evaluate(() => window.exportPng());
@@ -334,6 +378,18 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
   assert.equal(raster.subarray(1, 4).toString(), 'PNG');
   const text = execFileSync('pdftotext', [file, '-']).toString();
   assert.ok(text.includes('Authentication Accepted'), 'text stays text in the PDF');
+
+  // the screen's fonts are embedded, bold block keywords and symbols included
+  await draw('sequenceDiagram\nparticipant A as Alice #9829;\nloop forever ∞\nA->>B: I ♥ you\nend');
+  const pdf2 = await page.evaluate(() => window.exportPdf());
+  const file2 = path.join(dir, 'e.pdf');
+  writeFileSync(file2, Buffer.from(pdf2.split('base64,')[1], 'base64'));
+  const fonts = execFileSync('pdffonts', [file2], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  assert.match(fonts, /orvintasans\s+CID TrueType\s+Identity-H\s+yes/);
+  assert.ok(!/Times|Helvetica|Courier/.test(fonts.split('\n').filter(l => / yes /.test(l)).join('\n')));
+  assert.equal((fonts.match(/orvintasans/g) ?? []).length, 2, 'regular and bold, nothing else');
+  const text2 = execFileSync('pdftotext', [file2, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  for (const want of ['Alice ♥', 'forever ∞', 'I ♥ you', 'loop']) assert.ok(text2.includes(want), want);
 });
 
 test('exports with nothing drawn give empty text', async () => {

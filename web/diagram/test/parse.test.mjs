@@ -105,28 +105,67 @@ test('mermaid errors name the line', () => {
   }
 });
 
-test('plantuml arrows', () => {
+test('plantuml arrows: every end decoration, body and border form', () => {
+  const S = { style: 'solid', tail: 'none' }, D = { style: 'dotted', tail: 'none' };
   const cases = [
-    ['A -> B', { style: 'solid', head: 'filled', tail: 'none' }],
-    ['A --> B', { style: 'dotted', head: 'filled', tail: 'none' }],
-    ['A ->> B', { style: 'solid', head: 'open', tail: 'none' }],
-    ['A -\\ B', { style: 'solid', head: 'half-top', tail: 'none' }],
-    ['A -/ B', { style: 'solid', head: 'half-bottom', tail: 'none' }],
-    ['A -\\\\ B', { style: 'solid', head: 'half-top-open', tail: 'none' }],
-    ['A -// B', { style: 'solid', head: 'half-bottom-open', tail: 'none' }],
-    ['A ->x B', { style: 'solid', head: 'cross', tail: 'none' }],
-    ['A x-> B', { style: 'solid', head: 'filled', tail: 'cross' }],
-    ['A o-> B', { style: 'solid', head: 'filled', tail: 'none', tailCircle: true }],
-    ['A ->o B', { style: 'solid', head: 'filled', tail: 'none', headCircle: true }],
-    ['A <-> B', { style: 'solid', head: 'filled', tail: 'filled' }],
-    ['A <- B', { style: 'solid', head: 'none', tail: 'filled' }],
-    ['A <-- B', { style: 'dotted', head: 'none', tail: 'filled' }],
-    ['A -[#red]> B', { style: 'solid', head: 'filled', tail: 'none', color: 'red' }],
-    ['A -[#f00]-> B', { style: 'dotted', head: 'filled', tail: 'none', color: '#f00' }],
-    ['A -[dotted]-> B', { style: 'dotted', head: 'filled', tail: 'none' }],
-    ['A -[#blue,bold]> B', { style: 'solid', head: 'filled', tail: 'none', color: 'blue', thickness: 2.5 }],
-    ['Box->Ox', { style: 'solid', head: 'filled', tail: 'none' }, 'Box', 'Ox'],
-    ['"Long A" -> B', { style: 'solid', head: 'filled', tail: 'none' }, 'Long A'],
+    // right-end heads, solid and dotted
+    ['A -> B', { ...S, head: 'filled' }],
+    ['A --> B', { ...D, head: 'filled' }],
+    ['A ->> B', { ...S, head: 'open' }],
+    ['A -->> B', { ...D, head: 'open' }],
+    ['A -\\ B', { ...S, head: 'half-top' }],
+    ['A -/ B', { ...S, head: 'half-bottom' }],
+    ['A -\\\\ B', { ...S, head: 'half-top-open' }],
+    ['A -// B', { ...S, head: 'half-bottom-open' }],
+    ['A --\\ B', { ...D, head: 'half-top' }],
+    ['A --// B', { ...D, head: 'half-bottom-open' }],
+    // left-end heads
+    ['A <- B', { ...S, head: 'none', tail: 'filled' }],
+    ['A <-- B', { ...D, head: 'none', tail: 'filled' }],
+    ['A <<- B', { ...S, head: 'none', tail: 'open' }],
+    ['A /- B', { ...S, head: 'none', tail: 'half-top' }],
+    ['A \\- B', { ...S, head: 'none', tail: 'half-bottom' }],
+    ['A //-- B', { ...D, head: 'none', tail: 'half-top-open' }],
+    ['A \\\\- B', { ...S, head: 'none', tail: 'half-bottom-open' }],
+    // both ways
+    ['A <-> B', { ...S, head: 'filled', tail: 'filled' }],
+    ['A <<-->> B', { ...D, head: 'open', tail: 'open' }],
+    ['A /-\\ B', { ...S, head: 'half-top', tail: 'half-top' }],
+    // circles and crosses on either end, alone or with a head
+    ['A ->x B', { ...S, head: 'cross' }],
+    ['A -x B', { ...S, head: 'cross' }],
+    ['A x-> B', { ...S, head: 'filled', tail: 'cross' }],
+    ['A x->x B', { ...S, head: 'cross', tail: 'cross' }],
+    ['A o-> B', { ...S, head: 'filled', tailCircle: true }],
+    ['A ->o B', { ...S, head: 'filled', headCircle: true }],
+    ['A o->o B', { ...S, head: 'filled', headCircle: true, tailCircle: true }],
+    ['A o-->>o B', { ...D, head: 'open', headCircle: true, tailCircle: true }],
+    ['A <->o B', { ...S, head: 'filled', tail: 'filled', headCircle: true }],
+    ['A o<-> B', { ...S, head: 'filled', tail: 'filled', tailCircle: true }],
+    ['A x<<-- B', { ...D, head: 'none', tail: 'cross' }],
+    ['A -\\o B', { ...S, head: 'half-top', headCircle: true }],
+    // styles in the body
+    ['A -[#red]> B', { ...S, head: 'filled', color: 'red' }],
+    ['A -[#f00]-> B', { ...D, head: 'filled', color: '#f00' }],
+    ['A -[dotted]> B', { ...D, head: 'filled' }],
+    ['A -[#blue,bold]> B', { ...S, head: 'filled', color: 'blue', thickness: 2.5 }],
+    ['A <-[#green]>o B', { ...S, head: 'filled', tail: 'filled', headCircle: true, color: 'green' }],
+    // names that end or start with o / x keep them; quoted names
+    ['Box->Ox', { ...S, head: 'filled' }, 'Box', 'Ox'],
+    ['Fox->oscar', { ...S, head: 'filled' }, 'Fox', 'oscar'],
+    ['"Long A" -> B', { ...S, head: 'filled' }, 'Long A'],
+    ['"a->b" -> B', { ...S, head: 'filled' }, 'a->b'],
+    // the diagram's border
+    ['[-> A', { ...S, head: 'filled' }, '[', 'A'],
+    ['[--> A', { ...D, head: 'filled' }, '[', 'A'],
+    ['[o-> A', { ...S, head: 'filled', tailCircle: true }, '[', 'A'],
+    ['[x-> A', { ...S, head: 'cross' }, '[', 'A'],
+    ['[<- A', { ...S, head: 'none', tail: 'filled' }, '[', 'A'],
+    ['A ->]', { ...S, head: 'filled' }, 'A', ']'],
+    ['A -->>]', { ...D, head: 'open' }, 'A', ']'],
+    ['A ->o]', { ...S, head: 'filled', headCircle: true }, 'A', ']'],
+    ['A ->x]', { ...S, head: 'cross' }, 'A', ']'],
+    ['A <-]', { ...S, head: 'none', tail: 'filled' }, 'A', ']'],
   ];
   for (const [line, want, from = 'A', to = 'B'] of cases) {
     const r = puml(line + ' : t');
@@ -134,21 +173,11 @@ test('plantuml arrows', () => {
     const [m] = messages(r);
     assert.deepEqual(pick(m, ['from', 'to', 'text', 'style', 'head', 'tail', 'color', 'thickness', 'headCircle', 'tailCircle']),
       { from, to, text: 't', ...want }, line);
+    assert.deepEqual(r.diagram.participants.map(p => p.id), [from, to].filter(id => id !== '[' && id !== ']'), line);
   }
-});
-
-test('plantuml incoming and outgoing messages', () => {
-  const r = puml(['[-> A : in', '[o-> A', '[x-> A', 'A ->] : out', 'A ->o]', 'A ->x]'].join('\n'));
-  assert.deepEqual(r.errors, []);
-  assert.deepEqual(messages(r).map(m => pick(m, ['from', 'to', 'head', 'tail', 'headCircle', 'tailCircle'])), [
-    { from: '[', to: 'A', head: 'filled', tail: 'none' },
-    { from: '[', to: 'A', head: 'filled', tail: 'none', tailCircle: true },
-    { from: '[', to: 'A', head: 'filled', tail: 'cross' },
-    { from: 'A', to: ']', head: 'filled', tail: 'none' },
-    { from: 'A', to: ']', head: 'filled', tail: 'none', headCircle: true },
-    { from: 'A', to: ']', head: 'cross', tail: 'none' },
-  ]);
-  assert.deepEqual(r.diagram.participants.map(p => p.id), ['A']);
+  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A -> ', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
+    assert.notDeepEqual(puml(line).errors, [], line);
+  }
 });
 
 test('plantuml participants: kinds, aliases, colours, order, boxes, hide unlinked', () => {
@@ -208,7 +237,7 @@ test('plantuml notes, refs, groups, dividers, delays and spacing', () => {
   const g = ev.find(e => e.type === 'group');
   assert.deepEqual(pick(g, ['kind', 'label', 'headerColor', 'color']), { kind: 'alt', label: 'ok', headerColor: 'gold', color: 'lightblue' });
   assert.deepEqual(pick(ev.find(e => e.type === 'else'), ['label', 'color']), { label: 'failed', color: 'pink' });
-  assert.equal(ev.filter(e => e.type === 'group')[1].label, 'Label [second]');
+  assert.deepEqual(pick(ev.filter(e => e.type === 'group')[1], ['label', 'secondLabel']), { label: 'Label', secondLabel: 'second' });
   assert.deepEqual(ev.slice(-5).map(e => [e.type, e.text ?? e.size]), [
     ['divider', 'Phase'], ['delay', ''], ['delay', '5 minutes later'], ['space', 20], ['space', 45],
   ]);

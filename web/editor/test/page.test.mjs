@@ -130,6 +130,26 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('Enter starts a new line while suggestions show; Tab, or Enter on a chosen entry, takes one', async () => {
+    const page = await openEditor(context);
+    const doc = '@startuml\nAlice -> Bobby : hello\n\n@enduml\n';
+    const cases = [
+      [['Enter'], 'Bo\n'],
+      [['Tab'], 'Bobby\n'],
+      [['ArrowDown', 'Enter'], 'Bobby\n'],
+    ];
+    for (const [keys, want] of cases) {
+      await page.evaluate((t) => window.setEditorContentForRegularFile(t), doc);
+      await placeCaret(page, 3, 1);
+      await page.keyboard.type('Bo');
+      await page.waitForSelector('.suggest-widget.visible', { timeout: 5000 });
+      for (const key of keys) await page.keyboard.press(key);
+      const lines = (await value(page)).split('\n');
+      assert.equal(lines.slice(2, 4).join('\n').slice(0, want.length), want, keys.join('+'));
+    }
+    await page.close();
+  });
+
   test('a file with CRLF line ends keeps them and is unmodified again after undo', async () => {
     const page = await openEditor(context);
     const crlf = 'A -> B : one\r\nB -> A : two\r\n';

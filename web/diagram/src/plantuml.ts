@@ -450,10 +450,17 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   let actColor: string | undefined;
   const cm = trailingHash(right);
   if (cm && cm.start > 0) { actColor = normalizeColor(right.slice(cm.at)); right = right.slice(0, cm.start).trim(); }
-  for (let tail = right.slice(-2); ['++', '--', '**', '!!'].includes(tail); tail = right.slice(-2)) {
-    mods.unshift(tail);
-    right = right.slice(0, -2).trimEnd();
+  // Walk back over the modifiers with an index and cut once: a long run of them stays linear.
+  let end = right.length;
+  while (end >= 2) {
+    const tail = right.slice(end - 2, end);
+    if (tail !== '++' && tail !== '--' && tail !== '**' && tail !== '!!') break;
+    mods.push(tail);
+    end -= 2;
+    while (end > 0 && /\s/.test(right[end - 1])) end--;
   }
+  mods.reverse();
+  right = right.slice(0, end);
   if (!rb && !right) return `message without a receiver: “${truncate(s)}”`;
   if (lb && left) return `could not read “${truncate(s)}”`;
   if (!lb && !new RegExp(`^${NAME}$`).test(left)) return null;

@@ -93,8 +93,8 @@ private slots:
         QVERIFY(!Bookmark::fromData(original)->resolve()->stale);
 
         // Replaced by another file at the same path (what an atomic save does).
-        QVERIFY(QFile::remove(m_file));
-        writeFile(m_dir.filePath(QStringLiteral("other")), "x");
+        // The old file is moved aside, not deleted, so its inode cannot be handed to the new one.
+        QVERIFY(QFile::rename(m_file, m_dir.filePath(QStringLiteral("other"))));
         writeFile(m_file, "new file");
         QVERIFY(Bookmark::fromData(original)->resolve()->stale);
         QCOMPARE(resolver().resolveBookmark(m_file), m_file);

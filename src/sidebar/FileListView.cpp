@@ -374,10 +374,13 @@ void FileListView::onRowContextMenu(const QModelIndex &index, const QPoint &glob
 
 void FileListView::showNewFolderDialog(const std::optional<QUuid> &parentFolderId)
 {
+    if (m_newFolderDialog) {
+        // A dialog still open from before goes without acting.
+        m_newFolderDialog->disconnect(this);
+        m_newFolderDialog->close();
+    }
     m_newFolderName = QStringLiteral("New Folder");
     m_folderToCreateIn = parentFolderId;
-    if (m_newFolderDialog)
-        m_newFolderDialog->reject();
     auto *dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("newFolderDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/RecentFilesManager.h"
-#include "sidebar/FileListHelpers.h"
 #include "sidebar/VirtualFolderManager.h"
 
 FileMenuActionsManager::FileMenuActionsManager(QObject *parent) : QObject(parent) {}
@@ -35,6 +34,6 @@ void FileMenuActionsManager::newDocument(const std::optional<QUuid> &folderId)
             } else {
                 d->addFileToSidebar(path);
             }
-            FileListHelpers::openFromSidebar(d, path);
+            d->openNewlyCreatedFile(path);
         });
 }

@@ -8,8 +8,8 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/ZoomControlsToolbar.h"
 
+#include <QFileInfo>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTimer>
 #include <QSplitter>
 #include <QCoreApplication>
@@ -51,18 +51,24 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
     if (AppDelegate *delegate = AppDelegate::shared()) {
         new ToastView(delegate, this);
+        // The title is the current file's name ("untitled" without one) with the modified mark.
+        auto updateTitle = [this, delegate]() {
+            const std::optional<QString> path = delegate->currentFilePath();
+            setWindowFilePath(path.value_or(QString()));
+            setWindowTitle((path ? QFileInfo(*path).fileName() : QStringLiteral("untitled")) + QStringLiteral("[*]"));
+            setWindowModified(delegate->isCurrentDocumentModified());
+        };
+        connect(delegate, &AppDelegate::currentFilePathChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::modifiedFilesChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::untitledTextChanged, this, updateTitle);
+        updateTitle();
         // A folder tree that could not be read was kept aside; the user hears of it once.
         if (const auto problem = delegate->virtualFolderLoadProblem()) {
-            QPointer<ContentView> self(this);
+            QPointer<AppDelegate> weak(delegate);
             const QString text = *problem;
-            QTimer::singleShot(0, this, [self, text]() {
-                if (!self)
-                    return;
-                auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sidebar Folders Not Read"), text,
-                                            QMessageBox::Ok, self);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setWindowModality(Qt::WindowModal);
-                box->open();
+            QTimer::singleShot(0, this, [weak, text]() {
+                if (weak)
+                    weak->reportFailure(text);
             });
         }
     }

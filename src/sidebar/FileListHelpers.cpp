@@ -18,8 +18,7 @@ void openFromSidebar(AppDelegate *delegate, const QString &path)
         consoleLog(QStringLiteral("❌ Sidebar webview not available"));
         return;
     }
-    delegate->setCurrentFilePath(path);
-    delegate->showCurrentFileInEditor();
+    delegate->openDocumentAtPath(path);
 }
 
 void openFileDirectly(const QString &path)

@@ -5,7 +5,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
-#include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "sidebar/FileListHelpers.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -60,13 +59,9 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
         if (!self || !self->m_delegate)
             return;
         AppDelegate *d = self->m_delegate;
-        // Only a file that did open joins the recent files.
+        // Only a file that did open is a recent file (the opening added it); it moves to the top.
         if (d->currentFilePath() != path)
             return;
-        if (!d->recentFiles().contains(path)) {
-            const QString location = FilePathResolver::shared().resolveBookmark(path).value_or(path);
-            d->addToRecentFiles(path, QUrl::fromLocalFile(location));
-        }
         d->recentFilesManager()->moveRecentFileToFront(path);
         d->setRecentFiles(d->recentFilesManager()->recentFiles());
     });

@@ -62,6 +62,8 @@ AppDelegate::AppDelegate(QObject *parent)
                    + QString::number(debounceDelayMs / 1000) + QStringLiteral("s of no changes"));
         if (m_currentFilePath)
             saveRecoveryForCurrentFile(*m_currentFilePath);
+        else
+            writeRecoveryCopyNow();
     });
 
     RecoveryFileManager::loadRecoveryMappings();
@@ -79,7 +81,7 @@ AppDelegate::AppDelegate(QObject *parent)
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
 
-    m_virtualFolderManager->loadVirtualFolders(m_recentFiles);
+    m_virtualFolderManager->loadVirtualFolders();
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();
@@ -144,6 +146,12 @@ void AppDelegate::setupManagers()
             self->addToRecentFiles(path, url);
     };
     ops->onFileIndexed = [](const QString &) {};
+    ops->onSaveFailed = [self](const QString &path, const QString &reason) {
+        if (self)
+            self->reportFailure(QStringLiteral("“") + QFileInfo(path).fileName()
+                                + QStringLiteral("” could not be saved: ") + reason);
+    };
+    ops->currentFilePath = [self]() { return self ? self->m_currentFilePath : std::nullopt; };
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
     m_recentFilesManager->recoveryFileLocator = [](const QString &path) {
@@ -391,7 +399,9 @@ void AppDelegate::saveRecoveryForCurrentFile(const QString &path)
 void AppDelegate::scheduleDebouncedRecoverySave()
 {
     m_debounceTimer.stop();
-    if (m_currentFilePath && FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath)) {
+    if (!m_currentFilePath && m_untitledText) {
+        m_debounceTimer.start();
+    } else if (m_currentFilePath && FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath)) {
         consoleLog(QStringLiteral("⏱️ Scheduling debounced recovery save in ")
                    + QString::number(debounceDelayMs / 1000) + QStringLiteral("s"));
         m_debounceTimer.start();

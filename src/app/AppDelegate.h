@@ -68,8 +68,22 @@ public:
     QStringList recentFiles() const { return m_recentFiles; }
     void setRecentFiles(const QStringList &files);
 
-    QList<VirtualFolder> virtualFolders() const { return m_virtualFolders; }
+    const QList<VirtualFolder> &virtualFolders() const { return m_virtualFolders; }
+    // Publishes the tree and writes the same list back into the manager, without saving.
     void setVirtualFolders(const QList<VirtualFolder> &folders);
+    // Publishes the manager's tree.
+    void publishVirtualFolders();
+    // Every path of the folder tree in tree order.
+    QStringList allVirtualFolderFilePaths() const;
+    // Removes a folder with everything in it from the sidebar; a file of it that is listed
+    // nowhere else any more loses its recovery copy; the current file inside it stops being current.
+    void removeVirtualFolder(const QUuid &folderId);
+    // Copies `recentFiles` into the recent files manager and stores it.
+    void saveRecentFiles();
+    // Places a file at root level of the sidebar (nothing when the tree already holds it).
+    void addFileToSidebar(const QString &path);
+    // Where the last load kept an unreadable stored folder tree, with the reason.
+    std::optional<QString> virtualFolderLoadProblem() const;
 
     QSet<QString> modifiedFiles() const;
     void setModifiedFiles(const QSet<QString> &files);
@@ -140,6 +154,48 @@ public:
     // Asks the editor page's bridge to show the current file as it should be seen.
     void showCurrentFileInEditor();
 
+    // ---- The current file
+    //
+    // Makes `path` the current file. Every way of opening a file (the open panel, Open
+    // Recently, a second launch, the command line, the sidebar, drops) goes through here:
+    // 1. The file is read first: only a regular file of at most 20 MB; UTF-8, else (text without
+    //    NUL bytes) Latin-1 with a notice that it will be saved as UTF-8; binary files are
+    //    refused. When it cannot be read nothing changes (the previous file stays current with
+    //    its text, nothing is added to the recent files), the reason is shown in the window
+    //    naming the file, and the result is false.
+    // 2. The file being left keeps its unsaved text: its recovery copy is written at once (the
+    //    untitled document's copy too).
+    // 3. The text shown is the file's latest unsaved text (this run's edits, else its recovery
+    //    copy), else a pending proposed change, else the text on disk. Restored unsaved text is
+    //    announced once.
+    // 4. The editor and the diagram show it (nothing drawn for the previous file stays); only
+    //    then the path becomes current, is added to the recent files and selected in the
+    //    sidebar, and the window title follows. The result is true.
+    // The file that is already current is not read again (true).
+    bool openDocumentAtPath(const QString &path);
+    // A file just written as a new document: nothing kept for an earlier file at that path
+    // comes back over it, and it opens.
+    void openNewlyCreatedFile(const QString &path);
+    // Writes the recovery copy of the current file (or of the untitled document) now when it
+    // has unsaved text; the pending delayed write is no longer needed.
+    void writeRecoveryCopyNow();
+    // The current document carries unsaved text (a modified file, or an untitled document with
+    // text).
+    bool isCurrentDocumentModified() const;
+    // The untitled document: the editor's text while no file is current.
+    std::optional<QString> untitledText() const { return m_untitledText; }
+    void recordUntitledEdit(const QString &text);
+    // Shows the untitled document's recovery copy when one exists (start-up without a current
+    // file); true when it was shown.
+    bool restoreUntitledDocument();
+    // The current file could not be read when the editor asked for it: told in the window, and
+    // the untitled document is shown instead.
+    void currentFileCouldNotBeShown(const QString &path, const QString &reason);
+
+    // Messages in the window. A failure is also logged.
+    void showNotice(const QString &message);
+    void reportFailure(const QString &message);
+
     // Life cycle.
     void applicationDidFinishLaunching();
     // A new launch without documents while this instance runs: settings windows close and the
@@ -187,6 +243,10 @@ signals:
     void fileModificationHistoryChanged();
     void fileContentStorageChanged();
     void currentDocumentChanged();
+    // A message for the window; `error` for failures.
+    void noticeRequested(const QString &message, bool error);
+    // The untitled document's text changed (its modified state may have).
+    void untitledTextChanged();
 
 private:
     void setupManagers();
@@ -222,6 +282,7 @@ private:
     QPointer<MSDDocument> m_currentDocument;
 
     QHash<QString, QString> m_latestEditorText;
+    std::optional<QString> m_untitledText;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
 };

@@ -7,6 +7,7 @@
 #include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
 #include "documents/RecentFilesManager.h"
+#include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -24,15 +25,26 @@ void AppDelegate::newFromTemplate(const QString &text, const QString &fileName)
     setRecentFiles(m_recentFilesManager->recentFiles());
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->createNewFileFromTemplate(text, fileName, [self](const QString &path, const QString &) {
-        if (!self)
-            return;
-        self->setCurrentDocument(nullptr);
-        self->setCurrentFilePath(path);
-        self->markFileUnmodified(path);
-        self->addToRecentFiles(path, QUrl::fromLocalFile(path));
-        // The new file's text becomes its original, so edits are compared against it.
-        self->showCurrentFileInEditor();
+        if (self)
+            self->openNewlyCreatedFile(path);
     });
+}
+
+void AppDelegate::openNewlyCreatedFile(const QString &path)
+{
+    // The file was just written with the new text: nothing kept for an earlier file of that
+    // name may come back over it.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_latestEditorText.remove(absolute);
+    RecoveryFileManager::deleteRecoveryFile(absolute);
+    clearContentStorage(absolute);
+    markFileUnmodified(absolute);
+    if (m_currentFilePath == absolute) {
+        // Written over the current file: it is shown afresh.
+        m_currentFilePath.reset();
+        m_untitledText.reset();
+    }
+    openDocumentAtPath(absolute);
 }
 
 void AppDelegate::openFile()
@@ -40,49 +52,18 @@ void AppDelegate::openFile()
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->showOpenPanel([self](const QString &path) {
         if (self)
-            self->openRecentDocument(QUrl::fromLocalFile(path));
+            self->openDocumentAtPath(path);
     });
 }
 
 void AppDelegate::openRecentDocument(const QUrl &url)
 {
-    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
-    auto *document = new MSDDocument(this);
-    MSDDocument::Error error;
-    if (!document->readFromFile(path, &error)) {
-        consoleLog(QStringLiteral("❌ Error opening document: ") + error.message);
-        delete document;
-        openFileAtURL(url);
-        return;
-    }
-    document->setSidebarWebView(m_sidebarWebView);
-    if (MSDDocument *previous = m_currentDocument)
-        previous->deleteLater();
-    setCurrentDocument(document);
-    setCurrentFilePath(path);
-    if (!m_recentFiles.contains(path))
-        addToRecentFiles(path, url);
-    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
-    consoleLog(QStringLiteral("✅ File opened: ") + path);
-    showCurrentFileInEditor();
+    openDocumentAtPath(url.toLocalFile());
 }
 
 void AppDelegate::openFileAtURL(const QUrl &url)
 {
-    if (!m_fileOperationsManager->sidebarWebView)
-        return;
-    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
-    FilePathResolver::shared().saveBookmark(path, path);
-    const bool readable = FilePathResolver::shared().withSecurityScopedAccess<bool>(
-        path, [](const QString &location) { return QFileInfo(location).isReadable(); });
-    if (!readable) {
-        consoleLog(QStringLiteral("Error reading file: ") + path);
-        return;
-    }
-    setCurrentFilePath(path);
-    addToRecentFiles(path, url);
-    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
-    showCurrentFileInEditor();
+    openDocumentAtPath(url.toLocalFile());
 }
 
 void AppDelegate::showCurrentFileInEditor()
@@ -118,8 +99,13 @@ void AppDelegate::saveCurrentFileAs()
 
 void AppDelegate::handleSaveCompletion(bool success)
 {
-    if (!success || !m_currentFilePath)
+    if (!m_currentFilePath)
         return;
+    if (!success) {
+        // The file stays modified and its recovery copy holds the latest text.
+        writeRecoveryCopyNow();
+        return;
+    }
     markFileUnmodified(*m_currentFilePath);
     m_fileModificationTracker->clearRecoveryContent(*m_currentFilePath);
     m_debounceTimer.stop();
@@ -127,12 +113,24 @@ void AppDelegate::handleSaveCompletion(bool success)
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
 {
-    if (!newPath)
+    if (!newPath) {
+        if (isCurrentDocumentModified())
+            writeRecoveryCopyNow();
         return;
-    if (m_currentFilePath) {
-        markFileUnmodified(*m_currentFilePath);
-        m_fileModificationTracker->clearRecoveryContent(*m_currentFilePath);
     }
+    if (m_currentFilePath && *m_currentFilePath != *newPath) {
+        // The unsaved text went to the new file; the old file keeps what is on its disk.
+        const QString old = *m_currentFilePath;
+        markFileUnmodified(old);
+        m_latestEditorText.remove(old);
+        RecoveryFileManager::deleteRecoveryFile(old);
+        clearContentStorage(old);
+    } else if (!m_currentFilePath) {
+        RecoveryFileManager::deleteUntitledCopy();
+        m_untitledText.reset();
+        emit untitledTextChanged();
+    }
+    m_latestEditorText.remove(*newPath);
     if (MSDDocument *previous = m_currentDocument)
         previous->deleteLater();
     setCurrentDocument(nullptr);

@@ -60,17 +60,7 @@ void AppDelegate::addToRecentFiles(const QString &path, const std::optional<QUrl
 
 void AppDelegate::openRecentFile(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        consoleLog(QStringLiteral("❌ File menu: File does not exist: ") + path);
-        return;
-    }
-    if (!m_recentFiles.contains(path))
-        addToRecentFiles(path, QUrl::fromLocalFile(path));
-    setCurrentFilePath(path);
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(recentFilesDidChange);
-    center.post(QStringLiteral("SelectFile"), path);
-    openRecentDocument(QUrl::fromLocalFile(path));
+    openDocumentAtPath(path);
 }
 
 void AppDelegate::clearRecentFilesAction()
@@ -87,12 +77,8 @@ void AppDelegate::clearRecentFilesAction()
 void AppDelegate::readFileFromURL(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    if (!QFileInfo::exists(path)) {
-        consoleLog(QStringLiteral("❌ File does not exist: ") + path);
-        return;
-    }
     consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
-    openRecentDocument(url);
+    openDocumentAtPath(path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,6 +143,12 @@ void AppDelegate::restoreRecoveryFiles()
     QTimer::singleShot(2000, this, [self]() {
         if (!self)
             return;
+        if (self->m_currentFilePath && !self->m_untitledText) {
+            if (const std::optional<QString> copy = RecoveryFileManager::readUntitledCopy(); copy && !copy->isEmpty())
+                self->showNotice(QStringLiteral("Unsaved text of an untitled document is kept in ")
+                                 + *RecoveryFileManager::untitledCopyPath()
+                                 + QStringLiteral("; it comes back when no file is open."));
+        }
         const QStringList kept = RecoveryFileManager::processRecoveryFilesOnLaunch(self->m_recentFiles).keys();
         for (const QString &path : kept) {
             self->markFileModified(path);
@@ -232,16 +224,18 @@ void AppDelegate::setupWillTerminateObserver()
 void AppDelegate::applicationWillTerminate()
 {
     consoleLog(QStringLiteral("👋 Application will terminate"));
-    if (m_currentFilePath)
-        writeRecoveryCopyOnQuit();
+    writeRecoveryCopyOnQuit();
     m_debounceTimer.stop();
     removeKeyEventMonitor();
 }
 
 void AppDelegate::writeRecoveryCopyOnQuit()
 {
-    if (!m_currentFilePath)
+    if (!m_currentFilePath) {
+        // The untitled document's text is kept for the next start.
+        writeRecoveryCopyNow();
         return;
+    }
     const QString path = *m_currentFilePath;
     if (!m_fileModificationTracker->isModified(path))
         return;

@@ -3,6 +3,7 @@
 #include "app/ConsoleLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,12 +29,60 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
+bool SingleInstance::isPrivateFolder(const QString &folder)
+{
+    struct stat info{};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
+
+bool SingleInstance::isOwnEntryOrAbsent(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return !S_ISLNK(info.st_mode) && info.st_uid == ::getuid();
+}
+
+QString SingleInstance::privateFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (isPrivateFolder(runtime))
+        return runtime;
+    // No usable runtime folder: a folder of our own under the user's cache folder, never a
+    // shared one such as /tmp.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString folder = cache + QStringLiteral("/orvinta-runtime");
+    QDir().mkpath(cache);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isPrivateFolder(folder) ? folder : QString();
+}
+
 QString SingleInstance::defaultServerName()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = privateFolder();
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        return {};
     return folder + QStringLiteral("/orvinta-") + QString::number(getuid()) + QStringLiteral(".socket");
+}
+
+bool SingleInstance::isSafeLocation() const
+{
+    if (m_serverName.isEmpty())
+        return false;
+    const QString folder = QFileInfo(m_serverName).absolutePath();
+    if (!isPrivateFolder(folder)) {
+        consoleLog(QStringLiteral("⚠️ Not using the instance socket: its folder is not private to this user"));
+        return false;
+    }
+    if (!isOwnEntryOrAbsent(m_serverName)) {
+        consoleLog(QStringLiteral("⚠️ Not using the instance socket: it belongs to someone else or is a link"));
+        return false;
+    }
+    return true;
 }
 
 SingleInstance::Request SingleInstance::parseArguments(const QStringList &arguments, const QString &workingDirectory)
@@ -83,6 +134,9 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
 
 bool SingleInstance::handOverToRunningInstance(const Request &request, int timeoutMs)
 {
+    // Paths and links (which may carry sign-in codes) go only to a socket of this user.
+    if (!isSafeLocation())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
@@ -102,6 +156,8 @@ bool SingleInstance::listen()
 {
     if (m_server && m_server->isListening())
         return true;
+    if (!isSafeLocation())
+        return false;
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -26,8 +26,15 @@ public:
     explicit SingleInstance(const QString &serverName = defaultServerName(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket in the user's runtime folder (the temporary folder when there is none).
+    // The socket in the user's runtime folder, or, when that is missing or not private, in a
+    // private folder under the user's cache folder; empty when neither can be had.
     static QString defaultServerName();
+    // The runtime folder when it is private to the user, else one made under the cache folder.
+    static QString privateFolder();
+    // A folder owned by this user that nobody else may use (mode 0700 or stricter), not a link.
+    static bool isPrivateFolder(const QString &folder);
+    // Nothing at the path, or a socket (or a file left behind) owned by this user, not a link.
+    static bool isOwnEntryOrAbsent(const QString &path);
     // Files and links among the command-line arguments (the program name and options left out).
     static Request parseArguments(const QStringList &arguments, const QString &workingDirectory);
 
@@ -47,6 +54,8 @@ signals:
 
 private:
     void acceptConnection();
+    // The socket's folder is private and the socket (when present) is this user's.
+    bool isSafeLocation() const;
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;

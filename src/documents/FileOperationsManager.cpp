@@ -19,7 +19,8 @@ const QString FileOperationsManager::defaultFileName = QStringLiteral("untitled.
 
 namespace {
 
-SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName)
+SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
+                                                    const std::optional<QString> &currentPath = std::nullopt)
 {
     SavePanelHelper::SavePanelConfig config;
     config.title = QStringLiteral("Save Sequence Diagram");
@@ -29,6 +30,9 @@ SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName)
     config.allowsOtherFileTypes = true;
     config.canCreateDirectories = true;
     config.canSelectHiddenExtension = true;
+    config.nameFilters = OpenPanelHelper::documentConfig().nameFilters;
+    config.nameFilters.removeAll(QStringLiteral("All files (*)"));
+    config.directory = SavePanelHelper::startFolder(currentPath);
     return config;
 }
 
@@ -45,12 +49,15 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
                                                       PathCompletion completion)
 {
     QPointer<FileOperationsManager> self(this);
-    SavePanelHelper::showSavePanel(documentSaveConfig(fileName), [self, text, completion](std::optional<QString> path) {
+    const std::optional<QString> currentPath = currentFilePath ? currentFilePath() : std::nullopt;
+    SavePanelHelper::showSavePanel(documentSaveConfig(fileName, currentPath), [self, text, completion](std::optional<QString> path) {
         if (!path || !self)
             return;
         QString error;
         if (!writeFileAtomically(*path, text.toUtf8(), &error)) {
             consoleLog(QStringLiteral("❌ Failed to save new file: ") + error);
+            if (self->onSaveFailed)
+                self->onSaveFailed(*path, error);
             return;
         }
         if (self->filePathResolver)
@@ -65,7 +72,9 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
 void FileOperationsManager::showOpenPanel(std::function<void(const QString &)> completion)
 {
     QPointer<FileOperationsManager> self(this);
-    OpenPanelHelper::showOpenPanel(OpenPanelHelper::documentConfig(), [self, completion](std::optional<QString> path) {
+    OpenPanelHelper::OpenPanelConfig config = OpenPanelHelper::documentConfig();
+    config.directory = SavePanelHelper::startFolder(currentFilePath ? currentFilePath() : std::nullopt);
+    OpenPanelHelper::showOpenPanel(config, [self, completion](std::optional<QString> path) {
         if (!path || !self)
             return;
         if (self->filePathResolver)
@@ -123,6 +132,8 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
                                                SuccessCompletion completion)
 {
     if (!text) {
+        if (onSaveFailed)
+            onSaveFailed(path, QStringLiteral("the editor's text could not be read"));
         if (completion)
             completion(false);
         return;
@@ -139,6 +150,8 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
         path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });
     if (!written) {
         consoleLog(QStringLiteral("❌ Error saving file: ") + error);
+        if (onSaveFailed)
+            onSaveFailed(path, error);
         if (completion)
             completion(false);
         return;
@@ -163,7 +176,7 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
 {
     const QString name = currentPath ? QFileInfo(*currentPath).fileName() : defaultFileName;
     QPointer<FileOperationsManager> self(this);
-    SavePanelHelper::showSavePanel(documentSaveConfig(name), [self, completion](std::optional<QString> path) {
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView) {
             if (completion)
                 completion(std::nullopt);
@@ -265,15 +278,18 @@ void FileOperationsManager::exportFile(const QString &format, const std::optiona
                 self->onShowExportLoadingToast(false);
             if (error) {
                 consoleLog(QStringLiteral("❌ Error calling ") + function + QStringLiteral(": ") + *error);
-                if (isPdf && self->onShowExportErrorToast)
-                    self->onShowExportErrorToast(true, *error);
+                if (self->onShowExportErrorToast)
+                    self->onShowExportErrorToast(true, QStringLiteral("Export failed: ") + *error);
                 return;
             }
             const QString text = value && value->typeId() == QMetaType::QString ? value->toString() : QString();
             if (text.isEmpty()) {
                 consoleLog(QStringLiteral("❌ Error: Could not get ") + format + QStringLiteral(" content"));
-                if (isPdf && self->onShowExportErrorToast)
-                    self->onShowExportErrorToast(true, QStringLiteral("Failed to generate ") + format.toUpper());
+                // The page has no drawing of the current text (nothing drawn yet, or errors):
+                // nothing is written, and the user is told.
+                if (self->onShowExportErrorToast)
+                    self->onShowExportErrorToast(true, QStringLiteral("Failed to generate ") + format.toUpper()
+                                                           + QStringLiteral(": the diagram has no drawing to export"));
                 return;
             }
             QString content = text;

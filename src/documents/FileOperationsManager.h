@@ -76,4 +76,8 @@ public:
     std::function<void(const QString &)> onSelectFile;
     std::function<void(const QString &, const std::optional<QUrl> &)> onAddToRecentFiles;
     std::function<void(const QString &)> onFileIndexed;
+    // A write of the user's text failed: the path and the reason, for a message in the window.
+    std::function<void(const QString &path, const QString &reason)> onSaveFailed;
+    // The current file, so the file dialogs open in its folder.
+    std::function<std::optional<QString>()> currentFilePath;
 };

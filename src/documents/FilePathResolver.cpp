@@ -152,7 +152,6 @@ std::optional<QString> FilePathResolver::resolveBookmark(const QString &path)
             return std::nullopt;
     }
     consoleLog(QStringLiteral("⚠️ No bookmark found for resolveBookmark: ") + path);
-    consoleLog(QStringLiteral("📚 Available keys: ") + m_fileBookmarks.keys().join(QStringLiteral(", ")));
     return std::nullopt;
 }
 

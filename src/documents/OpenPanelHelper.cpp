@@ -1,5 +1,7 @@
 #include "documents/OpenPanelHelper.h"
 
+#include "documents/SavePanelHelper.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
@@ -40,7 +42,7 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
     auto *dialog = new QFileDialog(mainWindow(), QStringLiteral("Open File"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile); // one file, never a folder
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->setDirectory(config.directory.isEmpty() ? SavePanelHelper::startFolder(std::nullopt) : config.directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters = config.nameFilters;
     if (!config.allowsOtherFileTypes)
@@ -50,6 +52,7 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, answered](const QString &path) {
         *answered = true;
+        SavePanelHelper::rememberFolderOf(path);
         completion(path);
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [completion, answered](int) {

@@ -16,6 +16,8 @@ public:
     {
         QStringList nameFilters;
         bool allowsOtherFileTypes = true;
+        // The folder the dialog opens in; empty: the last folder used, else home.
+        QString directory;
     };
 
     using Completion = std::function<void(std::optional<QString>)>;

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QHashSeed>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -112,8 +112,10 @@ std::optional<QString> RecoveryFileManager::recoveryFileName(const QString &docu
     const std::optional<QString> directory = recoveryDirectory();
     if (!directory)
         return std::nullopt;
-    // Unsigned, so every 64-bit value has a plain decimal form.
-    const quint64 number = quint64(qHash(documentPath.toUtf8(), QHashSeed::globalSeed()));
+    // The first 64 bits of the path's SHA-256, unsigned: the same path gets the same name in
+    // every run, so a copy can be found by name as well as through the mapping file.
+    const QByteArray digest = QCryptographicHash::hash(documentPath.toUtf8(), QCryptographicHash::Sha256);
+    const quint64 number = qFromBigEndian<quint64>(digest.constData());
     return *directory + QStringLiteral("/recovery_") + QString::number(number) + QStringLiteral(".msd");
 }
 
@@ -272,7 +274,22 @@ void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
         return;
     }
     const QString name = QFileInfo(*location).fileName();
-    updateMappingFile([&](QMap<QString, QString> &m) { m.insert(name, documentPath); });
+    // Copies of the same document under other names (made by earlier runs that named copies
+    // another way) hold older text: the new copy replaces them.
+    QStringList older;
+    updateMappingFile([&](QMap<QString, QString> &m) {
+        for (auto it = m.begin(); it != m.end();) {
+            if (it.value() == documentPath && it.key() != name) {
+                older << it.key();
+                it = m.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m.insert(name, documentPath);
+    });
+    for (const QString &stale : older)
+        QFile::remove(QFileInfo(*location).dir().filePath(stale));
     fileMap().insert(documentPath, *location);
     consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
 }
@@ -294,6 +311,66 @@ void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
         const QString name = QFileInfo(*location).fileName();
         updateMappingFile([&](QMap<QString, QString> &m) { m.remove(name); });
         consoleLog(QStringLiteral("🗑️ Deleted recovery file (fallback check) for deleted file: ") + documentPath);
+    }
+    // Copies an earlier run named another way are found through the mapping file.
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory)
+        return;
+    QStringList older;
+    for (auto [name, path] : readMappingFile().asKeyValueRange())
+        if (path == documentPath)
+            older << name;
+    if (older.isEmpty())
+        return;
+    for (const QString &name : older)
+        QFile::remove(*directory + QLatin1Char('/') + name);
+    updateMappingFile([&](QMap<QString, QString> &m) {
+        for (const QString &name : older)
+            m.remove(name);
+    });
+    consoleLog(QStringLiteral("🗑️ Deleted earlier recovery files for: ") + documentPath);
+}
+
+std::optional<QString> RecoveryFileManager::untitledCopyPath()
+{
+    const std::optional<QString> directory = recoveryDirectory();
+    if (!directory)
+        return std::nullopt;
+    return *directory + QLatin1Char('/') + untitledCopyName;
+}
+
+bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
+{
+    const std::optional<QString> location = untitledCopyPath();
+    if (!location) {
+        if (error)
+            *error = QStringLiteral("there is no data folder");
+        return false;
+    }
+    if (!writeFileAtomically(*location, text.toUtf8(), error)) {
+        consoleLog(QStringLiteral("❌ Error saving the untitled recovery copy"));
+        return false;
+    }
+    consoleLog(QStringLiteral("✅ Saved recovery version of the untitled document"));
+    return true;
+}
+
+std::optional<QString> RecoveryFileManager::readUntitledCopy()
+{
+    const std::optional<QString> location = untitledCopyPath();
+    if (!location || !QFileInfo(*location).isFile())
+        return std::nullopt;
+    QFile file(*location);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+void RecoveryFileManager::deleteUntitledCopy()
+{
+    if (const std::optional<QString> location = untitledCopyPath(); location && QFile::exists(*location)) {
+        QFile::remove(*location);
+        consoleLog(QStringLiteral("🗑️ Deleted the untitled recovery copy"));
     }
 }
 

@@ -8,8 +8,10 @@
 
 // Recovery copies of unsaved edits: one UTF-8 file per edited document in the application's
 // "Recovery" data folder, tied to the document's path by "recovery_mappings.json" (recovery file
-// name -> document path). Copies are named "recovery_<number>.msd", the number a per-process
-// seeded hash of the document's path, so only the mapping file links copies across runs.
+// name -> document path). Copies are named "recovery_<number>.msd", the number the first 64 bits
+// of the SHA-256 of the document's path, so a path keeps its copy's name from run to run; copies
+// that earlier versions named another way are still found through the mapping file. The text
+// of the untitled document has one copy of its own ("untitled-buffer.txt"), outside the mapping.
 // Main thread only.
 class RecoveryFileManager
 {
@@ -19,7 +21,9 @@ public:
 
     // The recovery folder (created when missing), or none without a data folder.
     static std::optional<QString> recoveryDirectory();
-    // This run's copy location of a document.
+    static inline const QString untitledCopyName = QStringLiteral("untitled-buffer.txt");
+
+    // The copy location of a document (the same in every run).
     static std::optional<QString> recoveryFileName(const QString &documentPath);
     // The known copy of a document when it exists, else this run's copy location.
     static std::optional<QString> getRecoveryFileURL(const QString &documentPath);
@@ -33,7 +37,15 @@ public:
     static void loadRecoveryMappings();
 
     static void saveRecoveryVersion(const QString &documentPath, const QString &text);
+    // Removes every copy of the document: the known one, the one at its name and any copy the
+    // mapping file ties to it under another name.
     static void deleteRecoveryFile(const QString &documentPath);
+
+    // The untitled document's copy.
+    static std::optional<QString> untitledCopyPath();
+    static bool saveUntitledCopy(const QString &text, QString *error = nullptr);
+    static std::optional<QString> readUntitledCopy();
+    static void deleteUntitledCopy();
     // Document path -> copy for every copy newer than its document; older copies are deleted,
     // copies of missing documents and of the listed paths are left alone.
     static QMap<QString, QString> processRecoveryFilesOnLaunch(const QStringList &pathsToSkip);

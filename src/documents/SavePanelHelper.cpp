@@ -1,6 +1,7 @@
 #include "documents/SavePanelHelper.h"
 
 #include "app/ConsoleLog.h"
+#include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -27,10 +28,12 @@ void SavePanelHelper::setPresenter(Presenter replacement)
 
 QStringList SavePanelHelper::nameFilters(const SavePanelConfig &config)
 {
-    QStringList filters;
+    QStringList filters = config.nameFilters;
     QMimeDatabase mimes;
     for (const QString &name : config.allowedContentTypes) {
         const QMimeType type = mimes.mimeTypeForName(name);
+        if (type.isValid() && !type.globPatterns().isEmpty() && !config.nameFilters.isEmpty())
+            continue; // the given filters already cover the documents
         if (type.isValid() && !type.globPatterns().isEmpty())
             filters << type.filterString();
     }
@@ -83,7 +86,7 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters(config));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->setDirectory(config.directory.isEmpty() ? startFolder(std::nullopt) : config.directory);
     dialog->selectFile(config.defaultFileName);
     // The dialog has no message line of its own; the message shows as its tool tip.
     dialog->setToolTip(config.message);
@@ -96,12 +99,32 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
         dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList chosen = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !chosen.isEmpty())
+        if (result == QDialog::Accepted && !chosen.isEmpty()) {
+            rememberFolderOf(chosen.first());
             done(chosen.first());
+        }
         else
             done(std::nullopt);
     });
     dialog->open();
+}
+
+QString SavePanelHelper::startFolder(const std::optional<QString> &currentFilePath)
+{
+    if (currentFilePath) {
+        const QString folder = QFileInfo(*currentFilePath).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    const QString last = Preferences::standard().stringValue(lastFolderKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
+void SavePanelHelper::rememberFolderOf(const QString &chosenPath)
+{
+    Preferences::standard().setValue(lastFolderKey, QFileInfo(chosenPath).absolutePath());
 }
 
 SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString &format, const QString &defaultFileName)

@@ -22,6 +22,10 @@ public:
         bool allowsOtherFileTypes = false;
         bool canCreateDirectories = true;
         bool canSelectHiddenExtension = false;
+        // Name filters shown first (before those of the content types), e.g. the diagram files.
+        QStringList nameFilters;
+        // The folder the dialog opens in; empty: the last folder used, else home.
+        QString directory;
     };
 
     using Completion = std::function<void(std::optional<QString>)>;
@@ -36,6 +40,13 @@ public:
     static void setPresenter(Presenter presenter);
     // The dialog's name filters for a configuration.
     static QStringList nameFilters(const SavePanelConfig &config);
+
+    // The folder a file dialog opens in: the current file's folder, else the last folder a
+    // dialog was used in (when it still exists), else the home folder.
+    static QString startFolder(const std::optional<QString> &currentFilePath);
+    // Remembers the folder of a path chosen in a file dialog.
+    static void rememberFolderOf(const QString &chosenPath);
+    static inline const QString lastFolderKey = QStringLiteral("com.orvinta.lastPanelFolder");
 
 private:
     static void presentFileDialog(const SavePanelConfig &config, QWidget *parent, Completion done);

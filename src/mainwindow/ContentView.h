@@ -5,11 +5,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class FileListView;
 class LocalHTMLWebView;
 class QSplitter;
 class ZoomControlsToolbar;
 
-// The main window: the editor page beside the diagram page.
+// The main window: the file list above the editor page, beside the diagram page.
 class ContentView : public QMainWindow
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
     LocalHTMLWebView *editorView() const { return m_editorView; }
     LocalHTMLWebView *diagramView() const { return m_diagramView; }
     ZoomControlsToolbar *zoomControls() const { return m_zoomControls; }
+    FileListView *fileList() const { return m_fileList; }
 
     // Web view state shared with the two page views.
     QPointer<WebView> sidebarWebView;
@@ -29,6 +31,8 @@ signals:
 
 private:
     QSplitter *m_splitter;
+    QSplitter *m_leftColumn;
+    FileListView *m_fileList;
     LocalHTMLWebView *m_editorView;
     LocalHTMLWebView *m_diagramView;
     ZoomControlsToolbar *m_zoomControls;

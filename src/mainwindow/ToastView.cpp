@@ -23,6 +23,11 @@ ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QLabel(parent), m
             m_delegate->setShowSaveSuccessToast(false);
     });
     connect(delegate, &AppDelegate::toastsChanged, this, &ToastView::update);
+    connect(delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
+        showText(message, error, false);
+        // Failures and notices name a file and a reason: long enough to be read.
+        m_hideTimer.start(error ? errorVisibleMs : noticeVisibleMs);
+    });
     parent->installEventFilter(this);
 }
 
@@ -43,6 +48,9 @@ void ToastView::update()
 void ToastView::showText(const QString &text, bool error, bool sticky)
 {
     setText(text);
+    setWordWrap(true);
+    if (parentWidget())
+        setMaximumWidth(qMax(200, parentWidget()->width() - 80));
     setStyleSheet(error ? QStringLiteral("QLabel#toast { background: rgba(176, 32, 32, 230); color: white; border-radius: 8px; }")
                         : QStringLiteral("QLabel#toast { background: rgba(32, 32, 36, 220); color: white; border-radius: 8px; }"));
     adjustSize();

@@ -14,6 +14,8 @@ public:
     ToastView(AppDelegate *delegate, QWidget *parent);
 
     static constexpr int visibleMs = 2000;
+    static constexpr int noticeVisibleMs = 5000;
+    static constexpr int errorVisibleMs = 8000;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
@@ -517,6 +518,11 @@ void LocalHTMLWebView::Coordinator::handleContentChangeMessage(const QJsonValue 
         consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
         return;
     }
+    if (delegate && body.isObject() && content.isString() && !path) {
+        // No file is current: the text is the untitled document's.
+        delegate->recordUntitledEdit(content.toString());
+        return;
+    }
     consoleLog(QStringLiteral("📝 FILE_TRACKING: handleContentChangeMessage - Missing data or currentFilePath"));
     if (body.isObject())
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Message data: [") + body.toObject().keys().join(QStringLiteral(", "))
@@ -606,6 +612,8 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
     const std::optional<QString> currentPath = delegate->currentFilePath();
     if (!currentPath) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
+        if (delegate->restoreUntitledDocument())
+            return;
         view->evaluateJavaScript(QStringLiteral(
             "if (typeof window.handleGetCurrentFileResponse === 'function') { "
             "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
@@ -629,21 +637,17 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
         QString error;
         fileText = resolver.withSecurityScopedAccess<std::optional<QString>>(
             path, [&error](const QString &location) -> std::optional<QString> {
-                QFile file(location);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    error = file.errorString();
+                // Only a regular file of sane size is read; a pipe or a device never blocks.
+                const DocumentFileReader::Result read = DocumentFileReader::read(location);
+                if (!read.ok) {
+                    error = read.reason;
                     return std::nullopt;
                 }
-                QStringDecoder decoder(QStringDecoder::Utf8);
-                const QString text = decoder.decode(file.readAll());
-                if (decoder.hasError()) {
-                    error = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
-                    return std::nullopt;
-                }
-                return text;
+                return read.text;
             });
         if (!fileText) {
             consoleLog(QStringLiteral("❌ Error reading file: ") + error);
+            delegate->currentFileCouldNotBeShown(path, error);
             return;
         }
         if (!bookmarked)

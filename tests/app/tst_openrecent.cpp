@@ -137,13 +137,20 @@ private slots:
                                                     [&](const QVariant &object, const QVariantMap &) {
                                                         selected << object.toString();
                                                     });
-        live->actions().at(1)->trigger(); // the deleted file: logged, nothing else
+        QStringList failures;
+        connect(m_delegate, &AppDelegate::noticeRequested, &context,
+                [&](const QString &message, bool error) { if (error) failures << message; });
+        live->actions().at(1)->trigger(); // the deleted file: shown in the window, nothing else
         QVERIFY(!m_delegate->currentDocument());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QFileInfo(gone).fileName()) && failures.first().contains(QStringLiteral("no such file")),
+                 qPrintable(failures.first()));
+        QVERIFY(selected.isEmpty());
         live->actions().at(0)->trigger();
         QVERIFY(m_delegate->currentDocument());
         QCOMPARE(m_delegate->currentDocument()->filePath().value_or(QString()), QFileInfo(b).absoluteFilePath());
-        // Selected when the item is chosen and again once the document is open.
-        QCOMPARE(selected, (QStringList{b, b}));
+        // Selected once the document is open (a file that fails to open is never selected).
+        QCOMPARE(selected, QStringList{b});
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), b);
 
         live->actions().last()->trigger(); // Clear Menu

@@ -101,6 +101,33 @@ private slots:
         QVERIFY(instance.listen());
     }
 
+    // Hand-overs carry paths and sign-in links: only a folder and socket of this user are used.
+    void onlyAPrivateFolderAndOwnSocketAreUsed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        SingleInstance open(shared + QStringLiteral("/instance.socket"));
+        QVERIFY(!open.listen());
+        QVERIFY(!open.handOverToRunningInstance({}, 300));
+
+        // A link planted at the socket's name is never followed.
+        const QString linked = dir.filePath(QStringLiteral("linked.socket"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere.socket")), linked));
+        QVERIFY(!SingleInstance(linked).listen());
+        QVERIFY(!SingleInstance(linked).handOverToRunningInstance({}, 300));
+
+        // Without a runtime folder the socket still goes to a private folder of the user.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString fallback = SingleInstance::defaultServerName();
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY(!fallback.isEmpty());
+        QVERIFY(SingleInstance::isPrivateFolder(QFileInfo(fallback).absolutePath()));
+    }
+
     // Two real launches of the application.
     void aSecondLaunchHandsOverAndExits()
     {

@@ -90,6 +90,10 @@ private slots:
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("title \"Sequence Diagram\""));
         QCOMPARE(FileOperationsManager::newDocumentText.size(), 24);
         QTRY_COMPARE(editorText(), FileOperationsManager::newDocumentText);
+        // The new-document text draws: an empty diagram with its title, no error.
+        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg') && "
+                                                          "document.querySelector('.msd-container svg').textContent.includes('Sequence Diagram')")).toBool());
+        QVERIFY(value(m_pages.diagram, QStringLiteral("document.getElementById('error-banner').hidden")).toBool());
         QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
         QVERIFY(!m_pages.delegate->modifiedFiles().contains(*m_saveAnswer));
     }
@@ -130,6 +134,10 @@ private slots:
         m_pages.delegate->saveCurrentFileAs();
         QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("flow.msd"));
+        // Diagram files are listed first, and the dialog opens in the current file's folder.
+        QCOMPARE(SavePanelHelper::nameFilters(m_saveAsked.last()),
+                 (QStringList{QStringLiteral("Sequence diagrams (*.msd *.sequence *.txt)"), QStringLiteral("All files (*)")}));
+        QCOMPARE(m_saveAsked.last().directory, QFileInfo(original).absolutePath());
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
         QCOMPARE(read(original), QStringLiteral("sequenceDiagram\n    Alice->>Bob: saved"));
         QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));

@@ -2,7 +2,9 @@
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,6 +194,41 @@ private slots:
         writeFile(copy, "orphan");
         RecoveryFileManager::deleteRecoveryFile(doc);
         QVERIFY(!QFileInfo::exists(copy));
+    }
+
+    void aCopyKeepsItsNameInEveryRunAndOlderNamesAreFound()
+    {
+        // The name comes from the path alone (SHA-256), not from a per-run seed.
+        const QString doc = m_docs.filePath(QStringLiteral("stable.msd"));
+        const QByteArray digest = QCryptographicHash::hash(doc.toUtf8(), QCryptographicHash::Sha256);
+        QCOMPARE(QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName(),
+                 QStringLiteral("recovery_%1.msd").arg(qFromBigEndian<quint64>(digest.constData())));
+
+        // A copy an earlier version named another way is known only through the mapping file.
+        const QString old = folder() + QStringLiteral("/recovery_12345.msd");
+        writeFile(old, "older text");
+        RecoveryFileManager::writeMappingFile({{QStringLiteral("recovery_12345.msd"), doc}});
+        RecoveryFileManager::loadRecoveryMappings();
+        QCOMPARE(*RecoveryFileManager::getRecoveryFileURL(doc), old);
+
+        // A newer text replaces it: one copy, under the stable name.
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("newer text"));
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(readFile(*RecoveryFileManager::getRecoveryFileURL(doc)), QStringLiteral("newer text"));
+        QCOMPARE(RecoveryFileManager::readMappingFile().keys(),
+                 QStringList{QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName()});
+
+        // Deleting finds an old-named copy the in-memory map does not know.
+        const QString older = folder() + QStringLiteral("/recovery_777.msd");
+        writeFile(older, "even older");
+        QMap<QString, QString> mappings = RecoveryFileManager::readMappingFile();
+        mappings.insert(QStringLiteral("recovery_777.msd"), doc);
+        RecoveryFileManager::writeMappingFile(mappings);
+        RecoveryFileManager::resetLoadedState();
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        QVERIFY(!QFileInfo::exists(older));
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
+        QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
     }
 
 private:

@@ -266,6 +266,14 @@ w.receiveContent = guard('receiveContent', (text: unknown) => {
   w.previousContent = s;
   draw(s);
 });
+// Another document is about to be shown: nothing drawn for the previous one may stay on screen
+// or be exported for it.
+w.beginDocument = guard('beginDocument', () => {
+  lastGood = null;
+  lastKey = '';
+  lastLayout = null;
+  if (svg) { svg.remove(); svg = null; }
+});
 w.renderDiagram = w.receiveContent;
 w.updateChart = w.receiveContent;
 

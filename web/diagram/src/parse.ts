@@ -19,11 +19,7 @@ export function parse(text: string): ParseResult {
   const notation = detectNotation(src);
   if (notation === 'mermaid') return parseMermaid(src);
   if (notation === 'plantuml') return parsePlantUml(src);
-  const lines = src.split(/\r\n|\n|\r/);
-  const first = Math.max(0, lines.findIndex(l => l.trim() !== ''));
-  if (lines[first] === undefined || lines[first].trim() === '') return { diagram: emptyDiagram('mermaid'), errors: [] };
-  return {
-    diagram: emptyDiagram('mermaid'),
-    errors: [{ line: first, message: 'a diagram starts with “sequenceDiagram” or “@startuml”' }],
-  };
+  if (!src.trim()) return { diagram: emptyDiagram('mermaid'), errors: [] };
+  // Without a header line the text reads as the PlantUML-style notation.
+  return parsePlantUml(src, true);
 }

@@ -16,14 +16,14 @@ const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
-export function parsePlantUml(src: string): ParseResult {
+export function parsePlantUml(src: string, headerless = false): ParseResult {
   const d: Diagram = emptyDiagram('plantuml');
   const errors: ParseError[] = [];
   const byId = new Map<string, Participant>();
   const byLabel = new Map<string, Participant>();
   const groups: { line: number }[] = [];
   let box = -1, boxLine = 0;
-  let started = false, ended = false;
+  let started = headerless, ended = false;
   let autoactivate = false;
   let numbering: Numbering | null = null;
   const active: { caller: string; callee: string }[] = [];

@@ -76,6 +76,20 @@ test('a syntax error names the line and keeps the last good drawing', async () =
   assert.ok((await page.textContent('.msd-container')).includes('fixed'));
 });
 
+test('a newly loaded document never shows or exports the previous one', async () => {
+  await draw('sequenceDiagram\nAlice->>Bob: from the first file');
+  assert.notEqual(await page.evaluate(() => window.exportSvg()), '');
+  // The next file's text has an error: the first file's drawing is gone, not kept for it.
+  await page.evaluate(() => { window.beginDocument(); window.receiveContent('sequenceDiagram\nwhat is this'); });
+  assert.match(await banner(), /^Line 2/);
+  assert.equal(await page.$('.msd-container svg'), null);
+  for (const f of ['exportSvg', 'exportPng', 'exportPdf']) assert.equal(await page.evaluate(n => window[n](), f), '', f);
+  // A title-only document (the new-document text) draws an empty diagram with its title.
+  await page.evaluate(() => { window.beginDocument(); window.receiveContent('title "Sequence Diagram"'); });
+  assert.equal(await banner(), '');
+  assert.ok((await page.textContent('.msd-container')).includes('Sequence Diagram'));
+});
+
 test('document text is set as text, never as markup', async () => {
   await draw('sequenceDiagram\nparticipant X as <img src=x onerror="window.__xss=1">\nX->>Y: <b>not bold</b><script>window.__xss=2</script>');
   const r = await page.evaluate(() => ({

@@ -12,9 +12,27 @@ test('notation is detected from the first meaningful line', () => {
   assert.equal(core.detectNotation('\n%% c\nsequenceDiagram\nA->>B: x'), 'mermaid');
   assert.equal(core.detectNotation("' c\n@startuml\nA -> B\n@enduml"), 'plantuml');
   assert.equal(core.detectNotation('graph TD'), null);
-  const r = core.parse('\n\nhello world');
-  assert.deepEqual(r.errors, [{ line: 2, message: 'a diagram starts with “sequenceDiagram” or “@startuml”' }]);
   assert.deepEqual(core.parse('  \n').errors, []);
+});
+
+test('a text without a header line reads as the PlantUML-style notation', () => {
+  const cases = [
+    // [text, errors, title, participants]
+    ['title "Sequence Diagram"', [], '"Sequence Diagram"', 0],
+    ['title Flow\nA -> B: x', [], 'Flow', 2],
+    ['\n\nhello world', [{ line: 2, message: 'could not read “hello world”' }], undefined, 0],
+  ];
+  for (const [text, errors, title, participants] of cases) {
+    const r = core.parse(text);
+    assert.deepEqual(r.errors, errors, text);
+    assert.equal(r.diagram.notation, 'plantuml', text);
+    assert.equal(r.diagram.title, title, text);
+    assert.equal(r.diagram.participants.length, participants, text);
+  }
+  // The new-document text draws an empty diagram with its title.
+  const { diagram } = core.parse('title "Sequence Diagram"');
+  const svg = core.toXml(core.render(core.layout(diagram, core.defaultTheme, core.approxMeasure), {}));
+  assert.match(svg, /Sequence Diagram/);
 });
 
 test('mermaid arrows', () => {
@@ -227,7 +245,6 @@ test('plantuml comments, skinparam and errors', () => {
     assert.equal(e?.line, line, body);
     assert.match(e.message, re, body);
   }
-  assert.match(core.parse('participant A').errors[0].message, /sequenceDiagram/);
 });
 
 test('texts: line breaks, entities and formatting tags become spans, never markup', () => {

@@ -1,0 +1,216 @@
+// The delegate's current file: the one road by which a file becomes current, the untitled
+// document, the recovery copy written when a document is left, and messages in the window.
+#include "app/AppDelegate.h"
+
+#include "app/ConsoleLog.h"
+#include "documents/DocumentFileReader.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/MSDDocument.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/NotificationCenter.h"
+#include "webbridge/IndexWebViewManager.h"
+#include "webbridge/PageLiteral.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+enum class ShownKind { disk, unsaved, proposal };
+
+struct ShownText
+{
+    QString text;
+    ShownKind kind = ShownKind::disk;
+};
+
+QString quotedName(const QString &path)
+{
+    return QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+}
+
+// Puts a document's text into the diagram page; whatever was drawn for the previous document
+// is dropped first, so it is never shown or exported for this one.
+void showInDiagram(WebView *view, IndexWebViewManager *manager, const QString &text)
+{
+    if (!view)
+        return;
+    manager->applyPreRender(view);
+    view->evaluateJavaScript(
+        QStringLiteral("(function() {\n    try {\n        if (typeof window.beginDocument === 'function') { window.beginDocument(); }\n"
+                       "        if (typeof window.receiveContent === 'function') { window.receiveContent(")
+        + jsonLiteral(text)
+        + QStringLiteral("); }\n    } catch (e) {\n        console.error('Error receiving content:', e);\n    }\n})();"));
+}
+
+} // namespace
+
+bool AppDelegate::openDocumentAtPath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (m_currentFilePath == absolute) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), absolute);
+        return true;
+    }
+
+    const DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    if (!read.ok) {
+        reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
+        return false;
+    }
+
+    // The document being left keeps its latest text.
+    writeRecoveryCopyNow();
+
+    ShownText shown{read.text, ShownKind::disk};
+    const bool marked = FileModificationTracker::sharedModifiedFiles().contains(absolute);
+    const std::optional<QString> latest = marked ? latestEditorText(absolute) : std::nullopt;
+    if (latest) {
+        shown = {*latest, ShownKind::unsaved};
+    } else {
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
+        if (copy && QFileInfo(*copy).isFile() && (marked || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
+            const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
+            if (recovered.ok && recovered.text != read.text)
+                shown = {recovered.text, ShownKind::unsaved};
+            else if (!recovered.ok)
+                consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
+        }
+        const FileModificationTracker::FileModificationRef pending = lookupFileModification(absolute);
+        if (shown.kind == ShownKind::disk && pending && !pending->applied)
+            shown = {pending->after, ShownKind::proposal};
+    }
+
+    // The pages first: nothing typed is attributed to the new file before its text is shown.
+    if (m_sidebarWebView) {
+        QString script;
+        switch (shown.kind) {
+        case ShownKind::unsaved:
+            script = QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(shown.text)
+                     + QLatin1Char(')');
+            break;
+        case ShownKind::proposal:
+            script = QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ") + jsonLiteral(absolute)
+                     + QStringLiteral(", content: ") + jsonLiteral(shown.text) + QStringLiteral(", originalContent: ")
+                     + jsonLiteral(read.text) + QStringLiteral(", hasChanges: true })");
+            break;
+        case ShownKind::disk:
+            script = QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(shown.text)
+                     + QLatin1Char(')');
+            break;
+        }
+        m_sidebarWebView->evaluateJavaScript(script, [absolute](const ScriptResult &result) {
+            if (!result.ok)
+                consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+        });
+    }
+    showInDiagram(m_indexWebView, m_indexWebViewManager, shown.text);
+
+    auto *document = new MSDDocument(this);
+    document->setSidebarWebView(m_sidebarWebView);
+    document->setFilePath(absolute);
+    document->setContent(shown.text);
+    if (MSDDocument *previous = m_currentDocument)
+        previous->deleteLater();
+    setCurrentDocument(document);
+
+    m_fileModificationTracker->storeOriginalContent(read.text, absolute);
+    if (shown.kind == ShownKind::unsaved) {
+        m_latestEditorText.insert(absolute, shown.text);
+        markFileModified(absolute);
+    }
+    setCurrentFilePath(absolute);
+    FilePathResolver &resolver = FilePathResolver::shared();
+    if (!resolver.resolveBookmark(absolute))
+        resolver.saveBookmark(absolute, absolute);
+    if (!m_recentFiles.contains(absolute))
+        addToRecentFiles(absolute, QUrl::fromLocalFile(absolute));
+    NotificationCenter::defaultCenter().post(recentFilesDidChange);
+    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), absolute);
+    consoleLog(QStringLiteral("✅ File opened: ") + absolute);
+
+    if (read.decodedAsLatin1)
+        showNotice(quotedName(absolute)
+                   + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
+    else if (shown.kind == ShownKind::unsaved)
+        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
+    return true;
+}
+
+void AppDelegate::writeRecoveryCopyNow()
+{
+    m_debounceTimer.stop();
+    if (!m_currentFilePath) {
+        if (!m_untitledText)
+            return;
+        if (m_untitledText->isEmpty()) {
+            RecoveryFileManager::deleteUntitledCopy();
+            return;
+        }
+        QString error;
+        if (!RecoveryFileManager::saveUntitledCopy(*m_untitledText, &error))
+            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+        return;
+    }
+    const QString path = *m_currentFilePath;
+    if (!FileModificationTracker::sharedModifiedFiles().contains(path))
+        return;
+    const std::optional<QString> text = latestEditorText(path);
+    if (!text)
+        return; // its copy on disk is the latest unsaved text
+    RecoveryFileManager::saveRecoveryVersion(path, *text);
+    m_fileModificationTracker->storeRecoveryContent(*text, path);
+}
+
+bool AppDelegate::isCurrentDocumentModified() const
+{
+    if (m_currentFilePath)
+        return FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath);
+    return m_untitledText && !m_untitledText->isEmpty();
+}
+
+void AppDelegate::recordUntitledEdit(const QString &text)
+{
+    m_untitledText = text;
+    emit untitledTextChanged();
+    scheduleDebouncedRecoverySave();
+}
+
+bool AppDelegate::restoreUntitledDocument()
+{
+    const std::optional<QString> text = RecoveryFileManager::readUntitledCopy();
+    if (!text || text->isEmpty() || !m_sidebarWebView)
+        return false;
+    m_untitledText = *text;
+    m_sidebarWebView->evaluateJavaScript(QStringLiteral("window.setEditorContentWithoutChangeTracking(")
+                                         + jsonLiteral(*text) + QLatin1Char(')'));
+    showInDiagram(m_indexWebView, m_indexWebViewManager, *text);
+    emit untitledTextChanged();
+    showNotice(QStringLiteral("Unsaved text of the untitled document was restored."));
+    return true;
+}
+
+void AppDelegate::currentFileCouldNotBeShown(const QString &path, const QString &reason)
+{
+    reportFailure(DocumentFileReader::describeFailure(path, reason));
+    if (m_currentFilePath != path)
+        return;
+    setCurrentFilePath(std::nullopt);
+    if (!restoreUntitledDocument() && m_sidebarWebView)
+        m_sidebarWebView->evaluateJavaScript(QStringLiteral(
+            "if (typeof window.handleGetCurrentFileResponse === 'function') { "
+            "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
+}
+
+void AppDelegate::showNotice(const QString &message)
+{
+    consoleLog(QStringLiteral("ℹ️ ") + message);
+    emit noticeRequested(message, false);
+}
+
+void AppDelegate::reportFailure(const QString &message)
+{
+    consoleLog(QStringLiteral("❌ ") + message);
+    emit noticeRequested(message, true);
+}

@@ -1,0 +1,104 @@
+#include "documents/DocumentFileReader.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+QString DocumentFileReader::formatSize(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString DocumentFileReader::describeFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("“%1” could not be opened: %2").arg(QFileInfo(path).fileName(), reason);
+}
+
+DocumentFileReader::Result DocumentFileReader::read(const QString &path)
+{
+    Result result;
+    const QByteArray encoded = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO with no writer must not wait; the kind is checked on the open
+    // descriptor, so what is read is what was checked.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        result.reason = error == ENOENT ? QStringLiteral("there is no such file") : systemReason(error);
+        return result;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        result.reason = systemReason(errno);
+        ::close(fd);
+        return result;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        result.reason = QStringLiteral("it is a folder, not a file");
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.reason = S_ISFIFO(info.st_mode) ? QStringLiteral("it is a pipe, not a regular file")
+                                               : QStringLiteral("it is a device or special file, not a regular file");
+        ::close(fd);
+        return result;
+    }
+    if (info.st_size > maximumBytes) {
+        result.reason = QStringLiteral("it is too large (%1; the limit is %2)")
+                            .arg(formatSize(info.st_size), formatSize(maximumBytes));
+        ::close(fd);
+        return result;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            result.reason = systemReason(errno);
+            ::close(fd);
+            return result;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, qsizetype(got));
+        // A file that grows while it is read is still held to the limit.
+        if (bytes.size() > maximumBytes) {
+            result.reason = QStringLiteral("it is too large (more than %1)").arg(formatSize(maximumBytes));
+            ::close(fd);
+            return result;
+        }
+    }
+    ::close(fd);
+
+    if (bytes.contains('\0')) {
+        result.reason = QStringLiteral("it is a binary file, not text");
+        return result;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        text = QString::fromLatin1(bytes);
+        result.decodedAsLatin1 = true;
+    }
+    result.ok = true;
+    result.text = text;
+    return result;
+}

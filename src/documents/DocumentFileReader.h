@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Reads a diagram file for the editor without ever blocking or reading without end: only a
+// regular file of at most `maximumBytes` is opened (a FIFO, a device or a folder is refused
+// before anything is read). A text that is not valid UTF-8 but holds no NUL byte is taken as
+// Latin-1; a file with NUL bytes is binary and refused.
+class DocumentFileReader
+{
+public:
+    static constexpr qint64 maximumBytes = 20 * 1000 * 1000;
+
+    struct Result
+    {
+        bool ok = false;
+        QString text;
+        // True when the bytes were not UTF-8 and were decoded as Latin-1.
+        bool decodedAsLatin1 = false;
+        // Why the file was refused, for a message that also names the file.
+        QString reason;
+    };
+
+    static Result read(const QString &path);
+
+    // "“name”: reason" — the file named for a message in the window.
+    static QString describeFailure(const QString &path, const QString &reason);
+    // A size in bytes as people read it ("21.3 MB").
+    static QString formatSize(qint64 bytes);
+};

@@ -1,0 +1,305 @@
+// Opening, switching and saving files in the real main window with its editor and diagram pages:
+// a file becomes current only once its text is shown, unsaved text is never lost on a switch,
+// failures are shown in the window, and the title names the file.
+#include "PageTestSupport.h"
+
+#include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+using PageTest::evaluate;
+using PageTest::value;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Road { handOver, openRecently, direct };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+
+class TestCurrentFile : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *m_delegate = nullptr;
+    ContentView *m_window = nullptr;
+    QTemporaryDir m_dir;
+    QList<QPair<QString, bool>> m_notices;
+
+    WebView *editor() const { return m_delegate->sidebarWebView(); }
+    WebView *diagram() const { return m_delegate->indexWebView(); }
+    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
+
+    // Appends text at the end as typing does: the page reports the edit to the native side.
+    void type(const QString &text)
+    {
+        evaluate(editor(), QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                          " const end = m.getFullModelRange().getEndPosition();"
+                                          " window.codeEditor.editor.executeEdits('test', [{ range: { startLineNumber: end.lineNumber,"
+                                          " startColumn: end.column, endLineNumber: end.lineNumber, endColumn: end.column }, text: %1 }]);"
+                                          " return true; })()")
+                                .arg(jsonLiteral(text)));
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeBytes(path, bytes);
+        return path;
+    }
+
+    void open(const QString &path, Road road = Road::direct)
+    {
+        switch (road) {
+        case Road::handOver: m_delegate->readFileFromURL(QUrl::fromLocalFile(path)); break;
+        case Road::openRecently: m_delegate->openRecentFile(path); break;
+        case Road::direct: m_delegate->openDocumentAtPath(path); break;
+        }
+    }
+
+    // Waits until the editor shows the text (the page applies loads in order).
+    bool shows(const QString &text)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (editorText() == text)
+                return true;
+            QTest::qWait(20);
+        }
+        qWarning() << "editor shows" << editorText() << "instead of" << text;
+        return false;
+    }
+
+    static bool waitFor(WebView *view, const QString &condition)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (value(view, condition).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    void saveAndWait()
+    {
+        m_delegate->setShowSaveSuccessToast(false);
+        const qsizetype notices = m_notices.size();
+        m_delegate->saveCurrentFile();
+        QTRY_VERIFY(m_delegate->showSaveSuccessToast() || m_notices.size() > notices);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Preferences::standard().clear();
+        m_delegate = new AppDelegate;
+        connect(m_delegate, &AppDelegate::noticeRequested, this,
+                [this](const QString &message, bool error) { m_notices.append({message, error}); });
+        m_window = new ContentView;
+        m_window->resize(1200, 700);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor() && diagram(), 20000);
+        QVERIFY(waitFor(editor(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")));
+        QVERIFY(waitFor(diagram(), QStringLiteral("typeof window.beginDocument === 'function'")));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        delete m_delegate;
+    }
+    void init() { m_notices.clear(); }
+
+    void aFileThatCannotBeReadChangesNothing_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        for (auto [road, label] : {std::pair{Road::handOver, "hand-over"}, std::pair{Road::openRecently, "open recently"}}) {
+            QTest::addRow("%s: binary", label) << road << "binary.msd" << "binary" << "binary";
+            QTest::addRow("%s: missing", label) << road << "gone.msd" << "missing" << "no such file";
+            QTest::addRow("%s: folder named x.msd", label) << road << "x.msd" << "folder" << "folder";
+            QTest::addRow("%s: pipe", label) << road << "pipe.msd" << "fifo" << "pipe";
+            QTest::addRow("%s: over 20 MB", label) << road << "huge.msd" << "huge" << "too large (21";
+        }
+        QTest::addRow("device") << Road::handOver << "/dev/zero" << "device" << "special file";
+    }
+    void aFileThatCannotBeReadChangesNothing()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QByteArray aText = "sequenceDiagram\n  A->>B: the text of a\n";
+        const QString a = file(QStringLiteral("a-%1-%2.msd").arg(kind).arg(int(road)), aText);
+        open(a);
+        QVERIFY(shows(QString::fromUtf8(aText)));
+
+        QString bad = name.startsWith('/') ? name : m_dir.filePath(name);
+        QByteArray badBytes;
+        if (kind == QLatin1String("binary"))
+            writeBytes(bad, badBytes = QByteArray("PK\x03\x04\0\0binary\0data", 18));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(bad));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0 || errno == EEXIST);
+        else if (kind == QLatin1String("huge")) {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(21 * 1000 * 1000));
+        }
+        const QStringList recentBefore = m_delegate->recentFiles();
+
+        open(bad, road);
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY2(m_notices.last().second, "shown as a failure");
+        QVERIFY2(m_notices.last().first.contains(QFileInfo(bad).fileName()) && m_notices.last().first.contains(reason),
+                 qPrintable(m_notices.last().first));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QVERIFY(!m_delegate->recentFiles().contains(bad));
+        QCOMPARE(m_delegate->recentFiles(), recentBefore);
+
+        // Ctrl+S now writes a's text into a, and nothing into the refused file.
+        type(QStringLiteral("  B->>A: more\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        saveAndWait();
+        QCOMPARE(readBytes(a), aText + "  B->>A: more\n");
+        if (kind == QLatin1String("binary"))
+            QCOMPARE(readBytes(bad), badBytes);
+        if (kind == QLatin1String("missing"))
+            QVERIFY(!QFileInfo::exists(bad));
+        if (kind == QLatin1String("fifo")) {
+            struct stat info{};
+            QVERIFY(::stat(QFile::encodeName(bad).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        }
+    }
+
+    void latinOneTextOpensAndIsSavedAsUtf8()
+    {
+        const QString path = file(QStringLiteral("latin.msd"), QByteArray("sequenceDiagram\n  A->>B: caf\xe9 cr\xe8me\n"));
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: café crème\n")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY(m_notices.last().first.contains(QStringLiteral("latin.msd")));
+        QVERIFY(m_notices.last().first.contains(QStringLiteral("UTF-8")));
+        saveAndWait();
+        QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
+    }
+
+    void switchingBackShowsTheLatestUnsavedText()
+    {
+        const QByteArray pText = "sequenceDiagram\n  P->>Q: disk\n";
+        const QString p = file(QStringLiteral("p.msd"), pText);
+        const QString q = file(QStringLiteral("q.msd"), "sequenceDiagram\n  Q->>P: other\n");
+        m_delegate->openRecentFile(p);
+        QVERIFY(shows(QString::fromUtf8(pText)));
+
+        // An edit old enough for its recovery copy, a switch and a way back.
+        type(QStringLiteral("  P->>Q: first edit\n"));
+        const QString first = QString::fromUtf8(pText) + QStringLiteral("  P->>Q: first edit\n");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(p)), 8000);
+        m_delegate->openRecentFile(q);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  Q->>P: other\n")));
+        m_delegate->openRecentFile(p);
+        QVERIFY(shows(first));
+
+        // An edit younger than the delayed copy, then a quick switch: still nothing lost.
+        type(QStringLiteral("  P->>Q: second edit\n"));
+        const QString second = first + QStringLiteral("  P->>Q: second edit\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(p), std::optional<QString>(second));
+        m_delegate->openRecentFile(q);
+        QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(p))), second);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  Q->>P: other\n")));
+        m_delegate->openRecentFile(p);
+        QVERIFY(shows(second));
+        QCOMPARE(readBytes(p), pText); // nothing written without a save
+
+        // The title names the file and marks it modified.
+        QTRY_VERIFY(m_window->isWindowModified());
+        QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("p.msd")));
+
+        // A save writes the latest text and only then removes the copy.
+        saveAndWait();
+        QCOMPARE(QString::fromUtf8(readBytes(p)), second);
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(p)));
+        QTRY_VERIFY(!m_window->isWindowModified());
+    }
+
+    void aFailedSaveIsShownAndKeepsTheTextModified()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("doomed.msd"));
+        writeBytes(path, "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: unsaved\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(folder.remove());
+        m_notices.clear();
+        m_delegate->saveCurrentFile();
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY(m_notices.last().second);
+        QVERIFY2(m_notices.last().first.contains(QStringLiteral("doomed.msd")), qPrintable(m_notices.last().first));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(path))),
+                 QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n"));
+    }
+
+    void aNewlyLoadedFileNeverShowsThePreviousDrawing()
+    {
+        const QString good = file(QStringLiteral("good.msd"), "sequenceDiagram\n  Alice->>Bob: drawn before\n");
+        const QString broken = file(QStringLiteral("broken.msd"), "sequenceDiagram\n  this line is wrong\n");
+        open(good);
+        QTRY_VERIFY(value(diagram(), QStringLiteral("document.querySelector('.msd-container')?.textContent.includes('drawn before') || false")).toBool());
+        open(broken);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  this line is wrong\n")));
+        QTRY_VERIFY(!value(diagram(), QStringLiteral("document.getElementById('error-banner').hidden")).toBool());
+        QCOMPARE(value(diagram(), QStringLiteral("document.querySelector('.msd-container svg') === null")).toBool(), true);
+        QCOMPARE(value(diagram(), QStringLiteral("window.exportSvg()")).toString(), QString());
+    }
+
+    void theUntitledDocumentKeepsARecoveryCopy()
+    {
+        // No file current: what is typed is the untitled document's.
+        m_delegate->setCurrentFilePath(std::nullopt);
+        evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(''); true"));
+        QVERIFY(shows(QString()));
+        type(QStringLiteral("title Draft\n"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\n")));
+        QTRY_VERIFY(m_window->windowTitle().startsWith(QStringLiteral("untitled")));
+        QVERIFY(m_window->isWindowModified());
+        QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 8000);
+
+        // Typed again and another file opened at once: the copy holds the latest text.
+        type(QStringLiteral("A -> B: hi\n"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
+        open(file(QStringLiteral("after-untitled.msd"), "sequenceDiagram\n"));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestCurrentFile)
+#include "tst_currentfile.moc"

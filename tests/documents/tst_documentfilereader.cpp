@@ -1,0 +1,68 @@
+// Reading a diagram file: only regular files of sane size, UTF-8 or Latin-1 text, never binary,
+// and never a read that blocks or has no end.
+#include "documents/DocumentFileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+class TestDocumentFileReader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void readsOnlySaneTextFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // written as the file's content unless the name says otherwise
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("latin1");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("utf-8") << "u.msd" << QByteArray("A->>B: caf\xc3\xa9") << true << "A->>B: café" << false << "";
+        QTest::newRow("empty") << "e.msd" << QByteArray() << true << "" << false << "";
+        QTest::newRow("latin-1") << "l.msd" << QByteArray("A->>B: caf\xe9") << true << "A->>B: café" << true << "";
+        QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
+        QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";
+        QTest::newRow("folder") << "folder.msd" << QByteArray() << false << "" << false << "folder";
+        QTest::newRow("pipe") << "pipe.msd" << QByteArray() << false << "" << false << "pipe";
+        QTest::newRow("device") << "/dev/zero" << QByteArray() << false << "" << false << "special file";
+        QTest::newRow("over the limit") << "huge.msd" << QByteArray() << false << "" << false << "too large (20.0 MB; the limit is 20.0 MB)";
+    }
+    void readsOnlySaneTextFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        QFETCH(bool, latin1);
+        QFETCH(QString, reason);
+        const QString path = name.startsWith('/') ? name : m_dir.filePath(name);
+        if (name == QLatin1String("folder.msd")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (name == QLatin1String("pipe.msd")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (name == QLatin1String("huge.msd")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(DocumentFileReader::maximumBytes + 1));
+        } else if (name != QLatin1String("missing.msd") && !name.startsWith('/')) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const DocumentFileReader::Result result = DocumentFileReader::read(path);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.text, text);
+        QCOMPARE(result.decodedAsLatin1, latin1);
+        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+        if (!ok)
+            QVERIFY(DocumentFileReader::describeFailure(path, result.reason).contains(QFileInfo(path).fileName()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentFileReader)
+#include "tst_documentfilereader.moc"

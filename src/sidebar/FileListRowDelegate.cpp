@@ -14,10 +14,11 @@ const QColor folderBlue(0x4A, 0x90, 0xE2);
 const QColor markerColour = QColor::fromRgbF(0.7f, 0.4f, 0.1f);
 const QColor dragBlue(0, 122, 255, 51);
 
-QFont sizedFont(const QFont &base, int points, int weight = QFont::Normal)
+// Sizes are in pixels, as the sidebar's design gives them.
+QFont sizedFont(const QFont &base, int pixels, int weight = QFont::Normal)
 {
     QFont font = base;
-    font.setPointSize(points);
+    font.setPixelSize(pixels);
     font.setWeight(QFont::Weight(weight));
     return font;
 }
@@ -95,11 +96,15 @@ std::optional<QString> FileListRowDelegate::committedName(const QString &typed, 
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QFontMetrics name(sizedFont(option.font, 13));
-    if (index.data(FileListModel::IsFolderRole).toBool())
-        return QSize(120, name.height() + 2 * rowPadding + 4);
-    const QFontMetrics folder(sizedFont(option.font, 10));
-    return QSize(120, name.height() + folder.height() + 2 + 2 * rowPadding);
+    // Row heights depend only on the font: measured once per font.
+    if (option.font != m_measuredFont || m_fileRowHeight == 0) {
+        const QFontMetrics name(sizedFont(option.font, 13));
+        const QFontMetrics folder(sizedFont(option.font, 10));
+        m_measuredFont = option.font;
+        m_folderRowHeight = name.height() + 2 * rowPadding + 4;
+        m_fileRowHeight = name.height() + folder.height() + 2 + 2 * rowPadding;
+    }
+    return QSize(120, index.data(FileListModel::IsFolderRole).toBool() ? m_folderRowHeight : m_fileRowHeight);
 }
 
 void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -118,7 +118,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const QRect row = option.rect;
 
     if (selected)
-        p->fillRect(row, focused ? pal.color(QPalette::Active, QPalette::Highlight) : QColor(0xDC, 0xDC, 0xDC));
+        p->fillRect(row, m_view ? m_view->selectionColour() : pal.color(QPalette::Highlight));
     if (m_view && m_view->dropTargetIndex() == index)
         p->fillRect(row, dragBlue);
 
@@ -148,7 +148,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     }
 
     const bool modified = index.data(FileListModel::ModifiedRole).toBool();
-    paintDocumentIcon(p, icon, modified ? QColor(255, 149, 0) : secondary);
+    paintDocumentIcon(p, icon, modified ? QColor(255, 149, 0) : white ? QColor(Qt::white) : secondary);
     int right = content.right() - trailing;
     if (modified) {
         const QFont markerFont = sizedFont(option.font, 11, QFont::DemiBold);
@@ -177,7 +177,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                 folderMetrics.elidedText(index.data(FileListModel::FolderPathRole).toString(), Qt::ElideMiddle, width));
     if (showsCloseButton(index, selected))
         paintCloseButton(p, closeButtonRect(row), white ? QColor(Qt::white) : secondary,
-                         white ? pal.color(QPalette::Active, QPalette::Highlight) : pal.color(QPalette::Base));
+                         white && m_view ? m_view->selectionColour() : pal.color(QPalette::Base));
     p->restore();
 }
 

@@ -18,18 +18,12 @@ void FileListModel::build(Node &parent, const QList<FileTreeItem> &items)
         node->row = int(parent.children.size());
         if (item.isFile()) {
             node->path = item.path();
-            const qsizetype slash = node->path.lastIndexOf(QLatin1Char('/'));
-            node->name = node->path.mid(slash + 1);
-            if (!m_firstFileRow.contains(node->path))
-                m_firstFileRow.insert(node->path, node.get());
         } else {
             const VirtualFolder &folder = item.folderRef();
             node->isFolder = true;
             node->id = folder.id;
             node->name = folder.name;
             node->expanded = folder.isExpanded;
-            if (!m_folderRow.contains(folder.id))
-                m_folderRow.insert(folder.id, node.get());
             build(*node, folder.children);
         }
         parent.children.push_back(std::move(node));
@@ -40,8 +34,6 @@ void FileListModel::setItems(const QList<FileTreeItem> &items)
 {
     beginResetModel();
     m_root.children.clear();
-    m_firstFileRow.clear();
-    m_folderRow.clear();
     build(m_root, items);
     endResetModel();
 }
@@ -69,16 +61,26 @@ void FileListModel::setModifiedFiles(const QSet<QString> &paths)
         visit(m_root);
 }
 
+FileListModel::Node *FileListModel::find(const Node &parent, const std::function<bool(const Node &)> &match) const
+{
+    for (const auto &child : parent.children) {
+        if (match(*child))
+            return child.get();
+        if (child->isFolder)
+            if (Node *found = find(*child, match))
+                return found;
+    }
+    return nullptr;
+}
+
 QModelIndex FileListModel::indexForPath(const QString &path) const
 {
-    Node *node = m_firstFileRow.value(path);
-    return node ? indexFor(node) : QModelIndex();
+    return indexFor(find(m_root, [&path](const Node &node) { return !node.isFolder && node.path == path; }));
 }
 
 QModelIndex FileListModel::indexForFolder(const QUuid &id) const
 {
-    Node *node = m_folderRow.value(id);
-    return node ? indexFor(node) : QModelIndex();
+    return indexFor(find(m_root, [&id](const Node &node) { return node.isFolder && node.id == id; }));
 }
 
 FileListModel::Node *FileListModel::nodeFor(const QModelIndex &index) const
@@ -128,7 +130,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return node->name;
+        return node->isFolder ? node->name : node->path.mid(node->path.lastIndexOf(QLatin1Char('/')) + 1);
     case Qt::ToolTipRole:
         return node->isFolder ? QVariant() : QVariant(node->path);
     case PathRole:

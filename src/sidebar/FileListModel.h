@@ -3,7 +3,7 @@
 #include "sidebar/VirtualFolder.h"
 
 #include <QAbstractItemModel>
-#include <QHash>
+#include <functional>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -63,9 +63,8 @@ private:
     void build(Node &parent, const QList<FileTreeItem> &items);
     Node *nodeFor(const QModelIndex &index) const;
     QModelIndex indexFor(Node *node) const;
+    Node *find(const Node &parent, const std::function<bool(const Node &)> &match) const;
 
     Node m_root;
     QSet<QString> m_modified;
-    QHash<QString, Node *> m_firstFileRow;
-    QHash<QUuid, Node *> m_folderRow;
 };

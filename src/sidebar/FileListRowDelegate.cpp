@@ -14,10 +14,11 @@ const QColor folderBlue(0x4A, 0x90, 0xE2);
 const QColor markerColour = QColor::fromRgbF(0.7f, 0.4f, 0.1f);
 const QColor dragBlue(0, 122, 255, 51);
 
-QFont sizedFont(const QFont &base, int points, int weight = QFont::Normal)
+// Sizes are in pixels, as the sidebar's design gives them.
+QFont sizedFont(const QFont &base, int pixels, int weight = QFont::Normal)
 {
     QFont font = base;
-    font.setPointSize(points);
+    font.setPixelSize(pixels);
     font.setWeight(QFont::Weight(weight));
     return font;
 }
@@ -95,11 +96,15 @@ std::optional<QString> FileListRowDelegate::committedName(const QString &typed, 
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QFontMetrics name(sizedFont(option.font, 13));
-    if (index.data(FileListModel::IsFolderRole).toBool())
-        return QSize(120, name.height() + 2 * rowPadding + 4);
-    const QFontMetrics folder(sizedFont(option.font, 10));
-    return QSize(120, name.height() + folder.height() + 2 + 2 * rowPadding);
+    // Row heights depend only on the font: measured once per font.
+    if (option.font != m_measuredFont || m_fileRowHeight == 0) {
+        const QFontMetrics name(sizedFont(option.font, 13));
+        const QFontMetrics folder(sizedFont(option.font, 10));
+        m_measuredFont = option.font;
+        m_folderRowHeight = name.height() + 2 * rowPadding + 4;
+        m_fileRowHeight = name.height() + folder.height() + 2 + 2 * rowPadding;
+    }
+    return QSize(120, index.data(FileListModel::IsFolderRole).toBool() ? m_folderRowHeight : m_fileRowHeight);
 }
 
 void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -113,7 +118,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const QRect row = option.rect;
 
     if (selected)
-        p->fillRect(row, focused ? pal.color(QPalette::Active, QPalette::Highlight) : QColor(0xDC, 0xDC, 0xDC));
+        p->fillRect(row, m_view ? m_view->selectionColour() : pal.color(QPalette::Highlight));
     if (m_view && m_view->dropTargetIndex() == index)
         p->fillRect(row, dragBlue);
 
@@ -143,7 +148,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     }
 
     const bool modified = index.data(FileListModel::ModifiedRole).toBool();
-    paintDocumentIcon(p, icon, modified ? QColor(255, 149, 0) : secondary);
+    paintDocumentIcon(p, icon, modified ? QColor(255, 149, 0) : white ? QColor(Qt::white) : secondary);
     int right = content.right() - trailing;
     if (modified) {
         const QFont markerFont = sizedFont(option.font, 11, QFont::DemiBold);
@@ -172,7 +177,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                 folderMetrics.elidedText(index.data(FileListModel::FolderPathRole).toString(), Qt::ElideMiddle, width));
     if (showsCloseButton(index, selected))
         paintCloseButton(p, closeButtonRect(row), white ? QColor(Qt::white) : secondary,
-                         white ? pal.color(QPalette::Active, QPalette::Highlight) : pal.color(QPalette::Base));
+                         white && m_view ? m_view->selectionColour() : pal.color(QPalette::Base));
     p->restore();
 }
 

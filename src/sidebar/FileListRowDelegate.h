@@ -35,4 +35,7 @@ public:
 
 private:
     FileTreeView *m_view;
+    mutable QFont m_measuredFont;
+    mutable int m_folderRowHeight = 0;
+    mutable int m_fileRowHeight = 0;
 };

@@ -272,7 +272,11 @@ void FileListView::showEvent(QShowEvent *event)
 
 void FileListView::rebuild()
 {
-    const QList<FileTreeItem> items = filteredItems();
+    QList<FileTreeItem> items = treeItems();
+    if (!searchText().isEmpty()) {
+        const QString query = searchText().toLower();
+        items.removeIf([&query](const FileTreeItem &item) { return !FileListState::matches(item, query); });
+    }
     m_syncingView = true;
     m_model->setItems(items);
     applyExpansion({});

@@ -28,6 +28,8 @@ FileTreeView::FileTreeView(QWidget *parent) : QTreeView(parent)
     setIndentation(14);
     setAnimated(false);
     viewport()->setAttribute(Qt::WA_Hover);
+    m_focusedHighlight = palette().color(QPalette::Active, QPalette::Highlight);
+    applySelectionColour();
 }
 
 void FileTreeView::setListHasFocus(bool focus)
@@ -35,12 +37,41 @@ void FileTreeView::setListHasFocus(bool focus)
     if (focus == m_listHasFocus)
         return;
     m_listHasFocus = focus;
+    applySelectionColour();
     viewport()->update();
+}
+
+QColor FileTreeView::selectionColour() const
+{
+    return m_listHasFocus ? m_focusedHighlight : QColor(0xDC, 0xDC, 0xDC);
+}
+
+void FileTreeView::applySelectionColour()
+{
+    // The whole row, the disclosure area included, takes one selection colour.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Active, QPalette::Highlight, selectionColour());
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, selectionColour());
+    setPalette(pal);
 }
 
 bool FileTreeView::isEditingIndex(const QModelIndex &index) const
 {
-    return state() == QAbstractItemView::EditingState && currentIndex() == index;
+    return state() == QAbstractItemView::EditingState && m_editing == index;
+}
+
+bool FileTreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool started = QTreeView::edit(index, trigger, event);
+    if (started)
+        m_editing = index;
+    return started;
+}
+
+void FileTreeView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    m_editing = QPersistentModelIndex();
+    QTreeView::closeEditor(editor, hint);
 }
 
 void FileTreeView::setHovered(const QModelIndex &index)
@@ -96,9 +127,17 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    const QPersistentModelIndex selectedBefore = currentIndex();
     QTreeView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid() && !index.data(FileListModel::IsFolderRole).toBool())
-        emit fileClicked(index.data(FileListModel::PathRole).toString());
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    if (index.data(FileListModel::IsFolderRole).toBool()) {
+        // A folder row is no selection: the selected file stays selected.
+        if (selectedBefore.isValid() && selectedBefore != index)
+            selectionModel()->setCurrentIndex(selectedBefore, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    emit fileClicked(index.data(FileListModel::PathRole).toString());
 }
 
 void FileTreeView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -106,8 +145,7 @@ void FileTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.data(FileListModel::IsFolderRole).toBool() && state() != EditingState
         && !onCloseButton(index, event->position().toPoint())) {
-        setCurrentIndex(index);
-        edit(index);
+        edit(index, QAbstractItemView::AllEditTriggers, event);
         event->accept();
         return;
     }

@@ -21,6 +21,8 @@ public:
     // Keyboard focus is inside the file list column.
     bool listHasFocus() const { return m_listHasFocus; }
     void setListHasFocus(bool focus);
+    // Behind the selected row: the highlight while the list has focus, a light grey otherwise.
+    QColor selectionColour() const;
 
 signals:
     void closeButtonClicked(const QModelIndex &index);
@@ -33,6 +35,8 @@ signals:
     void fileClicked(const QString &path);
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -49,9 +53,11 @@ private:
     void setDropTarget(const QModelIndex &index);
     bool acceptsDrop(const QModelIndex &index, const QMimeData *data) const;
     bool onCloseButton(const QModelIndex &index, const QPoint &pos) const;
+    void applySelectionColour();
 
     QPersistentModelIndex m_hovered;
     QPersistentModelIndex m_dropTarget;
-    QPersistentModelIndex m_pressedDragIndex;
+    QPersistentModelIndex m_editing;
     bool m_listHasFocus = false;
+    QColor m_focusedHighlight;
 };

@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "app/MenuManager.h"
+#include "assistant/SpeechManager.h"
+#include "assistant/TranscriptInjection.h"
 #include "mainwindow/AppLayoutManager.h"
 #include "mainwindow/ResizeHandleView.h"
 #include "mainwindow/SidebarToolbar.h"
@@ -15,7 +17,6 @@
 #include "sidebar/FolderImporter.h"
 #include "sidebar/FolderScanner.h"
 #include "webbridge/LocalHTMLWebView.h"
-#include "webbridge/PageLiteral.h"
 #include "webbridge/ZoomControlsToolbar.h"
 
 #include <QAction>
@@ -24,8 +25,6 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonArray>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -518,6 +517,14 @@ void ContentView::showEvent(QShowEvent *event)
     // With the window on screen the panes get their real widths.
     restorePaneSizes();
     applyLayout(AppLayoutManager::shared().selectedLayout());
+    // Dictation results go to this window's assistant page, when it has one.
+    if (SpeechManager *speech = SpeechManager::shared()) {
+        QPointer<ContentView> self(this);
+        speech->onTranscriptUpdate = [self](const QString &text, bool isFinal) {
+            if (self)
+                self->injectTranscript(text, isFinal);
+        };
+    }
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)
@@ -615,41 +622,10 @@ void ContentView::clearChatAuthentication()
                              });
 }
 
-QString ContentView::dictationScript(const QString &text, bool isFinal)
-{
-    // The transcript enters the script as a JSON string literal, whatever it holds.
-    const QString literal = jsonLiteral(text);
-    return QStringLiteral(R"JS((function() {
-  const el = document.querySelector('.mentions-input__control textarea') || document.querySelector('textarea');
-  if (!el) return;
-  if (window.manualEditingOccurred === true) return;
-  if (window.dictationStartPosition === undefined) {
-    window.dictationStartPosition = el.selectionStart;
-    window.lastInsertedLength = 0;
-  }
-  const start = window.dictationStartPosition;
-  const before = el.value.substring(0, start);
-  const after = el.value.substring(start + window.lastInsertedLength);
-  let text = %1;
-  if (before.length > 0 && !/\s$/.test(before) && !/^\s/.test(text)) text = ' ' + text;
-  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, before + text + after);
-  window.lastInsertedLength = text.length;
-  if (%2) { delete window.dictationStartPosition; delete window.lastInsertedLength; }
-  el.dispatchEvent(new Event('input', { bubbles: true }));
-  el.focus();
-  el.setSelectionRange(start + text.length, start + text.length);
-})();)JS")
-        .arg(literal, isFinal ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 void ContentView::injectTranscript(const QString &text, bool isFinal)
 {
-    if (!chatWebView)
-        return;
-    chatWebView->evaluateJavaScript(dictationScript(text, isFinal), [](const ScriptResult &result) {
-        if (!result.ok)
-            consoleLog(QStringLiteral("❌ Error injecting transcript: ") + result.error, QStringLiteral("ContentView"));
-    });
+    // The transcript reaches the page as a JSON string literal, whatever it holds.
+    ::injectTranscript(chatWebView, text, isFinal);
 }
 
 // ---- Drops

@@ -90,7 +90,6 @@ public:
 
     // Dictation into the assistant page (does nothing while `chatWebView` is empty).
     void injectTranscript(const QString &text, bool isFinal);
-    static QString dictationScript(const QString &text, bool isFinal);
 
     // The parts of the window.
     QWidget *leftColumn() const { return m_leftColumn; }

@@ -177,6 +177,41 @@ private slots:
         QCOMPARE(value(editor(), QStringLiteral("!!window.codeEditor")).toBool(), true);
     }
 
+    // With the pane animation on, a switch moves the panes over a short time and ends where the
+    // layout says, without reloading a page.
+    void animatedSwitchSettles()
+    {
+        choose(AppLayout::mainOnly);
+        const int loads = m_editorLoads + m_diagramLoads;
+        ContentView::animationDurationMs = 150;
+        QSignalSpy settled(m_window, &ContentView::arrangementSettled);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        QVERIFY(m_window->isAnimating());
+        QVERIFY(settled.wait(2000));
+        QVERIFY(!m_window->isAnimating());
+        QVERIFY(m_window->leftColumn()->isVisible());
+        QCOMPARE(m_window->rightPane()->width(), int(m_window->rightSidebarWidth()) + 4);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::mainOnly);
+        QVERIFY(settled.wait(2000));
+        QVERIFY(!m_window->leftColumn()->isVisible());
+        QVERIFY(!m_window->rightPane()->isVisible());
+        ContentView::animationDurationMs = 0;
+        QCOMPARE(m_editorLoads + m_diagramLoads, loads);
+    }
+
+    void handleHover()
+    {
+        choose(AppLayout::leftSplitVertical);
+        ResizeHandleView *handle = m_window->splitColumn()->divider();
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), handle->mapToGlobal(QPointF(1, 1)));
+        QCoreApplication::sendEvent(handle, &enter);
+        QVERIFY(handle->isHovering());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(handle, &leave);
+        QVERIFY(!handle->isHovering());
+        QCOMPARE(handle->cursor().shape(), Qt::SizeVerCursor);
+    }
+
     void splitColumnFitsItsHeight()
     {
         choose(AppLayout::leftSplitVertical);

@@ -113,6 +113,9 @@ int main(int argc, char *argv[])
     }
     const qint64 firstDrawing = nowMs() - processStart;
 
+    // The editor shows in the left column in this layout (the default one shows the file list).
+    AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+    QTest::qWait(500);
     // Edit to redraw: type at the end of the document and wait for the diagram to show it.
     evaluate(diagram, QStringLiteral("(function(){ var receive = window.receiveContent; window.__drawnAt = 0;"
                                      " window.receiveContent = function(t){ var r = receive(t); window.__drawnAt = Date.now(); window.__drawnText = t; return r; }; })()"));

@@ -5,6 +5,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
+#include "mainwindow/AppLayoutManager.h"
+#include "mainwindow/ContentView.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"
 #include "webbridge/DiagramContentRelay.h"
@@ -15,6 +17,11 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMap>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +42,42 @@ QVariant evaluate(WebView *view, const QString &script)
     while (!result && !deadline.hasExpired())
         QTest::qWait(1);
     return result ? result->value : QVariant();
+}
+
+// Proportional set size of this process and every process below it (the page processes), in kB.
+qint64 pssOfProcessTree()
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(pid);
+    }
+    qint64 total = 0;
+    QList<qint64> queue{QCoreApplication::applicationPid()};
+    QSet<qint64> seen;
+    while (!queue.isEmpty()) {
+        const qint64 pid = queue.takeFirst();
+        if (seen.contains(pid))
+            continue;
+        seen.insert(pid);
+        queue += children.value(pid);
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                total += line.simplified().split(' ').value(1).toLongLong();
+    }
+    return total;
 }
 
 } // namespace
@@ -73,6 +116,10 @@ int main(int argc, char *argv[])
     }
     const qint64 firstDrawing = nowMs() - processStart;
 
+    // The editor shows in the left column in this layout (the default one shows the file list).
+    AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+    QTest::qWait(500);
+    // Edit to redraw: type at the end of the document and wait for the diagram to show it.
     // Edit to redraw: type at the end of the document and wait for the diagram to show it painted.
     // Each stage of the way is timed from marks the editor page, the relay and the diagram page
     // leave behind (all in ms since the epoch).
@@ -163,5 +210,38 @@ int main(int argc, char *argv[])
         std::printf("stage %s %.1f\n", qPrintable(name), median(stages.value(name)));
     std::printf("burst-catch-up-ms %lld\nburst-last-text-to-drawn-ms %.1f\nburst-draws %d\n",
                 static_cast<long long>(caughtUp), lastPostToPaint, burstDraws);
+    // Layout switches: from each layout to each other one, the time until the window has its
+    // panes in place and has painted; once with the pane animation, once without.
+    ContentView *window = app.mainWindow();
+    QList<qint64> switches;
+    QList<qint64> animatedSwitches;
+    for (int animated = 0; animated < 2; ++animated) {
+        ContentView::animationDurationMs = animated ? 150 : 0;
+        for (AppLayout from : AppLayouts::allCases()) {
+            for (AppLayout to : AppLayouts::allCases()) {
+                if (from == to)
+                    continue;
+                AppLayoutManager::shared().setSelectedLayout(from);
+                while (window->isAnimating())
+                    QTest::qWait(1);
+                QElapsedTimer clock;
+                clock.start();
+                AppLayoutManager::shared().setSelectedLayout(to);
+                while (window->isAnimating())
+                    QTest::qWait(1);
+                window->repaint();
+                QCoreApplication::processEvents();
+                (animated ? animatedSwitches : switches) << clock.elapsed();
+            }
+        }
+    }
+    std::sort(switches.begin(), switches.end());
+    std::sort(animatedSwitches.begin(), animatedSwitches.end());
+    AppLayoutManager::shared().setSelectedLayout(AppLayout::leftSplitVertical);
+    QTest::qWait(500);
+    std::printf("layout-switch-median-ms %lld\nlayout-switch-max-ms %lld\nlayout-switch-animated-max-ms %lld\n",
+                static_cast<long long>(switches.at(switches.size() / 2)), static_cast<long long>(switches.last()),
+                static_cast<long long>(animatedSwitches.last()));
+    std::printf("pss-kb %lld\n", static_cast<long long>(pssOfProcessTree()));
     return 0;
 }

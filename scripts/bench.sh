@@ -25,7 +25,7 @@ for messages in "${sizes[@]}"; do
     mkdir -p "$home/config/Orvinta/Orvinta"
     printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
     outs+=("$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-          ./build/bench/orvinta_app_bench "$messages" 2>/dev/null | grep -E '^(first|edit|stage|burst)' || true)")
+          ./build/bench/orvinta_app_bench "$messages" 2>/dev/null | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
     rm -rf "$home"
   done
   all=$(printf '%s\n' "${outs[@]}")
@@ -41,4 +41,7 @@ for messages in "${sizes[@]}"; do
   echo "after a burst of 20 keys: drawn $(median $(values burst-catch-up-ms 1)) after the last key was sent," \
        "$(median $(values burst-last-text-to-drawn-ms 1)) after the editor posted the last text;" \
        "drawings made: $(median $(values burst-draws 1))"
+  echo "layout switch to settled window (30 switches per run): median $(median $(values layout-switch-median-ms 1)) ms," \
+       "worst $(median $(values layout-switch-max-ms 1)) ms; with the 150 ms pane animation worst $(median $(values layout-switch-animated-max-ms 1)) ms"
+  echo "memory, app and page processes (PSS): median $(( $(median $(values pss-kb 1)) / 1024 )) MB"
 done

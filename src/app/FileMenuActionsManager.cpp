@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "documents/DiagramFolderScanner.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
+#include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 
@@ -59,6 +61,37 @@ FileMenuActionsManager::FileMenuActionsManager(QObject *parent) : QObject(parent
 void FileMenuActionsManager::setFolderPanel(FolderPanel panel)
 {
     folderPanel() = std::move(panel);
+}
+
+void FileMenuActionsManager::newDocument(const std::optional<QUuid> &folderId)
+{
+    AppDelegate *delegate = appDelegate;
+    if (!delegate)
+        return;
+    delegate->recentFilesManager()->loadRecentFiles();
+    delegate->setRecentFiles(delegate->recentFilesManager()->recentFiles());
+    QPointer<AppDelegate> weak(delegate);
+    delegate->fileOperationsManager()->createNewFileFromTemplate(
+        FileOperationsManager::newDocumentText, FileOperationsManager::defaultFileName,
+        [weak, folderId](const QString &path, const QString &) {
+            AppDelegate *d = weak;
+            if (!d)
+                return;
+            if (folderId) {
+                QStringList recent = d->recentFiles();
+                d->virtualFolderManager()->moveFile(path, *folderId, recent, [](const QString &) {}, [weak, &recent]() {
+                    if (!weak)
+                        return;
+                    weak->setRecentFiles(recent);
+                    weak->saveRecentFiles();
+                });
+                d->setRecentFiles(recent);
+                d->publishVirtualFolders();
+            } else {
+                d->addFileToSidebar(path);
+            }
+            d->openNewlyCreatedFile(path);
+        });
 }
 
 void FileMenuActionsManager::newFromTemplate(const QString &text, const QString &fileName)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,10 @@ public:
     // Folder import limits: a file directly inside the chosen folder has depth 1.
     static constexpr int importMaximumDepth = 3;
     static constexpr int importMaximumCount = 100;
+
+    // Asks where to create a new document; once made it joins the sidebar (at root level, or in
+    // the given folder) and becomes the current file. Returns at once.
+    void newDocument(const std::optional<QUuid> &folderId = std::nullopt);
 
     // Creates a new document from a template text, proposing `fileName`.
     void newFromTemplate(const QString &text, const QString &fileName);

@@ -3,104 +3,222 @@
 #include "app/AppDelegate.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 
-ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QLabel(parent), m_delegate(delegate)
+namespace {
+void lowerFlag(AppDelegate *delegate, const QString &flag)
+{
+    if (flag == QLatin1String("showExportLoadingToast"))
+        delegate->setShowExportLoadingToast(false);
+    else if (flag == QLatin1String("showExportSuccessToast"))
+        delegate->setShowExportSuccessToast(false);
+    else if (flag == QLatin1String("showExportErrorToast"))
+        delegate->setShowExportErrorToast(false, delegate->exportErrorMessage());
+    else if (flag == QLatin1String("showSaveSuccessToast"))
+        delegate->setShowSaveSuccessToast(false);
+}
+const QStringList flagOrder = {QStringLiteral("showExportLoadingToast"), QStringLiteral("showExportSuccessToast"),
+                               QStringLiteral("showExportErrorToast"), QStringLiteral("showSaveSuccessToast")};
+}
+
+ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
 {
     setObjectName(QStringLiteral("toast"));
-    setAlignment(Qt::AlignCenter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setMargin(10);
     hide();
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, [this]() {
-        m_showingMessage = false;
-        if (showNextMessage())
-            return;
-        hide();
-        // A notice that went away clears its flag.
-        if (m_delegate->showExportSuccessToast())
-            m_delegate->setShowExportSuccessToast(false);
-        if (m_delegate->showExportErrorToast())
-            m_delegate->setShowExportErrorToast(false);
-        if (m_delegate->showSaveSuccessToast())
-            m_delegate->setShowSaveSuccessToast(false);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this]() { close(true); });
+    m_spinTimer.setInterval(80);
+    connect(&m_spinTimer, &QTimer::timeout, this, [this]() {
+        m_spinStep = (m_spinStep + 1) % 12;
+        update();
     });
-    connect(delegate, &AppDelegate::toastsChanged, this, &ToastView::update);
-    // Messages wait for each other, so a failure is never replaced before it could be read.
+    connect(delegate, &AppDelegate::toastsChanged, this, &ToastView::refresh);
     connect(delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
-        m_pending.append({message, error});
-        if (!m_showingMessage)
-            showNextMessage();
+        Notice notice;
+        notice.kind = error ? Kind::failure : Kind::message;
+        notice.title = message;
+        notice.durationMs = error ? errorVisibleMs : noticeVisibleMs;
+        notice.tapCloses = true;
+        // A message being read is not replaced: the next one waits for it.
+        if (m_notice && m_notice->flag.isEmpty() && !isHidden())
+            m_pending.append(notice);
+        else
+            showNotice(notice);
     });
     parent->installEventFilter(this);
 }
 
-bool ToastView::showNextMessage()
+ToastView::Notice ToastView::noticeForFlag(const QString &flag) const
 {
-    if (m_pending.isEmpty())
-        return false;
-    const auto [message, error] = m_pending.takeFirst();
-    showText(message, error, false);
-    // Failures and notices name a file and a reason: long enough to be read.
-    m_hideTimer.start(error ? errorVisibleMs : noticeVisibleMs);
-    m_showingMessage = true;
-    return true;
+    if (flag == flagOrder[0])
+        return {Kind::progress, QStringLiteral("Generating PDF..."), {}, 0, false, flag};
+    if (flag == flagOrder[1])
+        return {Kind::done, QStringLiteral("PDF Generated"), QStringLiteral("Ready to save"), 2000, true, flag};
+    if (flag == flagOrder[2]) {
+        const auto message = m_delegate->exportErrorMessage();
+        return {Kind::failure, QStringLiteral("Export Failed"),
+                message && !message->isEmpty() ? *message : QStringLiteral("Failed to generate PDF"), 3000, true, flag};
+    }
+    return {Kind::done, QStringLiteral("Saved"), {}, 1500, true, flag};
 }
 
-void ToastView::update()
+std::optional<ToastView::Notice> ToastView::currentNotice() const
 {
-    if (m_showingMessage) {
-        // A failed export waits its turn; the passing notices are left out.
-        const QString failure = m_delegate->exportErrorMessage().value_or(QStringLiteral("Export failed"));
-        if (m_delegate->showExportErrorToast() && !m_pending.contains(QPair<QString, bool>(failure, true)))
-            m_pending.append({failure, true});
+    return isVisible() || !isHidden() ? m_notice : std::nullopt;
+}
+
+void ToastView::refresh()
+{
+    // A shown flag notice whose flag went down goes away.
+    if (m_notice && !m_notice->flag.isEmpty() && !m_delegate->property(m_notice->flag.toLatin1()).toBool())
+        close(false);
+    // The first raised flag that is not already shown takes the box; a newer raise wins.
+    for (auto it = flagOrder.crbegin(); it != flagOrder.crend(); ++it) {
+        if (!m_delegate->property(it->toLatin1()).toBool())
+            continue;
+        if (m_notice && m_notice->flag == *it)
+            return;
+        showNotice(noticeForFlag(*it));
         return;
     }
-    if (m_delegate->showExportErrorToast())
-        showText(m_delegate->exportErrorMessage().value_or(QStringLiteral("Export failed")), true, false);
-    else if (m_delegate->showExportLoadingToast())
-        showText(QStringLiteral("Exporting PDF…"), false, true);
-    else if (m_delegate->showExportSuccessToast())
-        showText(QStringLiteral("Export complete"), false, false);
-    else if (m_delegate->showSaveSuccessToast())
-        showText(QStringLiteral("Saved"), false, false);
-    else if (!m_hideTimer.isActive())
-        hide();
 }
 
-void ToastView::showText(const QString &text, bool error, bool sticky)
+void ToastView::showNotice(const Notice &notice)
 {
-    setText(text);
-    setStyleSheet(error ? QStringLiteral("QLabel#toast { background: rgba(176, 32, 32, 230); color: white; border-radius: 8px; }")
-                        : QStringLiteral("QLabel#toast { background: rgba(32, 32, 36, 220); color: white; border-radius: 8px; }"));
-    // One line when it fits the window, else wrapped to the window's width.
-    setWordWrap(false);
-    adjustSize();
-    const int limit = parentWidget() ? qMax(200, parentWidget()->width() - 80) : width();
-    if (width() > limit) {
-        setWordWrap(true);
-        resize(limit, heightForWidth(limit));
-    }
+    // A flag notice that gives way to another keeps its flag up only while it lasts on its own
+    // (the progress flag belongs to the export).
+    if (m_notice && !m_notice->flag.isEmpty() && m_notice->flag != notice.flag && m_notice->durationMs > 0)
+        lowerFlag(m_delegate, m_notice->flag);
+    m_notice = notice;
+    if (notice.durationMs > 0)
+        m_hideTimer.start(notice.durationMs);
+    else
+        m_hideTimer.stop();
+    if (notice.kind == Kind::progress)
+        m_spinTimer.start();
+    else
+        m_spinTimer.stop();
     place();
     show();
     raise();
-    if (sticky)
-        m_hideTimer.stop();
-    else
-        m_hideTimer.start(visibleMs);
+    update();
+}
+
+void ToastView::close(bool lowering)
+{
+    m_hideTimer.stop();
+    m_spinTimer.stop();
+    const std::optional<Notice> closing = m_notice;
+    m_notice.reset();
+    hide();
+    if (lowering && closing && !closing->flag.isEmpty() && m_delegate->property(closing->flag.toLatin1()).toBool())
+        lowerFlag(m_delegate, closing->flag);
+    if (!m_pending.isEmpty()) {
+        showNotice(m_pending.takeFirst());
+        return;
+    }
+    // Another raised flag shows next.
+    refresh();
+}
+
+void ToastView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_notice && m_notice->tapCloses)
+        close(true);
+    event->accept();
 }
 
 void ToastView::place()
 {
-    if (!parentWidget())
+    if (!parentWidget() || !m_notice)
         return;
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const QFontMetrics sub(font());
+    const int maxText = qMax(160, parentWidget()->width() - 160);
+    const int textWidth = qMin(maxText, qMax(title.horizontalAdvance(m_notice->title),
+                                             sub.horizontalAdvance(m_notice->subtitle)));
+    const int titleHeight = title.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_notice->title).height();
+    const int subHeight = m_notice->subtitle.isEmpty()
+        ? 0 : sub.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_notice->subtitle).height() + 4;
+    const bool mark = m_notice->kind != Kind::message;
+    const int w = qMax(180, textWidth + 48);
+    const int h = (mark ? 44 : 0) + titleHeight + subHeight + 32;
+    resize(w, h);
     const QSize area = parentWidget()->size();
-    move((area.width() - width()) / 2, area.height() - height() - 24);
+    move((area.width() - w) / 2, (area.height() - h) / 2);
+}
+
+void ToastView::paintEvent(QPaintEvent *)
+{
+    if (!m_notice)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    painter.fillPath(box, dark ? QColor(44, 44, 48, 240) : QColor(250, 250, 252, 245));
+    painter.setPen(QColor(dark ? 255 : 0, dark ? 255 : 0, dark ? 255 : 0, 40));
+    painter.drawPath(box);
+    const QColor text = dark ? QColor(240, 240, 240) : QColor(28, 28, 30);
+    int y = 16;
+    if (m_notice->kind != Kind::message) {
+        const QRectF markRect(width() / 2.0 - 16, y, 32, 32);
+        QPen pen(text, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        if (m_notice->kind == Kind::progress) {
+            for (int i = 0; i < 12; ++i) {
+                QColor c = text;
+                c.setAlphaF(0.15 + 0.85 * ((i + 12 - m_spinStep) % 12) / 11.0);
+                pen.setColor(c);
+                painter.setPen(pen);
+                painter.save();
+                painter.translate(markRect.center());
+                painter.rotate(i * 30);
+                painter.drawLine(QPointF(0, -9), QPointF(0, -15));
+                painter.restore();
+            }
+        } else {
+            const QColor colour = m_notice->kind == Kind::done ? QColor(52, 168, 83) : QColor(214, 48, 49);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(markRect);
+            pen.setColor(Qt::white);
+            painter.setPen(pen);
+            const QPointF c = markRect.center();
+            if (m_notice->kind == Kind::done)
+                painter.drawPolyline(QPolygonF({c + QPointF(-8, 0), c + QPointF(-2, 6), c + QPointF(8, -6)}));
+            else {
+                painter.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
+                painter.drawLine(c + QPointF(6, -6), c + QPointF(-6, 6));
+            }
+        }
+        y += 44;
+    }
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(text);
+    const QRect titleRect(24, y, width() - 48, height() - y - 16);
+    QRect used;
+    painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_notice->title, &used);
+    if (!m_notice->subtitle.isEmpty()) {
+        QColor secondary = text;
+        secondary.setAlphaF(0.7);
+        painter.setPen(secondary);
+        painter.setFont(font());
+        painter.drawText(QRect(24, used.bottom() + 4, width() - 48, height() - used.bottom() - 8),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_notice->subtitle);
+    }
 }
 
 bool ToastView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
-    return QLabel::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,34 +1,56 @@
 #pragma once
 
-#include <QLabel>
 #include <QTimer>
+#include <QWidget>
+#include <optional>
 
 class AppDelegate;
 
-// The transient notices of the main window (save, export progress, export result), shown at
-// the bottom of the window while the delegate's notice flags are set.
-class ToastView : public QLabel
+// The main window's notices: a box in the centre of the window while one of the delegate's notice
+// flags is up (PDF export in progress, done or failed; file saved), and the messages the delegate
+// asks the window to show (failures name the file and the reason). A notice goes away after its
+// time, or on a click when it allows that, and then lowers its flag. The progress notice stays
+// until the export lowers its flag.
+class ToastView : public QWidget
 {
     Q_OBJECT
 public:
-    ToastView(AppDelegate *delegate, QWidget *parent);
+    enum class Kind { progress, done, failure, message };
+    struct Notice
+    {
+        Kind kind = Kind::message;
+        QString title;
+        QString subtitle;
+        int durationMs = 0; // 0: until the flag is lowered
+        bool tapCloses = false;
+        QString flag;       // the delegate's flag, empty for messages
+    };
 
-    static constexpr int visibleMs = 2000;
     static constexpr int noticeVisibleMs = 5000;
     static constexpr int errorVisibleMs = 8000;
 
+    ToastView(AppDelegate *delegate, QWidget *parent);
+
+    // What is shown now, if anything.
+    std::optional<Notice> currentNotice() const;
+    // The notice of a flag, as built now (the failure's subtitle is the message of the moment).
+    Notice noticeForFlag(const QString &flag) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void update();
-    void showText(const QString &text, bool error, bool sticky);
+    void refresh();
+    void showNotice(const Notice &notice);
+    void close(bool lowering);
     void place();
-    // Shows the next waiting message; false when none waits.
-    bool showNextMessage();
 
     AppDelegate *m_delegate;
+    std::optional<Notice> m_notice;
     QTimer m_hideTimer;
-    QList<QPair<QString, bool>> m_pending;
-    bool m_showingMessage = false;
+    QList<Notice> m_pending; // messages waiting for the one shown
+    QTimer m_spinTimer;
+    int m_spinStep = 0;
 };

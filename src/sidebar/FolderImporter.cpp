@@ -1,0 +1,104 @@
+#include "sidebar/FolderImporter.h"
+
+#include "app/AppDelegate.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QHash>
+#include <algorithm>
+
+bool FolderImporter::comparePathDepth(const QString &a, const QString &b)
+{
+    return a.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() < b.split(QLatin1Char('/'), Qt::SkipEmptyParts).size();
+}
+
+namespace {
+
+std::optional<QUuid> searchChild(const QList<FileTreeItem> &items, const QUuid &parentId, const QString &name)
+{
+    for (const FileTreeItem &item : items) {
+        if (!item.isFolder())
+            continue;
+        const VirtualFolder &folder = item.folderRef();
+        if (folder.id == parentId) {
+            for (const FileTreeItem &child : folder.children)
+                if (child.isFolder() && sameText(child.folderRef().name, name))
+                    return child.folderRef().id;
+            continue;
+        }
+        if (auto found = searchChild(folder.children, parentId, name))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QUuid> FolderImporter::findChildFolderId(const QList<VirtualFolder> &folders, const QUuid &parentId,
+                                                       const QString &name)
+{
+    QList<FileTreeItem> items;
+    items.reserve(folders.size());
+    for (const VirtualFolder &folder : folders)
+        items.append(FileTreeItem::folder(folder));
+    return searchChild(items, parentId, name);
+}
+
+std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
+{
+    VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+    auto find = [&]() -> std::optional<QUuid> {
+        for (const VirtualFolder &folder : manager->virtualFolders)
+            if (sameText(folder.name, name))
+                return folder.id;
+        return std::nullopt;
+    };
+    if (auto id = find())
+        return id;
+    manager->createFolder(name);
+    m_delegate->publishVirtualFolders();
+    return find();
+}
+
+void FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId,
+                                        QStringList &imported)
+{
+    VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+    QStringList directories(scan.directories.begin(), scan.directories.end());
+    // Parents before children; siblings in a stable order.
+    std::sort(directories.begin(), directories.end());
+    std::stable_sort(directories.begin(), directories.end(), &FolderImporter::comparePathDepth);
+
+    QHash<QString, QUuid> folderMap{{QString(), topFolderId}};
+    for (const QString &path : std::as_const(directories)) {
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty() || folderMap.contains(parts.join(QLatin1Char('/'))))
+            continue;
+        const QString name = parts.last();
+        const QString parentPath = parts.mid(0, parts.size() - 1).join(QLatin1Char('/'));
+        const auto parent = folderMap.constFind(parentPath);
+        if (parent == folderMap.constEnd())
+            continue;
+        std::optional<QUuid> id = findChildFolderId(manager->virtualFolders, *parent, name);
+        if (!id) {
+            manager->createFolder(name, *parent);
+            id = findChildFolderId(manager->virtualFolders, *parent, name);
+        }
+        if (id)
+            folderMap.insert(parts.join(QLatin1Char('/')), *id);
+    }
+
+    QStringList recent = m_delegate->recentFiles();
+    bool recentChanged = false;
+    for (const FolderScanner::ScannedFile &file : scan.files) {
+        const QString directory = file.relativePath.mid(0, file.relativePath.size() - 1).join(QLatin1Char('/'));
+        const QUuid target = folderMap.value(directory, topFolderId);
+        manager->moveFile(file.path, target, recent, [](const QString &) {}, [&recentChanged]() { recentChanged = true; });
+        imported.append(file.path);
+    }
+    if (recentChanged || recent != m_delegate->recentFiles()) {
+        m_delegate->setRecentFiles(recent);
+        m_delegate->saveRecentFiles();
+    }
+    // One publication for the whole import: the list is rebuilt once, not once per file.
+    m_delegate->publishVirtualFolders();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sidebar/FolderScanner.h"
+#include "sidebar/VirtualFolder.h"
+
+#include <QUuid>
+#include <optional>
+
+class AppDelegate;
+
+// Places the result of a folder scan into the virtual folder tree: one virtual folder per found
+// directory, nested as on disk, and every found file in the folder of its directory. Folders of
+// the same name under the same parent are reused, so importing a folder twice makes no copies.
+class FolderImporter
+{
+public:
+    explicit FolderImporter(AppDelegate *delegate) : m_delegate(delegate) {}
+
+    // True when `a` has fewer non-empty "/"-separated components than `b`.
+    static bool comparePathDepth(const QString &a, const QString &b);
+    // The id of the folder named `name` directly inside the folder `parentId`, searched in `folders`.
+    static std::optional<QUuid> findChildFolderId(const QList<VirtualFolder> &folders, const QUuid &parentId,
+                                                  const QString &name);
+
+    // The top-level folder named `name`, made when there is none.
+    std::optional<QUuid> topLevelFolder(const QString &name);
+    // Creates the folders and places the files under `topFolderId`; appends every placed file's
+    // path to `imported`, in scan order.
+    void importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported);
+
+private:
+    AppDelegate *m_delegate;
+};

@@ -1,0 +1,94 @@
+#include "sidebar/FolderScanner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+bool FolderScanner::isDiagramFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("txt") || suffix == QLatin1String("msd") || suffix == QLatin1String("sequence");
+}
+
+namespace {
+
+struct Walk
+{
+    QString rootCanonical;
+    int maxDepth;
+    int maxCount;
+    const std::atomic_bool *cancel;
+    QSet<QString> visited; // canonical paths of entered folders
+    FolderScanner::Result result;
+    bool stopped = false;
+
+    bool inside(const QString &canonical) const
+    {
+        return canonical == rootCanonical || canonical.startsWith(rootCanonical + QLatin1Char('/'));
+    }
+
+    void visit(const QString &dirPath, const QStringList &components)
+    {
+        QDirIterator it(dirPath, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        while (it.hasNext()) {
+            if (stopped)
+                return;
+            if (cancel && cancel->load()) {
+                stopped = true;
+                return;
+            }
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString name = info.fileName();
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            if (result.files.size() >= maxCount) {
+                stopped = true;
+                return;
+            }
+            const int depth = int(components.size()) + 1;
+            if (depth > maxDepth)
+                continue;
+            QString canonical;
+            if (info.isSymLink()) {
+                canonical = info.canonicalFilePath();
+                // Broken links and links that lead out of the scanned folder are passed over.
+                if (canonical.isEmpty() || !inside(canonical))
+                    continue;
+            }
+            if (!info.exists())
+                continue;
+            QStringList relative = components;
+            relative.append(name);
+            if (info.isDir()) {
+                if (result.directories.size() >= maxCount)
+                    continue;
+                result.directories.insert(relative.join(QLatin1Char('/')));
+                if (depth >= maxDepth)
+                    continue;
+                if (canonical.isEmpty())
+                    canonical = info.canonicalFilePath();
+                if (canonical.isEmpty() || visited.contains(canonical))
+                    continue;
+                visited.insert(canonical);
+                visit(info.filePath(), relative);
+            } else if (FolderScanner::isDiagramFile(name)) {
+                result.files.append({info.filePath(), relative});
+            }
+        }
+    }
+};
+
+} // namespace
+
+FolderScanner::Result FolderScanner::scanFolderForDiagramFiles(const QString &folderPath, int maxDepth, int maxCount,
+                                                               const std::atomic_bool *cancel)
+{
+    const QFileInfo root(folderPath);
+    const QString canonical = root.canonicalFilePath();
+    if (canonical.isEmpty() || !root.isDir() || maxCount <= 0)
+        return {};
+    Walk walk{canonical, maxDepth, maxCount, cancel, {canonical}, {}, false};
+    walk.visit(QDir::cleanPath(root.absoluteFilePath()), {});
+    return walk.result;
+}

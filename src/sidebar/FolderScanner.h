@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <atomic>
+
+// Finds the diagram files (".txt", ".msd", ".sequence") of a folder from disk, down to a
+// maximum depth and up to a maximum number of files. Touches no shared state, so it can run on a
+// worker thread.
+//
+// Symbolic links: a link whose target lies outside the scanned folder is passed over; a link
+// to a folder inside it counts as a folder, but a folder already visited under another path is
+// not entered again, so a loop of links ends. Hidden entries are skipped.
+class FolderScanner
+{
+public:
+    struct ScannedFile
+    {
+        QString path;             // as found, the link's own path for a link
+        QStringList relativePath; // components below the scanned folder, the file name last
+    };
+    struct Result
+    {
+        QList<ScannedFile> files;
+        // Directories found, "/"-joined components below the scanned folder.
+        QSet<QString> directories;
+    };
+
+    static constexpr int defaultMaxDepth = 3;
+    static constexpr int defaultMaxCount = 100;
+
+    static bool isDiagramFile(const QString &fileName);
+
+    // `maxCount` bounds the files and, so that a folder of thousands of empty subfolders does
+    // not flood the sidebar, the recorded directories too. `cancel`, when given and set,
+    // ends the scan early with what was found.
+    static Result scanFolderForDiagramFiles(const QString &folderPath, int maxDepth = defaultMaxDepth,
+                                            int maxCount = defaultMaxCount,
+                                            const std::atomic_bool *cancel = nullptr);
+};

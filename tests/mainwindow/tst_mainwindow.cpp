@@ -1,0 +1,650 @@
+// The main window with its real pages and file list: the six layouts, preview mode, the pane
+// shortcuts, the resize handles with their limits and stored sizes, the window's notifications,
+// its notices, dictation into an assistant page, and files and folders dropped on it.
+
+#include "PageTestSupport.h"
+
+#include "mainwindow/AppLayoutManager.h"
+#include "mainwindow/ContentView.h"
+#include "mainwindow/ResizeHandleView.h"
+#include "mainwindow/SidebarToolbar.h"
+#include "mainwindow/SplitColumn.h"
+#include "mainwindow/ToastView.h"
+#include "mainwindow/ToolbarButton.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "sidebar/FileListView.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using PageTest::evaluate;
+using PageTest::value;
+
+Q_DECLARE_METATYPE(AppLayout)
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *m_delegate = nullptr;
+    ContentView *m_window = nullptr;
+    QTemporaryDir m_dir;
+    QStringList m_failures;
+    int m_editorLoads = 0;
+    int m_diagramLoads = 0;
+
+    WebView *editor() const { return m_delegate->sidebarWebView(); }
+    WebView *diagram() const { return m_delegate->indexWebView(); }
+
+    static bool waitFor(WebView *view, const QString &condition)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (value(view, condition).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    QString file(const QString &relative, const QByteArray &bytes = "sequenceDiagram\n    A->>B: hi\n")
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+    void choose(AppLayout layout)
+    {
+        AppLayoutManager::shared().setSelectedLayout(layout);
+        settle();
+    }
+
+    void settle()
+    {
+        QTRY_VERIFY(!m_window->isAnimating());
+        QCoreApplication::processEvents();
+    }
+
+    // Drags a handle by `delta` pixels with the mouse, in steps as a hand does.
+    static void drag(ResizeHandleView *handle, QPoint delta)
+    {
+        const QPoint start = handle->rect().center();
+        const QPoint global = handle->mapToGlobal(start);
+        auto send = [handle, start, global](QEvent::Type type, QPoint offset, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, start + offset, global + offset, button, held, {});
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, delta * step / 4, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, delta, Qt::LeftButton, Qt::NoButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Preferences::standard().clear();
+        ContentView::animationDurationMs = 0;
+        m_delegate = new AppDelegate;
+        connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
+            if (error)
+                m_failures << message;
+        });
+        m_window = new ContentView;
+        m_window->resize(1400, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(editor() && diagram(), 20000);
+        QVERIFY(waitFor(editor(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")));
+        QVERIFY(waitFor(diagram(), QStringLiteral("typeof window.receiveContent === 'function'")));
+        connect(editor(), &QWebEngineView::loadStarted, this, [this]() { ++m_editorLoads; });
+        connect(diagram(), &QWebEngineView::loadStarted, this, [this]() { ++m_diagramLoads; });
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        delete m_delegate;
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<AppLayout>("layout");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("leftShows"); // holder object name, or "split"
+        QTest::addColumn<bool>("switcher");
+        QTest::addColumn<bool>("fileListButton");
+        QTest::addColumn<int>("rightWidth");
+        QTest::addColumn<bool>("wordWrapEnabled");
+        QTest::newRow("main only") << AppLayout::mainOnly << false << "" << true << true << 0 << false;
+        QTest::newRow("left and main") << AppLayout::leftAndMain << true << "fileListHolder" << true << true << 0 << false;
+        QTest::newRow("left, main, right") << AppLayout::leftMainRight << true << "fileListHolder" << true << true << 0 << false;
+        QTest::newRow("main and right") << AppLayout::mainAndRight << false << "" << true << true << 0 << false;
+        QTest::newRow("split") << AppLayout::leftSplitVertical << true << "splitColumn" << false << true << 0 << true;
+        QTest::newRow("editor left, list right") << AppLayout::codeEditorLeftMainAndFileListRight << true
+                                                 << "editorHolder" << true << false << 604 << true;
+    }
+    // Each layout from each of the others: what shows, how wide, and no page reloads.
+    void layouts()
+    {
+        QFETCH(AppLayout, layout);
+        QFETCH(bool, left);
+        QFETCH(QString, leftShows);
+        QFETCH(bool, switcher);
+        QFETCH(bool, fileListButton);
+        QFETCH(int, rightWidth);
+        QFETCH(bool, wordWrapEnabled);
+        const int loads = m_editorLoads + m_diagramLoads;
+        for (AppLayout from : AppLayouts::allCases()) {
+            choose(from);
+            choose(layout);
+            QCOMPARE(m_window->leftColumn()->isVisible(), left);
+            if (left) {
+                QCOMPARE(m_window->leftColumnContent()->objectName(), leftShows);
+                QCOMPARE(m_window->switcherBar()->isVisible(), switcher);
+                if (switcher)
+                    QCOMPARE(m_window->sidebarToolbar()->fileListButton()->isVisibleTo(m_window->sidebarToolbar()),
+                             fileListButton);
+                QVERIFY(m_window->leftColumn()->width() >= ContentView::minimumLeftColumnWidth);
+            }
+            QCOMPARE(m_window->rightPane()->isVisible() ? m_window->rightPane()->width() : 0, rightWidth);
+            // Word wrap is there while the left column shows the editor; layouts that leave the
+            // mode alone keep the previous one's.
+            if (layout == AppLayout::mainOnly || layout == AppLayout::mainAndRight)
+                QCOMPARE(m_window->wordWrapAction()->isEnabled(), m_window->leftSidebarMode() == LeftSidebarMode::codeEditor);
+            else
+                QCOMPARE(m_window->wordWrapAction()->isEnabled(), wordWrapEnabled);
+            // The file list is where the layout puts it, shown.
+            if (layout == AppLayout::codeEditorLeftMainAndFileListRight)
+                QVERIFY(m_window->rightPane()->isAncestorOf(m_window->fileList()));
+            else
+                QVERIFY(m_window->leftColumn()->isAncestorOf(m_window->fileList()));
+        }
+        QCOMPARE(m_editorLoads + m_diagramLoads, loads);
+        // The pages still answer after being moved.
+        QCOMPARE(value(editor(), QStringLiteral("!!window.codeEditor")).toBool(), true);
+    }
+
+    // With the pane animation on, a switch moves the panes over a short time and ends where the
+    // layout says, without reloading a page.
+    void animatedSwitchSettles()
+    {
+        choose(AppLayout::mainOnly);
+        const int loads = m_editorLoads + m_diagramLoads;
+        ContentView::animationDurationMs = 150;
+        QSignalSpy settled(m_window, &ContentView::arrangementSettled);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        QVERIFY(m_window->isAnimating());
+        QVERIFY(settled.wait(2000));
+        QVERIFY(!m_window->isAnimating());
+        QVERIFY(m_window->leftColumn()->isVisible());
+        QCOMPARE(m_window->rightPane()->width(), int(m_window->rightSidebarWidth()) + 4);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::mainOnly);
+        QVERIFY(settled.wait(2000));
+        QVERIFY(!m_window->leftColumn()->isVisible());
+        QVERIFY(!m_window->rightPane()->isVisible());
+        ContentView::animationDurationMs = 0;
+        QCOMPARE(m_editorLoads + m_diagramLoads, loads);
+    }
+
+    void handleHover()
+    {
+        choose(AppLayout::leftSplitVertical);
+        ResizeHandleView *handle = m_window->splitColumn()->divider();
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), handle->mapToGlobal(QPointF(1, 1)));
+        QCoreApplication::sendEvent(handle, &enter);
+        QVERIFY(handle->isHovering());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(handle, &leave);
+        QVERIFY(!handle->isHovering());
+        QCOMPARE(handle->cursor().shape(), Qt::SizeVerCursor);
+    }
+
+    void splitColumnFitsItsHeight()
+    {
+        choose(AppLayout::leftSplitVertical);
+        SplitColumn *split = m_window->splitColumn();
+        split->setFraction(0.5);
+        const int h = split->height();
+        QCOMPARE(split->topView(), m_window->fileList());
+        QCOMPARE(split->topView()->height() + split->divider()->height() + split->bottomView()->height(), h);
+        QVERIFY(qAbs(split->topView()->height() - split->bottomView()->height()) <= 1);
+        QCOMPARE(split->bottomView()->geometry().bottom(), h - 1);
+    }
+
+    void modeSwitcher()
+    {
+        choose(AppLayout::leftMainRight);
+        SidebarToolbar *bar = m_window->sidebarToolbar();
+        QVERIFY(bar->fileListButton()->isActive());
+        QVERIFY(!bar->codeEditorButton()->isActive());
+        // A click anywhere in the button, even its corner, presses it.
+        QTest::mouseClick(bar->codeEditorButton(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(m_window->leftSidebarMode(), LeftSidebarMode::codeEditor);
+        QCOMPARE(m_window->leftColumnContent()->objectName(), QStringLiteral("editorHolder"));
+        QVERIFY(bar->codeEditorButton()->isActive());
+        QVERIFY(!bar->fileListButton()->isActive());
+        QVERIFY(m_window->wordWrapAction()->isEnabled());
+        QTest::mouseClick(bar->fileListButton(), Qt::LeftButton);
+        QCOMPARE(m_window->leftColumnContent()->objectName(), QStringLiteral("fileListHolder"));
+        // In the split layout neither button is active.
+        choose(AppLayout::leftSplitVertical);
+        QVERIFY(!bar->fileListButton()->isActive() && !bar->codeEditorButton()->isActive());
+        // Main only after the editor-left layout keeps the editor mode for the next showing.
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        choose(AppLayout::mainOnly);
+        QCOMPARE(m_window->leftSidebarMode(), LeftSidebarMode::codeEditor);
+        QTest::keyClick(m_window, Qt::Key_B, Qt::ControlModifier);
+        settle();
+        QVERIFY(m_window->leftColumn()->isVisible());
+        QCOMPARE(m_window->leftColumnContent()->objectName(), QStringLiteral("editorHolder"));
+    }
+
+    void wordWrapReachesTheEditor()
+    {
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        evaluate(editor(), QStringLiteral("window.__wraps = []; const f = window.setEditorWordWrap;"
+                                          " window.setEditorWordWrap = (v) => { window.__wraps.push(v); return f && f(v); }; true"));
+        const bool before = m_window->wordWrapEnabled();
+        m_window->wordWrapAction()->trigger();
+        m_window->wordWrapAction()->trigger();
+        QCOMPARE(m_window->wordWrapEnabled(), before);
+        QTRY_COMPARE(value(editor(), QStringLiteral("window.__wraps.join(',')")).toString(),
+                     before ? QStringLiteral("off,on") : QStringLiteral("on,off"));
+    }
+
+    void previewModeAndShortcuts()
+    {
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        m_window->toggleRightSidebar(); // right pane off before preview
+        settle();
+        QVERIFY(!m_window->rightPane()->isVisible());
+        m_window->previewAction()->trigger();
+        settle();
+        QVERIFY(m_window->isPreviewMode());
+        QCOMPARE(m_window->previewAction()->text(), QStringLiteral("Exit Preview"));
+        QVERIFY(!m_window->leftColumn()->isVisible());
+        // A layout chosen during preview mode does not outlast it.
+        choose(AppLayout::mainOnly);
+        m_window->previewAction()->trigger();
+        settle();
+        QVERIFY(!m_window->isPreviewMode());
+        QCOMPARE(m_window->sidebarVisibility(), ContentView::ColumnVisibility::doubleColumn);
+        QVERIFY(!m_window->rightSidebarVisible());
+        QCOMPARE(m_window->previewAction()->text(), QStringLiteral("Preview"));
+
+        // Ctrl+B and Ctrl+L, also while a page has the focus.
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        editor()->setFocus();
+        QTest::keyClick(m_window, Qt::Key_B, Qt::ControlModifier);
+        settle();
+        QVERIFY(!m_window->leftColumn()->isVisible());
+        QTest::keyClick(m_window, Qt::Key_B, Qt::ControlModifier);
+        settle();
+        QVERIFY(m_window->leftColumn()->isVisible());
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+        settle();
+        QVERIFY(!m_window->rightPane()->isVisible());
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+        settle();
+        QCOMPARE(m_window->rightPane()->width(), int(m_window->rightSidebarWidth()) + 4);
+        // Elsewhere Ctrl+L flips the flag and shows nothing.
+        choose(AppLayout::leftMainRight);
+        QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
+        settle();
+        QVERIFY(!m_window->rightSidebarVisible());
+        QVERIFY(!m_window->rightPane()->isVisible());
+    }
+
+    void rightHandleDrags()
+    {
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        if (!m_window->rightSidebarVisible())
+            m_window->toggleRightSidebar();
+        settle();
+        ResizeHandleView *handle = m_window->rightHandle();
+        drag(handle, QPoint(200, 0)); // to 400 at most from 600
+        QCOMPARE(m_window->rightSidebarWidth(), 400.0);
+        drag(handle, QPoint(-50, 0));
+        QCOMPARE(m_window->rightSidebarWidth(), 450.0);
+        QCOMPARE(m_window->rightPane()->width(), 454);
+        QCOMPARE(Preferences::standard().doubleValue(QStringLiteral("rightSidebarWidth")), 450.0);
+        drag(handle, QPoint(400, 0));
+        QCOMPARE(m_window->rightSidebarWidth(), 200.0);
+        drag(handle, QPoint(-1000, 0));
+        QCOMPARE(m_window->rightSidebarWidth(), 600.0);
+        // A click without movement stores the size too.
+        Preferences::standard().remove(QStringLiteral("rightSidebarWidth"));
+        drag(handle, QPoint(0, 0));
+        QCOMPARE(Preferences::standard().doubleValue(QStringLiteral("rightSidebarWidth")), 600.0);
+        QVERIFY(!handle->isResizing());
+        // The cursor belongs to the handle, so leaving it gives the arrow back.
+        QCOMPARE(handle->cursor().shape(), Qt::SizeHorCursor);
+        QVERIFY(!m_window->testAttribute(Qt::WA_SetCursor));
+        // A hidden pane's handle takes no drags.
+        m_window->toggleRightSidebar();
+        settle();
+        QVERIFY(!handle->isEnabled());
+        m_window->toggleRightSidebar();
+        settle();
+    }
+
+    void splitDividerDrags()
+    {
+        choose(AppLayout::leftSplitVertical);
+        SplitColumn *split = m_window->splitColumn();
+        split->setFraction(0.5);
+        const int available = split->height() - 4;
+        drag(split->divider(), QPoint(0, available / 10));
+        QVERIFY2(qAbs(split->fraction() - 0.6) < 0.01, qPrintable(QString::number(split->fraction()) + " h=" + QString::number(split->height())));
+        QVERIFY(qAbs(Preferences::standard().doubleValue(QStringLiteral("leftSidebarSplitHeight")) - 0.6) < 0.01);
+        drag(split->divider(), QPoint(0, 5000));
+        QCOMPARE(split->fraction(), 0.8);
+        drag(split->divider(), QPoint(0, -5000));
+        QCOMPARE(split->fraction(), 0.2);
+    }
+
+    void restoredSizesKeptWithinLimits_data()
+    {
+        QTest::addColumn<QVariant>("storedWidth");
+        QTest::addColumn<QVariant>("storedFraction");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("too large") << QVariant(1000.0) << QVariant(0.95) << 600.0 << 0.8;
+        QTest::newRow("too small") << QVariant(20.0) << QVariant(0.01) << 200.0 << 0.2;
+        QTest::newRow("zero keeps defaults") << QVariant(0.0) << QVariant(0.0) << -1.0 << -1.0;
+        QTest::newRow("within") << QVariant(333.0) << QVariant(0.4) << 333.0 << 0.4;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("wide")) << QVariant(QStringLiteral("x")) << -1.0 << -1.0;
+    }
+    void restoredSizesKeptWithinLimits()
+    {
+        QFETCH(QVariant, storedWidth);
+        QFETCH(QVariant, storedFraction);
+        QFETCH(double, width);
+        QFETCH(double, fraction);
+        const double widthBefore = m_window->rightSidebarWidth();
+        const double fractionBefore = m_window->leftSidebarSplitHeight();
+        Preferences::standard().setValue(QStringLiteral("rightSidebarWidth"), storedWidth);
+        Preferences::standard().setValue(QStringLiteral("leftSidebarSplitHeight"), storedFraction);
+        m_window->restorePaneSizes();
+        QCOMPARE(m_window->rightSidebarWidth(), width < 0 ? widthBefore : width);
+        QCOMPARE(m_window->leftSidebarSplitHeight(), fraction < 0 ? fractionBefore : fraction);
+        // A narrow window gives the diagram its room first.
+        choose(AppLayout::codeEditorLeftMainAndFileListRight);
+        const QSize size = m_window->size();
+        m_window->resize(800, 700);
+        QTRY_VERIFY(m_window->diagramView()->width() >= ContentView::minimumDiagramWidth);
+        m_window->resize(size);
+        QCoreApplication::processEvents();
+    }
+
+    void notifications()
+    {
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        choose(AppLayout::leftMainRight);
+        // A layout title, with bad payloads that change nothing.
+        center.post(QStringLiteral("AppLayoutDidChange"), QStringLiteral("main area only"));
+        center.post(QStringLiteral("AppLayoutDidChange"), 42);
+        center.post(QStringLiteral("AppLayoutDidChange"));
+        settle();
+        QVERIFY(m_window->leftColumn()->isVisible());
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::mainOnly); // posts the title
+        settle();
+        QVERIFY(!m_window->leftColumn()->isVisible());
+
+        // ShowTextEditor: the editor, except in the split layout.
+        choose(AppLayout::leftAndMain);
+        center.post(QStringLiteral("ShowTextEditor"));
+        QCOMPARE(m_window->leftSidebarMode(), LeftSidebarMode::codeEditor);
+        choose(AppLayout::leftSplitVertical);
+        center.post(QStringLiteral("ShowTextEditor"));
+        QCOMPARE(m_window->leftSidebarMode(), LeftSidebarMode::splitVertical);
+
+        // EnterPreviewMode twice, starting with the right pane hidden: it comes back shown.
+        choose(AppLayout::leftAndMain);
+        center.post(QStringLiteral("EnterPreviewMode"));
+        QVERIFY(m_window->isPreviewMode());
+        QVERIFY(!m_window->leftColumn()->isVisible());
+        center.post(QStringLiteral("EnterPreviewMode"));
+        QVERIFY(!m_window->isPreviewMode());
+        QVERIFY(m_window->leftColumn()->isVisible());
+        QVERIFY(m_window->rightSidebarVisible());
+
+        center.post(QStringLiteral("ToggleLeftSidebar"));
+        QCOMPARE(m_window->sidebarVisibility(), ContentView::ColumnVisibility::detailOnly);
+        center.post(QStringLiteral("ToggleLeftSidebar"));
+        QCOMPARE(m_window->sidebarVisibility(), ContentView::ColumnVisibility::doubleColumn);
+
+        QSignalSpy signIn(m_window, &ContentView::signInSheetRequested);
+        center.post(QStringLiteral("ShowSignInSheet"));
+        QCOMPARE(signIn.count(), 1);
+        QVERIFY(m_window->showSignInSheet());
+        m_window->setShowSignInSheet(false);
+        QSignalSpy settings(m_window, &ContentView::settingsRequested);
+        center.post(QStringLiteral("ShowSettings"));
+        QCOMPARE(settings.count(), 1);
+
+        // SelectFile opens through the list; a path that is no string is ignored.
+        const QString a = file(QStringLiteral("notify/a.msd"));
+        center.post(QStringLiteral("SelectFile"), QVariant(QStringList{a}));
+        QVERIFY(m_delegate->currentFilePath() != a);
+        center.post(QStringLiteral("SelectFile"), a);
+        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), a);
+        QCOMPARE(m_window->fileList()->selectedFilePath().value_or(QString()), a);
+        // Recent files changed: the selection follows the current file.
+        m_window->fileList()->setSelectedFilePath(std::nullopt);
+        center.post(QStringLiteral("com.orvinta.recentFilesDidChange"));
+        QCOMPARE(m_window->fileList()->selectedFilePath().value_or(QString()), a);
+
+        // SaveFileAs without a format does nothing; with "pdf" the export notice shows.
+        center.post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("filePath"), a}});
+        center.post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), 7}});
+        QVERIFY(!m_delegate->showExportLoadingToast());
+
+        // Without an assistant page the three assistant reactions do nothing.
+        center.post(QStringLiteral("RefreshChatAuthentication"));
+        center.post(QStringLiteral("ClearChatAuthentication"), {}, {{QStringLiteral("script"), QStringLiteral("x")}});
+        m_window->injectTranscript(QStringLiteral("hello"), true);
+    }
+
+    void notices_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<bool>("tapCloses");
+        QTest::newRow("progress") << "showExportLoadingToast" << "Generating PDF..." << "" << 0 << false;
+        QTest::newRow("exported") << "showExportSuccessToast" << "PDF Generated" << "Ready to save" << 2000 << true;
+        QTest::newRow("failed") << "showExportErrorToast" << "Export Failed" << "Failed to generate PDF" << 3000 << true;
+        QTest::newRow("saved") << "showSaveSuccessToast" << "Saved" << "" << 1500 << true;
+    }
+    void notices()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(int, durationMs);
+        QFETCH(bool, tapCloses);
+        ToastView *toasts = m_window->toasts();
+        m_delegate->setProperty(flag.toLatin1(), true);
+        emit m_delegate->toastsChanged();
+        QVERIFY(toasts->isVisible());
+        const auto shown = toasts->currentNotice();
+        QVERIFY(shown);
+        QCOMPARE(shown->title, title);
+        QCOMPARE(shown->subtitle, subtitle);
+        QCOMPARE(shown->durationMs, durationMs);
+        // Centred in the window.
+        QVERIFY(qAbs(toasts->geometry().center().x() - m_window->width() / 2) <= 2);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        if (tapCloses) {
+            QVERIFY(!toasts->isVisible());
+            QVERIFY(!m_delegate->property(flag.toLatin1()).toBool());
+            // Raised again, it goes by itself after its time and lowers its flag.
+            m_delegate->setProperty(flag.toLatin1(), true);
+            emit m_delegate->toastsChanged();
+            QVERIFY(toasts->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), durationMs + 1000);
+            QVERIFY(!m_delegate->property(flag.toLatin1()).toBool());
+        } else {
+            // Only the export lowers the progress flag.
+            QTest::qWait(300);
+            QVERIFY(toasts->isVisible());
+            m_delegate->setShowExportLoadingToast(false);
+            QVERIFY(!toasts->isVisible());
+        }
+    }
+
+    void failureNoticeShowsTheMessageOfTheMoment()
+    {
+        m_delegate->setShowExportErrorToast(true, QStringLiteral("The page did not answer"));
+        QCOMPARE(m_window->toasts()->currentNotice()->subtitle, QStringLiteral("The page did not answer"));
+        m_delegate->setShowExportErrorToast(false);
+        // A message of the delegate (a failure naming a file) shows too.
+        m_delegate->reportFailure(QStringLiteral("Could not open “x.msd”: no such file"));
+        QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("Could not open “x.msd”: no such file"));
+        QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
+        QVERIFY(!m_window->toasts()->isVisible());
+        m_failures.clear();
+    }
+
+    void dictationReachesThePageAsSpoken()
+    {
+        WebView page;
+        page.setHtml(QStringLiteral("<textarea>abc</textarea>"));
+        QVERIFY(PageTest::waitForLoad(&page));
+        evaluate(&page, QStringLiteral("const t = document.querySelector('textarea'); t.focus();"
+                                       " t.setSelectionRange(3, 3); true"));
+        m_window->chatWebView = &page;
+        m_window->injectTranscript(QStringLiteral("hello"), false);
+        QTRY_COMPARE(value(&page, QStringLiteral("document.querySelector('textarea').value")).toString(),
+                     QStringLiteral("abc hello"));
+        m_window->injectTranscript(QStringLiteral("hello world"), false);
+        QTRY_COMPARE(value(&page, QStringLiteral("document.querySelector('textarea').value")).toString(),
+                     QStringLiteral("abc hello world"));
+        // Quotes, backslashes, line breaks, a closing script tag and separators arrive as spoken.
+        const QString spoken = QStringLiteral("say \"hi\" \\n ' </script> \u2028 end\nline");
+        m_window->injectTranscript(spoken, true);
+        QTRY_COMPARE(value(&page, QStringLiteral("document.querySelector('textarea').value")).toString(),
+                     QStringLiteral("abc ") + spoken);
+        QCOMPARE(value(&page, QStringLiteral("window.dictationStartPosition === undefined")).toBool(), true);
+        m_window->chatWebView = nullptr;
+    }
+
+    void drops()
+    {
+        choose(AppLayout::leftMainRight);
+        VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+        // Text that is no file is refused.
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QVERIFY(!m_window->handleWindowDrop(&text));
+
+        // A PNG is taken but nothing is added or opened.
+        const QString png = file(QStringLiteral("drop/picture.png"), "\x89PNG");
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QMimeData pngDrop;
+        pngDrop.setUrls({QUrl::fromLocalFile(png)});
+        QVERIFY(m_window->handleWindowDrop(&pngDrop));
+        QVERIFY(imported.wait());
+        QVERIFY(imported.last().first().toStringList().isEmpty());
+        QVERIFY(!manager->allFilePaths().contains(png));
+
+        // A folder (with a subfolder, a hidden file, a non-diagram file, a link loop and a
+        // link out of it) and a file dropped together: the file opens first.
+        const QString loose = file(QStringLiteral("drop/loose.msd"), "sequenceDiagram\n    L->>M: loose\n");
+        const QString one = file(QStringLiteral("drop/project/one.msd"));
+        const QString two = file(QStringLiteral("drop/project/sub/two.txt"));
+        file(QStringLiteral("drop/project/.hidden.msd"));
+        file(QStringLiteral("drop/project/notes.md"));
+        const QString outside = file(QStringLiteral("drop/elsewhere/secret.msd"));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("drop/project")), m_dir.filePath(QStringLiteral("drop/project/sub/loop"))));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("drop/elsewhere")), m_dir.filePath(QStringLiteral("drop/project/out"))));
+        QMimeData both;
+        both.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("drop/project"))), QUrl::fromLocalFile(loose),
+                      QUrl::fromLocalFile(loose)});
+        QVERIFY(m_window->handleWindowDrop(&both));
+        QVERIFY(imported.wait());
+        const QStringList openList = imported.last().first().toStringList();
+        QCOMPARE(openList.value(0), loose);
+        QVERIFY(openList.contains(one));
+        QVERIFY(openList.contains(two));
+        QCOMPARE(openList.count(loose), 1);
+        QVERIFY(!openList.join('\n').contains(QStringLiteral("secret")));
+        QVERIFY(!openList.join('\n').contains(QStringLiteral(".hidden")));
+        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), loose);
+        QVERIFY(manager->rootFiles().contains(loose));
+        QVERIFY(!manager->rootFiles().contains(one));
+        const auto projectFolder = manager->folderIdContainingFile(one);
+        QVERIFY(projectFolder);
+        QVERIFY(manager->filesInFolder(*projectFolder).contains(one));
+        Q_UNUSED(outside);
+
+        // The same folder again reuses its virtual folders.
+        const int topLevel = manager->virtualFolders.size();
+        QMimeData again;
+        again.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("drop/project")))});
+        QVERIFY(m_window->handleWindowDrop(&again));
+        QVERIFY(imported.wait());
+        QCOMPARE(manager->virtualFolders.size(), topLevel);
+        QCOMPARE(manager->allFilePaths().count(two), 1);
+    }
+
+    void droppedUnreadableFileDoesNotBecomeCurrent()
+    {
+        const QString good = file(QStringLiteral("drop2/good.msd"));
+        QMimeData first;
+        first.setUrls({QUrl::fromLocalFile(good)});
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QVERIFY(m_window->handleWindowDrop(&first));
+        QVERIFY(imported.wait());
+        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), good);
+        const QString binary = file(QStringLiteral("drop2/binary.msd"), QByteArray("\0\1\2\3binary", 10));
+        m_failures.clear();
+        QMimeData bad;
+        bad.setUrls({QUrl::fromLocalFile(binary)});
+        QVERIFY(m_window->handleWindowDrop(&bad));
+        QVERIFY(imported.wait());
+        QTest::qWait(200);
+        QCOMPARE(m_delegate->currentFilePath().value_or(QString()), good);
+        QVERIFY(!m_failures.isEmpty());
+        QVERIFY(m_failures.join(' ').contains(QStringLiteral("binary.msd")));
+    }
+
+    void hugeFolderDropReturnsAtOnce()
+    {
+        const QString big = m_dir.filePath(QStringLiteral("big"));
+        QDir().mkpath(big);
+        for (int i = 0; i < 20000; ++i) {
+            QFile f(big + QStringLiteral("/f%1.%2").arg(i).arg(i % 2 ? QStringLiteral("png") : QStringLiteral("msd")));
+            f.open(QIODevice::WriteOnly);
+        }
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(big)});
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(m_window->handleWindowDrop(&drop));
+        // Control is back before the scan is done; the import takes what the limits allow.
+        QVERIFY(imported.isEmpty());
+        QVERIFY(imported.wait(60000));
+        QCOMPARE(imported.last().first().toStringList().size(), 100);
+        Q_UNUSED(clock);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,147 @@
+// Scanning a folder from disk for diagram files and placing the result in the virtual folder
+// tree: extensions, hidden entries, depth and count limits, symbolic links (loops and links out
+// of the folder), nesting, and a second import that reuses what the first made.
+
+#include "app/AppDelegate.h"
+#include "platform/Preferences.h"
+#include "sidebar/FolderImporter.h"
+#include "sidebar/FolderScanner.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestFolderScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString touch(const QString &relative)
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("sequenceDiagram\n");
+        return path;
+    }
+
+    static QStringList relativePaths(const FolderScanner::Result &result)
+    {
+        QStringList paths;
+        for (const auto &file : result.files)
+            paths << file.relativePath.join('/');
+        paths.sort();
+        return paths;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void extensionsAndHiddenEntries()
+    {
+        for (const char *name : {"a.MSD", "b.txt", "c.sequence", "d.md", ".hidden.msd", "e", ".git/f.msd"})
+            touch(QStringLiteral("ext/") + QLatin1String(name));
+        const auto result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("ext")));
+        QCOMPARE(relativePaths(result), (QStringList{"a.MSD", "b.txt", "c.sequence"}));
+        QVERIFY(result.directories.isEmpty());
+    }
+
+    void depthLimit()
+    {
+        touch(QStringLiteral("deep/x/y/z/deep.msd"));
+        auto result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("deep")));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(result.directories, (QSet<QString>{"x", "x/y", "x/y/z"}));
+        touch(QStringLiteral("deep/x/y/ok.msd"));
+        result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("deep")));
+        QCOMPARE(relativePaths(result), QStringList{"x/y/ok.msd"});
+    }
+
+    void countLimit()
+    {
+        for (int i = 0; i < 150; ++i)
+            touch(QStringLiteral("many/f%1.msd").arg(i));
+        for (int i = 0; i < 150; ++i)
+            QDir().mkpath(m_dir.filePath(QStringLiteral("manydirs/d%1").arg(i)));
+        QCOMPARE(FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("many"))).files.size(), 100);
+        QCOMPARE(FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("manydirs"))).directories.size(), 100);
+        QVERIFY(FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("nothing-here"))).files.isEmpty());
+    }
+
+    void symbolicLinks()
+    {
+        touch(QStringLiteral("links/root/a.msd"));
+        touch(QStringLiteral("links/root/inner/b.msd"));
+        touch(QStringLiteral("links/outside/secret.msd"));
+        const QString root = m_dir.filePath(QStringLiteral("links/root"));
+        // A loop back to the folder, a link out of it, a link to a folder and to a file inside,
+        // and a broken link.
+        QVERIFY(QFile::link(root, root + QStringLiteral("/inner/loop")));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("links/outside")), root + QStringLiteral("/out")));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("links/outside/secret.msd")), root + QStringLiteral("/secret.msd")));
+        QVERIFY(QFile::link(root + QStringLiteral("/inner"), root + QStringLiteral("/alias")));
+        QVERIFY(QFile::link(root + QStringLiteral("/a.msd"), root + QStringLiteral("/same.msd")));
+        QVERIFY(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/broken.msd")));
+        const auto result = FolderScanner::scanFolderForDiagramFiles(root, 20, 100);
+        const QStringList files = relativePaths(result);
+        QVERIFY(!files.join(' ').contains(QStringLiteral("secret")));
+        QVERIFY(!result.directories.contains(QStringLiteral("out")));
+        QVERIFY(files.contains(QStringLiteral("a.msd")));
+        QVERIFY(files.contains(QStringLiteral("same.msd")));
+        QVERIFY(!files.contains(QStringLiteral("broken.msd")));
+        QVERIFY(result.directories.contains(QStringLiteral("inner")));
+        QVERIFY(result.directories.contains(QStringLiteral("alias")) || result.directories.contains(QStringLiteral("inner/loop")));
+        // Every folder is entered once, however deep the limit: b.msd appears once.
+        QCOMPARE(files.filter(QStringLiteral("b.msd")).size(), 1);
+    }
+
+    void importNestsAndReuses()
+    {
+        Preferences::standard().clear();
+        AppDelegate delegate;
+        touch(QStringLiteral("imp/proj/top.msd"));
+        const QString nested = touch(QStringLiteral("imp/proj/x/y/nested.msd"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("imp/proj/empty")));
+        const QString proj = m_dir.filePath(QStringLiteral("imp/proj"));
+        FolderImporter importer(&delegate);
+        VirtualFolderManager *manager = delegate.virtualFolderManager();
+        for (int round = 0; round < 2; ++round) {
+            const auto scan = FolderScanner::scanFolderForDiagramFiles(proj);
+            const auto top = importer.topLevelFolder(QStringLiteral("proj"));
+            QVERIFY(top);
+            QStringList imported;
+            importer.importScannedFiles(scan, *top, imported);
+            QCOMPARE(imported.size(), 2);
+            const auto x = FolderImporter::findChildFolderId(manager->virtualFolders, *top, QStringLiteral("x"));
+            QVERIFY(x);
+            const auto y = FolderImporter::findChildFolderId(manager->virtualFolders, *x, QStringLiteral("y"));
+            QVERIFY(y);
+            QCOMPARE(manager->filesInFolder(*y), QStringList{nested});
+            QVERIFY(FolderImporter::findChildFolderId(manager->virtualFolders, *top, QStringLiteral("empty")));
+            // Letter case counts.
+            QVERIFY(!FolderImporter::findChildFolderId(manager->virtualFolders, *top, QStringLiteral("X")));
+        }
+        int named = 0;
+        for (const VirtualFolder &folder : manager->virtualFolders)
+            named += folder.name == QLatin1String("proj");
+        QCOMPARE(named, 1);
+        QCOMPARE(manager->allFilePaths().count(nested), 1);
+        // The published tree and the stored one follow.
+        QCOMPARE(delegate.virtualFolders(), manager->virtualFolders);
+        QVERIFY(Preferences::standard().data(AppDelegate::virtualFoldersKey).contains("nested.msd"));
+    }
+
+    void depthOrder()
+    {
+        QVERIFY(FolderImporter::comparePathDepth(QStringLiteral("a"), QStringLiteral("a/b")));
+        QVERIFY(!FolderImporter::comparePathDepth(QStringLiteral("a/b"), QStringLiteral("c/d")));
+        QVERIFY(!FolderImporter::comparePathDepth(QStringLiteral("a//b/"), QStringLiteral("c/d")));
+    }
+};
+
+QTEST_MAIN(TestFolderScan)
+#include "tst_folderscan.moc"

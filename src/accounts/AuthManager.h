@@ -163,7 +163,7 @@ private:
                                      StateContinuation continuation);
     void resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error);
     void fetchUserInfo(OAuthProvider provider, Completion done);
-    void takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider);
+    std::optional<AuthError> takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider);
     void dropPendingAuthorization();
     bool refusesOtherUser(const QString &email);
     void completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,

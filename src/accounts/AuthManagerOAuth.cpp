@@ -99,9 +99,7 @@ void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
                 done(std::nullopt);
             return;
         }
-        takeOAuthState(*state, provider);
-        if (const auto stored = saveAuthState()) {
-            m_authState.reset();
+        if (const auto stored = takeOAuthState(*state, provider)) {
             fail(*stored);
             return;
         }
@@ -121,11 +119,17 @@ void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
     });
 }
 
-void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider)
+std::optional<AuthError> AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider)
 {
-    m_authState = state;
-    Preferences::standard().setValue(providerKey, providerName(provider));
     m_pendingAuthorizationRequest.reset();
+    m_authState = state;
+    // Without the keyring the tokens are not kept anywhere, and no session is recorded.
+    if (const auto error = saveAuthState()) {
+        m_authState.reset();
+        return error;
+    }
+    Preferences::standard().setValue(providerKey, providerName(provider));
+    return std::nullopt;
 }
 
 void AuthManager::performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
@@ -237,9 +241,7 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
                 fail(*error);
                 return;
             }
-            takeOAuthState(*tokens, provider);
-            if (const auto stored = saveAuthState()) {
-                m_authState.reset();
+            if (const auto stored = takeOAuthState(*tokens, provider)) {
                 fail(*stored);
                 return;
             }

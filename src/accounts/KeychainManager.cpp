@@ -1,5 +1,8 @@
 #include "accounts/KeychainManager.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -17,6 +20,28 @@ KeychainManager::Status statusOf(QKeychain::Error error)
     default:
         return KeychainManager::Status::failed;
     }
+}
+
+// Whether a Secret Service can answer at all: a session bus with the service running or
+// startable on demand.
+bool secretServiceReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+KeychainManager::Status classify(QKeychain::Error error)
+{
+    KeychainManager::Status status = statusOf(error);
+    if (status == KeychainManager::Status::failed && !secretServiceReachable())
+        status = KeychainManager::Status::unavailable;
+    return status;
 }
 
 // Runs a job to its end and gives its error.
@@ -41,7 +66,7 @@ std::optional<QByteArray> KeychainManager::load(const QString &account, Status *
     const QKeychain::Error error = run(job);
     m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
     if (status)
-        *status = statusOf(error);
+        *status = classify(error);
     if (error != QKeychain::NoError)
         return std::nullopt;
     return job.binaryData();
@@ -54,7 +79,7 @@ KeychainManager::Status KeychainManager::save(const QString &account, const QByt
     job.setBinaryData(data);
     const QKeychain::Error error = run(job);
     m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
-    return statusOf(error);
+    return classify(error);
 }
 
 KeychainManager::Status KeychainManager::remove(const QString &account) const
@@ -63,5 +88,5 @@ KeychainManager::Status KeychainManager::remove(const QString &account) const
     job.setKey(account);
     const QKeychain::Error error = run(job);
     m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
-    return statusOf(error);
+    return classify(error);
 }

@@ -11,6 +11,7 @@
 #include "fakes/FakeIdentityProvider.h"
 #include "platform/Preferences.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <memory>

@@ -135,6 +135,8 @@ public:
 
     // Injection points: the browser, the window sign-in is presented over, the Apple window.
     void setOpenURL(OpenURL open) { m_openURL = std::move(open); }
+    // Opens an address in the user's browser (the one set above).
+    bool openURL(const QUrl &url) const { return m_openURL && m_openURL(url); }
     void setWindowProvider(std::function<QWidget *()> provider) { m_windowProvider = std::move(provider); }
     void setAppleControllerFactory(AppleControllerFactory factory) { m_appleFactory = std::move(factory); }
     QNetworkAccessManager *network() const { return m_network; }

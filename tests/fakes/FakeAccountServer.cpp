@@ -1,5 +1,7 @@
 #include "fakes/FakeAccountServer.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 
 FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
@@ -36,6 +38,18 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
         if (!answerWithDevLink)
             return Answer::json({{QStringLiteral("ok"), true}});
         return Answer::json({{QStringLiteral("devLink"), m_lastLink}});
+    });
+    // A user's picture, as a profile's picture address would name it.
+    on("GET", QStringLiteral("/picture.png"), [](const QHttpServerRequest &) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor(200, 80, 40));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Answer answer;
+        answer.body = buffer.data();
+        answer.contentType = "image/png";
+        return answer;
     });
     on("GET", QStringLiteral("/api/auth/verify-github"), [this](const QHttpServerRequest &request) {
         const QUrlQuery query = request.query();

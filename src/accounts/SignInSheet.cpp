@@ -148,6 +148,7 @@ SignInSheet::SignInSheet(AuthManager *authManager, QWidget *parent)
     close->setIcon(accountSymbol(QStringLiteral("xmark.circle.fill"), QColor(174, 174, 178), 20));
     close->setIconSize(QSize(20, 20));
     close->setToolTip(QStringLiteral("Close"));
+    close->setFixedSize(close->sizeHint());
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
 
     connect(m_auth, &AuthManager::isLoadingChanged, this, &SignInSheet::followLoading);
@@ -237,7 +238,9 @@ QWidget *SignInSheet::buildProviderList()
     auto *terms = new QHBoxLayout;
     terms->setSpacing(4);
     terms->addStretch(1);
-    terms->addWidget(text(QStringLiteral("By continuing, you agree to our"), 11, QFont::Normal, QStringLiteral("#6e6e73"), page));
+    QLabel *agree = text(QStringLiteral("By continuing, you agree to our"), 11, QFont::Normal, QStringLiteral("#6e6e73"), page);
+    agree->setWordWrap(false);
+    terms->addWidget(agree);
     for (const QString &title : {QStringLiteral("Terms of Service"), QStringLiteral("Privacy Policy")}) {
         auto *link = new QPushButton(title, page);
         link->setFlat(true);
@@ -444,6 +447,11 @@ void SignInSheet::refresh()
     m_outlook->setVisible(isOutlookAddress(m_email));
     m_yahoo->setVisible(isYahooAddress(m_email));
     m_stack->setCurrentIndex(m_emailSent ? 1 : 0);
+    // The sheet takes the height of the screen it shows.
+    for (int i = 0; i < m_stack->count(); ++i) {
+        const QSizePolicy::Policy policy = i == m_stack->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_stack->widget(i)->setSizePolicy(policy, policy);
+    }
     adjustSize();
 }
 
@@ -458,7 +466,7 @@ void SignInSheet::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     if (auto *close = findChild<QToolButton *>(QStringLiteral("closeButton"))) {
-        close->move(width() - 20 - 16, 16);
+        close->move(width() - close->width() - 12, 12);
         close->raise();
     }
 }

@@ -102,6 +102,7 @@ UserAccountView::UserAccountView(AuthManager *authManager, QWidget *parent) : QD
     m_close->setIcon(accountSymbol(QStringLiteral("xmark.circle.fill"), QColor(140, 140, 145), 20));
     m_close->setIconSize(QSize(20, 20));
     m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setFixedSize(m_close->sizeHint());
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
 
     if (m_auth) {

@@ -5,6 +5,7 @@
 #include "fakes/FakeIdentityProvider.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -25,6 +26,13 @@ public:
             const QByteArray method = p.endsWith(QLatin1String("github")) ? "GET" : "POST";
             on(method, p, [this, p, method](const QHttpServerRequest &request) { return forward(method, p, request); });
         }
+        // What the e-mail would hold, for opening the link by hand.
+        on("GET", QStringLiteral("/debug/last-link"), [this](const QHttpServerRequest &) {
+            Answer answer;
+            answer.contentType = "text/plain";
+            answer.body = account.lastSignInLink().toUtf8();
+            return answer;
+        });
     }
 
 private:

@@ -132,7 +132,7 @@ void AvatarView::drawInitialsCircle(QPainter &painter, bool withText)
     const QRectF box(0, 0, m_diameter, m_diameter);
     const bool tab = m_variant == Variant::accountsTab;
     painter.setPen(Qt::NoPen);
-    QColor fill = tab ? palette().color(QPalette::Base) : kBlue;
+    QColor fill = tab ? palette().color(QPalette::Window) : kBlue;
     if (!tab)
         fill.setAlphaF(0.2);
     painter.setBrush(fill);

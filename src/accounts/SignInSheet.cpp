@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,10 +136,11 @@ SignInSheet::SignInSheet(AuthManager *authManager, QWidget *parent)
     setStyleSheet(QStringLiteral("#signInSheet { background: white; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    m_stack->addWidget(buildProviderList());
-    m_stack->addWidget(buildCheckEmail());
-    layout->addWidget(m_stack);
+    // One of the two screens shows; the sheet takes the height of that one.
+    m_providerList = buildProviderList();
+    m_checkEmail = buildCheckEmail();
+    layout->addWidget(m_providerList);
+    layout->addWidget(m_checkEmail);
 
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -446,12 +446,8 @@ void SignInSheet::refresh()
     m_gmail->setVisible(isGmailAddress(m_email));
     m_outlook->setVisible(isOutlookAddress(m_email));
     m_yahoo->setVisible(isYahooAddress(m_email));
-    m_stack->setCurrentIndex(m_emailSent ? 1 : 0);
-    // The sheet takes the height of the screen it shows.
-    for (int i = 0; i < m_stack->count(); ++i) {
-        const QSizePolicy::Policy policy = i == m_stack->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        m_stack->widget(i)->setSizePolicy(policy, policy);
-    }
+    m_providerList->setVisible(!m_emailSent);
+    m_checkEmail->setVisible(m_emailSent);
     adjustSize();
 }
 

@@ -8,7 +8,6 @@ class AuthManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The sign-in sheet: Apple, Google, Microsoft and GitHub buttons and an e-mail form that asks
@@ -74,7 +73,8 @@ private:
     bool m_github = false;
     QString m_errorMessage;
 
-    QStackedWidget *m_stack;
+    QWidget *m_providerList;
+    QWidget *m_checkEmail;
     QPushButton *m_appleButton;
     QPushButton *m_googleButton;
     QPushButton *m_azureButton;

@@ -14,6 +14,7 @@ UserAccountToolbarButton::UserAccountToolbarButton(AuthManager *authManager, QWi
     : QWidget(parent), m_auth(authManager)
 {
     setObjectName(QStringLiteral("accountToolbarItem"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
@@ -68,7 +69,8 @@ void UserAccountToolbarButton::refresh()
         m_signInButton->setEnabled(!(m_auth && m_auth->isLoading()));
         m_stack->setCurrentWidget(m_signInButton);
     }
-    updateGeometry();
+    // The item is as wide as what it shows now.
+    setFixedWidth(m_stack->currentWidget()->sizeHint().width());
 }
 
 bool UserAccountToolbarButton::eventFilter(QObject *watched, QEvent *event)

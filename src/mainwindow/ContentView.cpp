@@ -1,5 +1,9 @@
 #include "mainwindow/ContentView.h"
 
+#include "accounts/AuthManager.h"
+#include "accounts/SignInSheet.h"
+#include "accounts/UserAccountToolbarButton.h"
+#include "accounts/UserAccountView.h"
 #include "app/AppDelegate.h"
 #include "mainwindow/ToastView.h"
 
@@ -12,6 +16,7 @@
 #include <QSplitter>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolBar>
 
 ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
@@ -69,4 +74,60 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_zoomControls = new ZoomControlsToolbar(toolbar);
     toolbar->addWidget(m_zoomControls);
     m_zoomControls->setIndexWebView(m_diagramView);
+
+    // The account item sits at the trailing end of the toolbar.
+    auto *spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    AuthManager *auth = AuthManager::shared();
+    m_accountItem = new UserAccountToolbarButton(auth, toolbar);
+    toolbar->addWidget(m_accountItem);
+    connect(m_accountItem, &UserAccountToolbarButton::showSignInSheet, this, [this]() { setShowSignInSheet(true); });
+    connect(m_accountItem, &UserAccountToolbarButton::showUserAccountSheet, this,
+            [this]() { setShowUserAccountSheet(true); });
+    // Sign-ins that complete from an incoming link report their failure here.
+    connect(auth, &AuthManager::signInFailed, this, [this](const QString &message) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-in"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    });
+}
+
+SignInSheet *ContentView::signInSheet() const
+{
+    return m_signInSheet;
+}
+
+UserAccountView *ContentView::userAccountSheet() const
+{
+    return m_userAccountSheet;
+}
+
+void ContentView::setShowSignInSheet(bool show)
+{
+    if (!show) {
+        if (m_signInSheet)
+            m_signInSheet->close();
+        return;
+    }
+    if (m_signInSheet)
+        return;
+    m_signInSheet = new SignInSheet(AuthManager::shared(), this);
+    m_signInSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_signInSheet->open();
+}
+
+void ContentView::setShowUserAccountSheet(bool show)
+{
+    if (!show) {
+        if (m_userAccountSheet)
+            m_userAccountSheet->close();
+        return;
+    }
+    if (m_userAccountSheet)
+        return;
+    m_userAccountSheet = new UserAccountView(AuthManager::shared(), this);
+    m_userAccountSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_userAccountSheet->open();
 }

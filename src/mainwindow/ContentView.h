@@ -6,6 +6,9 @@
 #include <QPointer>
 
 class LocalHTMLWebView;
+class SignInSheet;
+class UserAccountToolbarButton;
+class UserAccountView;
 class QSplitter;
 class ZoomControlsToolbar;
 
@@ -19,6 +22,15 @@ public:
     LocalHTMLWebView *editorView() const { return m_editorView; }
     LocalHTMLWebView *diagramView() const { return m_diagramView; }
     ZoomControlsToolbar *zoomControls() const { return m_zoomControls; }
+    UserAccountToolbarButton *accountItem() const { return m_accountItem; }
+
+    // The two account sheets, shown while their flag is true; closing a sheet clears its flag.
+    bool showSignInSheet() const { return !m_signInSheet.isNull(); }
+    bool showUserAccountSheet() const { return !m_userAccountSheet.isNull(); }
+    void setShowSignInSheet(bool show);
+    void setShowUserAccountSheet(bool show);
+    SignInSheet *signInSheet() const;
+    UserAccountView *userAccountSheet() const;
 
     // Web view state shared with the two page views.
     QPointer<WebView> sidebarWebView;
@@ -32,4 +44,7 @@ private:
     LocalHTMLWebView *m_editorView;
     LocalHTMLWebView *m_diagramView;
     ZoomControlsToolbar *m_zoomControls;
+    UserAccountToolbarButton *m_accountItem;
+    QPointer<SignInSheet> m_signInSheet;
+    QPointer<UserAccountView> m_userAccountSheet;
 };

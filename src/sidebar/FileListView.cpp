@@ -166,6 +166,7 @@ FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
 
     if (AppDelegate *d = m_delegate) {
         connect(d, &AppDelegate::virtualFoldersChanged, this, [this]() {
+            m_treeChanged = true;
             rebuild();
             selectCurrentFile();
         });
@@ -277,12 +278,22 @@ void FileListView::rebuild()
         const QString query = searchText().toLower();
         items.removeIf([&query](const FileTreeItem &item) { return !FileListState::matches(item, query); });
     }
+    m_empty->setText(searchText().isEmpty() ? QStringLiteral("No recent files") : QStringLiteral("No matches found"));
+    m_stack->setCurrentWidget(items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_tree);
+    // A kept folder shows its whole subtree, so the same top-level entries of the same tree
+    // are the same rows: a keystroke that keeps them rebuilds nothing.
+    QStringList shown;
+    shown.reserve(items.size());
+    for (const FileTreeItem &item : std::as_const(items))
+        shown.append(item.id());
+    if (!m_treeChanged && shown == m_shownTopLevel)
+        return;
+    m_treeChanged = false;
+    m_shownTopLevel = shown;
     m_syncingView = true;
     m_model->setItems(items);
     applyExpansion({});
     m_syncingView = false;
-    m_empty->setText(searchText().isEmpty() ? QStringLiteral("No recent files") : QStringLiteral("No matches found"));
-    m_stack->setCurrentWidget(items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_tree);
     showSelectionInTree();
 }
 

@@ -81,7 +81,7 @@ AppDelegate::AppDelegate(QObject *parent)
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
 
-    m_virtualFolderManager->loadVirtualFolders(m_recentFiles);
+    m_virtualFolderManager->loadVirtualFolders();
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();

@@ -68,8 +68,22 @@ public:
     QStringList recentFiles() const { return m_recentFiles; }
     void setRecentFiles(const QStringList &files);
 
-    QList<VirtualFolder> virtualFolders() const { return m_virtualFolders; }
+    const QList<VirtualFolder> &virtualFolders() const { return m_virtualFolders; }
+    // Publishes the tree and writes the same list back into the manager, without saving.
     void setVirtualFolders(const QList<VirtualFolder> &folders);
+    // Publishes the manager's tree.
+    void publishVirtualFolders();
+    // Every path of the folder tree in tree order.
+    QStringList allVirtualFolderFilePaths() const;
+    // Removes a folder with everything in it from the sidebar; a file of it that is listed
+    // nowhere else any more loses its recovery copy; the current file inside it stops being current.
+    void removeVirtualFolder(const QUuid &folderId);
+    // Copies `recentFiles` into the recent files manager and stores it.
+    void saveRecentFiles();
+    // Places a file at root level of the sidebar (nothing when the tree already holds it).
+    void addFileToSidebar(const QString &path);
+    // Where the last load kept an unreadable stored folder tree, with the reason.
+    std::optional<QString> virtualFolderLoadProblem() const;
 
     QSet<QString> modifiedFiles() const;
     void setModifiedFiles(const QSet<QString> &files);
@@ -159,6 +173,9 @@ public:
     //    sidebar, and the window title follows. The result is true.
     // The file that is already current is not read again (true).
     bool openDocumentAtPath(const QString &path);
+    // A file just written as a new document: nothing kept for an earlier file at that path
+    // comes back over it, and it opens.
+    void openNewlyCreatedFile(const QString &path);
     // Writes the recovery copy of the current file (or of the untitled document) now when it
     // has unsaved text; the pending delayed write is no longer needed.
     void writeRecoveryCopyNow();

@@ -25,22 +25,26 @@ void AppDelegate::newFromTemplate(const QString &text, const QString &fileName)
     setRecentFiles(m_recentFilesManager->recentFiles());
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->createNewFileFromTemplate(text, fileName, [self](const QString &path, const QString &) {
-        if (!self)
-            return;
-        // The file was just written with the new text: nothing kept for an earlier file of that
-        // name may come back over it.
-        const QString absolute = QFileInfo(path).absoluteFilePath();
-        self->m_latestEditorText.remove(absolute);
-        RecoveryFileManager::deleteRecoveryFile(absolute);
-        self->clearContentStorage(absolute);
-        self->markFileUnmodified(absolute);
-        if (self->m_currentFilePath == absolute) {
-            // Written over the current file: it is shown afresh.
-            self->m_currentFilePath.reset();
-            self->m_untitledText.reset();
-        }
-        self->openDocumentAtPath(absolute);
+        if (self)
+            self->openNewlyCreatedFile(path);
     });
+}
+
+void AppDelegate::openNewlyCreatedFile(const QString &path)
+{
+    // The file was just written with the new text: nothing kept for an earlier file of that
+    // name may come back over it.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_latestEditorText.remove(absolute);
+    RecoveryFileManager::deleteRecoveryFile(absolute);
+    clearContentStorage(absolute);
+    markFileUnmodified(absolute);
+    if (m_currentFilePath == absolute) {
+        // Written over the current file: it is shown afresh.
+        m_currentFilePath.reset();
+        m_untitledText.reset();
+    }
+    openDocumentAtPath(absolute);
 }
 
 void AppDelegate::openFile()

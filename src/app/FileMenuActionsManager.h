@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
+#include <optional>
 
 class AppDelegate;
 
@@ -12,4 +14,8 @@ class FileMenuActionsManager : public QObject
 public:
     explicit FileMenuActionsManager(QObject *parent = nullptr);
     QPointer<AppDelegate> appDelegate;
+
+    // Asks where to create a new document; once made it joins the sidebar (at root level, or in
+    // the given folder) and becomes the current file. Returns at once.
+    void newDocument(const std::optional<QUuid> &folderId = std::nullopt);
 };

@@ -8,11 +8,13 @@
 #include "mainwindow/ToastView.h"
 
 #include "app/MenuManager.h"
+#include "sidebar/FileListView.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/ZoomControlsToolbar.h"
 
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QCoreApplication>
 #include <QMenu>
@@ -29,13 +31,24 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
     m_splitter->setChildrenCollapsible(false);
     const auto index = WebViewBinding::to(&indexWebView);
     const auto sidebar = WebViewBinding::to(&sidebarWebView);
+    // The left column: the file list above the editor.
+    m_leftColumn = new QSplitter(Qt::Vertical, m_splitter);
+    m_leftColumn->setObjectName(QStringLiteral("leftColumn"));
+    m_leftColumn->setChildrenCollapsible(false);
+    m_fileList = new FileListView(AppDelegate::shared(), m_leftColumn);
+    m_fileList->setMinimumHeight(120);
     m_editorView = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
-                                        sidebar, m_splitter);
+                                        sidebar, m_leftColumn);
+    m_leftColumn->addWidget(m_fileList);
+    m_leftColumn->addWidget(m_editorView);
+    m_leftColumn->setStretchFactor(0, 0);
+    m_leftColumn->setStretchFactor(1, 1);
+    m_leftColumn->setSizes({300, 460});
     m_diagramView = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
                                          sidebar, m_splitter);
     m_editorView->setMinimumWidth(220);
     m_diagramView->setMinimumWidth(300);
-    m_splitter->addWidget(m_editorView);
+    m_splitter->addWidget(m_leftColumn);
     m_splitter->addWidget(m_diagramView);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -54,6 +67,15 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
         connect(delegate, &AppDelegate::modifiedFilesChanged, this, updateTitle);
         connect(delegate, &AppDelegate::untitledTextChanged, this, updateTitle);
         updateTitle();
+        // A folder tree that could not be read was kept aside; the user hears of it once.
+        if (const auto problem = delegate->virtualFolderLoadProblem()) {
+            QPointer<AppDelegate> weak(delegate);
+            const QString text = *problem;
+            QTimer::singleShot(0, this, [weak, text]() {
+                if (weak)
+                    weak->reportFailure(text);
+            });
+        }
     }
 
     MenuManager::populateMenuBar(menuBar());

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class FileListView;
 class LocalHTMLWebView;
 class SignInSheet;
 class UserAccountToolbarButton;
@@ -12,7 +13,7 @@ class UserAccountView;
 class QSplitter;
 class ZoomControlsToolbar;
 
-// The main window: the editor page beside the diagram page.
+// The main window: the file list above the editor page, beside the diagram page.
 class ContentView : public QMainWindow
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     void setShowUserAccountSheet(bool show);
     SignInSheet *signInSheet() const;
     UserAccountView *userAccountSheet() const;
+    FileListView *fileList() const { return m_fileList; }
 
     // Web view state shared with the two page views.
     QPointer<WebView> sidebarWebView;
@@ -41,6 +43,8 @@ signals:
 
 private:
     QSplitter *m_splitter;
+    QSplitter *m_leftColumn;
+    FileListView *m_fileList;
     LocalHTMLWebView *m_editorView;
     LocalHTMLWebView *m_diagramView;
     ZoomControlsToolbar *m_zoomControls;

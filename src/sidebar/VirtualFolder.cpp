@@ -4,31 +4,70 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cctype>
+#include <cstdio>
+
 namespace {
 
-bool sameText(const QString &a, const QString &b)
+void writeString(QByteArray &out, const QString &text)
 {
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '/': out.append("\\/"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (u < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+                out.append(escaped);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
 }
 
-QJsonObject encodeFolder(const VirtualFolder &folder);
+void writeFolder(QByteArray &out, const VirtualFolder &folder);
 
-QJsonObject encodeItem(const FileTreeItem &item)
+void writeItem(QByteArray &out, const FileTreeItem &item)
 {
-    if (item.isFile())
-        return QJsonObject{{QStringLiteral("file"), QJsonObject{{QStringLiteral("_0"), item.path()}}}};
-    return QJsonObject{{QStringLiteral("folder"), QJsonObject{{QStringLiteral("_0"), encodeFolder(item.folderRef())}}}};
+    if (item.isFile()) {
+        out.append("{\"file\":{\"_0\":");
+        writeString(out, item.path());
+    } else {
+        out.append("{\"folder\":{\"_0\":");
+        writeFolder(out, item.folderRef());
+    }
+    out.append("}}");
 }
 
-QJsonObject encodeFolder(const VirtualFolder &folder)
+void writeFolder(QByteArray &out, const VirtualFolder &folder)
 {
-    QJsonArray children;
-    for (const FileTreeItem &item : folder.children)
-        children.append(encodeItem(item));
-    return QJsonObject{{QStringLiteral("id"), uuidText(folder.id)},
-                       {QStringLiteral("name"), folder.name},
-                       {QStringLiteral("children"), children},
-                       {QStringLiteral("isExpanded"), folder.isExpanded}};
+    out.append("{\"id\":");
+    writeString(out, uuidText(folder.id));
+    out.append(",\"name\":");
+    writeString(out, folder.name);
+    out.append(",\"children\":[");
+    bool first = true;
+    for (const FileTreeItem &item : folder.children) {
+        if (!first)
+            out.append(',');
+        first = false;
+        writeItem(out, item);
+    }
+    out.append("],\"isExpanded\":");
+    out.append(folder.isExpanded ? "true" : "false");
+    out.append('}');
 }
 
 struct DecodeError
@@ -37,6 +76,23 @@ struct DecodeError
 };
 
 VirtualFolder decodeFolder(const QJsonValue &value);
+
+// 8-4-4-4-12 hexadecimal digits of either case, joined by hyphens.
+bool isUuidText(const QString &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const QChar c = text.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != QLatin1Char('-'))
+                return false;
+        } else if (!std::isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 FileTreeItem decodeItem(const QJsonValue &value)
 {
@@ -71,11 +127,10 @@ VirtualFolder decodeFolder(const QJsonValue &value)
     if (!id.isString() || !name.isString() || !children.isArray() || !expanded.isBool())
         throw DecodeError{QStringLiteral("A folder needs id, name, children and isExpanded.")};
     const QString idText = id.toString();
-    const QUuid uuid = QUuid::fromString(idText);
-    if (uuid.isNull() || idText.size() != 36)
+    if (!isUuidText(idText))
         throw DecodeError{QStringLiteral("Invalid UUID string: ") + idText};
     VirtualFolder folder;
-    folder.id = uuid;
+    folder.id = QUuid::fromString(idText);
     folder.name = name.toString();
     folder.isExpanded = expanded.toBool();
     for (const QJsonValue &child : children.toArray())
@@ -90,14 +145,58 @@ QString uuidText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+bool sameText(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    // Two different texts of plain ASCII are never equivalent; only others need normalising.
+    auto ascii = [](const QString &t) {
+        for (const QChar c : t)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b))
+        return false;
+    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+FileTreeItem FileTreeItem::file(const QString &path)
+{
+    FileTreeItem item;
+    item.m_path = path;
+    return item;
+}
+
 FileTreeItem FileTreeItem::folder(const VirtualFolder &folder)
 {
-    return FileTreeItem{std::make_shared<VirtualFolder>(folder.clone())};
+    FileTreeItem item;
+    item.m_folder = std::make_unique<VirtualFolder>(folder);
+    return item;
 }
+
+FileTreeItem::FileTreeItem(const FileTreeItem &other)
+    : m_path(other.m_path), m_folder(other.m_folder ? std::make_unique<VirtualFolder>(*other.m_folder) : nullptr)
+{
+}
+
+FileTreeItem::FileTreeItem(FileTreeItem &&other) noexcept = default;
+
+FileTreeItem &FileTreeItem::operator=(const FileTreeItem &other)
+{
+    if (this != &other) {
+        FileTreeItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+FileTreeItem &FileTreeItem::operator=(FileTreeItem &&other) noexcept = default;
+FileTreeItem::~FileTreeItem() = default;
 
 QString FileTreeItem::id() const
 {
-    return isFile() ? path() : uuidText(folderRef().id);
+    return isFile() ? m_path : uuidText(m_folder->id);
 }
 
 bool FileTreeItem::operator==(const FileTreeItem &other) const
@@ -105,33 +204,29 @@ bool FileTreeItem::operator==(const FileTreeItem &other) const
     if (isFile() != other.isFile())
         return false;
     if (isFile())
-        return sameText(path(), other.path());
-    return folderRef() == other.folderRef();
+        return sameText(m_path, other.m_path);
+    return *m_folder == *other.m_folder;
 }
 
 bool VirtualFolder::operator==(const VirtualFolder &other) const
 {
-    return id == other.id && sameText(name, other.name) && isExpanded == other.isExpanded
+    return id == other.id && isExpanded == other.isExpanded && sameText(name, other.name)
            && children == other.children;
-}
-
-VirtualFolder VirtualFolder::clone() const
-{
-    VirtualFolder copy{id, name, {}, isExpanded};
-    for (const FileTreeItem &item : children)
-        copy.children.append(item.isFile() ? item : FileTreeItem::folder(item.folderRef()));
-    return copy;
 }
 
 QByteArray encodeVirtualFolders(const QList<VirtualFolder> &folders)
 {
-    QJsonArray array;
-    for (const VirtualFolder &folder : folders)
-        array.append(encodeFolder(folder));
-    // Escape "/" as "\/" like the original stored form; readers accept both.
-    QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    json.replace("/", "\\/");
-    return json;
+    QByteArray out;
+    out.append('[');
+    bool first = true;
+    for (const VirtualFolder &folder : folders) {
+        if (!first)
+            out.append(',');
+        first = false;
+        writeFolder(out, folder);
+    }
+    out.append(']');
+    return out;
 }
 
 std::optional<QList<VirtualFolder>> decodeVirtualFolders(const QByteArray &data, QString *error)

@@ -6,26 +6,39 @@
 #include <QUuid>
 #include <memory>
 #include <optional>
-#include <variant>
 
 struct VirtualFolder;
 
-// One node of the virtual folder tree: a nested folder or a file's absolute path.
-struct FileTreeItem
+// One node of the virtual folder tree: a nested folder or a file's absolute path. A plain value:
+// copying an item copies the folder's whole subtree.
+class FileTreeItem
 {
-    std::variant<std::shared_ptr<VirtualFolder>, QString> value;
-
-    static FileTreeItem file(const QString &path) { return FileTreeItem{path}; }
+public:
+    static FileTreeItem file(const QString &path);
     static FileTreeItem folder(const VirtualFolder &folder);
 
-    bool isFile() const { return std::holds_alternative<QString>(value); }
-    bool isFolder() const { return !isFile(); }
-    QString path() const { return isFile() ? std::get<QString>(value) : QString(); }
-    VirtualFolder &folderRef() const { return *std::get<std::shared_ptr<VirtualFolder>>(value); }
+    FileTreeItem(const FileTreeItem &other);
+    FileTreeItem(FileTreeItem &&other) noexcept;
+    FileTreeItem &operator=(const FileTreeItem &other);
+    FileTreeItem &operator=(FileTreeItem &&other) noexcept;
+    ~FileTreeItem();
+
+    bool isFile() const { return !m_folder; }
+    bool isFolder() const { return bool(m_folder); }
+    // The path of a file item; empty for a folder.
+    const QString &path() const { return m_path; }
+    VirtualFolder &folderRef() { return *m_folder; }
+    const VirtualFolder &folderRef() const { return *m_folder; }
     // The folder's UUID text for folders, the path for files.
     QString id() const;
 
+    // Same case and equal payloads; texts compare by canonical equivalence.
     bool operator==(const FileTreeItem &other) const;
+
+private:
+    FileTreeItem() = default;
+    QString m_path;
+    std::unique_ptr<VirtualFolder> m_folder;
 };
 
 // A user-defined folder; a top-level folder with an empty name holds the root files.
@@ -37,12 +50,14 @@ struct VirtualFolder
     bool isExpanded = true;
 
     bool operator==(const VirtualFolder &other) const;
-    // Deep copy (children of nested folders are shared pointers).
-    VirtualFolder clone() const;
 };
 
-// The stored form under "com.orvinta.virtualFolders": compact UTF-8 JSON.
+// The stored form under "com.orvinta.virtualFolders": compact UTF-8 JSON, members of a folder in
+// the order id, name, children, isExpanded; "/" written as "\/".
 QByteArray encodeVirtualFolders(const QList<VirtualFolder> &folders);
 // All or nothing: any error anywhere yields nullopt and `error` describes it.
 std::optional<QList<VirtualFolder>> decodeVirtualFolders(const QByteArray &data, QString *error = nullptr);
+// Canonical text of an id: 36 characters, upper-case hexadecimal digits.
 QString uuidText(const QUuid &id);
+// Text equality by canonical equivalence (a precomposed and a decomposed letter are equal).
+bool sameText(const QString &a, const QString &b);

@@ -1,47 +1,144 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include "app/ConsoleLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 
-bool containsFile(const QList<FileTreeItem> &items, const QString &path)
+const QString changeNotification = QStringLiteral("com.orvinta.recentFilesDidChange");
+
+// Forward, pre-order search for a folder by id.
+VirtualFolder *findForward(QList<FileTreeItem> &items, const QUuid &id)
 {
-    for (const FileTreeItem &item : items)
-        if (item.isFile() && item.path() == path)
+    for (FileTreeItem &item : items) {
+        if (!item.isFolder())
+            continue;
+        VirtualFolder &folder = item.folderRef();
+        if (folder.id == id)
+            return &folder;
+        if (VirtualFolder *found = findForward(folder.children, id))
+            return found;
+    }
+    return nullptr;
+}
+
+const VirtualFolder *findForward(const QList<FileTreeItem> &items, const QUuid &id)
+{
+    return findForward(const_cast<QList<FileTreeItem> &>(items), id);
+}
+
+// Backward search for the list holding a folder with the id; gives the list and the index.
+bool findFolderBackward(QList<FileTreeItem> &items, const QUuid &id, QList<FileTreeItem> *&list, qsizetype &index)
+{
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        FileTreeItem &item = items[i];
+        if (!item.isFolder())
+            continue;
+        if (item.folderRef().id == id) {
+            list = &items;
+            index = i;
             return true;
+        }
+        if (findFolderBackward(item.folderRef().children, id, list, index))
+            return true;
+    }
     return false;
 }
 
-// Marks every folder on the way down to `path` expanded; true when the path was found below.
-bool expandChain(VirtualFolder &folder, const QString &path)
+// Backward search for a file entry; removes the first met (the last in tree order).
+bool removeFileBackward(QList<FileTreeItem> &items, const QString &path)
 {
-    if (containsFile(folder.children, path)) {
-        folder.isExpanded = true;
-        return true;
-    }
-    for (FileTreeItem &item : folder.children) {
-        if (item.isFolder() && expandChain(item.folderRef(), path)) {
-            folder.isExpanded = true;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        FileTreeItem &item = items[i];
+        if (item.isFile()) {
+            if (sameText(item.path(), path)) {
+                items.removeAt(i);
+                return true;
+            }
+        } else if (removeFileBackward(item.folderRef().children, path)) {
             return true;
         }
     }
     return false;
 }
 
-std::optional<QUuid> findHolder(const QList<FileTreeItem> &items, const QString &path)
+bool holdsFileDirectly(const VirtualFolder &folder, const QString &path)
+{
+    for (const FileTreeItem &item : folder.children)
+        if (item.isFile() && sameText(item.path(), path))
+            return true;
+    return false;
+}
+
+std::optional<QUuid> holderForward(const QList<FileTreeItem> &items, const QString &path)
 {
     for (const FileTreeItem &item : items) {
         if (!item.isFolder())
             continue;
         const VirtualFolder &folder = item.folderRef();
-        if (containsFile(folder.children, path))
+        if (holdsFileDirectly(folder, path))
             return folder.id;
-        if (auto nested = findHolder(folder.children, path))
+        if (auto nested = holderForward(folder.children, path))
             return nested;
     }
     return std::nullopt;
+}
+
+// Ids of the folders enclosing the first entry of the path, outermost first.
+bool enclosingIds(const QList<FileTreeItem> &items, const QString &path, QList<QUuid> &chain)
+{
+    for (const FileTreeItem &item : items) {
+        if (item.isFile()) {
+            if (sameText(item.path(), path))
+                return true;
+            continue;
+        }
+        chain.append(item.folderRef().id);
+        if (enclosingIds(item.folderRef().children, path, chain))
+            return true;
+        chain.removeLast();
+    }
+    return false;
+}
+
+// The top-level folders as folder items, so one recursive step edits every level alike.
+QList<FileTreeItem> wrap(QList<VirtualFolder> folders)
+{
+    QList<FileTreeItem> items;
+    items.reserve(folders.size());
+    for (VirtualFolder &folder : folders)
+        items.append(FileTreeItem::folder(std::move(folder)));
+    return items;
+}
+
+QList<VirtualFolder> unwrap(QList<FileTreeItem> items)
+{
+    QList<VirtualFolder> folders;
+    folders.reserve(items.size());
+    for (FileTreeItem &item : items)
+        if (item.isFolder())
+            folders.append(std::move(item.folderRef()));
+    return folders;
+}
+
+// Blanks and tabs at both ends go; line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -51,51 +148,281 @@ VirtualFolderManager::VirtualFolderManager(const QString &key, QObject *parent)
 {
 }
 
-void VirtualFolderManager::loadVirtualFolders(const QStringList &recentFiles)
+QString VirtualFolderManager::setAsideDirectory()
 {
-    Q_UNUSED(recentFiles);
-    Preferences &prefs = Preferences::standard();
-    if (!prefs.contains(m_key)) {
-        consoleLog(QStringLiteral("📁 loadVirtualFolders: No virtual folders found, initializing from recent files"));
-        virtualFolders.clear();
-        saveVirtualFolders();
-        return;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void VirtualFolderManager::keepUnreadableValueAside(const QByteArray &data, const QString &reason)
+{
+    const QString dir = setAsideDirectory();
+    QDir().mkpath(dir);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString location = dir + QStringLiteral("/virtual-folders-unreadable-") + stamp + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(location); ++n)
+        location = dir + QStringLiteral("/virtual-folders-unreadable-") + stamp + QLatin1Char('-') + QString::number(n)
+                   + QStringLiteral(".json");
+    QString error;
+    if (!writeFileAtomically(location, data, &error)) {
+        // No file could be written: the value stays in the preferences under a second key.
+        location = m_key + QStringLiteral(".unreadable");
+        Preferences::standard().setData(location, data);
     }
-    const auto decoded = decodeVirtualFolders(prefs.data(m_key));
-    virtualFolders = decoded.value_or(QList<VirtualFolder>{});
-    consoleLog(QStringLiteral("📁 loadVirtualFolders: Loaded %1 virtual folders from UserDefaults")
-                   .arg(virtualFolders.size()));
+    m_setAside = SetAside{location, reason};
+    consoleLog(QStringLiteral("⚠️ loadVirtualFolders: The stored folders could not be read (") + reason
+               + QStringLiteral("); kept them at ") + location);
+}
+
+void VirtualFolderManager::loadVirtualFolders()
+{
+    m_setAside.reset();
+    Preferences &prefs = Preferences::standard();
+    if (prefs.contains(m_key)) {
+        const QByteArray data = prefs.data(m_key);
+        QString reason;
+        if (auto decoded = decodeVirtualFolders(data, &reason)) {
+            virtualFolders = std::move(*decoded);
+            consoleLog(QStringLiteral("📁 loadVirtualFolders: Loaded %1 virtual folders from UserDefaults")
+                           .arg(virtualFolders.size()));
+            return;
+        }
+        keepUnreadableValueAside(data, reason);
+    }
+    consoleLog(QStringLiteral("📁 loadVirtualFolders: No virtual folders found, initializing from recent files"));
+    virtualFolders.clear();
+    saveVirtualFolders();
 }
 
 void VirtualFolderManager::saveVirtualFolders()
 {
     Preferences::standard().setData(m_key, encodeVirtualFolders(virtualFolders));
-    NotificationCenter::defaultCenter().post(QStringLiteral("com.orvinta.recentFilesDidChange"));
+    NotificationCenter::defaultCenter().post(changeNotification);
 }
 
-void VirtualFolderManager::expandParentFolders(const QString &path)
+QStringList VirtualFolderManager::rootFiles() const
 {
-    bool found = false;
-    for (VirtualFolder &folder : virtualFolders) {
-        if (expandChain(folder, path)) {
-            found = true;
-            break;
+    QStringList paths;
+    for (const VirtualFolder &folder : virtualFolders) {
+        if (!folder.name.isEmpty())
+            continue;
+        for (const FileTreeItem &item : folder.children)
+            if (item.isFile())
+                paths.append(item.path());
+        break;
+    }
+    return paths;
+}
+
+void VirtualFolderManager::collectFilePaths(const QList<FileTreeItem> &items, QStringList &paths)
+{
+    for (const FileTreeItem &item : items) {
+        if (item.isFile())
+            paths.append(item.path());
+        else
+            collectFilePaths(item.folderRef().children, paths);
+    }
+}
+
+QStringList VirtualFolderManager::allFilePaths() const
+{
+    QStringList paths;
+    for (const VirtualFolder &folder : virtualFolders)
+        collectFilePaths(folder.children, paths);
+    return paths;
+}
+
+QStringList VirtualFolderManager::filesInFolder(const QUuid &folderId) const
+{
+    for (const VirtualFolder &top : virtualFolders) {
+        const VirtualFolder *found = top.id == folderId ? &top : findForward(top.children, folderId);
+        if (found) {
+            QStringList paths;
+            collectFilePaths(found->children, paths);
+            return paths;
         }
     }
-    if (!found) {
-        consoleLog(QStringLiteral("📁 expandParentFolders: File is not in any virtual folder: ") + path);
-        return;
-    }
-    saveVirtualFolders();
+    return {};
 }
 
 std::optional<QUuid> VirtualFolderManager::folderIdContainingFile(const QString &path) const
 {
-    for (const VirtualFolder &folder : virtualFolders)
-        if (containsFile(folder.children, path))
+    for (const VirtualFolder &folder : virtualFolders) {
+        if (holdsFileDirectly(folder, path))
             return folder.id;
-    for (const VirtualFolder &folder : virtualFolders)
-        if (auto nested = findHolder(folder.children, path))
+        if (auto nested = holderForward(folder.children, path))
             return nested;
+    }
     return std::nullopt;
+}
+
+void VirtualFolderManager::addFile(const QString &path, QStringList &recentFiles,
+                                   const std::function<void(const QString &)> &fileCallback,
+                                   const std::function<void()> &saveCallback)
+{
+    if (folderIdContainingFile(path))
+        return;
+    VirtualFolder *root = nullptr;
+    for (VirtualFolder &folder : virtualFolders) {
+        if (folder.name.isEmpty()) {
+            root = &folder;
+            break;
+        }
+    }
+    if (!root) {
+        virtualFolders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
+        root = &virtualFolders.last();
+    }
+    root->children.append(FileTreeItem::file(path));
+    saveVirtualFolders();
+    if (recentFiles.removeAll(path) > 0 && saveCallback)
+        saveCallback();
+    if (fileCallback)
+        fileCallback(path);
+    consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
+}
+
+void VirtualFolderManager::moveFile(const QString &path, const QUuid &targetFolderId, QStringList &recentFiles,
+                                    const std::function<void(const QString &)> &fileCallback,
+                                    const std::function<void()> &saveCallback)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    VirtualFolder *target = findForward(items, targetFolderId);
+    if (!target) {
+        consoleLog(QStringLiteral("❌ Folder not found: ") + uuidText(targetFolderId));
+        return;
+    }
+    if (!holdsFileDirectly(*target, path)) {
+        target->children.append(FileTreeItem::file(path));
+        virtualFolders = unwrap(std::move(items));
+        if (recentFiles.removeAll(path) > 0 && saveCallback)
+            saveCallback();
+        if (fileCallback)
+            fileCallback(path);
+    }
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::removeFile(const QString &path)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    if (!removeFileBackward(items, path))
+        return;
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::createFolder(const QString &name, const std::optional<QUuid> &parentId)
+{
+    VirtualFolder folder{QUuid::createUuid(), name, {}, true};
+    if (!parentId) {
+        virtualFolders.append(std::move(folder));
+        saveVirtualFolders();
+        return;
+    }
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    VirtualFolder *parent = findForward(items, *parentId);
+    if (!parent)
+        return;
+    parent->children.append(FileTreeItem::folder(std::move(folder)));
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::renameFolder(const QUuid &folderId, const QString &newName)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    VirtualFolder *folder = findForward(items, folderId);
+    if (!folder)
+        return;
+    folder->name = trimBlanks(newName);
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::setFolderExpanded(const QUuid &folderId, bool expanded)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    VirtualFolder *folder = findForward(items, folderId);
+    if (!folder)
+        return;
+    folder->isExpanded = expanded;
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::expandParentFolders(const QString &path)
+{
+    QList<QUuid> chain;
+    if (!enclosingIds(wrap(virtualFolders), path, chain)) {
+        consoleLog(QStringLiteral("📂 File not found in any folder: ") + path);
+        return;
+    }
+    QStringList ids;
+    for (const QUuid &id : chain) {
+        setFolderExpanded(id, true);
+        ids.append(QLatin1Char('"') + uuidText(id) + QLatin1Char('"'));
+    }
+    consoleLog(QStringLiteral("📂 Expanded parent folders for file: ") + path + QStringLiteral(", path: [")
+               + ids.join(QStringLiteral(", ")) + QLatin1Char(']'));
+}
+
+void VirtualFolderManager::deleteFolder(const QUuid &folderId, const std::optional<QString> &currentFilePath,
+                                        const std::function<void(const QString &)> &perFileCallback,
+                                        const std::function<void()> &currentFileCallback)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    QList<FileTreeItem> *list = nullptr;
+    qsizetype index = -1;
+    if (!findFolderBackward(items, folderId, list, index))
+        return;
+    QStringList paths;
+    collectFilePaths((*list)[index].folderRef().children, paths);
+    bool currentNoted = false;
+    for (const QString &path : paths) {
+        if (currentFilePath && sameText(*currentFilePath, path)) {
+            currentNoted = true;
+            consoleLog(QStringLiteral("⚠️ Current file is in deleted folder: ") + path);
+        }
+        if (perFileCallback)
+            perFileCallback(path);
+    }
+    list->removeAt(index);
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
+    consoleLog(QStringLiteral("🗑️ Deleted virtual folder: ") + uuidText(folderId));
+    if (currentNoted && currentFileCallback)
+        currentFileCallback();
+}
+
+void VirtualFolderManager::removeFolder(const QUuid &folderId)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    QList<FileTreeItem> *list = nullptr;
+    qsizetype index = -1;
+    if (findFolderBackward(items, folderId, list, index)) {
+        list->removeAt(index);
+        virtualFolders = unwrap(std::move(items));
+    }
+    saveVirtualFolders();
+}
+
+void VirtualFolderManager::moveFolder(const QUuid &folderId, const QUuid &targetFolderId)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    QList<FileTreeItem> *list = nullptr;
+    qsizetype index = -1;
+    if (!findFolderBackward(items, folderId, list, index)) {
+        consoleLog(QStringLiteral("❌ Folder to move not found: ") + uuidText(folderId));
+        return;
+    }
+    FileTreeItem moved = list->takeAt(index);
+    VirtualFolder *target = findForward(items, targetFolderId);
+    if (!target) {
+        // The target is the folder itself, lies inside it or is gone: the tree stays as it was.
+        consoleLog(QStringLiteral("❌ Folder not found: ") + uuidText(targetFolderId));
+        return;
+    }
+    target->children.append(std::move(moved));
+    virtualFolders = unwrap(std::move(items));
+    saveVirtualFolders();
 }

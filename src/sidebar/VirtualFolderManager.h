@@ -4,24 +4,63 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-// Owner of the virtual folder tree and its stored form under one preference key.
+// Owner of the virtual folder tree and its stored form under one preference key. Every edit
+// stores the whole tree at once and posts "com.orvinta.recentFilesDidChange". Main thread only.
 class VirtualFolderManager : public QObject
 {
     Q_OBJECT
 public:
     explicit VirtualFolderManager(const QString &key, QObject *parent = nullptr);
 
+    QString virtualFoldersKey() const { return m_key; }
     QString key() const { return m_key; }
-    // Assigning does not save; edit operations save.
+    // The top-level folders. Assigning does not save; edit operations save.
     QList<VirtualFolder> virtualFolders;
 
-    void loadVirtualFolders(const QStringList &recentFiles);
+    // Replaces the tree with the stored one. Nothing stored: a fresh tree, stored at once. A
+    // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`).
+    void loadVirtualFolders();
     void saveVirtualFolders();
+
+    void setFolderExpanded(const QUuid &folderId, bool expanded);
     void expandParentFolders(const QString &path);
+    void removeFile(const QString &path);
+    void moveFile(const QString &path, const QUuid &targetFolderId, QStringList &recentFiles,
+                  const std::function<void(const QString &)> &fileCallback, const std::function<void()> &saveCallback);
+    void addFile(const QString &path, QStringList &recentFiles, const std::function<void(const QString &)> &fileCallback,
+                 const std::function<void()> &saveCallback);
+    QStringList rootFiles() const;
+    void renameFolder(const QUuid &folderId, const QString &newName);
+    QStringList filesInFolder(const QUuid &folderId) const;
+    void deleteFolder(const QUuid &folderId, const std::optional<QString> &currentFilePath,
+                      const std::function<void(const QString &)> &perFileCallback,
+                      const std::function<void()> &currentFileCallback);
+    void moveFolder(const QUuid &folderId, const QUuid &targetFolderId);
+    void removeFolder(const QUuid &folderId);
+    void createFolder(const QString &name, const std::optional<QUuid> &parentId = std::nullopt);
     std::optional<QUuid> folderIdContainingFile(const QString &path) const;
+    static void collectFilePaths(const QList<FileTreeItem> &items, QStringList &paths);
+    // Every path of the tree in tree order.
+    QStringList allFilePaths() const;
+
+    // Where the last load kept an unreadable stored tree, with the reason; none when the last
+    // load read the stored tree or found nothing.
+    struct SetAside
+    {
+        QString location;
+        QString reason;
+    };
+    std::optional<SetAside> unreadableTreeKeptAt() const { return m_setAside; }
+
+    // The folder for which a file of that name keeps an unreadable tree ("virtual-folders-…").
+    static QString setAsideDirectory();
 
 private:
+    void keepUnreadableValueAside(const QByteArray &data, const QString &reason);
+
     QString m_key;
+    std::optional<SetAside> m_setAside;
 };

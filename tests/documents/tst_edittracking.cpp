@@ -86,16 +86,19 @@ private slots:
         QVERIFY(!m_delegate->hasPendingRecoverySave());
     }
 
-    void switchingFilesBeforeTheDelayWritesNoCopy()
+    void switchingFilesBeforeTheDelayWritesTheLeftFilesCopyAtOnce()
     {
+        // The last seconds of edits survive a crash right after the switch.
         const QString first = newFile(QStringLiteral("first.msd"), QStringLiteral("one"));
         const QString second = newFile(QStringLiteral("second.msd"), QStringLiteral("two"));
-        m_delegate->setCurrentFilePath(first);
+        QVERIFY(m_delegate->openDocumentAtPath(first));
         type(QStringLiteral("one, edited"));
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(first));
         QTest::qWait(500);
-        m_delegate->setCurrentFilePath(second);
+        QVERIFY(m_delegate->openDocumentAtPath(second));
+        QCOMPARE(readFile(copyOf(first)), QStringLiteral("one, edited"));
+        QVERIFY(!m_delegate->hasPendingRecoverySave());
         QTest::qWait(3500);
-        QVERIFY(copyOf(first).isEmpty());
         QVERIFY(copyOf(second).isEmpty());
     }
 

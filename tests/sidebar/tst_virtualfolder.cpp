@@ -26,6 +26,42 @@ private slots:
         QCOMPARE(encodeVirtualFolders({}), QByteArray("[]"));
     }
 
+    void storedFormIsExactBytes()
+    {
+        const QUuid rootId = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+        const QUuid subId = QUuid::fromString(QStringLiteral("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9"));
+        VirtualFolder sub{subId, QStringLiteral("Caf\u00e9 \"q\" \\ \t\u0001"), {}, false};
+        VirtualFolder root{rootId, QString(), {FileTreeItem::file(QStringLiteral("/home/u/a b.msd")), FileTreeItem::folder(sub)},
+                           true};
+        const QByteArray expected =
+            "[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"name\":\"\",\"children\":["
+            "{\"file\":{\"_0\":\"\\/home\\/u\\/a b.msd\"}},"
+            "{\"folder\":{\"_0\":{\"id\":\"0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9\",\"name\":\"Caf\xc3\xa9 \\\"q\\\" \\\\ \\t\\u0001\","
+            "\"children\":[],\"isExpanded\":false}}}],\"isExpanded\":true}]";
+        QCOMPARE(encodeVirtualFolders({root}), expected);
+        const auto back = decodeVirtualFolders(expected);
+        QVERIFY(back.has_value());
+        QCOMPARE(*back, QList<VirtualFolder>{root});
+        QCOMPARE(back->first().children.first().path(), QStringLiteral("/home/u/a b.msd"));
+        // Members in another order, and unknown members, read the same.
+        const QByteArray reordered =
+            "[{\"isExpanded\":true,\"children\":[],\"extra\":1,\"name\":\"n\",\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"}]";
+        const auto other = decodeVirtualFolders(reordered);
+        QVERIFY(other.has_value());
+        QCOMPARE(encodeVirtualFolders(*other),
+                 QByteArray("[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"name\":\"n\",\"children\":[],\"isExpanded\":true}]"));
+    }
+
+    void copiesAreIndependent()
+    {
+        VirtualFolder inner{QUuid::createUuid(), QStringLiteral("inner"), {}, true};
+        VirtualFolder outer{QUuid::createUuid(), QStringLiteral("outer"), {FileTreeItem::folder(inner)}, true};
+        VirtualFolder copy = outer;
+        copy.children.first().folderRef().children.append(FileTreeItem::file(QStringLiteral("/x.msd")));
+        QVERIFY(outer.children.first().folderRef().children.isEmpty());
+        QVERIFY(!(copy == outer));
+    }
+
     void decodingIsAllOrNothing_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -40,6 +76,12 @@ private slots:
         QTest::newRow("number for isExpanded") << QByteArray("[{\"id\":" + id + ",\"name\":\"\",\"isExpanded\":1,\"children\":[]}]") << false << QString();
         QTest::newRow("bad id") << QByteArray("[{\"id\":\"nope\",\"name\":\"\",\"isExpanded\":true,\"children\":[]}]") << false << QString();
         QTest::newRow("not an array") << QByteArray("{}") << false << QString();
+        QTest::newRow("not JSON") << QByteArray("[{") << false << QString();
+        QTest::newRow("null name") << QByteArray("[{\"id\":" + id + ",\"name\":null,\"isExpanded\":true,\"children\":[]}]") << false << QString();
+        QTest::newRow("braced id") << QByteArray("[{\"id\":\"{6F9619FF-8B86-D011-B42D-00C04FC964FF}\",\"name\":\"\",\"isExpanded\":true,\"children\":[]}]") << false << QString();
+        QTest::newRow("file path not a string") << QByteArray("[{\"id\":" + id + ",\"name\":\"\",\"isExpanded\":true,\"children\":[{\"file\":{\"_0\":3}}]}]") << false << QString();
+        QTest::newRow("bad item three levels down") << QByteArray("[{\"id\":" + id + ",\"name\":\"a\",\"isExpanded\":true,\"children\":[{\"folder\":{\"_0\":{\"id\":" + id + ",\"name\":\"b\",\"isExpanded\":true,\"children\":[{\"folder\":{\"_0\":{\"id\":" + id + ",\"name\":\"c\",\"isExpanded\":true,\"children\":[{}]}}}]}}}]}]") << false << QStringLiteral("Invalid number of keys found, expected one.");
+        QTest::newRow("repeated ids and paths") << QByteArray("[{\"id\":" + id + ",\"name\":\"\",\"isExpanded\":true,\"children\":[{\"file\":{\"_0\":\"/a\"}},{\"file\":{\"_0\":\"/a\"}}]},{\"id\":" + id + ",\"name\":\"\",\"isExpanded\":true,\"children\":[]}]") << true << QString();
     }
     void decodingIsAllOrNothing()
     {

@@ -1,0 +1,261 @@
+// The file list's actions: refreshing, removing files, folders from the dialogs, drops, and the
+// actions of file rows and folder rows.
+
+#include "sidebar/FileListView.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/ConsoleLog.h"
+#include "app/FileMenuActionsManager.h"
+#include "cloud/CloudSyncManager.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/RecentFilesManager.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/AtomicFile.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Blanks and tabs at both ends go; line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0, end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+void FileListView::refreshFileList()
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    d->recentFilesManager()->loadRecentFiles();
+    d->setRecentFiles(d->recentFilesManager()->recentFiles());
+    d->virtualFolderManager()->loadVirtualFolders();
+    d->publishVirtualFolders();
+    setFileList(d->recentFiles());
+    if (const auto current = d->currentFilePath())
+        setSelectedFilePath(*current);
+}
+
+void FileListView::reportFileListLoaded()
+{
+    if (AppState::initialFileListLoadComplete)
+        consoleLog(QStringLiteral("✅ File list loaded: ") + QString::number(m_fileList.size())
+                   + QStringLiteral(" files - isModified checks complete"));
+    CloudSyncManager::shared().startSync();
+}
+
+void FileListView::removeFile(const QString &path)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    d->virtualFolderManager()->removeFile(path);
+    d->publishVirtualFolders();
+    const bool stillInTree = d->allVirtualFolderFilePaths().contains(path);
+    QStringList recent = d->recentFiles();
+    if (!stillInTree && recent.contains(path)) {
+        recent.removeAll(path);
+        d->setRecentFiles(recent);
+        d->saveRecentFiles();
+        consoleLog(QStringLiteral("📝 Removed root file '") + path + QStringLiteral("' from recentFiles"));
+    }
+    // Unsaved edits stay while the file is still listed somewhere or open in the editor.
+    const bool stillListed = stillInTree || d->recentFiles().contains(path) || d->currentFilePath() == path;
+    if (!stillListed) {
+        d->markFileUnmodified(path);
+        RecoveryFileManager::deleteRecoveryFile(path);
+    }
+    refreshFileList();
+    if (m_selectedFilePath == path)
+        setSelectedFilePath(std::nullopt);
+}
+
+void FileListView::createFolderFromDialog()
+{
+    const QString name = trimBlanks(m_newFolderName);
+    if (name.isEmpty() || !m_delegate)
+        return;
+    m_delegate->virtualFolderManager()->createFolder(name, m_folderToCreateIn);
+    publishTree();
+    m_folderToCreateIn.reset();
+}
+
+void FileListView::confirmFolderRemoval(const QUuid &folderId)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    if (d->virtualFolderManager()->filesInFolder(folderId).isEmpty()) {
+        d->removeVirtualFolder(folderId);
+        m_folderToDelete.reset();
+        refreshFileList();
+        return;
+    }
+    if (m_removeFolderDialog)
+        m_removeFolderDialog->reject();
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove Folder?"),
+                                QStringLiteral("The folder will be removed from the sidebar but remains on disk. Any "
+                                               "unsaved changes will be lost."),
+                                QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("removeFolderDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *remove = box->addButton(QStringLiteral("Delete Anyway"), QMessageBox::DestructiveRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    remove->setObjectName(QStringLiteral("deleteAnywayButton"));
+    box->setDefaultButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *button) {
+        if (button == remove)
+            removeFolderConfirmed();
+        else
+            m_folderToDelete.reset();
+    });
+    m_removeFolderDialog = box;
+    box->open();
+}
+
+void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    VirtualFolderManager *manager = d->virtualFolderManager();
+    if (item.kind == DropItem::Kind::folder) {
+        if (item.folderId == targetFolderId)
+            return;
+        manager->moveFolder(item.folderId, targetFolderId);
+        publishTree();
+        refreshFileList();
+        return;
+    }
+    manager->removeFile(item.path);
+    publishTree();
+    QStringList recent = d->recentFiles();
+    QPointer<AppDelegate> weak(d);
+    manager->moveFile(item.path, targetFolderId, recent, [](const QString &) {}, [weak, &recent]() {
+        if (!weak)
+            return;
+        weak->setRecentFiles(recent);
+        weak->saveRecentFiles();
+    });
+    d->setRecentFiles(recent);
+    publishTree();
+    refreshFileList();
+}
+
+void FileListView::dropOnFileRow(const QString &rowPath, const QString &droppedPath)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    VirtualFolderManager *manager = d->virtualFolderManager();
+    const std::optional<QUuid> folder = manager->folderIdContainingFile(rowPath);
+    if (!folder)
+        return;
+    manager->removeFile(droppedPath);
+    publishTree();
+    QStringList recent = d->recentFiles();
+    QPointer<AppDelegate> weak(d);
+    manager->moveFile(droppedPath, *folder, recent, [](const QString &) {}, [weak, &recent]() {
+        if (!weak)
+            return;
+        weak->setRecentFiles(recent);
+        weak->saveRecentFiles();
+    });
+    d->setRecentFiles(recent);
+    publishTree();
+}
+
+void FileListView::renameFolder(const QUuid &folderId, const QString &name)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->virtualFolderManager()->renameFolder(folderId, name);
+    publishTree();
+}
+
+void FileListView::setFolderExpanded(const QUuid &folderId, bool expanded)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->virtualFolderManager()->setFolderExpanded(folderId, expanded);
+    // Published on a later turn: the tree view is still inside its own expand or collapse.
+    QPointer<FileListView> self(this);
+    QMetaObject::invokeMethod(this, [self]() {
+        if (self)
+            self->publishTree();
+    }, Qt::QueuedConnection);
+}
+
+void FileListView::createNewFile(const std::optional<QUuid> &folderId)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->fileMenuActionsManager()->newDocument(folderId);
+    refreshFileList();
+}
+
+void FileListView::saveRow(const QString &path)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    if (d->currentFilePath() == path) {
+        d->saveCurrentFile();
+        return;
+    }
+    // Another file than the one in the editor: its own latest text is written, never the
+    // editor's text.
+    if (!d->modifiedFiles().contains(path))
+        return;
+    std::optional<QString> text = d->latestEditorText(path);
+    if (!text)
+        text = FileModificationTracker::getStoredContents(path).updated;
+    if (!text)
+        text = FileModificationTracker::getStoredContents(path).recovery;
+    if (!text) {
+        if (const auto copy = RecoveryFileManager::getRecoveryFileURL(path)) {
+            QFile file(*copy);
+            if (file.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(file.readAll());
+        }
+    }
+    if (!text)
+        return;
+    QString error;
+    if (!writeFileAtomically(path, text->toUtf8(), &error)) {
+        QMessageBox::warning(window(), QStringLiteral("Save Failed"),
+                             QStringLiteral("“%1” could not be saved: %2").arg(path, error));
+        return;
+    }
+    d->markFileUnmodified(path);
+    d->fileModificationTracker()->clearRecoveryContent(path);
+    RecoveryFileManager::deleteRecoveryFile(path);
+}
+
+void FileListView::saveRowAs(const QString &path)
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    const std::optional<QString> noted = d->currentFilePath();
+    if (noted != path || m_selectedFilePath != path)
+        openFileDirectly(path);
+    // Only a file that did become current is saved under a new name: the editor holds its text.
+    if (d->currentFilePath() != path)
+        return;
+    d->saveCurrentFileAs();
+}

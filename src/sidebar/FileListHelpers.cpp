@@ -1,0 +1,57 @@
+#include "sidebar/FileListHelpers.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "documents/FilePathResolver.h"
+#include "documents/OpenPanelHelper.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace FileListHelpers {
+
+void openFromSidebar(AppDelegate *delegate, const QString &path)
+{
+    if (!delegate)
+        return;
+    if (!delegate->sidebarWebView()) {
+        consoleLog(QStringLiteral("❌ Sidebar webview not available"));
+        return;
+    }
+    delegate->openDocumentAtPath(path);
+}
+
+void openFileDirectly(const QString &path)
+{
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: FileListHelpers.openFileDirectly called for '") + path
+               + QLatin1Char('\''));
+    openFromSidebar(AppDelegate::shared(), path);
+}
+
+bool canReadFile(const QString &path)
+{
+    return FilePathResolver::shared().withSecurityScopedAccess<bool>(path, [](const QString &location) {
+        const QFileInfo info(location);
+        return info.isFile() && info.isReadable();
+    });
+}
+
+void requestFileAccess(const QString &path, QObject *context, std::function<void(const QString &)> granted,
+                       std::function<void()> refused)
+{
+    Q_UNUSED(path);
+    QPointer<QObject> guard(context);
+    OpenPanelHelper::showOpenPanel(OpenPanelHelper::documentConfig(),
+                                   [guard, granted, refused](std::optional<QString> chosen) {
+                                       if (!guard)
+                                           return;
+                                       if (!chosen) {
+                                           refused();
+                                           return;
+                                       }
+                                       FilePathResolver::shared().saveBookmark(*chosen, *chosen);
+                                       granted(*chosen);
+                                   });
+}
+
+} // namespace FileListHelpers

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class AppDelegate;
+class QObject;
+
+// Opening files from the sidebar and from the pages' request to show a file.
+namespace FileListHelpers {
+
+// Makes the file current and shows it in both pages (its recovery copy, stored edits or pending
+// change when it has them); the file being left keeps its unsaved text. A file that cannot be
+// read stays closed and the window says why.
+void openFromSidebar(AppDelegate *delegate, const QString &path);
+// The pages' request to show a file in the code editor: the same road.
+void openFileDirectly(const QString &path);
+
+// True when the file is a regular file that can be opened for reading (under its bookmark).
+bool canReadFile(const QString &path);
+// Asks the user to pick the file, so it can be opened; exactly one of the actions runs later.
+void requestFileAccess(const QString &path, QObject *context, std::function<void(const QString &)> granted,
+                       std::function<void()> refused);
+
+} // namespace FileListHelpers

@@ -1,0 +1,188 @@
+// The road from the list's selection to the editor and the diagram, and the selection that
+// follows the current file.
+
+#include "sidebar/FileListView.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "documents/RecentFilesManager.h"
+#include "sidebar/FileListHelpers.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QString orNil(const std::optional<QString> &value)
+{
+    return value.value_or(QStringLiteral("nil"));
+}
+
+} // namespace
+
+void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
+                                         const std::optional<QString> &newValue)
+{
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange called - oldValue: '") + orNil(oldValue)
+               + QStringLiteral("', newValue: '") + orNil(newValue) + QStringLiteral("', isLoading: ")
+               + (m_isLoading ? QStringLiteral("true") : QStringLiteral("false")));
+    if (oldValue == newValue) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange skipping - oldValue == newValue"));
+        return;
+    }
+    if (!newValue) {
+        if (m_currentTitle) {
+            m_currentTitle.reset();
+            emit currentTitleChanged();
+        }
+        return;
+    }
+    if (m_isLoading || !m_delegate)
+        return;
+    const QString path = *newValue;
+    if (m_delegate->currentFilePath() == path) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange skipping - file '") + path
+                   + QStringLiteral("' is already current file"));
+        return;
+    }
+    QPointer<FileListView> self(this);
+    QTimer::singleShot(0, this, [self, path]() {
+        if (!self)
+            return;
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange calling openFile for '") + path
+                   + QLatin1Char('\''));
+        self->openFile(path);
+    });
+    QTimer::singleShot(0, this, [self, path]() {
+        if (!self || !self->m_delegate)
+            return;
+        AppDelegate *d = self->m_delegate;
+        // Only a file that did open is a recent file (the opening added it); it moves to the top.
+        if (d->currentFilePath() != path)
+            return;
+        d->recentFilesManager()->moveRecentFileToFront(path);
+        d->setRecentFiles(d->recentFilesManager()->recentFiles());
+    });
+}
+
+void FileListView::openFile(const QString &path)
+{
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: openFile called for '") + path + QLatin1Char('\''));
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    QPointer<FileListView> self(this);
+    if (d->currentFilePath() == path) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: openFile skipping - file '") + path
+                   + QStringLiteral("' is already current file"));
+        QTimer::singleShot(0, this, [self, path]() {
+            if (self)
+                self->finishOpening(path);
+        });
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        QTimer::singleShot(0, this, [self, path]() {
+            if (self)
+                self->missingFile(path);
+        });
+        return;
+    }
+    m_isLoading = true;
+    if (!FileListHelpers::canReadFile(path)) {
+        QTimer::singleShot(0, this, [self, path]() {
+            if (!self)
+                return;
+            FileListHelpers::requestFileAccess(
+                path, self,
+                [self](const QString &chosen) {
+                    if (!self)
+                        return;
+                    self->openFileDirectly(chosen);
+                    QTimer::singleShot(0, self, [self, chosen]() {
+                        if (!self)
+                            return;
+                        self->setSelectedFilePath(chosen);
+                        self->m_isLoading = false;
+                        if (AppDelegate *d = self->m_delegate) {
+                            d->addToRecentFiles(chosen, QUrl::fromLocalFile(chosen));
+                            d->saveRecentFiles();
+                        }
+                    });
+                },
+                [self]() {
+                    if (self)
+                        self->m_isLoading = false;
+                });
+        });
+        return;
+    }
+    openFileDirectly(path);
+    QTimer::singleShot(0, this, [self, path]() {
+        if (self)
+            self->finishOpening(path);
+    });
+}
+
+void FileListView::finishOpening(const QString &path)
+{
+    m_isLoading = false;
+    // The selection comes back to the current file when the file could not be opened.
+    const std::optional<QString> current = m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+    const std::optional<QString> target = current == path || !current ? std::optional<QString>(path) : current;
+    if (m_selectedFilePath != target) {
+        m_isLoading = true; // the selection of a file already current opens nothing
+        setSelectedFilePath(target);
+        m_isLoading = false;
+    }
+}
+
+void FileListView::missingFile(const QString &path)
+{
+    if (AppDelegate *d = m_delegate) {
+        QStringList recent = d->recentFiles();
+        recent.removeAll(path);
+        d->setRecentFiles(recent);
+        d->saveRecentFiles();
+        setFileList(d->recentFiles());
+    }
+    setSelectedFilePath(std::nullopt);
+    m_isLoading = false;
+}
+
+void FileListView::openFileDirectly(const QString &path)
+{
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: openFileDirectly called for '") + path + QLatin1Char('\''));
+    FileListHelpers::openFromSidebar(m_delegate, path);
+}
+
+void FileListView::restoreSelectionAndExpandFolders()
+{
+    AppDelegate *d = m_delegate;
+    if (!d)
+        return;
+    const std::optional<QString> current = d->currentFilePath();
+    if (!current)
+        return;
+    d->virtualFolderManager()->expandParentFolders(*current);
+    d->publishVirtualFolders();
+    const QString path = *current;
+    QPointer<FileListView> self(this);
+    QTimer::singleShot(300, this, [self, path]() {
+        if (!self)
+            return;
+        self->setSelectedFilePath(path);
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: restoreSelectionAndExpandFolders - restored selection to '") + path
+                   + QStringLiteral("' (sidebar will request file content)"));
+    });
+}
+
+void FileListView::selectCurrentFile()
+{
+    if (!m_delegate)
+        return;
+    if (const auto current = m_delegate->currentFilePath())
+        setSelectedFilePath(*current);
+}

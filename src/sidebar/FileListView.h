@@ -1,0 +1,132 @@
+#pragma once
+
+#include "sidebar/FileListState.h"
+#include "sidebar/SidebarDrag.h"
+#include "sidebar/VirtualFolder.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AppDelegate;
+class FileListModel;
+class FileTreeView;
+#include <QDialog>
+class QLabel;
+class QLineEdit;
+class QMenu;
+#include <QMessageBox>
+class QStackedWidget;
+
+// The sidebar file list: a search row above the tree of virtual folders and root files. Selecting
+// a file opens it; the selection follows the application's current file.
+class FileListView : public QWidget
+{
+    Q_OBJECT
+public:
+    using DropItem = ::DropItem;
+
+    explicit FileListView(AppDelegate *delegate = nullptr, QWidget *parent = nullptr);
+    ~FileListView() override;
+
+    AppDelegate *appDelegate() const;
+
+    // The main window's list of files (the recent files), refreshed by the list.
+    QStringList fileList() const { return m_fileList; }
+    void setFileList(const QStringList &files);
+    // The selected file; a change made here opens it.
+    std::optional<QString> selectedFilePath() const { return m_selectedFilePath; }
+    void setSelectedFilePath(const std::optional<QString> &path);
+
+    QString searchText() const;
+    void setSearchText(const QString &text);
+    std::optional<QString> currentTitle() const { return m_currentTitle; }
+    bool isLoading() const { return m_isLoading; }
+    bool listHasFocus() const;
+
+    // What the list shows, derived from the live tree.
+    QList<FileTreeItem> treeItems() const;
+    QList<FileTreeItem> filteredItems() const;
+    QStringList visibleFilePaths() const;
+    void moveSelection(FileListState::Direction direction);
+
+    // Actions of the list, its rows and its folders.
+    void refreshFileList();
+    void reportFileListLoaded();
+    void removeFile(const QString &path);
+    void createFolderFromDialog();
+    void confirmFolderRemoval(const QUuid &folderId);
+    void handleDrop(const DropItem &item, const QUuid &targetFolderId);
+    void renameFolder(const QUuid &folderId, const QString &name);
+    void saveRow(const QString &path);
+    void saveRowAs(const QString &path);
+    void dropOnFileRow(const QString &rowPath, const QString &droppedPath);
+    void createNewFile(const std::optional<QUuid> &folderId);
+    void setFolderExpanded(const QUuid &folderId, bool expanded);
+
+    // Opening a file from the selection.
+    void handleSelectionChange(const std::optional<QString> &oldValue, const std::optional<QString> &newValue);
+    void openFile(const QString &path);
+    void openFileDirectly(const QString &path);
+    void restoreSelectionAndExpandFolders();
+    void selectCurrentFile();
+
+    // The two dialogs (window-modal, shown without blocking).
+    void showNewFolderDialog(const std::optional<QUuid> &parentFolderId);
+    QDialog *newFolderDialog() const { return m_newFolderDialog; }
+    QMessageBox *removeFolderDialog() const { return m_removeFolderDialog; }
+    std::optional<QUuid> folderToCreateIn() const { return m_folderToCreateIn; }
+    std::optional<QUuid> folderToDelete() const { return m_folderToDelete; }
+    QString newFolderName() const { return m_newFolderName; }
+    void setNewFolderName(const QString &name) { m_newFolderName = name; }
+
+    // Menus, built for the row or the empty area they belong to.
+    QMenu *buildFileRowMenu(const QString &path);
+    QMenu *buildFolderRowMenu(const QUuid &folderId);
+    QMenu *buildListMenu();
+
+    FileTreeView *treeView() const { return m_tree; }
+    QLineEdit *searchField() const { return m_search; }
+    QLabel *emptyLabel() const { return m_empty; }
+    FileListModel *model() const { return m_model; }
+
+signals:
+    void selectedFilePathChanged();
+    void currentTitleChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void applyExpansion(const QModelIndex &parent);
+    void showSelectionInTree();
+    void publishTree();
+    void finishOpening(const QString &path);
+    void missingFile(const QString &path);
+    void onRowContextMenu(const QModelIndex &index, const QPoint &globalPos);
+    void removeFolderConfirmed();
+
+    QPointer<AppDelegate> m_delegate;
+    QStringList m_fileList;
+    std::optional<QString> m_selectedFilePath;
+    bool m_isLoading = false;
+    std::optional<QUuid> m_folderToDelete;
+    std::optional<QUuid> m_folderToCreateIn;
+    QString m_newFolderName = QStringLiteral("New Folder");
+    std::optional<QString> m_currentTitle;
+
+    QLabel *m_title;
+    QLineEdit *m_search;
+    QStackedWidget *m_stack;
+    FileTreeView *m_tree;
+    QLabel *m_empty;
+    FileListModel *m_model;
+    QPointer<QDialog> m_newFolderDialog;
+    QPointer<QMessageBox> m_removeFolderDialog;
+    bool m_syncingView = false;
+    // The top-level entries the model holds, and whether the tree changed since it was built.
+    QStringList m_shownTopLevel;
+    bool m_treeChanged = true;
+};

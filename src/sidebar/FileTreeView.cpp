@@ -1,0 +1,287 @@
+#include "sidebar/FileTreeView.h"
+
+#include "sidebar/FileListModel.h"
+#include "sidebar/FileListRowDelegate.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QToolTip>
+
+FileTreeView::FileTreeView(QWidget *parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setMouseTracking(true);
+    setUniformRowHeights(false);
+    setExpandsOnDoubleClick(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAutoExpandDelay(-1);
+    setFrameShape(QFrame::NoFrame);
+    setIndentation(14);
+    setAnimated(false);
+    viewport()->setAttribute(Qt::WA_Hover);
+    m_focusedHighlight = palette().color(QPalette::Active, QPalette::Highlight);
+    applySelectionColour();
+}
+
+void FileTreeView::setListHasFocus(bool focus)
+{
+    if (focus == m_listHasFocus)
+        return;
+    m_listHasFocus = focus;
+    applySelectionColour();
+    viewport()->update();
+}
+
+QColor FileTreeView::selectionColour() const
+{
+    return m_listHasFocus ? m_focusedHighlight : QColor(0xDC, 0xDC, 0xDC);
+}
+
+void FileTreeView::applySelectionColour()
+{
+    // The whole row, the disclosure area included, takes one selection colour.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Active, QPalette::Highlight, selectionColour());
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, selectionColour());
+    setPalette(pal);
+}
+
+bool FileTreeView::isEditingIndex(const QModelIndex &index) const
+{
+    return state() == QAbstractItemView::EditingState && m_editing == index;
+}
+
+bool FileTreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool started = QTreeView::edit(index, trigger, event);
+    if (started)
+        m_editing = index;
+    return started;
+}
+
+void FileTreeView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    m_editing = QPersistentModelIndex();
+    QTreeView::closeEditor(editor, hint);
+}
+
+void FileTreeView::setHovered(const QModelIndex &index)
+{
+    if (index == m_hovered)
+        return;
+    const QModelIndex old = m_hovered;
+    m_hovered = index;
+    if (old.isValid())
+        viewport()->update(visualRect(old));
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+void FileTreeView::setDropTarget(const QModelIndex &index)
+{
+    if (index == m_dropTarget)
+        return;
+    const QModelIndex old = m_dropTarget;
+    m_dropTarget = index;
+    if (old.isValid())
+        viewport()->update(visualRect(old));
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+bool FileTreeView::onCloseButton(const QModelIndex &index, const QPoint &pos) const
+{
+    if (!index.isValid())
+        return false;
+    auto *rows = qobject_cast<FileListRowDelegate *>(itemDelegate());
+    const QRect row(0, visualRect(index).top(), viewport()->width(), visualRect(index).height());
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    return rows && rows->showsCloseButton(index, selected)
+           && FileListRowDelegate::closeButtonRect(row).adjusted(-2, -2, 2, 2).contains(pos);
+}
+
+void FileTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool contextClick = event->button() == Qt::RightButton
+                              || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    if (contextClick) {
+        if (index.isValid())
+            emit rowContextMenuRequested(index, event->globalPosition().toPoint());
+        else
+            emit emptyContextMenuRequested(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && onCloseButton(index, event->position().toPoint())) {
+        emit closeButtonClicked(index);
+        event->accept();
+        return;
+    }
+    const QPersistentModelIndex selectedBefore = currentIndex();
+    QTreeView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    if (index.data(FileListModel::IsFolderRole).toBool()) {
+        // A folder row is no selection: the selected file stays selected.
+        if (selectedBefore.isValid() && selectedBefore != index)
+            selectionModel()->setCurrentIndex(selectedBefore, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    emit fileClicked(index.data(FileListModel::PathRole).toString());
+}
+
+void FileTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.data(FileListModel::IsFolderRole).toBool() && state() != EditingState
+        && !onCloseButton(index, event->position().toPoint())) {
+        edit(index, QAbstractItemView::AllEditTriggers, event);
+        event->accept();
+        return;
+    }
+    // Files are not renamed here; a double click on a file is a click.
+    event->accept();
+}
+
+void FileTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    setHovered(index);
+    if (onCloseButton(index, pos))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+    QTreeView::mouseMoveEvent(event);
+}
+
+void FileTreeView::leaveEvent(QEvent *event)
+{
+    setHovered({});
+    viewport()->unsetCursor();
+    QTreeView::leaveEvent(event);
+}
+
+bool FileTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (onCloseButton(index, help->pos())) {
+            QToolTip::showText(help->globalPos(), index.data(FileListModel::IsFolderRole).toBool()
+                                                      ? QStringLiteral("Close folder")
+                                                      : QStringLiteral("Close file"),
+                               viewport());
+            return true;
+        }
+    } else if (event->type() == QEvent::HoverLeave) {
+        setHovered({});
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void FileTreeView::startDrag(Qt::DropActions)
+{
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    const QModelIndex source = index.isValid() ? index : currentIndex();
+    if (!source.isValid())
+        return;
+    const bool isFolder = source.data(FileListModel::IsFolderRole).toBool();
+    QMimeData *data = isFolder ? SidebarDrag::folderRowData(source.data(FileListModel::FolderIdRole).toUuid())
+                               : SidebarDrag::fileRowData(source.data(FileListModel::PathRole).toString());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    // The drag image: the row's icon and name on the control background, rounded.
+    const QString name = source.data().toString();
+    const QFontMetrics metrics(font());
+    const QSize size(16 + 6 + metrics.horizontalAdvance(name) + 16, std::max(16, metrics.height()) + 16);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image(size * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Button));
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+        p.setBrush(isFolder ? QColor(0x4A, 0x90, 0xE2) : QColor(52, 199, 89));
+        p.drawRoundedRect(QRectF(8, size.height() / 2.0 - 7, 14, 14), 2, 2);
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QRect(8 + 16 + 6, 0, size.width(), size.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    }
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(8, size.height() / 2));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+bool FileTreeView::acceptsDrop(const QModelIndex &index, const QMimeData *data) const
+{
+    if (!index.isValid())
+        return false;
+    if (index.data(FileListModel::IsFolderRole).toBool())
+        return SidebarDrag::folderRowAccepts(data);
+    return SidebarDrag::fileRowAccepts(data);
+}
+
+void FileTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data && (data->hasFormat(SidebarDrag::rowMimeType) || data->hasUrls())) {
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void FileTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (acceptsDrop(index, event->mimeData())) {
+        setDropTarget(index);
+        event->setDropAction(event->mimeData()->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction
+                                                                                    : event->proposedAction());
+        event->accept(visualRect(index));
+    } else {
+        setDropTarget({});
+        event->ignore();
+    }
+}
+
+void FileTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget({});
+    QTreeView::dragLeaveEvent(event);
+}
+
+void FileTreeView::dropEvent(QDropEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setDropTarget({});
+    const QMimeData *data = event->mimeData();
+    if (!acceptsDrop(index, data)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(data->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+    if (index.data(FileListModel::IsFolderRole).toBool()) {
+        const QList<DropItem> items = SidebarDrag::folderRowItems(data);
+        if (!items.isEmpty())
+            emit folderDrop(index.data(FileListModel::FolderIdRole).toUuid(), items);
+    } else {
+        const QStringList paths = SidebarDrag::droppedDiagramFiles(data);
+        if (!paths.isEmpty())
+            emit fileRowDrop(index.data(FileListModel::PathRole).toString(), paths);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sidebar/SidebarDrag.h"
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+// The sidebar's tree: tracks the row under the pointer and under a drag, turns clicks on a
+// row's close button, right clicks and drops into signals, and drags rows under the sidebar's
+// private type.
+class FileTreeView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit FileTreeView(QWidget *parent = nullptr);
+
+    QModelIndex hoveredIndex() const { return m_hovered; }
+    QModelIndex dropTargetIndex() const { return m_dropTarget; }
+    bool isEditingIndex(const QModelIndex &index) const;
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Keyboard focus is inside the file list column.
+    bool listHasFocus() const { return m_listHasFocus; }
+    void setListHasFocus(bool focus);
+    // Behind the selected row: the highlight while the list has focus, a light grey otherwise.
+    QColor selectionColour() const;
+
+signals:
+    void closeButtonClicked(const QModelIndex &index);
+    // A right click (or Control-click) on a row, with the global position for its menu.
+    void rowContextMenuRequested(const QModelIndex &index, const QPoint &globalPos);
+    // A right click outside every row.
+    void emptyContextMenuRequested(const QPoint &globalPos);
+    void folderDrop(const QUuid &folderId, const QList<DropItem> &items);
+    void fileRowDrop(const QString &rowPath, const QStringList &paths);
+    void fileClicked(const QString &path);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setHovered(const QModelIndex &index);
+    void setDropTarget(const QModelIndex &index);
+    bool acceptsDrop(const QModelIndex &index, const QMimeData *data) const;
+    bool onCloseButton(const QModelIndex &index, const QPoint &pos) const;
+    void applySelectionColour();
+
+    QPersistentModelIndex m_hovered;
+    QPersistentModelIndex m_dropTarget;
+    QPersistentModelIndex m_editing;
+    bool m_listHasFocus = false;
+    QColor m_focusedHighlight;
+};

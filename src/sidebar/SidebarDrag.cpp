@@ -1,0 +1,90 @@
+#include "sidebar/SidebarDrag.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace SidebarDrag {
+
+namespace {
+
+QMimeData *rowData(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setData(rowMimeType, text.toUtf8());
+    return data;
+}
+
+bool isRowText(const QString &text, QUuid &id)
+{
+    // The canonical 36-character form; a path always starts with a slash.
+    if (text.size() != 36)
+        return false;
+    id = QUuid::fromString(text);
+    return !id.isNull() && id.toString(QUuid::WithoutBraces).compare(text, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QMimeData *folderRowData(const QUuid &id)
+{
+    return rowData(id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+QMimeData *fileRowData(const QString &path)
+{
+    return rowData(path);
+}
+
+bool hasDiagramExtension(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("txt") || suffix == QLatin1String("msd") || suffix == QLatin1String("sequence");
+}
+
+QStringList droppedDiagramFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.exists() && info.isFile() && hasDiagramExtension(info.filePath()))
+            paths.append(info.absoluteFilePath());
+    }
+    return paths;
+}
+
+bool folderRowAccepts(const QMimeData *data)
+{
+    return data && (data->hasFormat(rowMimeType) || data->hasUrls());
+}
+
+QList<DropItem> folderRowItems(const QMimeData *data)
+{
+    QList<DropItem> items;
+    if (!data)
+        return items;
+    if (data->hasFormat(rowMimeType)) {
+        // A dragged sidebar row: only that is read.
+        const QString text = QString::fromUtf8(data->data(rowMimeType));
+        QUuid id;
+        if (isRowText(text, id))
+            items.append(DropItem::folder(id));
+        else if (!text.isEmpty())
+            items.append(DropItem::file(text));
+        return items;
+    }
+    for (const QString &path : droppedDiagramFiles(data))
+        items.append(DropItem::file(path));
+    return items;
+}
+
+bool fileRowAccepts(const QMimeData *data)
+{
+    return data && !data->hasFormat(rowMimeType) && data->hasUrls();
+}
+
+} // namespace SidebarDrag

@@ -1,0 +1,431 @@
+// The sidebar file list on a real delegate and a real tree view: what it shows, search, arrow
+// keys, renaming in place, drops, the modified marker, the dialogs and the row actions.
+
+#include "app/AppDelegate.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/Preferences.h"
+#include "sidebar/FileListModel.h"
+#include "sidebar/FileListView.h"
+#include "sidebar/FileTreeView.h"
+#include "sidebar/SidebarDrag.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using Dir = FileListState::Direction;
+
+VirtualFolder folder(const QString &name, QList<FileTreeItem> children = {}, bool expanded = true)
+{
+    return VirtualFolder{QUuid::createUuid(), name, std::move(children), expanded};
+}
+
+FileTreeItem file(const QString &path)
+{
+    return FileTreeItem::file(path);
+}
+
+QStringList topLevelIds(const QList<FileTreeItem> &items)
+{
+    QStringList ids;
+    for (const FileTreeItem &item : items)
+        ids << (item.isFile() ? item.path() : item.folderRef().name);
+    return ids;
+}
+
+} // namespace
+
+class FileListViewTest : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *delegate = nullptr;
+    QTemporaryDir dir;
+
+    QString make(const QString &name, const QByteArray &text = "sequenceDiagram\n    A->>B: hi\n")
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+
+    void setTree(const QList<VirtualFolder> &tree)
+    {
+        delegate->virtualFolderManager()->virtualFolders = tree;
+        delegate->virtualFolderManager()->saveVirtualFolders();
+        delegate->publishVirtualFolders();
+    }
+
+private slots:
+    void initTestCase() { delegate = new AppDelegate; }
+    void cleanupTestCase() { delete delegate; }
+    void init()
+    {
+        delegate->setCurrentFilePath(std::nullopt);
+        delegate->setModifiedFiles({});
+        setTree({});
+    }
+
+    void derivedLists()
+    {
+        VirtualFolder collapsed = folder(QStringLiteral("Closed"), {file(QStringLiteral("/c/hidden.msd"))}, false);
+        VirtualFolder deep = folder(QStringLiteral("Deep"), {file(QStringLiteral("/d/Needle.txt")), file(QStringLiteral("/d/other.msd"))});
+        VirtualFolder open = folder(QStringLiteral("Open"), {file(QStringLiteral("/o/one.msd")), FileTreeItem::folder(deep)});
+        VirtualFolder root = folder(QString(), {file(QStringLiteral("/r/root.MSD")), file(QStringLiteral("/r/notes.sequence"))});
+        VirtualFolder secondRoot = folder(QString(), {file(QStringLiteral("/r2/lost.msd"))});
+        VirtualFolder blank = folder(QStringLiteral(" "));
+        setTree({root, open, collapsed, secondRoot, blank});
+        FileListView view(delegate);
+        QCOMPARE(topLevelIds(view.treeItems()),
+                 (QStringList{"Open", "Closed", " ", "/r/root.MSD", "/r/notes.sequence"}));
+        QCOMPARE(view.visibleFilePaths(),
+                 (QStringList{"/o/one.msd", "/d/Needle.txt", "/d/other.msd", "/r/root.MSD", "/r/notes.sequence"}));
+
+        struct Case
+        {
+            QString search;
+            QStringList shown;
+        };
+        const QList<Case> cases{
+            {QString(), {"Open", "Closed", " ", "/r/root.MSD", "/r/notes.sequence"}},
+            {QStringLiteral("MSD"), {"Open", "Closed", "/r/root.MSD"}},
+            {QStringLiteral("needle"), {"Open"}},
+            {QStringLiteral("hidden"), {"Closed"}},
+            {QStringLiteral(" "), {" "}},
+            {QStringLiteral("zzz"), {}},
+        };
+        for (const Case &c : cases) {
+            view.setSearchText(c.search);
+            QCOMPARE(topLevelIds(view.filteredItems()), c.shown);
+        }
+        // A kept folder shows its whole subtree, matching or not.
+        view.setSearchText(QStringLiteral("needle"));
+        QCOMPARE(view.model()->rowCount(), 1);
+        QCOMPARE(view.model()->rowCount(view.model()->index(0, 0)), 2);
+    }
+
+    void moveSelectionTable_data()
+    {
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("expected"); // empty: no move
+        const QStringList v{"/a", "/b", "/a2", "/b"};
+        QTest::newRow("none, down") << v << QString() << false << "/a";
+        QTest::newRow("none, up") << v << QString() << true << "/b";
+        QTest::newRow("first, up stays") << v << "/a" << true << QString();
+        QTest::newRow("last, down stays") << QStringList{"/a", "/z"} << "/z" << false << QString();
+        QTest::newRow("twice listed moves from the first") << v << "/b" << false << "/a2";
+        QTest::newRow("hidden selection, down") << v << "/collapsed" << false << "/a";
+        QTest::newRow("hidden selection, up") << v << "/collapsed" << true << "/b";
+        QTest::newRow("empty list") << QStringList{} << QString() << false << QString();
+    }
+    void moveSelectionTable()
+    {
+        QFETCH(QStringList, visible);
+        QFETCH(QString, selected);
+        QFETCH(bool, up);
+        QFETCH(QString, expected);
+        const auto moved = FileListState::moveSelection(
+            visible, selected.isEmpty() ? std::nullopt : std::optional<QString>(selected), up ? Dir::up : Dir::down);
+        QCOMPARE(moved.value_or(QString()), expected);
+    }
+
+    void searchFieldAndArrowKeys()
+    {
+        const QString a = make(QStringLiteral("apple.msd"));
+        const QString b = make(QStringLiteral("banana.msd"));
+        const QString c = make(QStringLiteral("cherry.msd"));
+        setTree({folder(QString(), {file(a), file(b)}), folder(QStringLiteral("F"), {file(c)}, false)});
+        FileListView view(delegate);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLineEdit *search = view.searchField();
+        search->setFocus();
+        QCOMPARE(view.emptyLabel()->text(), QStringLiteral("No recent files"));
+
+        QTest::keyClicks(search, QStringLiteral("NAN"));
+        QCOMPARE(view.model()->rowCount(), 1);
+        QCOMPARE(view.model()->index(0, 0).data(FileListModel::PathRole).toString(), b);
+        QTest::keyClicks(search, QStringLiteral("x"));
+        QCOMPARE(view.model()->rowCount(), 0);
+        QVERIFY(view.emptyLabel()->isVisible());
+        QCOMPARE(view.emptyLabel()->text(), QStringLiteral("No matches found"));
+        search->clear();
+        QCOMPARE(view.model()->rowCount(), 3);
+
+        // Arrow keys walk the unfiltered, visible order from the search field; the collapsed
+        // folder's file is skipped.
+        QTest::keyClicks(search, QStringLiteral("apple"));
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(a));
+        QTest::keyClick(search, Qt::Key_Down); // banana is hidden by the search, still next
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(b));
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(b));
+        search->clear();
+        view.treeView()->setFocus();
+        QTest::keyClick(view.treeView(), Qt::Key_Up);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(a));
+        QTest::keyClick(view.treeView(), Qt::Key_Up);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(a));
+        QCOMPARE(view.treeView()->currentIndex().data(FileListModel::PathRole).toString(), a);
+    }
+
+    void renameInPlace_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Return commits, trimmed") << "  Plans \t" << int(Qt::Key_Return) << "Plans";
+        QTest::newRow("Escape cancels") << "Plans" << int(Qt::Key_Escape) << "Work";
+        QTest::newRow("blank name renames nothing") << "   " << int(Qt::Key_Return) << "Work";
+    }
+    void renameInPlace()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        VirtualFolder work = folder(QStringLiteral("Work"));
+        setTree({work});
+        FileListView view(delegate);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex index = view.model()->indexForFolder(work.id);
+        const QPoint centre = view.treeView()->visualRect(index).center();
+        QTest::mouseDClick(view.treeView()->viewport(), Qt::LeftButton, {}, centre);
+        auto *field = view.treeView()->findChild<QLineEdit *>(QStringLiteral("folderNameField"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Work"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("Folder Name"));
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key(key));
+        QTRY_VERIFY(!view.treeView()->isEditing());
+        QTest::qWait(20);
+        QCOMPARE(delegate->virtualFolders().first().name, expected);
+        QCOMPARE(view.model()->indexForFolder(work.id).data().toString(), expected);
+    }
+
+    void dropsBuiltAsMimeData()
+    {
+        const QString msd = make(QStringLiteral("Upper.MSD"));
+        const QString txt = make(QStringLiteral("notes.txt"));
+        const QString pdf = make(QStringLiteral("paper.pdf"));
+        const QString md = make(QStringLiteral("readme.md"));
+        const QUuid id = QUuid::createUuid();
+
+        // Rows of the sidebar travel under the private type only.
+        std::unique_ptr<QMimeData> folderRow(SidebarDrag::folderRowData(id));
+        QVERIFY(!folderRow->hasText());
+        QCOMPARE(SidebarDrag::folderRowItems(folderRow.get()), QList<DropItem>{DropItem::folder(id)});
+        QVERIFY(!SidebarDrag::fileRowAccepts(folderRow.get()));
+        std::unique_ptr<QMimeData> fileRow(SidebarDrag::fileRowData(txt));
+        QCOMPARE(SidebarDrag::folderRowItems(fileRow.get()), QList<DropItem>{DropItem::file(txt)});
+
+        // From outside: only file URLs of existing diagram files; text is never a path.
+        QMimeData outside;
+        outside.setUrls({QUrl::fromLocalFile(msd), QUrl::fromLocalFile(txt), QUrl::fromLocalFile(pdf),
+                         QUrl::fromLocalFile(md), QUrl::fromLocalFile(dir.path()),
+                         QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.msd"))),
+                         QUrl(QStringLiteral("https://example.org/x.msd"))});
+        QCOMPARE(SidebarDrag::folderRowItems(&outside), (QList<DropItem>{DropItem::file(msd), DropItem::file(txt)}));
+        QVERIFY(SidebarDrag::fileRowAccepts(&outside));
+        QMimeData text;
+        text.setText(txt);
+        QVERIFY(!SidebarDrag::folderRowAccepts(&text));
+        QVERIFY(SidebarDrag::folderRowItems(&text).isEmpty());
+        QVERIFY(!SidebarDrag::fileRowAccepts(&text));
+    }
+
+    void dropsOnRowsMoveFilesAndFolders()
+    {
+        const QString a = make(QStringLiteral("a.msd"));
+        const QString b = make(QStringLiteral("b.msd"));
+        const QString outsider = make(QStringLiteral("new.sequence"));
+        VirtualFolder source = folder(QStringLiteral("Source"), {file(a)});
+        VirtualFolder target = folder(QStringLiteral("Target"));
+        setTree({folder(QString(), {file(b)}), source, target});
+        delegate->setRecentFiles({a});
+        FileListView view(delegate);
+        view.resize(320, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        FileTreeView *tree = view.treeView();
+        const auto dropOn = [&](const QModelIndex &index, QMimeData *data) {
+            const QPoint at = tree->visualRect(index).center();
+            QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(tree->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(tree->viewport(), &move);
+            const bool accepted = move.isAccepted();
+            QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(tree->viewport(), &drop);
+            QTest::qWait(10);
+            return accepted;
+        };
+        // A file row dragged onto another folder leaves its folder and the recent files.
+        std::unique_ptr<QMimeData> row(SidebarDrag::fileRowData(a));
+        QVERIFY(dropOn(view.model()->indexForFolder(target.id), row.get()));
+        QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), QStringList{a});
+        QVERIFY(delegate->virtualFolderManager()->filesInFolder(source.id).isEmpty());
+        QVERIFY(!delegate->recentFiles().contains(a));
+        // A sidebar row is not taken by a file row; a file from outside is, into its folder.
+        std::unique_ptr<QMimeData> again(SidebarDrag::fileRowData(a));
+        QVERIFY(!dropOn(view.model()->indexForPath(b), again.get()));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(outsider)});
+        QVERIFY(dropOn(view.model()->indexForPath(a), &files));
+        QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), (QStringList{a, outsider}));
+        // A folder onto itself changes nothing; onto another folder it moves inside.
+        std::unique_ptr<QMimeData> self(SidebarDrag::folderRowData(source.id));
+        dropOn(view.model()->indexForFolder(source.id), self.get());
+        QCOMPARE(delegate->virtualFolders().size(), 3);
+        std::unique_ptr<QMimeData> moving(SidebarDrag::folderRowData(source.id));
+        QVERIFY(dropOn(view.model()->indexForFolder(target.id), moving.get()));
+        QCOMPARE(delegate->virtualFolders().size(), 2);
+        QCOMPARE(delegate->virtualFolders().last().children.last().folderRef().id, source.id);
+        // Plain text dropped from another application is refused.
+        QMimeData text;
+        text.setText(b);
+        QVERIFY(!dropOn(view.model()->indexForFolder(target.id), &text));
+    }
+
+    void modifiedMarkerFollowsTheDelegate()
+    {
+        const QString a = make(QStringLiteral("marked.msd"));
+        VirtualFolder other = folder(QStringLiteral("Other"), {file(a)});
+        setTree({folder(QString(), {file(a)}), other});
+        FileListView view(delegate);
+        view.resize(320, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto markerPixels = [&]() {
+            const QImage image = view.treeView()->viewport()->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (qAbs(c.red() - 178) < 30 && qAbs(c.green() - 102) < 30 && c.blue() < 70)
+                        ++count;
+                }
+            return count;
+        };
+        QCOMPARE(markerPixels(), 0);
+        delegate->markFileModified(a);
+        QTRY_VERIFY(view.model()->index(0, 0, view.model()->indexForFolder(other.id)).data(FileListModel::ModifiedRole).toBool());
+        QVERIFY(view.model()->indexForPath(a).data(FileListModel::ModifiedRole).toBool());
+        QTRY_VERIFY(markerPixels() > 10);
+        delegate->markFileUnmodified(a);
+        QTRY_COMPARE(markerPixels(), 0);
+    }
+
+    void newFolderDialog()
+    {
+        VirtualFolder parent = folder(QStringLiteral("Parent"));
+        setTree({parent});
+        FileListView view(delegate);
+        view.show();
+        // From a folder's menu, cancelled: nothing, and the next one starts at top level.
+        view.showNewFolderDialog(parent.id);
+        QCOMPARE(view.folderToCreateIn(), std::optional<QUuid>(parent.id));
+        view.newFolderDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QVERIFY(!view.folderToCreateIn());
+        // A blank name creates nothing and keeps the target.
+        view.showNewFolderDialog(parent.id);
+        auto *field = view.newFolderDialog()->findChild<QLineEdit *>(QStringLiteral("newFolderName"));
+        QCOMPARE(field->text(), QStringLiteral("New Folder"));
+        field->setText(QStringLiteral("   "));
+        view.newFolderDialog()->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
+        QCOMPARE(delegate->virtualFolders().first().children.size(), 0);
+        // From the list's menu the folder lands at top level, trimmed.
+        view.showNewFolderDialog(std::nullopt);
+        field = view.newFolderDialog()->findChild<QLineEdit *>(QStringLiteral("newFolderName"));
+        field->setText(QStringLiteral("  Top  "));
+        view.newFolderDialog()->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
+        QCOMPARE(delegate->virtualFolders().size(), 2);
+        QCOMPARE(delegate->virtualFolders().last().name, QStringLiteral("Top"));
+        view.showNewFolderDialog(parent.id);
+        view.newFolderDialog()->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
+        QCOMPARE(delegate->virtualFolders().first().children.first().folderRef().name, QStringLiteral("New Folder"));
+    }
+
+    void removeFolderAsksOnlyWhenItHoldsFiles()
+    {
+        const QString a = make(QStringLiteral("held.msd"));
+        VirtualFolder empty = folder(QStringLiteral("Empty"));
+        VirtualFolder full = folder(QStringLiteral("Full"), {FileTreeItem::folder(folder(QStringLiteral("in"), {file(a)}))});
+        setTree({empty, full});
+        FileListView view(delegate);
+        view.show();
+        view.confirmFolderRemoval(empty.id);
+        QVERIFY(!view.removeFolderDialog());
+        QCOMPARE(delegate->virtualFolders().size(), 1);
+        view.confirmFolderRemoval(full.id);
+        QVERIFY(view.removeFolderDialog());
+        QCOMPARE(view.removeFolderDialog()->text(),
+                 QStringLiteral("The folder will be removed from the sidebar but remains on disk. Any unsaved changes will be lost."));
+        view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QCOMPARE(delegate->virtualFolders().size(), 1);
+    }
+
+    void removingAFileKeepsEditsWhileListedElsewhere()
+    {
+        const QString a = make(QStringLiteral("twice.msd"));
+        VirtualFolder one = folder(QStringLiteral("One"), {file(a)});
+        VirtualFolder two = folder(QStringLiteral("Two"), {file(a)});
+        setTree({one, two});
+        delegate->setRecentFiles({});
+        delegate->markFileModified(a);
+        RecoveryFileManager::saveRecoveryVersion(a, QStringLiteral("unsaved edits"));
+        FileListView view(delegate);
+        view.removeFile(a);
+        QCOMPARE(delegate->virtualFolderManager()->filesInFolder(one.id), QStringList{a});
+        QTRY_VERIFY(delegate->modifiedFiles().contains(a));
+        QVERIFY(QFile::exists(*RecoveryFileManager::getRecoveryFileURL(a)));
+        // Listed nowhere any more: the edits go with it.
+        view.removeFile(a);
+        QVERIFY(delegate->allVirtualFolderFilePaths().isEmpty());
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(a));
+    }
+
+    void rowSaveWritesThatRowsOwnText()
+    {
+        const QString current = make(QStringLiteral("current.msd"), "current on disk");
+        const QString other = make(QStringLiteral("other.msd"), "other on disk");
+        setTree({folder(QString(), {file(current), file(other)})});
+        delegate->setCurrentFilePath(current);
+        delegate->recordEditorContentChange(QStringLiteral("current edited"), current);
+        delegate->recordEditorContentChange(QStringLiteral("other edited"), other);
+        QTRY_VERIFY(delegate->modifiedFiles().contains(other));
+        FileListView view(delegate);
+        view.saveRow(other);
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("other edited"));
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(other));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(current));
+        QFile c(current);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        QCOMPARE(c.readAll(), QByteArray("current on disk"));
+    }
+};
+
+QTEST_MAIN(FileListViewTest)
+#include "tst_filelistview.moc"

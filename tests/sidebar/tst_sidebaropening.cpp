@@ -1,0 +1,245 @@
+// Opening files from the sidebar in the real main window with its editor and diagram pages:
+// which text each page shows (first open, reopened, recovery copy, this run's edits, a pending
+// change, a file that cannot be read), and that switching keeps the text of the file left.
+
+#include "PageTestSupport.h"
+
+#include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+#include "sidebar/FileListModel.h"
+#include "sidebar/FileListView.h"
+#include "sidebar/FileTreeView.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using PageTest::evaluate;
+using PageTest::value;
+
+class TestSidebarOpening : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *m_delegate = nullptr;
+    ContentView *m_window = nullptr;
+    QTemporaryDir m_dir;
+    QStringList m_failures;
+
+    WebView *editor() const { return m_delegate->sidebarWebView(); }
+    WebView *diagram() const { return m_delegate->indexWebView(); }
+    FileListView *list() const { return m_window->fileList(); }
+    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
+    bool diffShown() { return value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool(); }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+    static QByteArray diagramText(const QString &message)
+    {
+        return "sequenceDiagram\n    Alice->>Bob: " + message.toUtf8() + "\n";
+    }
+
+    // Clicks the file's row in the sidebar, as a user does.
+    void click(const QString &path)
+    {
+        const QModelIndex index = list()->model()->indexForPath(path);
+        QVERIFY2(index.isValid(), qPrintable(path));
+        FileTreeView *tree = list()->treeView();
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    }
+
+    bool editorShows(const QString &text)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (editorText() == text)
+                return true;
+            QTest::qWait(20);
+        }
+        qWarning() << "editor shows" << editorText() << "instead of" << text;
+        return false;
+    }
+
+    bool diagramShows(const QString &label)
+    {
+        const QString probe = QStringLiteral("(function(){ const c = document.querySelector('.msd-container');"
+                                             " return !!c && c.textContent.includes(%1); })()")
+                                  .arg(jsonLiteral(label));
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (value(diagram(), probe).toBool())
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    void type(const QString &text)
+    {
+        evaluate(editor(), QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                          " const end = m.getFullModelRange().getEndPosition();"
+                                          " window.codeEditor.editor.executeEdits('test', [{ range: { startLineNumber: end.lineNumber,"
+                                          " startColumn: end.column, endLineNumber: end.lineNumber, endColumn: end.column }, text: %1 }]);"
+                                          " return true; })()")
+                               .arg(jsonLiteral(text)));
+    }
+
+    static bool waitFor(WebView *view, const QString &condition)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (value(view, condition).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    void putInSidebar(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            m_delegate->addFileToSidebar(path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Preferences::standard().clear();
+        m_delegate = new AppDelegate;
+        connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
+            if (error)
+                m_failures << message;
+        });
+        m_window = new ContentView;
+        m_window->resize(1200, 800);
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(editor() && diagram(), 20000);
+        QVERIFY(waitFor(editor(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")));
+        QVERIFY(waitFor(diagram(), QStringLiteral("typeof window.receiveContent === 'function'")));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        delete m_delegate;
+    }
+
+    void decisionTable()
+    {
+        const QString start = file(QStringLiteral("start.msd"), diagramText(QStringLiteral("start")));
+        const QString fresh = file(QStringLiteral("fresh.msd"), diagramText(QStringLiteral("fresh on disk")));
+        const QString reopened = file(QStringLiteral("reopened.msd"), diagramText(QStringLiteral("first read")));
+        const QString recovered = file(QStringLiteral("recovered.msd"), diagramText(QStringLiteral("saved text")));
+        const QString pending = file(QStringLiteral("pending.msd"), diagramText(QStringLiteral("before change")));
+        const QString binary = file(QStringLiteral("binary.msd"), QByteArray("\x00\x01\x02 not text", 12));
+        putInSidebar({start, fresh, reopened, recovered, pending, binary});
+
+        click(start);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("start")))));
+
+        // No stored text: the file as it is on disk, in both pages.
+        click(fresh);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
+        QVERIFY(diagramShows(QStringLiteral("fresh on disk")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(fresh));
+        QCOMPARE(list()->selectedFilePath(), std::optional<QString>(fresh));
+
+        // Opened before, then changed on disk by another program: the disk's text, not the
+        // original kept from the first read.
+        click(reopened);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("first read")))));
+        click(start);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("start")))));
+        file(QStringLiteral("reopened.msd"), diagramText(QStringLiteral("changed on disk")));
+        click(reopened);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("changed on disk")))));
+        QVERIFY(diagramShows(QStringLiteral("changed on disk")));
+
+        // A recovery copy of unsaved edits from an earlier run: shown without a diff.
+        RecoveryFileManager::saveRecoveryVersion(recovered, QString::fromUtf8(diagramText(QStringLiteral("unsaved recovery"))));
+        m_delegate->markFileModified(recovered);
+        click(recovered);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("unsaved recovery")))));
+        QVERIFY(diagramShows(QStringLiteral("unsaved recovery")));
+        QVERIFY(!diffShown());
+
+        // This run's edits ("updated"): typed, left, and back again; leaving wrote the copy.
+        type(QStringLiteral("    Bob->>Alice: typed now\n"));
+        const QString edited = QString::fromUtf8(diagramText(QStringLiteral("unsaved recovery"))) + "    Bob->>Alice: typed now\n";
+        QTRY_COMPARE(m_delegate->latestEditorText(recovered), std::optional<QString>(edited));
+        click(fresh);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
+        QFile copy(RecoveryFileManager::recoveryFileMap().value(recovered));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), edited);
+        click(recovered);
+        QVERIFY(editorShows(edited));
+        QVERIFY(diagramShows(QStringLiteral("typed now")));
+
+        // A proposed change not yet applied: the proposal, tracked against the file's text.
+        const QString before = QString::fromUtf8(diagramText(QStringLiteral("before change")));
+        const QString after = QString::fromUtf8(diagramText(QStringLiteral("after change")));
+        m_delegate->fileModificationTracker()->recordModification(pending, QStringLiteral("pending.msd"), before, after);
+        QTRY_VERIFY(m_delegate->lookupFileModification(pending));
+        click(pending);
+        QVERIFY(editorShows(after));
+        QTRY_VERIFY(diffShown());
+
+        // A file that cannot be read stays closed: the previous file remains current and shown,
+        // the selection returns to it, and the window names the file.
+        click(fresh);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
+        m_failures.clear();
+        click(binary);
+        QTRY_VERIFY(!m_failures.isEmpty());
+        QVERIFY(m_failures.last().contains(QStringLiteral("binary.msd")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(fresh));
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(fresh));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
+    }
+
+    void missingFileLeavesRecentFilesAndSelection()
+    {
+        const QString gone = file(QStringLiteral("gone.msd"), diagramText(QStringLiteral("soon gone")));
+        putInSidebar({gone});
+        m_delegate->setRecentFiles(m_delegate->recentFiles() << gone);
+        QFile::remove(gone);
+        const std::optional<QString> before = m_delegate->currentFilePath();
+        click(gone);
+        QTRY_VERIFY(!list()->selectedFilePath() || list()->selectedFilePath() == before);
+        QVERIFY(!m_delegate->recentFiles().contains(gone));
+        QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(gone));
+        QCOMPARE(m_delegate->currentFilePath(), before);
+    }
+
+    void arrowKeysOpenTheNextFile()
+    {
+        const QString one = file(QStringLiteral("key-one.msd"), diagramText(QStringLiteral("key one")));
+        const QString two = file(QStringLiteral("key-two.msd"), diagramText(QStringLiteral("key two")));
+        m_delegate->virtualFolderManager()->virtualFolders.clear();
+        m_delegate->virtualFolderManager()->saveVirtualFolders();
+        m_delegate->publishVirtualFolders();
+        putInSidebar({one, two});
+        click(one);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("key one")))));
+        list()->treeView()->setFocus();
+        QTest::keyClick(list()->treeView(), Qt::Key_Down);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("key two")))));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(two));
+        QCOMPARE(m_delegate->recentFiles().value(0), two);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestSidebarOpening)
+#include "tst_sidebaropening.moc"

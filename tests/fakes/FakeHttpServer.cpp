@@ -1,5 +1,7 @@
 #include "fakes/FakeHttpServer.h"
 
+#include <QPointer>
+
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -108,6 +110,8 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: method = "GET"; break;
     case QHttpServerRequest::Method::Post: method = "POST"; break;
+    case QHttpServerRequest::Method::Put: method = "PUT"; break;
+    case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
     default: method = "OTHER"; break;
     }
     Received received;
@@ -116,6 +120,7 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     received.query = request.query();
     received.body = request.body();
     received.authorization = request.value("Authorization");
+    received.contentType = request.value("Content-Type");
     m_received << received;
 
     Answer answer;
@@ -124,12 +129,18 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         answer.body = m_overrides.value(path).second;
     } else if (const auto handler = m_handlers.value(QString::fromLatin1(method) + QLatin1Char(' ') + path)) {
         answer = handler(request);
+    } else if (m_fallback) {
+        answer = m_fallback(method, request);
     } else {
         answer = Answer::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
     }
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto send = [responder, answer]() {
+    m_maxInFlight = qMax(m_maxInFlight, ++m_inFlight);
+    QPointer<FakeHttpServer> self(this);
+    auto send = [responder, answer, self]() {
+        if (self)
+            --self->m_inFlight;
         responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
         responder->writeHeader("Content-Type", answer.contentType);
         responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));

@@ -34,6 +34,7 @@ public:
         QUrlQuery query;
         QByteArray body;
         QByteArray authorization;
+        QByteArray contentType;
     };
     using Handler = std::function<Answer(const QHttpServerRequest &)>;
 
@@ -44,6 +45,9 @@ public:
     QString baseUrl() const;
 
     void on(const QByteArray &method, const QString &path, Handler handler);
+    // Answers every request that no handler of its own method and path takes.
+    using Fallback = std::function<Answer(const QByteArray &method, const QHttpServerRequest &)>;
+    void setFallback(Fallback fallback) { m_fallback = std::move(fallback); }
     // Replaces the answer of a path until cleared (status and JSON body, as a broken server).
     void setOverride(const QString &path, int status, const QByteArray &body);
     void clearOverrides();
@@ -51,6 +55,10 @@ public:
     void setDelay(const QString &path, int milliseconds);
 
     QList<Received> received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+    // The most answers held back at one time (requests received but not answered yet).
+    int maxInFlight() const { return m_maxInFlight; }
+    void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
     QList<Received> receivedAt(const QString &path) const;
     // Every secret value this server handed out or was handed (codes, tokens, verifiers).
     QStringList secrets() const { return m_secrets; }
@@ -68,6 +76,9 @@ protected:
 
 private:
     QHash<QString, Handler> m_handlers;
+    Fallback m_fallback;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
     QHash<QString, QPair<int, QByteArray>> m_overrides;
     QHash<QString, int> m_delays;
     QList<Received> m_received;

@@ -2,6 +2,7 @@
 // against them by hand: prints the address to put into ORVINTA_SIGN_IN_TEST_BASE.
 
 #include "fakes/FakeAccountServer.h"
+#include "fakes/FakeFileStore.h"
 #include "fakes/FakeIdentityProvider.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ class CombinedFake : public FakeIdentityProvider
 {
 public:
     FakeAccountServer account;
+    // Files and sharing under /api/files, answered here directly.
+    FakeFileStore *files = new FakeFileStore(this);
 
     CombinedFake()
     {

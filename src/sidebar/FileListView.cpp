@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+
+#include "cloud/ShareSheet.h"
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -368,6 +370,8 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
                 m_delegate->exportCurrentFile(format);
         });
     }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Share…"), this, [this, path]() { ShareSheet::open(path, window()); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, [this, path]() { removeFile(path); });
     return menu;

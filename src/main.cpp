@@ -9,8 +9,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "DeploymentSettings.h"
+#include "assistant/AssistantWindow.h"
 
 namespace {
 int quitSignalPipe[2] = {-1, -1};
@@ -73,6 +77,19 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::requestReceived, &app, &OrvintaApp::handleHandOver);
     app.showMainWindow();
     app.appDelegate()->applicationDidFinishLaunching();
+
+    // "--assistant" opens the assistant component beside the window at the configured address;
+    // "--assistant=ADDRESS" points it elsewhere (a local test page, for instance).
+    std::unique_ptr<AssistantWindow> assistant;
+    for (const QString &argument : QApplication::arguments()) {
+        if (argument == QLatin1String("--assistant") || argument.startsWith(QLatin1String("--assistant="))) {
+            const QString address = argument.contains(QLatin1Char('='))
+                                        ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)
+                                        : QString::fromUtf8(Deployment::assistantPageUrl);
+            assistant = std::make_unique<AssistantWindow>(address);
+            assistant->showBeside(app.mainWindow());
+        }
+    }
     if (!request.isEmpty())
         QTimer::singleShot(0, &app, [&app, request]() { app.handleHandOver(request); });
     return application.exec();

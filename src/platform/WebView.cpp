@@ -93,6 +93,14 @@ WebView::~WebView()
     m_pendingCalls.clear();
 }
 
+void WebView::replacePage(QWebEnginePage *newPage)
+{
+    setPage(newPage);
+    newPage->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    if (!m_handlerNames.isEmpty())
+        installMessageShim();
+}
+
 void WebView::setMessageHandlerNames(const QStringList &names)
 {
     m_handlerNames = names;

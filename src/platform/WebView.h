@@ -69,6 +69,11 @@ public:
 signals:
     void scriptMessageReceived(const QString &name, const QJsonValue &body);
 
+protected:
+    // Puts a page of the subclass's own in place of the default one, before anything loads;
+    // the message channel and shim move to it.
+    void replacePage(QWebEnginePage *page);
+
 private:
     friend class WebViewChannelObject;
     void deliverAsyncResult(int callId, const ScriptResult &result);

@@ -27,6 +27,21 @@ template <> QList<ColorTheme> allCases<ColorTheme>()
     return {ColorTheme::normal, ColorTheme::monochrome, ColorTheme::invertedMonochrome};
 }
 
+template <> QList<NoteStyle> allCases<NoteStyle>()
+{
+    return {NoteStyle::default_, NoteStyle::folded};
+}
+
+QString rawValue(NoteStyle value)
+{
+    return value == NoteStyle::folded ? QStringLiteral("folded") : QStringLiteral("default");
+}
+
+QString displayName(NoteStyle value)
+{
+    return value == NoteStyle::folded ? QStringLiteral("Folded") : QStringLiteral("Rectangular");
+}
+
 QString rawValue(NumberedSignalsStyle value)
 {
     switch (value) {

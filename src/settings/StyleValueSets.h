@@ -37,6 +37,9 @@ enum class DescriptionFontFamily {
 
 enum class ColorTheme { normal, monochrome, invertedMonochrome };
 
+// How notes are drawn: plain rectangles or with a folded corner.
+enum class NoteStyle { default_, folded };
+
 namespace StyleValues {
 
 template <typename T> QList<T> allCases();
@@ -44,11 +47,13 @@ template <> QList<NumberedSignalsStyle> allCases<NumberedSignalsStyle>();
 template <> QList<DescriptionFontStyle> allCases<DescriptionFontStyle>();
 template <> QList<DescriptionFontFamily> allCases<DescriptionFontFamily>();
 template <> QList<ColorTheme> allCases<ColorTheme>();
+template <> QList<NoteStyle> allCases<NoteStyle>();
 
 QString rawValue(NumberedSignalsStyle value);
 QString rawValue(DescriptionFontStyle value);
 QString rawValue(DescriptionFontFamily value);
 QString rawValue(ColorTheme value);
+QString rawValue(NoteStyle value);
 
 template <typename T> std::optional<T> fromRawValue(const QString &raw)
 {
@@ -62,6 +67,8 @@ QString displayName(NumberedSignalsStyle value);
 QString displayName(DescriptionFontStyle value);
 QString displayName(DescriptionFontFamily value);
 QString displayName(ColorTheme value);
+// "Rectangular" or "Folded", the items of the notes' style menu.
+QString displayName(NoteStyle value);
 
 // The value of a CSS font-family property for the family.
 QString cssFontStack(DescriptionFontFamily family);

@@ -76,7 +76,9 @@ function num(v: unknown, fallback: number): number {
 
 function readTheme(): Theme {
   const s = settings;
-  const family = cssVar('--description-font-family').replace(/^"|"$/g, '') || defaultTheme.fontFamily;
+  // A value that is one quoted name loses its quotes; a stack such as "Times New Roman", serif
+  // keeps them, or its first name would be left with one stray quote.
+  const family = cssVar('--description-font-family').replace(/^"([^"]*)"$/, '$1') || defaultTheme.fontFamily;
   const weight = num(cssVar('--description-font-weight'), 400);
   const thickness = num(cssVar('--signal-line-thickness'), num(s.signalLineThickness, 1.5));
   const t: Theme = {

@@ -1,0 +1,45 @@
+#include "assistant/AssistantSaveSequence.h"
+
+#include "app/AppDelegate.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FileOperationsManager.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QPointer>
+
+void saveAssistantChange(AppDelegate *delegate, const QString &path,
+                         std::function<void(bool, const QString &)> completion)
+{
+    FileOperationsManager *operations = delegate ? delegate->fileOperationsManager() : nullptr;
+    WebView *editor = operations ? operations->sidebarWebView.data() : nullptr;
+    if (!editor) {
+        completion(false, QStringLiteral("The editor is not available"));
+        return;
+    }
+    QPointer<AppDelegate> owner(delegate);
+    WebViewJavaScriptHelper::getEditorContent(editor, [owner, path, completion](std::optional<QString> text) {
+        if (!owner) {
+            completion(false, QStringLiteral("The application is closing"));
+            return;
+        }
+        if (!text) {
+            completion(false, QStringLiteral("The editor text could not be read"));
+            return;
+        }
+        if (owner->currentFilePath() != path) {
+            completion(false, QStringLiteral("Another file is shown in the editor"));
+            return;
+        }
+        owner->fileOperationsManager()->writeContentToFile(text, path, [owner, path, completion](bool written) {
+            if (!written) {
+                completion(false, QStringLiteral("The file could not be written"));
+                return;
+            }
+            if (owner) {
+                owner->fileModificationTracker()->markModificationApplied(path);
+                owner->markFileUnmodified(path);
+            }
+            completion(true, {});
+        });
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "assistant/AssistantServices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class RemoteWebView;
+class WebView;
+
+// A window of its own holding the assistant component, for trying the assistant beside the main
+// window (the main window does not place it). Dictation results go into its page.
+class AssistantWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    AssistantWindow(const QString &address, AssistantServices services = {}, QWidget *parent = nullptr);
+
+    RemoteWebView *view() const { return m_view; }
+    // Shows the window to the right of `mainWindow` (or alone when there is none).
+    void showBeside(QWidget *mainWindow);
+
+private:
+    QPointer<WebView> m_published;
+    RemoteWebView *m_view;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "assistant/AudioInput.h"
+
+#include <QPointer>
+
+class QAudioSource;
+class QIODevice;
+
+// The default input device, read in blocks of 1024 frames.
+class DeviceAudioInput : public AudioInput
+{
+    Q_OBJECT
+public:
+    explicit DeviceAudioInput(QObject *parent = nullptr);
+    ~DeviceAudioInput() override;
+
+    bool start(QString *error) override;
+    void stop() override;
+
+    // Whether the system has any input device.
+    static bool hasInputDevice();
+
+private:
+    QAudioSource *m_source = nullptr;
+    QPointer<QIODevice> m_device;
+};

@@ -1,0 +1,250 @@
+#include "assistant/RemoteWebView.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "assistant/AssistantPageScripts.h"
+#include "webbridge/PageScripts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QNetworkCookie>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+const QStringList RemoteWebView::messageHandlerNames{
+    QStringLiteral("getSequenceCodeHandler"), QStringLiteral("aiCodeHandler"),
+    QStringLiteral("hideDiffEditor"),         QStringLiteral("hideDiffAndRestoreOriginal"),
+    QStringLiteral("requestFileList"),        QStringLiteral("fileUtilityAPI"),
+    QStringLiteral("consoleLogHandler"),      QStringLiteral("getUserCredentials"),
+    QStringLiteral("toggleSpeechRecording"),  QStringLiteral("stopSpeechRecording"),
+    QStringLiteral("showSignIn")};
+
+namespace {
+
+// The assistant's cookies and storage persist, apart from the application's own pages.
+QWebEngineProfile *assistantProfile()
+{
+    static QWebEngineProfile *profile = [] {
+        auto *p = new QWebEngineProfile(QStringLiteral("assistant"), QCoreApplication::instance());
+        p->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        return p;
+    }();
+    return profile;
+}
+
+bool opensOutside(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+// A page that keeps its main frame on the assistant's origin: any other address goes to the
+// desktop browser, and so do the windows the page asks to open.
+class RemotePage : public QWebEnginePage
+{
+public:
+    RemotePage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> allowed,
+               std::function<void(const QUrl &)> openOutside, QObject *parent)
+        : QWebEnginePage(profile, parent), m_allowed(std::move(allowed)), m_openOutside(std::move(openOutside))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || m_allowed(url))
+            return true;
+        if (opensOutside(url))
+            m_openOutside(url);
+        consoleLog(QStringLiteral("↗️ Assistant navigation to ") + url.scheme() + QStringLiteral("://") + url.host()
+                   + QStringLiteral(" opened outside"));
+        return false;
+    }
+
+    // The page's console reaches the log through its forwarding script, as text only; the
+    // engine's own report would add the page address, which may carry the bypass token.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        // A throwaway page that only learns the address and hands it on.
+        auto *catcher = new CatcherPage(profile(), m_openOutside);
+        return catcher;
+    }
+
+private:
+    class CatcherPage : public QWebEnginePage
+    {
+    public:
+        CatcherPage(QWebEngineProfile *profile, std::function<void(const QUrl &)> openOutside)
+            : QWebEnginePage(profile), m_openOutside(std::move(openOutside))
+        {
+        }
+
+    protected:
+        bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+        {
+            if (!m_done && opensOutside(url)) {
+                m_done = true;
+                m_openOutside(url);
+            }
+            deleteLater();
+            return false;
+        }
+
+    private:
+        std::function<void(const QUrl &)> m_openOutside;
+        bool m_done = false;
+    };
+
+    std::function<bool(const QUrl &)> m_allowed;
+    std::function<void(const QUrl &)> m_openOutside;
+};
+
+} // namespace
+
+RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, WebViewBinding indexWebView,
+                             AssistantServices services, QWidget *parent)
+    : WebView(parent), m_webViewBinding(std::move(webViewBinding))
+{
+    m_openExternally = services.openExternally ? services.openExternally
+                                               : [](const QUrl &u) { QDesktopServices::openUrl(u); };
+    const QUrl address(url, QUrl::StrictMode);
+    if (address.isValid() && !address.host().isEmpty())
+        m_origin = originOf(address);
+    m_coordinator = new Coordinator(std::move(indexWebView), std::move(services), this);
+
+    QPointer<RemoteWebView> self(this);
+    replacePage(new RemotePage(
+        assistantProfile(), [self](const QUrl &u) { return self && self->isAssistantOrigin(u); },
+        [self](const QUrl &u) {
+            if (self)
+                self->m_openExternally(u);
+        },
+        this));
+    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    setMessageHandlerNames(messageHandlerNames);
+
+    connect(this, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
+        // The native interfaces belong to the assistant's own pages only.
+        if (!isAssistantOrigin(page()->url())) {
+            consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
+            return;
+        }
+        m_coordinator->handleScriptMessage(this, name, body);
+    });
+    connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            handleLoadingChanged(true, {});
+        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            handleLoadingChanged(false, info.errorString());
+    });
+
+    load(url);
+}
+
+QUrl RemoteWebView::originOf(const QUrl &url)
+{
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host().toLower());
+    const int defaultPort = origin.scheme() == QLatin1String("https") ? 443 : origin.scheme() == QLatin1String("http") ? 80 : -1;
+    const int port = url.port(defaultPort);
+    if (port != defaultPort)
+        origin.setPort(port);
+    return origin;
+}
+
+bool RemoteWebView::isAssistantOrigin(const QUrl &url) const
+{
+    return m_origin.isValid() && !m_origin.isEmpty() && originOf(url) == m_origin;
+}
+
+std::optional<QString> RemoteWebView::bypassToken(const QUrl &url)
+{
+    const QString query = url.query(QUrl::FullyEncoded);
+    const QString marker = bypassQueryName + QLatin1Char('=');
+    const int at = query.lastIndexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    QString token = query.mid(at + marker.size());
+    const int end = token.indexOf(QLatin1Char('&'));
+    if (end >= 0)
+        token.truncate(end);
+    return QUrl::fromPercentEncoding(token.toUtf8());
+}
+
+void RemoteWebView::load(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        QMetaObject::invokeMethod(this, &RemoteWebView::publish, Qt::QueuedConnection);
+        return;
+    }
+    if (const std::optional<QString> token = bypassToken(url); token && !url.host().isEmpty()) {
+        QNetworkCookie cookie(bypassCookieName.toUtf8(), token->toUtf8());
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setSecure(url.scheme() == QLatin1String("https"));
+        cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(31536000));
+        page()->profile()->cookieStore()->setCookie(cookie, m_origin);
+        // The token is a secret: the line names the host only.
+        consoleLog(QStringLiteral("✅ Bypass cookie set for ") + url.host() + QStringLiteral(" - Test Name"));
+    }
+    QWebEngineView::load(url);
+    QMetaObject::invokeMethod(this, &RemoteWebView::publish, Qt::QueuedConnection);
+}
+
+void RemoteWebView::publish()
+{
+    if (m_webViewBinding.value() != this)
+        m_webViewBinding.assign(this);
+    if (AppDelegate *delegate = AppDelegate::shared())
+        delegate->setChatWebView(this);
+}
+
+void RemoteWebView::handleLoadingChanged(bool succeeded, const QString &errorText)
+{
+    if (!succeeded) {
+        consoleLog(QStringLiteral("❌ Remote WebView failed to load: ") + errorText + QStringLiteral(" - Test Name"));
+        return;
+    }
+    consoleLog(QStringLiteral("✅ Remote WebView loaded successfully - Test Name"));
+    QPointer<RemoteWebView> self(this);
+    QTimer::singleShot(500, this, [self]() {
+        if (self)
+            self->injectPageScripts();
+    });
+}
+
+void RemoteWebView::injectPageScripts()
+{
+    // A page of another origin never receives the native interfaces.
+    if (!isAssistantOrigin(page()->url()))
+        return;
+    evaluateJavaScript(AssistantPageScripts::sequenceCodeIntegration(), [](const ScriptResult &r) {
+        consoleLog(r.ok ? QStringLiteral("✅ Sequence code integration injected successfully - Test Name")
+                        : QStringLiteral("❌ Error injecting sequence code integration: ") + r.error
+                              + QStringLiteral(" - Test Name"));
+    });
+    evaluateJavaScript(PageScripts::fileUtilityAPI(), [](const ScriptResult &r) {
+        consoleLog(r.ok ? QStringLiteral("✅ File utility API injected successfully")
+                        : QStringLiteral("❌ Error injecting file utility API: ") + r.error);
+    });
+    evaluateJavaScript(PageScripts::webViewAPI(), [](const ScriptResult &r) {
+        consoleLog(r.ok ? QStringLiteral("✅ WebView utility API injected successfully")
+                        : QStringLiteral("❌ Error injecting web view utility API: ") + r.error);
+    });
+    evaluateJavaScript(PageScripts::consoleOverride(), [](const ScriptResult &r) {
+        if (!r.ok)
+            consoleLog(QStringLiteral("❌ Error injecting console.log override: ") + r.error);
+    });
+    evaluateJavaScript(AssistantPageScripts::loginInterceptor(), [](const ScriptResult &r) {
+        consoleLog(r.ok ? QStringLiteral("✅ Login interceptor injected into AI assistant")
+                        : QStringLiteral("❌ Error injecting login interceptor: ") + r.error);
+    });
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "assistant/AssistantServices.h"
+#include "platform/WebView.h"
+#include "webbridge/LocalHTMLWebView.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class RemoteFileUtilityHandler;
+
+// The remote assistant page in a web view of its own. It registers the page's script messages,
+// loads the page (after storing its preview bypass cookie when the address carries one),
+// publishes itself to its creator and the delegate, and after every finished load of the
+// assistant's own origin gives the page its native interfaces. Navigations away from that
+// origin open in the desktop browser instead; messages from any other origin are ignored.
+class RemoteWebView : public WebView
+{
+    Q_OBJECT
+public:
+    // Receives the assistant page's script messages and answers them.
+    class Coordinator : public QObject
+    {
+    public:
+        Coordinator(WebViewBinding indexWebView, AssistantServices services, QObject *parent = nullptr);
+        ~Coordinator() override;
+
+        WebViewBinding indexWebView;
+
+        void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
+        void sendSequenceCode(WebView *sender, const QJsonValue &body);
+        void handleFileUtilityMessage(WebView *sender, const QJsonValue &body);
+
+        SpeechManager *speech() const;
+
+    private:
+        void handleAICode(const QJsonValue &body);
+        void handleAcceptAll();
+        void handleRejectAll();
+        void sendFileList(WebView *sender);
+        void handleConsoleLog(const QJsonValue &body);
+        void sendUserCredentials(WebView *sender);
+
+        AssistantServices m_services;
+        std::unique_ptr<RemoteFileUtilityHandler> m_fileUtility;
+    };
+
+    static const QStringList messageHandlerNames;
+    static inline const QString bypassQueryName = QStringLiteral("_vercel_share");
+    static inline const QString bypassCookieName = QStringLiteral("_vercel_protection_bypass");
+
+    RemoteWebView(const QString &url, WebViewBinding webViewBinding, WebViewBinding indexWebView,
+                  AssistantServices services = {}, QWidget *parent = nullptr);
+
+    Coordinator *coordinator() const { return m_coordinator; }
+    // The origin whose pages get the native interfaces.
+    QUrl assistantOrigin() const { return m_origin; }
+    bool isAssistantOrigin(const QUrl &url) const;
+
+    // The bypass token of an address: the text after the last "_vercel_share=" of its query, up
+    // to the next "&"; none when the query has none.
+    static std::optional<QString> bypassToken(const QUrl &url);
+    static QUrl originOf(const QUrl &url);
+
+    // Evaluates the five scripts of the assistant page (done 0.5 s after each finished load).
+    void injectPageScripts();
+
+private:
+    void load(const QString &address);
+    void publish();
+    void handleLoadingChanged(bool succeeded, const QString &errorText);
+
+    WebViewBinding m_webViewBinding;
+    QUrl m_origin;
+    std::function<void(const QUrl &)> m_openExternally;
+    Coordinator *m_coordinator;
+};

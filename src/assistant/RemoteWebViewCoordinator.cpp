@@ -1,0 +1,301 @@
+#include "assistant/RemoteWebView.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "assistant/AssistantSaveSequence.h"
+#include "assistant/RemoteFileUtilityHandler.h"
+#include "assistant/SpeechManager.h"
+#include "documents/FileModificationTracker.h"
+#include "platform/NotificationCenter.h"
+#include "webbridge/PageLiteral.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString describeBody(const QJsonValue &body)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+WebView *editorPage()
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    return delegate ? delegate->sidebarWebView() : nullptr;
+}
+} // namespace
+
+RemoteWebView::Coordinator::Coordinator(WebViewBinding index, AssistantServices services, QObject *parent)
+    : QObject(parent), indexWebView(std::move(index)), m_services(std::move(services))
+{
+    m_fileUtility = std::make_unique<RemoteFileUtilityHandler>(indexWebView, m_services.documentsFolder);
+}
+
+RemoteWebView::Coordinator::~Coordinator() = default;
+
+SpeechManager *RemoteWebView::Coordinator::speech() const
+{
+    return m_services.speech ? m_services.speech : SpeechManager::shared();
+}
+
+void RemoteWebView::Coordinator::handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body)
+{
+    if (name == QLatin1String("getSequenceCodeHandler")) {
+        sendSequenceCode(sender, body);
+    } else if (name == QLatin1String("aiCodeHandler")) {
+        handleAICode(body);
+    } else if (name == QLatin1String("hideDiffEditor")) {
+        handleAcceptAll();
+    } else if (name == QLatin1String("hideDiffAndRestoreOriginal")) {
+        handleRejectAll();
+    } else if (name == QLatin1String("requestFileList")) {
+        sendFileList(sender);
+    } else if (name == QLatin1String("fileUtilityAPI")) {
+        handleFileUtilityMessage(sender, body);
+    } else if (name == QLatin1String("consoleLogHandler")) {
+        handleConsoleLog(body);
+    } else if (name == QLatin1String("getUserCredentials")) {
+        sendUserCredentials(sender);
+    } else if (name == QLatin1String("toggleSpeechRecording")) {
+        QPointer<SpeechManager> manager(speech());
+        QTimer::singleShot(0, manager, [manager]() {
+            if (manager)
+                manager->toggleRecording();
+        });
+    } else if (name == QLatin1String("stopSpeechRecording")) {
+        QPointer<SpeechManager> manager(speech());
+        QTimer::singleShot(0, manager, [manager]() {
+            if (manager)
+                manager->stopRecording();
+        });
+    } else if (name == QLatin1String("showSignIn")) {
+        QTimer::singleShot(0, this, []() {
+            NotificationCenter::defaultCenter().post(QStringLiteral("ShowSignInSheet"));
+            consoleLog(QStringLiteral("🔐 AI Assistant requested sign-in, showing native sheet"));
+        });
+    }
+}
+
+void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonValue &body)
+{
+    const QJsonValue requestId = body.toObject().value(QStringLiteral("requestId"));
+    if (!sender || !requestId.isString())
+        return;
+    QPointer<WebView> reply(sender);
+    const QString id = requestId.toString();
+    auto answer = [reply, id](const QJsonObject &fields) {
+        if (!reply)
+            return;
+        QJsonObject response = fields;
+        response.insert(QStringLiteral("requestId"), id);
+        reply->evaluateJavaScript(
+            QStringLiteral("    if (typeof window.handleSequenceCodeResponse === 'function') {\n"
+                           "        window.handleSequenceCodeResponse(")
+                + compactJson(response) + QStringLiteral(");\n    }"),
+            [](const ScriptResult &r) {
+                if (!r.ok)
+                    consoleLog(QStringLiteral("❌ Error sending sequence code response: ") + r.error
+                               + QStringLiteral(" - Test Name"));
+            });
+    };
+    WebView *editor = editorPage();
+    if (!editor) {
+        answer({{QStringLiteral("error"), QStringLiteral("Sidebar not available")}});
+        return;
+    }
+    editor->evaluateJavaScript(
+        QStringLiteral("    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
+                       "        }\n        return null;\n    })();"),
+        [answer](const ScriptResult &r) {
+            QTimer::singleShot(0, [answer, r]() {
+                if (!r.ok)
+                    answer({{QStringLiteral("error"), r.error}});
+                else if (r.value.typeId() == QMetaType::QString)
+                    answer({{QStringLiteral("code"), r.value.toString()}});
+                else
+                    answer({{QStringLiteral("error"), QStringLiteral("No code available")}});
+            });
+        });
+}
+
+void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
+{
+    consoleLog(QStringLiteral("🔍 [DEBUG] AI Code Handler received message"));
+    const QJsonValue code = body.toObject().value(QStringLiteral("code"));
+    if (!code.isString()) {
+        consoleLog(QStringLiteral("❌ [DEBUG] AI Code Handler: Invalid message format"));
+        consoleLog(QStringLiteral("🔍 [DEBUG] Message body: ") + describeBody(body).left(200));
+        return;
+    }
+    const QString text = code.toString();
+    consoleLog(QStringLiteral("✅ [DEBUG] AI Code Handler: Received code, length: ") + QString::number(text.size()));
+    consoleLog(QStringLiteral("🔍 [DEBUG] First 100 chars: ") + text.left(100));
+    WebView *editor = editorPage();
+    if (!editor) {
+        consoleLog(QStringLiteral("❌ [DEBUG] Sidebar webview not available for AI code update"));
+        return;
+    }
+    consoleLog(QStringLiteral("✅ [DEBUG] Sidebar webview found"));
+    consoleLog(QStringLiteral("🔍 [DEBUG] Executing script on sidebar webview..."));
+    editor->evaluateJavaScript(
+        QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleGetSequenceCode'); "
+                       "window.setEditorContentForRegularFile(")
+            + jsonLiteral(text) + QLatin1Char(')'),
+        [](const ScriptResult &r) {
+            consoleLog(r.ok ? QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully")
+                            : QStringLiteral("❌ [DEBUG] Error sending AI code to sidebar: ") + r.error);
+        });
+}
+
+void RemoteWebView::Coordinator::handleAcceptAll()
+{
+    m_fileUtility->endReview();
+    WebView *editor = editorPage();
+    if (!editor)
+        return;
+    editor->evaluateJavaScript(
+        QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"),
+        [](const ScriptResult &r) {
+            if (!r.ok) {
+                consoleLog(QStringLiteral("❌ Error calling acceptAllChanges: ") + r.error);
+                return;
+            }
+            AppDelegate *delegate = AppDelegate::shared();
+            const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
+            if (!path)
+                return;
+            const QString target = *path;
+            saveAssistantChange(delegate, target, [target](bool saved, const QString &reason) {
+                if (saved) {
+                    consoleLog(QStringLiteral("✅ File saved after Accept All: ") + target);
+                    return;
+                }
+                consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + target);
+                // The user must learn that the accepted text is not on disk yet.
+                if (AppDelegate *d = AppDelegate::shared())
+                    d->setShowExportErrorToast(true, QStringLiteral("Could not save ") + QFileInfo(target).fileName()
+                                                         + QStringLiteral(": ") + reason);
+            });
+        });
+}
+
+void RemoteWebView::Coordinator::handleRejectAll()
+{
+    m_fileUtility->endReview();
+    WebView *editor = editorPage();
+    if (!editor)
+        return;
+    editor->evaluateJavaScript(
+        QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"),
+        [](const ScriptResult &r) {
+            AppDelegate *delegate = AppDelegate::shared();
+            const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
+            if (!r.ok || !path)
+                return;
+            // A rejected proposal is gone: the file's text is no longer read as that proposal.
+            FileModificationTracker *tracker = delegate->fileModificationTracker();
+            FileModificationTracker::History history = tracker->fileModificationHistory();
+            const FileModificationTracker::FileModificationRef change = history.value(*path);
+            if (change && !change->applied) {
+                history.remove(*path);
+                tracker->setFileModificationHistory(history);
+            }
+        });
+}
+
+void RemoteWebView::Coordinator::sendFileList(WebView *sender)
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    const QStringList recent = delegate ? delegate->recentFiles() : QStringList();
+    QJsonArray entries;
+    QStringList parents;
+    for (const QString &path : recent) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            entries.append(QJsonObject{{QStringLiteral("fileName"), info.fileName()},
+                                       {QStringLiteral("filePath"), path},
+                                       {QStringLiteral("type"), QStringLiteral("folder")}});
+            continue;
+        }
+        entries.append(QJsonObject{{QStringLiteral("fileName"), info.fileName()},
+                                   {QStringLiteral("filePath"), path},
+                                   {QStringLiteral("type"), QStringLiteral("file")}});
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash > 0 ? path.left(slash) : QString();
+        if (!parent.isEmpty() && parent != QLatin1String("/") && !parents.contains(parent))
+            parents << parent;
+    }
+    std::sort(parents.begin(), parents.end());
+    for (const QString &parent : parents)
+        entries.append(QJsonObject{{QStringLiteral("fileName"), QFileInfo(parent).fileName()},
+                                   {QStringLiteral("filePath"), parent},
+                                   {QStringLiteral("type"), QStringLiteral("folder")}});
+    if (!sender)
+        return;
+    const QString json = QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    const qsizetype count = recent.size();
+    sender->evaluateJavaScript(
+        QStringLiteral("    if (typeof window.webViewAPI !== 'undefined' && window.webViewAPI.handleFileListResponse) {\n"
+                       "        window.webViewAPI.handleFileListResponse(")
+            + json + QStringLiteral(");\n    }"),
+        [count](const ScriptResult &r) {
+            consoleLog(r.ok ? QStringLiteral("✅ File list sent to chatbot (requested): ") + QString::number(count)
+                                  + QStringLiteral(" files")
+                            : QStringLiteral("❌ Error sending file list to chatbot: ") + r.error);
+        });
+}
+
+void RemoteWebView::Coordinator::handleConsoleLog(const QJsonValue &body)
+{
+    QString text;
+    if (body.isString())
+        text = body.toString();
+    else if (body.toObject().value(QStringLiteral("message")).isString())
+        text = body.toObject().value(QStringLiteral("message")).toString();
+    else
+        text = describeBody(body);
+    consoleLog(text, QStringLiteral("chatbot"));
+}
+
+void RemoteWebView::Coordinator::sendUserCredentials(WebView *sender)
+{
+    if (!sender)
+        return;
+    const std::optional<SignedInUser> user =
+        m_services.signedInUser ? m_services.signedInUser() : std::optional<SignedInUser>();
+    QJsonObject credentials;
+    if (user) {
+        credentials = {{QStringLiteral("userId"), user->id},
+                       {QStringLiteral("email"), user->email},
+                       {QStringLiteral("customerId"), user->id},
+                       {QStringLiteral("isAuthenticated"), true}};
+        consoleLog(QStringLiteral("🔐 Sending user credentials to chat: ") + user->email
+                   + QStringLiteral(" (customerId: ") + user->id + QLatin1Char(')'));
+    } else {
+        credentials = {{QStringLiteral("isAuthenticated"), false}};
+        consoleLog(QStringLiteral("⚠️ No authenticated user, sending empty credentials"));
+    }
+    sender->evaluateJavaScript(
+        QStringLiteral("    if (typeof window.handleUserCredentials === 'function') {\n"
+                       "        window.handleUserCredentials(")
+            + compactJson(credentials) + QStringLiteral(");\n    }"),
+        [](const ScriptResult &r) {
+            if (!r.ok)
+                consoleLog(QStringLiteral("❌ Error sending user credentials: ") + r.error);
+        });
+}
+
+void RemoteWebView::Coordinator::handleFileUtilityMessage(WebView *sender, const QJsonValue &body)
+{
+    m_fileUtility->handle(sender, body);
+}

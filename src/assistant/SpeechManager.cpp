@@ -1,0 +1,257 @@
+#include "assistant/SpeechManager.h"
+
+#include "app/AppDelegate.h"
+#include "app/ConsoleLog.h"
+#include "assistant/DeviceAudioInput.h"
+#include "assistant/SpeechRecognizer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString kCategory = QStringLiteral("SpeechManager");
+
+void log(const QString &line)
+{
+    consoleLog(line, kCategory);
+}
+
+// Runs a script in the assistant page the delegate holds, when there is one.
+void evaluateInAssistantPage(const QString &script)
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    if (WebView *view = delegate ? delegate->chatWebView() : nullptr)
+        view->evaluateJavaScript(script);
+}
+} // namespace
+
+SpeechManager::SpeechManager(AudioInputFactory audioInputs, const QString &modelDirectory, ModelLocator customModel,
+                             QObject *parent)
+    : QObject(parent),
+      m_audioInputs(std::move(audioInputs)),
+      m_modelDirectory(modelDirectory.isEmpty() ? SpeechRecognizer::defaultModelDirectory() : modelDirectory),
+      m_customModel(std::move(customModel))
+{
+    if (!m_audioInputs)
+        m_audioInputs = []() -> AudioInput * { return new DeviceAudioInput; };
+    m_recognizer = new SpeechRecognizer(m_modelDirectory);
+    m_recognizer->moveToThread(&m_worker);
+    connect(&m_worker, &QThread::finished, m_recognizer, &QObject::deleteLater);
+    connect(this, &SpeechManager::recognizerBegin, m_recognizer, &SpeechRecognizer::begin);
+    connect(this, &SpeechManager::recognizerFeed, m_recognizer, &SpeechRecognizer::feed);
+    connect(this, &SpeechManager::recognizerFinish, m_recognizer, &SpeechRecognizer::finish);
+    connect(this, &SpeechManager::recognizerCancel, m_recognizer, &SpeechRecognizer::cancel);
+    connect(m_recognizer, &SpeechRecognizer::result, this, &SpeechManager::handleResult);
+    connect(m_recognizer, &SpeechRecognizer::failed, this, &SpeechManager::handleFailure);
+    connect(m_recognizer, &SpeechRecognizer::started, this, [this](int session, const QString &model) {
+        if (session == m_session)
+            m_languageModelInUse = model;
+    });
+    m_worker.setObjectName(QStringLiteral("Speech recognition"));
+    m_worker.start();
+    QMetaObject::invokeMethod(this, &SpeechManager::checkAuthorization, Qt::QueuedConnection);
+}
+
+SpeechManager::~SpeechManager()
+{
+    if (m_input) {
+        m_input->stop();
+        delete m_input;
+    }
+    m_worker.quit();
+    m_worker.wait();
+}
+
+SpeechManager *SpeechManager::shared()
+{
+    static QPointer<SpeechManager> instance;
+    if (!instance)
+        instance = new SpeechManager({}, {}, {}, QCoreApplication::instance());
+    return instance;
+}
+
+void SpeechManager::checkAuthorization()
+{
+    // Recognition needs the model on disk and something to listen to.
+    const bool model = SpeechRecognizer::modelPresent(m_modelDirectory);
+    const bool device = DeviceAudioInput::hasInputDevice();
+    if (model && device) {
+        m_isAuthorized = true;
+        emit isAuthorizedChanged();
+        log(QStringLiteral("🎤 Speech recognition authorized"));
+        return;
+    }
+    m_isAuthorized = false;
+    emit isAuthorizedChanged();
+    setError(QStringLiteral("Speech recognition restricted"));
+    log(QStringLiteral("❌ Speech recognition restricted"));
+}
+
+std::optional<QString> SpeechManager::customLanguageModelURL() const
+{
+    if (m_customModel)
+        return m_customModel();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder + QStringLiteral("/CustomLanguageModel");
+}
+
+void SpeechManager::setIsRecording(bool on)
+{
+    const bool changed = m_isRecording != on;
+    m_isRecording = on;
+    if (changed)
+        emit isRecordingChanged();
+    // Every assignment tells the page, with the value current when the push runs.
+    QPointer<SpeechManager> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self]() {
+            if (!self)
+                return;
+            const QString b = self->m_isRecording ? QStringLiteral("true") : QStringLiteral("false");
+            evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.isRecording = ") + b
+                                    + QStringLiteral(";\n        const event = new CustomEvent('speechStateChange', "
+                                                     "{ detail: { isRecording: ")
+                                    + b + QStringLiteral(" } });\n        window.dispatchEvent(event);\n    })();"));
+        },
+        Qt::QueuedConnection);
+}
+
+void SpeechManager::setError(const std::optional<QString> &error)
+{
+    m_error = error;
+    emit errorChanged();
+}
+
+void SpeechManager::teardown()
+{
+    if (m_input) {
+        AudioInput *input = m_input;
+        m_input = nullptr;
+        input->disconnect(this);
+        input->stop();
+        input->deleteLater();
+    }
+    m_sessionOpen = false;
+}
+
+bool SpeechManager::startRecording(QString *error)
+{
+    // A recognition still running (a stop whose final result has not come) is dropped, and the
+    // input of any earlier recording goes before a new one is opened.
+    if (m_sessionOpen)
+        emit recognizerCancel(m_session);
+    teardown();
+
+    const int session = ++m_session;
+    AudioInput *input = m_audioInputs();
+    if (!input) {
+        *error = QStringLiteral("No audio input is available");
+        return false;
+    }
+    connect(input, &AudioInput::audioAvailable, this, [this, session](const QByteArray &samples) {
+        if (session == m_session && m_sessionOpen)
+            emit recognizerFeed(session, samples);
+    });
+    connect(input, &AudioInput::finished, this, [this, session]() {
+        if (session == m_session && m_sessionOpen)
+            endAudio();
+    });
+
+    std::optional<QString> custom = customLanguageModelURL();
+    if (custom && !QFileInfo(*custom).isFile())
+        custom.reset();
+    m_languageModelInUse.clear();
+    emit recognizerBegin(session, custom.value_or(QString()));
+    m_sessionOpen = true;
+    m_input = input;
+
+    if (!input->start(error)) {
+        // Nothing of the failed attempt stays: the next start begins from scratch.
+        emit recognizerCancel(session);
+        teardown();
+        return false;
+    }
+    m_manualEditingOccurred = false;
+    setIsRecording(true);
+    setError(std::nullopt);
+    m_transcript.clear();
+    emit transcriptChanged();
+    QMetaObject::invokeMethod(
+        this,
+        []() { evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.manualEditingOccurred = false;\n    })();")); },
+        Qt::QueuedConnection);
+    log(QStringLiteral("🎤 Started recording"));
+    return true;
+}
+
+void SpeechManager::endAudio()
+{
+    // The recogniser still delivers the final result of what it heard.
+    if (m_input)
+        m_input->stop();
+    emit recognizerFinish(m_session);
+}
+
+void SpeechManager::toggleRecording()
+{
+    if (m_isRecording) {
+        endAudio();
+        setIsRecording(false);
+        log(QStringLiteral("🎤 Stopped recording"));
+        return;
+    }
+    QString error;
+    if (!startRecording(&error)) {
+        setError(QStringLiteral("Failed to start recording: ") + error);
+        log(QStringLiteral("❌ Failed to start recording: ") + error);
+    }
+}
+
+void SpeechManager::cancelRecognition()
+{
+    m_manualEditingOccurred = true;
+    if (m_sessionOpen)
+        emit recognizerCancel(m_session);
+    m_sessionOpen = false;
+    log(QStringLiteral("🎤 Cancelled recognition task"));
+}
+
+void SpeechManager::stopRecording()
+{
+    if (!m_isRecording)
+        return;
+    cancelRecognition();
+    teardown();
+    setIsRecording(false);
+    log(QStringLiteral("🎤 Stopped recording"));
+}
+
+void SpeechManager::handleResult(int session, const QString &text, bool isFinal)
+{
+    // Results of an earlier or cancelled recording never reach the page.
+    if (session != m_session || !m_sessionOpen || m_manualEditingOccurred)
+        return;
+    m_transcript = text;
+    emit transcriptChanged();
+    if (onTranscriptUpdate)
+        onTranscriptUpdate(text, isFinal);
+    emit transcriptUpdated(text, isFinal);
+    if (!isFinal)
+        return;
+    teardown();
+    setIsRecording(false);
+}
+
+void SpeechManager::handleFailure(int session, const QString &message)
+{
+    if (session != m_session || !m_sessionOpen)
+        return;
+    teardown();
+    setIsRecording(false);
+    setError(message);
+    log(QStringLiteral("❌ Speech recognition error: ") + message);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioInput;
+class SpeechRecognizer;
+
+// Dictation for the assistant page: audio from an input into the speech recogniser (on a worker
+// thread), results reported through `onTranscriptUpdate`, and the recording state pushed into
+// the assistant page the delegate holds. Main thread only.
+class SpeechManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY isAuthorizedChanged)
+
+public:
+    using AudioInputFactory = std::function<AudioInput *()>;
+    using ModelLocator = std::function<std::optional<QString>()>;
+
+    // `audioInputs` makes the input of each recording (the default input device when none);
+    // `customModel` names the custom language model's location (the one in the application's
+    // data folder when none).
+    explicit SpeechManager(AudioInputFactory audioInputs = {}, const QString &modelDirectory = {},
+                           ModelLocator customModel = {}, QObject *parent = nullptr);
+    ~SpeechManager() override;
+
+    // The process's dictation, made on first use.
+    static SpeechManager *shared();
+
+    bool isRecording() const { return m_isRecording; }
+    QString transcript() const { return m_transcript; }
+    std::optional<QString> error() const { return m_error; }
+    bool isAuthorized() const { return m_isAuthorized; }
+
+    // Where a custom language model is looked for; used when a file is there.
+    std::optional<QString> customLanguageModelURL() const;
+    // The language model of the running or last recording (for diagnostics).
+    QString languageModelInUse() const { return m_languageModelInUse; }
+
+    // Starts a recording; false with `error` set when the audio input cannot start, in which
+    // case nothing of the attempt is left behind.
+    bool startRecording(QString *error);
+    // Stops a running recording (its final result still arrives), else starts one.
+    void toggleRecording();
+    // Drops the running recognition; its late results are ignored.
+    void cancelRecognition();
+    // The assistant page's stop: cancels the recognition, stops the audio, clears the state.
+    void stopRecording();
+
+    std::function<void(const QString &text, bool isFinal)> onTranscriptUpdate;
+
+signals:
+    void isRecordingChanged();
+    void transcriptChanged();
+    void errorChanged();
+    void isAuthorizedChanged();
+    // A recognition result was accepted.
+    void transcriptUpdated(const QString &text, bool isFinal);
+
+    // To the recogniser on its thread.
+    void recognizerBegin(int session, const QString &languageModel);
+    void recognizerFeed(int session, const QByteArray &samples);
+    void recognizerFinish(int session);
+    void recognizerCancel(int session);
+
+private:
+    void setIsRecording(bool on);
+    void setError(const std::optional<QString> &error);
+    void handleResult(int session, const QString &text, bool isFinal);
+    void handleFailure(int session, const QString &message);
+    void endAudio();
+    void teardown();
+    void checkAuthorization();
+
+    AudioInputFactory m_audioInputs;
+    QString m_modelDirectory;
+    ModelLocator m_customModel;
+    QThread m_worker;
+    SpeechRecognizer *m_recognizer = nullptr;
+    QPointer<AudioInput> m_input;
+
+    int m_session = 0;
+    bool m_sessionOpen = false;
+    bool m_isRecording = false;
+    QString m_transcript;
+    std::optional<QString> m_error;
+    bool m_isAuthorized = false;
+    bool m_manualEditingOccurred = false;
+    QString m_languageModelInUse;
+};

@@ -1,0 +1,43 @@
+#include "assistant/TranscriptInjection.h"
+
+#include "app/ConsoleLog.h"
+#include "platform/WebView.h"
+#include "webbridge/PageLiteral.h"
+
+void injectTranscript(WebView *assistantPage, const QString &text, bool isFinal)
+{
+    if (!assistantPage)
+        return;
+    const QString script = QStringLiteral(R"JS((function() {
+    var text = %1;
+    var isFinal = %2;
+    var box = document.querySelector('.mentions-input__control textarea') || document.querySelector('textarea');
+    if (!box || window.manualEditingOccurred === true) { return; }
+    if (typeof window.dictationStartPosition !== 'number') {
+        window.dictationStartPosition = box.selectionStart || 0;
+        window.lastInsertedLength = 0;
+    }
+    var start = window.dictationStartPosition;
+    var value = box.value;
+    var beforeText = value.slice(0, start);
+    var afterText = value.slice(start + (window.lastInsertedLength || 0));
+    var insert = text;
+    if (beforeText.length > 0 && !/\s$/.test(beforeText) && !/^\s/.test(insert)) { insert = ' ' + insert; }
+    var setter = Object.getOwnPropertyDescriptor(window.HTMLTextAreaElement.prototype, 'value').set;
+    setter.call(box, beforeText + insert + afterText);
+    window.lastInsertedLength = insert.length;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    box.focus();
+    var caret = start + insert.length;
+    box.setSelectionRange(caret, caret);
+    if (isFinal) {
+        delete window.dictationStartPosition;
+        delete window.lastInsertedLength;
+    }
+})();)JS")
+                               .arg(jsonLiteral(text), jsBool(isFinal));
+    assistantPage->evaluateJavaScript(script, [](const ScriptResult &r) {
+        if (!r.ok)
+            consoleLog(QStringLiteral("❌ Error injecting transcript: ") + r.error, QStringLiteral("ContentView"));
+    });
+}

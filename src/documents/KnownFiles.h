@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The files the application already knows of: its recent files, the files of its virtual
+// folders and the current file. Pages may read and change these and no others.
+//
+// Paths are compared after resolving ".." and symbolic links, so a path that merely leads to a
+// known file is known, while a link that leads elsewhere is not.
+class KnownFiles
+{
+public:
+    KnownFiles(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
+               const std::optional<QString> &currentFile);
+
+    bool contains(const QString &path) const;
+
+    // A file named by full path or by bare name, answered as the application lists it. A full
+    // path is taken when it is known; a bare
+    // name finds the first file of that name in the recent files (in list order)...
+    std::optional<QString> findInRecentFiles(const QString &pathOrName) const;
+    // ... or in the virtual folders (in tree order).
+    std::optional<QString> findInVirtualFolders(const QString &pathOrName) const;
+
+private:
+    static QString key(const QString &path);
+    std::optional<QString> find(const QString &pathOrName, const QStringList &byName) const;
+
+    QStringList m_recentFiles;
+    QStringList m_virtualFolderFiles;
+    QHash<QString, QString> m_known; // comparison key -> the path as the application lists it
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+// The assistant component against the assistant test page, served on 127.0.0.1, with the
+// application's editor and diagram pages wired to the delegate as the main window has them.
+
+#include "PageTestSupport.h"
+#include "assistant/RemoteWebView.h"
+#include "fakes/AssistantPageServer.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace Assistant {
+
+inline QString testPageFile()
+{
+    return QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html");
+}
+
+inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (PageTest::value(view, condition).toBool())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// Runs a promise-valued expression in the page and returns its settled value, decoded.
+inline QVariant await(WebView *view, const QString &promise, int timeoutMs = 10000)
+{
+    static int counter = 0;
+    const QString key = QStringLiteral("__await%1").arg(++counter);
+    PageTest::evaluate(view, QStringLiteral("Promise.resolve(%1).then(function (v) { window.%2 = JSON.stringify({ v: v }); },"
+                                            " function (e) { window.%2 = JSON.stringify({ e: String(e && e.message) }); }); true;")
+                                 .arg(promise, key));
+    if (!waitUntil(view, QStringLiteral("typeof window.%1 === 'string'").arg(key), timeoutMs))
+        return QStringLiteral("<no answer>");
+    const QVariantMap settled =
+        QJsonDocument::fromJson(PageTest::value(view, QStringLiteral("window.") + key).toString().toUtf8()).toVariant().toMap();
+    return settled.contains(QStringLiteral("e")) ? QVariant(QStringLiteral("<rejected: %1>").arg(settled.value(QStringLiteral("e")).toString()))
+                                                 : settled.value(QStringLiteral("v"));
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct Fixture
+{
+    PageTest::AppPages pages;
+    std::unique_ptr<AssistantPageServer> server;
+    QPointer<WebView> published;
+    RemoteWebView *view = nullptr;
+    QList<QUrl> openedOutside;
+
+    // Opens the application's pages and the assistant page at `path` of the test server.
+    bool open(AssistantServices services = {}, const QString &path = QStringLiteral("/"))
+    {
+        pages.open(true);
+        if (!waitUntil(pages.editor, QStringLiteral("!!window.codeEditor")))
+            return false;
+        server = std::make_unique<AssistantPageServer>(testPageFile());
+        if (!server->isListening())
+            return false;
+        if (!services.openExternally)
+            services.openExternally = [this](const QUrl &url) { openedOutside << url; };
+        view = new RemoteWebView(server->url(path).toString(), WebViewBinding::to(&published),
+                                 WebViewBinding::to(&pages.index), services);
+        view->resize(500, 600);
+        view->show();
+        return waitUntilInjected();
+    }
+
+    bool waitUntilInjected()
+    {
+        return waitUntil(view, QStringLiteral("!!window.fileUtilityAPI && !!window.webViewAPI && !!window.getSequenceCode"
+                                              " && !!window._loginInterceptorInjected"));
+    }
+
+    void close()
+    {
+        delete view;
+        view = nullptr;
+        pages.close();
+        server.reset();
+    }
+
+    // A request of the page's file interface, answered through the bridge.
+    QVariantMap ask(const QString &action, const QString &arguments = {})
+    {
+        const QString call = arguments.isEmpty() ? QStringLiteral("window.ask('%1')").arg(action)
+                                                 : QStringLiteral("window.ask('%1', %2)").arg(action, arguments);
+        return await(view, call).toMap();
+    }
+
+    QString editorText() { return PageTest::value(pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(); }
+    bool diffShown() { return PageTest::value(pages.editor, QStringLiteral("document.body.classList.contains('reviewing')")).toBool(); }
+};
+
+} // namespace Assistant

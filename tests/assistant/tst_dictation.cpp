@@ -1,0 +1,185 @@
+// Dictation on synthetic speech: espeak-ng says a sentence, sox makes it 16 kHz mono, and the
+// recording feeds it to the real recogniser as an input device would.
+
+#include "PageTestSupport.h"
+#include "assistant/AudioInput.h"
+#include "assistant/SpeechManager.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Plays recorded samples in blocks of 1024 frames, then reports the end.
+class RecordedInput : public AudioInput
+{
+public:
+    RecordedInput(const QByteArray &samples, bool failToStart) : m_samples(samples), m_fail(failToStart) {}
+
+    bool start(QString *error) override
+    {
+        if (m_fail) {
+            *error = QStringLiteral("the device is busy");
+            return false;
+        }
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
+            if (m_offset >= m_samples.size()) {
+                m_timer.stop();
+                emit finished();
+                return;
+            }
+            emit audioAvailable(m_samples.mid(m_offset, 2048));
+            m_offset += 2048;
+        });
+        m_timer.start();
+        return true;
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QByteArray m_samples;
+    bool m_fail;
+    qsizetype m_offset = 0;
+    QTimer m_timer;
+};
+
+struct Update
+{
+    QString text;
+    bool isFinal;
+};
+
+} // namespace
+
+class TestDictation : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QByteArray speech;
+    int failuresLeft = 0;
+    QString customModel;
+
+    SpeechManager *makeManager()
+    {
+        return new SpeechManager(
+            [this]() -> AudioInput * {
+                const bool fail = failuresLeft > 0;
+                if (fail)
+                    --failuresLeft;
+                return new RecordedInput(speech, fail);
+            },
+            {}, [this]() { return std::optional<QString>(customModel); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+        const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"),
+                                   {QStringLiteral("-w"), wav, QStringLiteral("open the file and add a message from alice to bob")}),
+                 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                                                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                                           QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                                                           QStringLiteral("-t"), QStringLiteral("raw"), raw}),
+                 0);
+        QFile file(raw);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        speech = file.readAll();
+        QVERIFY(speech.size() > 16000 * 2);
+        customModel = dir.filePath(QStringLiteral("CustomLanguageModel"));
+    }
+
+    // Partial results follow the speech, a final one ends it, and the page hears both states.
+    void resultsArriveAndEnd()
+    {
+        PageTest::AppPages pages;
+        pages.open(false);
+        WebView page;
+        page.setHtml(QStringLiteral("<script>window.events = []; window.addEventListener('speechStateChange',"
+                                    " function (e) { window.events.push(e.detail.isRecording); });</script>"));
+        QVERIFY(PageTest::waitForLoad(&page));
+        pages.delegate->setChatWebView(&page);
+
+        std::unique_ptr<SpeechManager> manager(makeManager());
+        QList<Update> updates;
+        manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
+        manager->toggleRecording();
+        QVERIFY(manager->isRecording());
+        QVERIFY(!manager->error());
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+        QVERIFY(updates.size() >= 2);
+        QVERIFY(!updates.first().isFinal);
+        QVERIFY(!updates.last().text.isEmpty());
+        qInfo() << "partial results:" << updates.size() - 1 << "final:" << updates.last().text;
+        QCOMPARE(manager->transcript(), updates.last().text);
+        QVERIFY(!manager->isRecording());
+        QTRY_COMPARE(PageTest::value(&page, QStringLiteral("JSON.stringify(window.events)")).toString(),
+                     QStringLiteral("[true,false]"));
+        QVERIFY(manager->languageModelInUse().endsWith(QStringLiteral("/en-us.lm.bin")));
+        pages.delegate->setChatWebView(nullptr);
+        manager.reset();
+        pages.close();
+    }
+
+    // After a cancel nothing more arrives; the next start hears again.
+    void cancelDropsLateResults()
+    {
+        std::unique_ptr<SpeechManager> manager(makeManager());
+        QList<Update> updates;
+        manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
+        manager->toggleRecording();
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty(), 60000);
+        manager->cancelRecognition();
+        const qsizetype seen = updates.size();
+        const QString transcript = manager->transcript();
+        QTest::qWait(1500);
+        QCOMPARE(updates.size(), seen);
+        QCOMPARE(manager->transcript(), transcript);
+        manager->stopRecording();
+        QVERIFY(!manager->isRecording());
+
+        updates.clear();
+        manager->toggleRecording();
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+    }
+
+    // A start that fails leaves nothing behind: the next one works.
+    void failedStartCleansUp()
+    {
+        failuresLeft = 1;
+        std::unique_ptr<SpeechManager> manager(makeManager());
+        QList<Update> updates;
+        manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
+        manager->toggleRecording();
+        QVERIFY(!manager->isRecording());
+        QCOMPARE(manager->error().value_or(QString()), QStringLiteral("Failed to start recording: the device is busy"));
+        manager->toggleRecording();
+        QVERIFY(manager->isRecording());
+        QVERIFY(!manager->error());
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+    }
+
+    // A language model in the custom model's place is used instead of the default one.
+    void customLanguageModel()
+    {
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin"), customModel));
+        std::unique_ptr<SpeechManager> manager(makeManager());
+        QList<Update> updates;
+        manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
+        manager->toggleRecording();
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+        QCOMPARE(manager->languageModelInUse(), customModel);
+        QFile::remove(customModel);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestDictation)
+#include "tst_dictation.moc"

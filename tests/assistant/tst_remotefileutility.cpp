@@ -1,0 +1,374 @@
+// The assistant page's file interface, driven from the real assistant test page through the
+// real bridge, against real files and the real editor page.
+
+#include "assistant/AssistantFixture.h"
+
+#include "documents/FileModificationTracker.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using Assistant::Fixture;
+
+namespace {
+const QByteArray kDiagram = "sequenceDiagram\n    Alice->>Bob: Hello\n";
+const QString kProposed = QStringLiteral("sequenceDiagram\n    Alice->>Bob: Hello\n    Bob-->>Alice: Hi 'there' \\o/\n");
+
+QString js(const QString &text)
+{
+    return jsonLiteral(text);
+}
+} // namespace
+
+class TestRemoteFileUtility : public QObject
+{
+    Q_OBJECT
+
+private:
+    Fixture f;
+    QTemporaryDir dir;
+    QString a, b, nestedB, outside, documents;
+    QStringList posted;
+
+    void setTree(const QList<VirtualFolder> &tree) { f.pages.delegate->setVirtualFolders(tree); }
+
+    // A root folder holding a.msd and b.msd, and a folder "Work" holding another b.msd.
+    QList<VirtualFolder> standardTree()
+    {
+        VirtualFolder work{QUuid::createUuid(), QStringLiteral("Work"), {FileTreeItem::file(nestedB)}, true};
+        VirtualFolder root{QUuid::createUuid(), QString(), {FileTreeItem::file(a), FileTreeItem::file(b)}, true};
+        return {root, {QUuid::createUuid(), QStringLiteral("Projects"), {FileTreeItem::folder(work)}, true}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("work"));
+        QDir(dir.path()).mkpath(QStringLiteral("docs"));
+        a = dir.filePath(QStringLiteral("a.msd"));
+        b = dir.filePath(QStringLiteral("b.msd"));
+        nestedB = dir.filePath(QStringLiteral("work/b.msd"));
+        outside = dir.filePath(QStringLiteral("outside.msd"));
+        documents = dir.filePath(QStringLiteral("docs"));
+        AssistantServices services;
+        services.documentsFolder = documents;
+        QVERIFY(f.open(services));
+        NotificationCenter::defaultCenter().observe(QStringLiteral("SelectFile"), this, [this](const QVariant &o, const QVariantMap &) {
+            posted << QStringLiteral("SelectFile:") + o.toString();
+        });
+        NotificationCenter::defaultCenter().observe(QStringLiteral("ShowTextEditor"), this,
+                                                    [this](const QVariant &, const QVariantMap &) { posted << QStringLiteral("ShowTextEditor"); });
+    }
+
+    void init()
+    {
+        for (const QString &path : {a, b, nestedB, outside})
+            QVERIFY(Assistant::writeFile(path, kDiagram + "    %% " + QFileInfo(path).path().toUtf8() + "/" + QFileInfo(path).fileName().toUtf8() + "\n"));
+        setTree(standardTree());
+        f.pages.delegate->setRecentFiles({});
+        f.pages.delegate->setCurrentFilePath(std::nullopt);
+        f.pages.delegate->fileModificationTracker()->setFileModificationHistory({});
+        f.pages.delegate->fileModificationTracker()->setFileContentStorage({});
+        f.pages.delegate->fileModificationTracker()->setModifiedFiles({});
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.setEditorContentWithoutChangeTracking('')"));
+        QTest::qWait(20);
+        posted.clear();
+    }
+
+    void cleanupTestCase() { f.close(); }
+
+    void fileListWalksTheTreeInOrder()
+    {
+        const QVariantMap reply = f.ask(QStringLiteral("getFileList"));
+        QVERIFY(reply.value(QStringLiteral("success")).toBool());
+        QStringList seen;
+        for (const QVariant &entry : reply.value(QStringLiteral("data")).toList()) {
+            const QVariantMap e = entry.toMap();
+            seen << e.value(QStringLiteral("type")).toString() + QLatin1Char(':') + e.value(QStringLiteral("name")).toString();
+        }
+        QCOMPARE(seen, (QStringList{"file:a.msd", "file:b.msd", "folder:Projects", "folder:Work", "file:b.msd"}));
+        const QVariantMap folder = reply.value(QStringLiteral("data")).toList().at(2).toMap();
+        QCOMPARE(folder.value(QStringLiteral("path")).toString(),
+                 uuidText(f.pages.delegate->virtualFolders().at(1).id));
+
+        setTree({});
+        const QVariantMap empty = f.ask(QStringLiteral("getFileList"));
+        QVERIFY(empty.value(QStringLiteral("success")).toBool());
+        QCOMPARE(empty.value(QStringLiteral("data")).toList().size(), 0);
+    }
+
+    void currentFileAnswers()
+    {
+        QCOMPARE(f.ask(QStringLiteral("getCurrentSelectedFile")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No file currently selected"));
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No file currently selected"));
+
+        f.pages.delegate->setCurrentFilePath(a);
+        const QVariantMap selected = f.ask(QStringLiteral("getCurrentSelectedFile")).value(QStringLiteral("data")).toMap();
+        QCOMPARE(selected.value(QStringLiteral("name")).toString(), QStringLiteral("a.msd"));
+        QCOMPARE(selected.value(QStringLiteral("path")).toString(), a);
+        for (const QString &action : {QStringLiteral("getCurrentFile"), QStringLiteral("getCurrentSelectedFileContent")}) {
+            const QVariantMap content = f.ask(action);
+            QVERIFY(content.value(QStringLiteral("success")).toBool());
+            QCOMPARE(content.value(QStringLiteral("data")).toString().toUtf8(), Assistant::readFile(a));
+            QCOMPARE(content.value(QStringLiteral("fileName")).toString(), QStringLiteral("a.msd"));
+            QCOMPARE(content.value(QStringLiteral("filePath")).toString(), a);
+        }
+
+        // A current file gone from disk is not found.
+        const QString gone = dir.filePath(QStringLiteral("gone.msd"));
+        f.pages.delegate->setCurrentFilePath(gone);
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("File not found: ") + gone);
+    }
+
+    void fileContentReachesOnlyKnownFiles_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expectedPath"); // empty: refused
+        QTest::newRow("name held twice: first in tree order") << "b.msd" << "b";
+        QTest::newRow("full path of a tree file") << "nestedB" << "nestedB";
+        QTest::newRow("existing file the app does not know") << "outside" << "";
+        QTest::newRow("system file") << "/etc/passwd" << "";
+        QTest::newRow("path climbing out of a known folder") << "climb" << "";
+        QTest::newRow("unknown name") << "nothing.msd" << "";
+    }
+    void fileContentReachesOnlyKnownFiles()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expectedPath);
+        const QHash<QString, QString> named{{"b", b}, {"nestedB", nestedB}, {"outside", outside},
+                                            {"climb", dir.filePath(QStringLiteral("work/../outside.msd"))}};
+        const QString target = named.value(given, given);
+        const QVariantMap reply = f.ask(QStringLiteral("getFileContent"), js(target));
+        if (expectedPath.isEmpty()) {
+            QVERIFY(!reply.value(QStringLiteral("success")).toBool());
+            QCOMPARE(reply.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + target);
+        } else {
+            QVERIFY(reply.value(QStringLiteral("success")).toBool());
+            QCOMPARE(reply.value(QStringLiteral("data")).toString().toUtf8(), Assistant::readFile(named.value(expectedPath)));
+            QVERIFY(!reply.contains(QStringLiteral("filePath")));
+        }
+    }
+
+    void fileContentPrefersUnsavedAndProposedText()
+    {
+        FileModificationTracker *tracker = f.pages.delegate->fileModificationTracker();
+        tracker->recordModification(a, QStringLiteral("a.msd"), QString::fromUtf8(kDiagram), QStringLiteral("proposed"));
+        tracker->storeOriginalContent(QStringLiteral("original"), a);
+        QTest::qWait(20);
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(a)).value(QStringLiteral("data")).toString(), QStringLiteral("proposed"));
+        tracker->storeUpdatedContent(QStringLiteral("typed"), a, false);
+        QTest::qWait(20);
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(QStringLiteral("a.msd"))).value(QStringLiteral("data")).toString(),
+                 QStringLiteral("typed"));
+        // The same-named file elsewhere never lends its stored texts.
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(nestedB)).value(QStringLiteral("data")).toString().toUtf8(),
+                 Assistant::readFile(nestedB));
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), QStringLiteral("undefined")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("filePathOrName is required"));
+    }
+
+    void proposedChangeShowsDiffAndSaveWritesIt()
+    {
+        f.pages.delegate->setCurrentFilePath(b);
+        const QVariantMap reply = f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed));
+        QVERIFY(reply.value(QStringLiteral("success")).toBool());
+        QCOMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(a));
+        QVERIFY(posted.contains(QStringLiteral("SelectFile:") + a));
+        QTRY_VERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a));
+        const auto change = f.pages.delegate->lookupFileModification(a);
+        QCOMPARE(change->before.toUtf8(), Assistant::readFile(a));
+        QCOMPARE(change->after, kProposed);
+        QVERIFY(!change->applied);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+
+        const QVariantMap saved = f.ask(QStringLiteral("saveFileChanges"));
+        QVERIFY(saved.value(QStringLiteral("success")).toBool());
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+        QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+        QTRY_VERIFY(!f.diffShown());
+    }
+
+    void saveFailureLeavesTheChangePending()
+    {
+        const QString doomed = dir.filePath(QStringLiteral("doomed/c.msd"));
+        QDir(dir.path()).mkpath(QStringLiteral("doomed"));
+        QVERIFY(Assistant::writeFile(doomed, kDiagram));
+        f.pages.delegate->setRecentFiles({doomed});
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(doomed) + QStringLiteral(", ") + js(kProposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(doomed));
+        // The folder becomes a file: no write can succeed.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("doomed"))).removeRecursively());
+        QVERIFY(Assistant::writeFile(dir.filePath(QStringLiteral("doomed")), "x"));
+        const QVariantMap saved = f.ask(QStringLiteral("saveFileChanges"));
+        QCOMPARE(saved.value(QStringLiteral("error")).toString(), QStringLiteral("Failed to save file"));
+        QVERIFY(!f.pages.delegate->lookupFileModification(doomed)->applied);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(doomed));
+        QFile::remove(dir.filePath(QStringLiteral("doomed")));
+    }
+
+    void refusedChanges()
+    {
+        f.pages.delegate->setCurrentFilePath(b);
+        // Not a file the app knows.
+        QCOMPARE(f.ask(QStringLiteral("setFileContent"), js(outside) + QStringLiteral(", 'x'")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("File not found: ") + outside);
+        // A text that cannot be read as before text refuses the change instead of recording ''.
+        QVERIFY(Assistant::writeFile(a, QByteArray("\xff\xfe not text", 11)));
+        const QVariantMap unreadable = f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", 'x'"));
+        QVERIFY(unreadable.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("Failed to read file: ")));
+        QVERIFY(!f.pages.delegate->lookupFileModification(a));
+        QCOMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(b));
+        QCOMPARE(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", undefined")).value(QStringLiteral("success")).toBool(), false);
+        f.pages.delegate->setCurrentFilePath(std::nullopt);
+        QCOMPARE(f.ask(QStringLiteral("saveFileChanges")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("No file currently selected"));
+    }
+
+    void applyWritesThenReloads()
+    {
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("a.msd")) + QStringLiteral(", ") + js(kProposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        QVERIFY(f.ask(QStringLiteral("applyAllChanges")).value(QStringLiteral("success")).toBool());
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+        QTRY_VERIFY(!f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+        QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
+
+        f.pages.delegate->setCurrentFilePath(std::nullopt);
+        QVERIFY(f.ask(QStringLiteral("applyAllChanges")).value(QStringLiteral("success")).toBool());
+    }
+
+    void undoRestoresTheEditor()
+    {
+        const QByteArray before = Assistant::readFile(a);
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        QVERIFY(f.ask(QStringLiteral("undoAllChanges")).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(!f.diffShown());
+        QTRY_COMPARE(f.editorText().toUtf8(), before);
+        QCOMPARE(Assistant::readFile(a), before);
+        QTRY_VERIFY(!f.pages.delegate->lookupFileModification(a));
+    }
+
+    void createNewFile_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expectedName"); // empty: refused; "*": generated
+        QTest::newRow("no name") << "" << "*";
+        QTest::newRow("name without extension kept as given") << "'notes'" << "notes";
+        QTest::newRow("name with a separator") << "'sub/evil.msd'" << "";
+        QTest::newRow("climbing name") << "'../evil.msd'" << "";
+        QTest::newRow("backslash") << "'a\\\\b.msd'" << "";
+        QTest::newRow("existing file is never replaced") << "'kept.msd'" << "";
+    }
+    void createNewFile()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expectedName);
+        const QString kept = QDir(documents).filePath(QStringLiteral("kept.msd"));
+        QVERIFY(Assistant::writeFile(kept, "precious"));
+        const QStringList before = QDir(documents).entryList(QDir::Files);
+        const QVariantMap reply = f.ask(QStringLiteral("createNewFile"), argument);
+        if (expectedName.isEmpty()) {
+            QVERIFY(!reply.value(QStringLiteral("success")).toBool());
+            QVERIFY(!reply.value(QStringLiteral("error")).toString().isEmpty());
+            QCOMPARE(QDir(documents).entryList(QDir::Files), before);
+            QCOMPARE(Assistant::readFile(kept), QByteArray("precious"));
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil.msd"))));
+            return;
+        }
+        QVERIFY(reply.value(QStringLiteral("success")).toBool());
+        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+        const QString name = data.value(QStringLiteral("name")).toString();
+        if (expectedName == QLatin1String("*"))
+            QVERIFY2(QRegularExpression(QStringLiteral("^untitled-[0-9A-F]{8}\\.msd$")).match(name).hasMatch(), qPrintable(name));
+        else
+            QCOMPARE(name, expectedName);
+        const QString path = QDir(documents).filePath(name);
+        QCOMPARE(data.value(QStringLiteral("path")).toString(), path);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(path));
+        QCOMPARE(f.pages.delegate->virtualFolders().first().children.last().path(), path);
+        QFile::remove(path);
+    }
+
+    void smallActions()
+    {
+        const QVariantMap diff = f.ask(QStringLiteral("showDiff"), QStringLiteral("'x'"));
+        QVERIFY(diff.value(QStringLiteral("success")).toBool());
+        QCOMPARE(diff.value(QStringLiteral("message")).toString(), QStringLiteral("Diff editor shown"));
+        QVERIFY(!f.diffShown());
+
+        QVERIFY(f.ask(QStringLiteral("showTextEditor")).value(QStringLiteral("success")).toBool());
+        QCOMPARE(posted, QStringList{QStringLiteral("ShowTextEditor")});
+        posted.clear();
+
+        QCOMPARE(f.ask(QStringLiteral("selectFileAndShowCodeEditor"), QStringLiteral("undefined")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("filePathOrName is required"));
+        QCOMPARE(f.ask(QStringLiteral("selectFileAndShowCodeEditor"), js(outside)).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("File not found: ") + outside);
+        QVERIFY(posted.isEmpty());
+        QVERIFY(f.ask(QStringLiteral("selectFileAndShowCodeEditor"), js(QStringLiteral("b.msd"))).value(QStringLiteral("success")).toBool());
+        QCOMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(b));
+        QCOMPARE(posted, (QStringList{QStringLiteral("SelectFile:") + b, QStringLiteral("ShowTextEditor")}));
+    }
+
+    void unknownActions_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("saveFileAs") << "window.ask('saveFileAs', 'svg')" << "saveFileAs";
+        QTest::newRow("enterPreviewMode") << "window.ask('enterPreviewMode')" << "enterPreviewMode";
+        QTest::newRow("hideLeftSidebar") << "window.ask('hideLeftSidebar')" << "hideLeftSidebar";
+        QTest::newRow("showCodeEditor") << "window.ask('showCodeEditor')" << "showCodeEditor";
+        QTest::newRow("shareFile") << "window.ask('shareFile', 'a.msd')" << "shareFile";
+    }
+    void unknownActions()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, action);
+        const QVariantMap reply = Assistant::await(f.view, call).toMap();
+        QVERIFY(!reply.value(QStringLiteral("success")).toBool());
+        QCOMPARE(reply.value(QStringLiteral("error")).toString(), QStringLiteral("Unknown action: ") + action);
+    }
+
+    // Ids and texts of any kind reach the page intact; malformed requests get no answer.
+    void repliesCarryAnyTextIntact()
+    {
+        const QString oddId = QStringLiteral("id'); alert(1); ('\\\n");
+        const QString oddName = QStringLiteral("it's \\ \"odd\"\n</script>");
+        PageTest::evaluate(f.view, QStringLiteral("window.oddId = %1; window.oddName = %2; true").arg(jsonLiteral(oddId), jsonLiteral(oddName)));
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.replies = [];"
+            " var keep = window.fileUtilityAPI.onResponse;"
+            " window.fileUtilityAPI.onResponse = function (id, response) { window.replies.push([id, response]); keep(id, response); };"
+            " var post = function (body) { window.webkit.messageHandlers.fileUtilityAPI.postMessage(body); };"
+            " post({ action: 'getFileContent', filePathOrName: 'a.msd' });"
+            " post({ action: 42, requestId: 'r1' });"
+            " post({ action: 'getFileContent', requestId: 7, filePathOrName: 'a.msd' });"
+            " post({ action: 'getFileContent', requestId: window.oddId, filePathOrName: window.oddName });"
+            " true;"));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.replies.length >= 1")));
+        QTest::qWait(300);
+        const QVariantList replies = PageTest::value(f.view, QStringLiteral("window.replies")).toList();
+        QCOMPARE(replies.size(), 1);
+        const QVariantList only = replies.first().toList();
+        QCOMPARE(only.at(0).toString(), oddId);
+        QCOMPARE(only.at(1).toMap().value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + oddName);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestRemoteFileUtility)
+#include "tst_remotefileutility.moc"

@@ -1,0 +1,358 @@
+// The assistant component: loading with the bypass cookie, the scripts it gives the page, the
+// origin it keeps to, and the page's messages, all through the real bridge against the
+// assistant test page on 127.0.0.1.
+
+#include "assistant/AssistantFixture.h"
+
+#include "assistant/AudioInput.h"
+#include "assistant/SpeechManager.h"
+#include "assistant/TranscriptInjection.h"
+#include "documents/FileModificationTracker.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <unistd.h>
+
+using Assistant::Fixture;
+
+namespace {
+
+// Audio that never ends: silence, block after block, until stopped.
+class SilenceInput : public AudioInput
+{
+public:
+    bool start(QString *) override
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this]() { emit audioAvailable(QByteArray(2048, '\0')); });
+        m_timer.start();
+        return true;
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+// Everything written to standard output while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_file.open();
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    QByteArray finish()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestRemoteWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bypassToken_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("token"); // "-": none
+        QTest::newRow("value then another parameter") << "https://a.example/?_vercel_share=abc&x=1" << "abc";
+        QTest::newRow("last of several") << "https://a.example/?_vercel_share=one&_vercel_share=two" << "two";
+        QTest::newRow("no query") << "https://a.example/" << "-";
+        QTest::newRow("query without it") << "https://a.example/?x=1" << "-";
+    }
+    void bypassToken()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, token);
+        const std::optional<QString> found = RemoteWebView::bypassToken(QUrl(address));
+        QCOMPARE(found.value_or(QStringLiteral("-")), token);
+    }
+
+    // The cookie is in place before the page is requested, and the token never reaches the log.
+    void bypassCookieBeforeTheFirstRequest()
+    {
+        Fixture f;
+        StdoutCapture capture;
+        const bool opened = f.open({}, QStringLiteral("/?_vercel_share=Secr3tToken&lang=en"));
+        const QByteArray log = capture.finish();
+        QVERIFY(opened);
+        QVERIFY(!f.server->seen().isEmpty());
+        QCOMPARE(f.server->seen().first().path, QStringLiteral("/"));
+        QVERIFY2(f.server->seen().first().cookie.contains("_vercel_protection_bypass=Secr3tToken"),
+                 f.server->seen().first().cookie.constData());
+        QVERIFY(log.contains("Bypass cookie set for 127.0.0.1"));
+        QVERIFY(!log.contains("Secr3tToken"));
+        QCOMPARE(f.published.data(), static_cast<WebView *>(f.view));
+        QCOMPARE(f.pages.delegate->chatWebView(), static_cast<WebView *>(f.view));
+        f.close();
+    }
+
+    void invalidAddressIsStillPublished()
+    {
+        PageTest::AppPages pages;
+        pages.open(false);
+        QPointer<WebView> published;
+        auto *view = new RemoteWebView(QStringLiteral("not an address"), WebViewBinding::to(&published),
+                                       WebViewBinding::to(&pages.index));
+        QTRY_COMPARE(published.data(), static_cast<WebView *>(view));
+        QCOMPARE(pages.delegate->chatWebView(), static_cast<WebView *>(view));
+        delete view;
+        pages.close();
+    }
+
+    // Pages of the assistant's origin get the scripts after every load; other addresses open in
+    // the desktop browser and the view stays where it was.
+    void keepsToItsOrigin()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        QVERIFY(other.isListening());
+
+        PageTest::evaluate(f.view, QStringLiteral("location.href = '/second'"));
+        QTRY_COMPARE(f.view->url().path(), QStringLiteral("/second"));
+        QVERIFY(f.waitUntilInjected());
+
+        const QUrl away = other.url(QStringLiteral("/?x=1"));
+        PageTest::evaluate(f.view, QStringLiteral("location.href = %1").arg(jsonLiteral(away.toString())));
+        QTRY_COMPARE(f.openedOutside.size(), 1);
+        QCOMPARE(f.openedOutside.first(), away);
+        PageTest::evaluate(f.view, QStringLiteral("window.open(%1)").arg(jsonLiteral(other.url(QStringLiteral("/second")).toString())));
+        QTRY_COMPARE(f.openedOutside.size(), 2);
+        QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/second")));
+        // A redirect of the assistant's own server to another origin is caught as well.
+        f.server->setRedirect(other.url(QStringLiteral("/?via=redirect")));
+        PageTest::evaluate(f.view, QStringLiteral("location.href = '/leave'"));
+        QTRY_COMPARE(f.openedOutside.size(), 3);
+        QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/?via=redirect")));
+        QTest::qWait(300);
+        QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
+        QVERIFY(other.seen().isEmpty());
+        QVERIFY(PageTest::value(f.view, QStringLiteral("!!window.fileUtilityAPI")).toBool());
+        f.close();
+    }
+
+    // A frame of another origin inside the assistant page cannot reach the bridge.
+    void framesOfOtherOriginsHaveNoBridge()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.probes = []; window.addEventListener('message', function (e) { if (e.data && e.data.probe) window.probes.push(e.data); });"
+            " var frame = document.createElement('iframe'); frame.src = %1; document.body.appendChild(frame); true")
+                                       .arg(jsonLiteral(other.url(QStringLiteral("/probe")).toString())));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.probes.length === 1")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.probes[0])")).toString(),
+                 QStringLiteral("{\"probe\":true,\"transport\":false,\"handlers\":false}"));
+        QVERIFY(f.openedOutside.isEmpty());
+        f.close();
+    }
+
+    // Dictated text replaces its own earlier partial text in the prompt and nothing else.
+    void transcriptGoesIntoThePrompt()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "var box = document.getElementById('prompt'); box.value = 'Draw'; box.setSelectionRange(4, 4);"
+            " window.inputs = 0; box.addEventListener('input', function () { window.inputs++; }); true"));
+        injectTranscript(f.view, QStringLiteral("a login"), false);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 1")));
+        injectTranscript(f.view, QStringLiteral("a login \"flow\" \\ please"), true);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 2")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("document.getElementById('prompt').value")).toString(),
+                 QStringLiteral("Draw a login \"flow\" \\ please"));
+        QVERIFY(PageTest::value(f.view, QStringLiteral("typeof window.dictationStartPosition === 'undefined'")).toBool());
+
+        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true"));
+        injectTranscript(f.view, QStringLiteral("ignored"), true);
+        QTest::qWait(200);
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.inputs")).toInt(), 2);
+        f.close();
+    }
+
+    void sequenceCodeRequests()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')"));
+        const QVariantList both =
+            Assistant::await(f.view, QStringLiteral("Promise.all([window.getSequenceCode(), window.getSequenceCode()])")).toList();
+        QCOMPARE(both, (QVariantList{QStringLiteral("sequenceDiagram\n  A->>B: hi"), QStringLiteral("sequenceDiagram\n  A->>B: hi")}));
+
+        // A request id that is not text gets no answer at all.
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.answers = []; var keep = window.handleSequenceCodeResponse;"
+            " window.handleSequenceCodeResponse = function (r) { window.answers.push(r); keep(r); };"
+            " window.webkit.messageHandlers.getSequenceCodeHandler.postMessage({ requestId: 7 });"
+            " window.webkit.messageHandlers.getSequenceCodeHandler.postMessage({ requestId: 'x\\'y' }); true"));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.answers.length === 1")));
+        QTest::qWait(200);
+        const QVariantList answers = PageTest::value(f.view, QStringLiteral("window.answers")).toList();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().toMap().value(QStringLiteral("requestId")).toString(), QStringLiteral("x'y"));
+
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.__keptEditor = window.codeEditor; delete window.codeEditor; true"));
+        QCOMPARE(Assistant::await(f.view, QStringLiteral("window.getSequenceCode()")).toString(),
+                 QStringLiteral("<rejected: No code available>"));
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.codeEditor = window.__keptEditor; true"));
+        f.close();
+    }
+
+    // Proposed code goes into the editor unchanged; Accept All saves the current file, Reject
+    // All restores the editor's text and leaves the file alone.
+    void proposeAcceptReject()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("flow.msd"));
+        const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
+        QVERIFY(Assistant::writeFile(path, original));
+        f.pages.delegate->setRecentFiles({path});
+        f.pages.delegate->setCurrentFilePath(path);
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(QString::fromUtf8(original))));
+
+        const QString odd = QStringLiteral("sequenceDiagram\n    A->>B: it's \"quoted\" \\ back\n");
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode(%1)").arg(jsonLiteral(odd)));
+        QTRY_COMPARE(f.editorText(), odd);
+
+        PageTest::evaluate(f.pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(QString::fromUtf8(original))));
+
+        // A proposed change, rejected: the editor's text comes back, the file is untouched.
+        const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B-->>A: two\n");
+        const QString propose = jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed);
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.diffShown());
+        QCOMPARE(f.editorText().toUtf8(), original);
+        QCOMPARE(Assistant::readFile(path), original);
+        QTRY_VERIFY(!f.pages.delegate->lookupFileModification(path));
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), jsonLiteral(path)).value(QStringLiteral("data")).toString().toUtf8(), original);
+
+        // Proposed again and accepted: the file is saved.
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
+        QVERIFY(!f.diffShown());
+        QVERIFY(f.pages.delegate->lookupFileModification(path)->applied);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(path));
+
+        // Accept All with no current file accepts in the editor and saves nothing.
+        f.pages.delegate->setCurrentFilePath(std::nullopt);
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode('sequenceDiagram\\n  X->>Y: z\\n')"));
+        QTRY_VERIFY(f.editorText().contains(QStringLiteral("X->>Y")));
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_VERIFY(!f.diffShown());
+        QTest::qWait(200);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
+        f.close();
+    }
+
+    void fileListOfRecentFiles()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("a/b"));
+        const QString x = dir.filePath(QStringLiteral("a/x.msd"));
+        QVERIFY(Assistant::writeFile(x, "x"));
+        const QString gone = dir.filePath(QStringLiteral("c/gone.msd"));
+        f.pages.delegate->setRecentFiles({x, dir.filePath(QStringLiteral("a/b")), gone});
+        const QVariantList list = Assistant::await(f.view, QStringLiteral("window.webViewAPI.requestFileList()")).toList();
+        QStringList seen;
+        for (const QVariant &entry : list) {
+            const QVariantMap e = entry.toMap();
+            seen << e.value(QStringLiteral("type")).toString() + QLatin1Char(':') + e.value(QStringLiteral("fileName")).toString()
+                        + QLatin1Char(':') + e.value(QStringLiteral("filePath")).toString();
+        }
+        QCOMPARE(seen, (QStringList{"file:x.msd:" + x, "folder:b:" + dir.filePath("a/b"), "file:gone.msd:" + gone,
+                                    "folder:a:" + dir.filePath("a"), "folder:c:" + dir.filePath("c")}));
+        f.close();
+    }
+
+    void credentials()
+    {
+        {
+            Fixture f;
+            QVERIFY(f.open());
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("!!window.lastCredentials")));
+            QCOMPARE(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.lastCredentials)")).toString(),
+                     QStringLiteral("{\"isAuthenticated\":false}"));
+            f.close();
+        }
+        Fixture f;
+        AssistantServices services;
+        services.signedInUser = []() { return std::optional<SignedInUser>(SignedInUser{QStringLiteral("u-42"), QStringLiteral("ann@example.com")}); };
+        QVERIFY(f.open(services));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("!!window.lastCredentials")));
+        const QVariantMap c = PageTest::value(f.view, QStringLiteral("window.lastCredentials")).toMap();
+        QCOMPARE(c.value(QStringLiteral("userId")).toString(), QStringLiteral("u-42"));
+        QCOMPARE(c.value(QStringLiteral("customerId")).toString(), QStringLiteral("u-42"));
+        QCOMPARE(c.value(QStringLiteral("email")).toString(), QStringLiteral("ann@example.com"));
+        QCOMPARE(c.value(QStringLiteral("isAuthenticated")).toBool(), true);
+        f.close();
+    }
+
+    // The page's console lines, sign-in requests and dictation messages.
+    void consoleSignInAndDictation()
+    {
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        AssistantServices services;
+        services.speech = &speech;
+        Fixture f;
+        QVERIFY(f.open(services));
+
+        StdoutCapture capture;
+        PageTest::evaluate(f.view, QStringLiteral("console.log('hello from the page', { n: 1 })"));
+        QTest::qWait(300);
+        const QByteArray log = capture.finish();
+        QVERIFY2(log.contains("[chatbot] : hello from the page {\n  \"n\": 1\n}"), log.constData());
+
+        int signIns = 0;
+        QObject context;
+        NotificationCenter::defaultCenter().observe(QStringLiteral("ShowSignInSheet"), &context,
+                                                    [&signIns](const QVariant &, const QVariantMap &) { ++signIns; });
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.received = []; window.addEventListener('message', function (e) { window.received.push(e.data.type); });"
+            " window.parent.postMessage({ type: 'open-sign-in' }, '*');"
+            " window.parent.postMessage({ event: 'login' }, '*');"
+            " window.parent.postMessage({ type: 'other' }, '*'); true"));
+        QTRY_COMPARE(signIns, 2);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.received.length === 1")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.received[0]")).toString(), QStringLiteral("other"));
+
+        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true; window.webkit.messageHandlers.toggleSpeechRecording.postMessage({})"));
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.isRecording === true && window.manualEditingOccurred === false")));
+        PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.stopSpeechRecording.postMessage({})"));
+        QTRY_VERIFY(!speech.isRecording());
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.isRecording === false")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(),
+                 QStringLiteral("[true,false]"));
+        f.close();
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestRemoteWebView)
+#include "tst_remotewebview.moc"

@@ -54,26 +54,41 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         return true;
     }
 
-    const DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    bool fileIsGone = false;
     if (!read.ok) {
-        reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
-        return false;
+        // A file that no longer exists but left unsaved text behind opens with that text, so it
+        // can be saved again; anything else that cannot be read is refused.
+        const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(absolute)
+                                                ? RecoveryFileManager::getRecoveryFileURL(absolute)
+                                                : std::nullopt;
+        fileIsGone = !QFileInfo(absolute).exists() && !QFileInfo(absolute).isSymLink() && copy
+                     && QFileInfo(*copy).isFile();
+        if (!fileIsGone) {
+            reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
+            return false;
+        }
+        read = DocumentFileReader::Result{true, QString(), false, QString()};
     }
 
     // The document being left keeps its latest text.
     writeRecoveryCopyNow();
 
     ShownText shown{read.text, ShownKind::disk};
+    bool changedOnDiskSince = false;
     const bool marked = FileModificationTracker::sharedModifiedFiles().contains(absolute);
     const std::optional<QString> latest = marked ? latestEditorText(absolute) : std::nullopt;
     if (latest) {
         shown = {*latest, ShownKind::unsaved};
     } else {
         const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
-        if (copy && QFileInfo(*copy).isFile() && (marked || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
+        if (copy && QFileInfo(*copy).isFile()
+            && (marked || fileIsGone || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
             const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
-            if (recovered.ok && recovered.text != read.text)
+            if (recovered.ok && recovered.text != read.text) {
                 shown = {recovered.text, ShownKind::unsaved};
+                changedOnDiskSince = !fileIsGone && !RecoveryFileManager::isRecoveryNewer(*copy, absolute);
+            }
             else if (!recovered.ok)
                 consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
         }
@@ -122,7 +137,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     }
     setCurrentFilePath(absolute);
     FilePathResolver &resolver = FilePathResolver::shared();
-    if (!resolver.resolveBookmark(absolute))
+    if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);
     if (!m_recentFiles.contains(absolute))
         addToRecentFiles(absolute, QUrl::fromLocalFile(absolute));
@@ -130,9 +145,17 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), absolute);
     consoleLog(QStringLiteral("✅ File opened: ") + absolute);
 
-    if (read.decodedAsLatin1)
+    if (fileIsGone)
+        showNotice(quotedName(absolute)
+                   + QStringLiteral(" no longer exists; its unsaved text was restored from its recovery copy. Save it to "
+                                    "keep it."));
+    else if (read.decodedAsLatin1)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
+    else if (changedOnDiskSince)
+        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute)
+                   + QStringLiteral(" were restored; the file was changed on disk after they were made, and saving "
+                                    "replaces that version."));
     else if (shown.kind == ShownKind::unsaved)
         showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
     return true;

@@ -95,6 +95,16 @@ QMap<QString, QString> readMappings(bool *usable)
     return {};
 }
 
+// Both files hold the same bytes (a copy whose text was saved after all).
+bool sameContents(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    return a.readAll() == b.readAll();
+}
+
 } // namespace
 
 std::optional<QString> RecoveryFileManager::recoveryDirectory()
@@ -390,6 +400,11 @@ QMap<QString, QString> RecoveryFileManager::processRecoveryFilesOnLaunch(const Q
         if (isRecoveryNewer(copy, documentPath)) {
             toRestore.insert(documentPath, copy);
             consoleLog(QStringLiteral("✅ File should be restored: ") + documentPath);
+        } else if (!sameContents(copy, documentPath)) {
+            // The file changed on disk after the copy was written, but the copy holds text that
+            // was never saved: it stays until a save of the file replaces it.
+            toRestore.insert(documentPath, copy);
+            consoleLog(QStringLiteral("✅ File should be restored (changed on disk since): ") + documentPath);
         } else {
             deleteRecoveryFile(documentPath);
             ++stale;

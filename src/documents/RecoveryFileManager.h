@@ -46,8 +46,10 @@ public:
     static bool saveUntitledCopy(const QString &text, QString *error = nullptr);
     static std::optional<QString> readUntitledCopy();
     static void deleteUntitledCopy();
-    // Document path -> copy for every copy newer than its document; older copies are deleted,
-    // copies of missing documents and of the listed paths are left alone.
+    // Document path -> copy for every copy holding unsaved text: newer than its document, or
+    // older but with other text (the file changed on disk since). A copy that is not newer and
+    // holds the document's own text is deleted; copies of missing documents and of the listed
+    // paths are left alone.
     static QMap<QString, QString> processRecoveryFilesOnLaunch(const QStringList &pathsToSkip);
     static bool isRecoveryNewer(const QString &recoveryPath, const QString &documentPath);
 

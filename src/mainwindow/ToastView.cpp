@@ -13,6 +13,9 @@ ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QLabel(parent), m
     hide();
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, [this]() {
+        m_showingMessage = false;
+        if (showNextMessage())
+            return;
         hide();
         // A notice that went away clears its flag.
         if (m_delegate->showExportSuccessToast())
@@ -23,16 +26,36 @@ ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QLabel(parent), m
             m_delegate->setShowSaveSuccessToast(false);
     });
     connect(delegate, &AppDelegate::toastsChanged, this, &ToastView::update);
+    // Messages wait for each other, so a failure is never replaced before it could be read.
     connect(delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
-        showText(message, error, false);
-        // Failures and notices name a file and a reason: long enough to be read.
-        m_hideTimer.start(error ? errorVisibleMs : noticeVisibleMs);
+        m_pending.append({message, error});
+        if (!m_showingMessage)
+            showNextMessage();
     });
     parent->installEventFilter(this);
 }
 
+bool ToastView::showNextMessage()
+{
+    if (m_pending.isEmpty())
+        return false;
+    const auto [message, error] = m_pending.takeFirst();
+    showText(message, error, false);
+    // Failures and notices name a file and a reason: long enough to be read.
+    m_hideTimer.start(error ? errorVisibleMs : noticeVisibleMs);
+    m_showingMessage = true;
+    return true;
+}
+
 void ToastView::update()
 {
+    if (m_showingMessage) {
+        // A failed export waits its turn; the passing notices are left out.
+        const QString failure = m_delegate->exportErrorMessage().value_or(QStringLiteral("Export failed"));
+        if (m_delegate->showExportErrorToast() && !m_pending.contains(QPair<QString, bool>(failure, true)))
+            m_pending.append({failure, true});
+        return;
+    }
     if (m_delegate->showExportErrorToast())
         showText(m_delegate->exportErrorMessage().value_or(QStringLiteral("Export failed")), true, false);
     else if (m_delegate->showExportLoadingToast())
@@ -48,12 +71,16 @@ void ToastView::update()
 void ToastView::showText(const QString &text, bool error, bool sticky)
 {
     setText(text);
-    setWordWrap(true);
-    if (parentWidget())
-        setMaximumWidth(qMax(200, parentWidget()->width() - 80));
     setStyleSheet(error ? QStringLiteral("QLabel#toast { background: rgba(176, 32, 32, 230); color: white; border-radius: 8px; }")
                         : QStringLiteral("QLabel#toast { background: rgba(32, 32, 36, 220); color: white; border-radius: 8px; }"));
+    // One line when it fits the window, else wrapped to the window's width.
+    setWordWrap(false);
     adjustSize();
+    const int limit = parentWidget() ? qMax(200, parentWidget()->width() - 80) : width();
+    if (width() > limit) {
+        setWordWrap(true);
+        resize(limit, heightForWidth(limit));
+    }
     place();
     show();
     raise();

@@ -24,7 +24,11 @@ private:
     void update();
     void showText(const QString &text, bool error, bool sticky);
     void place();
+    // Shows the next waiting message; false when none waits.
+    bool showNextMessage();
 
     AppDelegate *m_delegate;
     QTimer m_hideTimer;
+    QList<QPair<QString, bool>> m_pending;
+    bool m_showingMessage = false;
 };

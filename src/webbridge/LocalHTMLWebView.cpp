@@ -693,6 +693,7 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
     const bool hasChanges = FileModificationTracker::getStoredContents(path).updated.has_value();
     if (recoveryMode) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Using recovery content - showing without diff view"));
+        delegate->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
         const bool hadNoOriginal = !stored.original;
         const QString readText = fileText.value_or(QString());
         view->evaluateJavaScript(

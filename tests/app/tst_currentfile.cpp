@@ -266,6 +266,18 @@ private slots:
         QVERIFY(m_delegate->isCurrentDocumentModified());
         QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(path))),
                  QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n"));
+
+        // Left and chosen again: the file is gone, its unsaved text comes back to be saved elsewhere.
+        open(file(QStringLiteral("meanwhile.msd"), "sequenceDiagram\n"));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        m_notices.clear();
+        m_delegate->openRecentFile(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY2(!m_notices.last().second && m_notices.last().first.contains(QStringLiteral("no longer exists")),
+                 qPrintable(m_notices.last().first));
     }
 
     void aNewlyLoadedFileNeverShowsThePreviousDrawing()

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +126,32 @@ private slots:
         resolver().loadBookmarks({});
         QVERIFY(resolver().fileBookmarks().isEmpty());
         QCOMPARE(FilePathResolver::storedBookmarks().size(), 2);
+    }
+
+    // A miss logs the one path looked up, never the other bookmarked paths.
+    void aMissLogsOnlyThePathLookedUp()
+    {
+        const QString secret = m_dir.filePath(QStringLiteral("private-notes.msd"));
+        writeFile(secret, "x");
+        resolver().saveBookmark(secret, secret);
+        char path[] = "/tmp/orvinta-resolver-log-XXXXXX";
+        const int fd = mkstemp(path);
+        QVERIFY(fd >= 0);
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        dup2(fd, STDOUT_FILENO);
+        const std::optional<QString> found = resolver().resolveBookmark(m_dir.filePath(QStringLiteral("elsewhere.msd")));
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        ::close(fd);
+        QFile file(QString::fromLatin1(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(file.readAll());
+        ::unlink(path);
+        QVERIFY(!found);
+        QVERIFY2(log.contains(QStringLiteral("elsewhere.msd")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("private-notes")), qPrintable(log));
     }
 
 private:

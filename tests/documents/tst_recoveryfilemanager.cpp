@@ -154,23 +154,28 @@ private slots:
         const QString sameAge = m_docs.filePath(QStringLiteral("same-age.msd"));
         const QString missing = m_docs.filePath(QStringLiteral("missing.msd"));
         const QString skipped = m_docs.filePath(QStringLiteral("skipped.msd"));
-        for (const QString &doc : {newerCopy, olderCopy, sameAge, missing, skipped})
+        const QString changedSince = m_docs.filePath(QStringLiteral("changed-since.msd"));
+        for (const QString &doc : {newerCopy, olderCopy, sameAge, missing, skipped, changedSince})
             RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved"));
         writeFile(newerCopy, "disk", now.addSecs(-100));
-        writeFile(olderCopy, "disk", now.addSecs(100));
-        writeFile(sameAge, "disk", now);
+        // Not newer and holding the file's own text: nothing unsaved, the copy goes.
+        writeFile(olderCopy, "unsaved", now.addSecs(100));
+        writeFile(sameAge, "unsaved", now);
+        // Not newer, but with text never saved (the file was changed elsewhere): it stays.
+        writeFile(changedSince, "changed elsewhere", now.addSecs(100));
         setModified(*RecoveryFileManager::getRecoveryFileURL(sameAge), now);
         writeFile(skipped, "disk", now.addSecs(100));
         const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
 
         const QMap<QString, QString> restore = RecoveryFileManager::processRecoveryFilesOnLaunch({skipped});
-        QCOMPARE(restore.keys(), QStringList{newerCopy});
+        QCOMPARE(restore.keys(), (QStringList{changedSince, newerCopy}));
         QCOMPARE(restore.value(newerCopy), copies.value(newerCopy));
+        QVERIFY(QFileInfo::exists(copies.value(changedSince)));
         QVERIFY(!QFileInfo::exists(copies.value(olderCopy)));
         QVERIFY(!QFileInfo::exists(copies.value(sameAge)));
         QVERIFY(QFileInfo::exists(copies.value(missing)));
         QVERIFY(QFileInfo::exists(copies.value(skipped)));
-        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 3);
+        QCOMPARE(RecoveryFileManager::readMappingFile().size(), 4);
     }
 
     void isRecoveryNewer()

@@ -76,7 +76,7 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
       d.title = body.join('\\n');
       continue;
     }
-    if ((m = /^title\s*:?\s*(.*)$/i.exec(s))) { d.title = m[1]; continue; }
+    if ((m = /^title\s*:?\s*(.*)$/i.exec(s))) { d.title = unquote(m[1]); continue; }
     if ((m = /^skinparam\s+(.*)$/i.exec(s))) {
       const rest = m[1].trim();
       const bm = /^([\w.]+)(?:<<[^>]*>>)?\s*\{\s*$/.exec(rest);

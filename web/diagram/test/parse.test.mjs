@@ -18,7 +18,7 @@ test('notation is detected from the first meaningful line', () => {
 test('a text without a header line reads as the PlantUML-style notation', () => {
   const cases = [
     // [text, errors, title, participants]
-    ['title "Sequence Diagram"', [], '"Sequence Diagram"', 0],
+    ['title "Sequence Diagram"', [], 'Sequence Diagram', 0],
     ['title Flow\nA -> B: x', [], 'Flow', 2],
     ['\n\nhello world', [{ line: 2, message: 'could not read “hello world”' }], undefined, 0],
   ];

@@ -1,0 +1,274 @@
+// Rounds of ordinary work against the real application: edit, switch files, edit, then quit or
+// kill -9, and start again. Typed text is never lost, and no file on disk changes without a save.
+// The editor page is driven through the browser's debugging protocol.
+#include "documents/RecoveryFileManager.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebSocket>
+#include <csignal>
+
+namespace {
+
+QString appPath()
+{
+    return QDir(qEnvironmentVariable("ORVINTA_RESOURCE_DIR")).filePath(QStringLiteral("orvinta"));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString jsString(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// One running application with its editor page reachable through the debugging protocol.
+class RunningApp
+{
+public:
+    bool start(const QStringList &arguments = {})
+    {
+        QTcpServer probe; // a free port for the debugging endpoint
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        m_port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QStringLiteral("127.0.0.1:%1").arg(m_port));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(appPath(), arguments);
+        if (!m_process.waitForStarted(20000))
+            return false;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (connectToEditor() && evaluate(QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")).toBool())
+                return true;
+            QTest::qWait(250);
+        }
+        return false;
+    }
+
+    QJsonValue evaluate(const QString &expression, int timeoutMs = 10000)
+    {
+        if (!m_socket.isValid())
+            return {};
+        const int id = ++m_nextId;
+        const QJsonObject call{{QStringLiteral("id"), id},
+                               {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
+                               {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
+                                                                       {QStringLiteral("returnByValue"), true}}}};
+        m_answers.remove(id);
+        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_answers.contains(id) && !deadline.hasExpired())
+            QTest::qWait(10);
+        return m_answers.take(id).value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
+            QStringLiteral("value"));
+    }
+
+    QString editorText() { return evaluate(QStringLiteral("window.codeEditor.getValue()")).toString(); }
+
+    bool shows(const QString &text, int timeoutMs = 15000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (editorText() == text)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Appends a line at the end, as typing does: the page reports the edit to the application.
+    void type(const QString &line)
+    {
+        evaluate(QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                " const e = m.getFullModelRange().getEndPosition();"
+                                " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: e.lineNumber,"
+                                " startColumn: e.column, endLineNumber: e.lineNumber, endColumn: e.column }, text: %1 }]);"
+                                " return true; })()")
+                     .arg(jsString(line)));
+    }
+
+    void quit()
+    {
+        m_socket.abort();
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    void killHard()
+    {
+        m_socket.abort();
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QByteArray output() { return m_log += m_process.readAll(); }
+
+private:
+    bool connectToEditor()
+    {
+        if (m_socket.isValid())
+            return true;
+        QNetworkAccessManager network;
+        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(m_port))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
+        reply->deleteLater();
+        for (const QJsonValue &target : targets) {
+            if (!target.toObject().value(QStringLiteral("url")).toString().endsWith(QLatin1String("sidebar.html")))
+                continue;
+            QObject::disconnect(&m_socket, nullptr, nullptr, nullptr);
+            QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &message) {
+                const QJsonObject answer = QJsonDocument::fromJson(message.toUtf8()).object();
+                if (answer.contains(QStringLiteral("id")))
+                    m_answers.insert(answer.value(QStringLiteral("id")).toInt(), answer);
+            });
+            m_socket.open(QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()));
+            QDeadlineTimer deadline(5000);
+            while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired())
+                QTest::qWait(20);
+            return m_socket.state() == QAbstractSocket::ConnectedState;
+        }
+        return false;
+    }
+
+    QProcess m_process;
+    QWebSocket m_socket;
+    quint16 m_port = 0;
+    int m_nextId = 0;
+    QHash<int, QJsonObject> m_answers;
+    QByteArray m_log;
+};
+
+// Hands a file to the running application as a second launch does.
+bool handOver(const QString &path)
+{
+    QProcess second;
+    second.start(appPath(), {path});
+    return second.waitForFinished(30000) && second.exitCode() == 0;
+}
+
+} // namespace
+
+class TestEditRounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twentyRoundsLoseNoTextAndWriteNoFile()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        QTemporaryDir docs;
+        QStringList files;
+        QHash<QString, QByteArray> onDisk;
+        QHash<QString, QString> expected; // what each document must show: its latest typed text
+        for (const QString name : {QStringLiteral("one.msd"), QStringLiteral("two.msd"), QStringLiteral("three.msd")}) {
+            const QString path = docs.filePath(name);
+            const QByteArray text = "sequenceDiagram\n  Note over A: " + name.toUtf8() + "\n";
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.close();
+            files << path;
+            onDisk.insert(path, text);
+            expected.insert(path, QString::fromUtf8(text));
+        }
+        const QString binary = docs.filePath(QStringLiteral("picture.msd"));
+        {
+            QFile f(binary);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+        }
+
+        // A first start without a file: the untitled document is typed into, then left.
+        RunningApp app;
+        QVERIFY(app.start());
+        QVERIFY(app.shows(QString()));
+        app.type(QStringLiteral("title Untitled draft\n"));
+        const QString untitled = QStringLiteral("title Untitled draft\n");
+        QVERIFY(handOver(files[0]));
+        QVERIFY2(app.shows(expected[files[0]]), qPrintable(app.editorText()));
+        QString current = files[0];
+
+        for (int round = 0; round < 20; ++round) {
+            const QString where = QStringLiteral("round %1").arg(round);
+            const QString line = QStringLiteral("  A->>B: round %1 first\n").arg(round);
+            app.type(line);
+            expected[current] += line;
+            QVERIFY2(app.shows(expected[current]), qPrintable(where));
+
+            const QString next = files[(files.indexOf(current) + 1 + round % 2) % files.size()];
+            if (round % 5 == 2) {
+                // A file that cannot be opened changes nothing.
+                QVERIFY(handOver(binary));
+                QTest::qWait(300);
+                QVERIFY2(app.shows(expected[current]), qPrintable(where));
+            }
+            QVERIFY(handOver(next));
+            QVERIFY2(app.shows(expected[next]), qPrintable(where + QStringLiteral(": switched to ") + next + " shows " + app.editorText()));
+            current = next;
+            const QString second = QStringLiteral("  B->>A: round %1 second\n").arg(round);
+            app.type(second);
+            expected[current] += second;
+            QVERIFY2(app.shows(expected[current]), qPrintable(where));
+
+            if (round % 2 == 0) {
+                // A hard kill: the delayed recovery copy (3 s after the last edit) has been written.
+                QTest::qWait(3600);
+                app.killHard();
+            } else {
+                app.quit();
+            }
+            QVERIFY2(app.start(), qPrintable(where + QStringLiteral(": restart")));
+            QVERIFY2(app.shows(expected[current]), qPrintable(where + QStringLiteral(": after restart shows ") + app.editorText()));
+            for (const QString &file : files)
+                QCOMPARE(readBytes(file), onDisk.value(file));
+            QCOMPARE(readBytes(binary).size(), 16);
+        }
+
+        // Every file still comes back with its latest text.
+        for (const QString &file : files) {
+            QVERIFY(handOver(file));
+            QVERIFY2(app.shows(expected[file]), qPrintable(file));
+        }
+        app.quit();
+
+        // The untitled document's copy survived the rounds, and comes back when no file is open.
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(untitled));
+        Preferences::standard().reload();
+        Preferences::standard().remove(QStringLiteral("com.orvinta.currentFilePath"));
+        QVERIFY(app.start());
+        QVERIFY2(app.shows(untitled), qPrintable(app.editorText()));
+        app.quit();
+        for (const QString &file : files)
+            QCOMPARE(readBytes(file), onDisk.value(file));
+    }
+};
+
+QTEST_MAIN(TestEditRounds)
+#include "tst_editrounds.moc"

@@ -1,6 +1,7 @@
 // The delegate's file commands: new, open, save, save as and export.
 
 #include "app/AppDelegate.h"
+#include "cloud/CloudSyncManager.h"
 #include "app/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -109,6 +110,7 @@ void AppDelegate::handleSaveCompletion(bool success)
     markFileUnmodified(*m_currentFilePath);
     m_fileModificationTracker->clearRecoveryContent(*m_currentFilePath);
     m_debounceTimer.stop();
+    CloudSyncManager::shared().uploadAfterSave(*m_currentFilePath);
 }
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
@@ -138,6 +140,7 @@ void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
     markFileUnmodified(*newPath);
     m_fileModificationTracker->clearRecoveryContent(*newPath);
     m_debounceTimer.stop();
+    CloudSyncManager::shared().uploadAfterSave(*newPath);
     addToRecentFiles(*newPath);
 }
 

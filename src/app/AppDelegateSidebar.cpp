@@ -67,7 +67,10 @@ std::optional<QString> AppDelegate::virtualFolderLoadProblem() const
     const auto kept = m_virtualFolderManager->unreadableTreeKeptAt();
     if (!kept)
         return std::nullopt;
+    QString reason = kept->reason;
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     return QStringLiteral("The sidebar's folders could not be read (%1). They were kept at %2, and the sidebar "
                           "starts empty.")
-        .arg(kept->reason, kept->location);
+        .arg(reason, kept->location);
 }

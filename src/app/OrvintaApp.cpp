@@ -1,5 +1,7 @@
 #include "app/OrvintaApp.h"
 
+#include "accounts/AccountsSettingsView.h"
+#include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
@@ -41,6 +43,7 @@ OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
     }
     Preferences::standard().registerDefaults({{QStringLiteral("NSQuitAlwaysKeepsWindows"), false}});
     m_delegate = AppDelegate::shared() ? AppDelegate::shared() : new AppDelegate(this);
+    SettingsView::setAccountsViewFactory([]() { return new AccountsSettingsView(AuthManager::shared()); });
 }
 
 OrvintaApp::~OrvintaApp()

@@ -1,31 +1,87 @@
 #pragma once
 
-#include <QObject>
-#include <functional>
+#include "cloud/AccessTokenSource.h"
+#include "cloud/CloudFile.h"
 
-// The sync pass of the user's files with the account server. Until uploading exists this holds
-// only its entry conditions: the preference "com.orvinta.filesCloudSync", a signed-in user and
-// no pass already running.
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Copies the user's diagram files to the account server, one way, and keeps the map from each
+// server file name (the file name without its extension) to the server's file id. Uploads come
+// from a sync pass after the file list has loaded, from saves while "com.orvinta.filesCloudSync"
+// is on, and from "Sync Now". Main thread only.
 class CloudSyncManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
 public:
     static inline const QString filesCloudSyncKey = QStringLiteral("com.orvinta.filesCloudSync");
+    // Uploads of one pass that may wait for the server at the same time.
+    static constexpr int maxUploadsInFlight = 4;
+
+    using Failure = std::optional<QString>; // the error's description, none on success
+    using Done = std::function<void(Failure)>;
+
+    CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens, std::function<bool()> isSignedIn,
+                     std::function<QStringList()> localFiles, QObject *parent = nullptr);
 
     static CloudSyncManager &shared();
+    static void setShared(CloudSyncManager *manager);
 
-    bool isSyncing() const { return m_syncing; }
-    // Starts a pass when the preference is on, a user is signed in and no pass runs.
+    // The name a file has on the server: its last path component without the extension.
+    static QString serverFileName(const QString &path);
+    // The form names are compared and kept in (canonical equivalents are one name).
+    static QString nameKey(const QString &name);
+
+    bool isSyncing() const { return m_isSyncing; }
+    std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
+    QSet<QString> syncedFiles() const { return m_syncedFiles; }
+    QHash<QString, QString> fileIdCache() const { return m_fileIdCache; }
+    // The server id recorded for a local file, if any.
+    std::optional<QString> fileIdFor(const QString &path) const;
+
     void startSync();
+    void performSync(Done done);
+    void fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done);
+    void uploadFile(const QString &path, const std::optional<QString> &fileId, Done done);
+    void forceSyncFile(const QString &path, std::function<void()> done = {});
+    // After a save: uploads the file while the preference is on; errors are dropped.
+    void uploadAfterSave(const QString &path);
 
-    // Whether a user is signed in; nobody is until sign-in exists.
-    std::function<bool()> isSignedIn = [] { return false; };
-    // The work of one pass; it calls `finished` when done.
-    std::function<void(std::function<void()> finished)> syncTask;
+    // Where the lines of this manager go (standard output unless replaced).
+    std::function<void(const QString &)> writeLine;
 
 signals:
-    void syncStarted();
+    void isSyncingChanged(bool syncing);
+    void lastSyncTimeChanged();
+    void syncedFilesChanged();
+    void fileIdCacheChanged();
 
 private:
-    bool m_syncing = false;
+    void upload(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, Done done);
+    void send(const QString &path, const std::optional<QString> &fileId, const QString &name, const QString &fileName,
+              const QByteArray &body, const QString &token, Done done);
+    void setSyncing(bool syncing);
+    void refillCache(const QList<CloudFile> &files);
+
+    QString m_apiBaseURL;
+    AccessTokenSource m_tokens;
+    std::function<bool()> m_isSignedIn;
+    std::function<QStringList()> m_localFiles;
+    QNetworkAccessManager *m_network;
+
+    bool m_isSyncing = false;
+    std::optional<QDateTime> m_lastSyncTime;
+    QSet<QString> m_syncedFiles;
+    QHash<QString, QString> m_fileIdCache;
+    // The local file each server name was uploaded from in this session.
+    QHash<QString, QString> m_uploadedFrom;
 };

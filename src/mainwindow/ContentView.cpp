@@ -1,5 +1,9 @@
 #include "mainwindow/ContentView.h"
 
+#include "accounts/AuthManager.h"
+#include "accounts/SignInSheet.h"
+#include "accounts/UserAccountToolbarButton.h"
+#include "accounts/UserAccountView.h"
 #include "app/AppDelegate.h"
 #include "app/ConsoleLog.h"
 #include "app/MenuManager.h"
@@ -27,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSet>
 #include <QSplitter>
@@ -265,6 +270,24 @@ void ContentView::buildToolbar()
     m_zoomControls = new ZoomControlsToolbar(m_toolbar);
     m_toolbar->addWidget(m_zoomControls);
     m_zoomControls->setIndexWebView(m_diagramView);
+
+    // The account item sits at the trailing end of the toolbar.
+    auto *spacer = new QWidget(m_toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(spacer);
+    AuthManager *auth = AuthManager::shared();
+    m_accountItem = new UserAccountToolbarButton(auth, m_toolbar);
+    m_toolbar->addWidget(m_accountItem);
+    connect(m_accountItem, &UserAccountToolbarButton::showSignInSheet, this, [this]() { setShowSignInSheet(true); });
+    connect(m_accountItem, &UserAccountToolbarButton::showUserAccountSheet, this,
+            [this]() { setShowUserAccountSheet(true); });
+    // Sign-ins that complete from an incoming link report their failure here.
+    connect(auth, &AuthManager::signInFailed, this, [this](const QString &message) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-in"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    });
 
     // The two pane shortcuts work anywhere in the window, pages included.
     m_toggleLeftAction = new QAction(QStringLiteral("Toggle Left Sidebar"), this);
@@ -567,7 +590,7 @@ void ContentView::observeNotifications()
     center.observe(QStringLiteral("ToggleLeftSidebar"), this,
                    [this](const QVariant &, const QVariantMap &) { toggleLeftSidebar(false); });
     center.observe(QStringLiteral("ShowSignInSheet"), this, [this](const QVariant &, const QVariantMap &) {
-        m_showSignInSheet = true;
+        setShowSignInSheet(true);
         emit signInSheetRequested();
     });
     center.observe(QStringLiteral("ShowSettings"), this,
@@ -764,4 +787,42 @@ void ContentView::importDroppedItems(const QList<DroppedItem> &items, const QHas
         delegate->openDocumentAtPath(handled.first());
     }
     emit dropImported(handled);
+}
+
+SignInSheet *ContentView::signInSheet() const
+{
+    return m_signInSheet;
+}
+
+UserAccountView *ContentView::userAccountSheet() const
+{
+    return m_userAccountSheet;
+}
+
+void ContentView::setShowSignInSheet(bool show)
+{
+    if (!show) {
+        if (m_signInSheet)
+            m_signInSheet->close();
+        return;
+    }
+    if (m_signInSheet)
+        return;
+    m_signInSheet = new SignInSheet(AuthManager::shared(), this);
+    m_signInSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_signInSheet->open();
+}
+
+void ContentView::setShowUserAccountSheet(bool show)
+{
+    if (!show) {
+        if (m_userAccountSheet)
+            m_userAccountSheet->close();
+        return;
+    }
+    if (m_userAccountSheet)
+        return;
+    m_userAccountSheet = new UserAccountView(AuthManager::shared(), this);
+    m_userAccountSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_userAccountSheet->open();
 }

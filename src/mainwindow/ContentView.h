@@ -19,6 +19,9 @@ class LocalHTMLWebView;
 class QAction;
 class QMimeData;
 class QSplitter;
+class SignInSheet;
+class UserAccountToolbarButton;
+class UserAccountView;
 class QStackedWidget;
 class QToolBar;
 class ResizeHandleView;
@@ -69,8 +72,14 @@ public:
     double leftSidebarSplitHeight() const;
     LeftSidebarMode leftSidebarMode() const { return m_leftSidebarMode; }
     bool isPreviewMode() const { return m_isPreviewMode; }
-    bool showSignInSheet() const { return m_showSignInSheet; }
-    void setShowSignInSheet(bool show) { m_showSignInSheet = show; }
+    // The two account sheets, shown while their flag is true; closing a sheet clears its flag.
+    bool showSignInSheet() const { return !m_signInSheet.isNull(); }
+    bool showUserAccountSheet() const { return !m_userAccountSheet.isNull(); }
+    void setShowSignInSheet(bool show);
+    void setShowUserAccountSheet(bool show);
+    SignInSheet *signInSheet() const;
+    UserAccountView *userAccountSheet() const;
+    UserAccountToolbarButton *accountItem() const { return m_accountItem; }
 
     // Operations on the arrangement.
     void applyLayout(AppLayout layout);
@@ -153,7 +162,9 @@ private:
     bool m_isPreviewMode = false;
     ColumnVisibility m_previousSidebarVisibility = ColumnVisibility::doubleColumn;
     bool m_previousRightSidebarVisible = true;
-    bool m_showSignInSheet = false;
+    UserAccountToolbarButton *m_accountItem = nullptr;
+    QPointer<SignInSheet> m_signInSheet;
+    QPointer<UserAccountView> m_userAccountSheet;
     LeftSidebarMode m_leftSidebarMode = LeftSidebarMode::fileList;
     std::optional<AppLayout> m_arrangedLayout;
     int m_leftWidth = idealLeftColumnWidth;

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+
+#include "cloud/ShareSheet.h"
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -166,6 +168,7 @@ FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
 
     if (AppDelegate *d = m_delegate) {
         connect(d, &AppDelegate::virtualFoldersChanged, this, [this]() {
+            m_treeChanged = true;
             rebuild();
             selectCurrentFile();
         });
@@ -277,12 +280,22 @@ void FileListView::rebuild()
         const QString query = searchText().toLower();
         items.removeIf([&query](const FileTreeItem &item) { return !FileListState::matches(item, query); });
     }
+    m_empty->setText(searchText().isEmpty() ? QStringLiteral("No recent files") : QStringLiteral("No matches found"));
+    m_stack->setCurrentWidget(items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_tree);
+    // A kept folder shows its whole subtree, so the same top-level entries of the same tree
+    // are the same rows: a keystroke that keeps them rebuilds nothing.
+    QStringList shown;
+    shown.reserve(items.size());
+    for (const FileTreeItem &item : std::as_const(items))
+        shown.append(item.id());
+    if (!m_treeChanged && shown == m_shownTopLevel)
+        return;
+    m_treeChanged = false;
+    m_shownTopLevel = shown;
     m_syncingView = true;
     m_model->setItems(items);
     applyExpansion({});
     m_syncingView = false;
-    m_empty->setText(searchText().isEmpty() ? QStringLiteral("No recent files") : QStringLiteral("No matches found"));
-    m_stack->setCurrentWidget(items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_tree);
     showSelectionInTree();
 }
 
@@ -357,6 +370,8 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
                 m_delegate->exportCurrentFile(format);
         });
     }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Share…"), this, [this, path]() { ShareSheet::open(path, window()); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, [this, path]() { removeFile(path); });
     return menu;

@@ -126,4 +126,7 @@ private:
     QPointer<QDialog> m_newFolderDialog;
     QPointer<QMessageBox> m_removeFolderDialog;
     bool m_syncingView = false;
+    // The top-level entries the model holds, and whether the tree changed since it was built.
+    QStringList m_shownTopLevel;
+    bool m_treeChanged = true;
 };

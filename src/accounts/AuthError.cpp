@@ -1,0 +1,67 @@
+#include "accounts/AuthError.h"
+
+AuthError AuthError::server(int code, const QString &description)
+{
+    AuthError error(Case::server);
+    error.m_code = code;
+    error.m_description = description;
+    return error;
+}
+
+AuthError AuthError::network(const QString &description)
+{
+    AuthError error(Case::network);
+    error.m_description = description;
+    return error;
+}
+
+AuthError AuthError::keyring(bool unreachable, const QString &details)
+{
+    AuthError error(unreachable ? Case::noKeyring : Case::keyring);
+    error.m_description = details;
+    return error;
+}
+
+QString AuthError::domain() const
+{
+    return m_case == Case::network ? QStringLiteral("Network") : QStringLiteral("AuthError");
+}
+
+QString AuthError::localizedDescription() const
+{
+    switch (m_case) {
+    case Case::noWindow:
+        return QStringLiteral("No window available for authentication");
+    case Case::notAuthenticated:
+        return QStringLiteral("User is not authenticated");
+    case Case::noAccessToken:
+        return QStringLiteral("No access token available");
+    case Case::unknown:
+        return QStringLiteral("Unknown authentication error");
+    case Case::server:
+    case Case::network:
+        return m_description;
+    case Case::noKeyring:
+        return QStringLiteral("No keyring is available to keep the sign-in safe. Start the desktop's "
+                              "keyring (Secret Service) and try again; nothing was stored.");
+    case Case::keyring:
+        return QStringLiteral("The keyring did not store the sign-in; nothing was stored.")
+               + (m_description.isEmpty() ? QString() : QStringLiteral(" (") + m_description + QLatin1Char(')'));
+    }
+    return QString();
+}
+
+QString AuthError::caseName() const
+{
+    switch (m_case) {
+    case Case::noWindow: return QStringLiteral("noWindow");
+    case Case::notAuthenticated: return QStringLiteral("notAuthenticated");
+    case Case::noAccessToken: return QStringLiteral("noAccessToken");
+    case Case::unknown: return QStringLiteral("unknown");
+    case Case::server: return QStringLiteral("server");
+    case Case::network: return QStringLiteral("network");
+    case Case::noKeyring: return QStringLiteral("noKeyring");
+    case Case::keyring: return QStringLiteral("keyring");
+    }
+    return QString();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// A sign-in failure: one of the fixed cases with its message, or an error that came from
+// elsewhere (an answer of the account server or a provider, the network, the keyring), which
+// carries its own description.
+class AuthError
+{
+public:
+    enum class Case {
+        noWindow,
+        notAuthenticated,
+        noAccessToken,
+        unknown,
+        server,      // the account server or a provider answered with an error
+        network,     // the request did not get an answer
+        noKeyring,   // no Secret Service is reachable, so no session can be kept
+        keyring,     // the keyring refused to store the session
+    };
+
+    AuthError(Case kind = Case::unknown) : m_case(kind) {}
+    static AuthError server(int code, const QString &description);
+    static AuthError network(const QString &description);
+    static AuthError keyring(bool unreachable, const QString &details = {});
+
+    Case kind() const { return m_case; }
+    QString domain() const;
+    int code() const { return m_code; }
+    QString localizedDescription() const;
+    // The case as text, for log lines ("unknown", "server", ...).
+    QString caseName() const;
+
+    bool operator==(const AuthError &other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+    int m_code = 0;
+    QString m_description;
+};

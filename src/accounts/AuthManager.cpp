@@ -1,0 +1,303 @@
+#include "accounts/AuthManager.h"
+
+#include "accounts/AppleSignInController.h"
+
+#include "accounts/JWTClaims.h"
+#include "app/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+const QString kCategory = QStringLiteral("AuthManager");
+AuthManager *sharedManager = nullptr;
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
+AuthManager::AuthManager(const AuthSettings &settings, const KeychainManager &keychain, QObject *parent)
+    : QObject(parent), m_settings(settings), m_keychain(keychain), m_network(new QNetworkAccessManager(this))
+{
+    m_openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_windowProvider = []() -> QWidget * {
+        if (QWidget *active = QApplication::activeWindow())
+            return active;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->isWindow())
+                return widget;
+        return nullptr;
+    };
+    restoreSession();
+}
+
+AuthManager::~AuthManager()
+{
+    if (sharedManager == this)
+        sharedManager = nullptr;
+}
+
+AuthManager *AuthManager::shared()
+{
+    if (!sharedManager)
+        sharedManager = new AuthManager(AuthSettings::fromDeployment(), KeychainManager(), qApp);
+    return sharedManager;
+}
+
+void AuthManager::setShared(AuthManager *manager)
+{
+    sharedManager = manager;
+}
+
+void AuthManager::setAuthenticated(bool on)
+{
+    if (m_isAuthenticated == on)
+        return;
+    m_isAuthenticated = on;
+    emit isAuthenticatedChanged(on);
+}
+
+void AuthManager::setCurrentUser(const std::optional<GoogleUser> &user)
+{
+    if (m_currentUser == user)
+        return;
+    m_currentUser = user;
+    emit currentUserChanged();
+}
+
+void AuthManager::setLoading(bool on)
+{
+    if (m_isLoading == on)
+        return;
+    m_isLoading = on;
+    emit isLoadingChanged(on);
+}
+
+void AuthManager::setErrorMessage(const std::optional<QString> &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+QWidget *AuthManager::presentingWindow() const
+{
+    return m_windowProvider ? m_windowProvider() : nullptr;
+}
+
+void AuthManager::restoreSession()
+{
+    Preferences &preferences = Preferences::standard();
+    // The OAuth tokens are only looked for when an OAuth sign-in was stored, so that a user who
+    // never signed in is not asked to unlock a keyring at start.
+    const QString provider = preferences.stringValue(providerKey);
+    if (provider == QLatin1String("google") || provider == QLatin1String("azure")) {
+        if (const auto data = m_keychain.load(authStateAccount)) {
+            if (const auto state = OAuthAuthorizationState::unarchive(*data)) {
+                m_authState = state;
+                m_isAuthenticated = state->isAuthorized();
+                if (m_isAuthenticated) {
+                    const bool azure = provider == QLatin1String("azure");
+                    QTimer::singleShot(0, this, [this, azure]() {
+                        fetchUserInfo(azure ? OAuthProvider::azure : OAuthProvider::google, {});
+                    });
+                }
+            }
+        }
+    }
+
+    const QString email = preferences.stringValue(emailKey);
+    if (email.isEmpty() && !preferences.contains(emailKey))
+        return;
+    const auto tokenData = m_keychain.load(tokenAccount);
+    if (!tokenData)
+        return;
+    const auto token = utf8Text(*tokenData);
+    if (!token)
+        return;
+    const auto userId = JWTClaims::readJWTClaim(*token, QStringLiteral("userId"));
+    if (!userId) {
+        clearStoredSession();
+        return;
+    }
+    GoogleUser user;
+    user.id = *userId;
+    user.email = email;
+    if (preferences.contains(nameKey))
+        user.name = preferences.stringValue(nameKey);
+    m_currentUser = user;
+    m_isAuthenticated = true;
+    consoleLog(QStringLiteral("✅ Restored email authentication session for ") + email);
+}
+
+void AuthManager::clearStoredSession()
+{
+    Preferences &preferences = Preferences::standard();
+    preferences.remove(authStateAccount); // an archive left by older builds
+    m_keychain.remove(authStateAccount);
+    m_keychain.remove(tokenAccount);
+    preferences.remove(emailKey);
+    preferences.remove(providerKey);
+    preferences.remove(nameKey);
+}
+
+std::optional<AuthError> AuthManager::saveAuthState()
+{
+    if (!m_authState)
+        return std::nullopt;
+    const KeychainManager::Status status = m_keychain.save(authStateAccount, m_authState->archive());
+    if (status == KeychainManager::Status::ok)
+        return std::nullopt;
+    consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + m_keychain.lastErrorText(), kCategory);
+    return AuthError::keyring(status == KeychainManager::Status::unavailable, m_keychain.lastErrorText());
+}
+
+void AuthManager::getAccessToken(TokenCallback done)
+{
+    if (m_authState) {
+        const OAuthAuthorizationState before = *m_authState;
+        OAuthTokenClient::freshState(m_network, before, this,
+                                     [this, before, done](std::optional<OAuthAuthorizationState> state,
+                                                          std::optional<AuthError> error) {
+                                         if (error) {
+                                             done(std::nullopt, error);
+                                             return;
+                                         }
+                                         if (m_authState && m_authState->accessToken == before.accessToken
+                                             && state->accessToken != before.accessToken) {
+                                             m_authState = state;
+                                             saveAuthState();
+                                         }
+                                         if (state->accessToken.isEmpty())
+                                             done(std::nullopt, AuthError(AuthError::Case::noAccessToken));
+                                         else
+                                             done(state->accessToken, std::nullopt);
+                                     });
+        return;
+    }
+    if (const auto data = m_keychain.load(tokenAccount)) {
+        if (const auto token = utf8Text(*data)) {
+            done(*token, std::nullopt);
+            return;
+        }
+    }
+    done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
+}
+
+std::optional<AuthError> AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
+                                                                const std::optional<QString> &name)
+{
+    consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called for: ") + email, kCategory);
+    const QString id = JWTClaims::readJWTClaim(token, QStringLiteral("userId")).value_or(QStringLiteral("unknown"));
+
+    // The token goes to the keyring first: without it nothing of the session is kept.
+    const KeychainManager::Status status = m_keychain.save(tokenAccount, token.toUtf8());
+    if (status != KeychainManager::Status::ok) {
+        consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + m_keychain.lastErrorText(), kCategory);
+        setLoading(false);
+        return AuthError::keyring(status == KeychainManager::Status::unavailable, m_keychain.lastErrorText());
+    }
+
+    GoogleUser user;
+    user.id = id;
+    user.email = email;
+    user.name = name;
+    setCurrentUser(user);
+
+    Preferences &preferences = Preferences::standard();
+    preferences.setValue(emailKey, email);
+    // A sign-in without a name keeps no name of an earlier user.
+    if (name)
+        preferences.setValue(nameKey, *name);
+    else
+        preferences.remove(nameKey);
+    preferences.remove(pendingEmailLinksKey);
+    setLoading(false);
+    setAuthenticated(true);
+    return std::nullopt;
+}
+
+void AuthManager::signOut()
+{
+    m_authState.reset();
+    setCurrentUser(std::nullopt);
+    setAuthenticated(false);
+    clearStoredSession();
+    Preferences::standard().remove(pendingEmailLinksKey);
+    if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController)
+        cancelPendingAuthentication();
+    QTimer::singleShot(0, this, []() {
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("ClearChatAuthentication"), {},
+            {{QStringLiteral("script"), QStringLiteral("window.location.reload();")}});
+    });
+}
+
+void AuthManager::reportOutsideFailure(const QString &message)
+{
+    setLoading(false);
+    emit signInFailed(message);
+}
+
+bool AuthManager::refusesOtherUser(const QString &email)
+{
+    if (!m_isAuthenticated || !m_currentUser || m_currentUser->email.compare(email, Qt::CaseInsensitive) == 0)
+        return false;
+    consoleLog(QStringLiteral("⚠️ A sign-in for another account arrived while a user is signed in; refused"),
+               kCategory);
+    emit signInFailed(QStringLiteral("You are signed in as ") + m_currentUser->email
+                      + QStringLiteral(". Sign out first to sign in with another account."));
+    return true;
+}
+
+void AuthManager::rememberEmailLinkRequest(const QString &email)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap requests = preferences.map(pendingEmailLinksKey);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = requests.begin(); it != requests.end();) {
+        const QDateTime at = QDateTime::fromString(it.value().toString(), Qt::ISODate);
+        if (!at.isValid() || at.secsTo(now) > emailLinkLifetimeSeconds)
+            it = requests.erase(it);
+        else
+            ++it;
+    }
+    requests.insert(email.trimmed().toLower(), now.toString(Qt::ISODate));
+    preferences.setValue(pendingEmailLinksKey, requests);
+}
+
+void AuthManager::forgetEmailLinkRequest(const QString &email)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap requests = preferences.map(pendingEmailLinksKey);
+    if (requests.remove(email.trimmed().toLower()) == 0)
+        return;
+    if (requests.isEmpty())
+        preferences.remove(pendingEmailLinksKey);
+    else
+        preferences.setValue(pendingEmailLinksKey, requests);
+}
+
+bool AuthManager::hasPendingEmailLink(const QString &email) const
+{
+    const QVariantMap requests = Preferences::standard().map(pendingEmailLinksKey);
+    const QVariant at = requests.value(email.trimmed().toLower());
+    if (!at.isValid())
+        return false;
+    const QDateTime requested = QDateTime::fromString(at.toString(), Qt::ISODate);
+    const qint64 age = requested.isValid() ? requested.secsTo(QDateTime::currentDateTimeUtc()) : -1;
+    return age >= 0 && age <= emailLinkLifetimeSeconds;
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "accounts/AuthError.h"
+#include "accounts/AuthSettings.h"
+#include "accounts/GoogleUser.h"
+#include "accounts/KeychainManager.h"
+#include "accounts/OAuthAuthorizationRequest.h"
+#include "accounts/OAuthAuthorizationState.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class AppleSignInController;
+class QNetworkAccessManager;
+class QWidget;
+
+enum class OAuthProvider { google = 0, azure = 1 };
+
+// Who is signed in, and how to prove it to the account server.
+//
+// One shared instance (`shared()`) lives on the main thread. Readers outside the accounts
+// code use only:
+//   - isAuthenticated() and currentUser() (id, email, name, picture), with their change signals;
+//   - getAccessToken(), the bearer token for the "Authorization" header of account-server
+//     requests (any error means: no session).
+// Every sign-in ends in this object. Sessions are restored at construction: the server token
+// and the archived OAuth tokens live in the keyring, the e-mail, name and provider in the
+// preferences.
+class AuthManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+
+public:
+    using Completion = std::function<void(std::optional<AuthError>)>;
+    using TokenCallback = std::function<void(std::optional<QString> token, std::optional<AuthError> error)>;
+    // Opens an address in the user's browser; true when it was handed over.
+    using OpenURL = std::function<bool(const QUrl &)>;
+    // Makes the embedded Sign in with Apple window for an authorization address.
+    using AppleControllerFactory =
+        std::function<AppleSignInController *(const QUrl &authorizationURL, const QString &redirectURI,
+                                              const QString &state, QWidget *window)>;
+
+    // Keys of the stored session.
+    static inline const QString authStateAccount = QStringLiteral("authState");      // keyring
+    static inline const QString tokenAccount = QStringLiteral("auth_token");         // keyring
+    static inline const QString providerKey = QStringLiteral("auth_provider");       // preferences
+    static inline const QString emailKey = QStringLiteral("auth_email");             // preferences
+    static inline const QString nameKey = QStringLiteral("auth_name");               // preferences
+    static inline const QString pendingEmailLinksKey = QStringLiteral("auth_pendingEmailLinks"); // preferences
+    // How long an e-mailed sign-in link requested from this application is accepted.
+    static constexpr qint64 emailLinkLifetimeSeconds = 24 * 60 * 60;
+
+    explicit AuthManager(const AuthSettings &settings, const KeychainManager &keychain = KeychainManager(),
+                         QObject *parent = nullptr);
+    ~AuthManager() override;
+
+    // The application's instance, made on first use from the deployment settings.
+    static AuthManager *shared();
+    // Lets the application (or a test) install the instance that shared() hands out.
+    static void setShared(AuthManager *manager);
+
+    // Published state.
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    std::optional<GoogleUser> currentUser() const { return m_currentUser; }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+
+    const AuthSettings &settings() const { return m_settings; }
+    const KeychainManager &keychain() const { return m_keychain; }
+
+    // The bearer token for the account server: the OAuth access token (refreshed when due, and
+    // the refreshed state archived again), else the stored server token.
+    void getAccessToken(TokenCallback done);
+
+    // Sign-in with Google or Microsoft in the browser (authorization code with PKCE). `done`
+    // runs once the user is signed in or the sign-in failed.
+    void signInWithProvider(OAuthProvider provider, Completion done);
+    // Completes the waiting sign-in from a redirect's code; refused unless the state matches
+    // the sign-in this application started.
+    void completeAuthenticationWithCode(const QString &authorizationCode, const std::optional<QString> &state,
+                                        Completion done = {});
+    // A provider's redirect that reports an error for the waiting sign-in (its state must match).
+    void failPendingAuthentication(const QString &providerError, const std::optional<QString> &state);
+    // Ends a waiting sign-in and forgets its request, so a late redirect signs nobody in.
+    void cancelPendingAuthentication();
+    // The browser leg waiting for its redirect, offered incoming URLs by the router.
+    OAuthAuthorizationFlow *currentAuthorizationFlow() const { return m_currentAuthorizationFlow; }
+    void clearCurrentAuthorizationFlow();
+
+    // Sign in with Apple in an embedded window, then the account server's verification.
+    // Reports through isLoading, isAuthenticated and errorMessage.
+    void signInWithApple();
+
+    // Opens GitHub's authorization page; the sign-in completes through an incoming URL.
+    void signInWithGitHub(Completion done);
+    // Asks the account server to e-mail a sign-in link, and remembers that this application
+    // asked for it (address and time).
+    void sendMagicLink(const QString &email, Completion done);
+    // Signs in with a server token from a sign-in link (no check of where the link came from:
+    // the router only calls it for a link this application asked for).
+    void authenticateWithEmailLink(const QString &token, const QString &email, Completion done);
+
+    // Incoming URLs (see DeepLinkManager). Each is refused unless it answers a sign-in started
+    // here: a token redirect needs the state of the waiting GitHub or Microsoft sign-in; a
+    // sign-in link needs that state or a link requested for that address within a day. None
+    // replaces a different signed-in user.
+    void completeTokenRedirect(const QString &token, const QString &email, const std::optional<QString> &state,
+                               Completion done = {});
+    void completeSignInLink(const QString &token, const QString &email, const std::optional<QString> &state,
+                            Completion done = {});
+    bool hasPendingEmailLink(const QString &email) const;
+
+    // Completes a sign-in with a token of the account server. Fails, storing nothing, when the
+    // keyring cannot keep the token.
+    std::optional<AuthError> finalizeJWTAuthentication(const QString &token, const QString &email,
+                                                       const std::optional<QString> &name);
+
+    // Ends every kind of session and drops any sign-in in progress.
+    void signOut();
+
+    // Profile requests of the OAuth providers.
+    void fetchGoogleUserInfo(Completion done);
+    void fetchAzureUserInfo(Completion done);
+    // A guest principal name ("local_domain#EXT#...") turned back into the address.
+    static QString resolveAzureEmail(const QString &text);
+
+    // Injection points: the browser, the window sign-in is presented over, the Apple window.
+    void setOpenURL(OpenURL open) { m_openURL = std::move(open); }
+    // Opens an address in the user's browser (the one set above).
+    bool openURL(const QUrl &url) const { return m_openURL && m_openURL(url); }
+    void setWindowProvider(std::function<QWidget *()> provider) { m_windowProvider = std::move(provider); }
+    void setAppleControllerFactory(AppleControllerFactory factory) { m_appleFactory = std::move(factory); }
+    QNetworkAccessManager *network() const { return m_network; }
+
+signals:
+    void isAuthenticatedChanged(bool authenticated);
+    void currentUserChanged();
+    void isLoadingChanged(bool loading);
+    void errorMessageChanged();
+    // A sign-in that completes outside the sign-in sheet (an incoming URL) failed; the main
+    // window tells the user.
+    void signInFailed(const QString &message);
+
+private:
+    void restoreSession();
+    void clearStoredSession();
+    std::optional<AuthError> saveAuthState();
+    void setAuthenticated(bool on);
+    void setCurrentUser(const std::optional<GoogleUser> &user);
+    void setLoading(bool on);
+    void setErrorMessage(const std::optional<QString> &message);
+    QWidget *presentingWindow() const;
+
+    using StateContinuation = std::function<void(std::optional<OAuthAuthorizationState>, std::optional<AuthError>)>;
+    void performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
+                                     StateContinuation continuation);
+    void resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error);
+    void fetchUserInfo(OAuthProvider provider, Completion done);
+    std::optional<AuthError> takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider);
+    void dropPendingAuthorization();
+    bool refusesOtherUser(const QString &email);
+    void completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,
+                             const std::optional<QString> &givenName, const std::optional<QString> &familyName);
+    void rememberEmailLinkRequest(const QString &email);
+    void forgetEmailLinkRequest(const QString &email);
+    void reportOutsideFailure(const QString &message);
+
+    AuthSettings m_settings;
+    KeychainManager m_keychain;
+    QNetworkAccessManager *m_network;
+
+    bool m_isAuthenticated = false;
+    std::optional<GoogleUser> m_currentUser;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+
+    std::optional<OAuthAuthorizationState> m_authState;
+    std::optional<OAuthAuthorizationRequest> m_pendingAuthorizationRequest;
+    OAuthProvider m_pendingProvider = OAuthProvider::google;
+    StateContinuation m_pendingAuthContinuation;
+    QPointer<OAuthAuthorizationFlow> m_currentAuthorizationFlow;
+    std::optional<QString> m_pendingGitHubState;
+    // Moves on whenever a waiting sign-in is dropped, so answers still under way are ignored.
+    quint64 m_signInGeneration = 0;
+    QPointer<AppleSignInController> m_appleController;
+
+    OpenURL m_openURL;
+    std::function<QWidget *()> m_windowProvider;
+    AppleControllerFactory m_appleFactory;
+};

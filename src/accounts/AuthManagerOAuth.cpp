@@ -1,0 +1,436 @@
+// Sign-in with Google and Microsoft: authorization code with PKCE in the browser, the token
+// exchange and the profile requests.
+
+#include "accounts/AuthManager.h"
+
+#include "accounts/AppleSignInController.h"
+
+#include "app/ConsoleLog.h"
+#include "app/SafeLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+const QString kCategory = QStringLiteral("AuthManager");
+
+QString providerName(OAuthProvider provider)
+{
+    return provider == OAuthProvider::azure ? QStringLiteral("azure") : QStringLiteral("google");
+}
+
+// GET with a bearer token; `done` gets the status (0 without an answer), the body and the
+// transport error text.
+void getWithBearer(QNetworkAccessManager *network, const QUrl &url, const QString &accessToken, QObject *context,
+                   std::function<void(int, QByteArray, QString)> done)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    request.setTransferTimeout(60000);
+    QNetworkReply *reply = network->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
+        reply->deleteLater();
+        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+             reply->errorString());
+    });
+}
+
+std::optional<QString> optionalText(const QJsonObject &object, const char *name)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+} // namespace
+
+void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const bool azure = provider == OAuthProvider::azure;
+    const QString redirect = azure ? m_settings.azureRedirectURI : m_settings.redirectURI;
+    consoleLog(QStringLiteral("🚀 Starting auth with Redirect URI: ") + redirect, kCategory);
+
+    QList<QPair<QString, QString>> extra{{QStringLiteral("prompt"), QStringLiteral("select_account")}};
+    if (!azure) // Google hands out a refresh token only when asked for offline access.
+        extra.append({QStringLiteral("access_type"), QStringLiteral("offline")});
+    const OAuthAuthorizationRequest request =
+        azure ? OAuthAuthorizationRequest::make(m_settings.azureAuthorizationEndpoint, m_settings.azureTokenEndpoint,
+                                                m_settings.azureClientId,
+                                                {QStringLiteral("openid"), QStringLiteral("profile"),
+                                                 QStringLiteral("email"), QStringLiteral("offline_access"),
+                                                 QStringLiteral("User.Read")},
+                                                redirect, extra)
+              : OAuthAuthorizationRequest::make(m_settings.googleAuthorizationEndpoint, m_settings.googleTokenEndpoint,
+                                                m_settings.clientId,
+                                                {QStringLiteral("openid"), QStringLiteral("profile"),
+                                                 QStringLiteral("email")},
+                                                redirect, extra);
+
+    if (!presentingWindow()) {
+        setLoading(false);
+        if (done)
+            done(AuthError(AuthError::Case::noWindow));
+        return;
+    }
+    m_pendingAuthorizationRequest = request;
+    m_pendingProvider = provider;
+
+    performAuthorizationRequest(request, provider, [this, provider, done](std::optional<OAuthAuthorizationState> state,
+                                                                          std::optional<AuthError> error) {
+        auto fail = [this, done](const AuthError &failure) {
+            setLoading(false);
+            if (done)
+                done(failure);
+        };
+        if (error) {
+            fail(*error);
+            return;
+        }
+        if (!state) { // completed by a token redirect instead
+            setLoading(false);
+            if (done)
+                done(std::nullopt);
+            return;
+        }
+        if (const auto stored = takeOAuthState(*state, provider)) {
+            fail(*stored);
+            return;
+        }
+        fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
+            if (fetchError) {
+                fail(*fetchError);
+                return;
+            }
+            setAuthenticated(true);
+            QTimer::singleShot(0, this, []() {
+                NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+            });
+            setLoading(false);
+            if (done)
+                done(std::nullopt);
+        });
+    });
+}
+
+std::optional<AuthError> AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider)
+{
+    m_pendingAuthorizationRequest.reset();
+    m_authState = state;
+    // Without the keyring the tokens are not kept anywhere, and no session is recorded.
+    if (const auto error = saveAuthState()) {
+        m_authState.reset();
+        return error;
+    }
+    Preferences::standard().setValue(providerKey, providerName(provider));
+    return std::nullopt;
+}
+
+void AuthManager::performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
+                                              StateContinuation continuation)
+{
+    if (m_pendingAuthContinuation) {
+        StateContinuation earlier = std::move(m_pendingAuthContinuation);
+        m_pendingAuthContinuation = nullptr;
+        earlier(std::nullopt, AuthError(AuthError::Case::unknown));
+    }
+    m_pendingAuthContinuation = std::move(continuation);
+
+    const QUrl url = request.authorizationRequestURL();
+    consoleLog(QStringLiteral("🚀 Opening browser for sign-in: ") + describeUrlForLog(url), kCategory);
+    if (provider == OAuthProvider::google) {
+        delete m_currentAuthorizationFlow;
+        QPointer<OAuthAuthorizationFlow> flow;
+        flow = new OAuthAuthorizationFlow(
+            request,
+            [this, request](std::optional<QString> code, std::optional<AuthError> error) {
+                if (error) {
+                    consoleLog(QStringLiteral("❌ Authorization request failed: ") + error->localizedDescription(),
+                               kCategory);
+                    m_pendingAuthorizationRequest.reset();
+                    resumePendingContinuation(std::nullopt, error);
+                    return;
+                }
+                consoleLog(QStringLiteral("✅ Authorization response received"), kCategory);
+                consoleLog(QStringLiteral("🔄 Performing token exchange..."), kCategory);
+                const QPointer<OAuthAuthorizationFlow> current = m_currentAuthorizationFlow;
+                OAuthTokenClient::exchangeCode(
+                    m_network, request, *code, this,
+                    [this, current, request](std::optional<OAuthAuthorizationState> state,
+                                             std::optional<AuthError> exchangeError) {
+                        // A cancelled or replaced sign-in takes no tokens.
+                        if (!m_pendingAuthorizationRequest || m_pendingAuthorizationRequest->state != request.state)
+                            return;
+                        if (exchangeError) {
+                            consoleLog(QStringLiteral("❌ Token exchange failed: ")
+                                           + exchangeError->localizedDescription(),
+                                       kCategory);
+                            m_pendingAuthorizationRequest.reset();
+                            resumePendingContinuation(std::nullopt, exchangeError);
+                            return;
+                        }
+                        consoleLog(QStringLiteral("✅ Token exchange successful. Access Token: true"), kCategory);
+                        resumePendingContinuation(state, std::nullopt);
+                    });
+            },
+            this);
+        m_currentAuthorizationFlow = flow;
+    }
+    if (!m_openURL || !m_openURL(url)) {
+        consoleLog(QStringLiteral("❌ No browser could be opened for sign-in"), kCategory);
+        dropPendingAuthorization();
+        resumePendingContinuation(std::nullopt,
+                                  AuthError::server(0, QStringLiteral("No web browser could be opened for sign-in")));
+    }
+}
+
+void AuthManager::resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error)
+{
+    if (!m_pendingAuthContinuation)
+        return;
+    StateContinuation continuation = std::move(m_pendingAuthContinuation);
+    m_pendingAuthContinuation = nullptr;
+    continuation(state, error);
+}
+
+void AuthManager::completeAuthenticationWithCode(const QString &authorizationCode, const std::optional<QString> &state,
+                                                 Completion done)
+{
+    auto refuse = [done](const QString &why) {
+        consoleLog(why, kCategory);
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+    };
+    if (!m_pendingAuthorizationRequest) {
+        refuse(QStringLiteral("❌ No sign-in in progress for this redirect; refused"));
+        return;
+    }
+    if (!state || *state != m_pendingAuthorizationRequest->state) {
+        refuse(QStringLiteral("❌ The redirect's state does not match the sign-in in progress; refused"));
+        return;
+    }
+    const OAuthAuthorizationRequest request = *m_pendingAuthorizationRequest;
+    const OAuthProvider provider = request.redirectURI.contains(QLatin1String("msal")) ? OAuthProvider::azure
+                                                                                       : OAuthProvider::google;
+    // The code is used once: a second redirect with the same state finds no request.
+    m_pendingAuthorizationRequest.reset();
+    delete m_currentAuthorizationFlow;
+    const quint64 generation = m_signInGeneration;
+
+    auto fail = [this, done](const AuthError &error) {
+        if (m_pendingAuthContinuation)
+            resumePendingContinuation(std::nullopt, error);
+        else
+            reportOutsideFailure(error.localizedDescription());
+        if (done)
+            done(error);
+    };
+    OAuthTokenClient::exchangeCode(
+        m_network, request, authorizationCode, this,
+        [this, provider, generation, fail, done](std::optional<OAuthAuthorizationState> tokens,
+                                                 std::optional<AuthError> error) {
+            if (generation != m_signInGeneration) // cancelled meanwhile
+                return;
+            if (error) {
+                fail(*error);
+                return;
+            }
+            if (const auto stored = takeOAuthState(*tokens, provider)) {
+                fail(*stored);
+                return;
+            }
+            fetchUserInfo(provider, [this, tokens, fail, done](std::optional<AuthError> fetchError) {
+                if (fetchError) {
+                    fail(*fetchError);
+                    return;
+                }
+                setAuthenticated(true);
+                if (m_pendingAuthContinuation)
+                    resumePendingContinuation(tokens, std::nullopt);
+                else
+                    setLoading(false);
+                if (done)
+                    done(std::nullopt);
+            });
+        });
+}
+
+void AuthManager::failPendingAuthentication(const QString &providerError, const std::optional<QString> &state)
+{
+    if (!m_pendingAuthorizationRequest || !state || *state != m_pendingAuthorizationRequest->state)
+        return;
+    consoleLog(QStringLiteral("❌ The provider ended the sign-in: ") + providerError, kCategory);
+    dropPendingAuthorization();
+    const AuthError error = AuthError::server(0, QStringLiteral("The provider refused the sign-in (") + providerError
+                                                     + QLatin1Char(')'));
+    if (m_pendingAuthContinuation)
+        resumePendingContinuation(std::nullopt, error);
+    else
+        reportOutsideFailure(error.localizedDescription());
+}
+
+void AuthManager::dropPendingAuthorization()
+{
+    ++m_signInGeneration;
+    m_pendingAuthorizationRequest.reset();
+    m_pendingGitHubState.reset();
+    delete m_currentAuthorizationFlow;
+}
+
+void AuthManager::clearCurrentAuthorizationFlow()
+{
+    delete m_currentAuthorizationFlow;
+}
+
+void AuthManager::cancelPendingAuthentication()
+{
+    dropPendingAuthorization();
+    if (m_appleController)
+        m_appleController->deleteLater();
+    m_appleController = nullptr;
+    resumePendingContinuation(std::nullopt, AuthError(AuthError::Case::unknown));
+    setLoading(false);
+}
+
+void AuthManager::fetchUserInfo(OAuthProvider provider, Completion done)
+{
+    if (provider == OAuthProvider::azure)
+        fetchAzureUserInfo(std::move(done));
+    else
+        fetchGoogleUserInfo(std::move(done));
+}
+
+void AuthManager::fetchGoogleUserInfo(Completion done)
+{
+    if (!m_authState) {
+        if (done)
+            done(AuthError(AuthError::Case::notAuthenticated));
+        return;
+    }
+    getAccessToken([this, done](std::optional<QString> token, std::optional<AuthError> error) {
+        if (error) {
+            setErrorMessage(QStringLiteral("Failed to fetch user information: ") + error->localizedDescription());
+            if (done)
+                done(error);
+            return;
+        }
+        getWithBearer(m_network, m_settings.googleUserInfoEndpoint, *token, this,
+                      [this, done](int status, const QByteArray &body, const QString &transportError) {
+                          std::optional<AuthError> failure;
+                          const QJsonObject object = QJsonDocument::fromJson(body).object();
+                          if (status == 0)
+                              failure = AuthError::network(transportError);
+                          else if (!object.value(QStringLiteral("id")).isString()
+                                   || !object.value(QStringLiteral("email")).isString())
+                              failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
+                          if (failure) {
+                              setErrorMessage(QStringLiteral("Failed to fetch user information: ")
+                                              + failure->localizedDescription());
+                              if (done)
+                                  done(failure);
+                              return;
+                          }
+                          GoogleUser user;
+                          user.id = object.value(QStringLiteral("id")).toString();
+                          user.email = object.value(QStringLiteral("email")).toString();
+                          user.name = optionalText(object, "name");
+                          user.picture = optionalText(object, "picture");
+                          setCurrentUser(user);
+                          if (done)
+                              done(std::nullopt);
+                      });
+    });
+}
+
+void AuthManager::fetchAzureUserInfo(Completion done)
+{
+    if (!m_authState) {
+        if (done)
+            done(AuthError(AuthError::Case::notAuthenticated));
+        return;
+    }
+    getAccessToken([this, done](std::optional<QString> token, std::optional<AuthError> error) {
+        if (error) {
+            if (error->kind() == AuthError::Case::noAccessToken)
+                consoleLog(QStringLiteral("❌ No access token available for Graph API"), kCategory);
+            else
+                consoleLog(QStringLiteral("❌ Auth state action failed: ") + error->localizedDescription(), kCategory);
+            setErrorMessage(QStringLiteral("Failed to fetch Azure user information: ") + error->localizedDescription());
+            if (done)
+                done(error);
+            return;
+        }
+        consoleLog(QStringLiteral("🔄 Fetching Azure user info..."), kCategory);
+        QUrl url = m_settings.azureGraphMeEndpoint;
+        url.setQuery(QStringLiteral("$select=id,displayName,mail,userPrincipalName,givenName,surname"));
+        getWithBearer(m_network, url, *token, this,
+                      [this, done](int status, const QByteArray &body, const QString &transportError) {
+                          std::optional<AuthError> failure;
+                          if (status == 0) {
+                              failure = AuthError::network(transportError);
+                          } else {
+                              consoleLog(QStringLiteral("📡 Graph API Response: ") + QString::number(status), kCategory);
+                              if (status != 200)
+                                  consoleLog(QStringLiteral("❌ Graph API Error Body: ") + QString::fromUtf8(body),
+                                             kCategory);
+                          }
+                          const QJsonObject object = QJsonDocument::fromJson(body).object();
+                          if (!failure && !object.value(QStringLiteral("id")).isString())
+                              failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
+                          if (failure) {
+                              consoleLog(QStringLiteral("❌ Failed to fetch/decode Azure user info: ")
+                                             + failure->localizedDescription(),
+                                         kCategory);
+                              setErrorMessage(QStringLiteral("Failed to fetch Azure user information: ")
+                                              + failure->localizedDescription());
+                              if (done)
+                                  done(failure);
+                              return;
+                          }
+                          const auto mail = optionalText(object, "mail");
+                          const auto principal = optionalText(object, "userPrincipalName");
+                          consoleLog(QStringLiteral("✅ Azure user info decoded: ") + mail.value_or(QStringLiteral("no email")),
+                                     kCategory);
+                          GoogleUser user;
+                          user.id = object.value(QStringLiteral("id")).toString();
+                          user.email = resolveAzureEmail(mail ? *mail : principal.value_or(QString()));
+                          std::optional<QString> name = optionalText(object, "displayName");
+                          if (!name) {
+                              QStringList parts;
+                              for (const char *key : {"givenName", "surname"})
+                                  if (const auto part = optionalText(object, key))
+                                      parts << *part;
+                              QString joined = parts.join(QLatin1Char(' '));
+                              while (!joined.isEmpty() && (joined.front() == QLatin1Char(' ') || joined.front() == QLatin1Char('\t')))
+                                  joined.remove(0, 1);
+                              while (!joined.isEmpty() && (joined.back() == QLatin1Char(' ') || joined.back() == QLatin1Char('\t')))
+                                  joined.chop(1);
+                              name = joined;
+                          }
+                          if (name && name->isEmpty())
+                              name.reset();
+                          user.name = name;
+                          setCurrentUser(user);
+                          if (done)
+                              done(std::nullopt);
+                      });
+    });
+}
+
+QString AuthManager::resolveAzureEmail(const QString &text)
+{
+    const int marker = text.indexOf(QLatin1String("#EXT#"));
+    if (marker < 0)
+        return text;
+    QString part = text.left(marker);
+    const int underscore = part.lastIndexOf(QLatin1Char('_'));
+    if (underscore >= 0)
+        part[underscore] = QLatin1Char('@');
+    return part;
+}

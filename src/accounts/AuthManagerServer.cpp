@@ -1,0 +1,328 @@
+// Sign-in through the account server: Sign in with Apple, GitHub, e-mailed sign-in links, and
+// the answers that come back to the application as URLs.
+
+#include "accounts/AuthManager.h"
+
+#include "accounts/AppleSignInController.h"
+#include "accounts/JWTClaims.h"
+#include "app/ConsoleLog.h"
+#include "platform/Preferences.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+namespace {
+const QString kCategory = QStringLiteral("AuthManager");
+
+// POSTs a JSON object to the account server; `done` gets the status (0 without an answer),
+// the body and the transport error text.
+void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject &body, QObject *context,
+              std::function<void(int, QByteArray, QString)> done)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(60000);
+    QNetworkReply *reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
+        reply->deleteLater();
+        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+             reply->errorString());
+    });
+}
+
+// The error of a non-success answer: the server's "error" text, else the unknown error.
+AuthError serverError(int status, const QByteArray &body, int code)
+{
+    const QJsonValue text = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
+    if (text.isString())
+        return AuthError::server(code < 0 ? status : code, text.toString());
+    return AuthError(AuthError::Case::unknown);
+}
+} // namespace
+
+// Sign in with Apple
+
+void AuthManager::signInWithApple()
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const QString state = OAuthAuthorizationRequest::randomURLSafeText(24);
+    QUrl url = m_settings.appleAuthorizationEndpoint;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), m_settings.appleClientId);
+    query.addQueryItem(QStringLiteral("redirect_uri"), m_settings.appleRedirectURI);
+    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code id_token"));
+    query.addQueryItem(QStringLiteral("scope"), QStringLiteral("name email"));
+    query.addQueryItem(QStringLiteral("response_mode"), QStringLiteral("fragment"));
+    query.addQueryItem(QStringLiteral("state"), state);
+    query.addQueryItem(QStringLiteral("nonce"), OAuthAuthorizationRequest::randomURLSafeText(16));
+    url.setQuery(query);
+
+    if (m_appleController)
+        m_appleController->deleteLater();
+    QWidget *window = presentingWindow();
+    AppleSignInController *controller =
+        m_appleFactory ? m_appleFactory(url, m_settings.appleRedirectURI, state, window)
+                       : new AppleSignInController(url, m_settings.appleRedirectURI, state, window);
+    m_appleController = controller;
+    connect(controller, &AppleSignInController::authorized, this,
+            [this, controller](const AppleSignInController::Credential &credential) {
+                if (m_appleController != controller)
+                    return;
+                m_appleController = nullptr;
+                controller->deleteLater();
+                if (credential.identityToken.isEmpty()) {
+                    setErrorMessage(QStringLiteral("Failed to fetch identity token"));
+                    setLoading(false);
+                    return;
+                }
+                completeAppleSignIn(credential.identityToken, credential.authorizationCode, credential.givenName,
+                                    credential.familyName);
+            });
+    connect(controller, &AppleSignInController::cancelled, this, [this, controller]() {
+        if (m_appleController != controller)
+            return;
+        m_appleController = nullptr;
+        controller->deleteLater();
+        setLoading(false);
+    });
+    connect(controller, &AppleSignInController::failed, this, [this, controller](const QString &description) {
+        if (m_appleController != controller)
+            return;
+        m_appleController = nullptr;
+        controller->deleteLater();
+        setErrorMessage(QStringLiteral("Apple Sign In failed: ") + description);
+        setLoading(false);
+    });
+    controller->start();
+}
+
+void AuthManager::completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,
+                                      const std::optional<QString> &givenName, const std::optional<QString> &familyName)
+{
+    const QUrl url(m_settings.apiBaseURL + QStringLiteral("/api/auth/verify-apple"));
+    auto fail = [this](const AuthError &error) {
+        setErrorMessage(QStringLiteral("Apple Sign In failed: ") + error.localizedDescription());
+        setLoading(false);
+    };
+    if (!url.isValid()) {
+        fail(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    QJsonObject body{{QStringLiteral("id_token"), idToken}};
+    if (code)
+        body.insert(QStringLiteral("code"), *code);
+    QJsonObject name;
+    if (givenName)
+        name.insert(QStringLiteral("firstName"), *givenName);
+    if (familyName)
+        name.insert(QStringLiteral("lastName"), *familyName);
+    if (!name.isEmpty())
+        body.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), name}});
+
+    const quint64 generation = m_signInGeneration;
+    postJson(m_network, url, body, this,
+             [this, generation, givenName, familyName, fail](int status, const QByteArray &answer,
+                                                             const QString &transportError) {
+                 if (generation != m_signInGeneration)
+                     return;
+                 if (status == 0) {
+                     fail(AuthError::network(transportError));
+                     return;
+                 }
+                 const QJsonObject object = QJsonDocument::fromJson(answer).object();
+                 if (status != 200) {
+                     fail(serverError(status, answer, 0));
+                     return;
+                 }
+                 const QJsonValue token = object.value(QStringLiteral("token"));
+                 const QJsonValue email = object.value(QStringLiteral("email"));
+                 if (!token.isString() || !email.isString()) {
+                     fail(AuthError(AuthError::Case::unknown));
+                     return;
+                 }
+                 std::optional<QString> displayName = JWTClaims::readJWTClaim(token.toString(), QStringLiteral("name"));
+                 if (!displayName && (givenName || familyName))
+                     displayName = (givenName.value_or(QString()) + QLatin1Char(' ') + familyName.value_or(QString()))
+                                       .trimmed();
+                 if (!displayName)
+                     consoleLog(QStringLiteral("🍎 ⚠️ No name available from JWT or Apple"), kCategory);
+                 if (const auto error = finalizeJWTAuthentication(token.toString(), email.toString(), displayName)) {
+                     fail(*error);
+                     return;
+                 }
+                 Preferences::standard().setValue(providerKey, QStringLiteral("apple"));
+             });
+}
+
+// GitHub
+
+void AuthManager::signInWithGitHub(Completion done)
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const QString state = OAuthAuthorizationRequest::randomURLSafeText(24);
+    QUrl url = m_settings.githubAuthorizationEndpoint;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), m_settings.githubClientId);
+    query.addQueryItem(QStringLiteral("redirect_uri"), m_settings.apiBaseURL + QStringLiteral("/api/auth/verify-github"));
+    query.addQueryItem(QStringLiteral("scope"), QStringLiteral("read:user user:email"));
+    query.addQueryItem(QStringLiteral("state"), state);
+    url.setQuery(query);
+    if (!url.isValid() || url.host().isEmpty()) {
+        setLoading(false);
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    dropPendingAuthorization();
+    resumePendingContinuation(std::nullopt, AuthError(AuthError::Case::unknown));
+    m_pendingGitHubState = state;
+    if (!m_openURL || !m_openURL(url)) {
+        m_pendingGitHubState.reset();
+        setLoading(false);
+        if (done)
+            done(AuthError::server(0, QStringLiteral("No web browser could be opened for sign-in")));
+        return;
+    }
+    if (done)
+        done(std::nullopt);
+}
+
+// E-mailed sign-in links
+
+void AuthManager::sendMagicLink(const QString &email, Completion done)
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const QUrl url(m_settings.apiBaseURL + QStringLiteral("/api/auth/send-magic-link"));
+    if (!url.isValid() || url.host().isEmpty()) {
+        setLoading(false);
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    postJson(m_network, url, QJsonObject{{QStringLiteral("email"), email}}, this,
+             [this, email, done](int status, const QByteArray &answer, const QString &transportError) {
+                 std::optional<AuthError> failure;
+                 if (status == 0)
+                     failure = AuthError::network(transportError);
+                 else if (status != 200)
+                     failure = serverError(status, answer, -1);
+                 setLoading(false);
+                 if (failure) {
+                     if (done)
+                         done(failure);
+                     return;
+                 }
+                 // A development server may answer with the link itself; it stays out of the log.
+                 if (QJsonDocument::fromJson(answer).object().value(QStringLiteral("devLink")).isString())
+                     consoleLog(QStringLiteral("🔗 Magic link sent! The server also returned a development link (not logged)"));
+                 else
+                     consoleLog(QStringLiteral("✅ Magic link sent to ") + email);
+                 rememberEmailLinkRequest(email);
+                 if (done)
+                     done(std::nullopt);
+             });
+}
+
+void AuthManager::authenticateWithEmailLink(const QString &token, const QString &email, Completion done)
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    const auto payload = JWTClaims::payload(token);
+    if (!payload || !payload->value(QStringLiteral("userId")).isString()) {
+        setLoading(false);
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    std::optional<QString> name;
+    if (payload->value(QStringLiteral("name")).isString())
+        name = payload->value(QStringLiteral("name")).toString();
+    if (const auto error = finalizeJWTAuthentication(token, email, name)) {
+        setLoading(false);
+        if (done)
+            done(error);
+        return;
+    }
+    consoleLog(QStringLiteral("✅ Email authentication successful for ") + email);
+    setLoading(false);
+    if (done)
+        done(std::nullopt);
+}
+
+// Answers that come back as URLs
+
+void AuthManager::completeSignInLink(const QString &token, const QString &email, const std::optional<QString> &state,
+                                     Completion done)
+{
+    auto refuse = [this, done](const AuthError &error) {
+        if (done)
+            done(error);
+    };
+    if (refusesOtherUser(email)) {
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
+    if (answersGitHub) {
+        m_pendingGitHubState.reset();
+    } else if (hasPendingEmailLink(email)) {
+        forgetEmailLinkRequest(email);
+    } else {
+        consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
+                                  "(no link was requested here for that address within a day)"),
+                   kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link was not requested from this application, or it is more "
+                                         "than a day old. Request a new link from the sign-in window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    authenticateWithEmailLink(token, email, [this, done](std::optional<AuthError> error) {
+        if (error)
+            reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
+        if (done)
+            done(error);
+    });
+}
+
+void AuthManager::completeTokenRedirect(const QString &token, const QString &email, const std::optional<QString> &state,
+                                        Completion done)
+{
+    if (refusesOtherUser(email)) {
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
+    const bool answersAzure = state && m_pendingAuthorizationRequest && m_pendingProvider == OAuthProvider::azure
+                              && *state == m_pendingAuthorizationRequest->state;
+    if (!answersGitHub && !answersAzure) {
+        consoleLog(QStringLiteral("❌ Token redirect refused: it answers no sign-in started in this application"),
+                   kCategory);
+        emit signInFailed(QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this "
+                                         "application; it was ignored."));
+        if (done)
+            done(AuthError(AuthError::Case::unknown));
+        return;
+    }
+    dropPendingAuthorization();
+    if (const auto error = finalizeJWTAuthentication(token, email, std::nullopt)) {
+        if (m_pendingAuthContinuation)
+            resumePendingContinuation(std::nullopt, error);
+        else
+            reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
+        if (done)
+            done(error);
+        return;
+    }
+    // A Microsoft sign-in waiting for its redirect ends here, signed in by the server token.
+    resumePendingContinuation(std::nullopt, std::nullopt);
+    if (done)
+        done(std::nullopt);
+}

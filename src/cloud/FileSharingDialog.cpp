@@ -1,0 +1,315 @@
+#include "cloud/FileSharingDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QString &name, FileSharingManager *manager,
+                                     QWidget *parent)
+    : QDialog(parent), fileId(fileIdentifier), fileName(name), sharingManager(manager)
+{
+    setWindowTitle(tr("Share File"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(520, 560);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(this, &FileSharingDialog::stateChanged, this, &FileSharingDialog::render, Qt::QueuedConnection);
+    render();
+}
+
+void FileSharingDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_loadedOnce) {
+        m_loadedOnce = true;
+        loadShareInfo(true);
+    }
+}
+
+void FileSharingDialog::changed()
+{
+    emit stateChanged();
+}
+
+void FileSharingDialog::fail(const SharingError &error)
+{
+    errorMessage = error.localizedDescription();
+}
+
+void FileSharingDialog::loadShareInfo(bool showLoading)
+{
+    isLoading = showLoading;
+    errorMessage.reset();
+    changed();
+    sharingManager->getShareInfo(fileId, this, [this](const SharingResult<FileShareInfo> &result) {
+        if (result.ok())
+            applyShareInfo(*result.value);
+        else
+            fail(*result.error);
+        isLoading = false;
+        changed();
+    });
+}
+
+void FileSharingDialog::applyShareInfo(const FileShareInfo &info)
+{
+    shareInfo = info;
+    if (info.shareLink) {
+        linkPermission = info.shareLink->permission;
+        requiresPassword = info.shareLink->hasPassword;
+        expiresAt = info.shareLink->expiresAt;
+        showExpiryPicker = info.shareLink->expiresAt.has_value();
+        selectedExpiryPreset = expiryPresetLabel(info.shareLink->expiresAt);
+    }
+}
+
+void FileSharingDialog::createLink()
+{
+    performLinkAction(false);
+}
+
+void FileSharingDialog::resetLink()
+{
+    performLinkAction(true);
+}
+
+void FileSharingDialog::performLinkAction(bool)
+{
+    isLoading = true;
+    errorMessage.reset();
+    changed();
+    const std::optional<QString> password =
+        requiresPassword && !linkPassword.isEmpty() ? std::optional<QString>(linkPassword) : std::nullopt;
+    const std::optional<QDateTime> expiry = showExpiryPicker ? expiresAt : std::nullopt;
+    sharingManager->createShareLink(fileId, linkPermission, password, expiry, this,
+                                    [this](const SharingResult<ShareLinkResponse> &result) {
+                                        if (result.ok())
+                                            applyCreatedLink(*result.value);
+                                        else
+                                            fail(*result.error);
+                                        isLoading = false;
+                                        changed();
+                                    });
+}
+
+void FileSharingDialog::applyCreatedLink(const ShareLinkResponse &link)
+{
+    if (shareInfo)
+        shareInfo->shareLink = link;
+    else
+        shareInfo = FileShareInfo{fileId, link, {}};
+}
+
+void FileSharingDialog::disableLink()
+{
+    isLoading = true;
+    errorMessage.reset();
+    changed();
+    sharingManager->deleteShareLink(fileId, this, [this](const SharingResult<bool> &result) {
+        if (result.ok()) {
+            if (shareInfo)
+                shareInfo->shareLink.reset();
+        } else {
+            fail(*result.error);
+        }
+        isLoading = false;
+        changed();
+    });
+}
+
+void FileSharingDialog::saveLinkChanges()
+{
+    if (!shareInfo || !shareInfo->shareLink)
+        return;
+    isUpdatingLinkPermission = true;
+    errorMessage.reset();
+    changed();
+    UpdateShareLinkRequest request;
+    request.permission = linkPermission;
+    request.password = requiresPassword && !linkPassword.isEmpty() ? std::optional<QString>(linkPassword) : std::nullopt;
+    request.expiresAt = showExpiryPicker ? expiresAt : std::nullopt;
+    request.revoke = false;
+    request.shouldUpdateExpiresAt = true;
+    // A link that keeps its password switch on while the field is left empty keeps the password
+    // it has on the server (the field is never filled from the server): the key is left out.
+    request.shouldUpdatePassword = !(requiresPassword && linkPassword.isEmpty() && shareInfo->shareLink->hasPassword);
+    sharingManager->updateShareLink(fileId, request, this, [this](const SharingResult<ShareLinkResponse> &result) {
+        if (result.ok())
+            applyUpdatedLink(*result.value);
+        else
+            fail(*result.error);
+        isUpdatingLinkPermission = false;
+        changed();
+    });
+}
+
+void FileSharingDialog::applyUpdatedLink(const ShareLinkResponse &link)
+{
+    if (!shareInfo)
+        return;
+    shareInfo->shareLink = link;
+    requiresPassword = link.hasPassword;
+    expiresAt = link.expiresAt;
+    showExpiryPicker = link.expiresAt.has_value();
+    if (!link.hasPassword)
+        linkPassword.clear();
+    selectedExpiryPreset = expiryPresetLabel(link.expiresAt);
+}
+
+void FileSharingDialog::sendInvitations()
+{
+    if (emailTokens.isEmpty())
+        return;
+    isSharingWithUsers = true;
+    errorMessage.reset();
+    changed();
+    QList<ShareWithUsersRequest::UserPermission> users;
+    for (const QString &email : emailTokens)
+        users.append({email, emailPermissions.value(email, SharePermission::view)});
+    sharingManager->shareWithUsers(fileId, users, this, [this](const SharingResult<QList<FileAccess>> &result) {
+        if (result.ok()) {
+            emailTokens.clear();
+            emailPermissions.clear();
+            isSharingWithUsers = false;
+            loadShareInfo(true);
+            return;
+        }
+        fail(*result.error);
+        isSharingWithUsers = false;
+        changed();
+    });
+}
+
+void FileSharingDialog::changeUserPermission(const QString &accessId, SharePermission permission)
+{
+    isUpdatingUserPermission[accessId] = true;
+    errorMessage.reset();
+    changed();
+    sharingManager->updateUserAccess(fileId, accessId, permission, this, [this, accessId](const SharingResult<FileAccess> &result) {
+        if (result.ok())
+            loadShareInfo(true);
+        else
+            fail(*result.error);
+        isUpdatingUserPermission[accessId] = false;
+        changed();
+    });
+}
+
+void FileSharingDialog::removeCollaborator(const QString &accessId)
+{
+    removingUserAccessId = accessId;
+    errorMessage.reset();
+    changed();
+    sharingManager->removeUserAccess(fileId, accessId, this, [this](const SharingResult<bool> &result) {
+        removingUserAccessId.reset();
+        if (result.ok())
+            loadShareInfo(false);
+        else
+            fail(*result.error);
+        changed();
+    });
+}
+
+void FileSharingDialog::addEmailTokens()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}")));
+    const QString input = emailInput.trimmed();
+    if (input.isEmpty())
+        return;
+    int added = 0;
+    for (const QString &raw : input.split(QLatin1Char(','))) {
+        const QString piece = raw.trimmed();
+        if (piece.isEmpty() || !pattern.match(piece).hasMatch() || emailTokens.contains(piece))
+            continue;
+        emailTokens.append(piece);
+        emailPermissions.insert(piece, SharePermission::view);
+        ++added;
+    }
+    if (added > 0)
+        emailInput.clear();
+    changed();
+}
+
+void FileSharingDialog::removeEmailToken(const QString &email)
+{
+    emailTokens.removeAll(email);
+    emailPermissions.remove(email);
+    changed();
+}
+
+void FileSharingDialog::applyExpiryPreset(const QString &title, int seconds)
+{
+    selectedExpiryPreset = title;
+    expiresAt = QDateTime::currentDateTimeUtc().addSecs(seconds);
+    changed();
+}
+
+void FileSharingDialog::selectCustomExpiry()
+{
+    selectedExpiryPreset = QStringLiteral("Custom");
+    if (!expiresAt)
+        expiresAt = QDateTime::currentDateTimeUtc().addDays(1);
+    changed();
+}
+
+std::optional<QString> FileSharingDialog::expiryPresetLabel(const std::optional<QDateTime> &date)
+{
+    if (!date)
+        return std::nullopt;
+    const double d = QDateTime::currentDateTimeUtc().msecsTo(*date) / 1000.0;
+    if (std::abs(d - 3600) < 300)
+        return QStringLiteral("1 Hour");
+    if (std::abs(d - 86400) < 300)
+        return QStringLiteral("1 Day");
+    if (std::abs(d - 604800) < 300)
+        return QStringLiteral("7 Days");
+    return QStringLiteral("Custom");
+}
+
+QString FileSharingDialog::generateLinkPassword()
+{
+    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*");
+    QString password;
+    for (int i = 0; i < 12; ++i)
+        password.append(alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size())))));
+    return password;
+}
+
+QString FileSharingDialog::shareLinkAddress(const ShareLinkResponse &link) const
+{
+    QString base = sharingManager->apiBaseURL();
+    base.remove(QStringLiteral("/api"));
+    return base + QStringLiteral("/dashboard/") + link.token;
+}
+
+void FileSharingDialog::copyShareLink()
+{
+    if (!shareInfo || !shareInfo->shareLink)
+        return;
+    QApplication::clipboard()->setText(shareLinkAddress(*shareInfo->shareLink));
+    showCopyIndicator = true;
+    changed();
+    QPointer<FileSharingDialog> self(this);
+    QTimer::singleShot(2000, this, [self]() {
+        self->showCopyIndicator = false;
+        self->changed();
+    });
+}
+
+void FileSharingDialog::copyLinkPassword()
+{
+    if (linkPassword.isEmpty())
+        return;
+    QApplication::clipboard()->setText(linkPassword);
+    showPasswordCopyIndicator = true;
+    changed();
+    QTimer::singleShot(2000, this, [this]() {
+        showPasswordCopyIndicator = false;
+        changed();
+    });
+}

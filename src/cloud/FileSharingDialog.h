@@ -1,0 +1,102 @@
+#pragma once
+
+#include "cloud/FileSharingManager.h"
+#include "cloud/SharingRecords.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <optional>
+
+class QVBoxLayout;
+
+// The share sheet of one server file: share by link (permission, password, expiry) or with
+// named people. Its state lives here; every server operation sets its progress flag, clears the
+// error, makes one request and folds the answer in. Answers that arrive after the dialog has
+// closed are dropped.
+class FileSharingDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class SharingMethod { link, users };
+
+    FileSharingDialog(const QString &fileId, const QString &fileName, FileSharingManager *sharingManager,
+                      QWidget *parent = nullptr);
+
+    // State.
+    const QString fileId;
+    const QString fileName;
+    FileSharingManager *const sharingManager;
+    SharingMethod selectedMethod = SharingMethod::link;
+    std::optional<FileShareInfo> shareInfo;
+    bool isLoading = false;
+    bool isUpdatingLinkPermission = false;
+    QHash<QString, bool> isUpdatingUserPermission;
+    std::optional<QString> removingUserAccessId;
+    bool isSharingWithUsers = false;
+    std::optional<QString> errorMessage;
+    bool showCopyIndicator = false;
+    bool showPasswordCopyIndicator = false;
+    SharePermission linkPermission = SharePermission::view;
+    QString linkPassword;
+    bool requiresPassword = false;
+    bool showPassword = false;
+    std::optional<QDateTime> expiresAt;
+    bool showExpiryPicker = false;
+    std::optional<QString> selectedExpiryPreset;
+    QString emailInput;
+    QStringList emailTokens;
+    QHash<QString, SharePermission> emailPermissions;
+
+    // Server operations.
+    void loadShareInfo(bool showLoading);
+    void createLink();
+    void resetLink();
+    void disableLink();
+    void saveLinkChanges();
+    void sendInvitations();
+    void changeUserPermission(const QString &accessId, SharePermission permission);
+    void removeCollaborator(const QString &accessId);
+
+    // Local operations.
+    void addEmailTokens();
+    void removeEmailToken(const QString &email);
+    void applyExpiryPreset(const QString &title, int seconds);
+    void selectCustomExpiry();
+    void copyShareLink();
+    void copyLinkPassword();
+    static QString generateLinkPassword();
+    static std::optional<QString> expiryPresetLabel(const std::optional<QDateTime> &date);
+    // The address a link's holder opens: the server's base without "/api", "/dashboard/", token.
+    QString shareLinkAddress(const ShareLinkResponse &link) const;
+
+    // Re-renders the views from the state.
+    void render();
+
+signals:
+    void stateChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void performLinkAction(bool reset);
+    void applyShareInfo(const FileShareInfo &info);
+    void applyCreatedLink(const ShareLinkResponse &link);
+    void applyUpdatedLink(const ShareLinkResponse &link);
+    void fail(const SharingError &error);
+    void changed();
+
+    QWidget *buildHeader();
+    QWidget *buildMethodChoice();
+    QWidget *buildAddPeople();
+    QWidget *buildLinkSection();
+    QWidget *buildLinkFooter();
+    QWidget *buildPeopleSection();
+    QWidget *buildPeopleFooter();
+
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_content = nullptr;
+    bool m_loadedOnce = false;
+};

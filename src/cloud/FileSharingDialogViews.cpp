@@ -1,0 +1,373 @@
+// The share dialog's views, rebuilt from its state on every change: header, method choice,
+// the link section and its footer, the people section and its footer.
+
+#include "cloud/FileSharingDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QPushButton *button(const QString &text, QObject *context, std::function<void()> action, bool primary = false)
+{
+    auto *b = new QPushButton(text);
+    b->setDefault(false);
+    b->setAutoDefault(false);
+    if (primary)
+        b->setStyleSheet(QStringLiteral("QPushButton{background:#0a84ff;color:white;border-radius:6px;padding:8px 20px;}"
+                                        "QPushButton:disabled{background:#7fb8f5;}"));
+    QObject::connect(b, &QPushButton::clicked, context, [action]() { action(); });
+    return b;
+}
+
+QWidget *permissionChoice(SharePermission current, QObject *context, std::function<void(SharePermission)> choose,
+                          bool enabled = true)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (SharePermission p : allSharePermissions()) {
+        auto *b = new QToolButton;
+        b->setText(p == SharePermission::view ? QStringLiteral("Can View") : QStringLiteral("Can Edit"));
+        b->setCheckable(true);
+        b->setChecked(p == current);
+        b->setEnabled(enabled);
+        QObject::connect(b, &QToolButton::clicked, context, [choose, p]() { choose(p); });
+        layout->addWidget(b);
+    }
+    layout->addStretch();
+    return row;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+void FileSharingDialog::render()
+{
+    QWidget *focused = focusWidget();
+    const QString focusName = focused ? focused->objectName() : QString();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(0, 12, 0, 12);
+    if (isLoading) {
+        auto *spinner = new QProgressBar;
+        spinner->setRange(0, 0);
+        spinner->setMaximumWidth(160);
+        body->addStretch();
+        body->addWidget(spinner, 0, Qt::AlignCenter);
+        body->addStretch();
+    } else if (errorMessage) {
+        auto *error = new QLabel(*errorMessage);
+        error->setObjectName(QStringLiteral("errorText"));
+        error->setWordWrap(true);
+        error->setStyleSheet(QStringLiteral("color:#d70015;"));
+        error->setAlignment(Qt::AlignCenter);
+        body->addStretch();
+        body->addWidget(error);
+        body->addStretch();
+    } else {
+        body->addWidget(buildMethodChoice());
+        body->addWidget(divider());
+        if (selectedMethod == SharingMethod::users)
+            body->addWidget(buildAddPeople());
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(selectedMethod == SharingMethod::link ? buildLinkSection() : buildPeopleSection());
+        body->addWidget(scroll, 1);
+    }
+    column->addLayout(body, 1);
+    column->addWidget(divider());
+    column->addWidget(selectedMethod == SharingMethod::link ? buildLinkFooter() : buildPeopleFooter());
+    m_layout->addWidget(m_content);
+    if (!focusName.isEmpty())
+        if (auto *again = m_content->findChild<QWidget *>(focusName))
+            again->setFocus();
+}
+
+QWidget *FileSharingDialog::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 20, 16);
+    auto *title = new QLabel(tr("Share File"));
+    QFont font = title->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    title->setFont(font);
+    row->addWidget(title);
+    row->addStretch();
+    auto *close = button(tr("Close"), this, [this]() { reject(); });
+    close->setObjectName(QStringLiteral("closeButton"));
+    row->addWidget(close);
+    return header;
+}
+
+QWidget *FileSharingDialog::buildMethodChoice()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(24, 8, 24, 8);
+    const QList<QPair<SharingMethod, QString>> methods{{SharingMethod::link, QStringLiteral("Get Shareable Link")},
+                                                       {SharingMethod::users, QStringLiteral("Share with Specific People")}};
+    for (const auto &[method, title] : methods) {
+        auto *b = new QToolButton;
+        b->setText(title);
+        b->setCheckable(true);
+        b->setChecked(selectedMethod == method);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(b, &QToolButton::clicked, this, [this, method = method]() {
+            selectedMethod = method;
+            changed();
+        });
+        row->addWidget(b);
+    }
+    return box;
+}
+
+QWidget *FileSharingDialog::buildAddPeople()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(24, 8, 24, 8);
+    auto *field = new QLineEdit(emailInput);
+    field->setObjectName(QStringLiteral("emailInput"));
+    field->setPlaceholderText(tr("Enter email addresses"));
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { emailInput = text; });
+    connect(field, &QLineEdit::returnPressed, this, [this]() { addEmailTokens(); });
+    row->addWidget(field, 1);
+    row->addWidget(button(tr("Add Email"), this, [this]() { addEmailTokens(); }));
+    auto *outer = new QWidget;
+    auto *column = new QVBoxLayout(outer);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(tr("Add People"));
+    title->setContentsMargins(24, 0, 24, 0);
+    column->addWidget(title);
+    column->addWidget(box);
+    return outer;
+}
+
+QWidget *FileSharingDialog::buildLinkSection()
+{
+    auto *section = new QWidget;
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(24, 12, 24, 24);
+    column->setSpacing(14);
+    if (!shareInfo || !shareInfo->shareLink) {
+        auto *create = button(tr("Create Shareable Link"), this, [this]() { createLink(); }, true);
+        create->setObjectName(QStringLiteral("createLink"));
+        column->addWidget(create, 0, Qt::AlignLeft);
+    } else {
+        const ShareLinkResponse link = *shareInfo->shareLink;
+        const QString address = shareLinkAddress(link);
+        column->addWidget(caption(tr("Shareable Link")));
+        auto *addressRow = new QHBoxLayout;
+        auto *field = new QLineEdit(address);
+        field->setObjectName(QStringLiteral("linkAddress"));
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        addressRow->addWidget(field, 1);
+        addressRow->addWidget(button(showCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyShareLink(); }));
+        column->addLayout(addressRow);
+        if (showCopyIndicator)
+            column->addWidget(new QLabel(tr("Link copied to clipboard")));
+        const QUrl url(address, QUrl::StrictMode);
+        if (url.isValid()) {
+            auto *open = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Open link in browser")));
+            open->setTextInteractionFlags(Qt::TextBrowserInteraction);
+            connect(open, &QLabel::linkActivated, this, [url]() { QDesktopServices::openUrl(url); });
+            column->addWidget(open);
+        }
+
+        column->addWidget(caption(tr("Permission")));
+        column->addWidget(permissionChoice(linkPermission, this, [this](SharePermission p) {
+            linkPermission = p;
+            changed();
+        }));
+
+        column->addWidget(caption(tr("Security Options")));
+        auto *requires_ = new QCheckBox(tr("Require Password"));
+        requires_->setObjectName(QStringLiteral("requirePassword"));
+        requires_->setChecked(requiresPassword);
+        connect(requires_, &QCheckBox::toggled, this, [this](bool on) {
+            requiresPassword = on;
+            if (on && linkPassword.isEmpty() && !(shareInfo && shareInfo->shareLink && shareInfo->shareLink->hasPassword))
+                linkPassword = generateLinkPassword();
+            changed();
+        });
+        column->addWidget(requires_);
+        if (requiresPassword) {
+            auto *row = new QHBoxLayout;
+            auto *password = new QLineEdit(linkPassword);
+            password->setObjectName(QStringLiteral("linkPassword"));
+            password->setPlaceholderText(tr("Enter password"));
+            password->setEchoMode(showPassword ? QLineEdit::Normal : QLineEdit::Password);
+            connect(password, &QLineEdit::textEdited, this, [this](const QString &text) { linkPassword = text; });
+            row->addWidget(password, 1);
+            row->addWidget(button(showPassword ? tr("Hide") : tr("Show"), this, [this]() {
+                showPassword = !showPassword;
+                changed();
+            }));
+            row->addWidget(button(showPasswordCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyLinkPassword(); }));
+            row->addWidget(button(tr("New"), this, [this]() {
+                linkPassword = generateLinkPassword();
+                changed();
+            }));
+            column->addLayout(row);
+            if (showPasswordCopyIndicator)
+                column->addWidget(new QLabel(tr("Password copied to clipboard")));
+        }
+        auto *expiry = new QCheckBox(tr("Set Expiration Date"));
+        expiry->setObjectName(QStringLiteral("setExpiry"));
+        expiry->setChecked(showExpiryPicker);
+        connect(expiry, &QCheckBox::toggled, this, [this](bool on) {
+            showExpiryPicker = on;
+            changed();
+        });
+        column->addWidget(expiry);
+        if (showExpiryPicker) {
+            auto *chips = new QHBoxLayout;
+            const QList<QPair<QString, int>> presets{{QStringLiteral("1 Hour"), 3600}, {QStringLiteral("1 Day"), 86400},
+                                                     {QStringLiteral("7 Days"), 604800}};
+            for (const auto &[title, seconds] : presets) {
+                auto *chip = new QToolButton;
+                chip->setText(title);
+                chip->setCheckable(true);
+                chip->setChecked(selectedExpiryPreset == title);
+                connect(chip, &QToolButton::clicked, this, [this, title = title, seconds = seconds]() { applyExpiryPreset(title, seconds); });
+                chips->addWidget(chip);
+            }
+            auto *custom = new QToolButton;
+            custom->setText(QStringLiteral("Custom"));
+            custom->setCheckable(true);
+            custom->setChecked(selectedExpiryPreset == QStringLiteral("Custom"));
+            connect(custom, &QToolButton::clicked, this, [this]() { selectCustomExpiry(); });
+            chips->addWidget(custom);
+            chips->addStretch();
+            column->addLayout(chips);
+            if (selectedExpiryPreset == QStringLiteral("Custom")) {
+                auto *picker = new QDateTimeEdit(expiresAt.value_or(QDateTime::currentDateTimeUtc()).toLocalTime());
+                picker->setCalendarPopup(true);
+                picker->setMinimumDateTime(QDateTime::currentDateTime());
+                connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &when) { expiresAt = when.toUTC(); });
+                column->addWidget(picker);
+            } else if (expiresAt) {
+                column->addWidget(caption(QLocale().toString(expiresAt->toLocalTime(), QLocale::ShortFormat)));
+            }
+        }
+    }
+    column->addStretch();
+    return section;
+}
+
+QWidget *FileSharingDialog::buildLinkFooter()
+{
+    auto *footer = new QWidget;
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(24, 12, 24, 12);
+    if (shareInfo && shareInfo->shareLink) {
+        auto *reset = button(tr("Reset Link"), this, [this]() { resetLink(); });
+        reset->setObjectName(QStringLiteral("resetLink"));
+        auto *disable = button(tr("Disable Link"), this, [this]() { disableLink(); });
+        disable->setObjectName(QStringLiteral("disableLink"));
+        disable->setStyleSheet(QStringLiteral("color:#d70015;"));
+        row->addWidget(reset);
+        row->addWidget(disable);
+        row->addStretch();
+        auto *save = button(tr("Save Changes"), this, [this]() { saveLinkChanges(); }, true);
+        save->setObjectName(QStringLiteral("saveChanges"));
+        save->setEnabled(!isUpdatingLinkPermission);
+        row->addWidget(save);
+    } else {
+        row->addStretch();
+    }
+    return footer;
+}
+
+QWidget *FileSharingDialog::buildPeopleSection()
+{
+    auto *section = new QWidget;
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(24, 8, 24, 24);
+    if (!emailTokens.isEmpty()) {
+        column->addWidget(caption(tr("Ready to Send")));
+        for (const QString &email : emailTokens) {
+            auto *row = new QHBoxLayout;
+            row->addWidget(new QLabel(email), 1);
+            row->addWidget(permissionChoice(emailPermissions.value(email, SharePermission::view), this,
+                                            [this, email](SharePermission p) {
+                                                emailPermissions.insert(email, p);
+                                                changed();
+                                            }));
+            row->addWidget(button(QStringLiteral("✕"), this, [this, email]() { removeEmailToken(email); }));
+            column->addLayout(row);
+        }
+    }
+    const QList<FileAccess> people = shareInfo ? shareInfo->sharedUsers : QList<FileAccess>();
+    if (!people.isEmpty()) {
+        column->addWidget(caption(tr("Current Collaborators")));
+        for (const FileAccess &person : people) {
+            auto *row = new QHBoxLayout;
+            row->addWidget(new QLabel(person.email), 1);
+            const bool busy = isUpdatingUserPermission.value(person.id) || removingUserAccessId == person.id;
+            row->addWidget(permissionChoice(person.permission, this, [this, id = person.id](SharePermission p) {
+                changeUserPermission(id, p);
+            }, !busy));
+            auto *remove = button(removingUserAccessId == person.id ? QStringLiteral("…") : QStringLiteral("✕"), this,
+                                  [this, id = person.id]() { removeCollaborator(id); });
+            remove->setEnabled(!busy);
+            remove->setObjectName(QStringLiteral("remove-") + person.email);
+            row->addWidget(remove);
+            column->addLayout(row);
+        }
+    }
+    column->addStretch();
+    return section;
+}
+
+QWidget *FileSharingDialog::buildPeopleFooter()
+{
+    auto *footer = new QWidget;
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(24, 12, 24, 12);
+    row->addStretch();
+    auto *send = button(tr("Send Invitations"), this, [this]() { sendInvitations(); }, true);
+    send->setObjectName(QStringLiteral("sendInvitations"));
+    send->setEnabled(!emailTokens.isEmpty() && !isSharingWithUsers);
+    row->addWidget(send);
+    return footer;
+}

@@ -1,0 +1,209 @@
+#include "cloud/FileSharingManager.h"
+
+#include "accounts/AuthManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+constexpr int requestTimeoutMs = 60 * 1000;
+
+// Reads a 200 answer's body as one record, or the decoding error as the failure.
+template <typename T, typename Decode>
+SharingResult<T> decoded(const QByteArray &body, Decode decode)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return {std::nullopt, SharingError::passedOn(
+                                  QStringLiteral("The data couldn't be read because it isn't in the correct format (")
+                                  + parseError.errorString() + QStringLiteral(")."))};
+    DecodingError error;
+    const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    std::optional<T> record = decode(value, &error);
+    if (!record)
+        return {std::nullopt, SharingError::passedOn(error.description())};
+    return {record, std::nullopt};
+}
+
+} // namespace
+
+FileSharingManager::FileSharingManager(const QString &apiBaseURL, AccessTokenSource tokens, QObject *parent)
+    : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_network(new QNetworkAccessManager(this))
+{
+}
+
+FileSharingManager *FileSharingManager::shared()
+{
+    static QPointer<FileSharingManager> instance;
+    if (!instance) {
+        AuthManager *auth = AuthManager::shared();
+        instance = new FileSharingManager(auth->settings().apiBaseURL, accessTokensOf(auth));
+    }
+    return instance;
+}
+
+void FileSharingManager::send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
+                              QObject *receiver, Raw done)
+{
+    QPointer<QObject> guard(receiver);
+    const bool hadReceiver = receiver != nullptr;
+    QPointer<FileSharingManager> self(this);
+    auto deliver = [guard, hadReceiver, done](std::optional<SharingError> error, const QByteArray &answer) {
+        if (hadReceiver && !guard)
+            return; // the window that asked has closed
+        done(error, answer);
+    };
+    m_tokens([=](std::optional<QString> token, const QString &) {
+        if (!self)
+            return;
+        if (!token) {
+            deliver(SharingError(SharingError::Case::notAuthenticated), {});
+            return;
+        }
+        const QUrl url(self->m_apiBaseURL + path, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+            deliver(SharingError(SharingError::Case::invalidURL), {});
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(requestTimeoutMs);
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        if (method != "DELETE")
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
+        QNetworkReply *reply = body ? self->m_network->sendCustomRequest(request, method, payload)
+                                    : self->m_network->sendCustomRequest(request, method);
+        QObject::connect(reply, &QNetworkReply::finished, self, [reply, deliver]() {
+            reply->deleteLater();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) {
+                if (reply->error() != QNetworkReply::NoError)
+                    deliver(SharingError::passedOn(reply->errorString()), {});
+                else
+                    deliver(SharingError(SharingError::Case::invalidResponse), {});
+                return;
+            }
+            switch (const int code = status.toInt()) {
+            case 200: deliver(std::nullopt, reply->readAll()); break;
+            case 401: deliver(SharingError(SharingError::Case::notAuthenticated), {}); break;
+            case 403: deliver(SharingError(SharingError::Case::forbidden), {}); break;
+            case 404: deliver(SharingError(SharingError::Case::fileNotFound), {}); break;
+            default: deliver(SharingError(SharingError::Case::serverError, code), {}); break;
+            }
+        });
+    });
+}
+
+namespace {
+QString sharePath(const QString &fileId) { return QStringLiteral("/api/files/") + fileId + QStringLiteral("/share"); }
+QString accessPath(const QString &fileId) { return QStringLiteral("/api/files/") + fileId + QStringLiteral("/access"); }
+} // namespace
+
+void FileSharingManager::getShareInfo(const QString &fileId, QObject *receiver, Done<FileShareInfo> done)
+{
+    send("GET", sharePath(fileId), std::nullopt, receiver, [done](std::optional<SharingError> error, const QByteArray &body) {
+        if (error)
+            return done({std::nullopt, error});
+        done(decoded<FileShareInfo>(body, [](const QJsonValue &v, DecodingError *e) { return FileShareInfo::fromJson(v, e); }));
+    });
+}
+
+static void answerLink(std::optional<SharingError> error, const QByteArray &body,
+                       const FileSharingManager::Done<ShareLinkResponse> &done)
+{
+    if (error)
+        return done({std::nullopt, error});
+    done(decoded<ShareLinkResponse>(body, [](const QJsonValue &v, DecodingError *e) { return ShareLinkResponse::fromJson(v, e); }));
+}
+
+void FileSharingManager::createShareLink(const QString &fileId, SharePermission permission,
+                                         const std::optional<QString> &password,
+                                         const std::optional<QDateTime> &expiresAt, QObject *receiver,
+                                         Done<ShareLinkResponse> done)
+{
+    const CreateShareLinkRequest request{permission, password, expiresAt};
+    send("POST", sharePath(fileId), request.toJson(), receiver,
+         [done](std::optional<SharingError> error, const QByteArray &body) { answerLink(error, body, done); });
+}
+
+void FileSharingManager::updateShareLink(const QString &fileId, const UpdateShareLinkRequest &request,
+                                         QObject *receiver, Done<ShareLinkResponse> done)
+{
+    send("PUT", sharePath(fileId), request.toJson(), receiver,
+         [done](std::optional<SharingError> error, const QByteArray &body) { answerLink(error, body, done); });
+}
+
+void FileSharingManager::deleteShareLink(const QString &fileId, QObject *receiver, Finished done)
+{
+    send("DELETE", sharePath(fileId), std::nullopt, receiver, [done](std::optional<SharingError> error, const QByteArray &) {
+        done({error ? std::nullopt : std::optional<bool>(true), error});
+    });
+}
+
+void FileSharingManager::shareWithUsers(const QString &fileId, const QList<ShareWithUsersRequest::UserPermission> &users,
+                                        QObject *receiver, Done<QList<FileAccess>> done)
+{
+    const ShareWithUsersRequest request{users};
+    send("POST", accessPath(fileId), request.toJson(), receiver,
+         [done](std::optional<SharingError> error, const QByteArray &body) {
+             if (error)
+                 return done({std::nullopt, error});
+             // {"results": [{"email", "action", "access"}]}; only the access entries are kept.
+             done(decoded<QList<FileAccess>>(body, [](const QJsonValue &value, DecodingError *e) -> std::optional<QList<FileAccess>> {
+                 if (!value.isObject()) {
+                     *e = {QString(), QStringLiteral("expected an object")};
+                     return std::nullopt;
+                 }
+                 const QJsonValue results = value.toObject().value(QStringLiteral("results"));
+                 if (!results.isArray()) {
+                     *e = {QStringLiteral("results"), results.isUndefined() ? QStringLiteral("missing key")
+                                                                            : QStringLiteral("expected an array")};
+                     return std::nullopt;
+                 }
+                 QList<FileAccess> list;
+                 const QJsonArray array = results.toArray();
+                 for (qsizetype i = 0; i < array.size(); ++i) {
+                     const QString path = QStringLiteral("results[%1]").arg(i);
+                     const QJsonObject result = array.at(i).toObject();
+                     for (const char *key : {"email", "action"}) {
+                         if (!array.at(i).isObject() || !result.value(QLatin1String(key)).isString()) {
+                             *e = {path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("expected a string")};
+                             return std::nullopt;
+                         }
+                     }
+                     const auto access = FileAccess::fromJson(result.value(QStringLiteral("access")), e,
+                                                              path + QStringLiteral(".access"));
+                     if (!access)
+                         return std::nullopt;
+                     list.append(*access);
+                 }
+                 return list;
+             }));
+         });
+}
+
+void FileSharingManager::updateUserAccess(const QString &fileId, const QString &accessId, SharePermission permission,
+                                          QObject *receiver, Done<FileAccess> done)
+{
+    const UpdateAccessRequest request{accessId, permission};
+    send("PUT", accessPath(fileId), request.toJson(), receiver,
+         [done](std::optional<SharingError> error, const QByteArray &body) {
+             if (error)
+                 return done({std::nullopt, error});
+             done(decoded<FileAccess>(body, [](const QJsonValue &v, DecodingError *e) { return FileAccess::fromJson(v, e); }));
+         });
+}
+
+void FileSharingManager::removeUserAccess(const QString &fileId, const QString &accessId, QObject *receiver,
+                                          Finished done)
+{
+    send("DELETE", accessPath(fileId) + QStringLiteral("?accessId=") + accessId, std::nullopt, receiver,
+         [done](std::optional<SharingError> error, const QByteArray &) {
+             done({error ? std::nullopt : std::optional<bool>(true), error});
+         });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "cloud/AccessTokenSource.h"
+#include "cloud/SharingError.h"
+#include "cloud/SharingRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// What an operation of the sharing client gives back: its value, or its error.
+template <typename T>
+struct SharingResult
+{
+    std::optional<T> value;
+    std::optional<SharingError> error;
+    bool ok() const { return !error.has_value(); }
+};
+
+// The client of the account server's sharing interface: one authenticated JSON request per
+// operation, with no state, cache or retry, and nothing logged. Each operation answers `done`
+// later on the main thread, unless `receiver` has gone by then: an answer for a closed window
+// is dropped.
+class FileSharingManager : public QObject
+{
+    Q_OBJECT
+public:
+    template <typename T>
+    using Done = std::function<void(const SharingResult<T> &)>;
+    using Finished = Done<bool>;
+
+    FileSharingManager(const QString &apiBaseURL, AccessTokenSource tokens, QObject *parent = nullptr);
+
+    // The application's one instance, for the signed-in account and the configured server.
+    static FileSharingManager *shared();
+
+    QString apiBaseURL() const { return m_apiBaseURL; }
+
+    void getShareInfo(const QString &fileId, QObject *receiver, Done<FileShareInfo> done);
+    void createShareLink(const QString &fileId, SharePermission permission, const std::optional<QString> &password,
+                         const std::optional<QDateTime> &expiresAt, QObject *receiver, Done<ShareLinkResponse> done);
+    void updateShareLink(const QString &fileId, const UpdateShareLinkRequest &request, QObject *receiver,
+                         Done<ShareLinkResponse> done);
+    void deleteShareLink(const QString &fileId, QObject *receiver, Finished done);
+    void shareWithUsers(const QString &fileId, const QList<ShareWithUsersRequest::UserPermission> &users,
+                        QObject *receiver, Done<QList<FileAccess>> done);
+    void updateUserAccess(const QString &fileId, const QString &accessId, SharePermission permission,
+                          QObject *receiver, Done<FileAccess> done);
+    void removeUserAccess(const QString &fileId, const QString &accessId, QObject *receiver, Finished done);
+
+private:
+    using Raw = std::function<void(std::optional<SharingError> error, const QByteArray &body)>;
+    void send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
+              QObject *receiver, Raw done);
+
+    QString m_apiBaseURL;
+    AccessTokenSource m_tokens;
+    QNetworkAccessManager *m_network;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// A failure of the sharing client: one of the fixed cases with its message, or an error from
+// below (the network, a body that does not decode) passed on with its own description.
+class SharingError
+{
+public:
+    enum class Case { serverError, notAuthenticated, invalidURL, invalidResponse, forbidden, fileNotFound,
+                      invalidEmail, unknown, passedOn };
+
+    SharingError(Case kind = Case::unknown, int statusCode = 0) : m_case(kind), m_status(statusCode) {}
+    static SharingError passedOn(const QString &description);
+
+    Case kind() const { return m_case; }
+    int statusCode() const { return m_status; }
+    QString localizedDescription() const;
+
+private:
+    Case m_case;
+    int m_status = 0;
+    QString m_description;
+};

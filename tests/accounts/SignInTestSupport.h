@@ -1,0 +1,76 @@
+#pragma once
+
+// A sign-in world for tests: the fake providers and account server on loopback ports, a
+// browser stand-in that follows redirects and hands the application's URLs to the router, and
+// an AuthManager pointed at all of it.
+
+#include "accounts/AuthManager.h"
+#include "accounts/DeepLinkManager.h"
+#include "fakes/FakeAccountServer.h"
+#include "fakes/FakeBrowser.h"
+#include "fakes/FakeIdentityProvider.h"
+#include "platform/Preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+struct SignInWorld
+{
+    FakeIdentityProvider provider;
+    FakeAccountServer account;
+    QWidget window;
+    std::unique_ptr<AuthManager> auth;
+    DeepLinkManager router;
+    std::unique_ptr<FakeBrowser> browser;
+
+    SignInWorld()
+    {
+        QVERIFY(provider.start());
+        QVERIFY(account.start());
+        browser = std::make_unique<FakeBrowser>([this](const QUrl &url) { router.handleDeepLink(url); });
+        restart();
+    }
+
+    AuthSettings settings() const
+    {
+        AuthSettings settings = AuthSettings::onBase(provider.baseUrl(), AuthSettings::fromDeployment());
+        settings.apiBaseURL = account.baseUrl();
+        return settings;
+    }
+
+    // A new AuthManager, as after a restart of the application (the keyring and the
+    // preferences keep what the last one stored).
+    void restart()
+    {
+        auth.reset();
+        auth = std::make_unique<AuthManager>(settings());
+        auth->setOpenURL([this](const QUrl &url) { return browser->open(url); });
+        auth->setWindowProvider([this]() { return &window; });
+        router.setAuthManager(auth.get());
+    }
+
+    // Runs a sign-in that reports through a completion; gives its error, if any.
+    template <typename Start>
+    std::optional<AuthError> run(Start start, int timeoutMs = 10000)
+    {
+        bool finished = false;
+        std::optional<AuthError> result;
+        start([&](std::optional<AuthError> error) {
+            finished = true;
+            result = error;
+        });
+        if (!QTest::qWaitFor([&]() { return finished; }, timeoutMs))
+            return AuthError::server(-1, QStringLiteral("timed out"));
+        return result;
+    }
+};
+
+inline void clearSessionStores()
+{
+    Preferences::standard().clear();
+    KeychainManager keychain;
+    keychain.remove(AuthManager::tokenAccount);
+    keychain.remove(AuthManager::authStateAccount);
+}

@@ -1,0 +1,313 @@
+// The sign-in sheet, the account item, the account sheet and the Accounts tab, driven
+// offscreen against the fakes.
+
+#include "SignInTestSupport.h"
+
+#include "accounts/AccountAvatar.h"
+#include "accounts/AccountsSettingsView.h"
+#include "accounts/SignInSheet.h"
+#include "accounts/UserAccountToolbarButton.h"
+#include "accounts/UserAccountView.h"
+#include "platform/WebEngineSetup.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+qreal opacityOf(QWidget *widget)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+QString linkToken(const QJsonObject &claims)
+{
+    return FakeHttpServer::makeJWT(claims);
+}
+} // namespace
+
+class AccountViewsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<SignInWorld> w;
+
+    void signInAs(const QString &email, const std::optional<QString> &name)
+    {
+        QVERIFY(!w->auth->finalizeJWTAuthentication(linkToken({{QStringLiteral("userId"), QStringLiteral("u1")}}), email, name));
+    }
+
+private slots:
+    void init()
+    {
+        clearSessionStores();
+        w = std::make_unique<SignInWorld>();
+    }
+    void cleanup() { w.reset(); }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two words") << "ada lovelace" << "AL";
+        QTest::newRow("three words") << "Ada Byron Lovelace" << "AL";
+        QTest::newRow("two blanks between") << "ada  lovelace" << "AL";
+        QTest::newRow("one word with blanks around") << "  ada  " << "AD";
+        QTest::newRow("one letter") << "a" << "A";
+        QTest::newRow("line break is no blank") << "ada\nlovelace" << "AD";
+        QTest::newRow("tab separates") << "ada\tlovelace" << "AL";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("e-mail address") << "kj@example.org" << "KJ";
+        QTest::newRow("sharp s becomes two letters") << QString::fromUtf8("ßa") << "SSA";
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(initialsForName(name), initials);
+    }
+
+    void addressTests_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("mailbox");
+        QTest::newRow("plain") << "kj@example.org" << true << "";
+        QTest::newRow("blanks around") << "  kj@example.org\t" << true << "";
+        QTest::newRow("one-letter domain ending") << "kj@example.o" << false << "";
+        QTest::newRow("two-letter ending") << "kj@example.io" << true << "";
+        QTest::newRow("no dot after @") << "kj@example" << false << "";
+        QTest::newRow("second @") << "kj@ex@ample.org" << false << "";
+        QTest::newRow("line break kept") << "kj@example.org\n" << false << "";
+        QTest::newRow("gmail in capitals") << "KJ@GMAIL.COM" << true << "gmail";
+        QTest::newRow("gmail domain with more after it") << "kj@gmail.com.evil.org" << true << "gmail";
+        QTest::newRow("outlook") << "kj@hotmail.com" << true << "outlook";
+        QTest::newRow("outlook must end there") << "kj@outlook.com.org" << true << "";
+        QTest::newRow("yahoo") << "kj@ymail.com" << true << "yahoo";
+        QTest::newRow("long run of dots") << "a@" + QString(5000, QLatin1Char('.')) + "x" << false << "";
+    }
+    void addressTests()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QFETCH(QString, mailbox);
+        QCOMPARE(SignInSheet::isValidEmail(address), valid);
+        QCOMPARE(SignInSheet::isGmailAddress(address), mailbox == QLatin1String("gmail"));
+        QCOMPARE(SignInSheet::isOutlookAddress(address), mailbox == QLatin1String("outlook"));
+        QCOMPARE(SignInSheet::isYahooAddress(address), mailbox == QLatin1String("yahoo"));
+    }
+
+    void googleFromTheSheetSignsInAndCloses()
+    {
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        w->provider.setDelay(QStringLiteral("/token"), 400);
+        QTest::mouseClick(sheet.googleButton(), Qt::LeftButton);
+        QVERIFY(sheet.isAuthenticatingGoogle());
+        QCOMPARE(sheet.googleButton()->text(), QStringLiteral("Signing in..."));
+        QCOMPARE(opacityOf(sheet.googleButton()), 0.7);
+        for (QPushButton *b : {sheet.appleButton(), sheet.googleButton(), sheet.azureButton(), sheet.githubButton()})
+            QVERIFY(!b->isEnabled());
+        QTRY_VERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QVERIFY(w->auth->isAuthenticated());
+    }
+
+    void failedSignInShowsTheErrorAndFreesTheButtons()
+    {
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        w->provider.denyAuthorization = true;
+        QTest::mouseClick(sheet.azureButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet.errorMessage().isEmpty());
+        QVERIFY(sheet.errorMessage().startsWith(QLatin1String("Failed to sign in with Azure: ")));
+        QVERIFY(sheet.errorLabel()->isVisible());
+        QVERIFY(!sheet.isAuthenticatingAzure());
+        for (QPushButton *b : {sheet.appleButton(), sheet.googleButton(), sheet.azureButton(), sheet.githubButton()})
+            QVERIFY(b->isEnabled());
+    }
+
+    void emailFormSendsTheTrimmedAddressAndShowsWhatWasTyped()
+    {
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        QVERIFY(!sheet.submitButton()->isEnabled());
+        QCOMPARE(opacityOf(sheet.submitButton()), 0.7);
+        QTest::keyClick(sheet.emailField(), Qt::Key_Return);
+        QCOMPARE(sheet.errorMessage(), QStringLiteral("Please enter a valid email address"));
+
+        sheet.emailField()->setText(QStringLiteral("  kj@Gmail.com "));
+        QVERIFY(sheet.submitButton()->isEnabled());
+        QTest::mouseClick(sheet.submitButton(), Qt::LeftButton);
+        QTRY_VERIFY(sheet.emailSent());
+        QVERIFY(sheet.errorMessage().isEmpty());
+        const QJsonObject sent = QJsonDocument::fromJson(
+            w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).first().body).object();
+        QCOMPARE(sent.value(QStringLiteral("email")).toString(), QStringLiteral("kj@Gmail.com"));
+        QCOMPARE(sheet.sentToLabel()->text(), QStringLiteral("  kj@Gmail.com "));
+        QVERIFY(sheet.gmailButton()->isVisible());
+        QVERIFY(!sheet.outlookButton()->isVisible());
+
+        QTest::mouseClick(sheet.differentEmailButton(), Qt::LeftButton);
+        QVERIFY(!sheet.emailSent());
+        QVERIFY(sheet.emailField()->text().isEmpty());
+        QVERIFY(!sheet.submitButton()->isEnabled());
+
+        // The e-mailed link, opened later, signs in and closes the sheet.
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(!sheet.isVisible());
+        QVERIFY(w->auth->isAuthenticated());
+    }
+
+    void serverRefusalOfTheLinkRequestIsShown()
+    {
+        w->account.setOverride(QStringLiteral("/api/auth/send-magic-link"), 429, R"({"error":"Too many requests"})");
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        sheet.emailField()->setText(QStringLiteral("kj@example.org"));
+        QTest::keyClick(sheet.emailField(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet.isSendingMagicLink());
+        QCOMPARE(sheet.errorMessage(), QStringLiteral("Failed to send magic link: Too many requests"));
+        QVERIFY(!sheet.emailSent());
+    }
+
+    // The GitHub wait keeps Microsoft, GitHub and the e-mail form unavailable; closing the
+    // sheet ends the wait, and a late answer signs nobody in.
+    void closingTheSheetEndsAWaitingSignIn()
+    {
+        w->browser->follow = false;
+        auto *sheet = new SignInSheet(w->auth.get());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        QTest::mouseClick(sheet->githubButton(), Qt::LeftButton);
+        QVERIFY(w->auth->isLoading());
+        QCOMPARE(sheet->githubButton()->text(), QStringLiteral("Signing in..."));
+        QVERIFY(!sheet->azureButton()->isEnabled());
+        QVERIFY(sheet->googleButton()->isEnabled());
+        sheet->emailField()->setText(QStringLiteral("kj@example.org"));
+        QVERIFY(!sheet->submitButton()->isEnabled());
+        const QString state = QUrlQuery(w->browser->opened().constLast()).queryItemValue(QStringLiteral("state"));
+        sheet->close();
+        QVERIFY(!w->auth->isLoading());
+        w->router.handleDeepLink(QUrl(QStringLiteral("orvinta://auth?token=%1&email=linus@example.dev&state=%2")
+                                          .arg(linkToken({{QStringLiteral("userId"), QStringLiteral("g")}}), state)));
+        QTest::qWait(100);
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    void toolbarItemFollowsTheSession()
+    {
+        UserAccountToolbarButton item(w->auth.get());
+        item.show();
+        QSignalSpy signIn(&item, &UserAccountToolbarButton::showSignInSheet);
+        QSignalSpy account(&item, &UserAccountToolbarButton::showUserAccountSheet);
+        QVERIFY(!item.showsUser());
+        QCOMPARE(item.signInButton()->toolTip(), QStringLiteral("Sign In"));
+        QTest::mouseClick(item.signInButton(), Qt::LeftButton);
+        QCOMPARE(signIn.size(), 1);
+
+        w->browser->follow = false;
+        w->auth->signInWithGitHub({});
+        QVERIFY(!item.signInButton()->isEnabled());
+        w->auth->cancelPendingAuthentication();
+        QVERIFY(item.signInButton()->isEnabled());
+
+        signInAs(QStringLiteral("ada@example.org"), QStringLiteral("Ada Lovelace"));
+        QVERIFY(item.showsUser());
+        QCOMPARE(item.nameLabel()->text(), QStringLiteral("Ada Lovelace"));
+        QTest::mouseClick(item.nameLabel()->parentWidget(), Qt::LeftButton);
+        QCOMPARE(account.size(), 1);
+
+        w->auth->signOut();
+        QVERIFY(!item.showsUser());
+    }
+
+    void accountSheetShowsTheUserAndSignsOut()
+    {
+        UserAccountView sheet(w->auth.get());
+        sheet.show();
+        QCOMPARE(sheet.state(), UserAccountView::State::signedOut);
+        QVERIFY(!sheet.errorLabel()->isVisible());
+
+        w->auth->signInWithApple(); // loading while Apple's page is up
+        QCOMPARE(sheet.state(), UserAccountView::State::loading);
+        w->auth->cancelPendingAuthentication();
+
+        signInAs(QStringLiteral("kj@example.org"), std::nullopt);
+        QCOMPARE(sheet.state(), UserAccountView::State::signedIn);
+        QCOMPARE(sheet.nameLabel()->text(), QStringLiteral("kj@example.org"));
+        QCOMPARE(sheet.emailLabel()->text(), QStringLiteral("kj@example.org"));
+        QCOMPARE(sheet.avatar()->initials(), QStringLiteral("KJ"));
+
+        QTest::mouseClick(sheet.signOutButton(), Qt::LeftButton);
+        QVERIFY(!sheet.isVisible());
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    void accountSheetShowsTheLastError()
+    {
+        w->account.setOverride(QStringLiteral("/api/auth/verify-apple"), 401, R"({"error":"Token rejected"})");
+        UserAccountView sheet(w->auth.get());
+        sheet.show();
+        w->auth->signInWithApple();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->auth->isLoading(), 20000);
+        QCOMPARE(sheet.state(), UserAccountView::State::signedOut);
+        QVERIFY(sheet.errorLabel()->isVisible());
+        QCOMPARE(sheet.errorLabel()->text(), QStringLiteral("Apple Sign In failed: Token rejected"));
+    }
+
+    void accountsTabShowsTheCardAndLogsOut()
+    {
+        AccountsSettingsView tab(w->auth.get());
+        tab.show();
+        QVERIFY(!tab.showsUser());
+        QCOMPARE(tab.signedOutLabel()->text(), QStringLiteral("Please sign in to view account settings"));
+
+        signInAs(QStringLiteral("ada@example.org"), QString());
+        QVERIFY(tab.showsUser());
+        QCOMPARE(tab.nameLabel()->text(), QString());
+        QCOMPARE(tab.emailLabel()->text(), QStringLiteral("ada@example.org"));
+        QCOMPARE(tab.avatar()->initials(), QString());
+
+        QTest::mouseClick(tab.logoutButton(), Qt::LeftButton);
+        QVERIFY(!tab.showsUser());
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    void avatarLoadsThePictureOrKeepsItsPlaceholder()
+    {
+        AvatarView sheetAvatar(AvatarView::Variant::accountSheet);
+        GoogleUser user{QStringLiteral("1"), QStringLiteral("ada@example.org"), QStringLiteral("Ada Lovelace"),
+                        w->account.baseUrl() + QStringLiteral("/picture.png")};
+        sheetAvatar.setUser(user);
+        QCOMPARE(sheetAvatar.shows(), AvatarView::Shows::placeholder);
+        QTRY_COMPARE(sheetAvatar.shows(), AvatarView::Shows::picture);
+
+        user.picture = w->account.baseUrl() + QStringLiteral("/missing.png");
+        AvatarView tabAvatar(AvatarView::Variant::accountsTab);
+        tabAvatar.setUser(user);
+        QTest::qWait(300);
+        QCOMPARE(tabAvatar.shows(), AvatarView::Shows::placeholder);
+
+        user.picture = QStringLiteral("not an address");
+        tabAvatar.setUser(user);
+        QCOMPARE(tabAvatar.shows(), AvatarView::Shows::initials);
+        QCOMPARE(tabAvatar.initials(), QStringLiteral("AL"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    AccountViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_accountviews.moc"

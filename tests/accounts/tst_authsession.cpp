@@ -1,0 +1,130 @@
+// The stored session: token claims, what a restart restores from the real keyring, and the
+// bearer token handed to account-server requests.
+
+#include "SignInTestSupport.h"
+
+#include "accounts/JWTClaims.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+class AuthSessionTest : public QObject
+{
+    Q_OBJECT
+
+    static QString token(const QJsonObject &claims) { return FakeHttpServer::makeJWT(claims); }
+
+private slots:
+    void init() { clearSessionStores(); }
+
+    void claims_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("userId"); // "-" for none
+        QTest::newRow("plain") << token({{QStringLiteral("userId"), QStringLiteral("u1")}}) << "u1";
+        QTest::newRow("two pieces") << "a.eyJ1c2VySWQiOiJ1MSJ9" << "-";
+        QTest::newRow("empty pieces dropped") << "a..eyJ1c2VySWQiOiJ1MSJ9..c" << "u1";
+        QTest::newRow("number is no text") << token({{QStringLiteral("userId"), 42}}) << "-";
+        QTest::newRow("not JSON") << "a.bm90IGpzb24.c" << "-";
+        // {"userId":"??>"} has "-" and "_" in its base64url form.
+        QTest::newRow("base64url characters") << "a." + QString::fromLatin1(QByteArray(R"({"userId":"??>?~"})").toBase64(
+                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) + ".c"
+                                              << "??>?~";
+    }
+    void claims()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, userId);
+        const auto claim = JWTClaims::readJWTClaim(token, QStringLiteral("userId"));
+        QCOMPARE(claim.value_or(QStringLiteral("-")), userId);
+    }
+
+    void emailOfAnIdToken_data()
+    {
+        QTest::addColumn<QJsonObject>("claims");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("email first") << QJsonObject{{"email", "a@x.org"}, {"upn", "b@x.org"}} << "a@x.org";
+        QTest::newRow("upn needs an @") << QJsonObject{{"upn", "guest"}, {"preferred_username", "p@x.org"}} << "p@x.org";
+        QTest::newRow("unique_name last") << QJsonObject{{"unique_name", "u@x.org"}} << "u@x.org";
+        QTest::newRow("none") << QJsonObject{{"sub", "1"}} << "-";
+    }
+    void emailOfAnIdToken()
+    {
+        QFETCH(QJsonObject, claims);
+        QFETCH(QString, email);
+        QCOMPARE(JWTClaims::emailFromIDToken(token(claims)).value_or(QStringLiteral("-")), email);
+    }
+
+    void guestPrincipalNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("guest") << "ada_example.org#EXT#@tenant.onmicrosoft.com" << "ada@example.org";
+        QTest::newRow("two underscores") << "ada_b_example.org#EXT#@t" << "ada_b@example.org";
+        QTest::newRow("no underscore") << "ada#EXT#@t" << "ada";
+        QTest::newRow("member") << "ada@example.org" << "ada@example.org";
+    }
+    void guestPrincipalNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QCOMPARE(AuthManager::resolveAzureEmail(name), email);
+    }
+
+    // A sign-in without a name keeps no name of the user before, also after a restart.
+    void aNewSignInDoesNotInheritTheEarlierName()
+    {
+        SignInWorld w;
+        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"userId", "a"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
+        w.auth->signOut();
+        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"userId", "b"}}), QStringLiteral("bob@x.org"), std::nullopt));
+        QVERIFY(!w.auth->currentUser()->name);
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@x.org"));
+        QVERIFY(!w.auth->currentUser()->name);
+    }
+
+    void restartRestoresOnlyAReadableSession()
+    {
+        SignInWorld w;
+        // A stored token without a user id: every stored key goes at the next start.
+        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"sub", "x"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
+        QCOMPARE(w.auth->currentUser()->id, QStringLiteral("unknown"));
+        w.restart();
+        QVERIFY(!w.auth->isAuthenticated());
+        QVERIFY(!w.auth->keychain().load(AuthManager::tokenAccount));
+        QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
+
+        // A token in the keyring without the e-mail preference: nothing restored, nothing removed.
+        QCOMPARE(w.auth->keychain().save(AuthManager::tokenAccount, token({{"userId", "u"}}).toUtf8()),
+                 KeychainManager::Status::ok);
+        w.restart();
+        QVERIFY(!w.auth->isAuthenticated());
+        QVERIFY(w.auth->keychain().load(AuthManager::tokenAccount));
+    }
+
+    void bearerToken()
+    {
+        SignInWorld w;
+        std::optional<AuthError> error;
+        w.auth->getAccessToken([&](std::optional<QString>, std::optional<AuthError> e) { error = e; });
+        QVERIFY(error);
+        QCOMPARE(error->localizedDescription(), QStringLiteral("User is not authenticated"));
+
+        const QString serverToken = token({{"userId", "u"}});
+        QVERIFY(!w.auth->finalizeJWTAuthentication(serverToken, QStringLiteral("ada@x.org"), std::nullopt));
+        QString bearer;
+        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
+        QCOMPARE(bearer, serverToken);
+
+        // With an OAuth session as well, its access token wins.
+        QVERIFY(!w.run([&](auto done) { w.auth->signInWithProvider(OAuthProvider::google, done); }));
+        bearer.clear();
+        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
+        QTRY_COMPARE(bearer, w.provider.lastAccessToken());
+    }
+};
+
+QTEST_MAIN(AuthSessionTest)
+#include "tst_authsession.moc"

@@ -1,0 +1,331 @@
+// Sign-in end to end against the fake providers and account server: each way of signing in,
+// the session kept in the real keyring across a restart, failures, slow answers and cancels,
+// and a scan of everything the process printed for the secrets the fakes handed out.
+
+#include "SignInTestSupport.h"
+
+#include "accounts/AppleSignInController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WebEngineSetup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <cstdio>
+#include <unistd.h>
+
+class SignInFlowsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryFile m_console;
+    int m_savedStdout = -1;
+    int m_savedStderr = -1;
+    QStringList m_secrets;
+    std::unique_ptr<SignInWorld> w;
+
+    void keepSecrets()
+    {
+        m_secrets << w->provider.secrets() << w->account.secrets();
+    }
+
+private slots:
+    // Everything the process prints from here on goes to a file that the last test reads.
+    void initTestCase()
+    {
+        QVERIFY(m_console.open());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_savedStdout = ::dup(1);
+        m_savedStderr = ::dup(2);
+        ::dup2(m_console.handle(), 1);
+        ::dup2(m_console.handle(), 2);
+    }
+
+    void init()
+    {
+        clearSessionStores();
+        w = std::make_unique<SignInWorld>();
+    }
+
+    void cleanup()
+    {
+        keepSecrets();
+        w.reset();
+    }
+
+    void googleSignsInWithPkceAndKeepsTheSessionAcrossARestart()
+    {
+        QSignalSpy refresh(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); });
+        QVERIFY2(!error, qPrintable(error ? error->localizedDescription() : QString()));
+        QVERIFY(w->auth->isAuthenticated());
+        QVERIFY(!w->auth->isLoading());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("ada@example.org"));
+        QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(Preferences::standard().stringValue(AuthManager::providerKey), QStringLiteral("google"));
+        QVERIFY(!Preferences::standard().contains(AuthManager::authStateAccount));
+        QVERIFY(w->auth->keychain().load(AuthManager::authStateAccount));
+        QTRY_VERIFY(std::any_of(refresh.begin(), refresh.end(), [](const QList<QVariant> &args) {
+            return args.at(0).toString() == QLatin1String("RefreshChatAuthentication");
+        }));
+
+        const auto authorize = w->provider.receivedAt(QStringLiteral("/o/oauth2/v2/auth")).first().query;
+        QCOMPARE(authorize.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+        QVERIFY(!authorize.queryItemValue(QStringLiteral("state")).isEmpty());
+        QCOMPARE(authorize.queryItemValue(QStringLiteral("prompt")), QStringLiteral("select_account"));
+
+        w->restart();
+        QVERIFY(w->auth->isAuthenticated());
+        QTRY_COMPARE(w->auth->currentUser().value_or(GoogleUser{}).email, QStringLiteral("ada@example.org"));
+    }
+
+    void microsoftRedirectComesBackThroughTheRouter()
+    {
+        const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::azure, done); });
+        QVERIFY2(!error, qPrintable(error ? error->localizedDescription() : QString()));
+        QVERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("grace@example.com"));
+        QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Grace Hopper"));
+        QCOMPARE(Preferences::standard().stringValue(AuthManager::providerKey), QStringLiteral("azure"));
+        QVERIFY(w->browser->opened().first().toString().contains(QLatin1String("/common/oauth2/v2.0/authorize")));
+
+        w->restart();
+        QVERIFY(w->auth->isAuthenticated());
+        QTRY_COMPARE(w->auth->currentUser().value_or(GoogleUser{}).id, QStringLiteral("ms-2002"));
+    }
+
+    void githubSignsInThroughTheAccountServer()
+    {
+        const auto error = w->run([&](auto done) { w->auth->signInWithGitHub(done); });
+        QVERIFY(!error);
+        const QUrlQuery opened(w->browser->opened().first());
+        QCOMPARE(opened.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
+                 w->account.baseUrl() + QStringLiteral("/api/auth/verify-github"));
+        QCOMPARE(opened.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("read:user user:email"));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        QVERIFY(!w->auth->isLoading());
+        QCOMPARE(w->auth->currentUser()->id, QStringLiteral("user-github-1"));
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("linus@example.dev"));
+
+        w->restart();
+        QVERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Linus"));
+    }
+
+    void emailLinkSignsInOnlyForTheAddressItWasRequestedFor()
+    {
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        QVERIFY(!w->auth->isLoading());
+        QVERIFY(w->auth->hasPendingEmailLink(QStringLiteral("KJ@example.org")));
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Katherine Johnson"));
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("kj@example.org"));
+        QVERIFY(!w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+
+        QString bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token.value_or(QString()); });
+        QCOMPARE(bearer, w->account.lastLinkToken());
+    }
+
+    void appleSignsInThroughTheEmbeddedPage()
+    {
+        w->provider.appleUser = {{QStringLiteral("name"),
+                                  QJsonObject{{QStringLiteral("firstName"), QStringLiteral("Alan")},
+                                              {QStringLiteral("lastName"), QStringLiteral("Turing")}}}};
+        w->auth->signInWithApple();
+        QVERIFY(w->auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(w->auth->isAuthenticated(), 20000);
+        QVERIFY(!w->auth->isLoading());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("alan@example.net"));
+        QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Alan Turing"));
+        QCOMPARE(Preferences::standard().stringValue(AuthManager::providerKey), QStringLiteral("apple"));
+        const QJsonObject sent =
+            QJsonDocument::fromJson(w->account.receivedAt(QStringLiteral("/api/auth/verify-apple")).first().body).object();
+        QVERIFY(!sent.value(QStringLiteral("id_token")).toString().isEmpty());
+        QVERIFY(!sent.value(QStringLiteral("code")).toString().isEmpty());
+        QCOMPARE(sent.value(QStringLiteral("user")).toObject().value(QStringLiteral("name")).toObject()
+                     .value(QStringLiteral("lastName")).toString(),
+                 QStringLiteral("Turing"));
+    }
+
+    void appleServerErrorIsShownAndEndsLoading()
+    {
+        w->account.setOverride(QStringLiteral("/api/auth/verify-apple"), 401, R"({"error":"Token rejected"})");
+        w->auth->signInWithApple();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->auth->isLoading(), 20000);
+        QCOMPARE(w->auth->errorMessage(), QStringLiteral("Apple Sign In failed: Token rejected"));
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->keychain().load(AuthManager::tokenAccount));
+    }
+
+    void failuresEndTheLoadingState_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("deny");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("google token refused") << 0 << "/token" << false << "invalid_grant";
+        QTest::newRow("microsoft token refused") << 1 << "/common/oauth2/v2.0/token" << false << "invalid_grant";
+        QTest::newRow("google profile fails") << 0 << "/oauth2/v2/userinfo" << false << "could not be read";
+        QTest::newRow("graph fails") << 1 << "/v1.0/me" << false << "could not be read";
+        QTest::newRow("google user declines") << 0 << "" << true << "access_denied";
+        QTest::newRow("microsoft user declines") << 1 << "" << true << "access_denied";
+    }
+    void failuresEndTheLoadingState()
+    {
+        QFETCH(int, provider);
+        QFETCH(QString, path);
+        QFETCH(bool, deny);
+        QFETCH(QString, message);
+        if (!path.isEmpty())
+            w->provider.setOverride(path, path.contains(QLatin1String("token")) ? 400 : 500,
+                                    R"({"error":"invalid_grant"})");
+        w->provider.denyAuthorization = deny;
+        const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); });
+        QVERIFY(error);
+        QVERIFY2(error->localizedDescription().contains(message), qPrintable(error->localizedDescription()));
+        QVERIFY(!w->auth->isLoading());
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    // A redirect whose state is not the waiting sign-in's is refused and leaves the genuine
+    // sign-in waiting; cancelling then drops the request, so its own redirect is refused too.
+    void forgedStateIsRefusedAndCancelDropsTheRequest()
+    {
+        w->browser->follow = false;
+        std::optional<std::optional<AuthError>> result;
+        w->auth->signInWithProvider(OAuthProvider::azure, [&](std::optional<AuthError> e) { result = e; });
+        const QUrl opened = w->browser->opened().first();
+        const QString state = QUrlQuery(opened).queryItemValue(QStringLiteral("state"));
+        const QString redirect = QUrlQuery(opened).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+
+        // The user goes through the provider's page; the answer is held back by the "browser".
+        QNetworkAccessManager network;
+        QNetworkRequest request(opened);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = network.get(request);
+        QTRY_VERIFY(reply->isFinished());
+        const QUrl genuine(QString::fromUtf8(reply->rawHeader("Location")));
+        delete reply;
+        QUrl forged = genuine;
+        QUrlQuery forgedQuery(forged);
+        forgedQuery.removeAllQueryItems(QStringLiteral("state"));
+        forgedQuery.addQueryItem(QStringLiteral("state"), QStringLiteral("attacker"));
+        forged.setQuery(forgedQuery);
+
+        w->router.handleDeepLink(forged);
+        QTest::qWait(300);
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(w->auth->isLoading());
+        QVERIFY(!result);
+
+        w->auth->cancelPendingAuthentication();
+        QVERIFY(result && *result);
+        QVERIFY(!w->auth->isLoading());
+        w->router.handleDeepLink(genuine);
+        QTest::qWait(300);
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(genuine.toString().startsWith(redirect));
+        QVERIFY(!state.isEmpty());
+    }
+
+    // Cancelling while the token answer is slow: the late answer signs nobody in.
+    void cancelWhileTheTokenAnswerIsSlow()
+    {
+        w->provider.setDelay(QStringLiteral("/token"), 1200);
+        std::optional<std::optional<AuthError>> result;
+        w->auth->signInWithProvider(OAuthProvider::google, [&](std::optional<AuthError> e) { result = e; });
+        QTRY_COMPARE(w->provider.receivedAt(QStringLiteral("/token")).size(), 1);
+        w->auth->cancelPendingAuthentication();
+        QVERIFY(result && *result);
+        QCOMPARE((*result)->localizedDescription(), QStringLiteral("Unknown authentication error"));
+        QTest::qWait(1800);
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->keychain().load(AuthManager::authStateAccount));
+    }
+
+    // A second sign-in replaces a waiting one, which ends with the unknown error.
+    void aSecondSignInReplacesTheWaitingOne()
+    {
+        w->browser->follow = false;
+        std::optional<std::optional<AuthError>> first;
+        w->auth->signInWithProvider(OAuthProvider::google, [&](std::optional<AuthError> e) { first = e; });
+        w->browser->follow = true;
+        const auto second = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); });
+        QVERIFY(first && *first);
+        QCOMPARE((*first)->localizedDescription(), QStringLiteral("Unknown authentication error"));
+        QVERIFY(!second);
+        QVERIFY(w->auth->isAuthenticated());
+    }
+
+    // The access token is refreshed when due, and the refreshed tokens are archived again.
+    void refreshedTokensAreStoredAgain()
+    {
+        w->provider.accessTokenLifetime = 1; // due at once (refreshed a minute ahead)
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); }));
+        const int refreshesBefore = w->provider.refreshCount();
+        QString bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token.value_or(QString()); });
+        QTRY_VERIFY(!bearer.isEmpty());
+        QCOMPARE(w->provider.refreshCount(), refreshesBefore + 1);
+        QCOMPARE(bearer, w->provider.lastAccessToken());
+        const auto archived = OAuthAuthorizationState::unarchive(*w->auth->keychain().load(AuthManager::authStateAccount));
+        QCOMPARE(archived->accessToken, bearer);
+    }
+
+    void signOutEndsEverySessionAndDropsWhatWaits()
+    {
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); }));
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        w->auth->signOut();
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->currentUser());
+        QVERIFY(!w->auth->keychain().load(AuthManager::authStateAccount));
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
+        QVERIFY(!w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+        QTRY_COMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().at(0).toString(), QStringLiteral("ClearChatAuthentication"));
+        QCOMPARE(posts.first().at(2).toMap().value(QStringLiteral("script")).toString(),
+                 QStringLiteral("window.location.reload();"));
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    // Runs last: nothing printed while signing in carried a code, token, verifier or link.
+    void consoleOutputHoldsNoSecret()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QFile file(m_console.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray output = file.readAll();
+        ::dup2(m_savedStdout, 1);
+        ::dup2(m_savedStderr, 2);
+        std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+        QVERIFY(output.contains("[AuthManager]"));
+        QVERIFY(m_secrets.size() > 10);
+        for (const QString &secret : std::as_const(m_secrets)) {
+            QVERIFY(!secret.isEmpty());
+            QVERIFY2(!output.contains(secret.toUtf8()), qPrintable(QStringLiteral("leaked a secret of kind ") + secret.left(12)));
+            QVERIFY2(!output.contains(QUrl::toPercentEncoding(secret)), "leaked an encoded secret");
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    WebEngineSetup::prepare();
+    QApplication app(argc, argv);
+    SignInFlowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_signinflows.moc"

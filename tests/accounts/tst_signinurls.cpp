@@ -1,0 +1,144 @@
+// Incoming sign-in URLs through the router: which answers sign a user in, and which are
+// refused because no sign-in started here waits for them.
+
+#include "SignInTestSupport.h"
+
+#include "DeploymentSettings.h"
+#include "accounts/OAuthAuthorizationState.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+class SignInURLsTest : public QObject
+{
+    Q_OBJECT
+
+    static QString linkToken()
+    {
+        return FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-77")},
+                                        {QStringLiteral("name"), QStringLiteral("Kay")}});
+    }
+
+private slots:
+    void init() { clearSessionStores(); }
+
+    void route_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("signedInAs"); // empty: nobody is signed in afterwards
+
+        const QString msal = QUrl(QString::fromUtf8(Deployment::microsoftRedirectUri)).scheme();
+        QTest::newRow("link requested for that address") << "link:kj@example.org"
+            << "orvinta://auth?token={token}&email=kj@example.org" << "kj@example.org";
+        QTest::newRow("jwt in place of token") << "link:kj@example.org"
+            << "orvinta://auth?jwt={token}&email=kj@example.org" << "kj@example.org";
+        QTest::newRow("forged link, nothing requested") << ""
+            << "orvinta://auth?token={token}&email=kj@example.org" << "";
+        QTest::newRow("link for another address") << "link:kj@example.org"
+            << "orvinta://auth?token={token}&email=eve@example.org" << "";
+        QTest::newRow("link requested two days ago") << "old:kj@example.org"
+            << "orvinta://auth?token={token}&email=kj@example.org" << "";
+        QTest::newRow("link for another account while signed in") << "signedin+link:kj@example.org"
+            << "orvinta://auth?token={token}&email=kj@example.org" << "ada@example.org";
+        QTest::newRow("jwt alone") << "link:kj@example.org" << "orvinta://auth?jwt={token}" << "";
+        QTest::newRow("names in capitals") << "link:kj@example.org"
+            << "orvinta://auth?JWT={token}&EMAIL=kj@example.org" << "";
+        QTest::newRow("token in the fragment") << "link:kj@example.org"
+            << "orvinta://auth#token={token}&email=kj@example.org" << "";
+        QTest::newRow("web scheme") << "link:kj@example.org"
+            << "https://auth?token={token}&email=kj@example.org" << "";
+        QTest::newRow("other host") << "link:kj@example.org"
+            << "orvinta://other?token={token}&email=kj@example.org" << "";
+        QTest::newRow("host auth without a query") << "link:kj@example.org" << "orvinta://auth" << "";
+
+        QTest::newRow("token redirect answering the Microsoft sign-in") << "azure"
+            << "orvinta://auth?access_token={token}&email=grace@example.com&state={state}" << "grace@example.com";
+        QTest::newRow("id token on the Microsoft scheme") << "azure"
+            << msal + "://auth?id_token={idtoken}&state={state}" << "pat@example.com";
+        QTest::newRow("token redirect without state") << "azure"
+            << "orvinta://auth?access_token={token}&email=grace@example.com" << "";
+        QTest::newRow("token redirect with nothing waiting") << ""
+            << "orvinta://auth?access_token={token}&email=grace@example.com&state=guess" << "";
+        QTest::newRow("access token without e-mail") << "azure"
+            << "orvinta://auth?access_token={token}&state={state}" << "";
+        QTest::newRow("GitHub answer with its state") << "github"
+            << "orvinta://auth?token={token}&email=linus@example.dev&state={state}" << "linus@example.dev";
+        QTest::newRow("GitHub-like answer with another state") << "github"
+            << "orvinta://auth?token={token}&email=linus@example.dev&state=guess" << "";
+        QTest::newRow("code with nothing waiting") << ""
+            << "orvinta://oauth2redirect?code=abc&state=guess" << "";
+        QTest::newRow("code with another state") << "azure"
+            << msal + "://auth?code=abc&state=guess" << "";
+    }
+    void route()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, url);
+        QFETCH(QString, signedInAs);
+        SignInWorld w;
+        w.browser->follow = false;
+        QString state;
+        const QString email = setup.section(QLatin1Char(':'), 1);
+        if (setup.startsWith(QLatin1String("signedin"))) {
+            QVERIFY(!w.auth->finalizeJWTAuthentication(linkToken(), QStringLiteral("ada@example.org"), std::nullopt));
+        }
+        if (setup.contains(QLatin1String("link:"))) {
+            QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(email, done); }));
+        } else if (setup.startsWith(QLatin1String("old:"))) {
+            Preferences::standard().setValue(
+                AuthManager::pendingEmailLinksKey,
+                QVariantMap{{email, QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate)}});
+        } else if (setup == QLatin1String("azure") || setup == QLatin1String("github")) {
+            if (setup == QLatin1String("azure"))
+                w.auth->signInWithProvider(OAuthProvider::azure, [](std::optional<AuthError>) {});
+            else
+                w.auth->signInWithGitHub([](std::optional<AuthError>) {});
+            state = QUrlQuery(w.browser->opened().constLast()).queryItemValue(QStringLiteral("state"));
+            QVERIFY(!state.isEmpty());
+        }
+
+        url.replace(QLatin1String("{token}"), linkToken());
+        url.replace(QLatin1String("{idtoken}"),
+                    FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-9")},
+                                             {QStringLiteral("preferred_username"), QStringLiteral("pat@example.com")}}));
+        url.replace(QLatin1String("{state}"), state);
+        w.router.handleDeepLink(QUrl(url));
+        QTest::qWait(200);
+
+        if (signedInAs.isEmpty()) {
+            QVERIFY(!w.auth->isAuthenticated());
+            QVERIFY(!w.auth->keychain().load(AuthManager::tokenAccount));
+        } else {
+            QVERIFY(w.auth->isAuthenticated());
+            QCOMPARE(w.auth->currentUser()->email, signedInAs);
+            if (setup == QLatin1String("azure") || setup == QLatin1String("github"))
+                QVERIFY(!w.auth->isLoading());
+        }
+    }
+
+    // A Google redirect has no host: the waiting browser leg takes it by its path and state.
+    void googleRedirectByPathGoesToTheWaitingFlow()
+    {
+        SignInWorld w;
+        w.browser->follow = false;
+        std::optional<std::optional<AuthError>> result;
+        w.auth->signInWithProvider(OAuthProvider::google, [&](std::optional<AuthError> e) { result = e; });
+        QVERIFY(w.auth->currentAuthorizationFlow());
+        const QUrl opened = w.browser->opened().constLast();
+        const QString redirect = QUrlQuery(opened).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+        QCOMPARE(QUrl(redirect).path(), QStringLiteral("/oauth2redirect"));
+        QVERIFY(QUrl(redirect).host().isEmpty());
+
+        // Follow the provider's page by hand and deliver its answer.
+        w.browser->follow = true;
+        w.browser->open(opened);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QVERIFY(w.auth->isAuthenticated());
+        QVERIFY(!w.auth->currentAuthorizationFlow());
+    }
+};
+
+QTEST_MAIN(SignInURLsTest)
+#include "tst_signinurls.moc"

@@ -1,0 +1,262 @@
+// Uploads to the account server: sync passes, "Sync Now" and the name key rule, against a
+// fake server on 127.0.0.1.
+
+#include "cloud/CloudSyncManager.h"
+#include "fakes/FakeFileStore.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCloudSync : public QObject
+{
+    Q_OBJECT
+private:
+    FakeHttpServer *server = nullptr;
+    FakeFileStore *store = nullptr;
+    CloudSyncManager *sync = nullptr;
+    QTemporaryDir *dir = nullptr;
+    QStringList tree;
+    QStringList lines;
+    bool signedIn = true;
+
+    QString write(const QString &relative, const QByteArray &text)
+    {
+        const QString path = dir->filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        return path;
+    }
+    void runPass()
+    {
+        sync->startSync();
+        QVERIFY(sync->isSyncing());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+    }
+    void forceSync(const QString &path)
+    {
+        bool done = false;
+        sync->forceSyncFile(path, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+
+private slots:
+    void init()
+    {
+        server = new FakeHttpServer;
+        QVERIFY(server->start());
+        store = new FakeFileStore(server);
+        store->acceptedTokens = {QStringLiteral("tok")};
+        dir = new QTemporaryDir;
+        tree.clear();
+        lines.clear();
+        signedIn = true;
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        sync = new CloudSyncManager(
+            server->baseUrl(),
+            [this](TokenReply reply) {
+                if (signedIn)
+                    reply(QStringLiteral("tok"), QString());
+                else
+                    reply(std::nullopt, QStringLiteral("User is not authenticated"));
+            },
+            [this] { return signedIn; }, [this] { return tree; });
+        sync->writeLine = [this](const QString &line) { lines << line; };
+    }
+    void cleanup()
+    {
+        delete sync;
+        delete server;
+        delete dir;
+    }
+
+    void serverFileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("extension") << "/a/b/Flow.msd" << "Flow";
+        QTest::newRow("last dot only") << "/a/Flow.final.msd" << "Flow.final";
+        QTest::newRow("no dot") << "/a/README" << "README";
+        QTest::newRow("dot in folder") << "/a.b/Flow" << "Flow";
+        QTest::newRow("hidden file") << "/a/.msd" << "";
+    }
+    void serverFileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(CloudSyncManager::serverFileName(path), name);
+    }
+
+    void canonicalEquivalentNamesAreOne()
+    {
+        QCOMPARE(CloudSyncManager::nameKey(QStringLiteral("Caf\u00e9")), CloudSyncManager::nameKey(QStringLiteral("Cafe\u0301")));
+    }
+
+    void passUploadsOnlyWhatTheServerLacks()
+    {
+        store->addFile(QStringLiteral("Known"), QStringLiteral("old"));
+        tree = {write("Known.msd", "changed locally"), write("New.msd", "sequenceDiagram\nA->>B: hi"),
+                write("sub/Other.puml", "@startuml\n@enduml")};
+        runPass();
+        QCOMPARE(store->files.size(), 3);
+        QCOMPARE(store->fileNamed("Known")->content, QStringLiteral("old"));
+        QCOMPARE(store->fileNamed("New")->content, QStringLiteral("sequenceDiagram\nA->>B: hi"));
+        QCOMPARE(store->requestCount("POST", "/api/files"), 2);
+        QVERIFY(sync->lastSyncTime());
+        QCOMPARE(sync->fileIdFor(tree.at(1)), store->fileNamed("New")->id);
+        QCOMPARE(sync->syncedFiles(), (QSet<QString>{"Known", "New", "Other"}));
+        QVERIFY(lines.contains("Successfully uploaded file New.msd"));
+    }
+
+    void passIsGated()
+    {
+        tree = {write("New.msd", "x")};
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, false);
+        sync->startSync();
+        QVERIFY(!sync->isSyncing());
+        sync->uploadAfterSave(tree.first());
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        signedIn = false;
+        sync->startSync();
+        QVERIFY(!sync->isSyncing());
+        QTest::qWait(100);
+        QVERIFY(server->received().isEmpty());
+
+        // "Sync Now" ignores the preference, but not the missing sign-in.
+        forceSync(tree.first());
+        QCOMPARE(lines, QStringList{"Force sync failed: User is not authenticated"});
+        signedIn = true;
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, false);
+        forceSync(tree.first());
+        QCOMPARE(lines.last(), QStringLiteral("Force sync complete for New.msd"));
+        QVERIFY(sync->fileIdFor(tree.first()));
+    }
+
+    void secondStartWhilePassingIsDropped()
+    {
+        server->setDelay("/api/files", 200);
+        sync->startSync();
+        sync->startSync();
+        QTRY_VERIFY(!sync->isSyncing());
+        QCOMPARE(store->requestCount("GET", "/api/files"), 1);
+    }
+
+    void sameNameInTwoFoldersIsNotOverwritten()
+    {
+        tree = {write("one/Flow.msd", "first"), write("two/Flow.msd", "second")};
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("first"));
+        QVERIFY(lines.contains("Not uploading " + tree.at(1) + ": " + tree.at(0) + " has the same name \"Flow\" on the server"));
+        // A save or "Sync Now" of the second file is refused too.
+        forceSync(tree.at(1));
+        QVERIFY(lines.last().startsWith("Force sync failed: Not uploading " + tree.at(1)));
+        QCOMPARE(store->files.first().content, QStringLiteral("first"));
+        forceSync(tree.at(0));
+        QCOMPARE(lines.last(), QStringLiteral("Force sync complete for Flow.msd"));
+    }
+
+    void refusedUploadIsReportedAsFailed()
+    {
+        const QString path = write("New.msd", "x");
+        store->addFile("Old");
+        server->setOverride("/api/files/" + store->fileNamed("Old")->id, 500, "{}");
+        const QString old = write("Old.msd", "changed");
+        forceSync(old);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{"Failed to upload file Old.msd", "Force sync failed: Failed to upload file Old.msd (status 500)"}));
+        QVERIFY(!lines.contains("Force sync complete for Old.msd"));
+
+        // In a pass, a refused upload does not stop the others but the pass is not complete.
+        tree = {path, write("Third.msd", "y")};
+        store->files.removeFirst();
+        server->clearOverrides();
+        store->addFile("Old");
+        int creates = 0;
+        server->on("POST", "/api/files", [&](const QHttpServerRequest &) {
+            return ++creates == 1 ? FakeHttpServer::Answer::json({}, 201) : FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", "z"}}}});
+        });
+        runPass();
+        QCOMPARE(creates, 2);
+        QVERIFY(lines.contains("Failed to upload file New.msd"));
+        QVERIFY(lines.last().startsWith("Cloud Sync Error: 1 of the uploads"));
+        QVERIFY(!sync->lastSyncTime());
+    }
+
+    void listFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("204") << 204 << QByteArray() << "Cloud Sync Error: Failed to fetch files";
+        QTest::newRow("401") << 401 << QByteArray("{}") << "Cloud Sync Error: Failed to fetch files";
+        QTest::newRow("null name") << 200 << QByteArray(R"({"files":[{"id":"1","name":null,"updatedAt":"u","createdAt":"c"}]})")
+                                   << "Cloud Sync Error: The data couldn't be read because it isn't in the correct format (files[0].name).";
+        QTest::newRow("no files") << 200 << QByteArray(R"({"items":[]})")
+                                  << "Cloud Sync Error: The data couldn't be read because it isn't in the correct format (files).";
+    }
+    void listFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        server->setOverride("/api/files", status, body);
+        runPass();
+        QCOMPARE(lines, QStringList{line});
+        QVERIFY(!sync->lastSyncTime());
+    }
+
+    void createWithoutIdFetchesAgainNextTime()
+    {
+        store->createAnswersWithId = false;
+        const QString path = write("New.msd", "x");
+        forceSync(path);
+        QVERIFY(sync->fileIdCache().isEmpty()); // the answer carried no id
+        QCOMPARE(lines.last(), QStringLiteral("Force sync complete for New.msd"));
+        QVERIFY(sync->syncedFiles().contains("New"));
+        // "Sync Now" on a listed file: one list, then an update of that id.
+        server->clearReceived();
+        write("New.msd", "y");
+        forceSync(path);
+        QCOMPARE(server->received().size(), 2);
+        QCOMPARE(server->received().at(1).method, QByteArray("PUT"));
+        QCOMPARE(store->fileNamed("New")->content, QStringLiteral("y"));
+    }
+
+    void unreadableFileEndsThePass()
+    {
+        tree = {dir->filePath("Gone.msd"), write("Later.msd", "x")};
+        runPass();
+        QVERIFY(lines.last().startsWith("Cloud Sync Error: The file \"Gone.msd\""));
+        QVERIFY(!sync->lastSyncTime());
+    }
+
+    // Not a timed test: prints how long a pass over 1,000 files with 10 missing takes.
+    void benchmarkThousandFiles()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const QString name = QStringLiteral("File%1").arg(i);
+            tree << write(QStringLiteral("d%1/%2.msd").arg(i % 20).arg(name), "sequenceDiagram");
+            if (i % 100 != 7)
+                store->addFile(name);
+        }
+        server->setDelay("/api/files", 50);
+        QElapsedTimer timer;
+        timer.start();
+        runPass();
+        qInfo("pass over 1000 files, 10 missing: %lld ms, %d requests, at most %d in flight", timer.elapsed(),
+              int(server->received().size()), server->maxInFlight());
+        QCOMPARE(store->requestCount("POST", "/api/files"), 10);
+        QCOMPARE(store->requestCount("GET", "/api/files"), 1);
+        QCOMPARE(server->received().size(), 11);
+        QVERIFY(server->maxInFlight() <= CloudSyncManager::maxUploadsInFlight);
+        QVERIFY(sync->lastSyncTime());
+    }
+};
+
+QTEST_MAIN(TestCloudSync)
+#include "tst_cloudsync.moc"

@@ -1,0 +1,221 @@
+// The share dialog's operations against a fake account server.
+
+#include "cloud/FileSharingDialog.h"
+#include "fakes/FakeFileStore.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTest>
+
+class TestShareDialog : public QObject
+{
+    Q_OBJECT
+private:
+    FakeHttpServer *server = nullptr;
+    FakeFileStore *store = nullptr;
+    FileSharingManager *client = nullptr;
+    QPointer<FileSharingDialog> dialog;
+    QString fileId;
+
+    QString sharePath() const { return "/api/files/" + fileId + "/share"; }
+    QJsonObject lastBody() const { return QJsonDocument::fromJson(server->received().last().body).object(); }
+    void settle()
+    {
+        QTRY_VERIFY(!dialog->isLoading && !dialog->isUpdatingLinkPermission && !dialog->isSharingWithUsers
+                    && !dialog->removingUserAccessId);
+        QTest::qWait(20);
+        QTRY_VERIFY(!dialog->isLoading);
+    }
+
+private slots:
+    void init()
+    {
+        server = new FakeHttpServer;
+        QVERIFY(server->start());
+        store = new FakeFileStore(server);
+        fileId = store->addFile("Flow");
+        client = new FileSharingManager(server->baseUrl(), [](TokenReply reply) { reply(QStringLiteral("t"), {}); });
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        QVERIFY(dialog->isLoading);
+        settle();
+    }
+    void cleanup()
+    {
+        delete dialog;
+        delete client;
+        delete server;
+    }
+
+    void linkLifecycle()
+    {
+        QVERIFY(dialog->shareInfo);
+        QVERIFY(!dialog->shareInfo->shareLink);
+        dialog->requiresPassword = true;
+        dialog->linkPassword = "Secret-12";
+        dialog->showExpiryPicker = true;
+        dialog->applyExpiryPreset("1 Day", 86400);
+        dialog->linkPermission = SharePermission::edit;
+        dialog->createLink();
+        settle();
+        QCOMPARE(lastBody().value("password").toString(), QStringLiteral("Secret-12"));
+        QVERIFY(dialog->shareInfo->shareLink->hasPassword);
+        QVERIFY(store->links.value(fileId).expiresAt);
+        const QString firstToken = dialog->shareInfo->shareLink->token;
+        QCOMPARE(dialog->shareLinkAddress(*dialog->shareInfo->shareLink), server->baseUrl() + "/dashboard/" + firstToken);
+
+        // A freshly opened dialog knows only that a password is set; saving keeps it.
+        delete dialog;
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        settle();
+        QVERIFY(dialog->requiresPassword);
+        QVERIFY(dialog->linkPassword.isEmpty());
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("1 Day"));
+        QCOMPARE(dialog->linkPermission, SharePermission::edit);
+        dialog->linkPermission = SharePermission::view;
+        dialog->saveLinkChanges();
+        QVERIFY(dialog->isUpdatingLinkPermission);
+        settle();
+        QVERIFY(!lastBody().contains("password"));
+        QCOMPARE(store->links.value(fileId).password, std::optional<QString>("Secret-12"));
+        QCOMPARE(store->links.value(fileId).permission, QStringLiteral("view"));
+        QVERIFY(dialog->requiresPassword);
+
+        // Switching the password and the expiry off removes both.
+        dialog->requiresPassword = false;
+        dialog->showExpiryPicker = false;
+        dialog->saveLinkChanges();
+        settle();
+        QVERIFY(lastBody().value("password").isNull() && lastBody().contains("password"));
+        QVERIFY(lastBody().value("expiresAt").isNull() && lastBody().contains("expiresAt"));
+        QCOMPARE(lastBody().value("revoke"), QJsonValue(false));
+        QVERIFY(!dialog->shareInfo->shareLink->hasPassword);
+        QVERIFY(!dialog->selectedExpiryPreset);
+
+        dialog->resetLink();
+        settle();
+        QVERIFY(dialog->shareInfo->shareLink->token != firstToken);
+
+        dialog->disableLink();
+        settle();
+        QVERIFY(!dialog->shareInfo->shareLink);
+        QVERIFY(!store->links.contains(fileId));
+        QCOMPARE(dialog->linkPermission, SharePermission::view);
+
+        // Saving without a link does nothing at all.
+        const auto before = server->received().size();
+        dialog->saveLinkChanges();
+        QVERIFY(!dialog->isUpdatingLinkPermission);
+        QCOMPARE(server->received().size(), before);
+    }
+
+    void people()
+    {
+        dialog->emailInput = " ann@example.org, BOB@Example.org ,, not-an-address, ann@example.org";
+        dialog->addEmailTokens();
+        QCOMPARE(dialog->emailTokens, (QStringList{"ann@example.org", "BOB@Example.org"}));
+        QVERIFY(dialog->emailInput.isEmpty());
+        dialog->emailInput = "nobody";
+        dialog->addEmailTokens();
+        QCOMPARE(dialog->emailInput, QStringLiteral("nobody"));
+        dialog->emailPermissions["BOB@Example.org"] = SharePermission::edit;
+
+        server->setOverride("/api/files/" + fileId + "/access", 403, "{}");
+        dialog->sendInvitations();
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("You don't have permission to perform this action"));
+        QCOMPARE(dialog->emailTokens.size(), 2);
+        server->clearOverrides();
+
+        dialog->sendInvitations();
+        QTRY_VERIFY(dialog->emailTokens.isEmpty());
+        settle();
+        QVERIFY(!dialog->errorMessage);
+        QCOMPARE(dialog->emailInput, QStringLiteral("nobody"));
+        QCOMPARE(dialog->shareInfo->sharedUsers.size(), 2);
+        QCOMPARE(dialog->shareInfo->sharedUsers.at(1).permission, SharePermission::edit);
+
+        const QString ann = dialog->shareInfo->sharedUsers.at(0).id;
+        dialog->changeUserPermission(ann, SharePermission::edit);
+        QVERIFY(dialog->isUpdatingUserPermission.value(ann));
+        QTRY_VERIFY(!dialog->isUpdatingUserPermission.value(ann));
+        settle();
+        QVERIFY(dialog->isUpdatingUserPermission.contains(ann));
+        QCOMPARE(dialog->shareInfo->sharedUsers.at(0).permission, SharePermission::edit);
+
+        dialog->removeCollaborator(ann);
+        QCOMPARE(dialog->removingUserAccessId, ann);
+        QTRY_COMPARE(dialog->shareInfo->sharedUsers.size(), 1);
+        QVERIFY(!dialog->removingUserAccessId);
+    }
+
+    void errorsAreShownVerbatim()
+    {
+        server->setOverride(sharePath(), 500, "oops");
+        dialog->loadShareInfo(true);
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("Server error: 500"));
+        QVERIFY(dialog->shareInfo); // the earlier state stays
+        server->clearOverrides();
+        dialog->sendInvitations(); // nothing collected: nothing happens, the error stays
+        QCOMPARE(dialog->errorMessage, QStringLiteral("Server error: 500"));
+    }
+
+    void createAfterAFailedFirstLoad()
+    {
+        delete dialog;
+        server->setOverride(sharePath(), 404, "{}");
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("File not found"));
+        QVERIFY(!dialog->shareInfo);
+        server->clearOverrides();
+        dialog->createLink();
+        settle();
+        QCOMPARE(dialog->shareInfo->fileId, fileId);
+        QVERIFY(dialog->shareInfo->shareLink);
+        QVERIFY(!dialog->shareInfo->shareLink->hasPassword);
+    }
+
+    void closingDuringASlowRequest()
+    {
+        server->setDelay(sharePath(), 400);
+        dialog->createLink();
+        QTRY_COMPARE(store->requestCount("POST", sharePath()), 1);
+        dialog->close();
+        delete dialog;
+        QTest::qWait(700); // the answer arrives for a dialog that is gone
+        QVERIFY(store->links.contains(fileId));
+    }
+
+    void expiryPresets_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("3599") << 3599 << "1 Hour";
+        QTest::newRow("3899") << 3899 << "1 Hour";
+        QTest::newRow("3900") << 3901 << "Custom";
+        QTest::newRow("one day") << 86400 << "1 Day";
+        QTest::newRow("a week") << 604800 << "7 Days";
+        QTest::newRow("past") << -3600 << "Custom";
+    }
+    void expiryPresets()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, label);
+        QCOMPARE(FileSharingDialog::expiryPresetLabel(QDateTime::currentDateTimeUtc().addSecs(seconds)), label);
+        QVERIFY(!FileSharingDialog::expiryPresetLabel(std::nullopt));
+    }
+
+    void generatedPasswords()
+    {
+        const QString password = FileSharingDialog::generateLinkPassword();
+        QCOMPARE(password.size(), 12);
+        QVERIFY(FileSharingDialog::generateLinkPassword() != password);
+    }
+};
+
+QTEST_MAIN(TestShareDialog)
+#include "tst_sharedialog.moc"

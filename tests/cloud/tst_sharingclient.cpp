@@ -1,0 +1,257 @@
+// The sharing records' JSON form and the sharing client against a fake account server.
+
+#include "cloud/FileSharingManager.h"
+#include "fakes/FakeFileStore.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <QDeadlineTimer>
+
+namespace {
+
+QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+template <typename T>
+SharingResult<T> await(std::function<void(typename FileSharingManager::Done<T>)> start)
+{
+    std::optional<SharingResult<T>> result;
+    start([&](const SharingResult<T> &r) { result = r; });
+    QDeadlineTimer deadline(10000);
+    while (!result && !deadline.hasExpired())
+        QTest::qWait(5);
+    return result.value_or(SharingResult<T>{std::nullopt, SharingError(SharingError::Case::unknown)});
+}
+
+} // namespace
+
+class TestSharingClient : public QObject
+{
+    Q_OBJECT
+private:
+    FakeHttpServer *server = nullptr;
+    FakeFileStore *store = nullptr;
+    FileSharingManager *client = nullptr;
+    QString fileId;
+    bool signedIn = true;
+
+private slots:
+    void init()
+    {
+        server = new FakeHttpServer;
+        QVERIFY(server->start());
+        store = new FakeFileStore(server);
+        store->acceptedTokens = {QStringLiteral("token-1")};
+        fileId = store->addFile(QStringLiteral("Flow"), QStringLiteral("sequenceDiagram"));
+        signedIn = true;
+        client = new FileSharingManager(server->baseUrl(), [this](TokenReply reply) {
+            if (signedIn)
+                reply(QStringLiteral("token-1"), QString());
+            else
+                reply(std::nullopt, QStringLiteral("User is not authenticated"));
+        });
+    }
+    void cleanup()
+    {
+        delete client;
+        delete server;
+    }
+
+    void shareStateDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<bool>("hasLink");
+        QTest::addColumn<QString>("errorPath");
+        QTest::newRow("no link key") << QByteArray(R"({"fileId":"f","sharedUsers":[]})") << true << false << QString();
+        QTest::newRow("link null") << QByteArray(R"({"fileId":"f","shareLink":null,"sharedUsers":[]})") << true << false << QString();
+        QTest::newRow("link with fraction and offset")
+            << QByteArray(R"({"fileId":"f","shareLink":{"token":"t","permission":"edit","hasPassword":true,"expiresAt":"2025-01-31T10:30:00.250+01:00"},"sharedUsers":[]})")
+            << true << true << QString();
+        QTest::newRow("no sharedUsers") << QByteArray(R"({"fileId":"f"})") << false << false << QStringLiteral("sharedUsers");
+        QTest::newRow("sharedUsers null") << QByteArray(R"({"fileId":"f","sharedUsers":null})") << false << false << QStringLiteral("sharedUsers");
+        QTest::newRow("capitalised permission")
+            << QByteArray(R"({"fileId":"f","shareLink":{"token":"t","permission":"View","hasPassword":false},"sharedUsers":[]})")
+            << false << false << QStringLiteral("shareLink.permission");
+        QTest::newRow("other permission word")
+            << QByteArray(R"({"fileId":"f","shareLink":{"token":"t","permission":"owner","hasPassword":false},"sharedUsers":[]})")
+            << false << false << QStringLiteral("shareLink.permission");
+        QTest::newRow("date without zone")
+            << QByteArray(R"({"fileId":"f","shareLink":{"token":"t","permission":"view","hasPassword":false,"expiresAt":"2025-01-31T09:30:00"},"sharedUsers":[]})")
+            << false << false << QStringLiteral("shareLink.expiresAt");
+        QTest::newRow("hasPassword as text")
+            << QByteArray(R"({"fileId":"f","shareLink":{"token":"t","permission":"view","hasPassword":"no"},"sharedUsers":[]})")
+            << false << false << QStringLiteral("shareLink.hasPassword");
+        QTest::newRow("access without userId") << QByteArray(R"({"fileId":"f","sharedUsers":[{"id":"a","email":"x@y","permission":"view"}]})") << true << false << QString();
+        QTest::newRow("access userId null") << QByteArray(R"({"fileId":"f","sharedUsers":[{"id":"a","userId":null,"email":"x@y","permission":"view"}]})") << true << false << QString();
+        QTest::newRow("access without id") << QByteArray(R"({"fileId":"f","sharedUsers":[{"email":"x@y","permission":"view"}]})") << false << false << QStringLiteral("sharedUsers[0].id");
+    }
+    void shareStateDecoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        QFETCH(bool, hasLink);
+        QFETCH(QString, errorPath);
+        DecodingError error;
+        const auto info = FileShareInfo::fromJson(QJsonDocument::fromJson(json).object(), &error);
+        QCOMPARE(info.has_value(), decodes);
+        if (!decodes) {
+            QCOMPARE(error.keyPath, errorPath);
+            return;
+        }
+        QCOMPARE(info->shareLink.has_value(), hasLink);
+        if (hasLink)
+            QCOMPARE(info->shareLink->expiresAt, QDateTime(QDate(2025, 1, 31), QTime(9, 30, 0, 250), Qt::UTC));
+        for (const FileAccess &access : info->sharedUsers)
+            QVERIFY(!access.userId);
+    }
+
+    void requestBodies()
+    {
+        // Dates go out in UTC, whole seconds, with a Z.
+        const QDateTime when(QDate(2025, 1, 31), QTime(10, 30, 0, 999), QTimeZone(3600));
+        QCOMPARE(isoDateText(when), QStringLiteral("2025-01-31T09:30:00Z"));
+
+        QCOMPARE((CreateShareLinkRequest{SharePermission::view, std::nullopt, std::nullopt}.toJson()), parse(R"({"permission":"view"})"));
+        QCOMPARE((CreateShareLinkRequest{SharePermission::edit, QStringLiteral("pw"), when}.toJson()),
+                 parse(R"({"permission":"edit","password":"pw","expiresAt":"2025-01-31T09:30:00Z"})"));
+
+        UpdateShareLinkRequest update{SharePermission::view, std::nullopt, std::nullopt, false, true, true};
+        QCOMPARE(update.toJson(), parse(R"({"permission":"view","password":null,"expiresAt":null,"revoke":false})"));
+        update = {std::nullopt, QStringLiteral("pw"), when, std::nullopt, false, false};
+        QCOMPARE(update.toJson(), QJsonObject());
+
+        QCOMPARE(ShareWithUsersRequest{}.toJson(), parse(R"({"users":[]})"));
+        QCOMPARE((UpdateAccessRequest{QStringLiteral("a1"), SharePermission::edit}.toJson()), parse(R"({"accessId":"a1","permission":"edit"})"));
+        QCOMPARE(allSharePermissions(), (QList<SharePermission>{SharePermission::view, SharePermission::edit}));
+        QVERIFY(!sharePermissionFromRaw(QString()));
+    }
+
+    void statusTable_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401") << 401 << QStringLiteral("You must be signed in to share files");
+        QTest::newRow("403") << 403 << QStringLiteral("You don't have permission to perform this action");
+        QTest::newRow("404") << 404 << QStringLiteral("File not found");
+        QTest::newRow("201") << 201 << QStringLiteral("Server error: 201");
+        QTest::newRow("204") << 204 << QStringLiteral("Server error: 204");
+        QTest::newRow("500") << 500 << QStringLiteral("Server error: 500");
+    }
+    void statusTable()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setOverride(path, status, status == 204 ? QByteArray() : QByteArray(R"({"fileId":"x","sharedUsers":[]})"));
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(!info.ok());
+        QCOMPARE(info.error->localizedDescription(), message);
+        const auto removed = await<bool>([&](auto done) { client->deleteShareLink(fileId, nullptr, done); });
+        QCOMPARE(removed.error->localizedDescription(), message);
+    }
+
+    void malformedAnswerIsADecodingError()
+    {
+        server->setOverride(QStringLiteral("/api/files/") + fileId + QStringLiteral("/share"), 200, R"({"fileId":"x"})");
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->kind(), SharingError::Case::passedOn);
+        QVERIFY(info.error->localizedDescription().contains(QLatin1String("sharedUsers")));
+    }
+
+    void notSignedInSendsNothing()
+    {
+        signedIn = false;
+        // Even an identifier that makes no valid address fails for the sign-in first.
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(QStringLiteral("a b%"), nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("You must be signed in to share files"));
+        const auto people = await<QList<FileAccess>>([&](auto done) { client->shareWithUsers(fileId, {}, nullptr, done); });
+        QCOMPARE(people.error->kind(), SharingError::Case::notAuthenticated);
+        QVERIFY(server->received().isEmpty());
+    }
+
+    void everyOperationAgainstTheServer()
+    {
+        const QString share = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        const QString access = QStringLiteral("/api/files/") + fileId + QStringLiteral("/access");
+
+        auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(info.ok());
+        QVERIFY(!info.value->shareLink);
+        QCOMPARE(server->received().last().contentType, QByteArray("application/json"));
+        QVERIFY(server->received().last().body.isEmpty());
+        QCOMPARE(server->received().last().authorization, QByteArray("Bearer token-1"));
+
+        const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(1);
+        auto link = await<ShareLinkResponse>([&](auto done) {
+            client->createShareLink(fileId, SharePermission::edit, QStringLiteral("s3cret"), expiry, nullptr, done);
+        });
+        QVERIFY(link.ok());
+        QVERIFY(link.value->hasPassword);
+        QCOMPARE(link.value->permission, SharePermission::edit);
+        QCOMPARE(link.value->expiresAt->toSecsSinceEpoch(), expiry.toSecsSinceEpoch());
+
+        // Leaving the password out keeps it; null clears it.
+        link = await<ShareLinkResponse>([&](auto done) {
+            client->updateShareLink(fileId, {SharePermission::view, std::nullopt, std::nullopt, false, true, false}, nullptr, done);
+        });
+        QVERIFY(link.value->hasPassword);
+        QVERIFY(!link.value->expiresAt);
+        link = await<ShareLinkResponse>([&](auto done) {
+            client->updateShareLink(fileId, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, true}, nullptr, done);
+        });
+        QVERIFY(!link.value->hasPassword);
+
+        auto invited = await<QList<FileAccess>>([&](auto done) {
+            client->shareWithUsers(fileId, {{QStringLiteral("ann@example.org"), SharePermission::view},
+                                            {QStringLiteral("bob@example.org"), SharePermission::edit}}, nullptr, done);
+        });
+        QCOMPARE(invited.value->size(), 2);
+        QCOMPARE(invited.value->at(1).email, QStringLiteral("bob@example.org"));
+        const QString annId = invited.value->at(0).id;
+
+        const auto changed = await<FileAccess>([&](auto done) {
+            client->updateUserAccess(fileId, annId, SharePermission::edit, nullptr, done);
+        });
+        QCOMPARE(changed.value->permission, SharePermission::edit);
+
+        QVERIFY(await<bool>([&](auto done) { client->removeUserAccess(fileId, annId, nullptr, done); }).ok());
+        const auto removal = server->received().last();
+        QCOMPARE(removal.method, QByteArray("DELETE"));
+        QCOMPARE(removal.path, access);
+        QCOMPARE(removal.query.queryItemValue(QStringLiteral("accessId")), annId);
+        QVERIFY(removal.contentType.isEmpty());
+        QVERIFY(removal.body.isEmpty());
+
+        QVERIFY(await<bool>([&](auto done) { client->deleteShareLink(fileId, nullptr, done); }).ok());
+        QVERIFY(server->received().last().contentType.isEmpty());
+        info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(!info.value->shareLink);
+        QCOMPARE(info.value->sharedUsers.size(), 1);
+        QCOMPARE(store->requestCount("GET", share), 2);
+    }
+
+    void emptyIdentifierIsSentUnchanged()
+    {
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(QString(), nullptr, done); });
+        QCOMPARE(info.error->kind(), SharingError::Case::fileNotFound);
+        QCOMPARE(server->received().last().path, QStringLiteral("/api/files//share"));
+    }
+
+    void answerForAGoneReceiverIsDropped()
+    {
+        const QString share = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setDelay(share, 300);
+        auto *receiver = new QObject;
+        bool answered = false;
+        client->getShareInfo(fileId, receiver, [&](const SharingResult<FileShareInfo> &) { answered = true; });
+        QTRY_COMPARE(store->requestCount("GET", share), 1);
+        delete receiver;
+        QTest::qWait(600);
+        QVERIFY(!answered);
+    }
+};
+
+QTEST_MAIN(TestSharingClient)
+#include "tst_sharingclient.moc"

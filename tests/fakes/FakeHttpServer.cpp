@@ -1,0 +1,162 @@
+#include "fakes/FakeHttpServer.h"
+
+#include <QPointer>
+
+#include <QHostAddress>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+FakeHttpServer::Answer FakeHttpServer::Answer::json(const QJsonObject &object, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return answer;
+}
+
+FakeHttpServer::Answer FakeHttpServer::Answer::redirect(const QString &location)
+{
+    Answer answer;
+    answer.status = 302;
+    answer.contentType = "text/plain";
+    answer.headers.append({"Location", location.toUtf8()});
+    return answer;
+}
+
+FakeHttpServer::FakeHttpServer(QObject *parent) : QAbstractHttpServer(parent) {}
+
+bool FakeHttpServer::start()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+    return m_port != 0;
+}
+
+QString FakeHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port);
+}
+
+void FakeHttpServer::on(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_handlers.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(handler));
+}
+
+void FakeHttpServer::setOverride(const QString &path, int status, const QByteArray &body)
+{
+    m_overrides.insert(path, {status, body});
+}
+
+void FakeHttpServer::clearOverrides()
+{
+    m_overrides.clear();
+    m_delays.clear();
+}
+
+void FakeHttpServer::setDelay(const QString &path, int milliseconds)
+{
+    m_delays.insert(path, milliseconds);
+}
+
+QList<FakeHttpServer::Received> FakeHttpServer::receivedAt(const QString &path) const
+{
+    QList<Received> found;
+    for (const Received &item : m_received)
+        if (item.path == path)
+            found << item;
+    return found;
+}
+
+QString FakeHttpServer::secretText(const QString &kind)
+{
+    QByteArray data(18, Qt::Uninitialized);
+    QRandomGenerator::global()->generate(data.begin(), data.end());
+    return QStringLiteral("secret") + kind
+           + QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                 .remove(QLatin1Char('-'))
+                 .remove(QLatin1Char('_'));
+}
+
+QString FakeHttpServer::makeJWT(const QJsonObject &claims)
+{
+    const auto part = [](const QByteArray &bytes) {
+        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return QString::fromLatin1(part(R"({"alg":"none","typ":"JWT"})") + '.'
+                               + part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + '.')
+           + secretText(QStringLiteral("sig"));
+}
+
+QUrlQuery FakeHttpServer::formOf(const QByteArray &body)
+{
+    QUrlQuery query;
+    for (const QByteArray &pair : body.split('&')) {
+        const int equals = pair.indexOf('=');
+        if (equals < 0)
+            continue;
+        query.addQueryItem(QUrl::fromPercentEncoding(pair.left(equals)),
+                           QUrl::fromPercentEncoding(pair.mid(equals + 1)));
+    }
+    return query;
+}
+
+bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QString path = request.url().path();
+    QByteArray method;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: method = "GET"; break;
+    case QHttpServerRequest::Method::Post: method = "POST"; break;
+    case QHttpServerRequest::Method::Put: method = "PUT"; break;
+    case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
+    default: method = "OTHER"; break;
+    }
+    Received received;
+    received.method = method;
+    received.path = path;
+    received.query = request.query();
+    received.body = request.body();
+    received.authorization = request.value("Authorization");
+    received.contentType = request.value("Content-Type");
+    m_received << received;
+
+    Answer answer;
+    if (m_overrides.contains(path)) {
+        answer.status = m_overrides.value(path).first;
+        answer.body = m_overrides.value(path).second;
+    } else if (const auto handler = m_handlers.value(QString::fromLatin1(method) + QLatin1Char(' ') + path)) {
+        answer = handler(request);
+    } else if (m_fallback) {
+        answer = m_fallback(method, request);
+    } else {
+        answer = Answer::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+    }
+
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    m_maxInFlight = qMax(m_maxInFlight, ++m_inFlight);
+    QPointer<FakeHttpServer> self(this);
+    auto send = [responder, answer, self]() {
+        if (self)
+            --self->m_inFlight;
+        responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
+        responder->writeHeader("Content-Type", answer.contentType);
+        responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+        for (const auto &header : answer.headers)
+            responder->writeHeader(header.first, header.second);
+        responder->writeBody(answer.body);
+    };
+    const int delay = m_delays.value(path);
+    if (delay > 0)
+        QTimer::singleShot(delay, this, send);
+    else
+        send();
+    return true;
+}
+
+void FakeHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

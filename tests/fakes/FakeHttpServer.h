@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHttpServerRequest>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <functional>
+
+// A small HTTP server on 127.0.0.1 (ephemeral port) for tests: handlers by method and path,
+// answers that can be held back for a while, and a record of what was asked.
+class FakeHttpServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers;
+
+        static Answer json(const QJsonObject &object, int status = 200);
+        static Answer redirect(const QString &location);
+    };
+    struct Received
+    {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QByteArray body;
+        QByteArray authorization;
+        QByteArray contentType;
+    };
+    using Handler = std::function<Answer(const QHttpServerRequest &)>;
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 with a port of the system's choosing.
+    bool start();
+    QString baseUrl() const;
+
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    // Answers every request that no handler of its own method and path takes.
+    using Fallback = std::function<Answer(const QByteArray &method, const QHttpServerRequest &)>;
+    void setFallback(Fallback fallback) { m_fallback = std::move(fallback); }
+    // Replaces the answer of a path until cleared (status and JSON body, as a broken server).
+    void setOverride(const QString &path, int status, const QByteArray &body);
+    void clearOverrides();
+    // Holds back the answers of a path for that long.
+    void setDelay(const QString &path, int milliseconds);
+
+    QList<Received> received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+    // The most answers held back at one time (requests received but not answered yet).
+    int maxInFlight() const { return m_maxInFlight; }
+    void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
+    QList<Received> receivedAt(const QString &path) const;
+    // Every secret value this server handed out or was handed (codes, tokens, verifiers).
+    QStringList secrets() const { return m_secrets; }
+    void addSecret(const QString &value) { m_secrets << value; }
+
+    // A random text for codes and tokens, marked so a leak is easy to find.
+    static QString secretText(const QString &kind);
+    // A three-part token with the claims as payload.
+    static QString makeJWT(const QJsonObject &claims);
+    static QUrlQuery formOf(const QByteArray &body);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    QHash<QString, Handler> m_handlers;
+    Fallback m_fallback;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
+    QHash<QString, QPair<int, QByteArray>> m_overrides;
+    QHash<QString, int> m_delays;
+    QList<Received> m_received;
+    QStringList m_secrets;
+    quint16 m_port = 0;
+};

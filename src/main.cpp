@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DeploymentSettings.h"
+#include "accounts/AuthManager.h"
 #include "assistant/AssistantWindow.h"
 
 namespace {
@@ -88,7 +89,14 @@ int main(int argc, char *argv[])
             const QString address = argument.contains(QLatin1Char('='))
                                         ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)
                                         : QString::fromUtf8(Deployment::assistantPageUrl);
-            assistant = std::make_unique<AssistantWindow>(address);
+            AssistantServices services;
+            services.signedInUser = []() -> std::optional<SignedInUser> {
+                const AuthManager *auth = AuthManager::shared();
+                if (!auth->isAuthenticated() || !auth->currentUser())
+                    return std::nullopt;
+                return SignedInUser{auth->currentUser()->id, auth->currentUser()->email};
+            };
+            assistant = std::make_unique<AssistantWindow>(address, services);
             assistant->showBeside(app.mainWindow());
         }
     }

@@ -76,8 +76,9 @@ public:
     void publishVirtualFolders();
     // Every path of the folder tree in tree order.
     QStringList allVirtualFolderFilePaths() const;
-    // Removes a folder with everything in it from the sidebar; a file of it that is listed
-    // nowhere else any more loses its recovery copy; the current file inside it stops being current.
+    // Removes a folder with everything in it from the sidebar; a file of it without unsaved edits
+    // that is listed nowhere else any more loses its recovery copy; the current file inside it
+    // stops being current after its recovery copy was written.
     void removeVirtualFolder(const QUuid &folderId);
     // Copies `recentFiles` into the recent files manager and stores it.
     void saveRecentFiles();
@@ -139,8 +140,6 @@ public:
     // The latest editor text of a file, as the editor page reported it with its last edit.
     std::optional<QString> latestEditorText(const QString &path) const;
 
-    // Every file path of the virtual folder tree, in tree order (duplicates possible).
-    QStringList allVirtualFolderFilePaths() const;
     // Renames a file in its folder, keeping its extension. Everything kept for the file follows
     // it: its place in the recent files and the folder tree, its bookmark, current-file status,
     // modified mark, pending change, stored texts and recovery copy. A failure (a file of that

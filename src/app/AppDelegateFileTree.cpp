@@ -14,28 +14,6 @@
 
 namespace {
 
-void collectFiles(const QList<FileTreeItem> &items, QStringList *paths)
-{
-    for (const FileTreeItem &item : items) {
-        if (item.isFile())
-            paths->append(item.path());
-        else
-            collectFiles(item.folderRef().children, paths);
-    }
-}
-
-} // namespace
-
-QStringList AppDelegate::allVirtualFolderFilePaths() const
-{
-    QStringList paths;
-    for (const VirtualFolder &folder : m_virtualFolders)
-        collectFiles(folder.children, &paths);
-    return paths;
-}
-
-namespace {
-
 bool replaceInTree(QList<FileTreeItem> &items, const QString &from, const QString &to)
 {
     bool replaced = false;

@@ -47,14 +47,18 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
         [self]() {
             if (!self)
                 return;
+            // The file stops being current: its unsaved text is kept in its recovery copy first.
+            self->writeRecoveryCopyNow();
             self->setCurrentFilePath(std::nullopt);
             if (WebView *editor = self->sidebarWebView())
                 editor->evaluateJavaScript(QStringLiteral("if (window.codeEditor) { window.codeEditor.setValue(''); }"));
         });
-    // Unsaved edits stay while the file is still listed in another folder or in the recent files.
+    // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, so opening
+    // it again brings them back. Others lose their leftovers once listed nowhere any more.
     const QStringList remaining = m_virtualFolderManager->allFilePaths();
+    const QSet<QString> modified = modifiedFiles();
     for (const QString &path : std::as_const(inside)) {
-        if (remaining.contains(path) || m_recentFiles.contains(path))
+        if (remaining.contains(path) || m_recentFiles.contains(path) || modified.contains(path))
             continue;
         m_fileModificationTracker->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);

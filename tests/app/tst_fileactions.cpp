@@ -156,7 +156,7 @@ private slots:
         QVERIFY(m_delegate->recentFiles().isEmpty());
         QVERIFY(m_delegate->virtualFolders().isEmpty());
         AppDelegate reloaded;
-        reloaded.virtualFolderManager()->loadVirtualFolders({});
+        reloaded.virtualFolderManager()->loadVirtualFolders();
         QVERIFY(reloaded.virtualFolderManager()->virtualFolders.isEmpty() || describe(reloaded.virtualFolderManager()->virtualFolders.first().children).isEmpty());
     }
 
@@ -198,7 +198,7 @@ private slots:
 
         // Stored: a new start shows the same tree.
         AppDelegate reloaded;
-        reloaded.virtualFolderManager()->loadVirtualFolders({});
+        reloaded.virtualFolderManager()->loadVirtualFolders();
         QVERIFY(topFolder(reloaded.virtualFolderManager()->virtualFolders, QStringLiteral("Diagrams")));
 
         // Nothing to import: no folder.

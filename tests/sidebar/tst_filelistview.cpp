@@ -405,6 +405,25 @@ private slots:
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(a));
     }
 
+    void removingAFolderKeepsUnsavedEdits()
+    {
+        const QString edited = make(QStringLiteral("edited.msd"));
+        const QString clean = make(QStringLiteral("clean.msd"));
+        VirtualFolder gone = folder(QStringLiteral("Gone"), {file(edited), file(clean)});
+        setTree({gone});
+        delegate->setRecentFiles({});
+        delegate->markFileModified(edited);
+        QTRY_VERIFY(delegate->modifiedFiles().contains(edited));
+        RecoveryFileManager::saveRecoveryVersion(edited, QStringLiteral("unsaved edits"));
+        RecoveryFileManager::saveRecoveryVersion(clean, QStringLiteral("left over"));
+        delegate->removeVirtualFolder(gone.id);
+        QVERIFY(delegate->allVirtualFolderFilePaths().isEmpty());
+        // The unsaved edits stay for the next time the file is opened; the leftover goes.
+        QVERIFY(delegate->modifiedFiles().contains(edited));
+        QVERIFY(QFile::exists(*RecoveryFileManager::getRecoveryFileURL(edited)));
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(clean));
+    }
+
     void rowSaveWritesThatRowsOwnText()
     {
         const QString current = make(QStringLiteral("current.msd"), "current on disk");

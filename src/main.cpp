@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/OrvintaApp.h"
 #include "app/SingleInstance.h"
 #include "platform/WebEngineSetup.h"

@@ -1,6 +1,6 @@
 #include "accounts/AppleSignInController.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "accounts/AppleSignInController.h"
 
 #include "accounts/JWTClaims.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 

@@ -5,8 +5,8 @@
 
 #include "accounts/AppleSignInController.h"
 
-#include "app/ConsoleLog.h"
-#include "app/SafeLog.h"
+#include "platform/ConsoleLog.h"
+#include "platform/SafeLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 

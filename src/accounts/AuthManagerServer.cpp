@@ -5,7 +5,7 @@
 
 #include "accounts/AppleSignInController.h"
 #include "accounts/JWTClaims.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
 #include <QJsonDocument>

@@ -5,8 +5,8 @@
 #include "accounts/JWTClaims.h"
 #include "accounts/OAuthAuthorizationState.h"
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
-#include "app/SafeLog.h"
+#include "platform/ConsoleLog.h"
+#include "platform/SafeLog.h"
 
 #include <QUrlQuery>
 

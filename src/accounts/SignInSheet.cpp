@@ -2,7 +2,7 @@
 
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

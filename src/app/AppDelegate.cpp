@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "accounts/DeepLinkManager.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/FileMenuActionsManager.h"
 #include "app/MenuManager.h"
 #include "app/URLHandler.h"

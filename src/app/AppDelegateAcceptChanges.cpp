@@ -2,7 +2,7 @@
 // to the file.
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "webbridge/WebViewJavaScriptHelper.h"

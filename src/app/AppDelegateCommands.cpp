@@ -1,7 +1,7 @@
 // The delegate's commands of the File and Help menus and of the launcher menu.
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/DockMenu.h"
 #include "app/FileMenuActionsManager.h"
 #include "documents/FileOperationsManager.h"

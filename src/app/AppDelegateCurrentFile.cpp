@@ -2,7 +2,7 @@
 // document, the recovery copy written when a document is left, and messages in the window.
 #include "app/AppDelegate.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"

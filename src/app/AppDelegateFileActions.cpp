@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "cloud/CloudSyncManager.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"

@@ -1,7 +1,7 @@
 // The delegate's view of the virtual folder tree, and renaming a file listed in it.
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"

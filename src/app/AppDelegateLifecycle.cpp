@@ -4,7 +4,7 @@
 #include "documents/RecoveryFileManager.h"
 
 #include "app/AppState.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/MenuManager.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecentFilesManager.h"

@@ -1,7 +1,7 @@
 // The delegate's share of the sidebar: the published folder tree and the operations on it.
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/MenuManager.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"

@@ -1,6 +1,6 @@
 #include "app/DockMenu.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QFileInfo>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "app/FileMenuActionsManager.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/DiagramFolderScanner.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QDir>
 #include <QFile>

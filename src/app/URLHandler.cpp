@@ -1,7 +1,7 @@
 #include "app/URLHandler.h"
 
 #include "accounts/DeepLinkManager.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 URLHandler::URLHandler(QObject *parent) : QObject(parent) {}
 

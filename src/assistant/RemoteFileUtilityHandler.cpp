@@ -1,7 +1,7 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "assistant/AssistantSaveSequence.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/KnownFiles.h"

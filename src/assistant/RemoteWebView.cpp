@@ -1,7 +1,7 @@
 #include "assistant/RemoteWebView.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "assistant/AssistantPageScripts.h"
 #include "webbridge/PageScripts.h"
 

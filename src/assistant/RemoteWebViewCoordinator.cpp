@@ -1,7 +1,7 @@
 #include "assistant/RemoteWebView.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "assistant/AssistantSaveSequence.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"

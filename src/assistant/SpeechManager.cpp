@@ -1,7 +1,7 @@
 #include "assistant/SpeechManager.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechRecognizer.h"
 

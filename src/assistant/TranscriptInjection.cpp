@@ -1,6 +1,6 @@
 #include "assistant/TranscriptInjection.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
 #include "webbridge/PageLiteral.h"
 

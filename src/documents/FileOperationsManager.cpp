@@ -1,6 +1,6 @@
 #include "documents/FileOperationsManager.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"

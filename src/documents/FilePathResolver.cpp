@@ -1,6 +1,6 @@
 #include "documents/FilePathResolver.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
 #include <QDir>

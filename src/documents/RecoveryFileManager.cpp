@@ -2,7 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
 #include <QDateTime>

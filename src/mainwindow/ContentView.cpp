@@ -5,7 +5,7 @@
 #include "accounts/UserAccountToolbarButton.h"
 #include "accounts/UserAccountView.h"
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/MenuManager.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"

@@ -1,6 +1,6 @@
 #include "platform/Preferences.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/WebEngineSetup.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

@@ -5,7 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "app/FileMenuActionsManager.h"
 #include "cloud/CloudSyncManager.h"
 #include "documents/FileModificationTracker.h"

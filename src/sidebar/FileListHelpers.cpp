@@ -1,7 +1,7 @@
 #include "sidebar/FileListHelpers.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FilePathResolver.h"
 #include "documents/OpenPanelHelper.h"
 

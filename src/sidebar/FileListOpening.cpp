@@ -4,7 +4,7 @@
 #include "sidebar/FileListView.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/RecentFilesManager.h"
 #include "sidebar/FileListHelpers.h"
 #include "sidebar/VirtualFolderManager.h"

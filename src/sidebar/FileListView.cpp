@@ -1,7 +1,7 @@
 #include "sidebar/FileListView.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListRowDelegate.h"

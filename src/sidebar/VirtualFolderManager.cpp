@@ -1,6 +1,6 @@
 #include "sidebar/VirtualFolderManager.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"

@@ -1,6 +1,6 @@
 #include "webbridge/AppSchemeHandler.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/ResourceLocator.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "webbridge/ChatRequestProxy.h"
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
 
 #include <QJsonDocument>

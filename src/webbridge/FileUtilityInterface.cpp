@@ -1,7 +1,7 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"

@@ -3,7 +3,7 @@
 #include "DeploymentSettings.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FilePathResolver.h"

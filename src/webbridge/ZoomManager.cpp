@@ -1,7 +1,7 @@
 #include "webbridge/ZoomManager.h"
 
 #include "app/AppDelegate.h"
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>

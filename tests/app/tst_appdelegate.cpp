@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
-#include "app/SafeLog.h"
+#include "platform/SafeLog.h"
 #include "platform/Preferences.h"
 #include "platform/WebEngineSetup.h"
 #include "sidebar/VirtualFolderManager.h"

@@ -1,6 +1,6 @@
 // The console line format and its numbering.
 
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/SafeLog.h"
+#include "platform/SafeLog.h"
 
 #include <QUrlQuery>
 

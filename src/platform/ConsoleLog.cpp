@@ -1,4 +1,4 @@
-#include "app/ConsoleLog.h"
+#include "platform/ConsoleLog.h"
 
 #include <QTime>
 #include <atomic>

@@ -320,7 +320,8 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
         return fail(sender, id, QStringLiteral("Could not create ") + name + QStringLiteral(": ") + file.errorString());
     }
     file.close();
-    // Becoming current adds the file to the recent files, so pages know it from now on.
+    // The new file joins the sidebar at root level, then becomes current.
+    m_delegate->addFileToSidebar(path);
     if (!m_delegate->openDocumentAtPath(path))
         return fail(sender, id, QStringLiteral("Failed to open ") + name);
     reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}}));

@@ -192,6 +192,7 @@ private slots:
         QVERIFY(QFileInfo(created).isFile());
         QCOMPARE(m_pages.delegate->currentFilePath().value_or(QString()), created);
         QVERIFY(m_pages.delegate->recentFiles().contains(created));
+        QVERIFY(m_pages.delegate->allVirtualFolderFilePaths().contains(created));
 
         writeFile(created, "keep me");
         r = ask(QStringLiteral("createNewFile('diagram', r)"));

@@ -110,6 +110,8 @@ public:
 
     void markFileModified(const QString &path);
     void markFileUnmodified(const QString &path);
+    // What a document calls to mark its file (un)modified here; safe to call after this is gone.
+    MSDDocument::ModifiedMarker documentModifiedMarker();
     void recordEditorContentChange(const QString &content, const QString &path);
     void clearContentStorage(const QString &path);
     // Writes back the before-texts of pending proposals; `done` learns how many files were

@@ -123,6 +123,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     showInDiagram(m_indexWebView, m_indexWebViewManager, shown.text);
 
     auto *document = new MSDDocument(this);
+    document->setModifiedMarker(documentModifiedMarker());
     document->setSidebarWebView(m_sidebarWebView);
     document->setFilePath(absolute);
     document->setContent(shown.text);
@@ -236,4 +237,16 @@ void AppDelegate::reportFailure(const QString &message)
 {
     consoleLog(QStringLiteral("❌ ") + message);
     emit noticeRequested(message, true);
+}
+
+MSDDocument::ModifiedMarker AppDelegate::documentModifiedMarker()
+{
+    return [self = QPointer<AppDelegate>(this)](const QString &path, bool modified) {
+        if (!self)
+            return;
+        if (modified)
+            self->markFileModified(path);
+        else
+            self->markFileUnmodified(path);
+    };
 }

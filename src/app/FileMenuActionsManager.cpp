@@ -2,11 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
-#include "documents/DiagramFolderScanner.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
+#include "sidebar/FolderImporter.h"
+#include "sidebar/FolderScanner.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QApplication>
@@ -34,24 +35,6 @@ void showFolderDialog(std::function<void(std::optional<QString>)> done)
         done(result == QDialog::Accepted && !chosen.isEmpty() ? std::optional(chosen.first()) : std::nullopt);
     });
     dialog->open();
-}
-
-// The folder named `name` directly inside `children`; created when missing.
-VirtualFolder &childFolder(QList<FileTreeItem> &children, const QString &name)
-{
-    for (FileTreeItem &item : children)
-        if (item.isFolder() && item.folderRef().name == name)
-            return item.folderRef();
-    children.append(FileTreeItem::folder(VirtualFolder{QUuid::createUuid(), name, {}, true}));
-    return children.last().folderRef();
-}
-
-bool holdsFile(const VirtualFolder &folder, const QString &path)
-{
-    for (const FileTreeItem &item : folder.children)
-        if (item.isFile() && item.path() == path)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -123,36 +106,20 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     const QString root = QFileInfo(folder).absoluteFilePath();
     // Its files stay reachable after a restart.
     FilePathResolver::shared().saveBookmark(root, root);
-    const DiagramFolderScanner::Result scanned = DiagramFolderScanner::scan(root, importMaximumDepth, importMaximumCount);
+    FolderScanner::Result scanned = FolderScanner::scanFolderForDiagramFiles(root, importMaximumDepth, importMaximumCount);
     if (scanned.files.isEmpty()) {
         consoleLog(QStringLiteral("📁 No diagram files to import in ") + root);
         return 0;
     }
+    // Only the folders on the way to an imported file become virtual folders.
+    scanned.directories.clear();
 
-    VirtualFolderManager *manager = delegate->virtualFolderManager();
-    const QString name = QFileInfo(root).fileName();
-    VirtualFolder *target = nullptr;
-    for (VirtualFolder &top : manager->virtualFolders)
-        if (top.name == name) {
-            target = &top;
-            break;
-        }
-    if (!target) {
-        manager->virtualFolders.append(VirtualFolder{QUuid::createUuid(), name, {}, true});
-        target = &manager->virtualFolders.last();
-    }
-    int placed = 0;
-    for (const DiagramFolderScanner::ScannedFile &file : scanned.files) {
-        VirtualFolder *into = target;
-        for (const QString &sub : file.relativeComponents.mid(0, file.relativeComponents.size() - 1))
-            into = &childFolder(into->children, sub);
-        if (!holdsFile(*into, file.path)) {
-            into->children.append(FileTreeItem::file(file.path));
-            ++placed;
-        }
-    }
-    manager->saveVirtualFolders();
-    delegate->setVirtualFolders(manager->virtualFolders);
+    FolderImporter importer(delegate);
+    const std::optional<QUuid> target = importer.topLevelFolder(QFileInfo(root).fileName());
+    if (!target)
+        return 0;
+    QStringList imported;
+    const int placed = importer.importScannedFiles(scanned, *target, imported);
     NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
     consoleLog(QStringLiteral("📁 Imported ") + QString::number(placed) + QStringLiteral(" files from ") + root);
     return placed;

@@ -1,6 +1,5 @@
 #include "documents/MSDDocument.h"
 
-#include "app/AppDelegate.h"
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/PageLiteral.h"
@@ -211,20 +210,11 @@ void MSDDocument::updateChangeCount(ChangeKind kind)
         m_changeCount = 0;
         break;
     }
-    if (!m_filePath || (kind != ChangeKind::Done && kind != ChangeKind::Cleared))
+    if (!m_filePath || !m_modifiedMarker || (kind != ChangeKind::Done && kind != ChangeKind::Cleared))
         return;
     const QString path = *m_filePath;
     QMetaObject::invokeMethod(
-        this,
-        [kind, path]() {
-            AppDelegate *delegate = AppDelegate::shared();
-            if (!delegate)
-                return;
-            if (kind == ChangeKind::Done)
-                delegate->markFileModified(path);
-            else
-                delegate->markFileUnmodified(path);
-        },
+        this, [marker = m_modifiedMarker, kind, path]() { marker(path, kind == ChangeKind::Done); },
         Qt::QueuedConnection);
 }
 

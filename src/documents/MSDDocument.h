@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // One diagram file opened as a document: its UTF-8 text kept in step with the editor page.
@@ -39,6 +40,11 @@ public:
 
     std::optional<QString> filePath() const { return m_filePath; }
     void setFilePath(const std::optional<QString> &path) { m_filePath = path; }
+
+    // Told, on the main thread, when an edit marks the file modified (true) or a save or clear
+    // marks it unmodified (false). Without one, the document keeps only its own change count.
+    using ModifiedMarker = std::function<void(const QString &path, bool modified)>;
+    void setModifiedMarker(ModifiedMarker marker) { m_modifiedMarker = std::move(marker); }
 
     // Types by their identifiers, and whether a file can be opened as a document.
     static QStringList readableTypes();
@@ -76,6 +82,7 @@ private:
     QString m_content;
     QPointer<WebView> m_sidebarWebView;
     std::optional<QString> m_filePath;
+    ModifiedMarker m_modifiedMarker;
     int m_changeCount = 0;
     bool m_observing = false;
 };

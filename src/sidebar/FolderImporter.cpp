@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 
 bool FolderImporter::comparePathDepth(const QString &a, const QString &b)
 {
@@ -59,46 +60,58 @@ std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
     return find();
 }
 
-void FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId,
-                                        QStringList &imported)
+int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported)
 {
     VirtualFolderManager *manager = m_delegate->virtualFolderManager();
-    QStringList directories(scan.directories.begin(), scan.directories.end());
-    // Parents before children; siblings in a stable order.
-    std::sort(directories.begin(), directories.end());
-    std::stable_sort(directories.begin(), directories.end(), &FolderImporter::comparePathDepth);
-
     QHash<QString, QUuid> folderMap{{QString(), topFolderId}};
-    for (const QString &path : std::as_const(directories)) {
-        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.isEmpty() || folderMap.contains(parts.join(QLatin1Char('/'))))
-            continue;
-        const QString name = parts.last();
-        const QString parentPath = parts.mid(0, parts.size() - 1).join(QLatin1Char('/'));
-        const auto parent = folderMap.constFind(parentPath);
-        if (parent == folderMap.constEnd())
-            continue;
+    // The folder of a "/"-joined directory path below the scanned folder, made (parents first)
+    // when missing; a folder of the same name is reused.
+    const std::function<std::optional<QUuid>(const QString &)> folderFor =
+        [&](const QString &path) -> std::optional<QUuid> {
+        if (const auto known = folderMap.constFind(path); known != folderMap.constEnd())
+            return *known;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const std::optional<QUuid> parent = folderFor(slash < 0 ? QString() : path.left(slash));
+        if (!parent)
+            return std::nullopt;
+        const QString name = path.mid(slash + 1);
         std::optional<QUuid> id = findChildFolderId(manager->virtualFolders, *parent, name);
         if (!id) {
             manager->createFolder(name, *parent);
             id = findChildFolderId(manager->virtualFolders, *parent, name);
         }
         if (id)
-            folderMap.insert(parts.join(QLatin1Char('/')), *id);
-    }
+            folderMap.insert(path, *id);
+        return id;
+    };
 
     QStringList recent = m_delegate->recentFiles();
     bool recentChanged = false;
+    int placed = 0;
     for (const FolderScanner::ScannedFile &file : scan.files) {
         const QString directory = file.relativePath.mid(0, file.relativePath.size() - 1).join(QLatin1Char('/'));
-        const QUuid target = folderMap.value(directory, topFolderId);
-        manager->moveFile(file.path, target, recent, [](const QString &) {}, [&recentChanged]() { recentChanged = true; });
+        const QUuid target = folderFor(directory).value_or(topFolderId);
+        manager->moveFile(
+            file.path, target, recent, [&placed](const QString &) { ++placed; },
+            [&recentChanged]() { recentChanged = true; });
         imported.append(file.path);
     }
+
+    QStringList directories(scan.directories.begin(), scan.directories.end());
+    // Parents before children; siblings in a stable order.
+    std::sort(directories.begin(), directories.end());
+    std::stable_sort(directories.begin(), directories.end(), &FolderImporter::comparePathDepth);
+    for (const QString &path : std::as_const(directories)) {
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            folderFor(parts.join(QLatin1Char('/')));
+    }
+
     if (recentChanged || recent != m_delegate->recentFiles()) {
         m_delegate->setRecentFiles(recent);
         m_delegate->saveRecentFiles();
     }
     // One publication for the whole import: the list is rebuilt once, not once per file.
     m_delegate->publishVirtualFolders();
+    return placed;
 }

@@ -24,9 +24,11 @@ public:
 
     // The top-level folder named `name`, made when there is none.
     std::optional<QUuid> topLevelFolder(const QString &name);
-    // Creates the folders and places the files under `topFolderId`; appends every placed file's
-    // path to `imported`, in scan order.
-    void importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported);
+    // Places the files under `topFolderId` in scan order, making the folders of their directories
+    // as they are needed, then makes the folders of the remaining (empty) directories. Appends
+    // every found file's path to `imported`, in scan order, and returns how many files were not
+    // in their folder before.
+    int importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported);
 
 private:
     AppDelegate *m_delegate;

@@ -1,7 +1,6 @@
 #include "sidebar/FolderScanner.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 bool FolderScanner::isDiagramFile(const QString &fileName)
@@ -29,16 +28,17 @@ struct Walk
 
     void visit(const QString &dirPath, const QStringList &components)
     {
-        QDirIterator it(dirPath, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        while (it.hasNext()) {
+        // In name order, a folder's files before its subfolders, so a limited scan takes the
+        // same files every time.
+        const QFileInfoList entries =
+            QDir(dirPath).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::DirsLast);
+        for (const QFileInfo &info : entries) {
             if (stopped)
                 return;
             if (cancel && cancel->load()) {
                 stopped = true;
                 return;
             }
-            it.next();
-            const QFileInfo info = it.fileInfo();
             const QString name = info.fileName();
             if (name.startsWith(QLatin1Char('.')))
                 continue;

@@ -7,7 +7,8 @@
 #include <atomic>
 
 // Finds the diagram files (".txt", ".msd", ".sequence") of a folder from disk, down to a
-// maximum depth and up to a maximum number of files. Touches no shared state, so it can run on a
+// maximum depth and up to a maximum number of files, in name order with a folder's files before
+// its subfolders. Touches no shared state, so it can run on a
 // worker thread.
 //
 // Symbolic links: a link whose target lies outside the scanned folder is passed over; a link

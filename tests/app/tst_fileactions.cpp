@@ -3,7 +3,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/FileMenuActionsManager.h"
-#include "documents/DiagramFolderScanner.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"

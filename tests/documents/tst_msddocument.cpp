@@ -56,6 +56,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("open.msd"));
         writeBytes(path, "A->B: ✓");
         MSDDocument document;
+        document.setModifiedMarker(m_delegate->documentModifiedMarker());
         document.setSidebarWebView(m_page.editor);
         recordCalls(m_page.editor, {QStringLiteral("setEditorContentForRegularFile")});
         int didChange = 0;
@@ -103,6 +104,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("follow.msd"));
         writeBytes(path, "start");
         MSDDocument document;
+        document.setModifiedMarker(m_delegate->documentModifiedMarker());
         document.setSidebarWebView(m_page.editor);
         QVERIFY(document.readFromFile(path));
         document.makeWindowControllers();

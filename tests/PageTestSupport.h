@@ -47,6 +47,18 @@ inline QVariant value(WebView *view, const QString &expression)
     return evaluate(view, expression).value;
 }
 
+// Polls a page expression until it is true, for up to `timeoutMs`.
+inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (value(view, condition).toBool())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 inline bool waitForLoad(WebView *view, int timeoutMs = 20000)
 {
     QSignalSpy spy(view, &QWebEngineView::loadFinished);

@@ -15,6 +15,7 @@
 
 using PageTest::evaluate;
 using PageTest::value;
+using PageTest::waitFor;
 
 namespace {
 
@@ -90,16 +91,6 @@ class TestCurrentFile : public QObject
         return false;
     }
 
-    static bool waitFor(WebView *view, const QString &condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            if (value(view, condition).toBool())
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
 
     void saveAndWait()
     {

@@ -27,6 +27,7 @@
 
 using PageTest::evaluate;
 using PageTest::value;
+using PageTest::waitFor;
 
 Q_DECLARE_METATYPE(AppLayout)
 
@@ -44,16 +45,6 @@ class TestMainWindow : public QObject
     WebView *editor() const { return m_delegate->sidebarWebView(); }
     WebView *diagram() const { return m_delegate->indexWebView(); }
 
-    static bool waitFor(WebView *view, const QString &condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            if (value(view, condition).toBool())
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
 
     QString file(const QString &relative, const QByteArray &bytes = "sequenceDiagram\n    A->>B: hi\n")
     {

@@ -19,6 +19,7 @@
 
 using PageTest::evaluate;
 using PageTest::value;
+using PageTest::waitFor;
 
 class TestSidebarOpening : public QObject
 {
@@ -95,16 +96,6 @@ class TestSidebarOpening : public QObject
                                .arg(jsonLiteral(text)));
     }
 
-    static bool waitFor(WebView *view, const QString &condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            if (value(view, condition).toBool())
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
 
     void putInSidebar(const QStringList &paths)
     {

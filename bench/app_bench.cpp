@@ -3,6 +3,7 @@
 // the page catches up after a burst of typing.
 // Run through scripts/bench.sh, which repeats it and prints medians.
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
 #include "mainwindow/AppLayoutManager.h"
@@ -27,22 +28,10 @@
 #include <cstdio>
 #include <optional>
 
+using Bench::evaluate;
+using Bench::nowMs;
+
 namespace {
-
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-QVariant evaluate(WebView *view, const QString &script)
-{
-    std::optional<ScriptResult> result;
-    view->evaluateJavaScript(script, [&](const ScriptResult &r) { result = r; });
-    QDeadlineTimer deadline(10000);
-    while (!result && !deadline.hasExpired())
-        QTest::qWait(1);
-    return result ? result->value : QVariant();
-}
 
 // Proportional set size of this process and every process below it (the page processes), in kB.
 qint64 pssOfProcessTree()

@@ -3,6 +3,7 @@
 // click on a file to its 100-message diagram drawn. Run through scripts/bench-sidebar.sh.
 // Usage: orvinta_sidebar_bench <folders> <files per folder> <dir for the files>
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
 #include "platform/Preferences.h"
@@ -26,22 +27,10 @@
 #include <cstdio>
 #include <optional>
 
+using Bench::evaluate;
+using Bench::nowMs;
+
 namespace {
-
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-QVariant evaluate(WebView *view, const QString &script)
-{
-    std::optional<ScriptResult> result;
-    view->evaluateJavaScript(script, [&](const ScriptResult &r) { result = r; });
-    QDeadlineTimer deadline(10000);
-    while (!result && !deadline.hasExpired())
-        QTest::qWait(1);
-    return result ? result->value : QVariant();
-}
 
 QByteArray diagram(int tag, int messages)
 {

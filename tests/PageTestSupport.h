@@ -59,6 +59,18 @@ inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 300
     return false;
 }
 
+// Waits until the delegate has the main window's editor and diagram pages and both answer calls.
+inline bool waitForWindowPages(AppDelegate *delegate)
+{
+    QDeadlineTimer deadline(20000);
+    while (!(delegate->sidebarWebView() && delegate->indexWebView()) && !deadline.hasExpired())
+        QTest::qWait(50);
+    return delegate->sidebarWebView() && delegate->indexWebView()
+           && waitFor(delegate->sidebarWebView(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)"))
+           && waitFor(delegate->indexWebView(), QStringLiteral("typeof window.receiveContent === 'function'"
+                                                               " && typeof window.beginDocument === 'function'"));
+}
+
 inline bool waitForLoad(WebView *view, int timeoutMs = 20000)
 {
     QSignalSpy spy(view, &QWebEngineView::loadFinished);

@@ -98,9 +98,7 @@ private slots:
         m_window->resize(1400, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_VERIFY_WITH_TIMEOUT(editor() && diagram(), 20000);
-        QVERIFY(waitFor(editor(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")));
-        QVERIFY(waitFor(diagram(), QStringLiteral("typeof window.receiveContent === 'function'")));
+        QVERIFY(PageTest::waitForWindowPages(m_delegate));
         connect(editor(), &QWebEngineView::loadStarted, this, [this]() { ++m_editorLoads; });
         connect(diagram(), &QWebEngineView::loadStarted, this, [this]() { ++m_diagramLoads; });
     }

@@ -116,9 +116,7 @@ private slots:
         m_window = new ContentView;
         m_window->resize(1200, 800);
         m_window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor() && diagram(), 20000);
-        QVERIFY(waitFor(editor(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")));
-        QVERIFY(waitFor(diagram(), QStringLiteral("typeof window.receiveContent === 'function'")));
+        QVERIFY(PageTest::waitForWindowPages(m_delegate));
     }
     void cleanupTestCase()
     {

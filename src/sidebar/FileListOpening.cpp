@@ -168,11 +168,13 @@ void FileListView::restoreSelectionAndExpandFolders()
         return;
     d->virtualFolderManager()->expandParentFolders(*current);
     d->publishVirtualFolders();
-    const QString path = *current;
     QPointer<FileListView> self(this);
-    QTimer::singleShot(300, this, [self, path]() {
-        if (!self)
+    QTimer::singleShot(300, this, [self]() {
+        // The file current by then: another may have been opened meanwhile, and selecting the
+        // one current before would open it again.
+        if (!self || !self->m_delegate || !self->m_delegate->currentFilePath())
             return;
+        const QString path = *self->m_delegate->currentFilePath();
         self->setSelectedFilePath(path);
         consoleLog(QStringLiteral("📝 FILE_TRACKING: restoreSelectionAndExpandFolders - restored selection to '") + path
                    + QStringLiteral("' (sidebar will request file content)"));

@@ -96,8 +96,13 @@ class TestCurrentFile : public QObject
     {
         m_delegate->setShowSaveSuccessToast(false);
         const qsizetype notices = m_notices.size();
+        // The toast goes away by itself: a busy machine may not look while it shows.
+        bool toastShown = false;
+        QMetaObject::Connection watch = connect(m_delegate, &AppDelegate::toastsChanged, this,
+                                                [&]() { toastShown = toastShown || m_delegate->showSaveSuccessToast(); });
         m_delegate->saveCurrentFile();
-        QTRY_VERIFY(m_delegate->showSaveSuccessToast() || m_notices.size() > notices);
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown || m_notices.size() > notices, 20000);
+        disconnect(watch);
     }
 
 private slots:

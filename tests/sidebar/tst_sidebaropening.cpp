@@ -212,6 +212,25 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), before);
     }
 
+    // The list puts its selection back on the current file a moment after it is shown. A file
+    // opened in that moment (a second launch handing one over) stays current: the list must not
+    // reopen the file that was current before.
+    void restoredSelectionFollowsAFileOpenedMeanwhile()
+    {
+        const QString before = file(QStringLiteral("shown-first.msd"), diagramText(QStringLiteral("shown first")));
+        const QString handed = file(QStringLiteral("handed-over.msd"), diagramText(QStringLiteral("handed over")));
+        putInSidebar({before, handed});
+        QVERIFY(m_delegate->openDocumentAtPath(before));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("shown first")))));
+
+        list()->restoreSelectionAndExpandFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(handed));
+        QTest::qWait(800);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(handed));
+        QCOMPARE(list()->selectedFilePath(), std::optional<QString>(handed));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("handed over")))));
+    }
+
     void arrowKeysOpenTheNextFile()
     {
         const QString one = file(QStringLiteral("key-one.msd"), diagramText(QStringLiteral("key one")));

@@ -338,7 +338,12 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request, AppDelegat
         return;
     }
     const QString after = content.toString();
-    delegate->setCurrentFilePath(path);
+    // The change is shown in the file it is for: that file becomes current the way every other
+    // does, which keeps the unsaved text of the file being left.
+    if (delegate->currentFilePath() != path && !delegate->openDocumentAtPath(path)) {
+        replyError(request, QStringLiteral("Failed to open ") + QFileInfo(path).fileName());
+        return;
+    }
     NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
     delegate->fileModificationTracker()->recordModification(path, QFileInfo(path).fileName(), *before, after);
     delegate->markFileModified(path);
@@ -446,11 +451,10 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate
     folders->virtualFolders = delegate->virtualFolders();
     addToRootFolder(folders, path);
     delegate->setVirtualFolders(folders->virtualFolders);
-    delegate->setCurrentFilePath(path);
-    delegate->saveCurrentFilePath();
-    if (WebView *editor = delegate->sidebarWebView())
-        editor->evaluateJavaScript(QStringLiteral("if (typeof window.loadFile === 'function') { window.loadFile(")
-                                   + jsonLiteral(path) + QStringLiteral("); }"));
+    if (!delegate->openDocumentAtPath(path)) {
+        replyError(request, QStringLiteral("Failed to open ") + name);
+        return;
+    }
     reply(request, {{QStringLiteral("success"), true},
                     {QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}});
 }
@@ -499,8 +503,12 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
     const std::optional<QString> path = resolve(request, delegate, target.toString());
     if (!path)
         return;
-    delegate->setCurrentFilePath(*path);
-    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), *path);
+    // The editor shows the chosen file, and the file being left keeps its unsaved text; the
+    // opening selects it in the sidebar.
+    if (!delegate->openDocumentAtPath(*path)) {
+        replyError(request, QStringLiteral("Failed to open ") + QFileInfo(*path).fileName());
+        return;
+    }
     NotificationCenter::defaultCenter().post(QStringLiteral("ShowTextEditor"));
     replySuccess(request);
 }

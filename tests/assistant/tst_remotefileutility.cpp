@@ -4,6 +4,7 @@
 #include "assistant/AssistantFixture.h"
 
 #include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -194,6 +195,46 @@ private slots:
         QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
         QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
         QTRY_VERIFY(!f.diffShown());
+    }
+
+    // The assistant switching the editor to another file takes the same road as the user:
+    // the editor shows that file, the file left keeps its unsaved text in its recovery copy, and
+    // later typing belongs to the new file only.
+    void switchingFilesKeepsTheTextLeft_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("select") << QStringLiteral("selectFileAndShowCodeEditor");
+        QTest::newRow("propose a change") << QStringLiteral("setFileContent");
+    }
+    void switchingFilesKeepsTheTextLeft()
+    {
+        QFETCH(QString, action);
+        const QByteArray aDisk = Assistant::readFile(a);
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QTRY_COMPARE(f.editorText().toUtf8(), aDisk);
+        const QString typed = QString::fromUtf8(aDisk) + QStringLiteral("    Bob->>Alice: typed in a\n");
+        PageTest::evaluate(f.pages.editor, QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                                          " const e = m.getFullModelRange().getEndPosition();"
+                                                          " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: e.lineNumber,"
+                                                          " startColumn: e.column, endLineNumber: e.lineNumber, endColumn: e.column },"
+                                                          " text: '    Bob->>Alice: typed in a\\n' }]); return true; })()"));
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(typed));
+
+        const QString arguments = action == QLatin1String("setFileContent") ? js(b) + QStringLiteral(", ") + js(kProposed) : js(b);
+        QVERIFY(f.ask(action, arguments).value(QStringLiteral("success")).toBool());
+        QCOMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(b));
+        const QString bShown = action == QLatin1String("setFileContent") ? kProposed : QString::fromUtf8(Assistant::readFile(b));
+        QTRY_COMPARE(f.editorText(), bShown);
+
+        // The text left is in a's recovery copy at once, and a on disk is untouched.
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(a);
+        QVERIFY(copy);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(*copy)), typed);
+        QCOMPARE(Assistant::readFile(a), aDisk);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+        QVERIFY(f.ask(QStringLiteral("selectFileAndShowCodeEditor"), js(a)).value(QStringLiteral("success")).toBool());
+        QTRY_COMPARE(f.editorText(), typed);
+        RecoveryFileManager::deleteRecoveryFile(a);
     }
 
     void saveFailureLeavesTheChangePending()

@@ -360,10 +360,14 @@ void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
         if (!current || !editor)
             return;
         QPointer<WebView> shownIn(editor);
+        QPointer<AppDelegate> delegate(self->m_delegate);
         const QString path = *current;
-        QTimer::singleShot(100, editor, [shownIn, path]() {
+        QTimer::singleShot(100, editor, [shownIn, delegate, path]() {
+            // Only while that file is still the one shown: another opened meanwhile keeps its text.
+            if (!shownIn || !delegate || delegate->currentFilePath() != path)
+                return;
             const DocumentFileReader::Result read = DocumentFileReader::read(path);
-            if (!shownIn || !read.ok)
+            if (!read.ok)
                 return;
             shownIn->evaluateJavaScript(QStringLiteral("if (typeof window.setEditorContentForRegularFile === 'function') {"
                                                        " window.setEditorContentForRegularFile(")

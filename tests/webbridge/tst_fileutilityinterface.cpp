@@ -246,6 +246,22 @@ private slots:
                  QStringLiteral("Diff editor shown"));
     }
 
+    // Undo shows the restored file a moment later; a file opened in that moment keeps the editor.
+    void undoReloadLeavesAFileOpenedMeanwhile()
+    {
+        const QString first = path(QStringLiteral("undo-first.msd"));
+        const QString second = path(QStringLiteral("undo-second.msd"));
+        writeFile(first, "sequenceDiagram\n    A->>B: first");
+        writeFile(second, "sequenceDiagram\n    A->>B: second");
+        m_pages.delegate->fileModificationTracker()->setFileModificationHistory({});
+        QVERIFY(m_pages.delegate->openDocumentAtPath(first));
+        QVERIFY(ask(QStringLiteral("undoAllChanges(r)")).value(QStringLiteral("success")).toBool());
+        QVERIFY(m_pages.delegate->openDocumentAtPath(second));
+        QTest::qWait(400);
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                 QStringLiteral("sequenceDiagram\n    A->>B: second"));
+    }
+
     void proposalForATreeFileShowsTheDiff()
     {
         const QString file = path(QStringLiteral("b/tree-only.msd"));

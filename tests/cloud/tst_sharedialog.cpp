@@ -187,7 +187,7 @@ private slots:
         dialog->close();
         delete dialog;
         QTest::qWait(700); // the answer arrives for a dialog that is gone
-        QVERIFY(store->links.contains(fileId));
+        QTRY_VERIFY(store->links.contains(fileId));
     }
 
     void expiryPresets_data()

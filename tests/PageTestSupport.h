@@ -47,6 +47,23 @@ inline QVariant value(WebView *view, const QString &expression)
     return evaluate(view, expression).value;
 }
 
+// The editor page script that appends text at the end as typing does: the page reports the edit
+// to the native side like a key press.
+inline QString typeAtEndScript(const QString &text)
+{
+    return QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                          " const end = m.getFullModelRange().getEndPosition();"
+                          " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: end.lineNumber,"
+                          " startColumn: end.column, endLineNumber: end.lineNumber, endColumn: end.column }, text: %1 }]);"
+                          " return true; })()")
+        .arg(jsonLiteral(text));
+}
+
+inline void typeAtEnd(WebView *editor, const QString &text)
+{
+    evaluate(editor, typeAtEndScript(text));
+}
+
 // Polls a page expression until it is true, for up to `timeoutMs`.
 inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 30000)
 {

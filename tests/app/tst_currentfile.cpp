@@ -52,15 +52,7 @@ class TestCurrentFile : public QObject
     QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
 
     // Appends text at the end as typing does: the page reports the edit to the native side.
-    void type(const QString &text)
-    {
-        evaluate(editor(), QStringLiteral("(function () { const m = window.codeEditor.getModel();"
-                                          " const end = m.getFullModelRange().getEndPosition();"
-                                          " window.codeEditor.editor.executeEdits('test', [{ range: { startLineNumber: end.lineNumber,"
-                                          " startColumn: end.column, endLineNumber: end.lineNumber, endColumn: end.column }, text: %1 }]);"
-                                          " return true; })()")
-                                .arg(jsonLiteral(text)));
-    }
+    void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
 
     QString file(const QString &name, const QByteArray &bytes)
     {

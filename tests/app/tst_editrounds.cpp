@@ -1,6 +1,7 @@
 // Rounds of ordinary work against the real application: edit, switch files, edit, then quit or
 // kill -9, and start again. Typed text is never lost, and no file on disk changes without a save.
 // The editor page is driven through the browser's debugging protocol.
+#include "PageTestSupport.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
@@ -32,11 +33,6 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString jsString(const QString &text)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 // One running application with its editor page reachable through the debugging protocol.
@@ -100,12 +96,7 @@ public:
     // Appends a line at the end, as typing does: the page reports the edit to the application.
     void type(const QString &line)
     {
-        evaluate(QStringLiteral("(function () { const m = window.codeEditor.getModel();"
-                                " const e = m.getFullModelRange().getEndPosition();"
-                                " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: e.lineNumber,"
-                                " startColumn: e.column, endLineNumber: e.lineNumber, endColumn: e.column }, text: %1 }]);"
-                                " return true; })()")
-                     .arg(jsString(line)));
+        evaluate(PageTest::typeAtEndScript(line));
     }
 
     void quit()

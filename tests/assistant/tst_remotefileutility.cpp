@@ -213,11 +213,7 @@ private slots:
         QVERIFY(f.pages.delegate->openDocumentAtPath(a));
         QTRY_COMPARE(f.editorText().toUtf8(), aDisk);
         const QString typed = QString::fromUtf8(aDisk) + QStringLiteral("    Bob->>Alice: typed in a\n");
-        PageTest::evaluate(f.pages.editor, QStringLiteral("(function () { const m = window.codeEditor.getModel();"
-                                                          " const e = m.getFullModelRange().getEndPosition();"
-                                                          " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: e.lineNumber,"
-                                                          " startColumn: e.column, endLineNumber: e.lineNumber, endColumn: e.column },"
-                                                          " text: '    Bob->>Alice: typed in a\\n' }]); return true; })()"));
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Bob->>Alice: typed in a\n"));
         QTRY_COMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(typed));
 
         const QString arguments = action == QLatin1String("setFileContent") ? js(b) + QStringLiteral(", ") + js(kProposed) : js(b);

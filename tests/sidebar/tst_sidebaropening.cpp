@@ -86,15 +86,7 @@ class TestSidebarOpening : public QObject
         return false;
     }
 
-    void type(const QString &text)
-    {
-        evaluate(editor(), QStringLiteral("(function () { const m = window.codeEditor.getModel();"
-                                          " const end = m.getFullModelRange().getEndPosition();"
-                                          " window.codeEditor.editor.executeEdits('test', [{ range: { startLineNumber: end.lineNumber,"
-                                          " startColumn: end.column, endLineNumber: end.lineNumber, endColumn: end.column }, text: %1 }]);"
-                                          " return true; })()")
-                               .arg(jsonLiteral(text)));
-    }
+    void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
 
 
     void putInSidebar(const QStringList &paths)

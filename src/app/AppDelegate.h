@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/EditorSessions.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/MSDDocument.h"
 #include "platform/WebView.h"
@@ -113,6 +114,11 @@ public:
     // What a document calls to mark its file (un)modified here; safe to call after this is gone.
     MSDDocument::ModifiedMarker documentModifiedMarker();
     void recordEditorContentChange(const QString &content, const QString &path);
+    // An edit the editor page reported with the session it was typed in. When that session's
+    // document is no longer the current one, the text is kept for it (its recovery copy is
+    // written at once) and the result is true; otherwise the edit is the current document's.
+    bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
+    bool isEarlierSession(const std::optional<int> &session) const;
     void clearContentStorage(const QString &path);
     // Writes back the before-texts of pending proposals; `done` learns how many files were
     // restored and what failed.
@@ -204,6 +210,9 @@ public:
     // Shows the untitled document's recovery copy when one exists (start-up without a current
     // file); true when it was shown.
     bool restoreUntitledDocument();
+    // Begins the editor session of the document whose text is about to be shown; the returned
+    // script, run in the editor page before the text is set, tags later edits with it.
+    QString beginEditorSession(const std::optional<QString> &path);
     // The current file could not be read when the editor asked for it: told in the window, and
     // the untitled document is shown instead.
     void currentFileCouldNotBeShown(const QString &path, const QString &reason);
@@ -313,6 +322,7 @@ private:
 
     QHash<QString, QString> m_latestEditorText;
     std::optional<QString> m_untitledText;
+    EditorSessions m_editorSessions;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
 };

@@ -98,20 +98,21 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     }
 
     // The pages first: nothing typed is attributed to the new file before its text is shown.
+    const QString session = beginEditorSession(absolute);
     if (m_sidebarWebView) {
-        QString script;
+        QString script = session;
         switch (shown.kind) {
         case ShownKind::unsaved:
-            script = QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(shown.text)
+            script += QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(shown.text)
                      + QLatin1Char(')');
             break;
         case ShownKind::proposal:
-            script = QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ") + jsonLiteral(absolute)
+            script += QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ") + jsonLiteral(absolute)
                      + QStringLiteral(", content: ") + jsonLiteral(shown.text) + QStringLiteral(", originalContent: ")
                      + jsonLiteral(read.text) + QStringLiteral(", hasChanges: true })");
             break;
         case ShownKind::disk:
-            script = QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(shown.text)
+            script += QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(shown.text)
                      + QLatin1Char(')');
             break;
         }
@@ -207,11 +208,47 @@ bool AppDelegate::restoreUntitledDocument()
     if (!text || text->isEmpty() || !m_sidebarWebView)
         return false;
     m_untitledText = *text;
-    m_sidebarWebView->evaluateJavaScript(QStringLiteral("window.setEditorContentWithoutChangeTracking(")
+    m_sidebarWebView->evaluateJavaScript(beginEditorSession(std::nullopt)
+                                         + QStringLiteral("window.setEditorContentWithoutChangeTracking(")
                                          + jsonLiteral(*text) + QLatin1Char(')'));
     showInDiagram(m_indexWebView, m_indexWebViewManager, *text);
     emit untitledTextChanged();
     showNotice(QStringLiteral("Unsaved text of the untitled document was restored."));
+    return true;
+}
+
+QString AppDelegate::beginEditorSession(const std::optional<QString> &path)
+{
+    return QStringLiteral("if (typeof window.setEditorSession === 'function') { window.setEditorSession(")
+           + QString::number(m_editorSessions.begin(path)) + QStringLiteral("); } ");
+}
+
+bool AppDelegate::isEarlierSession(const std::optional<int> &session) const
+{
+    if (!session || *session == m_editorSessions.current())
+        return false;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    return owner && owner->path != m_currentFilePath;
+}
+
+bool AppDelegate::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
+{
+    if (!isEarlierSession(session))
+        return false;
+    const std::optional<QString> path = m_editorSessions.ownerOf(*session)->path;
+    if (!path) {
+        m_untitledText = content;
+        emit untitledTextChanged();
+        QString error;
+        if (!RecoveryFileManager::saveUntitledCopy(content, &error))
+            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+    } else {
+        recordEditorContentChange(content, *path);
+        RecoveryFileManager::saveRecoveryVersion(*path, content);
+        m_fileModificationTracker->storeRecoveryContent(content, *path);
+    }
+    consoleLog(QStringLiteral("📝 An edit typed before the switch was kept for ")
+               + (path ? QFileInfo(*path).fileName() : QStringLiteral("the untitled document")));
     return true;
 }
 
@@ -222,7 +259,7 @@ void AppDelegate::currentFileCouldNotBeShown(const QString &path, const QString 
         return;
     setCurrentFilePath(std::nullopt);
     if (!restoreUntitledDocument() && m_sidebarWebView)
-        m_sidebarWebView->evaluateJavaScript(QStringLiteral(
+        m_sidebarWebView->evaluateJavaScript(beginEditorSession(std::nullopt) + QStringLiteral(
             "if (typeof window.handleGetCurrentFileResponse === 'function') { "
             "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
 }

@@ -51,7 +51,8 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
             self->writeRecoveryCopyNow();
             self->setCurrentFilePath(std::nullopt);
             if (WebView *editor = self->sidebarWebView())
-                editor->evaluateJavaScript(QStringLiteral("if (window.codeEditor) { window.codeEditor.setValue(''); }"));
+                editor->evaluateJavaScript(self->beginEditorSession(std::nullopt)
+                                           + QStringLiteral("if (window.codeEditor) { window.codeEditor.setValue(''); }"));
         });
     // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, so opening
     // it again brings them back. Others lose their leftovers once listed nowhere any more.

@@ -38,6 +38,13 @@ const QString LocalHTMLWebView::numberedSignalsStyleKey = QStringLiteral("com.or
 
 namespace {
 
+// The editor session an edit message was typed in, when the page gave one.
+std::optional<int> sessionOf(const QJsonValue &body)
+{
+    const QJsonValue session = body.toObject().value(QStringLiteral("session"));
+    return session.isDouble() ? std::optional<int>(session.toInt()) : std::nullopt;
+}
+
 bool showNumberedSignalsSetting()
 {
     return Preferences::standard().boolValue(LocalHTMLWebView::showNumberedSignalsKey, true);
@@ -502,6 +509,9 @@ void LocalHTMLWebView::Coordinator::handleFileContentChanged(const QJsonValue &b
     AppDelegate *delegate = AppDelegate::shared();
     if (!delegate || !delegate->currentFilePath())
         return;
+    // The mark of an edit typed before another document opened went with that edit.
+    if (delegate->isEarlierSession(sessionOf(body)))
+        return;
     const QString path = *delegate->currentFilePath();
     if (isModified) {
         delegate->markFileModified(path);
@@ -516,6 +526,8 @@ void LocalHTMLWebView::Coordinator::handleContentChangeMessage(const QJsonValue 
     consoleLog(QStringLiteral("🔔 handleContentChangeMessage called"));
     AppDelegate *delegate = AppDelegate::shared();
     const QJsonValue content = body.toObject().value(QStringLiteral("content"));
+    if (delegate && content.isString() && delegate->keepEditOfEarlierSession(sessionOf(body), content.toString()))
+        return;
     const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
     if (body.isObject() && content.isString() && path) {
         const QString text = content.toString();
@@ -620,6 +632,8 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
         return;
     }
     const std::optional<QString> currentPath = delegate->currentFilePath();
+    // A freshly loaded page edits the current document from here on.
+    view->evaluateJavaScript(delegate->beginEditorSession(currentPath));
     if (!currentPath) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
         if (delegate->restoreUntitledDocument())

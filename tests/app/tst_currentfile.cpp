@@ -182,6 +182,53 @@ private slots:
         }
     }
 
+    // A key typed just before another file opens reaches this side after the switch. Its text
+    // belongs to the file it was typed in, never to the file opened; the same for the untitled
+    // document.
+    void anEditOnItsWayStaysWithItsDocument_data()
+    {
+        QTest::addColumn<bool>("fromUntitled");
+        QTest::newRow("file") << false;
+        QTest::newRow("untitled document") << true;
+    }
+    void anEditOnItsWayStaysWithItsDocument()
+    {
+        QFETCH(bool, fromUntitled);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left with a key on its way\n");
+        const QByteArray bText = "sequenceDiagram\n  B->>A: opened meanwhile\n";
+        const QString a = file(QStringLiteral("on-its-way-a.msd"), aText.toUtf8());
+        const QString b = file(QStringLiteral("on-its-way-b-%1.msd").arg(int(fromUntitled)), bText);
+        if (fromUntitled) {
+            // As at a start without a current file: the untitled document's copy is shown.
+            QVERIFY(RecoveryFileManager::saveUntitledCopy(aText));
+            m_delegate->setCurrentFilePath(std::nullopt);
+            QVERIFY(m_delegate->restoreUntitledDocument());
+        } else {
+            open(a);
+        }
+        QVERIFY(shows(aText));
+        const QString typed = aText + QStringLiteral("  B->>A: the last key\n");
+
+        editor()->evaluateJavaScript(PageTest::typeAtEndScript(QStringLiteral("  B->>A: the last key\n")));
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        QVERIFY(shows(QString::fromUtf8(bText)));
+        QTest::qWait(300);
+        QVERIFY(!m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(m_delegate->latestEditorText(b).value_or(QString::fromUtf8(bText)), QString::fromUtf8(bText));
+        saveAndWait();
+        QCOMPARE(readBytes(b), bText);
+        if (fromUntitled) {
+            QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed));
+            RecoveryFileManager::deleteUntitledCopy();
+        } else {
+            QCOMPARE(m_delegate->latestEditorText(a), std::optional<QString>(typed));
+            open(a);
+            QVERIFY(shows(typed));
+            QCOMPARE(readBytes(a), aText.toUtf8());
+        }
+    }
+
     void latinOneTextOpensAndIsSavedAsUtf8()
     {
         const QString path = file(QStringLiteral("latin.msd"), QByteArray("sequenceDiagram\n  A->>B: caf\xe9 cr\xe8me\n"));

@@ -141,10 +141,15 @@ function isModified(text: string): boolean {
   return baseline === null || text !== baseline;
 }
 
+// The native side's number for the document being edited, set before it puts another
+// document's text here; edits carry it, so one typed just before a switch stays with its document.
+let session: number | null = null;
+
 function reportEdit() {
   const text = model.getValue();
-  post('contentChangeHandler', { content: text });
-  post('fileContentChangedHandler', { isModified: isModified(text) });
+  const tag = session === null ? {} : { session };
+  post('contentChangeHandler', { content: text, ...tag });
+  post('fileContentChangedHandler', { isModified: isModified(text), ...tag });
 }
 
 model.onDidChangeContent((e) => {
@@ -365,6 +370,9 @@ w.setEditorContentForRegularFile = (text: unknown, original?: unknown) => {
   showText(shown, typeof original === 'string' ? original : shown);
 };
 w.setEditorContentWithoutChangeTracking = (text: unknown) => showText(asText(text), null);
+w.setEditorSession = (value: unknown) => {
+  session = typeof value === 'number' && Number.isInteger(value) ? value : null;
+};
 
 w.handleGetCurrentFileResponse = (response: any) => {
   if (!response || typeof response.content !== 'string') {

@@ -103,6 +103,22 @@ describe('loading texts', () => {
 });
 
 describe('user edits', () => {
+  test('edits carry the session the native side gave for the document, and only that one', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => { window.setEditorSession(7); window.setEditorContentForRegularFile(t); }, plantDoc);
+    await clearPosted(page);
+    await placeCaret(page, 3, 11);
+    await page.keyboard.type('X');
+    assert.deepEqual((await posted(page, 'contentChangeHandler')).map((m) => m.session), [7]);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true, session: 7 }]);
+    // Anything but a whole number clears it: edits then go untagged.
+    await page.evaluate(() => window.setEditorSession('7'));
+    await clearPosted(page);
+    await page.keyboard.type('Y');
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }]);
+    await page.close();
+  });
+
   test('every keystroke posts the whole text and the modified state; the drawing follows within a frame', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);

@@ -92,10 +92,28 @@ void AppDelegate::saveCurrentFile()
 void AppDelegate::saveCurrentFileAs()
 {
     QPointer<AppDelegate> self(this);
-    m_fileOperationsManager->saveFileAs(m_currentFilePath, [self](const std::optional<QString> &path) {
-        if (self)
-            self->handleSaveAsCompletion(path);
-    });
+    // The dialog leaves the window usable: another document may be opened before it is answered
+    // (a second launch handing a file over). That document's text is never written under the
+    // name chosen for this one.
+    const int session = m_editorSessions.current();
+    const QString name = m_currentFilePath ? QFileInfo(*m_currentFilePath).fileName() : QStringLiteral("untitled");
+    m_fileOperationsManager->saveFileAs(
+        m_currentFilePath,
+        [self](const std::optional<QString> &path) {
+            if (self)
+                self->handleSaveAsCompletion(path);
+        },
+        [self, session, name](const QString &chosen) {
+            if (!self)
+                return false;
+            if (self->m_editorSessions.current() == session)
+                return true;
+            self->reportFailure(QStringLiteral("“") + name + QStringLiteral("” was not saved as “")
+                                + QFileInfo(chosen).fileName()
+                                + QStringLiteral("”: another document was opened while the dialog was open. Nothing "
+                                                 "was written; its text is kept."));
+            return false;
+        });
 }
 
 void AppDelegate::handleSaveCompletion(bool success)

@@ -172,12 +172,13 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
 }
 
 void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath,
-                                       std::function<void(const std::optional<QString> &)> completion)
+                                       std::function<void(const std::optional<QString> &)> completion,
+                                       std::function<bool(const QString &chosen)> mayWrite)
 {
     const QString name = currentPath ? QFileInfo(*currentPath).fileName() : defaultFileName;
     QPointer<FileOperationsManager> self(this);
-    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion](std::optional<QString> path) {
-        if (!path || !self || !self->sidebarWebView) {
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion, mayWrite](std::optional<QString> path) {
+        if (!path || !self || !self->sidebarWebView || (mayWrite && !mayWrite(*path))) {
             if (completion)
                 completion(std::nullopt);
             return;

@@ -49,9 +49,13 @@ public:
     // The direct save: atomic UTF-8 write inside the file's access; on success the file gets a
     // bookmark when it has none, its recovery copy goes, and its stored texts are reset.
     void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion);
-    // Asks for a new location and writes the editor text there; reports the new path.
+    // Asks for a new location and writes the editor text there; reports the new path. The
+    // dialog does not block the window: `mayWrite`, when given, is asked once a location was
+    // chosen whether the editor still holds the document the dialog was for (no: nothing is
+    // written and no path is reported).
     void saveFileAs(const std::optional<QString> &currentPath,
-                    std::function<void(const std::optional<QString> &)> completion);
+                    std::function<void(const std::optional<QString> &)> completion,
+                    std::function<bool(const QString &chosen)> mayWrite = {});
     void loadContentIntoWebViews(const QString &text);
     void readEditorText(std::function<void(const QString &)> handler);
 

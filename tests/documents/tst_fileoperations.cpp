@@ -26,6 +26,9 @@ class FileOperationsTest : public QObject
     // What the save panel answers next, and what it was asked.
     std::optional<QString> m_saveAnswer;
     QList<SavePanelHelper::SavePanelConfig> m_saveAsked;
+    // While set, the save panel stays open: its answer is given by the test.
+    bool m_holdSave = false;
+    SavePanelHelper::Completion m_heldSave;
     std::optional<QString> m_openAnswer;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -53,6 +56,10 @@ private slots:
         SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &config, QWidget *,
                                              SavePanelHelper::Completion done) {
             m_saveAsked << config;
+            if (m_holdSave) {
+                m_heldSave = done;
+                return;
+            }
             const auto answer = m_saveAnswer;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
         });
@@ -149,6 +156,42 @@ private slots:
         QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("untitled.msd"));
         QTRY_COMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
+    }
+
+    // Save As leaves the window usable; a file handed over before the dialog is answered is not
+    // written under the name chosen for the document the dialog was for.
+    void saveAsForADocumentLeftMeanwhileWritesNothing()
+    {
+        const QString a = path(QStringLiteral("held-a.msd"));
+        const QString b = path(QStringLiteral("held-b.msd"));
+        write(a, QStringLiteral("sequenceDiagram\n    A->>B: a"));
+        write(b, QStringLiteral("sequenceDiagram\n    A->>B: b"));
+        QVERIFY(m_pages.delegate->openDocumentAtPath(a));
+        QTRY_COMPARE(editorText(), QStringLiteral("sequenceDiagram\n    A->>B: a"));
+        QStringList failures;
+        connect(m_pages.delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+            if (error)
+                failures << message;
+        });
+
+        m_holdSave = true;
+        m_pages.delegate->saveCurrentFileAs();
+        QTRY_VERIFY(m_heldSave);
+        QVERIFY(m_pages.delegate->openDocumentAtPath(b));
+        QTRY_COMPARE(editorText(), QStringLiteral("sequenceDiagram\n    A->>B: b"));
+        const QString chosen = path(QStringLiteral("held-copy.msd"));
+        m_heldSave(chosen);
+        m_heldSave = {};
+        m_holdSave = false;
+
+        QTRY_VERIFY(!failures.isEmpty());
+        QVERIFY2(failures.last().contains(QStringLiteral("held-a.msd")) && failures.last().contains(QStringLiteral("held-copy.msd")),
+                 qPrintable(failures.last()));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(m_pages.delegate->currentFilePath(), std::optional<QString>(b));
+        QCOMPARE(read(b), QStringLiteral("sequenceDiagram\n    A->>B: b"));
+        disconnect(m_pages.delegate, &AppDelegate::noticeRequested, this, nullptr);
     }
 
     void exportsProduceFilesThatOpen()

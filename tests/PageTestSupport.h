@@ -64,6 +64,21 @@ inline void typeAtEnd(WebView *editor, const QString &text)
     evaluate(editor, typeAtEndScript(text));
 }
 
+// Waits until the editor page shows exactly `text` (the page applies loads in order); says what
+// it shows instead when it never does.
+inline bool editorShows(WebView *editor, const QString &text, int timeoutMs = 10000)
+{
+    const auto shown = [editor]() { return evaluate(editor, QStringLiteral("window.codeEditor.getValue()")).value.toString(); };
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (shown() == text)
+            return true;
+        QTest::qWait(20);
+    }
+    qWarning() << "editor shows" << shown() << "instead of" << text;
+    return false;
+}
+
 // Polls a page expression until it is true, for up to `timeoutMs`.
 inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 30000)
 {

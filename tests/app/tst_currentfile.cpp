@@ -71,17 +71,7 @@ class TestCurrentFile : public QObject
     }
 
     // Waits until the editor shows the text (the page applies loads in order).
-    bool shows(const QString &text)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (editorText() == text)
-                return true;
-            QTest::qWait(20);
-        }
-        qWarning() << "editor shows" << editorText() << "instead of" << text;
-        return false;
-    }
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text); }
 
 
     void saveAndWait()

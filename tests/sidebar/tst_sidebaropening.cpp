@@ -60,17 +60,7 @@ class TestSidebarOpening : public QObject
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
     }
 
-    bool editorShows(const QString &text)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (editorText() == text)
-                return true;
-            QTest::qWait(20);
-        }
-        qWarning() << "editor shows" << editorText() << "instead of" << text;
-        return false;
-    }
+    bool editorShows(const QString &text) { return PageTest::editorShows(editor(), text); }
 
     bool diagramShows(const QString &label)
     {

@@ -398,3 +398,57 @@ test('exports with nothing drawn give empty text', async () => {
   assert.deepEqual(await p.evaluate(async () => [window.exportSvg(), await window.exportPng(), await window.exportPdf()]), ['', '', '']);
   await p.close();
 });
+
+// The PDF step draws no text decoration of its own: underlines and strike-throughs are drawn as
+// lines of the text's colour, where the PNG has them.
+test('the PDF underlines and strikes through what the drawing does, in the text colour', async () => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-pdf-deco-'));
+  // the PDF as an RGB raster at one pixel per point
+  const raster = async (text, name) => {
+    await draw(text);
+    const pdf = await page.evaluate(() => window.exportPdf());
+    const file = path.join(dir, `${name}.pdf`);
+    writeFileSync(file, Buffer.from(pdf.split('base64,')[1], 'base64'));
+    execFileSync('pdftoppm', ['-r', '72', '-singlefile', file, path.join(dir, name)]);
+    const b = readFileSync(path.join(dir, `${name}.ppm`));
+    const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+    const start = b.length - w * h * 3;
+    return { w, h, px: (x, y) => Array.from(b.subarray(start + (y * w + x) * 3, start + (y * w + x) * 3 + 3)) };
+  };
+  const cases = [
+    ['underline', '<u>decorated words</u>', 'under'],
+    ['strike-through', '<s>decorated words</s>', 'over'],
+    ['red underline', '<color:red><u>decorated words</u></color>', 'under'],
+    ['bold underline', '<b><u>decorated words</u></b>', 'under'],
+  ];
+  for (const [name, markup, where] of cases) {
+    const plain = await raster(`@startuml\nA -> B: ${markup.replace(/<\/?[us]>/g, '')}\n@enduml`, 'plain');
+    const deco = await raster(`@startuml\nA -> B: ${markup}\n@enduml`, 'deco');
+    assert.deepEqual([deco.w, deco.h], [plain.w, plain.h], name);
+    // the rows where the two differ: one line, about as long as the words
+    const rows = [];
+    for (let y = 0; y < deco.h; y++) {
+      const xs = [];
+      for (let x = 0; x < deco.w; x++) {
+        const a = deco.px(x, y), b = plain.px(x, y);
+        if (Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.abs(a[2] - b[2]) > 60) xs.push(x);
+      }
+      if (xs.length) rows.push({ y, n: xs.length, mid: xs[xs.length >> 1] });
+    }
+    assert.ok(rows.length >= 1 && rows.length <= 4, `${name}: a line, not ${rows.length} changed rows`);
+    const longest = rows.reduce((m, r) => (r.n > m.n ? r : m));
+    assert.ok(longest.n > 60, `${name}: the line runs under the words (${longest.n} px)`);
+    // under the text's baseline or through its middle: compared with where the words' ink is
+    let inkTop = Infinity, inkBottom = -Infinity;
+    for (let y = 0; y < plain.h; y++) {
+      const p = plain.px(longest.mid, y);
+      if (p[0] + p[1] + p[2] < 300 && y < plain.h / 2) { inkTop = Math.min(inkTop, y); inkBottom = Math.max(inkBottom, y); }
+    }
+    if (where === 'under') assert.ok(longest.y >= inkBottom - 2, `${name}: below the words`);
+    else assert.ok(longest.y > inkTop && longest.y < inkBottom, `${name}: through the words`);
+    if (name.startsWith('red')) {
+      const [r, g, b] = deco.px(longest.mid, longest.y);
+      assert.ok(r > 150 && g < 100 && b < 100, `${name}: drawn in the text's colour, not ${[r, g, b]}`);
+    }
+  }
+});

@@ -19,7 +19,7 @@ const r1 = (n: number) => Math.round(n * 10) / 10;
 type MessageItem = Extract<Item, { k: 'message' }>;
 
 /** What one drawing leaves for the next: messages drawn the same way again reuse their pieces. */
-export interface RenderCache { context: string; messages: { item: MessageItem; node: VNode }[] }
+export interface RenderCache { context: string; messages: { item: MessageItem; node: VNode; backKey: string }[] }
 
 export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache): VNode {
   const d = L.diagram;
@@ -27,7 +27,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   // everything besides the item itself that a message's drawing depends on
   const context = cache ? JSON.stringify([opts, t, d.skin, d.notation]) : '';
   const previous = cache && cache.context === context ? cache.messages : [];
-  const drawnMessages: { item: MessageItem; node: VNode }[] = [];
+  const drawnMessages: RenderCache['messages'] = [];
   const useSkin = !opts.overrideSkin;
   const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
   // Every colour the document gives passes here on its way into a style attribute.
@@ -63,6 +63,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
 
   if (L.title) front.push(text(L.title.text, L.title.x, L.title.y, 'middle', 'title'));
 
+  // The coloured areas behind the drawing, in the order they are drawn: a label's backing shows
+  // what lies beneath it, so a label on a box or highlight is no patch and cuts no notch.
+  const regions: Region[] = [];
+  for (const it of L.items) {
+    if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: safeColor(it.color) });
+    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color)) regions.push(...groupPieces(it, c => safeColor(c)));
+  }
+  const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string): VNode[] => {
+    const left = anchor === 'middle' ? x - block.width / 2 : x;
+    return [backing(regions, ...backingRect(left, top, block)), text(block, x, top, anchor, cls)];
+  };
+
   for (const it of L.items) {
     switch (it.k) {
       case 'box': {
@@ -79,11 +91,12 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       case 'message': {
         const before = previous[drawnMessages.length];
         let node: VNode;
-        if (before && sameMessage(before.item, it)) {
+        const backKey = backingKey(regions, it);
+        if (before && before.backKey === backKey && sameMessage(before.item, it)) {
           node = before.node;
           paint(it.m.color, it.m.line);  // a colour left out is still named
         } else node = message(it);
-        drawnMessages.push({ item: it, node });
+        drawnMessages.push({ item: it, node, backKey });
         front.push(node);
         break;
       }
@@ -352,17 +365,85 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
-    const rects: VNode[] = [];
-    const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
-    const first = paint(it.g.color, it.g.line);
-    const colors = [first, ...it.sections.map(s => (s.color ? paint(s.color, s.line) : first))];
-    for (let i = 0; i < colors.length; i++) {
-      if (!colors[i]) continue;
-      rects.push(h('rect', { class: it.g.kind === 'rect' ? 'rect-highlight' : 'group-back', x: r1(it.x), y: r1(bounds[i]),
-        width: r1(it.w), height: r1(bounds[i + 1] - bounds[i]), style: `fill:${colors[i]}` }));
-    }
+    const rects = groupPieces(it, (c, line) => paint(c, line)).map(p =>
+      h('rect', { class: p.cls, x: r1(p.x), y: r1(p.y), width: r1(p.w), height: r1(p.h), style: `fill:${p.fill}` }));
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
+}
+
+/** A coloured area a label may lie on: drawn with the class and fill of what it stands for. */
+interface Region { x: number; y: number; w: number; h: number; cls: string; fill?: string }
+
+/** The coloured sections of a highlight or coloured group, top to bottom. */
+function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined): Region[] {
+  const out: Region[] = [];
+  const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
+  const first = color(it.g.color, it.g.line);
+  const colors = [first, ...it.sections.map(s => (s.color ? color(s.color, s.line) : first))];
+  for (let i = 0; i < colors.length; i++) {
+    if (!colors[i]) continue;
+    out.push({ x: it.x, y: bounds[i], w: it.w, h: bounds[i + 1] - bounds[i], cls: it.g.kind === 'rect' ? 'rect-highlight' : 'group-back',
+               fill: colors[i] });
+  }
+  return out;
+}
+
+const overlaps = (r: Region, x: number, y: number, w: number, h: number) =>
+  r.x < x + w && r.x + r.w > x && r.y < y + h && r.y + r.h > y;
+
+/** The backing of a label: the page's background, with every area that lies beneath it drawn
+ *  again on top, piece by piece where the label straddles an area's edge. It hides the lines
+ *  behind the label and nothing else. */
+function backing(regions: Region[], x: number, y: number, w: number, hh: number): VNode {
+  const plain = (bx: number, bw: number, rx?: number) =>
+    h('rect', { class: 'label-back', x: r1(bx), y: r1(y), width: r1(bw), height: r1(hh), rx });
+  const hits = regions.filter(r => overlaps(r, x, y, w, hh));
+  if (!hits.length) return plain(x, w, 2);
+  const cuts = (lo: number, hi: number, edges: number[]) =>
+    [...new Set([lo, hi, ...edges.filter(v => v > lo && v < hi)])].sort((a, b) => a - b);
+  const xs = cuts(x, x + w, hits.flatMap(r => [r.x, r.x + r.w]));
+  const ys = cuts(y, y + hh, hits.flatMap(r => [r.y, r.y + r.h]));
+  const pieces: VNode[] = [];
+  for (let j = 0; j + 1 < ys.length; j++) {
+    const cy = (ys[j] + ys[j + 1]) / 2;
+    let runStart = xs[0], runKey = '', runStack: Region[] = [];
+    const flush = (end: number) => {
+      if (end <= runStart) return;
+      const py = ys[j], ph = ys[j + 1] - ys[j];
+      pieces.push(h('rect', { class: 'label-back', x: r1(runStart), y: r1(py), width: r1(end - runStart), height: r1(ph) }));
+      for (const r of runStack) {
+        pieces.push(h('rect', { class: `${r.cls} label-back-area`, x: r1(runStart), y: r1(py), width: r1(end - runStart), height: r1(ph),
+                                style: r.fill ? `fill:${r.fill};stroke:none` : 'stroke:none' }));
+      }
+    };
+    for (let i = 0; i + 1 < xs.length; i++) {
+      const cx = (xs[i] + xs[i + 1]) / 2;
+      const stack = hits.filter(r => cx > r.x && cx < r.x + r.w && cy > r.y && cy < r.y + r.h);
+      const key = stack.map(r => hits.indexOf(r)).join(',');
+      if (i === 0) { runKey = key; runStack = stack; continue; }
+      if (key !== runKey) { flush(xs[i]); runStart = xs[i]; runKey = key; runStack = stack; }
+    }
+    flush(xs[xs.length - 1]);
+  }
+  return h('g', { class: 'label-backing' }, pieces);
+}
+
+/** Where a label's backing goes: on whole units, so pieces of it meet without a seam. */
+function backingRect(left: number, top: number, block: TextBlock): [number, number, number, number] {
+  const x = Math.floor(left - 3), y = Math.floor(top + 1);
+  return [x, y, Math.ceil(left + block.width + 3) - x, Math.ceil(top + 1 + block.height) - y];
+}
+
+/** What a message's label backing depends on: the parts of the areas beneath its label. */
+function backingKey(regions: Region[], it: MessageItem): string {
+  if (!regions.length || !it.text.height) return '';
+  const [x, y, w, hh] = backingRect(it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx, it.ty, it.text);
+  let key = '';
+  for (const r of regions) {
+    if (!overlaps(r, x, y, w, hh)) continue;
+    key += `${Math.max(r.x, x)},${Math.min(r.x + r.w, x + w)},${Math.max(r.y, y)},${Math.min(r.y + r.h, y + hh)},${r.cls},${r.fill};`;
+  }
+  return key;
 }
 
 function sameMessage(a: MessageItem, b: MessageItem): boolean {
@@ -389,15 +470,6 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
     }
   }
   return true;
-}
-
-/** A text on a backing of the page's background, so lines behind it never run through it. */
-function backed(block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string): VNode[] {
-  const left = anchor === 'middle' ? x - block.width / 2 : x;
-  return [
-    h('rect', { class: 'label-back', x: r1(left - 3), y: r1(top + 1), width: r1(block.width + 6), height: r1(block.height) , rx: 2 }),
-    text(block, x, top, anchor, cls),
-  ];
 }
 
 const DARK_NAMES = new Set(['black', 'navy', 'darkblue', 'mediumblue', 'blue', 'midnightblue', 'indigo', 'purple', 'maroon',

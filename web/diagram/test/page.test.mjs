@@ -452,3 +452,49 @@ test('the PDF underlines and strikes through what the drawing does, in the text 
     }
   }
 });
+
+// A label's backing hides the lines behind it and nothing else: with the lines and texts taken
+// away, the drawing looks the same with and without the backings (on highlights, coloured boxes,
+// coloured groups, and across a box's edge).
+test('label backings show what lies beneath them', async () => {
+  const texts = {
+    mermaid: 'sequenceDiagram\nbox rgb(200,230,255) Team\nparticipant A as Alice\nparticipant B as Bob\nend\nparticipant C as Carol\n' +
+      'rect rgb(255, 220, 200)\nA->>B: label on a highlight\nB->>C: a long label straddling the box edge\n' +
+      'rect rgba(0, 0, 255, 0.2)\nA->>B: nested\nend\nend\nA->>C: on the box and the page\nB->>B: self on the box\n',
+    plantuml: '@startuml\nbox "Team" #LightBlue\nparticipant A\nparticipant B\nend box\nparticipant C\n' +
+      'group #Pink outer\nA -> B: inside a coloured group\nalt #Gold first\nB -> C: across the box edge\nelse #LightGreen second\nC -> A: on the second section\nend\nend\n@enduml',
+  };
+  for (const [name, text] of Object.entries(texts)) {
+    await draw(text);
+    assert.equal(await banner(), '', name);
+    const differing = await page.evaluate(async () => {
+      const style = document.createElement('style');
+      style.textContent = '.msd-diagram .layer-lines, .msd-diagram .signal-line, .msd-diagram text, .msd-diagram .arrowhead,' +
+        ' .msd-diagram .layer-frames, .msd-diagram .layer-participants { visibility: hidden }' +
+        ' .msd-diagram .box-rect { stroke: none }';
+      document.head.appendChild(style);
+      const pixels = async () => {
+        const img = new Image();
+        img.src = await window.exportPng();
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width; c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        return g.getImageData(0, 0, c.width, c.height).data;
+      };
+      const withBackings = await pixels();
+      style.textContent += ' .msd-diagram .label-back, .msd-diagram .label-backing { visibility: hidden }';
+      const without = await pixels();
+      style.remove();
+      let n = 0;
+      for (let i = 0; i < without.length; i += 4) {
+        if (Math.abs(without[i] - withBackings[i]) + Math.abs(without[i + 1] - withBackings[i + 1]) +
+            Math.abs(without[i + 2] - withBackings[i + 2]) > 12) n++;
+      }
+      return n;
+    });
+    // (pieces that meet an area's edge between two pixels may shade those pixels a little apart)
+    assert.ok(differing < 200, `${name}: ${differing} pixels of backing differ from what lies beneath`);
+  }
+});

@@ -62,6 +62,8 @@ export interface PBox {
   lifeBottom: number;
   footer: boolean;
   destroyedY?: number;
+  /** where the bottom box is drawn when it is not at the foot of the diagram */
+  footTop?: number;
 }
 
 export type Item =
@@ -319,6 +321,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   if (hasBoxes) y += boxLabelH + 2 * BOX_PAD;
   const headTop = y;
   const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
+  // in the Mermaid-style notation every box of the top row is as tall as the tallest
+  if (notation === 'mermaid') for (const b of boxes) if (b.p.createdAt === undefined && !isIcon(b.p)) b.h = headH;
   for (const b of boxes) {
     if (b.p.createdAt === undefined) { b.headTop = headTop + headH - b.h; b.lifeTop = headTop + headH; }
   }
@@ -375,8 +379,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
             b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
-            const icon = b.p.kind === 'actor' || b.p.kind === 'boundary' || b.p.kind === 'control' || b.p.kind === 'entity';
-            x2 = b.cx - dir * (icon ? 16 : b.w / 2);
+            x2 = b.cx - dir * (isIcon(b.p) ? 16 : b.w / 2);
           }
           lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
                           fromEdge: e.from === '[', toEdge: e.to === ']' };
@@ -416,14 +419,31 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       case 'destroy': {
         const i = index.get(e.id);
         if (i === undefined) continue;
-        const at = prevWasMsg && lastMsg && (lastMsg.to === e.id || lastMsg.from === e.id) ? lastArrowY : y;
+        const onArrow = prevWasMsg && lastMsg && (lastMsg.to === e.id || lastMsg.from === e.id);
+        const at = onArrow ? lastArrowY : y;
         if (at === y) y += 14;
+        const b = boxes[i];
+        const hit = onArrow && lastMsgItem && lastMsgItem.m === lastMsg && lastMsg!.to === e.id && !lastMsgItem.self ? lastMsgItem : null;
+        if (notation === 'mermaid') {
+          // the bottom box is drawn where the participant ends; the arrow stops at its side
+          b.footTop = at - b.h / 2;
+          b.destroyedY = b.footTop;
+          if (hit) hit.x2 = b.cx - Math.sign(hit.x2 - hit.x1 || 1) * (isIcon(b.p) ? 16 : b.w / 2);
+          for (const top of (active.get(e.id) ?? []).splice(0)) {
+            items.push({ k: 'activation', id: e.id, x: b.cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
+                         h: Math.max(8, b.footTop - top.y), color: top.color, line: top.line });
+          }
+          y = Math.max(y, at + b.h / 2 + 14);
+          continue;
+        }
+        // a cross arrowhead stops short of the destroy mark
+        if (hit && hit.m.head === 'cross') hit.x2 -= Math.sign(hit.x2 - hit.x1 || 1) * 10;
         // close open activations on it
         for (const top of (active.get(e.id) ?? []).splice(0)) {
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
                        h: Math.max(8, at - top.y), color: top.color, line: top.line });
         }
-        boxes[i].destroyedY = at; boxes[i].footer = false;
+        b.destroyedY = at; b.footer = false;
         items.push({ k: 'destroy', x: boxes[i].cx, y: at });
         continue;
       }
@@ -433,6 +453,24 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const w = noteW(t), h = t.height + 2 * notePad;
         const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         let x: number, nw = w;
+        const besideMsg = lastMsgItem && lastMsgItem.m === lastMsg && prevWasMsg && (e.position === 'left' || e.position === 'right')
+          ? lastMsgItem : null;
+        // a Mermaid-style note that follows a message starts on the message's row when it
+        // stays clear of the message
+        const clearOf = (mi: Extract<Item, { k: 'message' }>) => {
+          if (!N) return false;
+          const tl = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
+          const left = Math.min(mi.x1, mi.x2, tl), right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
+          const nx = e.position === 'left' ? edge(boxes[lo].p.id, -1) - 8 - w : edge(boxes[hi].p.id, 1) + 8;
+          return nx >= right + 4 || nx + w <= left - 4;
+        };
+        if (notation === 'mermaid' && besideMsg && !e.attached && clearOf(besideMsg)) {
+          const x0 = e.position === 'left' ? edge(boxes[lo].p.id, -1) - 8 - w : edge(boxes[hi].p.id, 1) + 8;
+          items.push({ k: 'note', n: e, x: x0, y: besideMsg.ty, w, h, text: t });
+          extend(x0, x0 + w);
+          y = Math.max(y, besideMsg.ty + h + 12);
+          continue;
+        }
         const beside = e.attached && lastMsgItem && lastMsgItem.m === lastMsg &&
           (e.position === 'left' || e.position === 'right') ? lastMsgItem : null;
         if (beside) {
@@ -548,10 +586,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   for (const b of boxes) {
     if (b.p.createdAt !== undefined && b.lifeTop === 0) { b.headTop = headTop; b.lifeTop = headTop + b.h; }
     b.lifeBottom = b.destroyedY ?? footTop;
-    if (d.hideFootbox) b.footer = false;
+    if (d.hideFootbox && b.footTop === undefined) b.footer = false;
   }
   let footH = 0;
-  for (const b of boxes) if (b.footer) footH = Math.max(footH, b.h);
+  for (const b of boxes) if (b.footer && b.footTop === undefined) footH = Math.max(footH, b.h);
   let bottom = footTop + footH;
 
   // boxes around participants
@@ -603,6 +641,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
   };
+}
+
+function isIcon(p: Participant): boolean {
+  return p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
 }
 
 /** Lowest and highest of a list of participant indexes (without spreading it into arguments). */

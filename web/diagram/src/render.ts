@@ -169,7 +169,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       ]),
     ]));
     heads.push(participant(b, b.headTop, 'head'));
-    if (b.footer) heads.push(participant(b, b.lifeBottom, 'foot'));
+    if (b.footer) heads.push(participant(b, b.footTop ?? b.lifeBottom, 'foot'));
   }
 
   if (cache) { cache.context = context; cache.messages = drawnMessages; }
@@ -192,10 +192,12 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   function participant(b: PBox, top: number, where: 'head' | 'foot'): VNode {
     const p = b.p;
     const kind = p.kind;
-    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`, 'participantbackgroundcolor');
-    const stroke = skinColor(`${kind}bordercolor`, 'participantbordercolor');
-    const fontColor = skinColor(`${kind}fontcolor`, 'participantfontcolor');
-    const labelClass = underline ? 'participant-label underline' : 'participant-label';
+    // the participant values are a participant's own; other shapes keep their colours unless
+    // their own values say otherwise
+    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`);
+    const stroke = skinColor(`${kind}bordercolor`);
+    const fontColor = skinColor(`${kind}fontcolor`);
+    const labelClass = underline && kind === 'participant' ? 'participant-label underline' : 'participant-label';
     const shapeStyle = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
     const x = b.cx - b.w / 2;
     const children: (VNode | null)[] = [];
@@ -203,7 +205,9 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const icon = kind === 'actor' || kind === 'boundary' || kind === 'control' || kind === 'entity';
     if (icon) {
       const cy = top + 17, cx = b.cx;
-      const iconY = where === 'foot' ? top + b.label.height + 4 : top;
+      // the PlantUML-style notation writes the bottom figure's name above it; the Mermaid-style below
+      const nameAbove = where === 'foot' && d.notation === 'plantuml';
+      const iconY = nameAbove ? top + b.label.height + 4 : top;
       const icy = iconY + 17;
       if (kind === 'actor') {
         // the head is filled; the body is lines only
@@ -222,7 +226,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         children.push(h('path', { class: 'participant-icon-line', d: extra, style: stroke ? `stroke:${stroke}` : undefined }));
       }
       void cy;
-      const ly = where === 'foot' ? top : top + 40;
+      const ly = nameAbove ? top : top + 40;
       children.push(text(b.label, b.cx, ly, 'middle', labelClass, fontColor));
     } else if (kind === 'database') {
       const e = 7, hh = b.h;
@@ -331,8 +335,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     }
     const fontColor = skinColor('notefontcolor');
     const folded = n.shape === 'note' && t.noteStyle === 'folded';
-    const tx = n.position === 'over' || n.position === 'across' ? x + (w - (folded ? 4 : 0)) / 2 : x + (hh ? 0 : 0);
-    const anchor = n.position === 'over' || n.position === 'across' ? 'middle' : 'start';
+    // the Mermaid-style notation centres every line of every note
+    const centred = n.position === 'over' || n.position === 'across' || d.notation === 'mermaid';
+    const tx = centred ? x + (w - (folded ? 4 : 0)) / 2 : x;
+    const anchor = centred ? 'middle' : 'start';
     const padX = anchor === 'start' ? Math.max(4, (w - it.text.width - (folded ? 8 : 0)) / 2) : 0;
     return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [
       shape, text(it.text, tx + padX, y + (hh - it.text.height) / 2, anchor, 'note-text', fontColor),

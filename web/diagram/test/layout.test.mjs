@@ -71,16 +71,19 @@ test('activations span their messages and stack', () => {
   assert.equal(msgs(L)[2].x1, acts[1].x);
 });
 
-test('created participants start at their creation message, destroyed ones end with a cross', () => {
+test('created participants start at their creation message, destroyed ones end with their bottom box', () => {
   const L = lay(templates.find(t => t.file.includes('actor-creation')).text);
   const carl = px(L, 'Carl');
   const create = msgs(L).find(m => m.m.createTarget && m.m.to === 'Carl');
   assert.ok(Math.abs(carl.headTop + carl.h / 2 - create.y) < 1);
-  const cross = L.items.filter(i => i.k === 'destroy');
-  assert.equal(cross.length, 2);
-  assert.equal(carl.lifeBottom, cross.find(c => c.x === carl.cx).y);
-  assert.equal(carl.footer, false);
+  assert.equal(L.items.filter(i => i.k === 'destroy').length, 0);
+  const bye = msgs(L).find(m => m.m.to === 'Carl' && m.m.head === 'cross');
+  assert.ok(carl.footer && Math.abs(carl.footTop + carl.h / 2 - bye.y) < 1);
+  assert.equal(carl.lifeBottom, carl.footTop);
+  const bob = px(L, 'Bob');
+  assert.ok(bob.footTop !== undefined && bob.footTop < px(L, 'Alice').lifeBottom);
   assert.equal(px(L, 'Alice').footer, true);
+  assert.equal(px(L, 'Alice').footTop, undefined);
 });
 
 test('numbering: document numbers win, app numbering styles otherwise', () => {
@@ -170,4 +173,49 @@ test('the drawing bounds hold every shape; delays and underlined names', () => {
   const lost = lay('@startuml\n[x-> A : lost\n@enduml');
   assert.equal(msgs(lost)[0].m.head, 'cross');
   assert.ok(core.toXml(core.render(lost)).includes('cross'));
+});
+
+test('each notation draws its own way: destroy, row heights, notes after messages, actor names, participant skin', () => {
+  const draw = L => core.toXml(core.render(L));
+  // Mermaid-style destroy: the bottom box is drawn on the destroying arrow's row, the arrow stops at its side
+  let L = lay('sequenceDiagram\nparticipant A\nparticipant B\nparticipant C\ndestroy B\nA-xB: bye\nA->>C: after');
+  let [bye, after] = msgs(L);
+  const b = px(L, 'B');
+  assert.ok(b.footer && Math.abs(b.footTop + b.h / 2 - bye.y) < 1, 'bottom box centred on the arrow');
+  assert.equal(b.lifeBottom, b.footTop);
+  assert.ok(Math.abs(bye.x2 - (b.cx - b.w / 2)) < 1, 'the arrow ends at the box');
+  assert.ok(after.ty > b.footTop + b.h, 'the next message comes below the box');
+  assert.ok(!L.items.some(i => i.k === 'destroy'));
+  // PlantUML-style destroy keeps its cross; a cross head stops short of it
+  L = lay('@startuml\nA -> B: hi\nA ->x B: bye\ndestroy B\n@enduml');
+  const mark = L.items.find(i => i.k === 'destroy');
+  [, bye] = msgs(L);
+  assert.ok(mark && mark.y === bye.y);
+  assert.ok(bye.x2 - 6 + 4 < mark.x - 8, 'the cross head ends before the mark');
+  // Mermaid-style boxes of one row are as tall as the tallest
+  L = lay('sequenceDiagram\nparticipant A as One\nparticipant B as Two<br/>lines\nA->>B: x');
+  assert.equal(px(L, 'A').h, px(L, 'B').h);
+  assert.equal(px(L, 'A').headTop, px(L, 'B').headTop);
+  // a Mermaid-style note after a message starts on the message's row; a PlantUML-style one below it
+  for (const [text, sameRow] of [['sequenceDiagram\nA->>B: hi\nNote right of B: n', true],
+                                 ['@startuml\nA -> B: hi\nnote right of B: n\n@enduml', false]]) {
+    L = lay(text);
+    const note = L.items.find(i => i.k === 'note'), m = msgs(L)[0];
+    assert.equal(note.y === m.ty, sameRow, text);
+  }
+  // Mermaid-style notes centre their lines; the bottom actor's name is below its figure
+  let xml = draw(lay('sequenceDiagram\nactor A\nA->>A: x\nNote right of A: one<br/>longer two'));
+  assert.match(xml, /<text class="note-text" text-anchor="middle"/);
+  const foot = /<g class="participant participant-actor foot"[^]*?<\/g>/.exec(xml)[0];
+  const figureTop = Number(/M[\d.]+,([\d.]+)m-7,0/.exec(foot)[1]), nameY = Number(/<tspan x="[\d.]+" y="([\d.]+)"/.exec(foot)[1]);
+  assert.ok(nameY > figureTop + 20, 'name below the figure');
+  // participant skin values are the participants' own
+  xml = draw(lay('@startuml\nskinparam participantBackgroundColor #FFCC00\nskinparam sequenceParticipant underline\n' +
+    'participant P\nactor A\ndatabase D\nskinparam actorBackgroundColor #00FF00\nP -> A: x\nA -> D: y\n@enduml'));
+  const head = kind => new RegExp(`<g class="participant participant-${kind} head"[^]*?</g>`).exec(xml)[0];
+  assert.match(head('participant'), /fill:#FFCC00/i);
+  assert.match(head('participant'), /participant-label underline/);
+  assert.doesNotMatch(head('actor'), /FFCC00|underline/i);
+  assert.match(head('actor'), /fill:#00FF00/i);
+  assert.doesNotMatch(head('database'), /FFCC00|underline/i);
 });

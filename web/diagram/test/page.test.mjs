@@ -498,3 +498,18 @@ test('label backings show what lies beneath them', async () => {
     assert.ok(differing < 200, `${name}: ${differing} pixels of backing differ from what lies beneath`);
   }
 });
+
+// The notice about the drawn limit (and any other) takes its own room above the drawing.
+test('the banner never covers the drawing', async () => {
+  const lines = ['sequenceDiagram'];
+  for (let i = 0; i <= 5000; i++) lines.push(`A->>B: m${i}`);
+  for (const width of [1000, 360]) {
+    await page.setViewportSize({ width, height: 700 });
+    await draw(lines.join('\n'));
+    assert.match(await banner(), /only the first 5,000 messages are drawn/);
+    const [b, d] = await page.evaluate(() => [document.getElementById('error-banner'), document.querySelector('.msd-container svg')]
+      .map(e => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; }));
+    assert.ok(b.bottom <= d.top, `width ${width}: banner ${JSON.stringify(b)} over the drawing ${JSON.stringify(d)}`);
+  }
+  await page.setViewportSize({ width: 1280, height: 720 });
+});

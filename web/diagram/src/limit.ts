@@ -42,7 +42,10 @@ export function limitDiagram(d: Diagram, maxParticipants = MAX_PARTICIPANTS, max
     events = events.slice(0, cut);
     // participants first named after the cut have nothing left to show
     if (participants.some(p => p.line >= line)) participants = participants.filter(p => p.line < line);
-    notices.push({ line, message: `only the first ${count(maxMessages)} messages are drawn; ${count(seen - maxMessages)} more are left out` });
+    // a text read only as far as the drawing goes does not know how many more there are
+    notices.push({ line, message: d.readUpTo !== undefined
+      ? `only the first ${count(maxMessages)} messages are drawn; the rest is left out`
+      : `only the first ${count(maxMessages)} messages are drawn; ${count(seen - maxMessages)} more are left out` });
   }
 
   if (!notices.length) return { diagram: d, notices };

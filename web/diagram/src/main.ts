@@ -6,7 +6,7 @@ import { VNode, toDom, toXml } from './vnode';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
-import { limitDiagram } from './limit';
+import { MAX_MESSAGES, limitDiagram } from './limit';
 
 const w = window as any;
 const container = document.getElementById('diagram') as HTMLElement;
@@ -241,7 +241,7 @@ function drawText(text: string, force: boolean) {
   if (!force && key === lastKey && (svg || !text.trim())) return;
   const t0 = now();
   timings.startedAt = t0;
-  const { diagram, errors } = parse(text);
+  const { diagram, errors } = parse(text, MAX_MESSAGES);
   timings.parse = now() - t0;
   showError(errors);
   lastKey = key;

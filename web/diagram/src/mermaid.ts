@@ -25,7 +25,8 @@ const BLOCKS: Record<string, GroupKind> = {
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
 const IGNORED = /^(links?|properties|details|accTitle|accDescr)\b/i;
 
-export function parseMermaid(src: string): ParseResult {
+/** `maxMessages`: reading stops at the line of the message after that many (the drawing shows no more). */
+export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
   const d: Diagram = emptyDiagram('mermaid');
   const errors: ParseError[] = [];
   const byId = new Map<string, Participant>();
@@ -46,10 +47,12 @@ export function parseMermaid(src: string): ParseResult {
     }
     return p;
   };
-  const push = (e: DiagramEvent) => d.events.push(e);
+  let messages = 0;
+  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
 
   const lines = src.split(/\r\n|\n|\r/);
   for (let n = 0; n < lines.length; n++) {
+    if (messages > maxMessages) { d.readUpTo = n; break; }
     const raw = lines[n];
     let s = raw.trim();
     if (!s || s.startsWith('%%')) continue;
@@ -168,7 +171,7 @@ export function parseMermaid(src: string): ParseResult {
     errors.push({ line: n, message: `could not read “${truncate(s)}”` });
   }
   if (!headerSeen && errors.length === 0) errors.push({ line: 0, message: 'expected “sequenceDiagram” as the first line' });
-  for (const open of stack) errors.push({ line: open.line, message: `“${open.kind}” block is never closed with “end”` });
+  if (d.readUpTo === undefined) for (const open of stack) errors.push({ line: open.line, message: `“${open.kind}” block is never closed with “end”` });
   if (pendingCreate) {
     const p = byId.get(pendingCreate);
     if (p) delete p.createdAt;

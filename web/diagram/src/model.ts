@@ -92,6 +92,8 @@ export interface Diagram {
   autonumber: boolean;
   hideUnlinked?: boolean;
   hideFootbox?: boolean;
+  /** set when reading stopped early at this line, the drawing having all it can show */
+  readUpTo?: number;
 }
 
 export interface ParseError { line: number; message: string }

@@ -4,8 +4,10 @@ import { parseMermaid } from './mermaid';
 import { parsePlantUml } from './plantuml';
 
 export function detectNotation(text: string): 'mermaid' | 'plantuml' | null {
-  for (const raw of text.split(/\r\n|\n|\r/)) {
-    const s = raw.trim();
+  // line by line without splitting the whole text: only the first lines matter
+  const re = /[^\r\n]*(?:\r\n|\n|\r|$)/g;
+  for (let m = re.exec(text); m && m[0]; m = re.exec(text)) {
+    const s = m[0].trim();
     if (!s || s.startsWith('%%') || s.startsWith("'")) continue;
     if (/^sequenceDiagram\b/.test(s)) return 'mermaid';
     if (/^@startuml\b/i.test(s)) return 'plantuml';
@@ -14,12 +16,13 @@ export function detectNotation(text: string): 'mermaid' | 'plantuml' | null {
   return null;
 }
 
-export function parse(text: string): ParseResult {
+/** `maxMessages`: stop reading after the message past that many; the rest would not be drawn. */
+export function parse(text: string, maxMessages = Infinity): ParseResult {
   const src = String(text ?? '');
   const notation = detectNotation(src);
-  if (notation === 'mermaid') return parseMermaid(src);
-  if (notation === 'plantuml') return parsePlantUml(src);
+  if (notation === 'mermaid') return parseMermaid(src, maxMessages);
+  if (notation === 'plantuml') return parsePlantUml(src, false, maxMessages);
   if (!src.trim()) return { diagram: emptyDiagram('mermaid'), errors: [] };
   // Without a header line the text reads as the PlantUML-style notation.
-  return parsePlantUml(src, true);
+  return parsePlantUml(src, true, maxMessages);
 }

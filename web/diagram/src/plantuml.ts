@@ -17,7 +17,8 @@ const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
-export function parsePlantUml(src: string, headerless = false): ParseResult {
+/** `maxMessages`: reading stops at the line of the message after that many (the drawing shows no more). */
+export function parsePlantUml(src: string, headerless = false, maxMessages = Infinity): ParseResult {
   const d: Diagram = emptyDiagram('plantuml');
   const errors: ParseError[] = [];
   const byId = new Map<string, Participant>();
@@ -33,7 +34,8 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
 
   const err = (line: number, message: string) => errors.push({ line, message });
   const setSkin = (key: string, value: string, line: number) => { d.skin[key] = value; (d.skinLines ??= {})[key] = line; };
-  const push = (e: DiagramEvent) => d.events.push(e);
+  let messages = 0;
+  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
   const unquote = (s: string) => s.replace(/^"(.*)"$/s, '$1');
   const ensure = (rawName: string, line: number, kind: ParticipantKind = 'participant'): Participant => {
     const quoted = /^".*"$/s.test(rawName);
@@ -52,6 +54,7 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
 
   const lines = src.split(/\r\n|\n|\r/);
   for (let n = 0; n < lines.length; n++) {
+    if (messages > maxMessages) { d.readUpTo = n; break; }
     let s = lines[n].trim();
     if (!s) continue;
     // block comments /' … '/
@@ -314,8 +317,9 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
   // A missing @enduml is forgiven: the text is often still being typed.
   void ended;
   if (!started && errors.length === 0) err(0, 'expected “@startuml” as the first line');
-  for (const g of groups) err(g.line, 'group is never closed with “end”');
-  if (box >= 0) err(boxLine, '“box” is never closed with “end box”');
+  // blocks still open where reading stopped may well be closed further on
+  if (d.readUpTo === undefined) for (const g of groups) err(g.line, 'group is never closed with “end”');
+  if (box >= 0 && d.readUpTo === undefined) err(boxLine, '“box” is never closed with “end box”');
   for (const id of pendingCreate) { const p = byId.get(id); if (p) delete p.createdAt; }
   if (d.hideUnlinked) {
     const used = new Set<string>();

@@ -53,3 +53,23 @@ test('a text is drawn up to 500 lines of 5,000 characters, then an ellipsis', ()
     if (chars > 5000) assert.ok(t.lines[0].at(-1).text.endsWith('…'));
   }
 });
+
+test('reading stops where the drawing does: the same drawing, without notices about blocks closed further on', () => {
+  const body = i => [`A->>B: m${i}`, `A -> B : m${i}`];
+  for (const [k, head, open, close, tail] of [[0, 'sequenceDiagram', 'loop all', 'end', ''], [1, '@startuml', 'group all', 'end', '@enduml']]) {
+    const lines = [head, open];
+    for (let i = 0; i < 20000; i++) lines.push(body(i)[k]);
+    lines.push(close, 'this line cannot be read', tail);
+    const text = lines.join('\n');
+    const whole = core.limitDiagram(core.parse(text).diagram);
+    const read = core.parse(text, 5000);
+    assert.deepEqual(read.errors, [], head);
+    assert.equal(read.diagram.readUpTo, 5003, head);
+    const cut = core.limitDiagram(read.diagram);
+    assert.deepEqual(cut.diagram.events, whole.diagram.events, head);
+    assert.deepEqual(cut.diagram.participants, whole.diagram.participants, head);
+    assert.deepEqual(cut.notices, [{ line: 5002, message: 'only the first 5,000 messages are drawn; the rest is left out' }], head);
+    // below the limit everything is read
+    assert.equal(core.parse(lines.slice(0, 100).join('\n'), 5000).diagram.readUpTo, undefined);
+  }
+});

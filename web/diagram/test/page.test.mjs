@@ -305,7 +305,7 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
 test('huge texts draw their first part with a notice; a failure while drawing ends in the banner', async () => {
   const messages = 'sequenceDiagram\n' + Array.from({ length: 100000 }, (_, i) => `A->>B${i % 3}: message ${i}`).join('\n');
   await draw(messages);
-  assert.equal(await banner(), 'Line 5002: only the first 5,000 messages are drawn; 95,000 more are left out');
+  assert.equal(await banner(), 'Line 5002: only the first 5,000 messages are drawn; the rest is left out');
   assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .message').length), 5000);
   const many = Array.from({ length: 150000 }, (_, i) => 'P' + i);
   await draw('sequenceDiagram\nnote over ' + many.join(',') + ': all');

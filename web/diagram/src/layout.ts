@@ -106,6 +106,22 @@ function clipLines(lines: RichLine[]): RichLine[] {
   });
 }
 
+// Text blocks of the last drawings, by everything they depend on: typing changes one or two texts,
+// so the next layout measures only those. Blocks are never changed once made.
+const blockMemo = new Map<string, TextBlock>();
+let memoMeasure: Measure | null = null, memoFont = '';
+
+function memoBlock(font: string, text: string, notation: Diagram['notation'], size: number, measure: Measure,
+                   maxWidth = 0, prefix?: Span[]): TextBlock {
+  if (measure !== memoMeasure || font !== memoFont || blockMemo.size > 50000) {
+    blockMemo.clear(); memoMeasure = measure; memoFont = font;
+  }
+  const key = `${notation}|${size}|${maxWidth}|${prefix && prefix.length ? JSON.stringify(prefix) : ''}|${text}`;
+  let b = blockMemo.get(key);
+  if (!b) { b = textBlock(text, notation, size, measure, maxWidth, prefix); blockMemo.set(key, b); }
+  return b;
+}
+
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
   if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
@@ -190,6 +206,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const partPad = skinNumber(d, 'participantpadding', 'sequenceparticipantpadding') ?? 0;
   const boxPad = skinNumber(d, 'boxpadding', 'sequenceboxpadding') ?? 0;
   const items: Item[] = [];
+  const font = `${theme.fontFamily}|${theme.fontWeight}|${theme.fontStyle}`;
+  const textBlock = (text: string, n: Diagram['notation'], size: number, m: Measure, maxWidth = 0, prefix?: Span[]) =>
+    memoBlock(font, text, n, size, m, maxWidth, prefix);
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
@@ -312,8 +331,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   let title: Layout['title'];
   if (d.title) {
     const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
-    t.lines = t.lines.map(l => l.map(s => ({ ...s, bold: true })));
-    title = { x: (fullL + fullR) / 2, y, text: t };
+    title = { x: (fullL + fullR) / 2, y, text: { ...t, lines: t.lines.map(l => l.map(s => ({ ...s, bold: true }))) } };
     y += t.height + 14;
   }
   let boxLabelH = 0;

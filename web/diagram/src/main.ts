@@ -27,7 +27,7 @@ const settings: Record<string, unknown> = {};
 let zoomChosen = false;
 let lastGood: { diagram: Diagram; text: string } | null = null;
 let lastLayout: Layout | null = null;
-let lastKey = '';
+let lastKey = '', lastText = '';
 let svg: SVGSVGElement | null = null;
 
 function guard<T extends (...a: any[]) => any>(name: string, fn: T): T {
@@ -237,14 +237,16 @@ function draw(text: string, force = false) {
 function drawText(text: string, force: boolean) {
   const theme = readTheme();
   currentTheme = theme;
-  const key = JSON.stringify([text, theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
-  if (!force && key === lastKey && (svg || !text.trim())) return;
+  // the text is compared as it is: copying a long one into a key costs more than the comparison
+  const key = JSON.stringify([theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
+  if (!force && key === lastKey && text === lastText && (svg || !text.trim())) return;
   const t0 = now();
   timings.startedAt = t0;
   const { diagram, errors } = parse(text, MAX_MESSAGES);
   timings.parse = now() - t0;
   showError(errors);
   lastKey = key;
+  lastText = text;
   if (!text.trim()) {
     lastGood = null;
     if (svg) { svg.remove(); svg = null; }

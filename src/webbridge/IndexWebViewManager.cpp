@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/Preferences.h"
 #include "platform/WebView.h"
+#include "settings/NumberedSignalsPreference.h"
 #include "settings/StyleValueSets.h"
 #include "webbridge/PageLiteral.h"
 
@@ -339,14 +340,17 @@ void IndexWebViewManager::applyShowNumberedSignals(WebView *view)
     WebView *page = target(view);
     if (!page)
         return;
-    sendThemeSettings({{QStringLiteral("showNumberedSignals"), storedFlag(QStringLiteral("showNumberedSignals"))}},
-                      page);
+    sendThemeSettings({{QStringLiteral("showNumberedSignals"), NumberedSignalsPreference::show()}}, page);
 }
 
+// The numbering is read as the settings window reads it: a fresh profile numbers "1. 2. 3.", and
+// a stored name that is no style draws as the window shows it.
 void IndexWebViewManager::applyNumberedSignalsStyle(WebView *view)
 {
-    applyColor(view, QStringLiteral("numberedSignalsStyle"), QStringLiteral("bold1"), {},
-               QStringLiteral("numberedSignalsStyle"));
+    WebView *page = target(view);
+    if (!page)
+        return;
+    sendThemeSettings({{QStringLiteral("numberedSignalsStyle"), NumberedSignalsPreference::styleName()}}, page);
 }
 
 void IndexWebViewManager::applyAll(WebView *view)

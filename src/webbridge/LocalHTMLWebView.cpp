@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/ResourceLocator.h"
+#include "settings/NumberedSignalsPreference.h"
 #include "webbridge/AppSchemeHandler.h"
 #include "webbridge/ChatRequestProxy.h"
 #include "webbridge/FileUtilityInterface.h"
@@ -45,15 +46,15 @@ std::optional<int> sessionOf(const QJsonValue &body)
     return session.isDouble() ? std::optional<int>(session.toInt()) : std::nullopt;
 }
 
+// Read as the settings window reads them, so the page draws what the Signals sub-tab shows.
 bool showNumberedSignalsSetting()
 {
-    return Preferences::standard().boolValue(LocalHTMLWebView::showNumberedSignalsKey, true);
+    return NumberedSignalsPreference::show();
 }
 
 QString numberedSignalsStyleSetting()
 {
-    return Preferences::standard().stringValue(LocalHTMLWebView::numberedSignalsStyleKey,
-                                               QStringLiteral("squareBrackets"));
+    return NumberedSignalsPreference::styleName();
 }
 
 // Calls the page's setter when it has one, else sets the page variable.

@@ -12,6 +12,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <memory>
 
 namespace {
 
@@ -160,6 +162,53 @@ private slots:
             if (it.key() != storedKey && !it.key().startsWith(key("render")) && !it.key().startsWith(key("description")))
                 QCOMPARE(Preferences::standard().value(it.key()), it.value());
         QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, page), received, 5000);
+    }
+
+    // On a fresh profile the Signals sub-tab shows what a diagram page loaded the way the main
+    // window loads it draws, and each numbering control draws exactly the look it names.
+    void signalsTabShowsWhatTheDiagramDraws()
+    {
+        Preferences::standard().clear();
+        QPointer<WebView> index, sidebar;
+        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(QStringLiteral("index"), &index, &sidebar));
+        page->resize(800, 600);
+        page->show();
+        QVERIFY(PageTest::waitForLoad(page.get()));
+        m_delegate->setIndexWebView(page.get());
+        const auto restore = qScopeGuard([this] { m_delegate->setIndexWebView(m_page); });
+        QVERIFY(PageTest::evaluate(page.get(), QStringLiteral("window.receiveContent('sequenceDiagram\\nA->>B: hello')")).ok);
+        // the style push after loading has reached the page (its calls run in the order they were sent)
+        QTRY_VERIFY_WITH_TIMEOUT(!PageTest::value(page.get(), QStringLiteral(
+            "document.documentElement.style.getPropertyValue('--signal-arrowhead-color')")).toString().isEmpty(), 10000);
+        const auto drawn = [&page] {
+            return PageTest::value(page.get(), QStringLiteral(
+                "(function() { const t = document.querySelector('.msd-container .message text');"
+                " return t ? t.textContent : null; })()")).toString();
+        };
+
+        SettingsView window(SettingsTab::advanced);
+        window.show();
+        auto *advanced = qobject_cast<AdvancedSettingsView *>(window.tabView());
+        advanced->setSelectedTab(AdvancedSettingsTab::signals_);
+        auto *box = advanced->subTabView()->findChild<QCheckBox *>(key("showNumberedSignals"));
+        auto *menu = advanced->subTabView()->findChild<QComboBox *>(key("numberedSignalsStyle"));
+        QVERIFY(box && menu);
+        // what the tab shows, as the drawing should show it: the first number of the style's name
+        const auto expected = [box, menu] {
+            return box->isChecked() ? menu->currentText().section(QLatin1Char(' '), 0, 0) + QStringLiteral(" hello")
+                                    : QStringLiteral("hello");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 5000);
+        QCOMPARE(expected(), QStringLiteral("1. hello"));
+
+        box->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("hello"), 5000);
+        box->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("1. hello"), 5000);
+        for (int i = 0; i < menu->count(); ++i) {
+            menu->setCurrentIndex(i);
+            QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 5000);
+        }
     }
 
     // The drawing itself takes a font chosen in the window, quoted family names included.

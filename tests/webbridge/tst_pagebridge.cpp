@@ -89,14 +89,17 @@ private slots:
     {
         QCOMPARE(value(m_pages.diagram, QStringLiteral("window.defaultZoomLevel")).toDouble(), 125.0);
         QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__startup.showNumberedSignals")).toBool(), true);
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__startup.numberedSignalsStyle")).toString(), QStringLiteral("squareBrackets"));
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__startup.numberedSignalsStyle")).toString(), QStringLiteral("periods"));
         QVERIFY(value(m_pages.editor, QStringLiteral("typeof window.defaultZoomLevel")).toString() == QLatin1String("undefined"));
 
         Preferences::standard().remove(LocalHTMLWebView::defaultZoomLevelKey);
         QVERIFY(LocalHTMLWebView::defaultZoomScript().contains(QStringLiteral("window.defaultZoomLevel = 100.0;")));
-        // A stored style name cannot break out of its string.
+        // A stored text that names no style goes in as the style the settings window shows.
         Preferences::standard().setValue(LocalHTMLWebView::numberedSignalsStyleKey, QStringLiteral("x\"); alert(1); (\""));
-        QVERIFY(LocalHTMLWebView::numberedSignalsStartScript().contains(QStringLiteral("\"x\\\"); alert(1); (\\\"\"")));
+        QVERIFY(!LocalHTMLWebView::numberedSignalsStartScript().contains(QStringLiteral("alert")));
+        QVERIFY(LocalHTMLWebView::numberedSignalsStartScript().contains(QStringLiteral("window.numberedSignalsStyle = \"periods\";")));
+        Preferences::standard().setValue(LocalHTMLWebView::numberedSignalsStyleKey, QStringLiteral("dashes"));
+        QVERIFY(LocalHTMLWebView::numberedSignalsStartScript().contains(QStringLiteral("window.numberedSignalsStyle = \"dashes\";")));
         Preferences::standard().remove(LocalHTMLWebView::numberedSignalsStyleKey);
     }
 
@@ -112,7 +115,7 @@ private slots:
         // The diagram page got the numbered-message push after loading.
         QCOMPARE(calls(m_pages.diagram, QStringLiteral("setShowNumberedSignals")).size(), 1);
         QCOMPARE(calls(m_pages.diagram, QStringLiteral("setNumberedSignalsStyle")).first().toList().first().toString(),
-                 QStringLiteral("squareBrackets"));
+                 QStringLiteral("periods"));
         // Delegate and bindings know both views.
         QCOMPARE(m_pages.delegate->sidebarWebView(), m_pages.editor);
         QCOMPARE(m_pages.delegate->indexWebView(), m_pages.diagram);

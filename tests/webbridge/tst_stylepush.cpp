@@ -127,8 +127,8 @@ private slots:
             {"signalLineThickness", 1.5},
             {"signalArrowheadColor", QStringLiteral("#000000")},
             {"signalArrowheadSize", 8.0},
-            {"showNumberedSignals", false},
-            {"numberedSignalsStyle", QStringLiteral("bold1")},
+            {"showNumberedSignals", true},
+            {"numberedSignalsStyle", QStringLiteral("periods")},
             {"noteStyle", QStringLiteral("folded")}});
         QCOMPARE(state.value("settings").toObject(), expected);
         // One settings call per operation but the three that send none.
@@ -249,7 +249,8 @@ private slots:
         const QJsonObject state = pageState(m_view);
         QVERIFY(state.value("pwned").isNull());
         QCOMPARE(state.value("settings").toObject().value("noteBackgroundColor").toString(), hostile);
-        QCOMPARE(state.value("settings").toObject().value("numberedSignalsStyle").toString(), hostile);
+        // a stored text that names no style is sent as the style the settings window shows
+        QCOMPARE(state.value("settings").toObject().value("numberedSignalsStyle").toString(), QStringLiteral("periods"));
     }
 
     void callsWithoutAViewReachTheRegisteredPage()

@@ -419,7 +419,7 @@ function backing(regions: Region[], x: number, y: number, w: number, hh: number)
       pieces.push(h('rect', { class: 'label-back', x: r1(runStart), y: r1(py), width: r1(end - runStart), height: r1(ph) }));
       for (const r of runStack) {
         pieces.push(h('rect', { class: `${r.cls} label-back-area`, x: r1(runStart), y: r1(py), width: r1(end - runStart), height: r1(ph),
-                                style: r.fill ? `fill:${r.fill};stroke:none` : 'stroke:none' }));
+                                style: r.fill ? `fill:${r.fill}` : undefined }));
       }
     };
     for (let i = 0; i + 1 < xs.length; i++) {

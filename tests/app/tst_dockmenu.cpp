@@ -2,6 +2,7 @@
 // the recent documents; sharing a file through the desktop's nearest equivalents of a sharing
 // picker.
 
+#include "ShellWords.h"
 #include "app/DockMenu.h"
 #include "app/SingleInstance.h"
 #include "platform/DesktopRecentDocuments.h"
@@ -117,8 +118,13 @@ private slots:
             else if (xml.name() == QLatin1String("application"))
                 exec = xml.attributes().value(QStringLiteral("exec")).toString();
         }
-        QCOMPARE(exec, QStringLiteral("'/opt/orvinta/bin/orvinta' %u"));
-        const QStringList launch{program, href};
+        // The desktop reads the command (stored shell-quoted), puts the address in place of "%u"
+        // and splits it into words.
+        const QStringList command = shellWords(exec);
+        QCOMPARE(command.size(), 1);
+        QStringList launch = shellWords(command.first());
+        QCOMPARE(launch, (QStringList{program, QStringLiteral("%u")}));
+        launch.last() = href;
         const SingleInstance::Request request = SingleInstance::parseArguments(launch, QStringLiteral("/"));
         QCOMPARE(request.files, QStringList{path});
         QCOMPARE(SingleInstance::decode(SingleInstance::encode(request)), std::optional(request));

@@ -2,6 +2,7 @@
 // registers, what it takes away again, and that other applications' entries and a list that
 // cannot be read are left alone.
 
+#include "ShellWords.h"
 #include "platform/DesktopRecentDocuments.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <QtDebug>
 
 namespace {
 
@@ -36,7 +38,7 @@ QList<QPair<QString, Entry>> readList(const QString &path)
     QList<QPair<QString, Entry>> entries;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const auto attributes = xml.attributes();
         if (xml.name() == QLatin1String("bookmark"))
@@ -48,6 +50,8 @@ QList<QPair<QString, Entry>> readList(const QString &path)
                                                       {attributes.value(QStringLiteral("exec")).toString(),
                                                        attributes.value(QStringLiteral("count")).toInt()});
     }
+    if (xml.hasError())
+        qWarning() << "unreadable list:" << xml.errorString();
     return xml.hasError() ? QList<QPair<QString, Entry>>() : entries;
 }
 
@@ -67,32 +71,10 @@ QString uri(const QString &path)
 // Another application's list: a document of its own and one it shares with this application.
 QByteArray otherApplicationsList(const QString &sharedPath)
 {
-    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<xbel version="1.0"
-      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
-      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info">
-  <bookmark href="file:///home/someone/notes.txt" added="2024-01-01T10:00:00Z" modified="2024-01-01T10:00:00Z" visited="2024-01-01T10:00:00Z">
-    <info>
-      <metadata owner="http://freedesktop.org">
-        <mime:mime-type type="text/plain"/>
-        <bookmark:applications>
-          <bookmark:application name="Text Editor" exec="&apos;gnome-text-editor %u&apos;" modified="2024-01-01T10:00:00Z" count="3"/>
-        </bookmark:applications>
-      </metadata>
-    </info>
-  </bookmark>
-  <bookmark href=")") + uri(sharedPath).toUtf8() + QByteArrayLiteral(R"(" added="2024-01-02T10:00:00Z" modified="2024-01-02T10:00:00Z" visited="2024-01-02T10:00:00Z">
-    <info>
-      <metadata owner="http://freedesktop.org">
-        <mime:mime-type type="text/plain"/>
-        <bookmark:applications>
-          <bookmark:application name="Text Editor" exec="&apos;gnome-text-editor %u&apos;" modified="2024-01-02T10:00:00Z" count="1"/>
-        </bookmark:applications>
-      </metadata>
-    </info>
-  </bookmark>
-</xbel>
-)");
+    QFile fixture(QStringLiteral(ORVINTA_FIXTURES "/recently-used-other-application.xbel"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return {};
+    return fixture.readAll().replace("@SHARED@", uri(sharedPath).toUtf8());
 }
 
 } // namespace
@@ -145,7 +127,9 @@ private slots:
         QCOMPARE(map.value(diagram).mimeType, QStringLiteral("application/x-orvinta-msd"));
         QCOMPARE(map.value(text).mimeType, QStringLiteral("text/plain"));
         const Registration registration = map.value(diagram).applications.value(QStringLiteral("orvinta"));
-        QCOMPARE(registration.exec, QStringLiteral("'/opt/my apps/orvinta' %u"));
+        // Stored shell-quoted, as the desktops read it: the program, then the address.
+        QCOMPARE(shellWords(registration.exec), QStringList{documents.exec()});
+        QCOMPARE(shellWords(documents.exec()), (QStringList{QStringLiteral("/opt/my apps/orvinta"), QStringLiteral("%u")}));
         QCOMPARE(registration.count, 2);
         // The list names the user's documents: only the user may read it.
         QCOMPARE(QFileInfo(listPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -155,6 +139,7 @@ private slots:
     {
         const QString shared = QStringLiteral("/home/u/shared.msd");
         const QString own = QStringLiteral("/home/u/own.msd");
+        QVERIFY(!otherApplicationsList(shared).isEmpty());
         write(otherApplicationsList(shared));
         DesktopRecentDocuments documents = list();
         QCOMPARE(documents.add({{own, QStringLiteral("application/x-orvinta-msd")},
@@ -165,7 +150,7 @@ private slots:
         const Entry notes = map.value(QStringLiteral("/home/someone/notes.txt"));
         QCOMPARE(notes.mimeType, QStringLiteral("text/plain"));
         QCOMPARE(notes.applications.keys(), QStringList{QStringLiteral("Text Editor")});
-        QCOMPARE(notes.applications.value(QStringLiteral("Text Editor")).exec, QStringLiteral("'gnome-text-editor %u'"));
+        QCOMPARE(shellWords(notes.applications.value(QStringLiteral("Text Editor")).exec), QStringList{QStringLiteral("gnome-text-editor %u")});
         QCOMPARE(notes.applications.value(QStringLiteral("Text Editor")).count, 3);
         QCOMPARE(map.value(shared).applications.keys(), (QStringList{QStringLiteral("Text Editor"), QStringLiteral("orvinta")}));
 

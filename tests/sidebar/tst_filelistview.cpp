@@ -478,7 +478,7 @@ private slots:
         QCOMPARE(QFileInfo(files->directory().absolutePath()).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
         QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
         files->selectFile(picked);
-        files->accept();
+        static_cast<QDialog *>(files)->accept();
         QTRY_COMPARE(granted, QStringList{picked});
         QCOMPARE(refused, 0);
         QVERIFY(!panel());

@@ -10,6 +10,7 @@ pkgs=(
   qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev
   qtkeychain-qt6-dev libqt6svg6
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libglib2.0-dev
   nodejs npm chromium
   xvfb xauth x11-utils imagemagick poppler-utils
   gnome-keyring dbus dbus-x11 libsecret-tools

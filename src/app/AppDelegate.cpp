@@ -2,6 +2,7 @@
 
 #include "accounts/DeepLinkManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopRecentDocuments.h"
 #include "app/FileMenuActionsManager.h"
 #include "app/MenuManager.h"
 #include "app/URLHandler.h"
@@ -50,7 +51,9 @@ AppDelegate::AppDelegate(QObject *parent)
       m_zoomManager(new ZoomManager(this)),
       m_indexWebViewManager(new IndexWebViewManager(this)),
       m_fileMenuActionsManager(new FileMenuActionsManager(this)),
-      m_deepLinkManager(new DeepLinkManager(this))
+      m_deepLinkManager(new DeepLinkManager(this)),
+      m_desktopRecentDocuments(std::make_unique<DesktopRecentDocuments>(
+          DesktopRecentDocuments::defaultFilePath(), QStringLiteral("orvinta"), QCoreApplication::applicationFilePath()))
 {
     Q_ASSERT_X(!sharedDelegate, "AppDelegate", "only one delegate may exist");
     sharedDelegate = this;
@@ -154,6 +157,10 @@ void AppDelegate::setupManagers()
     ops->currentFilePath = [self]() { return self ? self->m_currentFilePath : std::nullopt; };
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
+    m_recentFilesManager->onFilesAdded = [self](const QStringList &paths) {
+        if (self)
+            self->registerWithDesktop(paths);
+    };
     m_recentFilesManager->recoveryFileLocator = [](const QString &path) {
         return RecoveryFileManager::getRecoveryFileURL(path);
     };

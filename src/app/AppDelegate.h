@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 
@@ -27,6 +28,7 @@ class ZoomManager;
 class IndexWebViewManager;
 class FileMenuActionsManager;
 class DeepLinkManager;
+class DesktopRecentDocuments;
 class QWidget;
 class QKeyEvent;
 class QMenu;
@@ -271,6 +273,9 @@ public:
     IndexWebViewManager *indexWebViewManager() const { return m_indexWebViewManager; }
     FileMenuActionsManager *fileMenuActionsManager() const { return m_fileMenuActionsManager; }
     DeepLinkManager *deepLinkManager() const { return m_deepLinkManager; }
+    // The desktop's shared recent documents list, which mirrors the files added to the recent
+    // files (the launchers' way to them).
+    DesktopRecentDocuments *desktopRecentDocuments() const { return m_desktopRecentDocuments.get(); }
 
 signals:
     void toastsChanged();
@@ -292,6 +297,10 @@ private:
     void markCurrentFileWithNewerRecoveryCopy();
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
     void runEditCommand(EditCommand command);
+    // Registers files with the desktop's recent documents list; a list that cannot be used is
+    // left alone and said once in the window.
+    void registerWithDesktop(const QStringList &newestFirst);
+    void reportDesktopListProblem(const std::optional<QString> &problem);
 
     QPointer<WebView> m_sidebarWebView;
     QPointer<WebView> m_indexWebView;
@@ -310,6 +319,8 @@ private:
     IndexWebViewManager *m_indexWebViewManager;
     FileMenuActionsManager *m_fileMenuActionsManager;
     DeepLinkManager *m_deepLinkManager;
+    std::unique_ptr<DesktopRecentDocuments> m_desktopRecentDocuments;
+    bool m_desktopListProblemShown = false;
 
     bool m_showExportLoadingToast = false;
     bool m_showExportSuccessToast = false;

@@ -5,6 +5,8 @@
 
 #include "app/AppState.h"
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopRecentDocuments.h"
+#include "documents/MSDDocument.h"
 #include "app/MenuManager.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecentFilesManager.h"
@@ -63,9 +65,30 @@ void AppDelegate::openRecentFile(const QString &path)
     openDocumentAtPath(path);
 }
 
+void AppDelegate::registerWithDesktop(const QStringList &newestFirst)
+{
+    QList<DesktopRecentDocuments::Document> documents;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+        documents.append({*it, MSDDocument::mimeTypeOf(*it)});
+    reportDesktopListProblem(m_desktopRecentDocuments->add(documents));
+}
+
+void AppDelegate::reportDesktopListProblem(const std::optional<QString> &problem)
+{
+    if (!problem)
+        return;
+    if (m_desktopListProblemShown) {
+        consoleLog(QStringLiteral("❌ ") + *problem);
+        return;
+    }
+    m_desktopListProblemShown = true;
+    reportFailure(*problem);
+}
+
 void AppDelegate::clearRecentFilesAction()
 {
     m_recentFilesManager->clearRecentFiles();
+    reportDesktopListProblem(m_desktopRecentDocuments->removeApplicationEntries());
     setRecentFiles(m_recentFilesManager->recentFiles());
     m_virtualFolderManager->virtualFolders.clear();
     m_virtualFolderManager->saveVirtualFolders();

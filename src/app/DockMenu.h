@@ -8,7 +8,9 @@
 class QMenu;
 
 // The application's launcher menu: "New Document", then the five newest recent files with the
-// newest last. Desktops without a dock offer the fixed items as the desktop entry's actions.
+// newest last. Desktops without a dock offer the fixed items as the desktop entry's actions and
+// the recent files through their shared recent documents list, which the delegate keeps
+// (DesktopRecentDocuments); a document chosen there comes back as a second launch with its path.
 namespace DockMenu {
 
 struct Item

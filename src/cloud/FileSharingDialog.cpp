@@ -253,7 +253,39 @@ void FileSharingDialog::selectCustomExpiry()
 {
     selectedExpiryPreset = QStringLiteral("Custom");
     if (!expiresAt)
-        expiresAt = QDateTime::currentDateTimeUtc().addDays(1);
+        expiresAt = QDateTime::currentDateTimeUtc().addSecs(defaultExpirySeconds);
+    changed();
+}
+
+void FileSharingDialog::setShowExpiryPicker(bool on)
+{
+    if (showExpiryPicker == on)
+        return;
+    showExpiryPicker = on;
+    if (!on) {
+        expiresAt.reset();
+        selectedExpiryPreset.reset();
+    } else if (!expiresAt) {
+        selectedExpiryPreset = QStringLiteral("7 Days");
+        expiresAt = QDateTime::currentDateTimeUtc().addSecs(defaultExpirySeconds);
+    }
+    changed();
+}
+
+QDateTime FileSharingDialog::customExpiryDate() const
+{
+    return expiresAt.value_or(QDateTime::currentDateTimeUtc().addSecs(defaultExpirySeconds));
+}
+
+void FileSharingDialog::storeCustomExpiryDate(const QDateTime &date)
+{
+    expiresAt = date.toUTC();
+    selectedExpiryPreset = expiryPresetLabel(expiresAt);
+}
+
+void FileSharingDialog::setCustomExpiryDate(const QDateTime &date)
+{
+    storeCustomExpiryDate(date);
     changed();
 }
 

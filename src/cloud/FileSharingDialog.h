@@ -64,6 +64,14 @@ public:
     void removeEmailToken(const QString &email);
     void applyExpiryPreset(const QString &title, int seconds);
     void selectCustomExpiry();
+    // "Set Expiration Date" switched: on without a date selects "7 Days" from now; off clears
+    // the date and the chip.
+    void setShowExpiryPicker(bool on);
+    // The moment the date and time pickers show (seven days ahead while no date is set), and
+    // what choosing one there does: it becomes the expiry, labelled by the preset it matches.
+    QDateTime customExpiryDate() const;
+    void setCustomExpiryDate(const QDateTime &date);
+    static constexpr int defaultExpirySeconds = 604800;
     void copyShareLink();
     void copyLinkPassword();
     static QString generateLinkPassword();
@@ -87,6 +95,10 @@ private:
     void applyUpdatedLink(const ShareLinkResponse &link);
     void fail(const SharingError &error);
     void changed();
+    void storeCustomExpiryDate(const QDateTime &date);
+    // Brings the expiry chips and pickers on screen in step with the state without rebuilding
+    // them, so a picker being edited keeps its focus.
+    void refreshExpiryControls();
 
     QWidget *buildHeader();
     QWidget *buildMethodChoice();

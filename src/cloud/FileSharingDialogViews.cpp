@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -217,7 +219,7 @@ QWidget *FileSharingDialog::buildLinkSection()
         column->addWidget(permissionChoice(linkPermission, this, [this](SharePermission p) {
             linkPermission = p;
             changed();
-        }));
+        }, !isUpdatingLinkPermission));
 
         column->addWidget(caption(tr("Security Options")));
         auto *requires_ = new QCheckBox(tr("Require Password"));
@@ -254,67 +256,112 @@ QWidget *FileSharingDialog::buildLinkSection()
         auto *expiry = new QCheckBox(tr("Set Expiration Date"));
         expiry->setObjectName(QStringLiteral("setExpiry"));
         expiry->setChecked(showExpiryPicker);
-        connect(expiry, &QCheckBox::toggled, this, [this](bool on) {
-            showExpiryPicker = on;
-            changed();
-        });
+        connect(expiry, &QCheckBox::toggled, this, [this](bool on) { setShowExpiryPicker(on); });
         column->addWidget(expiry);
         if (showExpiryPicker) {
             auto *chips = new QHBoxLayout;
-            const QList<QPair<QString, int>> presets{{QStringLiteral("1 Hour"), 3600}, {QStringLiteral("1 Day"), 86400},
-                                                     {QStringLiteral("7 Days"), 604800}};
+            const QList<QPair<QString, int>> presets{{QStringLiteral("1 Hour"), 3600},
+                                                     {QStringLiteral("1 Day"), 86400},
+                                                     {QStringLiteral("7 Days"), defaultExpirySeconds},
+                                                     {QStringLiteral("Custom"), 0}};
             for (const auto &[title, seconds] : presets) {
                 auto *chip = new QToolButton;
                 chip->setText(title);
+                chip->setObjectName(QStringLiteral("expiryChip"));
+                chip->setProperty("expiryPreset", title);
                 chip->setCheckable(true);
                 chip->setChecked(selectedExpiryPreset == title);
-                connect(chip, &QToolButton::clicked, this, [this, title = title, seconds = seconds]() { applyExpiryPreset(title, seconds); });
+                connect(chip, &QToolButton::clicked, this, [this, title = title, seconds = seconds]() {
+                    if (seconds > 0)
+                        applyExpiryPreset(title, seconds);
+                    else
+                        selectCustomExpiry();
+                });
                 chips->addWidget(chip);
             }
-            auto *custom = new QToolButton;
-            custom->setText(QStringLiteral("Custom"));
-            custom->setCheckable(true);
-            custom->setChecked(selectedExpiryPreset == QStringLiteral("Custom"));
-            connect(custom, &QToolButton::clicked, this, [this]() { selectCustomExpiry(); });
-            chips->addWidget(custom);
             chips->addStretch();
             column->addLayout(chips);
-            if (selectedExpiryPreset == QStringLiteral("Custom")) {
-                auto *picker = new QDateTimeEdit(expiresAt.value_or(QDateTime::currentDateTimeUtc()).toLocalTime());
-                picker->setCalendarPopup(true);
-                picker->setMinimumDateTime(QDateTime::currentDateTime());
-                connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &when) { expiresAt = when.toUTC(); });
-                column->addWidget(picker);
-            } else if (expiresAt) {
-                column->addWidget(caption(QLocale().toString(expiresAt->toLocalTime(), QLocale::ShortFormat)));
-            }
+
+            // The date and the hour and minute of the expiry, in local time; any moment is
+            // taken, past ones included (they are labelled "Custom").
+            const QDateTime shown = customExpiryDate().toLocalTime();
+            auto *dates = new QHBoxLayout;
+            auto *date = new QDateEdit(shown.date());
+            date->setObjectName(QStringLiteral("expiryDate"));
+            date->setCalendarPopup(true);
+            QString dayFormat = QLocale().dateFormat(QLocale::ShortFormat);
+            if (!dayFormat.contains(QLatin1String("yyyy")))
+                dayFormat.replace(QLatin1String("yy"), QLatin1String("yyyy")); // no century guessing
+            date->setDisplayFormat(dayFormat);
+            connect(date, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+                storeCustomExpiryDate(QDateTime(day, customExpiryDate().toLocalTime().time()));
+                refreshExpiryControls();
+            });
+            auto *time = new QTimeEdit(shown.time());
+            time->setObjectName(QStringLiteral("expiryTime"));
+            time->setDisplayFormat(QStringLiteral("HH:mm"));
+            connect(time, &QTimeEdit::timeChanged, this, [this](const QTime &moment) {
+                storeCustomExpiryDate(QDateTime(customExpiryDate().toLocalTime().date(), moment));
+                refreshExpiryControls();
+            });
+            dates->addWidget(date);
+            dates->addWidget(time);
+            dates->addStretch();
+            column->addLayout(dates);
         }
     }
     column->addStretch();
     return section;
 }
 
+void FileSharingDialog::refreshExpiryControls()
+{
+    if (!m_content)
+        return;
+    for (QToolButton *chip : m_content->findChildren<QToolButton *>(QStringLiteral("expiryChip")))
+        chip->setChecked(selectedExpiryPreset == chip->property("expiryPreset").toString());
+    const QDateTime shown = customExpiryDate().toLocalTime();
+    if (auto *date = m_content->findChild<QDateEdit *>(QStringLiteral("expiryDate")); date && date->date() != shown.date()) {
+        const QSignalBlocker quiet(date);
+        date->setDate(shown.date());
+    }
+    if (auto *time = m_content->findChild<QTimeEdit *>(QStringLiteral("expiryTime"));
+        time && time->time().toString(QStringLiteral("HH:mm")) != shown.time().toString(QStringLiteral("HH:mm"))) {
+        const QSignalBlocker quiet(time);
+        time->setTime(shown.time());
+    }
+}
+
+// The footer keeps its three buttons whatever the state; those that need a link to act on are
+// disabled while there is none ("Reset Link" then makes one).
 QWidget *FileSharingDialog::buildLinkFooter()
 {
+    const bool hasLink = shareInfo && shareInfo->shareLink;
     auto *footer = new QWidget;
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 12);
-    if (shareInfo && shareInfo->shareLink) {
-        auto *reset = button(tr("Reset Link"), this, [this]() { resetLink(); });
-        reset->setObjectName(QStringLiteral("resetLink"));
-        auto *disable = button(tr("Disable Link"), this, [this]() { disableLink(); });
-        disable->setObjectName(QStringLiteral("disableLink"));
-        disable->setStyleSheet(QStringLiteral("color:#d70015;"));
-        row->addWidget(reset);
-        row->addWidget(disable);
-        row->addStretch();
-        auto *save = button(tr("Save Changes"), this, [this]() { saveLinkChanges(); }, true);
-        save->setObjectName(QStringLiteral("saveChanges"));
-        save->setEnabled(!isUpdatingLinkPermission);
-        row->addWidget(save);
-    } else {
-        row->addStretch();
+    auto *reset = button(tr("Reset Link"), this, [this]() { resetLink(); });
+    reset->setObjectName(QStringLiteral("resetLink"));
+    auto *disable = button(tr("Disable Link"), this, [this]() { disableLink(); });
+    disable->setObjectName(QStringLiteral("disableLink"));
+    disable->setStyleSheet(QStringLiteral("QPushButton:enabled{color:#d70015;}"));
+    disable->setEnabled(hasLink);
+    row->addWidget(reset);
+    row->addWidget(disable);
+    row->addStretch();
+    if (isUpdatingLinkPermission) {
+        auto *saving = new QProgressBar;
+        saving->setObjectName(QStringLiteral("savingIndicator"));
+        saving->setRange(0, 0);
+        saving->setTextVisible(false);
+        saving->setFixedSize(36, 10);
+        row->addWidget(saving);
+        row->addSpacing(8);
     }
+    auto *save = button(tr("Save Changes"), this, [this]() { saveLinkChanges(); }, true);
+    save->setObjectName(QStringLiteral("saveChanges"));
+    save->setEnabled(hasLink && !isUpdatingLinkPermission);
+    row->addWidget(save);
     return footer;
 }
 

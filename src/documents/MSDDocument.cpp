@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QStringDecoder>
@@ -71,6 +72,14 @@ bool MSDDocument::canRead(const QString &path)
                                       QStringLiteral("text")};
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffixes.contains(suffix);
+}
+
+QString MSDDocument::mimeTypeOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("msd") || suffix == QLatin1String("sequence"))
+        return mimeType;
+    return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
 }
 
 bool MSDDocument::readFromFile(const QString &path, Error *error)

@@ -50,6 +50,10 @@ public:
     static QStringList readableTypes();
     static QStringList writableTypes();
     static bool canRead(const QString &path);
+    // The MIME type the desktop knows the file by: the diagram type for .msd and .sequence
+    // files, else what the file name says ("text/plain" for .txt).
+    static QString mimeTypeOf(const QString &path);
+    static inline const QString mimeType = QStringLiteral("application/x-orvinta-msd");
     static bool autosavesInPlace() { return true; }
 
     // Reads the file and takes its text; on success the document's file path is the path.

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -25,7 +28,21 @@ QWidget *mainWindow()
 
 OpenPanelHelper::OpenPanelConfig OpenPanelHelper::documentConfig()
 {
-    return {{QStringLiteral("Sequence diagrams (*.msd *.sequence *.txt)"), QStringLiteral("All files (*)")}, true};
+    OpenPanelConfig config;
+    config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd *.sequence *.txt)"), QStringLiteral("All files (*)")};
+    config.allowsOtherFileTypes = true;
+    return config;
+}
+
+OpenPanelHelper::OpenPanelConfig OpenPanelHelper::accessRequestConfig(const QString &path)
+{
+    OpenPanelConfig config = documentConfig();
+    config.title = QStringLiteral("Permission Required");
+    config.message = QStringLiteral("Please grant access to open this file:\n") + QFileInfo(path).fileName();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.isDir())
+        config.directory = folder.absoluteFilePath();
+    return config;
 }
 
 void OpenPanelHelper::setPresenter(Presenter replacement)
@@ -39,8 +56,30 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
         presenter()(config, mainWindow(), std::move(completion));
         return;
     }
-    auto *dialog = new QFileDialog(mainWindow(), QStringLiteral("Open File"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = config.title.isEmpty() ? QStringLiteral("Open File") : config.title;
+    QWidget *parent = mainWindow();
+    // With a message, the file chooser sits below it inside one window.
+    QDialog *window = nullptr;
+    QFileDialog *dialog = nullptr;
+    if (config.message.isEmpty()) {
+        dialog = new QFileDialog(parent, title);
+        window = dialog;
+    } else {
+        window = new QDialog(parent);
+        window->setWindowTitle(title);
+        auto *column = new QVBoxLayout(window);
+        auto *message = new QLabel(config.message);
+        message->setObjectName(QStringLiteral("panelMessage"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        column->addWidget(message);
+        dialog = new QFileDialog(window, title);
+        dialog->setWindowFlags(Qt::Widget);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        column->addWidget(dialog);
+        QObject::connect(dialog, &QFileDialog::finished, window, [window](int result) { window->done(result); });
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile); // one file, never a folder
     dialog->setDirectory(config.directory.isEmpty() ? SavePanelHelper::startFolder(std::nullopt) : config.directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -48,18 +87,18 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
     if (!config.allowsOtherFileTypes)
         filters.removeAll(QStringLiteral("All files (*)"));
     dialog->setNameFilters(filters);
-    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    window->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, answered](const QString &path) {
         *answered = true;
         SavePanelHelper::rememberFolderOf(path);
         completion(path);
     });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [completion, answered](int) {
+    QObject::connect(window, &QDialog::finished, window, [completion, answered](int) {
         if (!*answered) {
             *answered = true;
             completion(std::nullopt);
         }
     });
-    dialog->open();
+    window->open();
 }

@@ -41,6 +41,9 @@ public:
     // Replaces the list by a copy kept elsewhere and stores it, without posting.
     void replaceAndSave(const QStringList &files);
 
+    // Told the paths that came into the list by an add or a replacement, newest first (not
+    // those a load brings back).
+    std::function<void(const QStringList &)> onFilesAdded;
     std::function<void(const QString &)> onFileIndexed;
     std::function<void(const QString &)> onFileModified;
     std::function<void()> onRecentFilesChanged;

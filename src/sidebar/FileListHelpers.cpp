@@ -39,9 +39,8 @@ bool canReadFile(const QString &path)
 void requestFileAccess(const QString &path, QObject *context, std::function<void(const QString &)> granted,
                        std::function<void()> refused)
 {
-    Q_UNUSED(path);
     QPointer<QObject> guard(context);
-    OpenPanelHelper::showOpenPanel(OpenPanelHelper::documentConfig(),
+    OpenPanelHelper::showOpenPanel(OpenPanelHelper::accessRequestConfig(path),
                                    [guard, granted, refused](std::optional<QString> chosen) {
                                        if (!guard)
                                            return;

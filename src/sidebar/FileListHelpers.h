@@ -18,7 +18,9 @@ void openFileDirectly(const QString &path);
 
 // True when the file is a regular file that can be opened for reading (under its bookmark).
 bool canReadFile(const QString &path);
-// Asks the user to pick the file, so it can be opened; exactly one of the actions runs later.
+// Asks the user to pick the file, so it can be opened: a panel titled "Permission Required" that
+// names the file and opens in its folder. The picked file (whichever it is) gets a bookmark and
+// goes to `granted`; a cancel runs `refused`. Exactly one of the actions runs later.
 void requestFileAccess(const QString &path, QObject *context, std::function<void(const QString &)> granted,
                        std::function<void()> refused);
 

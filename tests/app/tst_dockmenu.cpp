@@ -1,8 +1,11 @@
-// The launcher menu and the desktop entry that offers its fixed items; sharing a file through
-// the desktop's nearest equivalents of a sharing picker.
+// The launcher menu, the desktop entry that offers its fixed items and the desktop's road to
+// the recent documents; sharing a file through the desktop's nearest equivalents of a sharing
+// picker.
 
+#include "ShellWords.h"
 #include "app/DockMenu.h"
 #include "app/SingleInstance.h"
+#include "platform/DesktopRecentDocuments.h"
 #include "platform/FileSharing.h"
 
 #include <QApplication>
@@ -10,7 +13,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 class DockMenuTest : public QObject
 {
@@ -86,6 +91,42 @@ private slots:
         // A second launch from the action hands the request over intact.
         SingleInstance::Request request;
         request.newDocument = true;
+        QCOMPARE(SingleInstance::decode(SingleInstance::encode(request)), std::optional(request));
+    }
+
+    // Choosing a recent document on the desktop runs the command registered with it, the
+    // document's address in place of "%u": a second launch that hands the file to the running
+    // instance, which opens it like any other.
+    void aRecentDocumentChosenOnTheDesktopIsHandedOver()
+    {
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("recently-used.xbel"));
+        const QString program = QStringLiteral("/opt/orvinta/bin/orvinta");
+        DesktopRecentDocuments documents(list, QStringLiteral("orvinta"), program);
+        const QString path = dir.filePath(QStringLiteral("Flow chart #2 ü.msd"));
+        QCOMPARE(documents.add({{path, QStringLiteral("application/x-orvinta-msd")}}), std::nullopt);
+
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString href, exec;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("bookmark"))
+                href = xml.attributes().value(QStringLiteral("href")).toString();
+            else if (xml.name() == QLatin1String("application"))
+                exec = xml.attributes().value(QStringLiteral("exec")).toString();
+        }
+        // The desktop reads the command (stored shell-quoted), puts the address in place of "%u"
+        // and splits it into words.
+        const QStringList command = shellWords(exec);
+        QCOMPARE(command.size(), 1);
+        QStringList launch = shellWords(command.first());
+        QCOMPARE(launch, (QStringList{program, QStringLiteral("%u")}));
+        launch.last() = href;
+        const SingleInstance::Request request = SingleInstance::parseArguments(launch, QStringLiteral("/"));
+        QCOMPARE(request.files, QStringList{path});
         QCOMPARE(SingleInstance::decode(SingleInstance::encode(request)), std::optional(request));
     }
 

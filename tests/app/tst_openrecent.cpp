@@ -3,6 +3,7 @@
 #include "documents/MSDDocument.h"
 #include "app/MenuManager.h"
 #include "documents/RecentFilesManager.h"
+#include "platform/DesktopRecentDocuments.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 QStringList titles(const QMenu *menu)
@@ -189,6 +191,56 @@ private slots:
         menus()->openRecentItem()->setMenu(new QMenu(QStringLiteral("Open Recently"), m_file));
         menus()->ensureOpenRecentMenu();
         QVERIFY(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()));
+    }
+    // Files added to the recent files reach the desktop's shared recent documents list (the
+    // launchers' road to them) and Clear Menu takes them off; a list that cannot be read is
+    // left as it is and said once in the window.
+    void theDesktopsRecentDocumentsFollow()
+    {
+        QVERIFY(!qEnvironmentVariableIsEmpty("XDG_DATA_HOME")); // never the user's own list
+        const QString listPath = DesktopRecentDocuments::defaultFilePath();
+        QCOMPARE(m_delegate->desktopRecentDocuments()->filePath(), listPath);
+        QFile::remove(listPath);
+        const auto listed = [&listPath]() {
+            QFile file(listPath);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+
+        const QString opened = existing(QStringLiteral("desk-opened.msd"));
+        m_delegate->addToRecentFiles(opened);
+        QTRY_VERIFY(listed().contains(uri(opened)));
+        // Paths put into the list as a whole (a folder import, a new document) count too.
+        const QString imported = existing(QStringLiteral("desk-imported.txt"));
+        QTRY_COMPARE(m_delegate->recentFiles(), QStringList{opened});
+        m_delegate->setRecentFiles({imported, opened});
+        m_delegate->saveRecentFiles();
+        QVERIFY(listed().contains(uri(imported)));
+        QVERIFY(listed().contains(QStringLiteral("application/x-orvinta-msd")) && listed().contains(QStringLiteral("text/plain")));
+        QCOMPARE(listed().count(QStringLiteral("<bookmark ")), 2);
+
+        m_delegate->clearRecentFilesAction();
+        QVERIFY(!listed().contains(uri(opened)) && !listed().contains(uri(imported)));
+
+        const QByteArray broken("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><bookmark href=");
+        {
+            QFile file(listPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(broken);
+        }
+        QObject context;
+        QStringList failures;
+        connect(m_delegate, &AppDelegate::noticeRequested, &context,
+                [&failures](const QString &message, bool error) { if (error) failures << message; });
+        m_delegate->addToRecentFiles(existing(QStringLiteral("desk-later.msd")));
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(listPath), qPrintable(failures.first()));
+        m_delegate->addToRecentFiles(existing(QStringLiteral("desk-later-too.msd")));
+        QTRY_COMPARE(m_delegate->recentFiles().size(), 2);
+        QCOMPARE(failures.size(), 1); // said once, not on every file
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), broken);
     }
 };
 

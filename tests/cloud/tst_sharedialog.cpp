@@ -3,9 +3,15 @@
 #include "cloud/FileSharingDialog.h"
 #include "fakes/FakeFileStore.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
 
 class TestShareDialog : public QObject
 {
@@ -19,6 +25,44 @@ private:
 
     QString sharePath() const { return "/api/files/" + fileId + "/share"; }
     QJsonObject lastBody() const { return QJsonDocument::fromJson(server->received().last().body).object(); }
+    // Runs the pending re-render and drops the widgets it replaced.
+    void flush()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The one widget of that name on screen now, or null.
+    template <typename T>
+    T *shown(const QString &name)
+    {
+        flush();
+        const QList<T *> all = dialog->findChildren<T *>(name);
+        return all.size() == 1 ? all.first() : nullptr;
+    }
+    QString checkedExpiryChip()
+    {
+        flush();
+        QStringList checked;
+        for (QToolButton *chip : dialog->findChildren<QToolButton *>(QStringLiteral("expiryChip")))
+            if (chip->isChecked())
+                checked << chip->property("expiryPreset").toString();
+        return checked.join(QLatin1Char('+'));
+    }
+    QToolButton *button(const QString &text)
+    {
+        flush();
+        for (QToolButton *b : dialog->findChildren<QToolButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    static qint64 secondsFromNow(const QDateTime &when) { return QDateTime::currentDateTimeUtc().secsTo(when); }
+    std::optional<QDateTime> storedExpiry() const
+    {
+        const std::optional<QString> text = store->links.value(fileId).expiresAt;
+        return text ? std::optional(QDateTime::fromString(*text, Qt::ISODateWithMs)) : std::nullopt;
+    }
+
     void settle()
     {
         QTRY_VERIFY(!dialog->isLoading && !dialog->isUpdatingLinkPermission && !dialog->isSharingWithUsers
@@ -84,7 +128,8 @@ private slots:
 
         // Switching the password and the expiry off removes both.
         dialog->requiresPassword = false;
-        dialog->showExpiryPicker = false;
+        QVERIFY(shown<QCheckBox>("setExpiry")->isChecked());
+        shown<QCheckBox>("setExpiry")->click();
         dialog->saveLinkChanges();
         settle();
         QVERIFY(lastBody().value("password").isNull() && lastBody().contains("password"));
@@ -108,6 +153,131 @@ private slots:
         dialog->saveLinkChanges();
         QVERIFY(!dialog->isUpdatingLinkPermission);
         QCOMPARE(server->received().size(), before);
+    }
+
+    // The fault this guards against: ticking "Set Expiration Date" and saving sent no expiry, so
+    // the link never expired while the user believed it would.
+    void tickingTheExpiryBoxSavesSevenDays()
+    {
+        dialog->createLink();
+        settle();
+        QVERIFY(!store->links.value(fileId).expiresAt);
+        QCheckBox *box = shown<QCheckBox>("setExpiry");
+        QVERIFY(box && !box->isChecked());
+        QVERIFY(!shown<QDateEdit>("expiryDate"));
+
+        box->click();
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        QVERIFY(dialog->expiresAt);
+        QVERIFY(qAbs(secondsFromNow(*dialog->expiresAt) - 604800) < 60);
+        QCOMPARE(checkedExpiryChip(), QStringLiteral("7 Days"));
+        // Both pickers show the chosen moment.
+        QCOMPARE(shown<QDateEdit>("expiryDate")->date(), dialog->expiresAt->toLocalTime().date());
+        QCOMPARE(shown<QTimeEdit>("expiryTime")->time().toString("HH:mm"), dialog->expiresAt->toLocalTime().time().toString("HH:mm"));
+
+        shown<QPushButton>("saveChanges")->click();
+        settle();
+        QCOMPARE(lastBody().value("expiresAt").isString(), true);
+        QVERIFY(storedExpiry());
+        QVERIFY(qAbs(secondsFromNow(*storedExpiry()) - 604800) < 60);
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        QVERIFY(shown<QCheckBox>("setExpiry")->isChecked());
+
+        // Unticking clears the date and the chip; saving takes the expiry off the link.
+        shown<QCheckBox>("setExpiry")->click();
+        QVERIFY(!dialog->expiresAt && !dialog->selectedExpiryPreset && !dialog->showExpiryPicker);
+        QVERIFY(!shown<QDateEdit>("expiryDate"));
+        shown<QPushButton>("saveChanges")->click();
+        settle();
+        QVERIFY(!storedExpiry());
+
+        // Ticking again starts from a new week; a created link carries it too.
+        shown<QCheckBox>("setExpiry")->click();
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        shown<QPushButton>("resetLink")->click();
+        settle();
+        QVERIFY(storedExpiry() && qAbs(secondsFromNow(*storedExpiry()) - 604800) < 60);
+    }
+
+    void expiryPickersAndChips()
+    {
+        dialog->createLink();
+        settle();
+        shown<QCheckBox>("setExpiry")->click();
+        QPointer<QDateEdit> date = shown<QDateEdit>("expiryDate");
+        QPointer<QTimeEdit> time = shown<QTimeEdit>("expiryTime");
+        QVERIFY(date && time);
+
+        // Six days earlier on the calendar, same time: one day from now.
+        date->setDate(date->date().addDays(-6));
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("1 Day"));
+        QVERIFY(qAbs(secondsFromNow(*dialog->expiresAt) - 86400) < 60);
+        QCOMPARE(checkedExpiryChip(), QStringLiteral("1 Day"));
+        QVERIFY(date && time); // edited in place, not rebuilt under the user's hands
+        time->setTime(time->time().addSecs(2 * 3600));
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("Custom"));
+        QCOMPARE(checkedExpiryChip(), QStringLiteral("Custom"));
+        const QDateTime chosen = *dialog->expiresAt;
+
+        // "Custom" keeps the date that is set; a preset chip sets its own.
+        button("Custom")->click();
+        QCOMPARE(dialog->expiresAt, chosen);
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("Custom"));
+        button("1 Hour")->click();
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("1 Hour"));
+        QVERIFY(qAbs(secondsFromNow(*dialog->expiresAt) - 3600) < 60);
+        QCOMPARE(shown<QDateEdit>("expiryDate")->date(), dialog->expiresAt->toLocalTime().date());
+
+        // A moment chosen in the pickers is labelled by the preset it matches.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QList<QPair<QDateTime, QString>> table{{now.addSecs(86400 + 4 * 60), "1 Day"},
+                                                     {now.addSecs(86400 + 6 * 60), "Custom"},
+                                                     {now.addSecs(604800), "7 Days"},
+                                                     {now.addSecs(-3600), "Custom"}};
+        for (const auto &[when, label] : table) {
+            dialog->setCustomExpiryDate(when);
+            QCOMPARE(dialog->expiresAt, when);
+            QCOMPARE(dialog->selectedExpiryPreset, label);
+        }
+
+        // "Custom" with no date set starts a week ahead.
+        dialog->expiresAt.reset();
+        QVERIFY(qAbs(secondsFromNow(dialog->customExpiryDate()) - 604800) < 60);
+        dialog->selectCustomExpiry();
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("Custom"));
+        QVERIFY(qAbs(secondsFromNow(*dialog->expiresAt) - 604800) < 60);
+    }
+
+    void theFooterKeepsItsButtons()
+    {
+        QVERIFY(!dialog->shareInfo->shareLink);
+        QPushButton *reset = shown<QPushButton>("resetLink");
+        QPushButton *disable = shown<QPushButton>("disableLink");
+        QPushButton *save = shown<QPushButton>("saveChanges");
+        QVERIFY(reset && disable && save);
+        QVERIFY(reset->isVisible() && disable->isVisible() && save->isVisible());
+        // Without a link only "Reset Link" can act: it makes one.
+        QVERIFY(reset->isEnabled() && !disable->isEnabled() && !save->isEnabled());
+        reset->click();
+        settle();
+        QVERIFY(store->links.contains(fileId));
+        QVERIFY(shown<QPushButton>("disableLink")->isEnabled() && shown<QPushButton>("saveChanges")->isEnabled());
+
+        // While a save runs: the indicator shows, the permission and "Save Changes" are disabled.
+        server->setDelay(sharePath(), 400);
+        shown<QPushButton>("saveChanges")->click();
+        QVERIFY(shown<QProgressBar>("savingIndicator"));
+        QVERIFY(!shown<QPushButton>("saveChanges")->isEnabled());
+        QVERIFY(!button("Can Edit")->isEnabled());
+        QVERIFY(shown<QCheckBox>("setExpiry")); // the section stays on screen
+        settle();
+        QVERIFY(!shown<QProgressBar>("savingIndicator"));
+        QVERIFY(shown<QPushButton>("saveChanges")->isEnabled());
+
+        shown<QPushButton>("disableLink")->click();
+        settle();
+        QVERIFY(!store->links.contains(fileId));
+        QVERIFY(!shown<QPushButton>("disableLink")->isEnabled());
     }
 
     void people()

@@ -101,7 +101,8 @@ private slots:
         QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg') && "
                                                           "document.querySelector('.msd-container svg').textContent.includes('Sequence Diagram')")).toBool());
         QVERIFY(value(m_pages.diagram, QStringLiteral("document.getElementById('error-banner').hidden")).toBool());
-        QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
+        // The new file joins the recent files on a later turn.
+        QTRY_VERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
         QVERIFY(!m_pages.delegate->modifiedFiles().contains(*m_saveAnswer));
     }
 
@@ -147,7 +148,8 @@ private slots:
         QCOMPARE(m_saveAsked.last().directory, QFileInfo(original).absolutePath());
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
         QCOMPARE(read(original), QStringLiteral("sequenceDiagram\n    Alice->>Bob: saved"));
-        QVERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
+        // The new file joins the recent files on a later turn.
+        QTRY_VERIFY(m_pages.delegate->recentFiles().contains(*m_saveAnswer));
 
         // Save with no current file asks for a place, like Save As.
         m_pages.delegate->setCurrentFilePath(std::nullopt);

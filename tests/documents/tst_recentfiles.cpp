@@ -66,6 +66,30 @@ private slots:
         QVERIFY(manager.filesBeingAdded().isEmpty());
     }
 
+    // What reaches the desktop's recent documents: paths that came in by an add or a
+    // replacement, each once; a load brings nothing new.
+    void onlyPathsComingInAreReportedAsAdded()
+    {
+        Preferences::standard().setValue(kKey, QVariant(paths(1, 3)));
+        RecentFilesManager manager(kKey, 10);
+        QList<QStringList> added;
+        manager.onFilesAdded = [&added](const QStringList &list) { added << list; };
+        manager.loadRecentFiles();
+        QVERIFY(added.isEmpty());
+        manager.addRecentFile(QStringLiteral("/docs/file1.msd")); // listed already
+        manager.addRecentFile(QStringLiteral("/new.msd"));
+        manager.addRecentFile(QStringLiteral("/new.msd"));
+        QTRY_COMPARE(manager.recentFiles().size(), 4);
+        QCOMPARE(added, QList<QStringList>{QStringList{QStringLiteral("/new.msd")}});
+        added.clear();
+        manager.replaceAndSave({QStringLiteral("/x.msd"), QStringLiteral("/new.msd"), QStringLiteral("/y.msd"),
+                                QStringLiteral("/x.msd")});
+        QCOMPARE(added, QList<QStringList>{(QStringList{QStringLiteral("/x.msd"), QStringLiteral("/y.msd")})});
+        added.clear();
+        manager.replaceAndSave({QStringLiteral("/y.msd")});
+        QVERIFY(added.isEmpty());
+    }
+
     void addingAListedPathChangesNothing()
     {
         Preferences::standard().setValue(kKey, QStringList{QStringLiteral("/x.msd"), QStringLiteral("/y.msd")});

@@ -4,7 +4,9 @@
 #include "app/AppDelegate.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/FilePathResolver.h"
 #include "platform/Preferences.h"
+#include "sidebar/FileListHelpers.h"
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListView.h"
 #include "sidebar/FileTreeView.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -443,6 +446,51 @@ private slots:
         QFile c(current);
         QVERIFY(c.open(QIODevice::ReadOnly));
         QCOMPARE(c.readAll(), QByteArray("current on disk"));
+    }
+    // The panel that asks for a file the app may not read names the file and opens in its
+    // folder; the file picked there (another one here) is bookmarked and handed on.
+    void accessRequestNamesTheFileAndGrantsThePick()
+    {
+        const QString asked = make(QStringLiteral("locked.msd"));
+        QDir(dir.path()).mkdir(QStringLiteral("elsewhere"));
+        const QString picked = make(QStringLiteral("elsewhere/picked.msd"));
+        const auto panel = []() -> QDialog * {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == QLatin1String("Permission Required"))
+                    return d;
+            return nullptr;
+        };
+        QObject context;
+        QStringList granted;
+        int refused = 0;
+        const auto ask = [&](const QString &path) {
+            FileListHelpers::requestFileAccess(
+                path, &context, [&granted](const QString &p) { granted << p; }, [&refused]() { ++refused; });
+        };
+
+        ask(asked);
+        QTRY_VERIFY(panel());
+        auto *message = panel()->findChild<QLabel *>(QStringLiteral("panelMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->text(), QStringLiteral("Please grant access to open this file:\nlocked.msd"));
+        auto *files = panel()->findChild<QFileDialog *>();
+        QVERIFY(files);
+        QCOMPARE(QFileInfo(files->directory().absolutePath()).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+        QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
+        files->selectFile(picked);
+        static_cast<QDialog *>(files)->accept();
+        QTRY_COMPARE(granted, QStringList{picked});
+        QCOMPARE(refused, 0);
+        QVERIFY(!panel());
+        QVERIFY(FilePathResolver::shared().resolveBookmark(picked));
+
+        // A file whose folder is gone: the panel opens elsewhere; closing it refuses.
+        ask(dir.filePath(QStringLiteral("gone/locked.msd")));
+        QTRY_VERIFY(panel());
+        QVERIFY(!panel()->findChild<QFileDialog *>()->directory().absolutePath().endsWith(QLatin1String("/gone")));
+        panel()->reject();
+        QTRY_COMPARE(refused, 1);
+        QCOMPARE(granted.size(), 1);
     }
 };
 

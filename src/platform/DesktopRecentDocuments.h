@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The desktop's shared list of recently used documents: the XBEL file
+// `$XDG_DATA_HOME/recently-used.xbel` that the desktops read for their recent documents and their
+// launchers' jump lists. Documents are registered with this application (a name and the command
+// that opens one, which hands the file to the running instance); entries of other applications
+// are kept. A file that cannot be read is left as it is and the reason is returned.
+class DesktopRecentDocuments
+{
+public:
+    struct Document
+    {
+        QString path;
+        QString mimeType;
+    };
+
+    // `program` is the executable that opens a document given as its argument.
+    DesktopRecentDocuments(const QString &filePath, const QString &applicationName, const QString &program);
+
+    // `recently-used.xbel` in the user's data folder.
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+    QString applicationName() const { return m_applicationName; }
+    // The command registered for a document: the program, then the document's address.
+    QString exec() const;
+
+    // Registers the documents with this application, in order (the last is the newest). A
+    // document already registered is updated, never listed twice. None on success, else the
+    // reason nothing was written.
+    std::optional<QString> add(const QList<Document> &documents);
+    // Takes this application's registrations off every entry; an entry no other application
+    // registered goes. None on success, else the reason nothing was written.
+    std::optional<QString> removeApplicationEntries();
+
+private:
+    QString m_filePath;
+    QString m_applicationName;
+    QString m_program;
+};

@@ -75,7 +75,12 @@ export type Item =
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string; line?: number }
-  | { k: 'destroy'; x: number; y: number };
+  | { k: 'destroy'; x: number; y: number }
+  | { k: 'newpage'; y: number; text: TextBlock; line: number }
+  | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
+  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
+  | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
+  | { k: 'mainframe'; x: number; y: number; w: number; h: number; text: TextBlock; tagW: number };
 
 export interface Layout {
   diagram: Diagram;
@@ -110,16 +115,22 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
   let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
-  const lineHeight = Math.round(size * 1.3);
+  let biggest = size;
+  for (const l of lines) for (const sp of l) if (sp.size && sp.size > biggest) biggest = sp.size;
+  const lineHeight = Math.round(biggest * 1.3);
   let width = 0;
-  for (const l of lines) width = Math.max(width, lineWidth(l, size, measure));
+  for (const l of lines) {
+    width = Math.max(width, lineWidth(l, size, measure));
+    // a run on a background needs its own width to draw the background under it
+    if (l.some(sp => sp.back)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+  }
   const empty = lines.length === 1 && lines[0].length === 0;
   return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size };
 }
 
 function lineWidth(l: RichLine, size: number, measure: Measure): number {
   let w = 0;
-  for (const sp of l) w += measure(sp.text, size, !!sp.bold, !!sp.italic, !!sp.mono);
+  for (const sp of l) w += measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   return w;
 }
 
@@ -129,7 +140,7 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
   let cur: Span[] = [], curW = 0;
   for (const sp of l) {
     for (const word of sp.text.split(/(?<=\s)/)) {
-      const w = measure(word, size, !!sp.bold, !!sp.italic, !!sp.mono);
+      const w = measure(word, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
       if (curW + w > max && cur.length) { out.push(cur); cur = []; curW = 0; }
       const last = cur[cur.length - 1];
       if (last && sameFmt(last, sp)) last.text += word; else cur.push({ ...sp, text: word });
@@ -142,7 +153,8 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
 
 function sameFmt(a: Span, b: Span) {
   return a.bold === b.bold && a.italic === b.italic && a.underline === b.underline && a.strike === b.strike &&
-    a.mono === b.mono && a.color === b.color;
+    a.mono === b.mono && a.color === b.color && a.wave === b.wave && a.waveColor === b.waveColor && a.back === b.back &&
+    a.size === b.size;
 }
 
 const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
@@ -191,7 +203,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = textBlock(p.label, notation, F, measure);
+    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -199,6 +211,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (p.kind === 'database') h += 14;
     if (p.kind === 'collections') { w += 6; h += 6; }
     if (p.kind === 'queue') w += 16;
+    if (p.spot) w += SPOT_W;
     return { p, cx: 0, w: Math.max(w, 48), h, label, headTop: 0, lifeTop: 0, lifeBottom: 0, footer: true };
   });
   const index = new Map<string, number>();
@@ -217,7 +230,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (/[<"]|[^\d.]/.test(value)) prefix = parseRich(value + ' ', true);
       else prefix = [{ text: styleNumber(value, theme.numberStyle), bold: true }, { text: ' ' }];
     }
-    texts.set(e, textBlock(e.text, notation, F, measure, maxMsg, prefix));
+    texts.set(e, textBlock(e.text, notation, F, measure, e.wrap && !maxMsg ? WRAP_W : maxMsg, prefix));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -267,8 +280,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const lo = Math.min(a, b), hi = Math.max(a, b);
         need(lo, hi, t.width + 28 + ACT_W);
       }
+    } else if (e.type === 'duration') {
+      leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && e.wrap ? WRAP_W : 0);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -307,6 +322,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- vertical pass
   let y = 10;
+  const page = pageFurniture(d, notation, F, measure);
+  if (page.header) y += page.header.height + 8;
+  if (page.frame) y += page.frame.height + 14;
   let title: Layout['title'];
   if (d.title) {
     const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
@@ -316,7 +334,18 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   let boxLabelH = 0;
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
-  if (hasBoxes) y += boxLabelH + 2 * BOX_PAD;
+  // nested boxes: each level of nesting takes one more label row above the heads
+  const boxLevel = d.boxes.map(() => 0), boxBelow = d.boxes.map(() => 0);
+  d.boxes.forEach((bx, bi) => {
+    let k = 0;
+    for (let q = bx.parent; q !== undefined && k < d.boxes.length; q = d.boxes[q]?.parent) {
+      k++;
+      if (d.boxes[q]) boxBelow[q] = Math.max(boxBelow[q], k);
+    }
+    boxLevel[bi] = k;
+  });
+  const boxLevels = Math.max(0, ...boxBelow) + 1;
+  if (hasBoxes) y += (boxLabelH + 2 * BOX_PAD) * boxLevels;
   const headTop = y;
   const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
   for (const b of boxes) {
@@ -343,6 +372,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   let lastMsg: Message | null = null;
   let lastMsgItem: Extract<Item, { k: 'message' }> | null = null;
   const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
+  const anchorY = new Map<string, number>();
+  let lastNote: Extract<Item, { k: 'note' }> | null = null;
+  let pageNo = 1;
 
   for (let ei = 0; ei < d.events.length; ei++) {
     const e = d.events[ei];
@@ -350,6 +382,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     switch (e.type) {
       case 'message': {
         const t = texts.get(e)!;
+        // `&`: on the row of the message before, the rows below start under the lower of the two
+        const rowEnd = y;
+        if (e.parallel && lastMsgItem) y = lastMsgItem.ty;
         const next = d.events[ei + 1];
         const willActivate = next && next.type === 'activate' && next.id === e.to ? 1 : 0;
         const fi = index.get(e.from), ti = index.get(e.to);
@@ -388,6 +423,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
         lastMsg = e;
+        y = Math.max(y, rowEnd);
+        if (e.anchor) anchorY.set(e.anchor, lastMsgItem.y);
         continue;
       }
       case 'activate': {
@@ -454,9 +491,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         else if (e.position === 'across') { x = fullL; nw = Math.max(w, fullR - fullL); }
         else if (lo === hi) x = boxes[lo].cx - w / 2;
         else { const a = boxes[lo].cx - 15, b = boxes[hi].cx + 15; nw = Math.max(w, b - a); x = (a + b) / 2 - nw / 2; }
-        items.push({ k: 'note', n: e, x, y, w: nw, h, text: t });
+        // `/ note`: beside the note before, on its row
+        const rowEnd = y;
+        if (e.aligned && lastNote) y = lastNote.y;
+        lastNote = { k: 'note', n: e, x, y, w: nw, h, text: t };
+        items.push(lastNote);
         extend(x, x + nw);
-        y += h + 12;
+        y = Math.max(y + h + 12, rowEnd);
         continue;
       }
       case 'ref': {
@@ -528,6 +569,25 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         continue;
       }
       case 'space': y += Math.max(0, e.size); continue;
+      case 'newpage': {
+        // the pages follow one another: the page's footer, the break, then the next page's header
+        const foot = page.footerFor(pageNo), head = page.headerFor(pageNo + 1);
+        if (foot) { items.push({ k: 'pagetext', x: 0, y, text: foot, anchor: 'middle', what: 'footer' }); y += foot.height + 6; }
+        const t = textBlock(e.text, notation, F, measure);
+        items.push({ k: 'newpage', y: y + 4, text: t, line: e.line });
+        y += 12 + t.height;
+        if (head) { items.push({ k: 'pagetext', x: 0, y, text: head, anchor: 'end', what: 'header' }); y += head.height + 6; }
+        pageNo++;
+        continue;
+      }
+      case 'duration': {
+        const y1 = anchorY.get(e.from), y2 = anchorY.get(e.to);
+        if (y1 === undefined || y2 === undefined || !N) continue;
+        const t = textBlock(e.text, notation, F, measure);
+        items.push({ k: 'duration', x: boxes[0].cx - boxes[0].w / 2 - 12, y1: Math.min(y1, y2), y2: Math.max(y1, y2), text: t,
+                     line: e.line });
+        continue;
+      }
     }
   }
   // unclosed groups and activations
@@ -558,9 +618,11 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   if (hasBoxes) {
     const inBox = new Map<number, PBox[]>();
     for (const b of boxes) {
-      if (b.p.box === undefined) continue;
-      const list = inBox.get(b.p.box);
-      if (list) list.push(b); else inBox.set(b.p.box, [b]);
+      let k = 0;
+      for (let q = b.p.box; q !== undefined && d.boxes[q] && k++ <= d.boxes.length; q = d.boxes[q].parent) {
+        const list = inBox.get(q);
+        if (list) list.push(b); else inBox.set(q, [b]);
+      }
     }
     const boxItems: Item[] = [];
     d.boxes.forEach((bx, bi) => {
@@ -568,16 +630,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (!members.length) return;
       let x = Infinity, x2 = -Infinity;
       for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
-      x -= BOX_PAD + boxPad / 2 + boxExtra[bi]; x2 += BOX_PAD + boxPad / 2 + boxExtra[bi];
+      const around = BOX_PAD * (1 + boxBelow[bi]);
+      x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
-      const top = headTop - boxLabelH - 2 * BOX_PAD + 4;
-      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + BOX_PAD - top, label, color: bx.color, line: bx.line });
+      const top = headTop - (boxLabelH + 2 * BOX_PAD) * (boxLevels - boxLevel[bi]) + 4;
+      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
     });
     // boxes go first, the last one first (one copy, not one shift per box)
     const all = boxItems.reverse().concat(items);
     items.length = 0;
     for (const it of all) items.push(it);
-    bottom += BOX_PAD + 2;
+    bottom += BOX_PAD * boxLevels + 2;
   }
 
   // bounds
@@ -599,6 +662,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     minX = Math.min(minX, title.x - title.text.width / 2 - 8);
     maxX = Math.max(maxX, title.x + title.text.width / 2 + 8);
   }
+  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom));
   return {
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
@@ -618,3 +682,72 @@ function clamp(v: number, lo: number, hi: number, dflt: number): number {
 }
 
 export { plainOf };
+
+const SPOT_W = 22, WRAP_W = 200;
+
+/** The stereotype, in guillemets, as a first line above the name. */
+function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure): TextBlock {
+  if (!p.stereotype) return label;
+  const text = `«${p.stereotype}»`;
+  const line: RichLine = [{ text, italic: true }];
+  const lines = label.height ? [line, ...label.lines] : [line];
+  return { ...label, lines, width: Math.max(label.width, measure(text, size, false, true, false)),
+           height: lines.length * label.lineHeight };
+}
+
+/** Header, footer, caption, legend and main frame texts; header and footer are made per page. */
+function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, measure: Measure) {
+  const block = (t: string | undefined, s = size) => (t ? textBlock(t, notation, s, measure) : undefined);
+  const pages = 1 + d.events.reduce((n, e) => n + (e.type === 'newpage' ? 1 : 0), 0);
+  const small = Math.max(6, Math.round(size * 0.8));
+  const numbered = (t: string | undefined, page: number) =>
+    block(t?.split('%page%').join(String(page)).split('%lastpage%').join(String(pages)), small);
+  return {
+    header: numbered(d.header, 1),
+    headerFor: (page: number) => numbered(d.header, page),
+    footerFor: (page: number) => numbered(d.footer, page),
+    caption: block(d.caption),
+    legend: block(d.legend),
+    frame: d.mainframe !== undefined ? textBlock(d.mainframe || ' ', notation, size, measure) : undefined,
+  };
+}
+
+/** Places the page texts and the main frame around what is drawn; gives the new bounds. */
+function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPage: number,
+                   minX: number, maxX: number, bottom: number) {
+  const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
+  if (legend) {
+    const w = legend.width + 16, h = legend.height + 10;
+    items.push({ k: 'legend', x: (minX + maxX) / 2 - w / 2, y: bottom + 4, w, h, text: legend });
+    minX = Math.min(minX, (minX + maxX) / 2 - w / 2 - 4); maxX = Math.max(maxX, (minX + maxX) / 2 + w / 2 + 4);
+    bottom += h + 10;
+  }
+  if (caption) {
+    items.push({ k: 'pagetext', x: 0, y: bottom + 2, text: caption, anchor: 'middle', what: 'footer' });
+    maxX = Math.max(maxX, (minX + maxX) / 2 + caption.width / 2 + 4);
+    bottom += caption.height + 6;
+  }
+  if (page.frame) {
+    const tagW = page.frame.width + 24;
+    minX -= 8; maxX = Math.max(maxX + 8, minX + tagW + 20); bottom += 8;
+    const top = page.header ? page.header.height + 10 : 4;
+    items.unshift({ k: 'mainframe', x: minX, y: top, w: maxX - minX, h: bottom - top, text: page.frame, tagW });
+    minX -= 4; maxX += 4;
+  }
+  if (footer) {
+    items.push({ k: 'pagetext', x: 0, y: bottom + 4, text: footer, anchor: 'middle', what: 'footer' });
+    bottom += footer.height + 8;
+  }
+  if (page.header) {
+    maxX = Math.max(maxX, minX + page.header.width + 8);
+    items.push({ k: 'pagetext', x: 0, y: 6, text: page.header, anchor: 'end', what: 'header' });
+  }
+  // the page texts go to the right edge (headers) or the middle (footers and captions)
+  for (const it of items) {
+    if (it.k === 'pagetext') it.x = it.anchor === 'end' ? maxX - 4 : (minX + maxX) / 2;
+    if (it.k === 'pagetext' && it.anchor === 'middle') {
+      minX = Math.min(minX, it.x - it.text.width / 2 - 4); maxX = Math.max(maxX, it.x + it.text.width / 2 + 4);
+    }
+  }
+  return { minX, maxX, bottom };
+}

@@ -57,6 +57,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
+  const solidLifelines = /^solid$/i.test(skin('lifelinestrategy', 'sequencelifelinestrategy') ?? '');
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
     heads: VNode[] = [];
@@ -127,6 +128,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         }
         break;
       }
+      case 'newpage': case 'duration': case 'pagetext': case 'legend':
+        front.push(pageItem(it));
+        break;
+      case 'mainframe': back.unshift(mainframe(it)); break;
       case 'destroy': {
         const s = 8;
         front.push(h('path', { class: 'destroy', d: `M${r1(it.x - s)},${r1(it.y - s)}L${r1(it.x + s)},${r1(it.y + s)}M${r1(it.x + s)},${r1(it.y - s)}L${r1(it.x - s)},${r1(it.y + s)}` }));
@@ -148,7 +153,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
   const lifelines: VNode[] = [];
   for (const b of L.participants) {
-    const style = lifeColor ? `stroke:${lifeColor}` : undefined;
+    const style = [lifeColor && `stroke:${lifeColor}`, solidLifelines && 'stroke-dasharray:none'].filter(Boolean).join(';') || undefined;
     const onDark = b.p.box !== undefined && darkBoxes.has(b.p.box);
     lifelines.push(h('g', { class: onDark ? 'line on-dark' : 'line', 'data-participant': b.p.id }, [
       h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
@@ -167,6 +172,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
     width: L.width, height: L.height, style: fontStyle,
   }, [
+    d.accTitle ? h('title', {}, [d.accTitle]) : null,
+    d.accDescr ? h('desc', {}, [d.accDescr]) : null,
     h('g', { class: 'layer-back' }, back),
     h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
@@ -231,9 +238,61 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       children.push(text(b.label, b.cx - 3, top + 6 + (b.h - 6 - b.label.height) / 2, 'middle', labelClass, fontColor));
     } else {
       children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top), width: r1(b.w), height: r1(b.h), rx, style: shapeStyle }));
-      children.push(text(b.label, b.cx, labelTop(b.h), 'middle', labelClass, fontColor));
+      const spotW = p.spot ? 22 : 0;
+      children.push(text(b.label, b.cx + spotW / 2, labelTop(b.h), 'middle', labelClass, fontColor));
+      if (p.spot) children.push(spot(p, b.cx + spotW / 2 - b.label.width / 2 - 12, labelTop(b.h) + b.label.height / 2));
     }
     return h('g', { class: `participant participant-${kind} ${where}`, 'data-participant': p.id, 'data-line': p.line }, children);
+  }
+
+  /** A stereotype's spot: its letter in a small coloured circle. */
+  function spot(p: Participant, cx: number, cy: number): VNode {
+    const fill = paint(p.spot!.color, p.line);
+    return h('g', { class: 'participant-spot' }, [
+      h('circle', { class: 'spot-circle', cx: r1(cx), cy: r1(cy), r: 9, style: fill ? `fill:${fill}` : undefined }),
+      h('text', { class: 'spot-letter', x: r1(cx), y: r1(cy + 4.5), 'text-anchor': 'middle' }, [p.spot!.char]),
+    ]);
+  }
+
+  /** Page breaks, durations, headers, footers, captions and the legend. */
+  function pageItem(it: Extract<Item, { k: 'newpage' | 'duration' | 'pagetext' | 'legend' }>): VNode {
+    switch (it.k) {
+      case 'newpage': {
+        const x1 = L.minX + 4, x2 = L.minX + L.width - 4;
+        return h('g', { class: 'newpage', 'data-line': it.line }, [
+          h('line', { class: 'newpage-line', x1: r1(x1), x2: r1(x2), y1: r1(it.y), y2: r1(it.y) }),
+          it.text.height ? text(it.text, (x1 + x2) / 2, it.y + 2, 'middle', 'newpage-text') : null,
+        ]);
+      }
+      case 'duration': {
+        const a = A * 0.7;
+        return h('g', { class: 'duration', 'data-line': it.line }, [
+          h('path', { class: 'duration-line', d: `M${r1(it.x)},${r1(it.y1)}V${r1(it.y2)}` }),
+          h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y1)}l${r1(-a / 2)},${r1(a)}h${r1(a)}Z` }),
+          h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y2)}l${r1(-a / 2)},${r1(-a)}h${r1(a)}Z` }),
+          it.text.height ? text(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : null,
+        ]);
+      }
+      case 'pagetext':
+        return h('g', { class: `page-${it.what}` }, [
+          it.anchor === 'end' ? endText(it.text, it.x, it.y, `page-text ${it.what}-text`)
+            : text(it.text, it.x, it.y, 'middle', `page-text ${it.what}-text`),
+        ]);
+      case 'legend':
+        return h('g', { class: 'legend' }, [
+          h('rect', { class: 'legend-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
+          text(it.text, it.x + 8, it.y + 5, 'start', 'legend-text'),
+        ]);
+    }
+  }
+
+  function mainframe(it: Extract<Item, { k: 'mainframe' }>): VNode {
+    const hh = it.text.lineHeight + 4;
+    return h('g', { class: 'mainframe' }, [
+      h('rect', { class: 'mainframe-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h) }),
+      h('path', { class: 'mainframe-tab', d: tab(it.x, it.y, it.tagW, hh) }),
+      text(it.text, it.x + 8, it.y + 2, 'start', 'mainframe-text'),
+    ]);
   }
 
   function message(it: Extract<Item, { k: 'message' }>): VNode {
@@ -424,21 +483,55 @@ function tab(x: number, y: number, w: number, hh: number): string {
 
 export function text(block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode {
   const lines: VNode[] = [];
+  const backs: VNode[] = [];
   const base = top + block.lineHeight * 0.76;
   block.lines.forEach((line: RichLine, i) => {
     const spans = line.map(sp => {
       const st: string[] = [];
       if (sp.bold) st.push('font-weight:bold');
       if (sp.italic) st.push('font-style:italic');
-      const deco = [sp.underline && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
+      const deco = [(sp.underline || sp.wave) && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
       if (deco) st.push(`text-decoration:${deco}`);
+      if (sp.wave) {
+        st.push('text-decoration-style:wavy');
+        const wc = cssColor(sp.waveColor);
+        if (wc) st.push(`text-decoration-color:${wc}`);
+      }
+      if (sp.size) st.push(`font-size:${r1(sp.size)}px`);
       if (sp.mono) st.push('font-family:monospace');
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
       return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
     });
+    if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
     lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
   });
-  return h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
+}
+
+/** The backgrounds of the runs of one line that have one (`<back:x>`), from the widths the layout measured. */
+function lineBacks(line: RichLine, x: number, baseline: number, block: TextBlock, anchor: 'middle' | 'start'): VNode[] {
+  let total = 0;
+  for (const sp of line) total += sp.w ?? 0;
+  let at = anchor === 'middle' ? x - total / 2 : x;
+  const out: VNode[] = [];
+  for (const sp of line) {
+    const w = sp.w ?? 0;
+    const fill = sp.back ? cssColor(sp.back) : undefined;
+    if (fill && w > 0) {
+      out.push(h('rect', { class: 'text-back', x: r1(at), y: r1(baseline - block.lineHeight * 0.76), width: r1(w),
+                           height: r1(block.lineHeight), style: `fill:${fill}` }));
+    }
+    at += w;
+  }
+  return out;
+}
+
+/** A text whose lines end at x (right-aligned). */
+function endText(block: TextBlock, x: number, top: number, cls: string): VNode {
+  const node = text(block, x, top, 'start', cls);
+  node.attrs['text-anchor'] = 'end';
+  return node;
 }
 
 /** Colours from skin values and text tags: the same gate, without a notice. */

@@ -336,15 +336,15 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
   // nested boxes: each level of nesting takes one more label row above the heads
   const boxLevel = d.boxes.map(() => 0), boxBelow = d.boxes.map(() => 0);
+  // a box comes after the box it sits in
   d.boxes.forEach((bx, bi) => {
-    let k = 0;
-    for (let q = bx.parent; q !== undefined && k < d.boxes.length; q = d.boxes[q]?.parent) {
-      k++;
-      if (d.boxes[q]) boxBelow[q] = Math.max(boxBelow[q], k);
-    }
-    boxLevel[bi] = k;
+    if (bx.parent !== undefined && bx.parent < bi) boxLevel[bi] = boxLevel[bx.parent] + 1;
   });
-  const boxLevels = Math.max(0, ...boxBelow) + 1;
+  for (let bi = d.boxes.length - 1; bi >= 0; bi--) {
+    const q = d.boxes[bi].parent;
+    if (q !== undefined && q < bi) boxBelow[q] = Math.max(boxBelow[q], boxBelow[bi] + 1);
+  }
+  const boxLevels = boxBelow.reduce((m, v) => Math.max(m, v), 0) + 1;
   if (hasBoxes) y += (boxLabelH + 2 * BOX_PAD) * boxLevels;
   const headTop = y;
   const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
@@ -618,13 +618,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   if (hasBoxes) {
     const inBox = new Map<number, PBox[]>();
     for (const b of boxes) {
-      let k = 0;
-      for (let q = b.p.box; q !== undefined && d.boxes[q] && k++ <= d.boxes.length; q = d.boxes[q].parent) {
+      for (let q = b.p.box; q !== undefined && d.boxes[q]; q = d.boxes[q].parent! < q ? d.boxes[q].parent : undefined) {
         const list = inBox.get(q);
         if (list) list.push(b); else inBox.set(q, [b]);
       }
     }
     const boxItems: Item[] = [];
+    const boxLevelAt = new Map(d.boxes.map((bx, bi) => [bx.line, boxLevel[bi]]));
     d.boxes.forEach((bx, bi) => {
       const members = inBox.get(bi) ?? [];
       if (!members.length) return;
@@ -637,7 +637,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
     });
     // boxes go first, the last one first (one copy, not one shift per box)
-    const all = boxItems.reverse().concat(items);
+    // outer boxes under inner ones
+    const levelOf = new Map(boxItems.map(it => [it, it.k === 'box' && it.line !== undefined ? boxLevelAt.get(it.line) ?? 0 : 0]));
+    const all = boxItems.reverse().sort((p, q) => levelOf.get(p)! - levelOf.get(q)!).concat(items);
     items.length = 0;
     for (const it of all) items.push(it);
     bottom += BOX_PAD * boxLevels + 2;

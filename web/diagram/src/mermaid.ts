@@ -41,7 +41,12 @@ function statements(lines: string[]): Statement[] {
     if (/^accDescr\s*\{/i.test(t)) {
       const start = n;
       let body = t.slice(t.indexOf('{') + 1);
-      while (body.indexOf('}') < 0 && n + 1 < lines.length) body += '\n' + lines[++n].trim();
+      let closed = body.includes('}');
+      while (!closed && n + 1 < lines.length) {
+        const next = lines[++n].trim();
+        body += '\n' + next;
+        closed = next.includes('}');
+      }
       const close = body.indexOf('}');
       out.push({ s: 'accDescr {' + (close < 0 ? body : body.slice(0, close)).trim() + (close < 0 ? '' : '}'), n: start });
       continue;

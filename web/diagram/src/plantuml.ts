@@ -13,6 +13,7 @@ const KIND_RE = new RegExp(`^(${KINDS})\\s`, 'i');
 const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)/i;
 const NOTE_RE = /^([hr]?note)\s+(left of|right of|left|right|over|across)\b/i;
 const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)/i;
+const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
@@ -167,6 +168,11 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
       continue;
     }
     if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
+      if (boxStack.length >= MAX_BOX_DEPTH) {
+        err(n, `boxes nest at most ${MAX_BOX_DEPTH} deep`);
+        boxStack.push({ index: box, line: n });
+        continue;
+      }
       let label = rest, color: string | undefined;
       const cm = trailingHash(label);
       if (cm) { color = normalizeColor(label.slice(cm.at)); label = label.slice(0, cm.start).trim(); }

@@ -35,8 +35,19 @@ export const CASES = [
   [P + 'A@-> B', [' ', '-', '"']], [P + 'A -> B@x', SP], [P + 'A -@> B', ['-', '-[', '[']], [P + 'A -[@> B', ['#', '-[', ']']],
   [P + 'A -> B@', [' ', '+', '++', '#', '++ ', '!!']], [P + 'A -> B : x@', [' ', ':']], [P + '"@" -> B', [' ', '-', '"']],
   [P + '[@-> B', ['[', '-']], [P + 'A -> B ++@x', [' ', '#']], [P + 'A @', ['->', 'o', 'x', '<']],
+  [M + 'participant A@{@}', [' ', '"', ':', ',']], [M + 'participant A@{ "type": "queue" }@as B', SP],
+  [M + 'A@()->>()B: x', [' ', '()', '(']], [M + 'A->>@()B', [' ', '()']], [M + 'A->>B: x@', [';', '#', '#9;', '; #']],
+  [M + 'accDescr {@', [' ', '\n', 'x\n']], [M + 'accTitle:@x', SP], [M + 'A->>B: wrap:@x', SP], [M + 'par_over@x', SP],
+  [P + 'header @x', SP], [P + 'header\n@', ['x\n']], [P + 'legend@x', [' ', '\n']], [P + 'mainframe @x', SP],
+  [P + 'newpage @x', SP], [P + 'left footer@x', [' ', ':']],
+  [P + 'participant A <<@>>', [' ', '(', '<<', ',', '>']], [P + 'participant A << (@ >>', [' ', ',', '(']],
+  [P + '{@} A -> B', [' ', '{', '}']], [P + '{a}@<-> {b}', SP], [P + '{a} <-> {@', ['{', ' ']], [P + '{@', ['{', 'a']],
+  [P + '&@A -> B', [' ', '&']], [P + '/@note over A : x', [' ', '/']],
+  [P + 'A -> "x" as@L', SP], [P + 'A -> B as@', [' ', 'as ']], [P + '"x" as @L -> B', [' ', '"']],
+  [P + '@', ['box x\n', 'box x\nend box\n']],
   ['mermaid:@', [' ', '<', '#', '<br', '#x1', '<color:', '<b>']],
-  ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n']],
+  ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n', '~~', '<back:', '<size:1>', '<w>', '<U+',
+                  '<U+1>', '""\\n', '""']],
 ];
 
 export function caseText(tpl, ch, size) {

@@ -275,8 +275,8 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
   const url = `http://127.0.0.1:${server.address().port}`;
   await page.evaluate(() => document.documentElement.removeAttribute('style'));
   try {
-    await draw(`sequenceDiagram\nrect red;mask-image:url(${url}/rect)\nA->>B: hi\nend`);
-    assert.match(await banner(), /^Line 2: “red;mask-image:url\(http:.*” is not a colour; drawn without it$/);
+    await draw(`sequenceDiagram\nrect red mask-image:url(${url}/rect)\nA->>B: hi\nend`);
+    assert.match(await banner(), /^Line 2: “red mask-image:url\(http:.*” is not a colour; drawn without it$/);
     assert.ok(await page.$('.msd-container .message'), 'the diagram is drawn all the same');
     const drawn = await page.evaluate(() => window.exportSvg());
     await page.evaluate(u => window.receiveAST({

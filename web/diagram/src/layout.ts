@@ -276,6 +276,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const tgt = e.from === '[' ? b : a;
         if (e.from === '[' && tgt < N) leftNeed = Math.max(leftNeed, t.width + 30 - (boxes[tgt].cx - boxes[0].cx));
         if (e.to === ']' && tgt >= 0) rightNeed = Math.max(rightNeed, t.width + 30);
+        // a short arrow stays clear of the neighbouring lifeline
+        const shortGap = Math.max(50, t.width + 24) + 30;
+        if (e.short && e.from === '[' && tgt < N) need(tgt - 1, tgt, shortGap);
+        if (e.short && e.to === ']' && tgt >= 0) need(tgt, tgt + 1, shortGap);
       } else {
         const lo = Math.min(a, b), hi = Math.max(a, b);
         need(lo, hi, t.width + 28 + ACT_W);
@@ -407,6 +411,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const dir: 1 | -1 = tx0 >= fx ? 1 : -1;
           let x1 = e.from === '[' ? leftEdgeX : edge(e.from, dir);
           let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
+          // `?->` and `->?`: a short arrow beside the participant rather than from the border
+          const shortLen = Math.max(50, t.width + 24);
+          if (e.short && e.from === '[' && ti !== undefined) x1 = boxes[ti].cx - shortLen;
+          if (e.short && e.to === ']' && fi !== undefined) x2 = boxes[fi].cx + shortLen;
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
             b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;

@@ -48,6 +48,8 @@ export interface Message {
   createTarget?: boolean;
   destroyTarget?: boolean;
   isReturn?: boolean;
+  /** a message from or to the border drawn as a short arrow beside its participant (`?->`) */
+  short?: boolean;
   /** the text is wrapped to a width (`wrap:`) */
   wrap?: boolean;
   /** drawn on the row of the message before it (`& A -> B`) */

@@ -556,6 +556,7 @@ function parseMessage(s: string, n: number):
     type: 'message', from: lb ? '[' : unquoteName(left), to: rb ? ']' : unquoteName(right), text, line: n,
     style, head: arrow.head, tail: arrow.tail,
   };
+  if (arrow.short) message.short = true;
   if (arrow.headCross) message.head = 'cross';
   if (arrow.headCircle) message.headCircle = true;
   if (arrow.tailCircle) message.tailCircle = true;

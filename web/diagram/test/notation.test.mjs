@@ -90,6 +90,8 @@ const FEATURES = [
   }],
   ['plantuml: %autonumber% in a message text', () => puml('autonumber 10\nA -> B : first\nA -> B : number %autonumber% here'),
     d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
+  ['plantuml: short arrows `?->` and `->?` from and to the border', () => puml('?-> A : in\nA ->? : out\n[-> A : long'),
+    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false]])],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
 ];
@@ -194,6 +196,11 @@ test('the drawing places what the statements add', () => {
   assert.ok(footers.at(-1).y >= frame.y + frame.h && footers.at(-1).y + footers.at(-1).text.height <= L.height);
   const page = L.items.find(i => i.k === 'newpage');
   assert.ok(footers[0].y < page.y && page.y < L.items.filter(i => i.k === 'message')[1].y);
+
+  // a short arrow starts beside its participant, a border arrow at the border
+  L = lay('@startuml\nparticipant X\nparticipant A\n?-> A : in\n[-> A : far\n@enduml');
+  const [shortIn, farIn] = L.items.filter(i => i.k === 'message');
+  assert.ok(shortIn.x1 > farIn.x1 + 40 && shortIn.x1 > L.participants[0].cx && shortIn.x2 === farIn.x2);
 
   // solid lifelines, wrapped texts, accessible texts, backgrounds under their runs
   xml = xmlOf(lay('@startuml\nskinparam lifelineStrategy solid\nA -> B : <back:yellow>x</back>\n@enduml'));

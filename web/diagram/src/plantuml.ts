@@ -152,12 +152,25 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
 
     // participants
     const created = afterWordAndSpace(s, 'create');
-    if ((m = KIND_RE.exec(created ?? s))) {
+    // a participant named like a keyword starts a message: `Participant -> Bob`
+    if ((m = KIND_RE.exec(created ?? s)) && !/^[-<?[\\/]/.test((created ?? s).slice(m[0].length).trimStart())) {
       const kind = m[1].toLowerCase() as ParticipantKind;
-      const body = (created ?? s).slice(m[0].length).trim();
+      let body = (created ?? s).slice(m[0].length).trim();
+      // `participant Name [` … `]`: a name of several lines
+      let lines2: string | undefined;
+      const declLine = n;
+      if (body.endsWith('[') && !body.endsWith('[[')) {
+        const start = n;
+        const block: string[] = [];
+        while (++n < lines.length && lines[n].trim() !== ']') block.push(lines[n].trim());
+        if (n >= lines.length) { err(start, `“${truncate(body)}” is never closed with “]”`); }
+        body = body.slice(0, -1).trim();
+        lines2 = block.join('\\n');
+      }
       const r = parseDecl(body);
-      if (!r) { err(n, `could not read the participant “${truncate(body)}”`); continue; }
-      const p = declare(r, kind, n);
+      if (r && lines2 !== undefined) r.label = lines2;
+      if (!r) { err(declLine, `could not read the participant “${truncate(body)}”`); continue; }
+      const p = declare(r, kind, declLine);
       if (r.order !== undefined) p.order = r.order;
       if (created !== null) { pendingCreate.add(p.id); p.createdAt = -1; }
       continue;

@@ -503,6 +503,7 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
+    if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
     lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
   });
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
@@ -525,6 +526,14 @@ function lineBacks(line: RichLine, x: number, baseline: number, block: TextBlock
     at += w;
   }
   return out;
+}
+
+/** A creole separator line across a text block. */
+function ruleLine(kind: NonNullable<RichLine[number]['rule']>, x: number, y: number, block: TextBlock, anchor: 'middle' | 'start'): VNode {
+  const left = anchor === 'middle' ? x - block.width / 2 : x, right = left + block.width;
+  const d = kind === 'double' ? `M${r1(left)},${r1(y - 1.5)}H${r1(right)}M${r1(left)},${r1(y + 1.5)}H${r1(right)}`
+    : `M${r1(left)},${r1(y)}H${r1(right)}`;
+  return h('path', { class: `text-rule ${kind}`, d });
 }
 
 /** A text whose lines end at x (right-aligned). */

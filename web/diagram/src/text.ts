@@ -17,6 +17,8 @@ export interface Span {
   size?: number;
   /** width of the run, set by the layout where the drawing needs it (for a background) */
   w?: number;
+  /** a line of its own drawn across the text (creole `----`, `====`, `....`, `____`) */
+  rule?: 'solid' | 'double' | 'dotted' | 'bold';
 }
 export type RichLine = Span[];
 
@@ -175,7 +177,42 @@ export function parseRich(line: string, creole: boolean): RichLine {
 /** Full text → rich lines. PlantUML-style texts break on \n, both on <br/>. */
 export function richText(s: string, notation: 'mermaid' | 'plantuml'): RichLine[] {
   const text = notation === 'mermaid' ? decodeEntities(s) : decodeCodePoints(s);
-  return splitLines(text, notation === 'plantuml').map(l => parseRich(l, notation === 'plantuml'));
+  if (notation === 'mermaid') return splitLines(text, false).map(l => parseRich(l, false));
+  const numbers: number[] = [];
+  return splitLines(text, true).map(l => creoleLine(l, numbers));
+}
+
+const RULES: Record<string, Span['rule']> = { '-': 'solid', '=': 'double', '.': 'dotted', '_': 'bold' };
+
+/** One line of a creole text: separators, headings and list items, then the inline markup. */
+function creoleLine(line: string, numbers: number[]): RichLine {
+  const t = line.trim();
+  const c = t[0];
+  if (t.length >= 4 && RULES[c] !== undefined) {
+    let k = 0;
+    while (k < t.length && t[k] === c) k++;
+    if (k === t.length) return [{ text: '', rule: RULES[c] }];
+  }
+  // `= Title` … `==== Title`: headings, bold and larger the fewer the marks
+  const heading = /^(={1,4})\s*(?=[^=\s])/.exec(t);
+  if (heading) {
+    const spans = parseRich(t.slice(heading[0].length), true);
+    const size = [0, 20, 17, 15, 14][heading[1].length];
+    return spans.map(sp => ({ ...sp, bold: true, ...(sp.size ? {} : { size }) }));
+  }
+  // `* item`, `** sub-item`, `# numbered`
+  const item = /^([*#]{1,4})\s+/.exec(t);
+  if (item) {
+    const depth = item[1].length;
+    let mark = '•';
+    if (item[1][0] === '#') {
+      numbers.length = depth;
+      numbers[depth - 1] = (numbers[depth - 1] ?? 0) + 1;
+      mark = `${numbers[depth - 1]}.`;
+    }
+    return [{ text: '\u00a0'.repeat(3 * (depth - 1)) + mark + ' ' }, ...parseRich(t.slice(item[0].length), true)];
+  }
+  return parseRich(line, true);
 }
 
 export function plainOf(line: RichLine): string {

@@ -44,10 +44,10 @@ export const CASES = [
   [P + '{@} A -> B', [' ', '{', '}']], [P + '{a}@<-> {b}', SP], [P + '{a} <-> {@', ['{', ' ']], [P + '{@', ['{', 'a']],
   [P + '&@A -> B', [' ', '&']], [P + '/@note over A : x', [' ', '/']],
   [P + 'A -> "x" as@L', SP], [P + 'A -> B as@', [' ', 'as ']], [P + '"x" as @L -> B', [' ', '"']],
-  [P + '@', ['box x\n', 'box x\nend box\n']],
+  [P + '@', ['box x\n', 'box x\nend box\n']], [P + 'participant A [\n@', ['x\n', '[\n']],
   ['mermaid:@', [' ', '<', '#', '<br', '#x1', '<color:', '<b>']],
   ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n', '~~', '<back:', '<size:1>', '<w>', '<U+',
-                  '<U+1>', '""\\n', '""']],
+                  '<U+1>', '""\\n', '""', '* ', '# ', '= ', '----', '\\n* ', '\\n# ', '\\n----']],
 ];
 
 export function caseText(tpl, ch, size) {

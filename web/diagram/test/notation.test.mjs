@@ -92,6 +92,13 @@ const FEATURES = [
     d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
   ['plantuml: short arrows `?->` and `->?` from and to the border', () => puml('?-> A : in\nA ->? : out\n[-> A : long'),
     d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false]])],
+  ['plantuml: a name of several lines, and a participant named like a keyword', () => puml(
+    'participant Participant [\n  =Title\n  ----\n  ""SubTitle""\n]\nParticipant -> Bob',
+  ), d => {
+    assert.deepEqual(parts(d), [['Participant', '=Title\\n----\\n""SubTitle""', 'participant'], ['Bob', 'Bob', 'participant']]);
+    assert.equal(d.participants[0].line, 1);
+    assert.equal(messages(d).length, 1);
+  }],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
 ];
@@ -121,6 +128,12 @@ test('creole markup of the guide becomes styled runs', () => {
     ['<U+D800> <size:x>', [{ text: '<U+D800> ' }, { text: '<size:x>' }]],
   ];
   for (const [text, want] of cases) assert.deepEqual(spans(text), [want], text);
+  // separators, headings and lists: their marks become lines, weight and bullets, not text
+  assert.deepEqual(spans('= Title\\n----\\n====\\n* one\\n** two\\n# a\\n# b\\n**bold** x'), [
+    [{ text: 'Title', bold: true, size: 20 }], [{ text: '', rule: 'solid' }], [{ text: '', rule: 'double' }],
+    [{ text: '• ' }, { text: 'one' }], [{ text: '\u00a0\u00a0\u00a0• ' }, { text: 'two' }],
+    [{ text: '1. ' }, { text: 'a' }], [{ text: '2. ' }, { text: 'b' }], [{ text: 'bold', bold: true }, { text: ' x' }],
+  ]);
   // backslashes inside ""…"" are text; outside they still break lines
   assert.deepEqual(spans('""C:\\new\\n"" a\\nb'), [[{ text: 'C:\\new\\n', mono: true }, { text: ' a' }], [{ text: 'b' }]]);
 });

@@ -718,6 +718,7 @@ function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, 
     footerFor: (page: number) => numbered(d.footer, page),
     caption: block(d.caption),
     legend: block(d.legend),
+    legendAlign: d.legendAlign,
     frame: d.mainframe !== undefined ? textBlock(d.mainframe || ' ', notation, size, measure) : undefined,
   };
 }
@@ -728,8 +729,9 @@ function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPa
   const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
   if (legend) {
     const w = legend.width + 16, h = legend.height + 10;
-    items.push({ k: 'legend', x: (minX + maxX) / 2 - w / 2, y: bottom + 4, w, h, text: legend });
-    minX = Math.min(minX, (minX + maxX) / 2 - w / 2 - 4); maxX = Math.max(maxX, (minX + maxX) / 2 + w / 2 + 4);
+    const x = page.legendAlign === 'left' ? minX + 8 : page.legendAlign === 'right' ? maxX - 8 - w : (minX + maxX) / 2 - w / 2;
+    items.push({ k: 'legend', x, y: bottom + 4, w, h, text: legend });
+    minX = Math.min(minX, x - 4); maxX = Math.max(maxX, x + w + 4);
     bottom += h + 10;
   }
   if (caption) {

@@ -120,6 +120,7 @@ export interface Diagram {
   footer?: string;
   caption?: string;
   legend?: string;
+  legendAlign?: 'left' | 'right';
   /** a frame around the whole drawing with this title in its tab */
   mainframe?: string;
 }

@@ -93,7 +93,11 @@ export function parsePlantUml(src: string, headerless = false): ParseResult {
     if ((m = /^(?:(?:left|right|center)\s+)?(header|footer)\b\s*:?/i.exec(s)) || (m = /^(caption|legend)\b\s*:?/i.exec(s))) {
       const kind = m[1].toLowerCase();
       let text = s.slice(m[0].length).trim();
-      if (kind === 'legend' && /^(left|right|center|top|bottom)(\s+(left|right|center))?$/i.test(text)) text = '';
+      if (kind === 'legend' && /^(left|right|center|top|bottom)(\s+(left|right|center))?$/i.test(text)) {
+        const side = /\b(left|right)\b/i.exec(text);
+        if (side) d.legendAlign = side[1].toLowerCase() as 'left' | 'right';
+        text = '';
+      }
       if (!text && kind !== 'caption') {
         const body: string[] = [];
         const start = n;

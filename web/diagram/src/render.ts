@@ -58,6 +58,9 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
   const solidLifelines = /^solid$/i.test(skin('lifelinestrategy', 'sequencelifelinestrategy') ?? '');
+  // `skinparam style strictuml`: every full head is drawn open
+  const strictUml = /^strictuml$/i.test(skin('style') ?? '');
+  const headOf = (k: Head): Head => (strictUml && k === 'filled' ? 'open' : k);
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
     heads: VNode[] = [];
@@ -309,7 +312,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
       parts.push(h('g', { class: 'self-end' }, [
         h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
-        ...arrowHead(m.head, xEnd, y2, -1, headStyle, m.headCircle),
+        ...arrowHead(headOf(m.head), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
       if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(m.tail, it.x1, y, -1, headStyle, m.tailCircle));
     } else {
@@ -317,8 +320,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       let x2 = it.x2;
       if (m.head === 'cross') x2 -= dir * 6;
       parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(y), style: lineStyle }));
-      parts.push(...arrowHead(m.head, it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
-      parts.push(...arrowHead(m.tail, it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
+      parts.push(...arrowHead(headOf(m.head), it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
+      parts.push(...arrowHead(headOf(m.tail), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
     }
     if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,

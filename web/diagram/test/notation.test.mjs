@@ -215,6 +215,13 @@ test('the drawing places what the statements add', () => {
   const [shortIn, farIn] = L.items.filter(i => i.k === 'message');
   assert.ok(shortIn.x1 > farIn.x1 + 40 && shortIn.x1 > L.participants[0].cx && shortIn.x2 === farIn.x2);
 
+  // a legend on the side it names; strict UML draws every full head open
+  L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');
+  const legend = L.items.find(i => i.k === 'legend');
+  assert.ok(legend.x > L.participants[1].cx && legend.x + legend.w <= L.minX + L.width);
+  xml = xmlOf(lay('@startuml\nskinparam style strictuml\nA -> B\nA <-> B\n@enduml'));
+  assert.ok(!/class="arrowhead"/.test(xml) && /class="arrowhead open"/.test(xml));
+
   // solid lifelines, wrapped texts, accessible texts, backgrounds under their runs
   xml = xmlOf(lay('@startuml\nskinparam lifelineStrategy solid\nA -> B : <back:yellow>x</back>\n@enduml'));
   assert.match(xml, /class="lifeline"[^>]*stroke-dasharray:none/);

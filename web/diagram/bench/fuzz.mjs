@@ -24,6 +24,10 @@ const TOKENS = ['->', '-->', '->>', '-->>', '<<->>', '-x', '--x', '-)', '--)', '
   '...', '... later ...', '==', '== part ==', '|||', '||45||', '||99999||', 'ref over', 'skinparam', 'skinparam ArrowColor #red',
   'skinparam noteBackgroundColor url(x)', '{', '}', '#9829;', '#infin;', '#x1F600;', '%%', "'", "/'", "'/", 'title', 'title:',
   'participant', 'actor', 'database', 'queue', 'as', 'order', '-1e309', '#red', '#ff000080', '#zz', 'rgb(1,2)', 'hsl(1deg 2% 3%)',
+  '@{ "type" : "queue" }', '@{', '()', ';', '#', 'par_over', 'accTitle:', 'accDescr {', 'wrap:', 'nowrap:',
+  'header', 'footer', 'endfooter', 'caption', 'legend', 'endlegend', 'newpage', 'mainframe', '{a}', '{a} <-> {b}', '&', '/ note over A',
+  '<< (C,#ADD1B2) x >>', '<<', '>>', ' as Long', '~~', '<back:red>', '<size:30>', '<w:#00f>', '<U+1F600>', '%autonumber%',
+  '%page%', '?->', '->?', 'skinparam lifelineStrategy solid',
   '\t', '\u0000', '\u2028', '\u202e', '😀', '\r', 'A', 'B', 'Bob', 'Alice', '"Long Name"', '@enduml', 'hide footbox', 'hide unlinked'];
 const PUNCT = [' ', '-', '>', '<', '#', ':', ',', '"', '[', '(', '=', '.', '*', '/', '\\', '|', '+', '!', 'x', 'as '];
 

@@ -6,8 +6,9 @@ import { Head } from './model';
 export interface ArrowMatch {
   start: number;           // first character of the arrow (its `[` included)
   end: number;             // one past its last character (its `]` included)
-  fromBorder: boolean;     // `[->`
-  toBorder: boolean;       // `->]`
+  fromBorder: boolean;     // `[->`, or `?->` (short)
+  toBorder: boolean;       // `->]`, or `->?` (short)
+  short: boolean;          // the border end is `?`: a short arrow beside the participant
   dashes: number;
   style?: string;          // text between the brackets of `-[#red,bold]->`
   tail: Head; tailCircle: boolean; tailCross: boolean;
@@ -50,19 +51,20 @@ export function findArrow(s: string): ArrowMatch | null {
     let right = s.slice(j, k);
     // an o or x glued to the following name belongs to the name (A->oscar)
     while (/[ox]$/.test(right) && isNameChar(s[k])) { right = right.slice(0, -1); k--; }
-    const toBorder = s[k] === ']';
+    const toBorder = s[k] === ']' || s[k] === '?';
     // left end: up to three decoration characters before the body, then the border
     let a = i;
     while (a > 0 && i - a < 3 && '</\\ox'.includes(s[a - 1])) a--;
     let left = s.slice(a, i);
     while (/^[ox]/.test(left) && isNameChar(s[a - 1])) { left = left.slice(1); a++; }
-    const fromBorder = a > 0 && s[a - 1] === '[';
+    const fromBorder = a > 0 && (s[a - 1] === '[' || s[a - 1] === '?');
     const r = /^([^ox]*)([ox]?)$/.exec(right), l = /^([ox]?)([^ox]*)$/.exec(left);
     const head = r ? RIGHT_HEADS[r[1]] : undefined, tail = l ? LEFT_HEADS[l[2]] : undefined;
     const decorated = left || right || fromBorder || toBorder;
     if (!decorated || !r || !l || head === undefined || tail === undefined) { i = j - 1; continue; }
     return {
       start: fromBorder ? a - 1 : a, end: toBorder ? k + 1 : k, fromBorder, toBorder, dashes, style,
+      short: (fromBorder && s[a - 1] === '?') || (toBorder && s[k] === '?'),
       tail, tailCircle: l[1] === 'o', tailCross: l[1] === 'x',
       head, headCircle: r[2] === 'o', headCross: r[2] === 'x',
     };

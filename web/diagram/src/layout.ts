@@ -77,7 +77,12 @@ export type Item =
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string; line?: number }
-  | { k: 'destroy'; x: number; y: number };
+  | { k: 'destroy'; x: number; y: number }
+  | { k: 'newpage'; y: number; text: TextBlock; line: number }
+  | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
+  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
+  | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
+  | { k: 'mainframe'; x: number; y: number; w: number; h: number; text: TextBlock; tagW: number };
 
 export interface Layout {
   diagram: Diagram;
@@ -128,16 +133,22 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
   let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
-  const lineHeight = Math.round(size * 1.3);
+  let biggest = size;
+  for (const l of lines) for (const sp of l) if (sp.size && sp.size > biggest) biggest = sp.size;
+  const lineHeight = Math.round(biggest * 1.3);
   let width = 0;
-  for (const l of lines) width = Math.max(width, lineWidth(l, size, measure));
+  for (const l of lines) {
+    width = Math.max(width, lineWidth(l, size, measure));
+    // a run on a background needs its own width to draw the background under it
+    if (l.some(sp => sp.back)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+  }
   const empty = lines.length === 1 && lines[0].length === 0;
   return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size };
 }
 
 function lineWidth(l: RichLine, size: number, measure: Measure): number {
   let w = 0;
-  for (const sp of l) w += measure(sp.text, size, !!sp.bold, !!sp.italic, !!sp.mono);
+  for (const sp of l) w += measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   return w;
 }
 
@@ -147,7 +158,7 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
   let cur: Span[] = [], curW = 0;
   for (const sp of l) {
     for (const word of sp.text.split(/(?<=\s)/)) {
-      const w = measure(word, size, !!sp.bold, !!sp.italic, !!sp.mono);
+      const w = measure(word, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
       if (curW + w > max && cur.length) { out.push(cur); cur = []; curW = 0; }
       const last = cur[cur.length - 1];
       if (last && sameFmt(last, sp)) last.text += word; else cur.push({ ...sp, text: word });
@@ -160,7 +171,8 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
 
 function sameFmt(a: Span, b: Span) {
   return a.bold === b.bold && a.italic === b.italic && a.underline === b.underline && a.strike === b.strike &&
-    a.mono === b.mono && a.color === b.color;
+    a.mono === b.mono && a.color === b.color && a.wave === b.wave && a.waveColor === b.waveColor && a.back === b.back &&
+    a.size === b.size;
 }
 
 const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
@@ -212,7 +224,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = textBlock(p.label, notation, F, measure);
+    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -220,6 +232,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (p.kind === 'database') h += 14;
     if (p.kind === 'collections') { w += 6; h += 6; }
     if (p.kind === 'queue') w += 16;
+    if (p.spot) w += SPOT_W;
     return { p, cx: 0, w: Math.max(w, 48), h, label, headTop: 0, lifeTop: 0, lifeBottom: 0, footer: true };
   });
   const index = new Map<string, number>();
@@ -238,7 +251,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (/[<"]|[^\d.]/.test(value)) prefix = parseRich(value + ' ', true);
       else prefix = [{ text: styleNumber(value, theme.numberStyle), bold: true }, { text: ' ' }];
     }
-    texts.set(e, textBlock(e.text, notation, F, measure, maxMsg, prefix));
+    texts.set(e, textBlock(e.text, notation, F, measure, e.wrap && !maxMsg ? WRAP_W : maxMsg, prefix));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -284,12 +297,18 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const tgt = e.from === '[' ? b : a;
         if (e.from === '[' && tgt < N) leftNeed = Math.max(leftNeed, t.width + 30 - (boxes[tgt].cx - boxes[0].cx));
         if (e.to === ']' && tgt >= 0) rightNeed = Math.max(rightNeed, t.width + 30);
+        // a short arrow stays clear of the neighbouring lifeline
+        const shortGap = Math.max(50, t.width + 24) + 30;
+        if (e.short && e.from === '[' && tgt < N) need(tgt - 1, tgt, shortGap);
+        if (e.short && e.to === ']' && tgt >= 0) need(tgt, tgt + 1, shortGap);
       } else {
         const lo = Math.min(a, b), hi = Math.max(a, b);
         need(lo, hi, t.width + 28 + ACT_W);
       }
+    } else if (e.type === 'duration') {
+      leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && e.wrap ? WRAP_W : 0);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -328,6 +347,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- vertical pass
   let y = 10;
+  const page = pageFurniture(d, notation, F, measure);
+  if (page.header) y += page.header.height + 8;
+  if (page.frame) y += page.frame.height + 14;
   let title: Layout['title'];
   if (d.title) {
     const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
@@ -336,7 +358,18 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   let boxLabelH = 0;
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
-  if (hasBoxes) y += boxLabelH + 2 * BOX_PAD;
+  // nested boxes: each level of nesting takes one more label row above the heads
+  const boxLevel = d.boxes.map(() => 0), boxBelow = d.boxes.map(() => 0);
+  // a box comes after the box it sits in
+  d.boxes.forEach((bx, bi) => {
+    if (bx.parent !== undefined && bx.parent < bi) boxLevel[bi] = boxLevel[bx.parent] + 1;
+  });
+  for (let bi = d.boxes.length - 1; bi >= 0; bi--) {
+    const q = d.boxes[bi].parent;
+    if (q !== undefined && q < bi) boxBelow[q] = Math.max(boxBelow[q], boxBelow[bi] + 1);
+  }
+  const boxLevels = boxBelow.reduce((m, v) => Math.max(m, v), 0) + 1;
+  if (hasBoxes) y += (boxLabelH + 2 * BOX_PAD) * boxLevels;
   const headTop = y;
   const headH = boxes.reduce((m, b) => (b.p.createdAt === undefined ? Math.max(m, b.h) : m), 0) || (N ? boxes[0].h : 0);
   // in the Mermaid-style notation every box of the top row is as tall as the tallest
@@ -365,6 +398,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   let lastMsg: Message | null = null;
   let lastMsgItem: Extract<Item, { k: 'message' }> | null = null;
   const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
+  const anchorY = new Map<string, number>();
+  let lastNote: Extract<Item, { k: 'note' }> | null = null;
+  let pageNo = 1;
 
   for (let ei = 0; ei < d.events.length; ei++) {
     const e = d.events[ei];
@@ -372,6 +408,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     switch (e.type) {
       case 'message': {
         const t = texts.get(e)!;
+        // `&`: on the row of the message before, the rows below start under the lower of the two
+        const rowEnd = y;
+        if (e.parallel && lastMsgItem) y = lastMsgItem.ty;
         const next = d.events[ei + 1];
         const willActivate = next && next.type === 'activate' && next.id === e.to ? 1 : 0;
         const fi = index.get(e.from), ti = index.get(e.to);
@@ -394,6 +433,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const dir: 1 | -1 = tx0 >= fx ? 1 : -1;
           let x1 = e.from === '[' ? leftEdgeX : edge(e.from, dir);
           let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
+          // `?->` and `->?`: a short arrow beside the participant rather than from the border
+          const shortLen = Math.max(50, t.width + 24);
+          if (e.short && e.from === '[' && ti !== undefined) x1 = boxes[ti].cx - shortLen;
+          if (e.short && e.to === ']' && fi !== undefined) x2 = boxes[fi].cx + shortLen;
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
             b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
@@ -409,6 +452,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
         lastMsg = e;
+        y = Math.max(y, rowEnd);
+        if (e.anchor) anchorY.set(e.anchor, lastMsgItem.y);
         continue;
       }
       case 'activate': {
@@ -510,9 +555,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         else if (e.position === 'across') { x = fullL; nw = Math.max(w, fullR - fullL); }
         else if (lo === hi) x = boxes[lo].cx - w / 2;
         else { const a = boxes[lo].cx - 15, b = boxes[hi].cx + 15; nw = Math.max(w, b - a); x = (a + b) / 2 - nw / 2; }
-        items.push({ k: 'note', n: e, x, y, w: nw, h, text: t });
+        // `/ note`: beside the note before, on its row
+        const rowEnd = y;
+        if (e.aligned && lastNote) y = lastNote.y;
+        lastNote = { k: 'note', n: e, x, y, w: nw, h, text: t };
+        items.push(lastNote);
         extend(x, x + nw);
-        y += h + 12;
+        y = Math.max(y + h + 12, rowEnd);
         continue;
       }
       case 'ref': {
@@ -584,6 +633,25 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         continue;
       }
       case 'space': y += Math.max(0, e.size); continue;
+      case 'newpage': {
+        // the pages follow one another: the page's footer, the break, then the next page's header
+        const foot = page.footerFor(pageNo), head = page.headerFor(pageNo + 1);
+        if (foot) { items.push({ k: 'pagetext', x: 0, y, text: foot, anchor: 'middle', what: 'footer' }); y += foot.height + 6; }
+        const t = textBlock(e.text, notation, F, measure);
+        items.push({ k: 'newpage', y: y + 4, text: t, line: e.line });
+        y += 12 + t.height;
+        if (head) { items.push({ k: 'pagetext', x: 0, y, text: head, anchor: 'end', what: 'header' }); y += head.height + 6; }
+        pageNo++;
+        continue;
+      }
+      case 'duration': {
+        const y1 = anchorY.get(e.from), y2 = anchorY.get(e.to);
+        if (y1 === undefined || y2 === undefined || !N) continue;
+        const t = textBlock(e.text, notation, F, measure);
+        items.push({ k: 'duration', x: boxes[0].cx - boxes[0].w / 2 - 12, y1: Math.min(y1, y2), y2: Math.max(y1, y2), text: t,
+                     line: e.line });
+        continue;
+      }
     }
   }
   // unclosed groups and activations
@@ -614,26 +682,31 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   if (hasBoxes) {
     const inBox = new Map<number, PBox[]>();
     for (const b of boxes) {
-      if (b.p.box === undefined) continue;
-      const list = inBox.get(b.p.box);
-      if (list) list.push(b); else inBox.set(b.p.box, [b]);
+      for (let q = b.p.box; q !== undefined && d.boxes[q]; q = d.boxes[q].parent! < q ? d.boxes[q].parent : undefined) {
+        const list = inBox.get(q);
+        if (list) list.push(b); else inBox.set(q, [b]);
+      }
     }
     const boxItems: Item[] = [];
+    const boxLevelAt = new Map(d.boxes.map((bx, bi) => [bx.line, boxLevel[bi]]));
     d.boxes.forEach((bx, bi) => {
       const members = inBox.get(bi) ?? [];
       if (!members.length) return;
       let x = Infinity, x2 = -Infinity;
       for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
-      x -= BOX_PAD + boxPad / 2 + boxExtra[bi]; x2 += BOX_PAD + boxPad / 2 + boxExtra[bi];
+      const around = BOX_PAD * (1 + boxBelow[bi]);
+      x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
-      const top = headTop - boxLabelH - 2 * BOX_PAD + 4;
-      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + BOX_PAD - top, label, color: bx.color, line: bx.line });
+      const top = headTop - (boxLabelH + 2 * BOX_PAD) * (boxLevels - boxLevel[bi]) + 4;
+      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
     });
     // boxes go first, the last one first (one copy, not one shift per box)
-    const all = boxItems.reverse().concat(items);
+    // outer boxes under inner ones
+    const levelOf = new Map(boxItems.map(it => [it, it.k === 'box' && it.line !== undefined ? boxLevelAt.get(it.line) ?? 0 : 0]));
+    const all = boxItems.reverse().sort((p, q) => levelOf.get(p)! - levelOf.get(q)!).concat(items);
     items.length = 0;
     for (const it of all) items.push(it);
-    bottom += BOX_PAD + 2;
+    bottom += BOX_PAD * boxLevels + 2;
   }
 
   // bounds
@@ -655,6 +728,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     minX = Math.min(minX, title.x - title.text.width / 2 - 8);
     maxX = Math.max(maxX, title.x + title.text.width / 2 + 8);
   }
+  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom));
   return {
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
@@ -678,3 +752,74 @@ function clamp(v: number, lo: number, hi: number, dflt: number): number {
 }
 
 export { plainOf };
+
+const SPOT_W = 22, WRAP_W = 200;
+
+/** The stereotype, in guillemets, as a first line above the name. */
+function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure): TextBlock {
+  if (!p.stereotype) return label;
+  const text = `«${p.stereotype}»`;
+  const line: RichLine = [{ text, italic: true }];
+  const lines = label.height ? [line, ...label.lines] : [line];
+  return { ...label, lines, width: Math.max(label.width, measure(text, size, false, true, false)),
+           height: lines.length * label.lineHeight };
+}
+
+/** Header, footer, caption, legend and main frame texts; header and footer are made per page. */
+function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, measure: Measure) {
+  const block = (t: string | undefined, s = size) => (t ? textBlock(t, notation, s, measure) : undefined);
+  const pages = 1 + d.events.reduce((n, e) => n + (e.type === 'newpage' ? 1 : 0), 0);
+  const small = Math.max(6, Math.round(size * 0.8));
+  const numbered = (t: string | undefined, page: number) =>
+    block(t?.split('%page%').join(String(page)).split('%lastpage%').join(String(pages)), small);
+  return {
+    header: numbered(d.header, 1),
+    headerFor: (page: number) => numbered(d.header, page),
+    footerFor: (page: number) => numbered(d.footer, page),
+    caption: block(d.caption),
+    legend: block(d.legend),
+    legendAlign: d.legendAlign,
+    frame: d.mainframe !== undefined ? textBlock(d.mainframe || ' ', notation, size, measure) : undefined,
+  };
+}
+
+/** Places the page texts and the main frame around what is drawn; gives the new bounds. */
+function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPage: number,
+                   minX: number, maxX: number, bottom: number) {
+  const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
+  if (legend) {
+    const w = legend.width + 16, h = legend.height + 10;
+    const x = page.legendAlign === 'left' ? minX + 8 : page.legendAlign === 'right' ? maxX - 8 - w : (minX + maxX) / 2 - w / 2;
+    items.push({ k: 'legend', x, y: bottom + 4, w, h, text: legend });
+    minX = Math.min(minX, x - 4); maxX = Math.max(maxX, x + w + 4);
+    bottom += h + 10;
+  }
+  if (caption) {
+    items.push({ k: 'pagetext', x: 0, y: bottom + 2, text: caption, anchor: 'middle', what: 'footer' });
+    maxX = Math.max(maxX, (minX + maxX) / 2 + caption.width / 2 + 4);
+    bottom += caption.height + 6;
+  }
+  if (page.frame) {
+    const tagW = page.frame.width + 24;
+    minX -= 8; maxX = Math.max(maxX + 8, minX + tagW + 20); bottom += 8;
+    const top = page.header ? page.header.height + 10 : 4;
+    items.unshift({ k: 'mainframe', x: minX, y: top, w: maxX - minX, h: bottom - top, text: page.frame, tagW });
+    minX -= 4; maxX += 4;
+  }
+  if (footer) {
+    items.push({ k: 'pagetext', x: 0, y: bottom + 4, text: footer, anchor: 'middle', what: 'footer' });
+    bottom += footer.height + 8;
+  }
+  if (page.header) {
+    maxX = Math.max(maxX, minX + page.header.width + 8);
+    items.push({ k: 'pagetext', x: 0, y: 6, text: page.header, anchor: 'end', what: 'header' });
+  }
+  // the page texts go to the right edge (headers) or the middle (footers and captions)
+  for (const it of items) {
+    if (it.k === 'pagetext') it.x = it.anchor === 'end' ? maxX - 4 : (minX + maxX) / 2;
+    if (it.k === 'pagetext' && it.anchor === 'middle') {
+      minX = Math.min(minX, it.x - it.text.width / 2 - 4); maxX = Math.max(maxX, it.x + it.text.width / 2 + 4);
+    }
+  }
+  return { minX, maxX, bottom };
+}

@@ -20,10 +20,52 @@ const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
 };
 const ARROW_LIST = Object.keys(ARROWS);
 const BLOCKS: Record<string, GroupKind> = {
-  loop: 'loop', alt: 'alt', opt: 'opt', par: 'par', critical: 'critical', break: 'break', rect: 'rect',
+  loop: 'loop', alt: 'alt', opt: 'opt', par: 'par', par_over: 'par', critical: 'critical', break: 'break', rect: 'rect',
 };
+const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 'database', 'collections', 'queue']);
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
-const IGNORED = /^(links?|properties|details|accTitle|accDescr)\b/i;
+const IGNORED = /^(links?|properties|details)\b/i;
+
+/** One statement: a line, or a part of one between `;` separators, with the line it is on. */
+interface Statement { s: string; n: number }
+
+/**
+ * The statements of the text: `;` separates statements except where it closes an entity code (`#59;`),
+ * `%%` and `#` start comments, and an `accDescr { … }` block becomes one statement.
+ */
+function* statements(lines: string[]): Generator<Statement> {
+  for (let n = 0; n < lines.length; n++) {
+    const line = lines[n];
+    const t = line.trim();
+    if (/^accDescr\s*\{/i.test(t)) {
+      const start = n;
+      let body = t.slice(t.indexOf('{') + 1);
+      let closed = body.includes('}');
+      while (!closed && n + 1 < lines.length) {
+        const next = lines[++n].trim();
+        body += '\n' + next;
+        closed = next.includes('}');
+      }
+      const close = body.indexOf('}');
+      yield { s: 'accDescr {' + (close < 0 ? body : body.slice(0, close)).trim() + (close < 0 ? '' : '}'), n: start };
+      continue;
+    }
+    let from = 0, hashAt = -1;
+    for (let i = 0; i <= line.length; i++) {
+      const c = line[i];
+      if (c === '#') { hashAt = i; continue; }
+      if (c !== undefined && c !== ';') { if (hashAt >= 0 && !/[A-Za-z0-9]/.test(c)) hashAt = -1; continue; }
+      if (c === ';' && hashAt >= 0 && i - hashAt > 1) { hashAt = -1; continue; }
+      hashAt = -1;
+      const part = line.slice(from, i).trim();
+      from = i + 1;
+      if (!part) continue;
+      // a comment runs to the end of the line, over any `;`
+      if (part.startsWith('%%') || part.startsWith('#')) break;
+      yield { s: part, n };
+    }
+  }
+}
 
 /** `maxMessages`: reading stops at the line of the message after that many (the drawing shows no more). */
 export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
@@ -51,12 +93,8 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
   const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
 
   const lines = src.split(/\r\n|\n|\r/);
-  for (let n = 0; n < lines.length; n++) {
+  for (const { s, n } of statements(lines)) {
     if (messages > maxMessages) { d.readUpTo = n; break; }
-    const raw = lines[n];
-    let s = raw.trim();
-    if (!s || s.startsWith('%%')) continue;
-    if (s.endsWith(';') && !/#\w+;$/.test(s)) s = s.slice(0, -1).trimEnd();
     if (!headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
@@ -64,6 +102,12 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
     }
     let m: RegExpExecArray | null;
     let rest: string | null;
+    if ((m = /^(accTitle|accDescr)\s*(:|\{)/i.exec(s))) {
+      const body = s.slice(m[0].length);
+      const text = (m[2] === '{' && body.endsWith('}') ? body.slice(0, -1) : body).trim();
+      if (m[1].toLowerCase() === 'acctitle') d.accTitle = text; else d.accDescr = text;
+      continue;
+    }
     if ((rest = afterPrefix(s, 'title')) !== null) {
       rest = rest.trimStart();
       d.title = (rest.startsWith(':') ? rest.slice(1) : rest).trimStart();
@@ -80,6 +124,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       continue;
     }
     const decl = readDeclaration(s);
+    if (typeof decl === 'string') { errors.push({ line: n, message: decl }); continue; }
     if (decl) {
       const { id, kind, label, create } = decl;
       const p = byId.get(id);
@@ -113,13 +158,14 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       const pos = note.position.toLowerCase();
       const targets = note.targets.split(',').map(t => t.trim()).filter(Boolean);
       for (const t of targets) ensure(t, n);
+      const { text, wrap } = wrapPrefix(note.text);
       push({
         type: 'note', position: pos === 'over' ? 'over' : pos.startsWith('left') ? 'left' : 'right',
-        targets, text: note.text, shape: 'note', line: n,
+        targets, text, shape: 'note', line: n, ...(wrap ? { wrap } : {}),
       });
       continue;
     }
-    if ((m = /^(loop|alt|opt|par|critical|break|rect)\b/i.exec(s))) {
+    if ((m = /^(loop|alt|opt|par_over|par|critical|break|rect)\b/i.exec(s))) {
       const kind = BLOCKS[m[1].toLowerCase()];
       const arg = s.slice(m[0].length).trim();
       if (kind === 'rect') push({ type: 'group', kind, label: '', color: normalizeColor(arg) ?? arg, line: n });
@@ -150,9 +196,13 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       const a = ARROWS[sig.arrow];
       const created = pendingCreate === to;
       ensure(from, n); ensure(to, n);
+      const { text, wrap } = wrapPrefix(sig.text);
       const msg: Message = {
-        type: 'message', from, to, text: sig.text, line: n, style: a.style, head: a.head, tail: a.tail,
+        type: 'message', from, to, text, line: n, style: a.style, head: a.head, tail: a.tail,
       };
+      if (wrap) msg.wrap = true;
+      if (sig.tailCircle) msg.tailCircle = true;
+      if (sig.headCircle) msg.headCircle = true;
       if (numbering) { number += step; msg.number = String(number); }
       if (created) {
         msg.createTarget = true;
@@ -184,20 +234,59 @@ function afterPrefix(s: string, word: string): string | null {
   return s.slice(0, word.length).toLowerCase() === word ? s.slice(word.length) : null;
 }
 
-/** `[create] participant|actor Id [as Label]` */
-function readDeclaration(s: string): { id: string; kind: ParticipantKind; label?: string; create: boolean } | null {
+/** `wrap:` / `nowrap:` before a message or note text. */
+function wrapPrefix(text: string): { text: string; wrap: boolean } {
+  const m = /^(no)?wrap:/i.exec(text);
+  if (!m) return { text, wrap: false };
+  return { text: text.slice(m[0].length).trim(), wrap: !m[1] };
+}
+
+type Declaration = { id: string; kind: ParticipantKind; label?: string; create: boolean };
+
+/** `[create] participant|actor Id[@{ "type": "queue", "alias": "Label" }] [as Label]`; a string is an error. */
+function readDeclaration(s: string): Declaration | string | null {
   let rest = s, create = false;
   const after = afterWordAndSpace(rest, 'create');
   if (after !== null) { create = true; rest = after; }
   const m = /^(participant|actor)\s/i.exec(rest);
   if (!m) return null;
-  const body = rest.slice(m[0].length).trim();
+  let body = rest.slice(m[0].length).trim();
   if (!body) return null;
+  let kind = m[1].toLowerCase() as ParticipantKind;
+  let alias: string | undefined;
+  const at = body.indexOf('@{');
+  if (at > 0) {
+    const close = body.indexOf('}', at);
+    if (close < 0) return `the participant data of “${truncate(body.slice(0, at))}” is never closed with “}”`;
+    const meta = readMetadata(body.slice(at + 2, close));
+    if (typeof meta === 'string') return meta;
+    if (meta.type !== undefined) {
+      const t = meta.type.toLowerCase();
+      if (!KINDS.has(t)) return `unknown participant type “${truncate(meta.type)}”`;
+      kind = t as ParticipantKind;
+    }
+    alias = meta.alias;
+    const tail = body.slice(close + 1).trim();
+    if (tail && !/^as\s/i.test(tail)) return `could not read “${truncate(s)}”`;
+    body = body.slice(0, at).trim() + (tail ? ' ' + tail : '');
+  }
   // the first ` as ` with a name before it splits the id from the label
   const as = /\sas\s/i.exec(body);
-  const kind = m[1].toLowerCase() as ParticipantKind;
-  if (!as) return { id: body, kind, create };
+  if (!as) return { id: body, kind, create, ...(alias !== undefined ? { label: alias } : {}) };
   return { id: body.slice(0, as.index).trim(), kind, label: body.slice(as.index + 3).trim(), create };
+}
+
+/** The `"key": "value"` pairs between `@{` and `}` (quotes optional); a string is an error. */
+function readMetadata(text: string): Record<string, string> | string {
+  const out: Record<string, string> = {};
+  for (const part of text.split(',')) {
+    if (!part.trim()) continue;
+    const colon = part.indexOf(':');
+    if (colon < 0) return `could not read the participant data “${truncate(part.trim())}”`;
+    const unq = (v: string) => v.trim().replace(/^(["'])(.*)\1$/s, '$2');
+    out[unq(part.slice(0, colon)).toLowerCase()] = unq(part.slice(colon + 1));
+  }
+  return out;
 }
 
 /** The colour token that may open a box line: `rgb(…)`, `#hex` or a word. */
@@ -230,7 +319,9 @@ function readNote(s: string): { position: string; targets: string; text: string 
  * `From Arrow [+|-] To [: text]`. The sender starts with none of `: < > + -` and holds no `<` or `>`;
  * the receiver starts with none of `: + -`; the text follows the first colon.
  */
-function readMessage(s: string): { from: string; to: string; arrow: string; sign: string; text: string } | null {
+function readMessage(s: string): {
+  from: string; to: string; arrow: string; sign: string; text: string; tailCircle: boolean; headCircle: boolean;
+} | null {
   const colon = s.indexOf(':');
   const head = colon < 0 ? s : s.slice(0, colon);
   if (!head || ':<>+-'.includes(head[0]) || isSpace(head[0])) return null;
@@ -245,10 +336,15 @@ function readMessage(s: string): { from: string; to: string; arrow: string; sign
       while (q < head.length && isSpace(head[q])) q++;
       let sign = '';
       if (head[q] === '+' || head[q] === '-') { sign = head[q]; q++; while (q < head.length && isSpace(head[q])) q++; }
+      // `()` at either end of the arrow: the message meets the lifeline's centre
+      const headCircle = head.startsWith('()', q);
+      if (headCircle) { q += 2; while (q < head.length && isSpace(head[q])) q++; }
       if (q >= head.length || '+-'.includes(head[q])) continue;
+      let from = head.slice(0, p).trim();
+      const tailCircle = from.endsWith('()') && from.length > 2;
+      if (tailCircle) from = from.slice(0, -2).trimEnd();
       return {
-        from: head.slice(0, p).trim(), to: head.slice(q).trim(), arrow, sign,
-        text: colon < 0 ? '' : s.slice(colon + 1).trim(),
+        from, to: head.slice(q).trim(), arrow, sign, text: colon < 0 ? '' : s.slice(colon + 1).trim(), tailCircle, headCircle,
       };
     }
     if (c === '<') return null;

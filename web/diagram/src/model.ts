@@ -13,10 +13,15 @@ export interface Participant {
   order?: number;
   line: number;            // zero-based source line
   createdAt?: number;      // index of the event that creates it (head drawn there)
-  box?: number;            // index into Diagram.boxes
+  box?: number;            // index into Diagram.boxes (the innermost box that holds it)
+  /** `<<text>>` shown above the name */
+  stereotype?: string;
+  /** `<< (C,#ADD1B2) >>`: a letter in a coloured circle before the name */
+  spot?: { char: string; color?: string };
 }
 
-export interface Box { label: string; color?: string; line: number }
+/** A box around participants; `parent` is the box it sits in, when boxes are nested. */
+export interface Box { label: string; color?: string; line: number; parent?: number }
 
 export type LineStyle = 'solid' | 'dotted';
 /** Arrow head at one end of a message. */
@@ -43,6 +48,14 @@ export interface Message {
   createTarget?: boolean;
   destroyTarget?: boolean;
   isReturn?: boolean;
+  /** a message from or to the border drawn as a short arrow beside its participant (`?->`) */
+  short?: boolean;
+  /** the text is wrapped to a width (`wrap:`) */
+  wrap?: boolean;
+  /** drawn on the row of the message before it (`& A -> B`) */
+  parallel?: boolean;
+  /** `{name}` before the message: an anchor that durations measure from or to */
+  anchor?: string;
 }
 
 export interface Activate { type: 'activate'; id: string; color?: string; line: number }
@@ -59,6 +72,9 @@ export interface Note {
   line: number;
   /** attached to the previous message (drawn beside it) */
   attached?: boolean;
+  /** `/ note …`: on the same row as the note before it */
+  aligned?: boolean;
+  wrap?: boolean;
 }
 export type GroupKind =
   | 'loop' | 'alt' | 'opt' | 'par' | 'critical' | 'break' | 'group' | 'rect';
@@ -72,11 +88,15 @@ export interface GroupEnd { type: 'end'; line: number }
 export interface Divider { type: 'divider'; text: string; line: number }
 export interface Delay { type: 'delay'; text: string; line: number }
 export interface Space { type: 'space'; size: number; line: number }
+/** `newpage [title]`: where a new page starts */
+export interface NewPage { type: 'newpage'; text: string; line: number }
+/** `{a} <-> {b} : text`: the time between two anchored messages */
+export interface Duration { type: 'duration'; from: string; to: string; text: string; line: number }
 export interface Ref { type: 'ref'; targets: string[]; text: string; line: number; color?: string }
 
 export type DiagramEvent =
   | Message | Activate | Deactivate | Create | Destroy | Note | GroupStart | GroupElse | GroupEnd
-  | Divider | Delay | Space | Ref;
+  | Divider | Delay | Space | Ref | NewPage | Duration;
 
 export interface Diagram {
   notation: Notation;
@@ -94,6 +114,17 @@ export interface Diagram {
   hideFootbox?: boolean;
   /** set when reading stopped early at this line, the drawing having all it can show */
   readUpTo?: number;
+  /** accessible title and description: not drawn, carried in the drawing for readers */
+  accTitle?: string;
+  accDescr?: string;
+  /** page header (right-aligned) and footer (centred) and a caption under the drawing */
+  header?: string;
+  footer?: string;
+  caption?: string;
+  legend?: string;
+  legendAlign?: 'left' | 'right';
+  /** a frame around the whole drawing with this title in its tab */
+  mainframe?: string;
 }
 
 export interface ParseError { line: number; message: string }

@@ -12,7 +12,8 @@ const KINDS = 'participant|actor|boundary|control|entity|database|collections|qu
 const KIND_RE = new RegExp(`^(${KINDS})\\s`, 'i');
 const GROUP_RE = /^(alt|opt|loop|par|break|critical|group)/i;
 const NOTE_RE = /^([hr]?note)\s+(left of|right of|left|right|over|across)\b/i;
-const IGNORED = /^(hide|show|!\w+|scale|header|footer|caption|newpage|mainframe|left to right|top to bottom|legend|endlegend|end legend|skin\s)/i;
+const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)/i;
+const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
@@ -24,7 +25,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
   const byId = new Map<string, Participant>();
   const byLabel = new Map<string, Participant>();
   const groups: { line: number }[] = [];
-  let box = -1, boxLine = 0;
+  let box = -1;
+  const boxStack: { index: number; line: number }[] = [];
   let started = headerless, ended = false;
   let autoactivate = false;
   let numbering: Numbering | null = null;
@@ -52,6 +54,23 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     return p;
   };
 
+  /** A participant from a declaration (`participant …` or an alias given in a message). */
+  const declare = (r: Decl, kind: ParticipantKind, line: number, keepKind = false): Participant => {
+    let p = byId.get(r.id);
+    if (!p) {
+      p = { id: r.id, label: r.label, kind, line };
+      if (box >= 0) p.box = box;
+      byId.set(r.id, p);
+      d.participants.push(p);
+    } else { if (!keepKind) p.kind = kind; p.label = r.label; if (box >= 0 && p.box === undefined) p.box = box; }
+    byLabel.set(r.label, p);
+    if (r.color) p.color = r.color;
+    if (r.stereotype !== undefined) p.stereotype = r.stereotype;
+    if (r.spot) p.spot = r.spot;
+    return p;
+  };
+  const anchors = new Set<string>();
+
   const lines = src.split(/\r\n|\n|\r/);
   for (let n = 0; n < lines.length; n++) {
     if (messages > maxMessages) { d.readUpTo = n; break; }
@@ -72,6 +91,31 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     if (/^@enduml\b/i.test(s)) { ended = true; break; }
     let m: RegExpExecArray | null;
 
+    let rest: string | null;
+    // page furniture: header, footer, caption, legend, mainframe, newpage
+    if ((m = /^(?:(?:left|right|center)\s+)?(header|footer)\b\s*:?/i.exec(s)) || (m = /^(caption|legend)\b\s*:?/i.exec(s))) {
+      const kind = m[1].toLowerCase();
+      let text = s.slice(m[0].length).trim();
+      if (kind === 'legend' && /^(left|right|center|top|bottom)(\s+(left|right|center))?$/i.test(text)) {
+        const side = /\b(left|right)\b/i.exec(text);
+        if (side) d.legendAlign = side[1].toLowerCase() as 'left' | 'right';
+        text = '';
+      }
+      if (!text && kind !== 'caption') {
+        const body: string[] = [];
+        const start = n;
+        const endRe = new RegExp(`^\\s*end\\s*${kind}\\s*$`, 'i');
+        while (++n < lines.length && !endRe.test(lines[n])) body.push(lines[n].trim());
+        if (n >= lines.length) err(start, `“${kind}” block is never closed with “end${kind}”`);
+        text = body.join('\\n');
+      }
+      if (kind === 'legend') d.legend = text;
+      else d[kind as 'header' | 'footer' | 'caption'] = text;
+      continue;
+    }
+    if ((rest = afterWord(s, 'mainframe')) !== null) { d.mainframe = rest.trim(); continue; }
+    if ((rest = afterWord(s, 'newpage')) !== null) { push({ type: 'newpage', text: rest.trim(), line: n }); continue; }
+
     // multi-line blocks: title, note, ref, skinparam { }
     if (/^title$/i.test(s)) {
       const body: string[] = [];
@@ -81,7 +125,6 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       d.title = body.join('\\n');
       continue;
     }
-    let rest: string | null;
     if (s.slice(0, 5).toLowerCase() === 'title') {
       rest = s.slice(5).trimStart();
       d.title = unquote((rest.startsWith(':') ? rest.slice(1) : rest).trimStart());
@@ -116,20 +159,25 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
 
     // participants
     const created = afterWordAndSpace(s, 'create');
-    if ((m = KIND_RE.exec(created ?? s))) {
+    // a participant named like a keyword starts a message: `Participant -> Bob`
+    if ((m = KIND_RE.exec(created ?? s)) && !/^[-<?[\\/]/.test((created ?? s).slice(m[0].length).trimStart())) {
       const kind = m[1].toLowerCase() as ParticipantKind;
-      const body = (created ?? s).slice(m[0].length).trim();
+      let body = (created ?? s).slice(m[0].length).trim();
+      // `participant Name [` … `]`: a name of several lines
+      let lines2: string | undefined;
+      const declLine = n;
+      if (body.endsWith('[') && !body.endsWith('[[')) {
+        const start = n;
+        const block: string[] = [];
+        while (++n < lines.length && lines[n].trim() !== ']') block.push(lines[n].trim());
+        if (n >= lines.length) { err(start, `“${truncate(body)}” is never closed with “]”`); }
+        body = body.slice(0, -1).trim();
+        lines2 = block.join('\\n');
+      }
       const r = parseDecl(body);
-      if (!r) { err(n, `could not read the participant “${truncate(body)}”`); continue; }
-      let p = byId.get(r.id);
-      if (!p) {
-        p = { id: r.id, label: r.label, kind, line: n };
-        if (box >= 0) p.box = box;
-        byId.set(r.id, p);
-        d.participants.push(p);
-      } else { p.kind = kind; p.label = r.label; if (box >= 0 && p.box === undefined) p.box = box; }
-      byLabel.set(r.label, p);
-      if (r.color) p.color = r.color;
+      if (r && lines2 !== undefined) r.label = lines2;
+      if (!r) { err(declLine, `could not read the participant “${truncate(body)}”`); continue; }
+      const p = declare(r, kind, declLine);
       if (r.order !== undefined) p.order = r.order;
       if (created !== null) { pendingCreate.add(p.id); p.createdAt = -1; }
       continue;
@@ -140,17 +188,23 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       continue;
     }
     if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
-      if (box >= 0) { err(n, 'boxes cannot be nested'); continue; }
+      if (boxStack.length >= MAX_BOX_DEPTH) {
+        err(n, `boxes nest at most ${MAX_BOX_DEPTH} deep`);
+        boxStack.push({ index: box, line: n });
+        continue;
+      }
       let label = rest, color: string | undefined;
       const cm = trailingHash(label);
       if (cm) { color = normalizeColor(label.slice(cm.at)); label = label.slice(0, cm.start).trim(); }
-      d.boxes.push({ label: unquote(label), color, line: n });
-      box = d.boxes.length - 1; boxLine = n;
+      d.boxes.push({ label: unquote(label), color, line: n, ...(box >= 0 ? { parent: box } : {}) });
+      box = d.boxes.length - 1;
+      boxStack.push({ index: box, line: n });
       continue;
     }
     if (/^end\s*box$/i.test(s)) {
       if (box < 0) err(n, '“end box” without “box”');
-      box = -1;
+      boxStack.pop();
+      box = boxStack.length ? boxStack[boxStack.length - 1].index : -1;
       continue;
     }
 
@@ -183,7 +237,9 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       continue;
     }
 
-    // notes and refs
+    // notes and refs; `/ note` sits on the row of the note before it
+    const aligned = s.startsWith('/') && NOTE_RE.test(s.slice(1).trimStart());
+    if (aligned) s = s.slice(1).trimStart();
     if ((m = NOTE_RE.exec(s))) {
       const kind = m[1].toLowerCase();
       const posWord = m[2].toLowerCase();
@@ -219,7 +275,7 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       }
       push({
         type: 'note', position, targets, text, color, line: n,
-        shape: kind === 'hnote' ? 'hexagon' : kind === 'rnote' ? 'rect' : 'note', attached,
+        shape: kind === 'hnote' ? 'hexagon' : kind === 'rnote' ? 'rect' : 'note', attached, ...(aligned ? { aligned } : {}),
       });
       continue;
     }
@@ -276,15 +332,32 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     if (/^\|\|\|$/.test(s)) { push({ type: 'space', size: 20, line: n }); continue; }
     if ((m = /^\|\|(\d+)\|\|$/.exec(s))) { push({ type: 'space', size: Math.min(2000, Number(m[1])), line: n }); continue; }
 
-    // messages
-    const msg = parseMessage(s, n);
+    // durations between anchors: `{start} <-> {end} : text`
+    if ((m = /^\{([^{}]+)\}\s*<->\s*\{([^{}]+)\}\s*(?::(.*))?$/.exec(s))) {
+      const [from, to] = [m[1].trim(), m[2].trim()];
+      for (const a of [from, to]) if (!anchors.has(a)) err(n, `no message is anchored as “{${truncate(a)}}”`);
+      push({ type: 'duration', from, to, text: (m[3] ?? '').trim(), line: n });
+      continue;
+    }
+
+    // messages, with an anchor `{name}` or `&` (on the row of the one before) in front
+    let anchor: string | undefined, parallel = false;
+    let ms = s;
+    if (ms.startsWith('{')) {
+      const close = ms.indexOf('}');
+      if (close > 1) { anchor = ms.slice(1, close).trim(); ms = ms.slice(close + 1).trimStart(); }
+    }
+    if (ms.startsWith('&')) { parallel = true; ms = ms.slice(1).trimStart(); }
+    const msg = parseMessage(ms, n);
     if (msg && typeof msg === 'object') {
       const { message, mods, actColor } = msg;
-      if (message.from !== '[') ensure(message.from, n);
-      if (message.to !== ']') ensure(message.to, n);
-      message.from = message.from === '[' ? '[' : ensure(message.from, n).id;
-      message.to = message.to === ']' ? ']' : ensure(message.to, n).id;
+      const named = (id: string, decl: Decl | undefined) => (decl ? declare(decl, 'participant', n, true) : ensure(id, n)).id;
+      if (message.from !== '[') message.from = named(message.from, msg.fromDecl);
+      if (message.to !== ']') message.to = named(message.to, msg.toDecl);
       numberMessage(message, numbering);
+      if (message.text.includes('%autonumber%')) message.text = message.text.split('%autonumber%').join(message.number ?? '');
+      if (anchor) { message.anchor = anchor; anchors.add(anchor); }
+      if (parallel && lastMessage) message.parallel = true;
       const target = message.to;
       if (pendingCreate.has(target) || mods.includes('**')) {
         pendingCreate.delete(target);
@@ -308,18 +381,17 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       if (mods.includes('!!') && isParticipant(target)) push({ type: 'destroy', id: target, line: n });
       continue;
     }
-    if (IGNORED.test(s)) {
-      if (/^legend/i.test(s) && !/^legend\b.*:/.test(s)) { while (++n < lines.length && !/^\s*end\s*legend\s*$/i.test(lines[n])); }
-      continue;
-    }
+    if (IGNORED.test(s)) continue;
     err(n, typeof msg === 'string' ? msg : `could not read “${truncate(s)}”`);
   }
   // A missing @enduml is forgiven: the text is often still being typed.
   void ended;
   if (!started && errors.length === 0) err(0, 'expected “@startuml” as the first line');
   // blocks still open where reading stopped may well be closed further on
-  if (d.readUpTo === undefined) for (const g of groups) err(g.line, 'group is never closed with “end”');
-  if (box >= 0 && d.readUpTo === undefined) err(boxLine, '“box” is never closed with “end box”');
+  if (d.readUpTo === undefined) {
+    for (const g of groups) err(g.line, 'group is never closed with “end”');
+    for (const b of boxStack) err(b.line, '“box” is never closed with “end box”');
+  }
   for (const id of pendingCreate) { const p = byId.get(id); if (p) delete p.createdAt; }
   if (d.hideUnlinked) {
     const used = new Set<string>();
@@ -352,8 +424,12 @@ function findColon(s: string): number {
   return -1;
 }
 
-/** `"Long name" as L #red order 10`, `L as "Long name"`, `Bob #99FF99`, `Foo <<stereo>>` */
-function parseDecl(rest: string): { id: string; label: string; color?: string; order?: number } | null {
+interface Decl {
+  id: string; label: string; color?: string; order?: number; stereotype?: string; spot?: { char: string; color?: string };
+}
+
+/** `"Long name" as L #red order 10`, `L as "Long name"`, `Bob #99FF99`, `Foo << (C,#ADD1B2) stereo >>` */
+function parseDecl(rest: string): Decl | null {
   let s = rest.trim();
   let order: number | undefined, color: string | undefined;
   let o = trailingOrder(s);
@@ -361,19 +437,27 @@ function parseDecl(rest: string): { id: string; label: string; color?: string; o
   const c = trailingHash(s, '"');
   if (c && c.start > 0) { color = normalizeColor(s.slice(c.at)); s = s.slice(0, c.start).trim(); }
   const st = trailingStereotype(s);
-  if (st >= 0) s = s.slice(0, st).trim();
+  let stereotype: string | undefined, spot: Decl['spot'];
+  if (st >= 0) {
+    stereotype = s.slice(st + 2, -2).trim();
+    // a spot: `(C,#ADD1B2)` or `(C,red)` or `(C)` before the text
+    const sm = /^\(\s*(\S)\s*(?:,\s*([^()\s]+)\s*)?\)\s*/.exec(stereotype);
+    if (sm) { spot = { char: sm[1], ...(sm[2] ? { color: normalizeColor(sm[2]) } : {}) }; stereotype = stereotype.slice(sm[0].length).trim(); }
+    s = s.slice(0, st).trim();
+  }
   o = trailingOrder(s);
   if (o) { order = o.order; s = o.rest; }
+  const extra = { color, order, ...(stereotype ? { stereotype } : {}), ...(spot ? { spot } : {}) };
   let m: RegExpExecArray | null;
   const uq = (x: string) => x.replace(/^"(.*)"$/s, '$1');
   m = /^("[^"]*"|\S+)\s+as\s+("[^"]*"|\S+)$/i.exec(s);
   if (m) {
     // the quoted side is the display text; with neither quoted, `Display as Alias`
     const a = m[1], b = m[2];
-    if (b.startsWith('"') && !a.startsWith('"')) return { id: uq(a), label: uq(b), color, order };
-    return { id: uq(b), label: uq(a), color, order };
+    if (b.startsWith('"') && !a.startsWith('"')) return { id: uq(a), label: uq(b), ...extra };
+    return { id: uq(b), label: uq(a), ...extra };
   }
-  if (/^"[^"]*"$/.test(s) || /^\S+$/.test(s)) return { id: uq(s), label: uq(s), color, order };
+  if (/^"[^"]*"$/.test(s) || /^\S+$/.test(s)) return { id: uq(s), label: uq(s), ...extra };
   return null;
 }
 
@@ -430,7 +514,8 @@ export function formatNumber(levels: number[], format?: string): string {
 
 
 /** Finds the arrow in a message line and splits it into its parts. */
-function parseMessage(s: string, n: number): { message: Message; mods: string[]; actColor?: string } | string | null {
+function parseMessage(s: string, n: number):
+    { message: Message; mods: string[]; actColor?: string; fromDecl?: Decl; toDecl?: Decl } | string | null {
   // text after the first colon outside quotes / brackets
   let head = s, text = '';
   let q = false, br = 0;
@@ -467,9 +552,13 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   right = right.slice(0, end);
   if (!rb && !right) return `message without a receiver: “${truncate(s)}”`;
   if (lb && left) return `could not read “${truncate(s)}”`;
-  if (!lb && !new RegExp(`^${NAME}$`).test(left)) return null;
-  if (!rb && !new RegExp(`^${NAME}$`).test(right)) return null;
   if (rb && right) return `could not read “${truncate(s)}”`;
+  // a participant declared where it is first used: `"Bob()" -> "long" as Long`
+  const aliasOf = (side: string) =>
+    (/\sas\s/i.test(side) && !/^"[^"]*"$/.test(side) ? parseDecl(side) ?? undefined : undefined);
+  const fromDecl = lb ? undefined : aliasOf(left), toDecl = rb ? undefined : aliasOf(right);
+  if (!lb && !fromDecl && !new RegExp(`^${NAME}$`).test(left)) return null;
+  if (!rb && !toDecl && !new RegExp(`^${NAME}$`).test(right)) return null;
 
   let style: Message['style'] = arrow.dashes >= 2 ? 'dotted' : 'solid';
   let color: string | undefined, thickness: number | undefined, hidden = false;
@@ -490,6 +579,7 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
     type: 'message', from: lb ? '[' : unquoteName(left), to: rb ? ']' : unquoteName(right), text, line: n,
     style, head: arrow.head, tail: arrow.tail,
   };
+  if (arrow.short) message.short = true;
   if (arrow.headCross) message.head = 'cross';
   if (arrow.headCircle) message.headCircle = true;
   if (arrow.tailCircle) message.tailCircle = true;
@@ -498,7 +588,9 @@ function parseMessage(s: string, n: number): { message: Message; mods: string[];
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;
-  return { message, mods, actColor };
+  if (fromDecl) message.from = fromDecl.id;
+  if (toDecl) message.to = toDecl.id;
+  return { message, mods, actColor, fromDecl, toDecl };
 }
 
 /** `key value` of a skinparam line (a `<<stereotype>>` after the key is skipped). */

@@ -57,6 +57,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
+  const solidLifelines = /^solid$/i.test(skin('lifelinestrategy', 'sequencelifelinestrategy') ?? '');
+  // `skinparam style strictuml`: every full head is drawn open
+  const strictUml = /^strictuml$/i.test(skin('style') ?? '');
+  const headOf = (k: Head): Head => (strictUml && k === 'filled' ? 'open' : k);
 
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
     heads: VNode[] = [];
@@ -140,6 +144,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         }
         break;
       }
+      case 'newpage': case 'duration': case 'pagetext': case 'legend':
+        front.push(pageItem(it));
+        break;
+      case 'mainframe': back.unshift(mainframe(it)); break;
       case 'destroy': {
         const s = 8;
         front.push(h('path', { class: 'destroy', d: `M${r1(it.x - s)},${r1(it.y - s)}L${r1(it.x + s)},${r1(it.y + s)}M${r1(it.x + s)},${r1(it.y - s)}L${r1(it.x - s)},${r1(it.y + s)}` }));
@@ -161,7 +169,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
   const lifelines: VNode[] = [];
   for (const b of L.participants) {
-    const style = lifeColor ? `stroke:${lifeColor}` : undefined;
+    const style = [lifeColor && `stroke:${lifeColor}`, solidLifelines && 'stroke-dasharray:none'].filter(Boolean).join(';') || undefined;
     const onDark = b.p.box !== undefined && darkBoxes.has(b.p.box);
     lifelines.push(h('g', { class: onDark ? 'line on-dark' : 'line', 'data-participant': b.p.id }, [
       h('svg', { x: 0, y: 0, width: '100%', height: '100%', overflow: 'visible' }, [
@@ -180,6 +188,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
     width: L.width, height: L.height, style: fontStyle,
   }, [
+    d.accTitle ? h('title', {}, [d.accTitle]) : null,
+    d.accDescr ? h('desc', {}, [d.accDescr]) : null,
     h('g', { class: 'layer-back' }, back),
     h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
@@ -248,9 +258,61 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       children.push(text(b.label, b.cx - 3, top + 6 + (b.h - 6 - b.label.height) / 2, 'middle', labelClass, fontColor));
     } else {
       children.push(h('rect', { class: 'participant-box', x: r1(x), y: r1(top), width: r1(b.w), height: r1(b.h), rx, style: shapeStyle }));
-      children.push(text(b.label, b.cx, labelTop(b.h), 'middle', labelClass, fontColor));
+      const spotW = p.spot ? 22 : 0;
+      children.push(text(b.label, b.cx + spotW / 2, labelTop(b.h), 'middle', labelClass, fontColor));
+      if (p.spot) children.push(spot(p, b.cx + spotW / 2 - b.label.width / 2 - 12, labelTop(b.h) + b.label.height / 2));
     }
     return h('g', { class: `participant participant-${kind} ${where}`, 'data-participant': p.id, 'data-line': p.line }, children);
+  }
+
+  /** A stereotype's spot: its letter in a small coloured circle. */
+  function spot(p: Participant, cx: number, cy: number): VNode {
+    const fill = paint(p.spot!.color, p.line);
+    return h('g', { class: 'participant-spot' }, [
+      h('circle', { class: 'spot-circle', cx: r1(cx), cy: r1(cy), r: 9, style: fill ? `fill:${fill}` : undefined }),
+      h('text', { class: 'spot-letter', x: r1(cx), y: r1(cy + 4.5), 'text-anchor': 'middle' }, [p.spot!.char]),
+    ]);
+  }
+
+  /** Page breaks, durations, headers, footers, captions and the legend. */
+  function pageItem(it: Extract<Item, { k: 'newpage' | 'duration' | 'pagetext' | 'legend' }>): VNode {
+    switch (it.k) {
+      case 'newpage': {
+        const x1 = L.minX + 4, x2 = L.minX + L.width - 4;
+        return h('g', { class: 'newpage', 'data-line': it.line }, [
+          h('line', { class: 'newpage-line', x1: r1(x1), x2: r1(x2), y1: r1(it.y), y2: r1(it.y) }),
+          it.text.height ? text(it.text, (x1 + x2) / 2, it.y + 2, 'middle', 'newpage-text') : null,
+        ]);
+      }
+      case 'duration': {
+        const a = A * 0.7;
+        return h('g', { class: 'duration', 'data-line': it.line }, [
+          h('path', { class: 'duration-line', d: `M${r1(it.x)},${r1(it.y1)}V${r1(it.y2)}` }),
+          h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y1)}l${r1(-a / 2)},${r1(a)}h${r1(a)}Z` }),
+          h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y2)}l${r1(-a / 2)},${r1(-a)}h${r1(a)}Z` }),
+          it.text.height ? text(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : null,
+        ]);
+      }
+      case 'pagetext':
+        return h('g', { class: `page-${it.what}` }, [
+          it.anchor === 'end' ? endText(it.text, it.x, it.y, `page-text ${it.what}-text`)
+            : text(it.text, it.x, it.y, 'middle', `page-text ${it.what}-text`),
+        ]);
+      case 'legend':
+        return h('g', { class: 'legend' }, [
+          h('rect', { class: 'legend-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
+          text(it.text, it.x + 8, it.y + 5, 'start', 'legend-text'),
+        ]);
+    }
+  }
+
+  function mainframe(it: Extract<Item, { k: 'mainframe' }>): VNode {
+    const hh = it.text.lineHeight + 4;
+    return h('g', { class: 'mainframe' }, [
+      h('rect', { class: 'mainframe-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h) }),
+      h('path', { class: 'mainframe-tab', d: tab(it.x, it.y, it.tagW, hh) }),
+      text(it.text, it.x + 8, it.y + 2, 'start', 'mainframe-text'),
+    ]);
   }
 
   function message(it: Extract<Item, { k: 'message' }>): VNode {
@@ -267,7 +329,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
       parts.push(h('g', { class: 'self-end' }, [
         h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
-        ...arrowHead(m.head, xEnd, y2, -1, headStyle, m.headCircle),
+        ...arrowHead(headOf(m.head), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
       if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(m.tail, it.x1, y, -1, headStyle, m.tailCircle));
     } else {
@@ -275,8 +337,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       let x2 = it.x2;
       if (m.head === 'cross') x2 -= dir * 6;
       parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(y), style: lineStyle }));
-      parts.push(...arrowHead(m.head, it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
-      parts.push(...arrowHead(m.tail, it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
+      parts.push(...arrowHead(headOf(m.head), it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
+      parts.push(...arrowHead(headOf(m.tail), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
     }
     if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
@@ -502,21 +564,64 @@ function tab(x: number, y: number, w: number, hh: number): string {
 
 export function text(block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode {
   const lines: VNode[] = [];
+  const backs: VNode[] = [];
   const base = top + block.lineHeight * 0.76;
   block.lines.forEach((line: RichLine, i) => {
     const spans = line.map(sp => {
       const st: string[] = [];
       if (sp.bold) st.push('font-weight:bold');
       if (sp.italic) st.push('font-style:italic');
-      const deco = [sp.underline && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
+      const deco = [(sp.underline || sp.wave) && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
       if (deco) st.push(`text-decoration:${deco}`);
+      if (sp.wave) {
+        st.push('text-decoration-style:wavy');
+        const wc = cssColor(sp.waveColor);
+        if (wc) st.push(`text-decoration-color:${wc}`);
+      }
+      if (sp.size) st.push(`font-size:${r1(sp.size)}px`);
       if (sp.mono) st.push('font-family:monospace');
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
       return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
     });
+    if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
+    if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
     lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
   });
-  return h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
+}
+
+/** The backgrounds of the runs of one line that have one (`<back:x>`), from the widths the layout measured. */
+function lineBacks(line: RichLine, x: number, baseline: number, block: TextBlock, anchor: 'middle' | 'start'): VNode[] {
+  let total = 0;
+  for (const sp of line) total += sp.w ?? 0;
+  let at = anchor === 'middle' ? x - total / 2 : x;
+  const out: VNode[] = [];
+  for (const sp of line) {
+    const w = sp.w ?? 0;
+    const fill = sp.back ? cssColor(sp.back) : undefined;
+    if (fill && w > 0) {
+      out.push(h('rect', { class: 'text-back', x: r1(at), y: r1(baseline - block.lineHeight * 0.76), width: r1(w),
+                           height: r1(block.lineHeight), style: `fill:${fill}` }));
+    }
+    at += w;
+  }
+  return out;
+}
+
+/** A creole separator line across a text block. */
+function ruleLine(kind: NonNullable<RichLine[number]['rule']>, x: number, y: number, block: TextBlock, anchor: 'middle' | 'start'): VNode {
+  const left = anchor === 'middle' ? x - block.width / 2 : x, right = left + block.width;
+  const d = kind === 'double' ? `M${r1(left)},${r1(y - 1.5)}H${r1(right)}M${r1(left)},${r1(y + 1.5)}H${r1(right)}`
+    : `M${r1(left)},${r1(y)}H${r1(right)}`;
+  return h('path', { class: `text-rule ${kind}`, d });
+}
+
+/** A text whose lines end at x (right-aligned). */
+function endText(block: TextBlock, x: number, top: number, cls: string): VNode {
+  const node = text(block, x, top, 'start', cls);
+  node.attrs['text-anchor'] = 'end';
+  return node;
 }
 
 /** Colours from skin values and text tags: the same gate, without a notice. */

@@ -8,6 +8,17 @@ export interface Span {
   strike?: boolean;
   mono?: boolean;
   color?: string;
+  /** waved underline (`~~x~~`, `<w>`), in its own colour when one is given */
+  wave?: boolean;
+  waveColor?: string;
+  /** background colour behind the run (`<back:x>`) */
+  back?: string;
+  /** font size in px (`<size:n>`) */
+  size?: number;
+  /** width of the run, set by the layout where the drawing needs it (for a background) */
+  w?: number;
+  /** a line of its own drawn across the text (creole `----`, `====`, `....`, `____`) */
+  rule?: 'solid' | 'double' | 'dotted' | 'bold';
 }
 export type RichLine = Span[];
 
@@ -39,17 +50,42 @@ function safeCodePoint(n: number, fallback: string): string {
 /** Splits a text on `<br>`, `<br/>` and (when asked) the two characters backslash n. */
 export function splitLines(s: string, backslashN: boolean): string[] {
   let parts = s.split(/<br\s*\/?>/i);
-  if (backslashN) parts = parts.flatMap(p => p.split(/\\n/));
+  if (backslashN) parts = parts.flatMap(splitBackslashN);
   return parts;
 }
 
-// A formatting tag at one position of a line; every part is bounded, so a line full of `<` stays cheap.
-const TAG = /<(\/?)(b|i|u|s|strike|color|font)(?:[:\s=]\s{0,20}(?:color\s{0,20}=\s{0,20})?["']?([#\w(),. %-]{1,60}?)["']?)?\s{0,20}>/iy;
-const TAG_NEXT = /[\/bisucf]/i;
-const CREOLE_START = new Set(['*', '/', '_', '-', '"']);
-const TOGGLES: Record<string, keyof Fmt> = { '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono' };
+/** Splits on backslash n, except inside a ""monospaced"" run, where backslashes are text. */
+function splitBackslashN(s: string): string[] {
+  if (s.indexOf('\\n') < 0) return [s];
+  const lastMark = s.lastIndexOf('""');
+  const out: string[] = [];
+  let from = 0, mono = false;
+  for (let i = 0; i < s.length; i++) {
+    if (s[i] === '"' && s[i + 1] === '"' && (mono || i < lastMark)) { mono = !mono; i++; continue; }
+    if (!mono && s[i] === '\\' && s[i + 1] === 'n') { out.push(s.slice(from, i)); from = i + 2; i++; }
+  }
+  out.push(s.slice(from));
+  return out;
+}
 
-interface Fmt { bold: number; italic: number; underline: number; strike: number; mono: number; colors: string[] }
+/** `<U+221E>`: a character given by its code point. */
+export function decodeCodePoints(s: string): string {
+  if (s.indexOf('<U+') < 0 && s.indexOf('<u+') < 0) return s;
+  return s.replace(/<U\+([0-9a-fA-F]{1,6})>/gi, (whole, hex: string) => safeCodePoint(parseInt(hex, 16), whole));
+}
+
+// A formatting tag at one position of a line; every part is bounded, so a line full of `<` stays cheap.
+const TAG = /<(\/?)(b|i|u|s|w|strike|color|font|back|size)(?:[:\s=]\s{0,20}(?:color\s{0,20}=\s{0,20})?["']?([#\w(),. %-]{1,60}?)["']?)?\s{0,20}>/iy;
+const TAG_NEXT = /[\/bisucfw]/i;
+const CREOLE_START = new Set(['*', '/', '_', '-', '"', '~']);
+const TOGGLES: Record<string, keyof Fmt> = {
+  '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono', '~~': 'wave',
+};
+
+interface Fmt {
+  bold: number; italic: number; underline: number; strike: number; mono: number; wave: number;
+  colors: string[]; waveColors: string[]; backs: string[]; sizes: number[];
+}
 
 /**
  * Turns one line of text into styled spans. Known tags: <b> <i> <u> <s> <strike> <color:x> <font color=x>,
@@ -57,7 +93,7 @@ interface Fmt { bold: number; italic: number; underline: number; strike: number;
  */
 export function parseRich(line: string, creole: boolean): RichLine {
   const spans: Span[] = [];
-  const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, colors: [] };
+  const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, wave: 0, colors: [], waveColors: [], backs: [], sizes: [] };
   let buf = '';
   const flush = () => {
     if (!buf) return;
@@ -68,6 +104,13 @@ export function parseRich(line: string, creole: boolean): RichLine {
     if (f.strike > 0) sp.strike = true;
     if (f.mono > 0) sp.mono = true;
     if (f.colors.length) sp.color = f.colors[f.colors.length - 1];
+    if (f.wave > 0 || f.waveColors.length) {
+      sp.wave = true;
+      const wc = f.waveColors[f.waveColors.length - 1];
+      if (wc) sp.waveColor = wc;
+    }
+    if (f.backs.length) sp.back = f.backs[f.backs.length - 1];
+    if (f.sizes.length) sp.size = f.sizes[f.sizes.length - 1];
     spans.push(sp);
     buf = '';
   };
@@ -81,14 +124,23 @@ export function parseRich(line: string, creole: boolean): RichLine {
       if (m) {
         const closing = m[1] === '/';
         const tag = m[2].toLowerCase();
-        const key: keyof Fmt | 'colors' =
+        const key: keyof Fmt =
           tag === 'b' ? 'bold' : tag === 'i' ? 'italic' : tag === 'u' ? 'underline' :
-          tag === 's' || tag === 'strike' ? 'strike' : 'colors';
+          tag === 's' || tag === 'strike' ? 'strike' : tag === 'w' ? 'waveColors' : tag === 'back' ? 'backs' :
+          tag === 'size' ? 'sizes' : 'colors';
         flush();
-        if (key === 'colors') {
-          if (closing) f.colors.pop();
-          else if (m[3]) f.colors.push(normalizeColor(m[3]) ?? m[3]);
+        if (key === 'sizes') {
+          const px = Number(m[3]);
+          if (closing) f.sizes.pop();
+          else if (m[3] && Number.isFinite(px) && px > 0) f.sizes.push(Math.min(200, px));
+          else buf += m[0];
+        } else if (key === 'colors' || key === 'backs') {
+          if (closing) f[key].pop();
+          else if (m[3]) f[key].push(normalizeColor(m[3]) ?? m[3]);
           else { buf += m[0]; }
+        } else if (key === 'waveColors') {
+          // `<w>` or `<w:colour>`: the colour may be absent, so an empty entry stands for the text's own
+          if (closing) f.waveColors.pop(); else f.waveColors.push(m[3] ? normalizeColor(m[3]) ?? '' : '');
         } else {
           (f as any)[key] = Math.max(0, (f as any)[key] + (closing ? -1 : 1));
         }
@@ -124,8 +176,43 @@ export function parseRich(line: string, creole: boolean): RichLine {
 
 /** Full text → rich lines. PlantUML-style texts break on \n, both on <br/>. */
 export function richText(s: string, notation: 'mermaid' | 'plantuml'): RichLine[] {
-  const text = notation === 'mermaid' ? decodeEntities(s) : s;
-  return splitLines(text, notation === 'plantuml').map(l => parseRich(l, notation === 'plantuml'));
+  const text = notation === 'mermaid' ? decodeEntities(s) : decodeCodePoints(s);
+  if (notation === 'mermaid') return splitLines(text, false).map(l => parseRich(l, false));
+  const numbers: number[] = [];
+  return splitLines(text, true).map(l => creoleLine(l, numbers));
+}
+
+const RULES: Record<string, Span['rule']> = { '-': 'solid', '=': 'double', '.': 'dotted', '_': 'bold' };
+
+/** One line of a creole text: separators, headings and list items, then the inline markup. */
+function creoleLine(line: string, numbers: number[]): RichLine {
+  const t = line.trim();
+  const c = t[0];
+  if (t.length >= 4 && RULES[c] !== undefined) {
+    let k = 0;
+    while (k < t.length && t[k] === c) k++;
+    if (k === t.length) return [{ text: '', rule: RULES[c] }];
+  }
+  // `= Title` … `==== Title`: headings, bold and larger the fewer the marks
+  const heading = /^(={1,4})\s*(?=[^=\s])/.exec(t);
+  if (heading) {
+    const spans = parseRich(t.slice(heading[0].length), true);
+    const size = [0, 20, 17, 15, 14][heading[1].length];
+    return spans.map(sp => ({ ...sp, bold: true, ...(sp.size ? {} : { size }) }));
+  }
+  // `* item`, `** sub-item`, `# numbered`
+  const item = /^([*#]{1,4})\s+/.exec(t);
+  if (item) {
+    const depth = item[1].length;
+    let mark = '•';
+    if (item[1][0] === '#') {
+      numbers.length = depth;
+      numbers[depth - 1] = (numbers[depth - 1] ?? 0) + 1;
+      mark = `${numbers[depth - 1]}.`;
+    }
+    return [{ text: '\u00a0'.repeat(3 * (depth - 1)) + mark + ' ' }, ...parseRich(t.slice(item[0].length), true)];
+  }
+  return parseRich(line, true);
 }
 
 export function plainOf(line: RichLine): string {

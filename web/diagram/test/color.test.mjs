@@ -22,13 +22,17 @@ const draw = (diagram) => {
 };
 
 test('a rect colour carrying other CSS is dropped and named with its line', () => {
-  const r = core.parse('sequenceDiagram\nrect red;mask-image:url(http://127.0.0.1:9/x)\nA->>B: hi\nend\nrect rgb(200, 220, 255)\nB->>A: ok\nend');
+  const r = core.parse('sequenceDiagram\nrect red mask-image:url(http://127.0.0.1:9/x)\nA->>B: hi\nend\nrect rgb(200, 220, 255)\nB->>A: ok\nend');
   assert.deepEqual(r.errors, []);
   const { xml, dropped } = draw(r.diagram);
   assert.ok(!xml.includes('url('), 'nothing of the bad value reaches the drawing');
   assert.ok(!xml.includes('mask-image'));
   assert.ok(xml.includes('fill:rgb(200,220,255)'), 'the good rect keeps its colour');
-  assert.deepEqual(dropped, [{ line: 1, message: '“red;mask-image:url(http://127.0.0.1:9/x)” is not a colour; drawn without it' }]);
+  assert.deepEqual(dropped, [{ line: 1, message: '“red mask-image:url(http://127.0.0.1:9/x)” is not a colour; drawn without it' }]);
+  // `;` ends a statement: what follows it is a statement of its own, named when it cannot be read
+  const split = core.parse('sequenceDiagram\nrect red;mask-image:url(http://127.0.0.1:9/x)\nA->>B: hi\nend');
+  assert.deepEqual(split.errors, [{ line: 1, message: 'could not read “mask-image:url(http://127.0.0.1:9/x)”' }]);
+  assert.ok(!draw(split.diagram).xml.includes('url('));
 });
 
 test('every colour of a given model passes the gate, each bad one named once', () => {

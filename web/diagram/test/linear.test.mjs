@@ -7,6 +7,8 @@ import { core } from './core.mjs';
 const M = 'sequenceDiagram\n', P = '@startuml\n';
 const LS = '\u2028'; // ends no line for the parsers, but does for a regular expression's `.`
 const SP = [' '];
+// runs of whole lines: long ones, so that a megabyte holds thousands of lines rather than half a million
+const LINE = 'x'.repeat(63) + '\n';
 
 // [text with @ where the run goes, the runs' characters, what to time]
 export const CASES = [
@@ -35,8 +37,19 @@ export const CASES = [
   [P + 'A@-> B', [' ', '-', '"']], [P + 'A -> B@x', SP], [P + 'A -@> B', ['-', '-[', '[']], [P + 'A -[@> B', ['#', '-[', ']']],
   [P + 'A -> B@', [' ', '+', '++', '#', '++ ', '!!']], [P + 'A -> B : x@', [' ', ':']], [P + '"@" -> B', [' ', '-', '"']],
   [P + '[@-> B', ['[', '-']], [P + 'A -> B ++@x', [' ', '#']], [P + 'A @', ['->', 'o', 'x', '<']],
+  [M + 'participant A@{@}', [' ', '"', ':', ',']], [M + 'participant A@{ "type": "queue" }@as B', SP],
+  [M + 'A@()->>()B: x', [' ', '()', '(']], [M + 'A->>@()B', [' ', '()']], [M + 'A->>B: x@', [';', '#', '#9;', '; #']],
+  [M + 'accDescr {@', [' ', LINE]], [M + 'accTitle:@x', SP], [M + 'A->>B: wrap:@x', SP], [M + 'par_over@x', SP],
+  [P + 'header @x', SP], [P + 'header\n@', [LINE]], [P + 'legend@x', [' ', LINE]], [P + 'mainframe @x', SP],
+  [P + 'newpage @x', SP], [P + 'left footer@x', [' ', ':']],
+  [P + 'participant A <<@>>', [' ', '(', '<<', ',', '>']], [P + 'participant A << (@ >>', [' ', ',', '(']],
+  [P + '{@} A -> B', [' ', '{', '}']], [P + '{a}@<-> {b}', SP], [P + '{a} <-> {@', ['{', ' ']], [P + '{@', ['{', 'a']],
+  [P + '&@A -> B', [' ', '&']], [P + '/@note over A : x', [' ', '/']],
+  [P + 'A -> "x" as@L', SP], [P + 'A -> B as@', [' ', 'as ']], [P + '"x" as @L -> B', [' ', '"']],
+  [P + '@', ['box ' + LINE, 'box ' + LINE + 'end box\n']], [P + 'participant A [\n@', [LINE, '[' + LINE]],
   ['mermaid:@', [' ', '<', '#', '<br', '#x1', '<color:', '<b>']],
-  ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n']],
+  ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n', '~~', '<back:', '<size:1>', '<w>', '<U+',
+                  '<U+1>', '""\\n', '""', '* ', '# ', '= ', '----', '\\n* ', '\\n# ', '\\n----']],
 ];
 
 export function caseText(tpl, ch, size) {

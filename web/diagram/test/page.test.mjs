@@ -67,6 +67,26 @@ test('every template draws with its features and no page error', async () => {
   assert.deepEqual(errors, []);
 });
 
+test('the statements both references document are drawn by the page, their syntax never as text', async () => {
+  const cases = [
+    ['sequenceDiagram\nparticipant Q@{ "type" : "queue" } as Jobs\nAlice ()-->> Q: a; Q->>()Alice: b\n# note\naccTitle: T',
+      ['.participant-queue', '.arrowhead-circle', 'svg > title'], ['@{', '()', 'accTitle', '# note']],
+    ['@startuml\nheader Page %page% of %lastpage%\nmainframe Frame\nparticipant A << (C,#ADD1B2) Testable >>\n{s} A -> B : go\n' +
+     '& B -> C : also\n{e} B -> A : <back:yellow>x</back> ~~w~~\n{s} <-> {e} : time\nnote over A : n\n/ note over C : m\nnewpage Two\n' +
+     'box Outer\nbox Inner\nparticipant D\nend box\nend box\nA -> "D" as Dee\n?-> A\nskinparam lifelineStrategy solid\n@enduml',
+      ['.page-header', '.mainframe', '.participant-spot', '.duration', '.newpage', '.text-back', '.box-rect'],
+      ['%page%', '<<', '{s}', '&', '/ note', '<back', '~~', ' as ', '?']],
+  ];
+  for (const [text, selectors, never] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    for (const sel of selectors) assert.ok(await page.$(`.msd-container ${sel}`), `${sel} drawn`);
+    const shown = await page.evaluate(() => [...document.querySelectorAll('.msd-container text')].map(t => t.textContent).join('\n'));
+    for (const syntax of never) assert.ok(!shown.includes(syntax), `“${syntax}” is not drawn as text`);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a line that cannot be read is named in the banner and the rest is drawn', async () => {
   const cases = [
     ['sequenceDiagram\nAlice->>Bob: hi\nwhat is this\nBob->>Carol: after', /^Line 3: could not read “what is this”$/, ['hi', 'after']],
@@ -275,8 +295,8 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
   const url = `http://127.0.0.1:${server.address().port}`;
   await page.evaluate(() => document.documentElement.removeAttribute('style'));
   try {
-    await draw(`sequenceDiagram\nrect red;mask-image:url(${url}/rect)\nA->>B: hi\nend`);
-    assert.match(await banner(), /^Line 2: “red;mask-image:url\(http:.*” is not a colour; drawn without it$/);
+    await draw(`sequenceDiagram\nrect red mask-image:url(${url}/rect)\nA->>B: hi\nend`);
+    assert.match(await banner(), /^Line 2: “red mask-image:url\(http:.*” is not a colour; drawn without it$/);
     assert.ok(await page.$('.msd-container .message'), 'the diagram is drawn all the same');
     const drawn = await page.evaluate(() => window.exportSvg());
     await page.evaluate(u => window.receiveAST({

@@ -135,6 +135,45 @@ test('PlantUML-style keywords, arrows, blocks, dividers, comments and creole', a
   expectTokens(t, cases, 'plantuml');
 });
 
+test('statements both references document: metadata, central connections, separators, page texts, anchors', async () => {
+  const m = await tokens([
+    'sequenceDiagram',                                     // 0
+    '  participant Q@{ "type" : "queue" } as Jobs',        // 1
+    '  Alice ()-->> Bob: wrap: a long text; Bob->>()Q: x', // 2
+    '  # a comment',                                       // 3
+    '  accTitle: The title',                               // 4
+    '  accDescr {',                                        // 5
+    '  described }',                                       // 6
+    '  par_over Both',                                     // 7
+  ].join('\n'), 'mermaid');
+  expectTokens(m, [
+    [1, '@{', 'annotation'], [1, '"type"', 'string'], [1, '"queue"', 'string'], [1, '}', 'annotation'], [1, 'as', 'keyword'],
+    [2, '()-->>', 'operator.arrow'], [2, 'wrap:', 'keyword.modifier'], [2, 'a long text', 'string'],
+    [2, ';', 'delimiter'], [2, '->>()', 'operator.arrow'],
+    [3, '# a comment', 'comment'], [4, 'accTitle', 'keyword'], [4, 'The title', 'string'], [5, 'accDescr', 'keyword'],
+    [6, 'described', 'string'], [6, '}', 'delimiter.bracket'], [7, 'par_over', 'keyword.block'],
+  ], 'mermaid');
+  const p = await tokens([
+    '@startuml',                                           // 0
+    'left header Page %page% of %lastpage%',               // 1
+    'mainframe The frame',                                 // 2
+    '{start} A -> B : go <U+221E> %autonumber%',           // 3
+    '& B -> C : at once',                                  // 4
+    '/ note over C : aligned',                             // 5
+    'newpage Two',                                         // 6
+    'participant S << (C,#ADD1B2) Testable >>',            // 7
+    'endfooter',                                           // 8
+  ].join('\n'), 'plantuml');
+  expectTokens(p, [
+    [1, 'left', 'keyword'], [1, 'header', 'keyword'], [1, '%page%', 'string.escape'], [1, '%lastpage%', 'string.escape'],
+    [2, 'mainframe', 'keyword'], [2, 'The frame', 'string'],
+    [3, '{start}', 'annotation'], [3, '->', 'operator.arrow'], [3, '<U+221E>', 'string.escape'], [3, '%autonumber%', 'string.escape'],
+    [4, '&', 'keyword.modifier'], [4, '->', 'operator.arrow'],
+    [5, '/', 'keyword.modifier'], [5, 'note', 'keyword'], [5, 'aligned', 'string'],
+    [6, 'newpage', 'keyword'], [6, 'Two', 'string'], [7, '<< (C,#ADD1B2) Testable >>', 'annotation'], [8, 'endfooter', 'keyword'],
+  ], 'plantuml');
+});
+
 test('a message text ends with its line: the next line starts fresh', async () => {
   // Each pair: a line that ends inside a text, then a line whose arrow must be an arrow again.
   const cases = [

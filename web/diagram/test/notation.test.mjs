@@ -1,0 +1,233 @@
+// The notations' documented statements: each reads into the model it stands for, never into labels or
+// participants made of its syntax, and the drawing places what it adds.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { core } from './core.mjs';
+
+const mmd = body => core.parse(`sequenceDiagram\n${body}`);
+const puml = body => core.parse(`@startuml\n${body}\n@enduml`);
+const messages = d => d.events.filter(e => e.type === 'message');
+const parts = d => d.participants.map(p => [p.id, p.label, p.kind]);
+const spans = (text, notation = 'plantuml') =>
+  core.richText(text, notation).map(l => l.map(s => Object.fromEntries(Object.entries(s).filter(([k]) => k !== 'w'))));
+
+// [feature, parse, what the model holds]
+const FEATURES = [
+  ['mermaid: participant types in metadata, with `as` and inline aliases', () => mmd([
+    'participant A@{ "type" : "boundary" }', 'participant C@{ "type" : "control" } as Ctrl', 'participant E@{"type":"entity"}',
+    'participant D@{ "type": "database", "alias": "Store" }', 'participant K@{ "type" : "collections" }',
+    'participant Q@{ "type" : "queue" }', 'actor U@{ "type" : "actor" }', 'A->>Q: hi',
+  ].join('\n')), d => assert.deepEqual(parts(d), [
+    ['A', 'A', 'boundary'], ['C', 'Ctrl', 'control'], ['E', 'E', 'entity'], ['D', 'Store', 'database'],
+    ['K', 'K', 'collections'], ['Q', 'Q', 'queue'], ['U', 'U', 'actor'],
+  ])],
+  ['mermaid: central connections `()` at either end of the arrow', () => mmd(
+    'Alice->>()John: a\nAlice()->>John: b\nJohn()->>()Alice: c\nAlice ()-->> Bob: d\nAlice->>+()John: e',
+  ), d => {
+    assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.tailCircle, !!m.headCircle, m.text]), [
+      ['Alice', 'John', false, true, 'a'], ['Alice', 'John', true, false, 'b'], ['John', 'Alice', true, true, 'c'],
+      ['Alice', 'Bob', true, false, 'd'], ['Alice', 'John', false, true, 'e'],
+    ]);
+    assert.deepEqual(parts(d).map(p => p[0]), ['Alice', 'John', 'Bob']);
+  }],
+  ['mermaid: `;` separates statements, except where it closes an entity code', () => mmd(
+    'participant A; participant B\nA->>B: I #9829; you; B->>A: me #59; too;',
+  ), d => {
+    assert.deepEqual(parts(d).map(p => p[0]), ['A', 'B']);
+    assert.deepEqual(messages(d).map(m => [m.from, m.text, m.line]), [['A', 'I #9829; you', 2], ['B', 'me #59; too', 2]]);
+  }],
+  ['mermaid: `#` comments run to the end of the line', () => mmd('# a comment; A->>B: not drawn\nA->>B: x\n  # indented'),
+    d => assert.deepEqual(messages(d).map(m => m.text), ['x'])],
+  ['mermaid: `wrap:` and `nowrap:` before message and note texts', () => mmd(
+    'A->>B: wrap: long text\nA->>B:nowrap: kept\nNote over A: wrap: note',
+  ), d => {
+    assert.deepEqual(messages(d).map(m => [m.text, !!m.wrap]), [['long text', true], ['kept', false]]);
+    assert.deepEqual([d.events[2].text, d.events[2].wrap], ['note', true]);
+  }],
+  ['mermaid: accTitle and accDescr, on one line and as a block', () => mmd(
+    'accTitle: The title\naccDescr: one line\nA->>B: x\naccDescr {\n  first\n  second\n}\nB->>A: y',
+  ), d => {
+    assert.equal(d.accTitle, 'The title');
+    assert.equal(d.accDescr, 'first\nsecond');
+    assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 3], ['y', 8]]);
+  }],
+  ['mermaid: par_over opens a parallel block with `and` branches', () => mmd('par_over Overlap\nA->>B: x\nand two\nB->>A: y\nend'),
+    d => assert.deepEqual(d.events.map(e => [e.type, e.kind ?? e.label ?? e.text]),
+      [['group', 'par'], ['message', 'x'], ['else', 'two'], ['message', 'y'], ['end', undefined]])],
+
+  ['plantuml: stereotypes and spots', () => puml(
+    'participant "Famous Bob" as Bob << Generated >>\nparticipant Alice << (C,#ADD1B2) Testable >>\nparticipant S << (X) >>\nBob -> Alice',
+  ), d => assert.deepEqual(d.participants.map(p => [p.id, p.label, p.stereotype, p.spot]), [
+    ['Bob', 'Famous Bob', 'Generated', undefined], ['Alice', 'Alice', 'Testable', { char: 'C', color: '#ADD1B2' }],
+    ['S', 'S', undefined, { char: 'X' }],
+  ])],
+  ['plantuml: header, footer, caption, legend, one line and as blocks', () => puml(
+    'header Page %page% of %lastpage%\nleft footer\nfoot\nend footer\ncaption figure 1\nlegend right\n  Short\nendlegend\nA -> B',
+  ), d => assert.deepEqual([d.header, d.footer, d.caption, d.legend], ['Page %page% of %lastpage%', 'foot', 'figure 1', 'Short'])],
+  ['plantuml: newpage with and without a title', () => puml('A -> B\nnewpage\nB -> A\nnewpage Part two'),
+    d => assert.deepEqual(d.events.filter(e => e.type === 'newpage').map(e => [e.text, e.line]), [['', 2], ['Part two', 4]])],
+  ['plantuml: mainframe', () => puml('mainframe This is a **mainframe**\nA -> B'), d => assert.equal(d.mainframe, 'This is a **mainframe**')],
+  ['plantuml: aligned notes `/ note`', () => puml('note over A : one\n/ note over B : two'),
+    d => assert.deepEqual(d.events.map(e => [e.targets[0], e.text, !!e.aligned]), [['A', 'one', false], ['B', 'two', true]])],
+  ['plantuml: nested boxes', () => puml('box Outer\nparticipant A\nbox Inner #Pink\nparticipant B\nend box\nparticipant C\nend box\nparticipant D'),
+    d => {
+      assert.deepEqual(d.boxes.map(b => [b.label, b.parent, b.color]), [['Outer', undefined, undefined], ['Inner', 0, 'pink']]);
+      assert.deepEqual(d.participants.map(p => [p.id, p.box]), [['A', 0], ['B', 1], ['C', 0], ['D', undefined]]);
+    }],
+  ['plantuml: anchors and durations', () => puml('{start} A -> B : go\nB -> A\n{end} B -> A : done\n{start} <-> {end} : some time'),
+    d => {
+      assert.deepEqual(messages(d).map(m => m.anchor), ['start', undefined, 'end']);
+      assert.deepEqual(d.events.at(-1), { type: 'duration', from: 'start', to: 'end', text: 'some time', line: 4 });
+    }],
+  ['plantuml: parallel messages `&`', () => puml('A -> B : one\n& B -> C : two'),
+    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.parallel]), [['A', 'B', false], ['B', 'C', true]])],
+  ['plantuml: an alias declared inside a message', () => puml(
+    'Alice -> "Bob()" : Hello\n"Bob()" -> "This is very\\nlong" as Long\nLong --> "Bob()" : ok\nLong -> Other as "Other one"',
+  ), d => {
+    assert.deepEqual(parts(d), [['Alice', 'Alice', 'participant'], ['Bob()', 'Bob()', 'participant'],
+      ['Long', 'This is very\\nlong', 'participant'], ['Other', 'Other one', 'participant']]);
+    assert.deepEqual(messages(d).map(m => `${m.from}>${m.to}`), ['Alice>Bob()', 'Bob()>Long', 'Long>Bob()', 'Long>Other']);
+  }],
+  ['plantuml: %autonumber% in a message text', () => puml('autonumber 10\nA -> B : first\nA -> B : number %autonumber% here'),
+    d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
+  ['plantuml: short arrows `?->` and `->?` from and to the border', () => puml('?-> A : in\nA ->? : out\n[-> A : long'),
+    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false]])],
+  ['plantuml: a name of several lines, and a participant named like a keyword', () => puml(
+    'participant Participant [\n  =Title\n  ----\n  ""SubTitle""\n]\nParticipant -> Bob',
+  ), d => {
+    assert.deepEqual(parts(d), [['Participant', '=Title\\n----\\n""SubTitle""', 'participant'], ['Bob', 'Bob', 'participant']]);
+    assert.equal(d.participants[0].line, 1);
+    assert.equal(messages(d).length, 1);
+  }],
+  ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
+    d => assert.equal(d.skin.lifelinestrategy, 'solid')],
+];
+
+test('each documented statement of both notations reads into the model, never into names or labels', () => {
+  for (const [feature, run, check] of FEATURES) {
+    const { diagram, errors } = run();
+    assert.deepEqual(errors, [], feature);
+    check(diagram);
+    // no syntax of the statement ends up as a participant or a label
+    const syntax = diagram.notation === 'mermaid' ? /@\{|\(\)|[;#]/ : /<<|>>|^[&/{]|%autonumber%|\sas\s/;
+    for (const p of diagram.participants) assert.ok(!syntax.test(p.id + p.label), `${feature}: ${p.id}`);
+    for (const m of messages(diagram)) assert.ok(!/^(no)?wrap:|%autonumber%|^\(\)/.test(m.text), `${feature}: ${m.text}`);
+  }
+});
+
+test('creole markup of the guide becomes styled runs', () => {
+  const cases = [
+    ['~~waved~~', [{ text: 'waved', wave: true }]],
+    ['--strike--', [{ text: 'strike', strike: true }]],
+    ['<back:cadetblue>b</back>', [{ text: 'b', back: 'cadetblue' }]],
+    ['<size:18>big</size>', [{ text: 'big', size: 18 }]],
+    ['<w:#FF33FF>w</w> <w>x</w>', [{ text: 'w', wave: true, waveColor: '#FF33FF' }, { text: ' ' }, { text: 'x', wave: true }]],
+    ['<color:red>r</color> <color #118888>g</color>', [{ text: 'r', color: 'red' }, { text: ' ' }, { text: 'g', color: '#118888' }]],
+    ['<u:red>u</u> <s:red>s</strike>', [{ text: 'u', underline: true }, { text: ' ' }, { text: 's', strike: true }]],
+    ['<U+221E> <u+1F600>', [{ text: '∞ 😀' }]],
+    ['<U+D800> <size:x>', [{ text: '<U+D800> ' }, { text: '<size:x>' }]],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(spans(text), [want], text);
+  // separators, headings and lists: their marks become lines, weight and bullets, not text
+  assert.deepEqual(spans('= Title\\n----\\n====\\n* one\\n** two\\n# a\\n# b\\n**bold** x'), [
+    [{ text: 'Title', bold: true, size: 20 }], [{ text: '', rule: 'solid' }], [{ text: '', rule: 'double' }],
+    [{ text: '• ' }, { text: 'one' }], [{ text: '\u00a0\u00a0\u00a0• ' }, { text: 'two' }],
+    [{ text: '1. ' }, { text: 'a' }], [{ text: '2. ' }, { text: 'b' }], [{ text: 'bold', bold: true }, { text: ' x' }],
+  ]);
+  // backslashes inside ""…"" are text; outside they still break lines
+  assert.deepEqual(spans('""C:\\new\\n"" a\\nb'), [[{ text: 'C:\\new\\n', mono: true }, { text: ' a' }], [{ text: 'b' }]]);
+});
+
+test('what the page cannot draw is named with its line, never drawn as text', () => {
+  const cases = [
+    [mmd('participant Q@{ "type" : "cloud" }'), 1, /unknown participant type “cloud”/],
+    [mmd('participant Q@{ "type" : "queue"'), 1, /never closed/],
+    [mmd('participant Q@{ "type" : "queue" } Queue'), 1, /could not read/],
+    [mmd('A->>B: x; what is this'), 1, /could not read “what is this”/],
+    [puml('!include foo.puml\nA -> B'), 1, /could not read “!include foo.puml”/],
+    [puml('A ->(10) B : slanted'), 1, /could not read/],
+    [puml('{start} A -> B\n{start} <-> {nowhere} : x'), 2, /no message is anchored as “\{nowhere\}”/],
+    [puml('header\nnever closed'), 1, /never closed with “endheader”/],
+  ];
+  for (const [{ diagram, errors }, line, re] of cases) {
+    assert.equal(errors[0]?.line, line, String(re));
+    assert.match(errors[0].message, re);
+    for (const p of diagram.participants) assert.ok(!/[@{}()!<>]/.test(p.id), p.id);
+  }
+});
+
+const lay = text => {
+  const r = core.parse(text);
+  assert.deepEqual(r.errors, []);
+  return core.layout(r.diagram, core.defaultTheme, core.approxMeasure);
+};
+const xmlOf = L => core.toXml(core.render(L));
+
+test('the drawing places what the statements add', () => {
+  // `&` shares the row of the message before; `/ note` the row of the note before
+  let L = lay('@startuml\nA -> B : one\n& B -> C : two\nC -> A : three\nnote over A : n1\n/ note over C : n2\nA -> B : after\n@enduml');
+  const [one, two, three, after] = L.items.filter(i => i.k === 'message');
+  assert.equal(two.y, one.y);
+  assert.ok(three.y > one.y);
+  const [n1, n2] = L.items.filter(i => i.k === 'note');
+  assert.equal(n2.y, n1.y);
+  assert.ok(after.y > n1.y + n1.h);
+
+  // a duration runs from its first anchored message to its second, left of the heads
+  L = lay('@startuml\n{a} A -> B : go\nB -> A\n{b} B -> A : done\n{a} <-> {b} : some time\n@enduml');
+  const ms = L.items.filter(i => i.k === 'message');
+  const dur = L.items.find(i => i.k === 'duration');
+  assert.deepEqual([dur.y1, dur.y2], [ms[0].y, ms[2].y]);
+  assert.ok(dur.x < L.participants[0].cx - L.participants[0].w / 2 && dur.x - dur.text.width > L.minX);
+
+  // nested boxes: the outer one holds the inner one and its own members
+  L = lay('@startuml\nbox Outer\nparticipant A\nbox Inner #Pink\nparticipant B\nend box\nend box\nA -> B\n@enduml');
+  const [outer, inner] = ['Outer', 'Inner'].map(t => L.items.find(i => i.k === 'box' && i.label.lines[0][0].text === t));
+  assert.ok(outer.x < inner.x && outer.x + outer.w > inner.x + inner.w && outer.y < inner.y && outer.y + outer.h > inner.y + inner.h);
+  assert.ok(L.items.indexOf(outer) < L.items.indexOf(inner), 'the outer box is drawn under the inner one');
+  assert.ok(inner.x < L.participants[1].cx - L.participants[1].w / 2 && outer.x < L.participants[0].cx - L.participants[0].w / 2);
+
+  // stereotype above the name, spot beside it; the head grows for them
+  L = lay('@startuml\nparticipant Alice << (C,#ADD1B2) Testable >>\nparticipant Bob\nAlice -> Bob\n@enduml');
+  const [alice, bob] = L.participants;
+  assert.deepEqual(alice.label.lines.map(l => l.map(s => s.text).join('')), ['«Testable»', 'Alice']);
+  assert.ok(alice.h > bob.h && alice.w > alice.label.width + 22);
+  let xml = xmlOf(L);
+  assert.match(xml, /class="spot-circle"[^>]*style="fill:#ADD1B2"/);
+  assert.match(xml, /class="spot-letter"[^>]*>C</);
+
+  // page texts: the header right above everything, footers per page below, the frame around all
+  L = lay('@startuml\nheader Page %page% of %lastpage%\nfooter Footer %page%\nmainframe Frame\nA -> B\nnewpage Two\nB -> A\n@enduml');
+  xml = xmlOf(L);
+  for (const t of ['Page 1 of 2', 'Page 2 of 2', 'Footer 1', 'Footer 2', 'Frame', 'Two']) assert.ok(xml.includes(`>${t}<`), t);
+  assert.ok(!xml.includes('%page%') && !xml.includes('%lastpage%'));
+  const frame = L.items.find(i => i.k === 'mainframe');
+  const footers = L.items.filter(i => i.k === 'pagetext' && i.what === 'footer');
+  const header = L.items.filter(i => i.k === 'pagetext' && i.what === 'header').sort((a, b) => a.y - b.y)[0];
+  assert.ok(header.y + header.text.height <= frame.y, 'the header sits above the frame');
+  for (const b of L.participants) assert.ok(b.headTop > frame.y && b.cx > frame.x && b.cx < frame.x + frame.w);
+  assert.ok(footers.at(-1).y >= frame.y + frame.h && footers.at(-1).y + footers.at(-1).text.height <= L.height);
+  const page = L.items.find(i => i.k === 'newpage');
+  assert.ok(footers[0].y < page.y && page.y < L.items.filter(i => i.k === 'message')[1].y);
+
+  // a short arrow starts beside its participant, a border arrow at the border
+  L = lay('@startuml\nparticipant X\nparticipant A\n?-> A : in\n[-> A : far\n@enduml');
+  const [shortIn, farIn] = L.items.filter(i => i.k === 'message');
+  assert.ok(shortIn.x1 > farIn.x1 + 40 && shortIn.x1 > L.participants[0].cx && shortIn.x2 === farIn.x2);
+
+  // a legend on the side it names; strict UML draws every full head open
+  L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');
+  const legend = L.items.find(i => i.k === 'legend');
+  assert.ok(legend.x > L.participants[1].cx && legend.x + legend.w <= L.minX + L.width);
+  xml = xmlOf(lay('@startuml\nskinparam style strictuml\nA -> B\nA <-> B\n@enduml'));
+  assert.ok(!/class="arrowhead"/.test(xml) && /class="arrowhead open"/.test(xml));
+
+  // solid lifelines, wrapped texts, accessible texts, backgrounds under their runs
+  xml = xmlOf(lay('@startuml\nskinparam lifelineStrategy solid\nA -> B : <back:yellow>x</back>\n@enduml'));
+  assert.match(xml, /class="lifeline"[^>]*stroke-dasharray:none/);
+  assert.match(xml, /class="text-back"[^>]*style="fill:yellow"/);
+  L = lay(`sequenceDiagram\naccTitle: T <b>\naccDescr: D\nA->>B: wrap: ${'word '.repeat(40)}\nA->>B: nowrap: ${'word '.repeat(40)}`);
+  const [wrapped, kept] = L.items.filter(i => i.k === 'message');
+  assert.ok(wrapped.text.lines.length > 3 && kept.text.lines.length === 1);
+  assert.match(xmlOf(L), /<title>T &lt;b&gt;<\/title><desc>D<\/desc>/);
+});

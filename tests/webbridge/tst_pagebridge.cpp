@@ -277,6 +277,9 @@ private slots:
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("file:///x/WebContent/chat/index.html"))), QStringLiteral("chatbot"));
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("app://index.html"))), QStringLiteral("chatbot"));
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("file:///x/guide.html"))), QStringLiteral("guide"));
+        // The pages as the views serve them.
+        QCOMPARE(C::consoleCategoryFor(m_pages.editor->url()), QStringLiteral("sidebar"));
+        QCOMPARE(C::consoleCategoryFor(m_pages.diagram->url()), QStringLiteral("index"));
     }
 
     void evaluationReportsErrorsAndAsyncResults()

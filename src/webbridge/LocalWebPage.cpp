@@ -93,9 +93,9 @@ QWebEnginePage *LocalWebPage::createWindow(WebWindowType)
 void LocalWebPage::refuse(const QUrl &url, const char *what)
 {
     // The scheme only: the address is the page's choice and may carry anything.
-    consoleLog(QStringLiteral("🚫 Refused to navigate ") + QLatin1String(what) + QStringLiteral(" of ")
-               + (m_ownUrl.host().isEmpty() ? QStringLiteral("a local view") : m_ownUrl.host())
-               + QStringLiteral(" to a ") + (url.scheme().isEmpty() ? QStringLiteral("relative") : url.scheme())
-               + QStringLiteral(" address"));
+    consoleLog(QStringLiteral("🚫 Refused to navigate ") + QLatin1String(what) + QStringLiteral(" of the ")
+               + (m_ownUrl.host().isEmpty() ? QStringLiteral("local") : m_ownUrl.host())
+               + QStringLiteral(" view to another address (") + (url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme())
+               + QStringLiteral(":)"));
     emit navigationRefused(url);
 }

@@ -162,6 +162,20 @@ private slots:
         m_openedOutside.clear();
     }
 
+    void editorWorkerRunsUnderThePagePolicy()
+    {
+        // Monaco's worker computes the diff of a proposed change; it starts from a Blob of the
+        // page's own script under the page's policy.
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral(
+            "(function () { const original = Array.from({ length: 200 }, (_, i) => 'A -> B : message ' + i).join('\\n');"
+            " window.setEditorContentForRegularFile(original.replace('message 100', 'changed 100'), original); })()")).ok);
+        QVERIFY(waitFor(m_pages.editor, QStringLiteral("(window.editorPage.diffEditor()?.getLineChanges()?.length || 0) === 1"), 20000));
+        const QVariantMap stats = value(m_pages.editor, QStringLiteral("window.editorPage.workerStats")).toMap();
+        QVERIFY(stats.value(QStringLiteral("created")).toInt() >= 1);
+        QCOMPARE(stats.value(QStringLiteral("failed")).toInt(), 0);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.rejectAllChanges()")).ok);
+    }
+
     void exportsLoadTheirHelpersFromTheBundle()
     {
         m_pages.diagram->coordinator()->sendContentToIndexWebView(QStringLiteral("sequenceDiagram\n    Alice->>Bob: Hello"));

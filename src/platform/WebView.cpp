@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/ConsoleLog.h"
 #include "webbridge/PageLiteral.h"
 
 #include <QFile>
@@ -23,11 +24,19 @@ QString webChannelLibrary()
 
 // Defines window.webkit.messageHandlers with exactly the registered names. The channel
 // library is wrapped in the function scope so the page sees no extra globals.
-QString messageShimSource(const QStringList &names)
+QString messageShimSource(const QStringList &names, const QUrl &trusted)
 {
     return QStringLiteral(R"JS((function () {
   if (window.__orvintaShimInstalled) { return; }
   Object.defineProperty(window, '__orvintaShimInstalled', { value: true });
+  var trusted = %3;
+  if (trusted !== null) {
+    var bare = function (address) {
+      try { var u = new URL(address); u.hash = ''; return u.href; } catch (e) { return null; }
+    };
+    // Another document than the view's own page gets no native interface at all.
+    if (bare(location.href) === null || bare(location.href) !== bare(trusted)) { return; }
+  }
   %1
   var queue = [];
   var bridge = null;
@@ -58,7 +67,8 @@ QString messageShimSource(const QStringList &names)
   connect();
 })();)JS")
         .arg(webChannelLibrary(),
-             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)));
+             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)),
+             trusted.isEmpty() ? QStringLiteral("null") : jsonLiteral(trusted.toString(QUrl::FullyEncoded)));
 }
 
 } // namespace
@@ -68,7 +78,7 @@ WebViewChannelObject::WebViewChannelObject(WebView *view) : QObject(view), m_vie
 void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
 {
     // The transport is reachable by any script in the page: honour registered names only.
-    if (!m_view->m_handlerNames.contains(name))
+    if (!m_view->m_handlerNames.contains(name) || !m_view->admitsCurrentDocument())
         return;
     emit m_view->scriptMessageReceived(name, body);
 }
@@ -76,6 +86,8 @@ void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
 void WebViewChannelObject::asyncResult(int callId, bool ok, const QJsonValue &value,
                                        const QString &error)
 {
+    if (!m_view->admitsCurrentDocument())
+        return;
     m_view->deliverAsyncResult(callId, ScriptResult{ok, value.toVariant(), error});
 }
 
@@ -101,6 +113,45 @@ void WebView::replacePage(QWebEnginePage *newPage)
         installMessageShim();
 }
 
+void WebView::setTrustedPageUrl(const QUrl &url)
+{
+    m_trustedUrl = url;
+    installMessageShim();
+}
+
+bool WebView::samePage(const QUrl &a, const QUrl &b)
+{
+    if (a.isEmpty() || b.isEmpty() || !a.isValid() || !b.isValid())
+        return false;
+    const auto bare = [](const QUrl &url) {
+        QUrl u = url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+        if (u.path().isEmpty())
+            u.setPath(QStringLiteral("/"));
+        return u;
+    };
+    return bare(a) == bare(b);
+}
+
+bool WebView::showsTrustedPage() const
+{
+    return m_trustedUrl.isEmpty() || samePage(page()->url(), m_trustedUrl);
+}
+
+bool WebView::admitsCurrentDocument()
+{
+    if (showsTrustedPage())
+        return true;
+    const QUrl shown = page()->url();
+    if (shown != m_lastRefusedUrl) {
+        m_lastRefusedUrl = shown;
+        // Neither the message nor the address goes into the log: the scheme says enough.
+        consoleLog(QStringLiteral("⚠️ Dropped script messages from a document that is not this view's own page (")
+                   + (shown.scheme().isEmpty() ? QStringLiteral("no address") : shown.scheme() + QLatin1Char(':'))
+                   + QLatin1Char(')'));
+    }
+    return false;
+}
+
 void WebView::setMessageHandlerNames(const QStringList &names)
 {
     m_handlerNames = names;
@@ -114,7 +165,7 @@ void WebView::installMessageShim()
         scripts.remove(s);
     QWebEngineScript script;
     script.setName(QStringLiteral("orvinta-message-shim"));
-    script.setSourceCode(messageShimSource(m_handlerNames));
+    script.setSourceCode(messageShimSource(m_handlerNames, m_trustedUrl));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

@@ -52,6 +52,16 @@ public:
     void setMessageHandlerNames(const QStringList &names);
     QStringList messageHandlerNames() const { return m_handlerNames; }
 
+    // Restricts the native interface to one page: the message handlers exist only in a document
+    // at `url`, and messages or call results from any other document are dropped (and logged
+    // once per address). Must be called before the first load; without it every page is served.
+    void setTrustedPageUrl(const QUrl &url);
+    QUrl trustedPageUrl() const { return m_trustedUrl; }
+    // True when the view shows its trusted page, or has none set.
+    bool showsTrustedPage() const;
+    // Two addresses of the same document: equal but for the fragment ("app://x" is "app://x/").
+    static bool samePage(const QUrl &a, const QUrl &b);
+
     // A script run in every main-frame document of this view.
     void addUserScript(const QString &source, InjectionTime time, const QString &name = {});
 
@@ -85,8 +95,12 @@ private:
     friend class WebViewChannelObject;
     void deliverAsyncResult(int callId, const ScriptResult &result);
     void installMessageShim();
+    // False, after logging once per address, when the current document is not the trusted page.
+    bool admitsCurrentDocument();
 
     QStringList m_handlerNames;
+    QUrl m_trustedUrl;
+    QUrl m_lastRefusedUrl;
     QWebChannel *m_channel = nullptr;
     WebViewChannelObject *m_channelObject = nullptr;
     int m_nextCallId = 0;

@@ -17,8 +17,10 @@
 #include "webbridge/FileUtilityInterface.h"
 #include "webbridge/DiagramContentRelay.h"
 #include "webbridge/IndexWebViewManager.h"
+#include "webbridge/LocalWebPage.h"
 #include "webbridge/PageLiteral.h"
 #include "webbridge/PageScripts.h"
+#include "webbridge/PageSchemeHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,6 +161,8 @@ LocalHTMLWebView::LocalHTMLWebView(const QString &fileName, const std::optional<
       m_webViewBinding(std::move(webViewBinding)),
       m_coordinator(new Coordinator(this, std::move(indexWebView), std::move(sidebarWebView)))
 {
+    // The page guards its own navigation; it takes no file URL access of any kind.
+    replacePage(new LocalWebPage(page()->profile(), this));
     setMessageHandlerNames(handlerNamesFor(m_kind));
     if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
         addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));
@@ -170,8 +174,6 @@ LocalHTMLWebView::LocalHTMLWebView(const QString &fileName, const std::optional<
         m_chatProxy = new ChatRequestProxy(defaultChatEndpoint(), this);
         AppSchemeHandler::installOn(page()->profile(), m_subdirectory.value_or(QStringLiteral("WebContent")));
     }
-    page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
 
     connect(this, &WebView::scriptMessageReceived, m_coordinator,
             [this](const QString &name, const QJsonValue &body) {
@@ -187,10 +189,21 @@ LocalHTMLWebView::LocalHTMLWebView(const QString &fileName, const std::optional<
     registerWithDelegate();
 }
 
+QUrl LocalHTMLWebView::pageUrl() const
+{
+    if (m_kind == PageKind::Chat)
+        return QUrl(QStringLiteral("app://index.html"));
+    return PageSchemeHandler::pageUrl(m_fileName);
+}
+
 void LocalHTMLWebView::load()
 {
+    auto *guard = static_cast<LocalWebPage *>(page());
+    // Only the view's own page, at its own address, gets the native interface.
+    const QUrl url = pageUrl();
+    guard->setOwnUrl(url);
+    setTrustedPageUrl(url);
     if (m_kind == PageKind::Chat) {
-        const QUrl url(QStringLiteral("app://index.html"));
         consoleLog(QStringLiteral("🔗 Loading chat page using app:// scheme: ") + url.toString()
                    + QStringLiteral(" - Test Name"));
         WebView::load(url);
@@ -198,12 +211,14 @@ void LocalHTMLWebView::load()
     }
     const QString path = pageFilePath(m_fileName, m_subdirectory);
     if (path.isEmpty()) {
-        setHtml(QStringLiteral("<html><body><h1>File ") + m_fileName.toHtmlEscaped()
-                + QStringLiteral(".html not found in bundle</h1><p>Please ensure WebContent folder is added "
-                                 "to the target's Copy Bundle Resources.</p></body></html>"));
+        guard->showNotice(QStringLiteral("<html><body><h1>File ") + m_fileName.toHtmlEscaped()
+                          + QStringLiteral(".html not found in bundle</h1><p>Please ensure WebContent folder is added "
+                                           "to the target's Copy Bundle Resources.</p></body></html>"));
         return;
     }
-    WebView::load(QUrl::fromLocalFile(path));
+    // Served from its folder under the page scheme: the page reaches its own files and no
+    // other file of the machine.
+    WebView::load(PageSchemeHandler::on(page()->profile())->servePage(m_fileName, QFileInfo(path).absolutePath()));
 }
 
 void LocalHTMLWebView::registerWithDelegate()
@@ -278,10 +293,18 @@ void LocalHTMLWebView::Coordinator::afterLoad(WebView *view)
     const QUrl url = view->url();
     if (url.isEmpty())
         return;
+    // The interfaces go into the view's own page only; each step checks again when it runs.
+    if (!view->showsTrustedPage())
+        return;
     const QString last = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : QFileInfo(url.path()).fileName();
     QPointer<WebView> target(view);
     QPointer<Coordinator> self(this);
-    auto later = [this](int ms, std::function<void()> step) { QTimer::singleShot(ms, this, std::move(step)); };
+    auto later = [this, target](int ms, std::function<void()> step) {
+        QTimer::singleShot(ms, this, [target, step = std::move(step)]() {
+            if (target && target->showsTrustedPage())
+                step();
+        });
+    };
 
     if (last == QLatin1String("index.html") || last == QLatin1String("sidebar.html"))
         later(100, [self, target]() {

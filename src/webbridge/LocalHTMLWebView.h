@@ -96,6 +96,9 @@ public:
     std::optional<QString> subdirectory() const { return m_subdirectory; }
     PageKind pageKind() const { return m_kind; }
     Coordinator *coordinator() const { return m_coordinator; }
+    // The one address this view shows and answers: "app://index.html" for the chat page, the
+    // page scheme's address of the page otherwise.
+    QUrl pageUrl() const;
 
     static PageKind kindFor(const QString &fileName, const std::optional<QString> &subdirectory);
     static QStringList handlerNamesFor(PageKind kind);

@@ -1,7 +1,9 @@
 // The app:// scheme: which request paths serve which files of the page folder, with which
-// types, and that nothing outside the folder is ever served.
+// types, and that nothing outside the folder is ever served. The same for the scheme of the
+// application's own pages, where each page name reaches only its own folder.
 
 #include "webbridge/AppSchemeHandler.h"
+#include "webbridge/PageSchemeHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +101,51 @@ private slots:
     void noUrlIsInvalid()
     {
         QCOMPARE(m_handler.answer(QUrl(), m_resources.path()).status, 400);
+    }
+
+    void pageSchemeServesEachPageItsFolder_data()
+    {
+        write(QStringLiteral("WebContent/index.html"), "<html>diagram</html>");
+        write(QStringLiteral("WebContent/index.js"), "draw()");
+        write(QStringLiteral("WebContent/codicon.ttf"), "TTF");
+        write(QStringLiteral("Other/guide.html"), "<html>guide</html>");
+        write(QStringLiteral("outside.txt"), "outside");
+        QFile::link(m_resources.filePath(QStringLiteral("outside.txt")), m_resources.filePath(QStringLiteral("WebContent/out.txt")));
+        QFile::link(m_resources.path(), m_resources.filePath(QStringLiteral("WebContent/root")));
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("mimeType");
+        QTest::newRow("page") << "orvinta-page://index/index.html" << 200 << QByteArray("<html>diagram</html>") << QByteArray("text/html");
+        QTest::newRow("its script") << "orvinta-page://index/index.js" << 200 << QByteArray("draw()") << QByteArray("application/javascript");
+        QTest::newRow("font") << "orvinta-page://index/codicon.ttf" << 200 << QByteArray("TTF") << QByteArray("font/ttf");
+        QTest::newRow("subfolder") << "orvinta-page://index/chat/index.html" << 200 << QByteArray("<html>chat</html>") << QByteArray("text/html");
+        QTest::newRow("other page, own folder") << "orvinta-page://guide/guide.html" << 200 << QByteArray("<html>guide</html>") << QByteArray("text/html");
+        QTest::newRow("other page, not its folder") << "orvinta-page://guide/index.js" << 404 << QByteArray() << QByteArray();
+        QTest::newRow("page not served") << "orvinta-page://secret/secret.txt" << 404 << QByteArray() << QByteArray();
+        QTest::newRow("folder itself") << "orvinta-page://index/" << 404 << QByteArray() << QByteArray();
+        QTest::newRow("dot-dot") << "orvinta-page://index/../outside.txt" << 403 << QByteArray() << QByteArray();
+        QTest::newRow("encoded dot-dot") << "orvinta-page://index/%2e%2e/outside.txt" << 403 << QByteArray() << QByteArray();
+        QTest::newRow("encoded slashes") << "orvinta-page://index/chat%2f..%2f..%2foutside.txt" << 403 << QByteArray() << QByteArray();
+        QTest::newRow("file link out") << "orvinta-page://index/out.txt" << 403 << QByteArray() << QByteArray();
+        QTest::newRow("folder link out") << "orvinta-page://index/root/outside.txt" << 403 << QByteArray() << QByteArray();
+        QTest::newRow("another scheme") << "app://index/index.html" << 404 << QByteArray() << QByteArray();
+    }
+
+    void pageSchemeServesEachPageItsFolder()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, mimeType);
+        PageSchemeHandler handler;
+        QCOMPARE(handler.servePage(QStringLiteral("index"), m_resources.filePath(QStringLiteral("WebContent"))),
+                 QUrl(QStringLiteral("orvinta-page://index/index.html")));
+        handler.servePage(QStringLiteral("guide"), m_resources.filePath(QStringLiteral("Other")));
+        const PageSchemeHandler::Answer a = handler.answer(QUrl(url));
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.body, body);
+        QCOMPARE(a.mimeType, mimeType);
     }
 };
 

@@ -280,6 +280,9 @@ private slots:
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("file:///x/WebContent/chat/index.html"))), QStringLiteral("chatbot"));
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("app://index.html"))), QStringLiteral("chatbot"));
         QCOMPARE(C::consoleCategoryFor(QUrl(QStringLiteral("file:///x/guide.html"))), QStringLiteral("guide"));
+        // The pages as the views serve them.
+        QCOMPARE(C::consoleCategoryFor(m_pages.editor->url()), QStringLiteral("sidebar"));
+        QCOMPARE(C::consoleCategoryFor(m_pages.diagram->url()), QStringLiteral("index"));
     }
 
     void evaluationReportsErrorsAndAsyncResults()
@@ -310,6 +313,24 @@ private slots:
                               WebViewBinding::to(&b), WebViewBinding::to(&b));
         QVERIFY(waitForLoad(&view));
         QVERIFY(value(&view, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("missing.html not found")));
+        // The notice is not the view's page: it gets no native interface.
+        QCOMPARE(value(&view, QStringLiteral("typeof window.webkit")).toString(), QStringLiteral("undefined"));
+    }
+
+    void pagesWithoutAPolicyStillReadNoFile()
+    {
+        // These pages carry no Content-Security-Policy: the scheme they are served under alone
+        // keeps every file of the machine out of reach.
+        for (WebView *view : {static_cast<WebView *>(m_pages.editor), static_cast<WebView *>(m_pages.diagram)}) {
+            QCOMPARE(view->url().scheme(), QStringLiteral("orvinta-page"));
+            QVERIFY(evaluate(view, QStringLiteral(
+                "window.__read = null; fetch('file:///etc/passwd').then(r => r.text())"
+                ".then(t => { window.__read = 'read ' + t.length; }, () => { window.__read = 'refused'; }); 0")).ok);
+            QTRY_COMPARE(value(view, QStringLiteral("window.__read")).toString(), QStringLiteral("refused"));
+            const ScriptResult xhr = evaluate(view, QStringLiteral(
+                "var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/passwd', false); x.send(); x.responseText"));
+            QVERIFY(!xhr.ok);
+        }
     }
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+
+// The page of a local view: it stays on the view's own address. Every other navigation of the
+// main frame is refused, and so are frames and windows; a followed http(s) or mail link goes to
+// the desktop browser instead. Engine error pages are off, so a failed load shows nothing foreign.
+class LocalWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using OpenOutside = std::function<void(const QUrl &)>;
+
+    LocalWebPage(QWebEngineProfile *profile, QObject *parent);
+
+    // The one address the main frame may show.
+    void setOwnUrl(const QUrl &url) { m_ownUrl = url; }
+    QUrl ownUrl() const { return m_ownUrl; }
+
+    // Shows an inline notice (a page that could not be found): the one navigation to a
+    // content address the page accepts, made by the application itself.
+    void showNotice(const QString &html);
+
+    // Where links to the outside go; the desktop browser unless a test says otherwise.
+    void setOpenOutside(OpenOutside open) { m_openOutside = std::move(open); }
+    static bool opensOutside(const QUrl &url);
+
+signals:
+    // A navigation of the page or one of its frames was refused (links sent outside included).
+    void navigationRefused(const QUrl &url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    void refuse(const QUrl &url, const char *what);
+
+    QUrl m_ownUrl;
+    bool m_noticeExpected = false;
+    OpenOutside m_openOutside;
+};

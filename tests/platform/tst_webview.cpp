@@ -1,0 +1,167 @@
+// The script-message bridge of a web view trusts one page: another document gets no handlers,
+// and whatever it sends through the raw transport is dropped and logged once, without its
+// contents. Real pages in QtWebEngine, loaded from files in a temporary folder.
+
+#include "PageTestSupport.h"
+#include "platform/WebView.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace PageTest;
+
+namespace {
+
+// Collects what the process writes to standard output (the console log) while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class WebViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QUrl m_own;
+    QUrl m_foreign;
+
+    QUrl writePage(const QString &name)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write("<!doctype html><html><body>page</body></html>");
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    // Posts straight through the engine's transport, as a hostile document could, and waits
+    // until the native side has handled the call.
+    static bool forgePost(WebView *view, const QString &name, const QString &bodyLiteral)
+    {
+        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (!library.open(QIODevice::ReadOnly))
+            return false;
+        const QString script = QString::fromUtf8(library.readAll())
+                               + QStringLiteral(";window.__answered = false;"
+                                                "new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                                "  channel.objects.orvintaNative.post(%1, %2, function () { window.__answered = true; });"
+                                                "});")
+                                     .arg(jsonLiteral(name), bodyLiteral);
+        return evaluate(view, script).ok && waitFor(view, QStringLiteral("window.__answered === true"), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_own = writePage(QStringLiteral("own.html"));
+        m_foreign = writePage(QStringLiteral("x.html"));
+    }
+
+    void onlyTheTrustedPageIsAnswered()
+    {
+        WebView view;
+        view.setMessageHandlerNames({QStringLiteral("fileUtilityAPI"), QStringLiteral("contentHandler")});
+        view.setTrustedPageUrl(m_own);
+        QSignalSpy messages(&view, &WebView::scriptMessageReceived);
+
+        view.load(m_foreign);
+        QVERIFY(waitForLoad(&view));
+        QVERIFY(!view.showsTrustedPage());
+        QCOMPARE(value(&view, QStringLiteral("typeof window.webkit")).toString(), QStringLiteral("undefined"));
+
+        const QString secret = QStringLiteral("req-secret-4711");
+        const QString body = QStringLiteral("{ action: 'createNewFile', requestId: '%1', fileName: 'x' }").arg(secret);
+        QString log;
+        {
+            StdoutCapture capture;
+            QVERIFY(forgePost(&view, QStringLiteral("fileUtilityAPI"), body));
+            QVERIFY(forgePost(&view, QStringLiteral("contentHandler"), jsonLiteral(secret)));
+            log = capture.text();
+        }
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(log.count(QStringLiteral("Dropped script messages")), 1);
+        QVERIFY(!log.contains(secret));
+        QVERIFY(!log.contains(QStringLiteral("x.html")));
+
+        // Its own page gets the handlers and is answered.
+        view.load(m_own);
+        QVERIFY(waitForLoad(&view));
+        QVERIFY(view.showsTrustedPage());
+        QVERIFY(evaluate(&view, QStringLiteral("window.webkit.messageHandlers.contentHandler.postMessage('drawn')")).ok);
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(1).value<QJsonValue>().toString(), QStringLiteral("drawn"));
+    }
+
+    void withoutATrustedPageEveryPageIsServed()
+    {
+        // Views that check their pages themselves (the assistant's) keep the plain bridge.
+        WebView view;
+        view.setMessageHandlerNames({QStringLiteral("contentHandler")});
+        QSignalSpy messages(&view, &WebView::scriptMessageReceived);
+        view.load(m_foreign);
+        QVERIFY(waitForLoad(&view));
+        QVERIFY(evaluate(&view, QStringLiteral("window.webkit.messageHandlers.contentHandler.postMessage('x')")).ok);
+        QTRY_COMPARE(messages.size(), 1);
+    }
+
+    void samePageIgnoresOnlyTheFragment_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("host-only address") << "app://index.html" << "app://index.html/" << true;
+        QTest::newRow("fragment") << "orvinta-page://index/index.html#top" << "orvinta-page://index/index.html" << true;
+        QTest::newRow("other page") << "orvinta-page://sidebar/sidebar.html" << "orvinta-page://index/index.html" << false;
+        QTest::newRow("other host, same file") << "orvinta-page://sidebar/index.html" << "orvinta-page://index/index.html" << false;
+        QTest::newRow("query") << "orvinta-page://index/index.html?x=1" << "orvinta-page://index/index.html" << false;
+        QTest::newRow("dot segments") << "orvinta-page://index/a/../index.html" << "orvinta-page://index/index.html" << true;
+        QTest::newRow("file of the same name") << "file:///index/index.html" << "orvinta-page://index/index.html" << false;
+        QTest::newRow("empty") << "" << "" << false;
+    }
+
+    void samePageIgnoresOnlyTheFragment()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(WebView::samePage(QUrl(a), QUrl(b)), same);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(WebViewTest)
+#include "tst_webview.moc"

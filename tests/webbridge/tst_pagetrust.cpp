@@ -1,0 +1,197 @@
+// The built pages in their real views are untrusted: they read no file of the machine, stay on
+// their own address whatever asks them to leave, and send links to the desktop browser. The
+// PDF and PNG exports still load what they need from the page's own bundle.
+
+#include "PageTestSupport.h"
+#include "platform/Preferences.h"
+#include "webbridge/LocalWebPage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace PageTest;
+
+class PageTrustTest : public QObject
+{
+    Q_OBJECT
+
+    AppPages m_pages;
+    QTemporaryDir m_dir;
+    QList<QUrl> m_openedOutside;
+
+    LocalHTMLWebView *view(const QString &which) const
+    {
+        return which == QLatin1String("editor") ? m_pages.editor : m_pages.diagram;
+    }
+    static LocalWebPage *guard(LocalHTMLWebView *view) { return qobject_cast<LocalWebPage *>(view->page()); }
+
+    // Both kinds of request a page could make for a file; each reports what it got.
+    static QString readScript(const QUrl &url)
+    {
+        return QStringLiteral("(function () { window.__read = null; var out = [];"
+                              " try { var x = new XMLHttpRequest(); x.open('GET', %1, false); x.send();"
+                              "   out.push('xhr:' + x.responseText); } catch (e) { out.push('xhr refused'); }"
+                              " fetch(%1).then(function (r) { return r.text(); })"
+                              "   .then(function (t) { out.push('fetch:' + t); }, function () { out.push('fetch refused'); })"
+                              "   .then(function () { window.__read = out; });"
+                              " return true; })()")
+            .arg(jsonLiteral(url.toString(QUrl::FullyEncoded)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // ORVINTA_RESOURCE_DIR points at the build folder, which holds WebContent.
+        m_pages.open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("typeof window.receiveContent === 'function'")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
+        for (LocalHTMLWebView *v : {m_pages.editor, m_pages.diagram})
+            guard(v)->setOpenOutside([this](const QUrl &url) { m_openedOutside << url; });
+    }
+
+    void cleanupTestCase()
+    {
+        m_pages.close();
+    }
+
+    void pagesReadNoFile_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("path");
+        // The preferences file exists once a value is stored.
+        Preferences::standard().setValue(QStringLiteral("com.orvinta.pageTrustProbe"), QStringLiteral("private"));
+        for (const QString which : {QStringLiteral("diagram"), QStringLiteral("editor")}) {
+            QTest::addRow("%s: /etc/passwd", qPrintable(which)) << which << QStringLiteral("/etc/passwd");
+            QTest::addRow("%s: preferences", qPrintable(which)) << which << Preferences::standard().filePath();
+        }
+    }
+
+    void pagesReadNoFile()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, path);
+        QVERIFY(QFileInfo(path).isReadable());
+        LocalHTMLWebView *v = view(which);
+        QCOMPARE(v->url().scheme(), QStringLiteral("orvinta-page"));
+        QVERIFY(evaluate(v, readScript(QUrl::fromLocalFile(path))).ok);
+        QVERIFY(waitFor(v, QStringLiteral("Array.isArray(window.__read)"), 10000));
+        QCOMPARE(value(v, QStringLiteral("window.__read")).toStringList(),
+                 QStringList({QStringLiteral("xhr refused"), QStringLiteral("fetch refused")}));
+    }
+
+    void navigationsAwayAreRefused_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("target");
+        QFile foreign(m_dir.filePath(QStringLiteral("x.html")));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write("<!doctype html><script>window.foreign = true</script>");
+        foreign.close();
+        const QString file = QUrl::fromLocalFile(foreign.fileName()).toString();
+        for (const QString which : {QStringLiteral("diagram"), QStringLiteral("editor")}) {
+            QTest::addRow("%s: script to a file page", qPrintable(which)) << which << "script" << file;
+            QTest::addRow("%s: app loads a file page", qPrintable(which)) << which << "native" << file;
+            QTest::addRow("%s: a data page", qPrintable(which)) << which << "native" << "data:text/html,<p>x</p>";
+            QTest::addRow("%s: a missing page of its own scheme", qPrintable(which)) << which << "native"
+                                                                             << "orvinta-page://index/missing.html";
+        }
+        QTest::newRow("diagram: the editor's page") << "diagram" << "native" << "orvinta-page://sidebar/sidebar.html";
+        QTest::newRow("editor: the diagram's page") << "editor" << "script" << "orvinta-page://index/index.html";
+    }
+
+    void navigationsAwayAreRefused()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        LocalHTMLWebView *v = view(which);
+        const QUrl own = v->url();
+        QSignalSpy refused(guard(v), &LocalWebPage::navigationRefused);
+        QSignalSpy messages(v, &WebView::scriptMessageReceived);
+        if (how == QLatin1String("script")) {
+            QVERIFY(evaluate(v, QStringLiteral("location.href = %1").arg(jsonLiteral(target))).ok);
+            // The engine itself stops a page of the page scheme from opening a file, before the
+            // view is asked; other addresses reach the view's refusal.
+            if (!target.startsWith(QLatin1String("file:")))
+                QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+            else
+                refused.wait(2000);
+        } else {
+            v->page()->load(QUrl(target));
+            QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        }
+        if (!refused.isEmpty())
+            QCOMPARE(refused.first().first().toUrl(), QUrl(target));
+        // The view still shows its own page, which still has its interface; nothing opened outside.
+        QCOMPARE(v->url(), own);
+        QVERIFY(v->showsTrustedPage());
+        QCOMPARE(value(v, QStringLiteral("typeof window.webkit.messageHandlers.fileUtilityAPI")).toString(), QStringLiteral("object"));
+        QVERIFY(!value(v, QStringLiteral("window.foreign === true")).toBool());
+        QVERIFY(m_openedOutside.isEmpty());
+        QCOMPARE(messages.size(), 0);
+    }
+
+    void linksOpenInTheDesktopBrowser_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("same window") << "_self";
+        QTest::newRow("new window") << "_blank";
+    }
+
+    void linksOpenInTheDesktopBrowser()
+    {
+        QFETCH(QString, target);
+        m_openedOutside.clear();
+        const QUrl own = m_pages.diagram->url();
+        const QUrl link(QStringLiteral("https://example.invalid/docs?a=1"));
+        // A link as a drawing may carry one, clicked with the mouse.
+        QVERIFY(evaluate(m_pages.diagram, QStringLiteral("(function () { var a = document.createElement('a');"
+                                                         " a.id = 'probe-link'; a.href = %1; a.target = %2; a.textContent = 'docs';"
+                                                         " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;"
+                                                         "display:block;z-index:99999;background:#fff';"
+                                                         " document.body.appendChild(a); })()")
+                                              .arg(jsonLiteral(link.toString()), jsonLiteral(target))).ok);
+        QVERIFY(waitFor(m_pages.diagram, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
+        QWidget *input = m_pages.diagram->focusProxy() ? m_pages.diagram->focusProxy() : m_pages.diagram;
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 10000);
+        QCOMPARE(m_pages.diagram->url(), own);
+        QVERIFY(evaluate(m_pages.diagram, QStringLiteral("document.getElementById('probe-link').remove()")).ok);
+        m_openedOutside.clear();
+    }
+
+    void editorWorkerRunsUnderThePagePolicy()
+    {
+        // Monaco's worker computes the diff of a proposed change; it starts from a Blob of the
+        // page's own script under the page's policy.
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral(
+            "(function () { const original = Array.from({ length: 200 }, (_, i) => 'A -> B : message ' + i).join('\\n');"
+            " window.setEditorContentForRegularFile(original.replace('message 100', 'changed 100'), original); })()")).ok);
+        QVERIFY(waitFor(m_pages.editor, QStringLiteral("(window.editorPage.diffEditor()?.getLineChanges()?.length || 0) === 1"), 20000));
+        const QVariantMap stats = value(m_pages.editor, QStringLiteral("window.editorPage.workerStats")).toMap();
+        QVERIFY(stats.value(QStringLiteral("created")).toInt() >= 1);
+        QCOMPARE(stats.value(QStringLiteral("failed")).toInt(), 0);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.rejectAllChanges()")).ok);
+    }
+
+    void exportsLoadTheirHelpersFromTheBundle()
+    {
+        m_pages.diagram->coordinator()->sendContentToIndexWebView(QStringLiteral("sequenceDiagram\n    Alice->>Bob: Hello"));
+        QVERIFY(waitFor(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')"), 10000));
+        for (const auto &[call, prefix] : {std::pair{QStringLiteral("exportPdf"), QStringLiteral("data:application/pdf")},
+                                              std::pair{QStringLiteral("exportPng"), QStringLiteral("data:image/png;base64,")}}) {
+            std::optional<ScriptResult> result;
+            m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.%1();").arg(call), {},
+                                                 [&](const ScriptResult &r) { result = r; });
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+            QVERIFY2(result->ok, qPrintable(call + QStringLiteral(": ") + result->error));
+            QVERIFY2(result->value.toString().startsWith(prefix), qPrintable(result->value.toString().left(60)));
+            QVERIFY(result->value.toString().size() > 1000);
+        }
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(PageTrustTest)
+#include "tst_pagetrust.moc"

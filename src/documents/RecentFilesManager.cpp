@@ -31,8 +31,7 @@ bool RecentFilesManager::hasNewerRecoveryCopy(const QString &path) const
         return false;
     const QFileInfo recovery(*copy);
     const QFileInfo file(path);
-    // A file gone from disk with a recovery copy has nothing but unsaved text.
-    return recovery.exists() && (!file.exists() || recovery.lastModified() > file.lastModified());
+    return recovery.exists() && file.exists() && recovery.lastModified() > file.lastModified();
 }
 
 void RecentFilesManager::loadRecentFiles()

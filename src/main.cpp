@@ -55,8 +55,8 @@ constexpr int kHandOverPatienceMs = 15000;
 void tellRunningInstanceDoesNotAnswer()
 {
     const QString message = QStringLiteral(
-        "Orvinta is already running but does not answer (it may be busy). Nothing was handed over; try again when "
-        "its window responds.");
+        "Orvinta is already running but does not answer (it may be busy). No second instance was started; the "
+        "running one takes what this launch handed over once it responds.");
     consoleLog(QStringLiteral("❌ ") + message);
     std::fprintf(stderr, "%s\n", qPrintable(message));
     // On a screen the user is told in a window as well; it closes itself after a while.

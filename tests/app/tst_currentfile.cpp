@@ -360,6 +360,31 @@ private slots:
         QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
     }
 
+    // At a start the stored current file is shown when the editor page asks for it. A file gone
+    // from disk meanwhile with its edits in a recovery copy stays current with them.
+    void aCurrentFileGoneAtStartKeepsItsEdits()
+    {
+        const QString path = file(QStringLiteral("gone-at-start.msd"), "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: kept over the restart\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        m_delegate->writeRecoveryCopyNow();
+        QVERIFY(QFile::remove(path));
+        // As after a restart: nothing of the file is stored yet.
+        m_delegate->clearContentStorage(path);
+        QTest::qWait(50);
+        m_notices.clear();
+        m_delegate->showCurrentFileInEditor();
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: kept over the restart\n")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY2(!m_notices.last().second && m_notices.last().first.contains(QStringLiteral("no longer on disk")),
+                 qPrintable(m_notices.last().first));
+        open(file(QStringLiteral("after-gone-at-start.msd"), "sequenceDiagram\n"));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+    }
+
     // A full disk is named as such; the file keeps its text, the edits stay unsaved and kept.
     void aFullDiskIsNamedAndTheEditsStay()
     {

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
@@ -47,6 +49,33 @@ void quitOnTermination(QObject *owner)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
+// How long a later launch waits for a busy running instance to take its files.
+constexpr int kHandOverPatienceMs = 15000;
+
+void tellRunningInstanceDoesNotAnswer()
+{
+    const QString message = QStringLiteral(
+        "Orvinta is already running but does not answer (it may be busy). No second instance was started; the "
+        "running one takes what this launch handed over once it responds.");
+    consoleLog(QStringLiteral("❌ ") + message);
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    // On a screen the user is told in a window as well; it closes itself after a while.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvinta"), message, QMessageBox::Ok);
+    QTimer::singleShot(60000, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+// The arguments before "--" (after it, every argument is a file name).
+QStringList optionArguments()
+{
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    return end < 0 ? arguments : arguments.mid(0, end);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,12 +94,25 @@ int main(int argc, char *argv[])
         SingleInstance::parseArguments(QApplication::arguments(), QDir::currentPath());
     SingleInstance instance;
     bool first = false;
-    for (int attempt = 0; attempt < 2 && !first; ++attempt) {
-        if (instance.handOverToRunningInstance(request)) {
+    bool unanswered = false;
+    for (int attempt = 0; attempt < 2 && !first && !unanswered; ++attempt) {
+        switch (instance.handOver(request, 3000, kHandOverPatienceMs)) {
+        case SingleInstance::HandOver::delivered:
             consoleLog(QStringLiteral("⚠️ Another instance detected during launch. This instance will terminate."));
             return 0;
+        case SingleInstance::HandOver::noAnswer:
+            unanswered = true;
+            break;
+        case SingleInstance::HandOver::noInstance:
+            first = instance.listen();
+            break;
         }
-        first = instance.listen();
+    }
+    // A running instance that does not answer is never joined by a second one on the same
+    // settings and recovery copies.
+    if (unanswered || (!first && instance.anotherInstanceListens())) {
+        tellRunningInstanceDoesNotAnswer();
+        return 1;
     }
     if (first)
         consoleLog(QStringLiteral("✅ No other instances found - this is the first instance"));
@@ -84,7 +126,7 @@ int main(int argc, char *argv[])
     // "--assistant" opens the assistant component beside the window at the configured address;
     // "--assistant=ADDRESS" points it elsewhere (a local test page, for instance).
     std::unique_ptr<AssistantWindow> assistant;
-    for (const QString &argument : QApplication::arguments()) {
+    for (const QString &argument : optionArguments()) {
         if (argument == QLatin1String("--assistant") || argument.startsWith(QLatin1String("--assistant="))) {
             const QString address = argument.contains(QLatin1Char('='))
                                         ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)

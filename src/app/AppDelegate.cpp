@@ -1,5 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "accounts/DeepLinkManager.h"
 #include "platform/ConsoleLog.h"
 #include "platform/DesktopRecentDocuments.h"
@@ -199,6 +202,17 @@ void AppDelegate::setupManagers()
 
 void AppDelegate::setSidebarWebView(WebView *view)
 {
+    if (m_sidebarWebView && m_sidebarWebView != view)
+        disconnect(m_sidebarWebView, nullptr, this, nullptr);
+    if (view && m_sidebarWebView != view) {
+        connect(view, &QWebEngineView::loadStarted, this, [this]() { m_pendingEditorLoadSent = false; });
+        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+            // The page is loaded: a text kept for it is sent, and its own request for the
+            // current file (on its way) is answered by that.
+            if (ok && view == m_sidebarWebView && m_pendingEditorLoad)
+                m_pendingEditorLoadSent = sendPendingEditorLoad();
+        });
+    }
     m_sidebarWebView = view;
     m_fileOperationsManager->sidebarWebView = view;
     emit webViewsChanged();
@@ -583,6 +597,11 @@ void AppDelegate::bringAppToFront()
             w->raise();
             w->activateWindow();
         }
+    }
+    // An open dialog stays in front of the window it belongs to.
+    if (QWindow *dialog = QGuiApplication::modalWindow()) {
+        dialog->raise();
+        dialog->requestActivate();
     }
 }
 

@@ -197,6 +197,10 @@ public:
     //    sidebar, and the window title follows. The result is true.
     // The file that is already current is not read again (true).
     bool openDocumentAtPath(const QString &path);
+    // The file has unsaved text: this run's edits, or a recovery copy.
+    bool hasUnsavedText(const QString &path) const;
+    // Nothing is at the path any more (moved or deleted) while unsaved text of it waits.
+    bool isGoneWithUnsavedText(const QString &path) const;
     // A file just written as a new document: nothing kept for an earlier file at that path
     // comes back over it, and it opens.
     void openNewlyCreatedFile(const QString &path);
@@ -215,6 +219,10 @@ public:
     // Begins the editor session of the document whose text is about to be shown; the returned
     // script, run in the editor page before the text is set, tags later edits with it.
     QString beginEditorSession(const std::optional<QString> &path);
+    // The editor page asks for the current file once it has loaded. An opening made while it
+    // was still loading kept its text for this moment: it is sent now (unless the end of the
+    // load sent it already). True when that answered the request.
+    bool answerEditorPageRequest();
     // The current file could not be read when the editor asked for it: told in the window, and
     // the untitled document is shown instead.
     void currentFileCouldNotBeShown(const QString &path, const QString &reason);
@@ -330,6 +338,20 @@ private:
 
     QTimer m_debounceTimer;
     QPointer<MSDDocument> m_currentDocument;
+
+    // The editor text an opening made before the editor page had loaded; sent once it has.
+    struct PendingEditorLoad
+    {
+        QString path;
+        QString script;
+    };
+    std::optional<PendingEditorLoad> m_pendingEditorLoad;
+    bool m_pendingEditorLoadSent = false;
+    bool sendPendingEditorLoad();
+    // Files handed over while a dialog was open; they open once it closes.
+    void openFilesWaitingForDialog();
+    QStringList m_filesWaitingForDialog;
+    QTimer m_dialogWatch;
 
     QHash<QString, QString> m_latestEditorText;
     std::optional<QString> m_untitledText;

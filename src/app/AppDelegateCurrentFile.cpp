@@ -59,11 +59,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     if (!read.ok) {
         // A file that no longer exists but left unsaved text behind opens with that text, so it
         // can be saved again; anything else that cannot be read is refused.
-        const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(absolute)
-                                                ? RecoveryFileManager::getRecoveryFileURL(absolute)
-                                                : std::nullopt;
-        fileIsGone = !QFileInfo(absolute).exists() && !QFileInfo(absolute).isSymLink() && copy
-                     && QFileInfo(*copy).isFile();
+        fileIsGone = !QFileInfo(absolute).exists() && !QFileInfo(absolute).isSymLink() && hasUnsavedText(absolute);
         if (!fileIsGone) {
             reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
             return false;
@@ -116,10 +112,17 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
                      + QLatin1Char(')');
             break;
         }
-        m_sidebarWebView->evaluateJavaScript(script, [absolute](const ScriptResult &result) {
-            if (!result.ok)
-                consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
-        });
+        m_pendingEditorLoadSent = false;
+        if (m_sidebarWebView->isPageLoaded()) {
+            m_pendingEditorLoad.reset();
+            m_sidebarWebView->evaluateJavaScript(script, [](const ScriptResult &result) {
+                if (!result.ok)
+                    consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+            });
+        } else {
+            // The page's functions do not exist before it has loaded: the text waits for it.
+            m_pendingEditorLoad = PendingEditorLoad{absolute, script};
+        }
     }
     showInDiagram(m_indexWebView, m_indexWebViewManager, shown.text);
 
@@ -149,8 +152,8 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
 
     if (fileIsGone)
         showNotice(quotedName(absolute)
-                   + QStringLiteral(" no longer exists; its unsaved text was restored from its recovery copy. Save it to "
-                                    "keep it."));
+                   + QStringLiteral(" is no longer on disk (moved or deleted); its unsaved text is shown. Save asks "
+                                    "where to keep it."));
     else if (read.decodedAsLatin1)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
@@ -161,6 +164,41 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     else if (shown.kind == ShownKind::unsaved)
         showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
     return true;
+}
+
+bool AppDelegate::sendPendingEditorLoad()
+{
+    const std::optional<PendingEditorLoad> pending = std::exchange(m_pendingEditorLoad, std::nullopt);
+    if (!pending || !m_sidebarWebView || m_currentFilePath != pending->path)
+        return false;
+    m_sidebarWebView->evaluateJavaScript(pending->script, [](const ScriptResult &result) {
+        if (!result.ok)
+            consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+    });
+    return true;
+}
+
+bool AppDelegate::answerEditorPageRequest()
+{
+    if (sendPendingEditorLoad())
+        return true;
+    return std::exchange(m_pendingEditorLoadSent, false);
+}
+
+bool AppDelegate::hasUnsavedText(const QString &path) const
+{
+    if (FileModificationTracker::sharedModifiedFiles().contains(path) && latestEditorText(path))
+        return true;
+    const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(path)
+                                            ? RecoveryFileManager::getRecoveryFileURL(path)
+                                            : std::nullopt;
+    return copy && QFileInfo(*copy).isFile();
+}
+
+bool AppDelegate::isGoneWithUnsavedText(const QString &path) const
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink() && hasUnsavedText(path);
 }
 
 void AppDelegate::writeRecoveryCopyNow()
@@ -254,6 +292,12 @@ bool AppDelegate::keepEditOfEarlierSession(const std::optional<int> &session, co
 
 void AppDelegate::currentFileCouldNotBeShown(const QString &path, const QString &reason)
 {
+    if (m_currentFilePath == path && isGoneWithUnsavedText(path)) {
+        // Moved or deleted while its edits wait: it opens with them, and Save asks where.
+        setCurrentFilePath(std::nullopt);
+        if (openDocumentAtPath(path))
+            return;
+    }
     reportFailure(DocumentFileReader::describeFailure(path, reason));
     if (m_currentFilePath != path)
         return;

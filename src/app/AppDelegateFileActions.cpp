@@ -82,6 +82,11 @@ void AppDelegate::saveCurrentFile()
         saveCurrentFileAs();
         return;
     }
+    if (!QFileInfo(*m_currentFilePath).exists() && !QFileInfo(*m_currentFilePath).isSymLink()) {
+        // The file was moved or deleted: where its text goes now is the user's choice.
+        saveCurrentFileAs();
+        return;
+    }
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->saveCurrentFile(m_currentFilePath, m_currentDocument, [self](bool ok) {
         if (self)

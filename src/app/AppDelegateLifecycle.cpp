@@ -15,6 +15,7 @@
 #include "webbridge/ZoomManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QWidget>
@@ -100,8 +101,30 @@ void AppDelegate::clearRecentFilesAction()
 void AppDelegate::readFileFromURL(const QUrl &url)
 {
     const QString path = url.toLocalFile();
+    if (QGuiApplication::modalWindow()) {
+        // A dialog of the application is open: the document does not change under it. The
+        // file opens once the dialog is closed.
+        consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
+        m_filesWaitingForDialog.append(path);
+        if (!m_dialogWatch.isActive()) {
+            m_dialogWatch.setInterval(200);
+            m_dialogWatch.callOnTimeout(this, &AppDelegate::openFilesWaitingForDialog, Qt::UniqueConnection);
+            m_dialogWatch.start();
+        }
+        return;
+    }
     consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
     openDocumentAtPath(path);
+}
+
+void AppDelegate::openFilesWaitingForDialog()
+{
+    if (QGuiApplication::modalWindow())
+        return;
+    m_dialogWatch.stop();
+    const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
+    for (const QString &path : waiting)
+        readFileFromURL(QUrl::fromLocalFile(path));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "settings/SettingsView.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -62,6 +64,11 @@ void OrvintaApp::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+    // An open dialog stays in front of the window it belongs to.
+    if (QWindow *dialog = QGuiApplication::modalWindow()) {
+        dialog->raise();
+        dialog->requestActivate();
+    }
 }
 
 SettingsView *OrvintaApp::settingsWindow()

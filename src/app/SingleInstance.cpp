@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QLocalSocket>
@@ -89,8 +90,19 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
 {
     Request request;
     const QDir base(workingDirectory);
+    bool onlyFiles = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        if (onlyFiles) {
+            // After "--" every argument names a file, whatever it starts with.
+            if (!argument.isEmpty())
+                request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            onlyFiles = true;
+            continue;
+        }
         if (argument == QLatin1String("--new-document"))
             request.newDocument = true;
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
@@ -138,22 +150,52 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
 
 bool SingleInstance::handOverToRunningInstance(const Request &request, int timeoutMs)
 {
+    return handOver(request, timeoutMs, timeoutMs) == HandOver::delivered;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const Request &request, int connectTimeoutMs, int answerTimeoutMs)
+{
     // Paths and links (which may carry sign-in codes) go only to a socket of this user.
     if (!isSafeLocation())
-        return false;
+        return HandOver::noInstance;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return HandOver::noInstance;
+    // Connected: an instance listens. From here on, silence means it is busy, never that it
+    // is gone; the request is sent once and its receipt awaited on this one connection.
+    QDeadlineTimer deadline(qMax(answerTimeoutMs, connectTimeoutMs));
     socket.write(encode(request));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired())
+        if (!socket.waitForBytesWritten(int(qMin<qint64>(deadline.remainingTime(), connectTimeoutMs)))
+            && socket.state() != QLocalSocket::ConnectedState)
+            break;
     // The receipt tells that the running instance read the whole request.
     QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(timeoutMs))
-        reply += socket.readAll();
+    bool toldWaiting = false;
+    QDeadlineTimer patience(connectTimeoutMs);
+    while (!reply.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 250))))
+            reply += socket.readAll();
+        else if (patience.hasExpired() && !toldWaiting) {
+            toldWaiting = true;
+            consoleLog(QStringLiteral("⏳ The running instance is busy; waiting for it to answer"));
+        }
+    }
+    reply += socket.readAll();
     socket.disconnectFromServer();
-    return reply == kReceipt;
+    return reply == kReceipt ? HandOver::delivered : HandOver::noAnswer;
+}
+
+bool SingleInstance::anotherInstanceListens(int timeoutMs) const
+{
+    if (!isSafeLocation())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    const bool listening = probe.waitForConnected(timeoutMs);
+    probe.abort();
+    return listening;
 }
 
 bool SingleInstance::listen()

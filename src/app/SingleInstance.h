@@ -40,8 +40,17 @@ public:
     // Files and links among the command-line arguments (the program name and options left out).
     static Request parseArguments(const QStringList &arguments, const QString &workingDirectory);
 
+    enum class HandOver {
+        noInstance, // nobody listens (or the socket may not be used)
+        delivered,  // the running instance took the request
+        noAnswer,   // an instance listens but gave no receipt in time (it is busy or stuck)
+    };
+    // Sends the request to a running instance and waits up to `answerTimeoutMs` for its receipt.
+    HandOver handOver(const Request &request, int connectTimeoutMs, int answerTimeoutMs);
     // Sends the request to a running instance and waits for its receipt. True when one took it.
     bool handOverToRunningInstance(const Request &request, int timeoutMs = 3000);
+    // An instance listens at the socket (whether or not it answers).
+    bool anotherInstanceListens(int timeoutMs = 500) const;
     // Starts listening as the running instance; replaces a socket left behind by a dead one.
     // False when another instance listens already (hand over to it instead).
     bool listen();

@@ -56,10 +56,12 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
         QString error;
         if (!writeFileAtomically(*path, text.toUtf8(), &error)) {
             consoleLog(QStringLiteral("❌ Failed to save new file: ") + error);
+            SavePanelHelper::noteFailedSaveIn(*path);
             if (self->onSaveFailed)
                 self->onSaveFailed(*path, error);
             return;
         }
+        SavePanelHelper::rememberFolderOf(*path);
         if (self->filePathResolver)
             self->filePathResolver->saveBookmark(*path, *path);
         if (completion)
@@ -150,12 +152,14 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
         path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });
     if (!written) {
         consoleLog(QStringLiteral("❌ Error saving file: ") + error);
+        SavePanelHelper::noteFailedSaveIn(path);
         if (onSaveFailed)
             onSaveFailed(path, error);
         if (completion)
             completion(false);
         return;
     }
+    SavePanelHelper::rememberFolderOf(path);
     if (!filePathResolver->resolveBookmark(path))
         filePathResolver->saveBookmark(path, path);
     RecoveryFileManager::deleteRecoveryFile(path);
@@ -325,10 +329,12 @@ bool FileOperationsManager::writeExportedContent(const QString &path, bool isBas
     }
     if (!ok) {
         consoleLog(QStringLiteral("❌ Error exporting file: ") + reason);
+        SavePanelHelper::noteFailedSaveIn(path);
         if (error)
             *error = reason;
         return false;
     }
+    SavePanelHelper::rememberFolderOf(path);
     consoleLog(QStringLiteral("✅ Successfully exported file to: ") + path);
     return true;
 }

@@ -91,7 +91,6 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, answered](const QString &path) {
         *answered = true;
-        SavePanelHelper::rememberFolderOf(path);
         completion(path);
     });
     QObject::connect(window, &QDialog::finished, window, [completion, answered](int) {

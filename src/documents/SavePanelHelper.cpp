@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
 #include <QMimeDatabase>
 #include <QThread>
 #include <QWidget>
@@ -17,6 +20,27 @@ SavePanelHelper::Presenter &presenter()
 {
     static SavePanelHelper::Presenter current;
     return current;
+}
+
+// Folders where a save failed in this run.
+QSet<QString> &failedFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+QString folderKey(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+// A folder a dialog may open in: it exists, no save failed there, and listing it reads no
+// file that may block.
+bool isUsableStartFolder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && !failedFolders().contains(folderKey(folder))
+           && !SavePanelHelper::isPseudoFileSystemFolder(folder);
 }
 
 } // namespace
@@ -99,10 +123,8 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
         dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList chosen = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !chosen.isEmpty()) {
-            rememberFolderOf(chosen.first());
+        if (result == QDialog::Accepted && !chosen.isEmpty())
             done(chosen.first());
-        }
         else
             done(std::nullopt);
     });
@@ -113,18 +135,43 @@ QString SavePanelHelper::startFolder(const std::optional<QString> &currentFilePa
 {
     if (currentFilePath) {
         const QString folder = QFileInfo(*currentFilePath).absolutePath();
-        if (QFileInfo(folder).isDir())
+        if (isUsableStartFolder(folder))
             return folder;
     }
     const QString last = Preferences::standard().stringValue(lastFolderKey);
-    if (!last.isEmpty() && QFileInfo(last).isDir())
+    if (isUsableStartFolder(last))
         return last;
     return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
-void SavePanelHelper::rememberFolderOf(const QString &chosenPath)
+void SavePanelHelper::rememberFolderOf(const QString &savedPath)
 {
-    Preferences::standard().setValue(lastFolderKey, QFileInfo(chosenPath).absolutePath());
+    const QString folder = QFileInfo(savedPath).absolutePath();
+    failedFolders().remove(folderKey(folder));
+    if (!isPseudoFileSystemFolder(folder))
+        Preferences::standard().setValue(lastFolderKey, folder);
+}
+
+void SavePanelHelper::noteFailedSaveIn(const QString &path)
+{
+    failedFolders().insert(folderKey(QFileInfo(path).absolutePath()));
+}
+
+bool SavePanelHelper::isPseudoFileSystemFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const QString &place : {folderKey(folder), QDir::cleanPath(QFileInfo(folder).absoluteFilePath())})
+        for (const char *root : {"/proc", "/sys", "/dev"})
+            if (place == QLatin1String(root) || place.startsWith(QLatin1String(root) + QLatin1Char('/')))
+                return true;
+    // Mounted elsewhere: told by the kind of file system.
+    static const QSet<QByteArray> pseudo{"proc",     "sysfs",   "devtmpfs", "devpts",      "debugfs",
+                                         "tracefs",  "cgroup",  "cgroup2",  "securityfs",  "pstore",
+                                         "bpf",      "configfs", "fusectl", "binfmt_misc", "efivarfs",
+                                         "mqueue",   "nsfs",    "rpc_pipefs"};
+    const QStorageInfo storage(folder);
+    return storage.isValid() && pseudo.contains(storage.fileSystemType());
 }
 
 SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString &format, const QString &defaultFileName)

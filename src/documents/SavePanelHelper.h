@@ -42,10 +42,17 @@ public:
     static QStringList nameFilters(const SavePanelConfig &config);
 
     // The folder a file dialog opens in: the current file's folder, else the last folder a
-    // dialog was used in (when it still exists), else the home folder.
+    // file was saved in (when it still exists), else the home folder. A folder where a save
+    // failed in this run, or one of a pseudo file system (/proc, /sys, /dev), is never chosen:
+    // listing it may read files that block.
     static QString startFolder(const std::optional<QString> &currentFilePath);
-    // Remembers the folder of a path chosen in a file dialog.
-    static void rememberFolderOf(const QString &chosenPath);
+    // Remembers the folder of a file that was just saved; the folder counts as usable again.
+    static void rememberFolderOf(const QString &savedPath);
+    // A save into the folder of this path failed: no dialog starts there until a save in it
+    // succeeds.
+    static void noteFailedSaveIn(const QString &path);
+    // A folder of a pseudo file system, whose files are no documents and may block a reader.
+    static bool isPseudoFileSystemFolder(const QString &folder);
     static inline const QString lastFolderKey = QStringLiteral("com.orvinta.lastPanelFolder");
 
 private:

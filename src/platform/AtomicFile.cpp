@@ -1,15 +1,216 @@
 #include "platform/AtomicFile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The reason of a failed write in words. A full disk is named as such: the system's own text
+// for a short write is only "Unknown error".
+QString describeFailure(int code, const QString &reason)
+{
+    if (code == ENOSPC)
+        return QStringLiteral("the disk is full");
+#ifdef EDQUOT
+    if (code == EDQUOT)
+        return QStringLiteral("the disk quota is exceeded");
+#endif
+    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
+        return reason;
+    if (code != 0)
+        return QString::fromLocal8Bit(std::strerror(code));
+    return QStringLiteral("the file could not be written completely");
+}
+
+// Writes every byte, going on after short writes: the write after a short one tells why.
+bool writeAll(QFileDevice &file, const QByteArray &bytes, int *code)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        errno = 0;
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *code = errno != 0 ? errno : (file.error() == QFileDevice::ResourceError ? ENOSPC : 0);
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, const QByteArray &bytes, int *code)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *code = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool readAll(int fd, qint64 size, QByteArray *bytes, int *code)
+{
+    bytes->resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t read = ::pread(fd, bytes->data() + done, size_t(size - done), off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            *code = errno;
+            return false;
+        }
+        if (read == 0)
+            break;
+        done += read;
+    }
+    bytes->resize(done);
+    return true;
+}
+
+// Errors of fsync that only say the file cannot be synced (a pipe, a special file system).
+bool isSyncUnsupported(int code)
+{
+    return code == EINVAL || code == EROFS || code == ENOTSUP;
+}
+
+// Rewrites a file through its own descriptor, keeping its old text safe until the new one is
+// complete: space is reserved first (a full disk fails before anything changed), the old text
+// waits in a copy outside the folder, and it is written back when the new text cannot be.
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](int code, const QString &detail = {}) {
+        if (error)
+            *error = describeFailure(code, QString()) + detail;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return fail(errno);
+    if (!S_ISREG(info.st_mode)) {
+        if (error)
+            *error = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    int code = 0;
+    QByteArray old;
+    if (!readAll(fd, info.st_size, &old, &code))
+        return fail(code);
+
+    const qint64 needed = qMax<qint64>(old.size(), bytes.size());
+    if (const int reserved = ::posix_fallocate(fd, 0, off_t(needed)); reserved != 0) {
+        const bool noSpace = reserved == ENOSPC
+#ifdef EDQUOT
+                             || reserved == EDQUOT
+#endif
+            ;
+        if (noSpace) {
+            // Whatever the attempt added is given back; the text is untouched.
+            [[maybe_unused]] const int trimmed = ::ftruncate(fd, off_t(old.size()));
+            return fail(reserved);
+        }
+        // Reserving is not supported here: the write below tells when space runs out.
+    }
+
+    // The old text waits outside the folder until the new text is complete.
+    const QString folder = unfinishedWritesFolder();
+    const QString keptCopy = folder + QLatin1Char('/')
+                             + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1)
+                                                       .toHex()
+                                                       .left(16))
+                             + QLatin1Char('-') + QFileInfo(path).fileName();
+    bool kept = false;
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        QSaveFile copy(keptCopy);
+        int ignored = 0;
+        kept = copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(copy, old, &ignored)
+               && copy.commit();
+    }
+
+    const auto complete = [fd](const QByteArray &text, int *why) {
+        if (!writeAllAt(fd, text, why))
+            return false;
+        if (::ftruncate(fd, off_t(text.size())) != 0) {
+            *why = errno;
+            return false;
+        }
+        if (::fsync(fd) != 0 && !isSyncUnsupported(errno)) {
+            *why = errno;
+            return false;
+        }
+        return true;
+    };
+    if (complete(bytes, &code)) {
+        if (kept)
+            QFile::remove(keptCopy);
+        return true;
+    }
+    int restoreCode = 0;
+    if (complete(old, &restoreCode)) {
+        if (kept)
+            QFile::remove(keptCopy);
+        return fail(code, QStringLiteral("; the file keeps its previous text"));
+    }
+    return fail(code, kept ? QStringLiteral("; its previous text is kept in ") + keptCopy : QString());
+}
+
+} // namespace
+
+QString unfinishedWritesFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/unfinished-writes");
+}
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    // Unbuffered: every write reaches the file system at once, so a full disk fails the write
+    // itself and can never pass unnoticed into a commit.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int code = errno;
+        // No temporary file may be made beside an existing file: it is rewritten in place.
+        if ((code == EACCES || code == EPERM) && QFileInfo(path).isFile())
+            return writeInPlace(path, bytes, error);
+        if (error)
+            *error = describeFailure(code, file.errorString());
+        return false;
+    }
+    int code = 0;
+    bool written = writeAll(file, bytes, &code);
+    if (written && ::fsync(file.handle()) != 0 && !isSyncUnsupported(errno)) {
+        code = errno;
+        written = false;
+    }
     if (written && file.commit())
         return true;
     if (error)
-        *error = file.errorString();
+        *error = describeFailure(code, file.errorString());
     file.cancelWriting();
     return false;
 }

@@ -3,6 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes the whole file or nothing: the bytes go to a temporary file that replaces the target
-// only once everything was written. On failure `error` (when given) holds the reason.
+// Writes the whole file or nothing: the bytes go to a temporary file beside the target that
+// replaces it only once everything was written and synced. On failure `error` (when given)
+// holds the reason in words for a message ("the disk is full", "Permission denied", ...).
+//
+// A writable file in a folder where no temporary file may be made is written in place: the
+// space for the new text is reserved first, the old text is kept in a copy under the user's
+// cache folder while the file is rewritten, and it is put back when the writing fails.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The folder where the old text of a file being rewritten in place is kept until the new text
+// is complete (a copy left there after a crash holds the file's previous text).
+QString unfinishedWritesFolder();

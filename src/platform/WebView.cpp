@@ -97,6 +97,8 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     m_channelObject = new WebViewChannelObject(this);
     m_channel->registerObject(QStringLiteral("orvintaNative"), m_channelObject);
     page()->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    connect(this, &QWebEngineView::loadStarted, this, [this]() { m_pageLoaded = false; });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) { m_pageLoaded = ok; });
 }
 
 WebView::~WebView()

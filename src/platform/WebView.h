@@ -80,6 +80,9 @@ public:
     void beginScriptBatch();
     void endScriptBatch(const QString &finalScript, std::function<void()> done = {});
 
+    // The page finished loading (and no new load began since): its scripts have run.
+    bool isPageLoaded() const { return m_pageLoaded; }
+
     // Wraps a script for evaluation with try/catch (exposed for tests).
     static QString wrapForEvaluation(const QString &script);
 
@@ -106,5 +109,6 @@ private:
     int m_nextCallId = 0;
     QHash<int, ScriptCompletion> m_pendingCalls;
     int m_batchDepth = 0;
+    bool m_pageLoaded = false;
     QStringList m_batch;
 };

@@ -83,6 +83,15 @@ void FileListView::openFile(const QString &path)
         });
         return;
     }
+    if (!QFileInfo::exists(path) && d->isGoneWithUnsavedText(path)) {
+        // Moved or deleted with unsaved edits: it opens with them, so they can be saved elsewhere.
+        openFileDirectly(path);
+        QTimer::singleShot(0, this, [self, path]() {
+            if (self)
+                self->finishOpening(path);
+        });
+        return;
+    }
     if (!QFileInfo::exists(path)) {
         QTimer::singleShot(0, this, [self, path]() {
             if (self)

@@ -433,8 +433,12 @@ void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const Q
         handleContentChangeMessage(body);
     } else if (name == QLatin1String("getOriginalContentHandler"))
         handleGetOriginalContentMessage();
-    else if (name == QLatin1String("getCurrentFileHandler"))
-        handleGetCurrentFileMessage();
+    else if (name == QLatin1String("getCurrentFileHandler")) {
+        // An opening made while the page loaded may have left the text for this moment.
+        AppDelegate *delegate = AppDelegate::shared();
+        if (!delegate || !delegate->answerEditorPageRequest())
+            handleGetCurrentFileMessage();
+    }
     else if (name == QLatin1String("zoomLevelHandler"))
         handleZoomLevel(body);
     else if (name == QLatin1String("titleHandler"))

@@ -2,13 +2,21 @@
 // a file becomes current only once its text is shown, unsaved text is never lost on a switch,
 // failures are shown in the window, and the title names the file.
 #include "PageTestSupport.h"
+#include "TinyDisk.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "webbridge/LocalHTMLWebView.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -33,6 +41,35 @@ QByteArray readBytes(const QString &path)
 }
 
 enum class Road { handOver, openRecently, direct };
+
+// Everything written to standard output while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_file.open();
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    ~StdoutCapture() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, 1);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -280,7 +317,9 @@ private slots:
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
         type(QStringLiteral("  A->>B: unsaved\n"));
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
-        QVERIFY(folder.remove());
+        // Something else now stands at the file's name: the save fails.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
         m_notices.clear();
         m_delegate->saveCurrentFile();
         QTRY_VERIFY(!m_notices.isEmpty());
@@ -290,7 +329,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(path))),
                  QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n"));
 
-        // Left and chosen again: the file is gone, its unsaved text comes back to be saved elsewhere.
+        // Left, gone from disk, and chosen again: its unsaved text comes back, and Save asks
+        // where to put it.
+        QVERIFY(QDir().rmdir(path));
         open(file(QStringLiteral("meanwhile.msd"), "sequenceDiagram\n"));
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
         m_notices.clear();
@@ -299,8 +340,151 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
         QVERIFY(m_delegate->isCurrentDocumentModified());
         QTRY_VERIFY(!m_notices.isEmpty());
-        QVERIFY2(!m_notices.last().second && m_notices.last().first.contains(QStringLiteral("no longer exists")),
+        QVERIFY2(!m_notices.last().second && m_notices.last().first.contains(QStringLiteral("no longer on disk")),
                  qPrintable(m_notices.last().first));
+
+        QList<SavePanelHelper::SavePanelConfig> asked;
+        const QString chosen = m_dir.filePath(QStringLiteral("kept-elsewhere.msd"));
+        SavePanelHelper::setPresenter([&asked, chosen](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                                        SavePanelHelper::Completion done) {
+            asked << config;
+            QTimer::singleShot(0, [done, chosen]() { done(chosen); });
+        });
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(chosen));
+        SavePanelHelper::setPresenter({});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().defaultFileName, QStringLiteral("doomed.msd"));
+        QCOMPARE(readBytes(chosen), QByteArray("sequenceDiagram\n  A->>B: unsaved\n"));
+        QVERIFY(!QFileInfo::exists(path)); // nothing was written at the old place
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+    }
+
+    // At a start the stored current file is shown when the editor page asks for it. A file gone
+    // from disk meanwhile with its edits in a recovery copy stays current with them.
+    void aCurrentFileGoneAtStartKeepsItsEdits()
+    {
+        const QString path = file(QStringLiteral("gone-at-start.msd"), "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: kept over the restart\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        m_delegate->writeRecoveryCopyNow();
+        QVERIFY(QFile::remove(path));
+        // As after a restart: nothing of the file is stored yet.
+        m_delegate->clearContentStorage(path);
+        QTest::qWait(50);
+        m_notices.clear();
+        m_delegate->showCurrentFileInEditor();
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: kept over the restart\n")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY2(!m_notices.last().second && m_notices.last().first.contains(QStringLiteral("no longer on disk")),
+                 qPrintable(m_notices.last().first));
+        open(file(QStringLiteral("after-gone-at-start.msd"), "sequenceDiagram\n"));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+    }
+
+    // A full disk is named as such; the file keeps its text, the edits stay unsaved and kept.
+    void aFullDiskIsNamedAndTheEditsStay()
+    {
+        TinyDisk disk;
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString path = disk.path() + QStringLiteral("/full.msd");
+        writeBytes(path, "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: does not fit\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        disk.fill();
+        m_notices.clear();
+        m_delegate->saveCurrentFile();
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY(m_notices.last().second);
+        QVERIFY2(m_notices.last().first.contains(QStringLiteral("full.msd"))
+                     && m_notices.last().first.contains(QStringLiteral("the disk is full"))
+                     && !m_notices.last().first.contains(QStringLiteral("Unknown error")),
+                 qPrintable(m_notices.last().first));
+        QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n"));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QTRY_VERIFY(m_window->isWindowModified());
+        QCOMPARE(editorText(), QStringLiteral("sequenceDiagram\n  A->>B: does not fit\n"));
+        QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(path))),
+                 QStringLiteral("sequenceDiagram\n  A->>B: does not fit\n"));
+        open(file(QStringLiteral("after-full-disk.msd"), "sequenceDiagram\n"));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+    }
+
+    // A file handed over while a dialog of the application is open waits until it closes: the
+    // document never changes under the dialog.
+    void aFileHandedOverWaitsForAnOpenDialog()
+    {
+        const QString a = file(QStringLiteral("under-dialog.msd"), "sequenceDiagram\n  A->>B: under the dialog\n");
+        const QString b = file(QStringLiteral("handed-meanwhile.msd"), "sequenceDiagram\n  B->>A: handed over\n");
+        open(a);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: under the dialog\n")));
+        QDialog dialog(m_window);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.open();
+        QTRY_VERIFY(QGuiApplication::modalWindow());
+
+        m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+        QTest::qWait(600);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QCOMPARE(editorText(), QStringLiteral("sequenceDiagram\n  A->>B: under the dialog\n"));
+        QVERIFY(dialog.isVisible());
+
+        dialog.reject();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  B->>A: handed over\n")));
+    }
+
+    // An opening made while the editor page is still loading shows its text once the page is
+    // ready, without a failed call into the page.
+    void anOpeningBeforeTheEditorLoadedShowsItsText_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("text on disk") << false;
+        QTest::newRow("unsaved text of a file gone from disk") << true;
+    }
+    void anOpeningBeforeTheEditorLoadedShowsItsText()
+    {
+        QFETCH(bool, unsaved);
+        const QByteArray disk = "sequenceDiagram\n  A->>B: before the page\n";
+        const QString path = file(QStringLiteral("early-%1.msd").arg(int(unsaved)), disk);
+        QString expected = QString::fromUtf8(disk);
+        if (unsaved) {
+            open(path);
+            QVERIFY(shows(expected));
+            type(QStringLiteral("  B->>A: kept\n"));
+            expected += QStringLiteral("  B->>A: kept\n");
+            QTRY_COMPARE(m_delegate->latestEditorText(path), std::optional<QString>(expected));
+            open(file(QStringLiteral("between-%1.msd").arg(int(unsaved)), "sequenceDiagram\n"));
+            QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+            QVERIFY(QFile::remove(path));
+        }
+        WebView *windowEditor = editor();
+        QPointer<WebView> editorSlot, indexSlot, sidebarSlot;
+        StdoutCapture capture;
+        auto *fresh = new LocalHTMLWebView(QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
+                                           WebViewBinding::to(&indexSlot), WebViewBinding::to(&sidebarSlot));
+        QCOMPARE(editor(), fresh);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        fresh->resize(600, 400);
+        fresh->show();
+        const bool shown = PageTest::editorShows(fresh, expected, 40000);
+        QTest::qWait(300);
+        const QByteArray log = capture.finish();
+        m_delegate->setSidebarWebView(windowEditor);
+        delete fresh;
+        QVERIFY(shown);
+        QVERIFY2(!log.contains("Error loading file in editor"), log.constData());
+        QVERIFY(!log.contains("is not a function"));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QCOMPARE(m_delegate->isCurrentDocumentModified(), unsaved);
+        open(file(QStringLiteral("after-early-%1.msd").arg(int(unsaved)), "sequenceDiagram\n"));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
     }
 
     void aNewlyLoadedFileNeverShowsThePreviousDrawing()

@@ -42,6 +42,12 @@ private slots:
         QTest::newRow("options are not files")
             << QStringList{QStringLiteral("--new-document"), QStringLiteral("-x"), QStringLiteral("f.msd")}
             << QStringList{QStringLiteral("/work/dir/f.msd")} << QStringList{};
+        QTest::newRow("after -- every argument is a file")
+            << QStringList{QStringLiteral("--"), QStringLiteral("-dash.msd"), QStringLiteral("--new-document"),
+                           QStringLiteral("orvinta://auth?x=1")}
+            << QStringList{QStringLiteral("/work/dir/-dash.msd"), QStringLiteral("/work/dir/--new-document"),
+                           QStringLiteral("/work/dir/orvinta:/auth?x=1")}
+            << QStringList{};
         QTest::newRow("a name with a colon is a file")
             << QStringList{QStringLiteral("c:notes.msd")} << QStringList{QStringLiteral("/work/dir/c:notes.msd")}
             << QStringList{};
@@ -126,6 +132,54 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime);
         QVERIFY(!fallback.isEmpty());
         QVERIFY(SingleInstance::isPrivateFolder(QFileInfo(fallback).absolutePath()));
+    }
+
+    // An instance that listens but does not answer (it is busy) is told apart from none.
+    void aListeningInstanceThatDoesNotAnswerIsNotAbsent()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("busy.socket"));
+        QLocalServer busy; // accepts connections, never reads them: nobody serves its events
+        busy.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(busy.listen(name));
+        SingleInstance second(name);
+        QCOMPARE(second.handOver({{QStringLiteral("/x/y.msd")}, {}}, 300, 600), SingleInstance::HandOver::noAnswer);
+        QVERIFY(second.anotherInstanceListens());
+        QVERIFY(!second.listen()); // never displaced either
+        busy.close();
+        QCOMPARE(second.handOver({}, 300, 300), SingleInstance::HandOver::noInstance);
+        QVERIFY(!second.anotherInstanceListens());
+    }
+
+    // A launch whose hand-over gets no answer does not start a second full instance on the same
+    // settings and recovery copies: it waits, says so, and ends with a failure.
+    void aLaunchBesideABusyInstanceEndsWithAFailure()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        const QString name = SingleInstance::defaultServerName();
+        QVERIFY(!name.isEmpty());
+        QLocalServer busy;
+        busy.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(name);
+        QVERIFY(busy.listen(name));
+        QTemporaryDir docs;
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setWorkingDirectory(docs.path());
+        second.start(appPath(), {QStringLiteral("--"), QStringLiteral("-dash.msd")});
+        QVERIFY(second.waitForStarted());
+        // The test's own server must not answer: nothing here reads it while the launch waits.
+        const bool ended = second.waitForFinished(90000);
+        const QByteArray output = second.readAll();
+        if (!ended)
+            second.kill();
+        QVERIFY2(ended, output.constData());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(output.contains("already running but does not answer"), output.constData());
+        QVERIFY(!output.contains("this is the first instance"));
+        QVERIFY(!output.contains("applicationDidFinishLaunching"));
+        busy.close();
     }
 
     // Two real launches of the application.

@@ -7,6 +7,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
 #include "documents/SavePanelHelper.h"
+#include "platform/Preferences.h"
 
 #include <QFile>
 #include <QImage>
@@ -193,6 +194,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(chosen));
         QCOMPARE(m_pages.delegate->currentFilePath(), std::optional<QString>(b));
         QCOMPARE(read(b), QStringLiteral("sequenceDiagram\n    A->>B: b"));
+        disconnect(m_pages.delegate, &AppDelegate::noticeRequested, this, nullptr);
+    }
+
+    // A save into a pseudo file system fails, naming the file; the next dialog does not start
+    // there (listing it may block for good), and the folder of the next successful save is
+    // remembered.
+    void theNextDialogNeverStartsWhereASaveFailed()
+    {
+        QStringList failures;
+        connect(m_pages.delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+            if (error)
+                failures << message;
+        });
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
+        setEditorText(QStringLiteral("sequenceDiagram\n    A->>B: nowhere"));
+        m_saveAnswer = QStringLiteral("/proc/orvinta-nowhere.msd");
+        m_pages.delegate->saveCurrentFileAs();
+        QTRY_VERIFY(!failures.isEmpty());
+        QVERIFY2(failures.last().contains(QStringLiteral("orvinta-nowhere.msd")), qPrintable(failures.last()));
+        QVERIFY(!m_pages.delegate->currentFilePath());
+
+        m_saveAnswer = path(QStringLiteral("somewhere.msd"));
+        m_pages.delegate->saveCurrentFileAs();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
+        QVERIFY2(!m_saveAsked.last().directory.startsWith(QStringLiteral("/proc")), qPrintable(m_saveAsked.last().directory));
+        QCOMPARE(Preferences::standard().stringValue(SavePanelHelper::lastFolderKey), m_dir.path());
+        QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: nowhere"));
         disconnect(m_pages.delegate, &AppDelegate::noticeRequested, this, nullptr);
     }
 

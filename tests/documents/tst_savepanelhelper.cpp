@@ -1,7 +1,11 @@
 // The save dialog's configuration and its one answer on the main thread.
 #include "documents/SavePanelHelper.h"
 
+#include "platform/Preferences.h"
+
 #include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QThread>
 #include <QtTest>
@@ -67,6 +71,50 @@ private slots:
         QCOMPARE(seenOn, qApp->thread());
         QCOMPARE(answeredOn, qApp->thread());
         QCOMPARE(seenName, QStringLiteral("D.svg"));
+    }
+
+    // Listing a pseudo file system may read a file that blocks for good (/proc/kmsg): a dialog
+    // never starts there, whatever was remembered or is current.
+    void aDialogNeverStartsInAPseudoFileSystem_data()
+    {
+        QTest::addColumn<QString>("folder");
+        for (const char *folder : {"/proc", "/proc/self", "/sys/kernel", "/dev", "/dev/shm"})
+            QTest::newRow(folder) << QString::fromLatin1(folder);
+    }
+    void aDialogNeverStartsInAPseudoFileSystem()
+    {
+        QFETCH(QString, folder);
+        if (!QFileInfo(folder).isDir())
+            QSKIP("no such folder here");
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+        Preferences::standard().setValue(SavePanelHelper::lastFolderKey, folder);
+        QCOMPARE(SavePanelHelper::startFolder(std::nullopt), home);
+        QCOMPARE(SavePanelHelper::startFolder(folder + QStringLiteral("/x.msd")), home);
+        // A save reported there is not remembered either.
+        SavePanelHelper::rememberFolderOf(folder + QStringLiteral("/x.msd"));
+        QCOMPARE(SavePanelHelper::startFolder(std::nullopt), home);
+        Preferences::standard().remove(SavePanelHelper::lastFolderKey);
+    }
+
+    // The folder of the last successful save is where the next dialog starts; a folder where a
+    // save failed is not, until a save there succeeds.
+    void aDialogStartsWhereTheLastSaveSucceeded()
+    {
+        QTemporaryDir saved, failed;
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+        Preferences::standard().remove(SavePanelHelper::lastFolderKey);
+        SavePanelHelper::rememberFolderOf(saved.filePath(QStringLiteral("a.msd")));
+        QCOMPARE(SavePanelHelper::startFolder(std::nullopt), saved.path());
+
+        SavePanelHelper::noteFailedSaveIn(failed.filePath(QStringLiteral("b.msd")));
+        QCOMPARE(SavePanelHelper::startFolder(failed.filePath(QStringLiteral("current.msd"))), saved.path());
+        SavePanelHelper::noteFailedSaveIn(saved.filePath(QStringLiteral("c.msd")));
+        QCOMPARE(SavePanelHelper::startFolder(std::nullopt), home);
+
+        SavePanelHelper::rememberFolderOf(failed.filePath(QStringLiteral("b.msd")));
+        QCOMPARE(SavePanelHelper::startFolder(std::nullopt), failed.path());
+        QCOMPARE(SavePanelHelper::startFolder(failed.filePath(QStringLiteral("current.msd"))), failed.path());
+        Preferences::standard().remove(SavePanelHelper::lastFolderKey);
     }
 
     void theFileDialogAnswersNoneWhenCancelled()

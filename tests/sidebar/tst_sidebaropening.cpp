@@ -194,6 +194,51 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), before);
     }
 
+    // A file moved away while its edits wait (in this run, or only in a recovery copy after a
+    // restart): its row opens it with those edits and says it is no longer on disk.
+    void aMovedFileWithEditsOpensWithThem_data()
+    {
+        QTest::addColumn<bool>("onlyInRecoveryCopy");
+        QTest::newRow("edits of this run") << false;
+        QTest::newRow("edits only in the recovery copy") << true;
+    }
+    void aMovedFileWithEditsOpensWithThem()
+    {
+        QFETCH(bool, onlyInRecoveryCopy);
+        const QString name = QStringLiteral("moved-%1.msd").arg(int(onlyInRecoveryCopy));
+        const QString moved = file(name, diagramText(QStringLiteral("on disk")));
+        const QString other = file(QStringLiteral("other-%1.msd").arg(int(onlyInRecoveryCopy)), diagramText(QStringLiteral("other")));
+        putInSidebar({moved, other});
+        click(moved);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("on disk")))));
+        type(QStringLiteral("    Bob->>Alice: unsaved\n"));
+        const QString edited = QString::fromUtf8(diagramText(QStringLiteral("on disk"))) + QStringLiteral("    Bob->>Alice: unsaved\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(moved), std::optional<QString>(edited));
+        click(other);
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("other")))));
+        if (onlyInRecoveryCopy) {
+            // As after a restart: no mark of this run, only the copy on disk.
+            QVERIFY(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(moved)));
+            m_delegate->markFileUnmodified(moved);
+        }
+        QVERIFY(QFile::rename(moved, m_dir.filePath(QStringLiteral("elsewhere-") + name)));
+
+        QList<QPair<QString, bool>> notices;
+        const auto watch = connect(m_delegate, &AppDelegate::noticeRequested, this,
+                                   [&notices](const QString &message, bool error) { notices.append({message, error}); });
+        click(moved);
+        QVERIFY(editorShows(edited));
+        disconnect(watch);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(moved));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(m_delegate->recentFiles().contains(moved));
+        QTRY_VERIFY(!notices.isEmpty());
+        QVERIFY2(!notices.last().second && notices.last().first.contains(name)
+                     && notices.last().first.contains(QStringLiteral("no longer on disk")),
+                 qPrintable(notices.last().first));
+        QVERIFY(!QFileInfo::exists(moved)); // nothing was written behind the user's back
+    }
+
     // The list puts its selection back on the current file a moment after it is shown. A file
     // opened in that moment (a second launch handing one over) stays current: the list must not
     // reopen the file that was current before.

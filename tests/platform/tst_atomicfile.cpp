@@ -1,0 +1,178 @@
+// Writing a user's file: whole or not at all, a full disk named as such with the old text kept,
+// and a writable file in a folder that takes no new files rewritten in place.
+
+#include "TinyDisk.h"
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// While it lives, this thread is held to the folders' permission bits even when it runs as
+// root (root passes them otherwise): the permission-override capabilities leave its effective
+// set, and come back at the end.
+class PermissionsApply
+{
+public:
+    PermissionsApply()
+    {
+        if (::geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        m_active = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        m_restore = m_active;
+    }
+    ~PermissionsApply()
+    {
+        if (m_restore)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool active() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+    bool m_restore = false;
+};
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+constexpr auto readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+constexpr auto writableFolder = readOnlyFolder | QFileDevice::WriteOwner;
+
+} // namespace
+
+class AtomicFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aFolderThatTakesNoNewFilesIsWrittenInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("longer") << QByteArray("sequenceDiagram\n") << QByteArray("sequenceDiagram\n  A->>B: ✓ more\n");
+        QTest::newRow("shorter") << QByteArray("sequenceDiagram\n  A->>B: a long line\n") << QByteArray("title x\n");
+        QTest::newRow("emptied") << QByteArray("sequenceDiagram\n") << QByteArray();
+    }
+    void aFolderThatTakesNoNewFilesIsWrittenInPlace()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.msd"));
+        QVERIFY(writeBytes(path, before));
+        const QFileDevice::Permissions filePermissions = QFile::permissions(path);
+        QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QString error;
+        bool written = false;
+        bool newFileRefused = false;
+        QString newFileError;
+        {
+            PermissionsApply permissions;
+            if (!permissions.active()) {
+                QFile::setPermissions(dir.path(), writableFolder);
+                QSKIP("cannot hold this process to folder permissions");
+            }
+            // The folder really takes no new file (not even a temporary one)...
+            newFileRefused = !writeFileAtomically(dir.filePath(QStringLiteral("new.msd")), "x", &newFileError);
+            // ...but the file in it can be saved.
+            written = writeFileAtomically(path, after, &error);
+        }
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY2(newFileRefused, "the folder took a new file");
+        QCOMPARE(newFileError, QStringLiteral("Permission denied"));
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(readBytes(path), after);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("shared.msd")});
+        QCOMPARE(QFile::permissions(path), filePermissions);
+        // The copy of the old text kept during the write is gone once the new text is complete.
+        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+    }
+
+    // The disk fills up: the save fails naming the cause, and the file keeps its old text. A
+    // short text must fail as well: the bytes must never pass unnoticed into a replacement.
+    void aFullDiskIsNamedAndKeepsTheOldText_data()
+    {
+        QTest::addColumn<int>("newSize");
+        QTest::addColumn<bool>("fillFirst");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("a short text on a full disk") << 20 << true << false;
+        QTest::newRow("a text larger than the free space") << 400 * 1024 << false << false;
+        QTest::newRow("in place: a longer text on a full disk") << 8000 << true << true;
+        QTest::newRow("in place: a text larger than the free space") << 400 * 1024 << false << true;
+    }
+    void aFullDiskIsNamedAndKeepsTheOldText()
+    {
+        QFETCH(int, newSize);
+        QFETCH(bool, fillFirst);
+        QFETCH(bool, readOnlyFolder);
+        TinyDisk disk;
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString folder = disk.path() + QStringLiteral("/docs");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/diagram.msd");
+        const QByteArray old = "sequenceDiagram\n  A->>B: the old text\n";
+        QVERIFY(writeBytes(path, old));
+        if (fillFirst)
+            disk.fill();
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(folder, ::readOnlyFolder));
+        QString error;
+        bool written = false;
+        {
+            std::optional<PermissionsApply> permissions;
+            if (readOnlyFolder) {
+                permissions.emplace();
+                if (!permissions->active()) {
+                    QFile::setPermissions(folder, writableFolder);
+                    QSKIP("cannot hold this process to folder permissions");
+                }
+            }
+            written = writeFileAtomically(path, QByteArray(newSize, 'n'), &error);
+        }
+        QFile::setPermissions(folder, writableFolder);
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(QStringLiteral("the disk is full")), qPrintable(error));
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("diagram.msd")});
+        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(AtomicFileTest)
+#include "tst_atomicfile.moc"

@@ -6,6 +6,7 @@
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"

@@ -75,6 +75,8 @@ bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optiona
         unknown.size = -1;
         unknown.sha256.clear();
         KnownDiskStates::record(path, unknown);
+        if (m_currentFilePath == path)
+            m_lastChangeNoticed = now;
         return true;
     }
     if (base->changeTo(*now) == FileDiskState::Change::none) {
@@ -82,6 +84,9 @@ bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optiona
         return false;
     }
     KnownDiskStates::record(path, *base);
+    // Told with the restored text: the watch does not tell this change again.
+    if (m_currentFilePath == path)
+        m_lastChangeNoticed = now;
     return true;
 }
 
@@ -254,6 +259,8 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         markFileModified(absolute);
     }
     setCurrentFilePath(absolute);
+    if (changedOnDiskSince)
+        m_lastChangeNoticed = read.diskState;
     FilePathResolver &resolver = FilePathResolver::shared();
     if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);

@@ -9,6 +9,7 @@
 #include "app/FileMenuActionsManager.h"
 #include "app/MenuManager.h"
 #include "app/URLHandler.h"
+#include "documents/CurrentFileWatcher.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
@@ -66,13 +67,30 @@ AppDelegate::AppDelegate(QObject *parent)
     connect(&m_debounceTimer, &QTimer::timeout, this, [this]() {
         consoleLog(QStringLiteral("💾 Debounced save: Saving recovery file after ")
                    + QString::number(debounceDelayMs / 1000) + QStringLiteral("s of no changes"));
-        if (m_currentFilePath)
-            saveRecoveryForCurrentFile(*m_currentFilePath);
-        else
-            writeRecoveryCopyNow();
+        m_recoveryCeilingTimer.stop();
+        runRecoverySave();
+    });
+    // Steady typing never pauses for the quiet delay: while edits keep coming, the copy is
+    // written at least this often. Whatever cancels the pending delayed save (a save, a switch,
+    // a copy written now) cancels this one too.
+    m_recoveryCeilingTimer.setSingleShot(true);
+    m_recoveryCeilingTimer.setInterval(recoveryCeilingMs);
+    connect(&m_recoveryCeilingTimer, &QTimer::timeout, this, [this]() {
+        if (!m_debounceTimer.isActive())
+            return;
+        consoleLog(QStringLiteral("💾 Recovery save while typing goes on"));
+        runRecoverySave();
     });
 
     RecoveryFileManager::loadRecoveryMappings();
+    // A copy holding the text on disk holds nothing unsaved (edits undone back to the saved
+    // text before a crash): it goes, and its file is not marked modified.
+    RecoveryFileManager::discardCopiesMatchingDisk();
+
+    m_fileWatcher = new CurrentFileWatcher(this);
+    connect(m_fileWatcher, &CurrentFileWatcher::changedOnDisk, this, &AppDelegate::currentFileChangedOnDisk);
+    connect(m_fileModificationTracker, &FileModificationTracker::returnedToOriginal, this,
+            &AppDelegate::fileReturnedToSavedText);
 
     setupManagers();
 
@@ -91,7 +109,7 @@ AppDelegate::AppDelegate(QObject *parent)
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();
-    markCurrentFileWithNewerRecoveryCopy();
+    markFilesWithRecoveryCopies();
 }
 
 AppDelegate::~AppDelegate()
@@ -235,6 +253,10 @@ void AppDelegate::setCurrentFilePath(const std::optional<QString> &path)
     if (changed) {
         // A recovery save scheduled for the previous file must never run.
         m_debounceTimer.stop();
+        m_recoveryCeilingTimer.stop();
+        m_lastChangeNoticed.reset();
+        if (m_fileWatcher)
+            m_fileWatcher->watch(path);
         emit currentFilePathChanged();
     }
 }
@@ -413,8 +435,12 @@ void AppDelegate::saveRecoveryForCurrentFile(const QString &path)
         return;
     QPointer<AppDelegate> self(this);
     WebViewJavaScriptHelper::getEditorContent(editor, [self, path](std::optional<QString> text) {
-        // No editor, a failed read, or another file shown by now: nothing is written.
+        // No editor, a failed read, or another file shown by now: nothing is written. Nor when
+        // the edits were undone back to the saved text meanwhile.
         if (!self || !text || self->m_currentFilePath != path)
+            return;
+        if (!FileModificationTracker::sharedModifiedFiles().contains(path)
+            || FileModificationTracker::getStoredContents(path).original == *text)
             return;
         RecoveryFileManager::saveRecoveryVersion(path, *text);
         self->m_fileModificationTracker->storeRecoveryContent(*text, path);
@@ -434,6 +460,35 @@ void AppDelegate::scheduleDebouncedRecoverySave()
         m_debounceTimer.start();
     } else {
         consoleLog(QStringLiteral("⏭️ Debounced save: Skipping - no current file or file not modified"));
+        m_recoveryCeilingTimer.stop();
+        return;
+    }
+    if (!m_recoveryCeilingTimer.isActive())
+        m_recoveryCeilingTimer.start();
+}
+
+void AppDelegate::runRecoverySave()
+{
+    m_debounceTimer.stop();
+    m_recoveryCeilingTimer.stop();
+    if (m_currentFilePath)
+        saveRecoveryForCurrentFile(*m_currentFilePath);
+    else
+        writeRecoveryCopyNow();
+}
+
+void AppDelegate::fileReturnedToSavedText(const QString &path)
+{
+    // The text is the saved one again: nothing unsaved is left to recover, so neither the copy
+    // nor the stored texts may bring the undone edits back after a crash or a switch.
+    consoleLog(QStringLiteral("↩️ ") + QFileInfo(path).fileName() + QStringLiteral(" is back to its saved text"));
+    m_latestEditorText.remove(path);
+    RecoveryFileManager::deleteRecoveryFile(path);
+    m_fileModificationTracker->clearUpdatedContent(path);
+    m_fileModificationTracker->clearRecoveryContent(path);
+    if (m_currentFilePath == path) {
+        m_debounceTimer.stop();
+        m_recoveryCeilingTimer.stop();
     }
 }
 
@@ -443,15 +498,21 @@ void AppDelegate::notifyEditingActivity()
     scheduleDebouncedRecoverySave();
 }
 
-void AppDelegate::markCurrentFileWithNewerRecoveryCopy()
+void AppDelegate::markFilesWithRecoveryCopies()
 {
-    // The editor asks for the current file as soon as it loads; a copy newer than the file
-    // must be marked by then so the editor shows the recovered text.
-    if (!m_currentFilePath || !QFileInfo::exists(*m_currentFilePath))
-        return;
-    const QString copy = RecoveryFileManager::recoveryFileMap().value(*m_currentFilePath);
-    if (!copy.isEmpty() && RecoveryFileManager::isRecoveryNewer(copy, *m_currentFilePath))
-        markFileModified(*m_currentFilePath);
+    // The editor asks for the current file as soon as it loads; a file whose copy holds
+    // unsaved text must be marked by then so the editor shows the recovered text. Copies that
+    // held the text on disk are gone by now, so every copy left holds unsaved text, also when
+    // the file changed on disk after the copy was written (restoring it says so).
+    QStringList paths = m_recentFiles;
+    if (m_currentFilePath)
+        paths.prepend(*m_currentFilePath);
+    const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
+    for (const QString &path : std::as_const(paths)) {
+        const QString copy = copies.value(path);
+        if (!copy.isEmpty() && QFileInfo(copy).isFile() && QFileInfo(path).isFile())
+            markFileModified(path);
+    }
 }
 
 void AppDelegate::setCurrentDocument(MSDDocument *document)

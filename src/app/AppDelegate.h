@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/EditorSessions.h"
+#include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/MSDDocument.h"
 #include "platform/WebView.h"
@@ -19,6 +20,7 @@
 
 
 class VirtualFolderManager;
+class CurrentFileWatcher;
 class FileOperationsManager;
 class URLHandler;
 class MenuManager;
@@ -49,6 +51,8 @@ public:
     static inline const QString currentFilePathKey = QStringLiteral("com.orvinta.currentFilePath");
     static inline const QString recentFilesDidChange = QStringLiteral("com.orvinta.recentFilesDidChange");
     static constexpr int debounceDelayMs = 3000;
+    // While edits keep coming, a recovery copy is written at least this often.
+    static constexpr int recoveryCeilingMs = 3000;
 
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -132,6 +136,20 @@ public:
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
     bool hasPendingRecoverySave() const { return m_debounceTimer.isActive(); }
+    // The edits of a file were undone back to its saved text: its recovery copy and stored
+    // texts go.
+    void fileReturnedToSavedText(const QString &path);
+
+    // ---- Changes made by other programs
+    //
+    // The current file changed on disk (its watcher saw it): without unsaved edits it is read
+    // again quietly, the cursor staying on its line; with unsaved edits a notice names the file
+    // and the edits stay (the next save asks before it writes over the outside change).
+    void currentFileChangedOnDisk(const QString &path);
+    // Unsaved text of `path` (this run's edits or its recovery copy) is shown over the file as
+    // read now (`readState`). Answers whether the file changed on disk after that text was
+    // based on it; the disk state the text was based on stays the one a save compares with.
+    bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState);
 
     // The open document, when a file was opened as one.
     MSDDocument *currentDocument() const { return m_currentDocument; }
@@ -302,7 +320,9 @@ signals:
 
 private:
     void setupManagers();
-    void markCurrentFileWithNewerRecoveryCopy();
+    void markFilesWithRecoveryCopies();
+    void runRecoverySave();
+    void reloadCurrentFileQuietly(const QString &path);
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
     void runEditCommand(EditCommand command);
     // Registers files with the desktop's recent documents list; a list that cannot be used is
@@ -337,6 +357,10 @@ private:
     std::optional<QString> m_exportErrorMessage;
 
     QTimer m_debounceTimer;
+    QTimer m_recoveryCeilingTimer;
+    CurrentFileWatcher *m_fileWatcher = nullptr;
+    // The outside change of the current file last told about, so it is told once.
+    std::optional<FileDiskState> m_lastChangeNoticed;
     QPointer<MSDDocument> m_currentDocument;
 
     // The editor text an opening made before the editor page had loaded; sent once it has.

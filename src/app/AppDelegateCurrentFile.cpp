@@ -44,7 +44,123 @@ void showInDiagram(WebView *view, IndexWebViewManager *manager, const QString &t
         + QStringLiteral("); }\n    } catch (e) {\n        console.error('Error receiving content:', e);\n    }\n})();"));
 }
 
+QString changedOnDiskNotice(const QString &path)
+{
+    return quotedName(path)
+           + QStringLiteral(" changed on disk after its unsaved changes were made. The unsaved changes are shown; saving "
+                            "asks before it replaces the version on disk.");
+}
+
 } // namespace
+
+bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
+{
+    const std::optional<FileDiskState> now = readState ? readState : FileDiskState::capture(path);
+    if (!now)
+        return false;
+    // This run's record when there is one; else what the recovery copy was based on.
+    std::optional<FileDiskState> base = KnownDiskStates::recorded(path);
+    if (!base)
+        base = RecoveryFileManager::baseDiskState(path);
+    if (!base) {
+        // A copy written by an earlier version: only its date can tell. A copy older than the
+        // file was made before the file changed; what it was based on is unknown, so the first
+        // save asks.
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+        if (!copy || RecoveryFileManager::isRecoveryNewer(*copy, path)) {
+            KnownDiskStates::record(path, *now);
+            return false;
+        }
+        FileDiskState unknown = *now;
+        unknown.size = -1;
+        unknown.sha256.clear();
+        KnownDiskStates::record(path, unknown);
+        if (m_currentFilePath == path)
+            m_lastChangeNoticed = now;
+        return true;
+    }
+    if (base->changeTo(*now) == FileDiskState::Change::none) {
+        KnownDiskStates::record(path, *now);
+        return false;
+    }
+    KnownDiskStates::record(path, *base);
+    // Told with the restored text: the watch does not tell this change again.
+    if (m_currentFilePath == path)
+        m_lastChangeNoticed = now;
+    return true;
+}
+
+void AppDelegate::currentFileChangedOnDisk(const QString &path)
+{
+    if (m_currentFilePath != path)
+        return;
+    const std::optional<FileDiskState> known = KnownDiskStates::recorded(path);
+    const std::optional<FileDiskState> now = FileDiskState::capture(path);
+    // Nothing read yet, or nothing there any more: nothing to compare (a vanished file keeps
+    // its text in the editor and its recovery copy).
+    if (!known || !now || known->changeTo(*now) == FileDiskState::Change::none)
+        return;
+    const bool sameKind = now->isRegular && now->isSymLink == known->isSymLink;
+    if (sameKind && !now->sha256.isEmpty() && now->sha256 == known->sha256) {
+        // The same bytes written again, or replaced by an identical file: nothing to tell.
+        KnownDiskStates::record(path, *now);
+        return;
+    }
+    if (sameKind && !isCurrentDocumentModified()) {
+        reloadCurrentFileQuietly(path);
+        return;
+    }
+    if (m_lastChangeNoticed == now)
+        return;
+    m_lastChangeNoticed = now;
+    consoleLog(QStringLiteral("⚠️ Changed on disk while it has unsaved edits: ") + path);
+    showNotice(quotedName(path) + QStringLiteral(" changed on disk. Your unsaved edits are kept; saving asks before it "
+                                                 "replaces the version on disk."));
+}
+
+void AppDelegate::reloadCurrentFileQuietly(const QString &path)
+{
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    if (!read.ok || !read.diskState)
+        return;
+    WebView *editor = m_sidebarWebView;
+    if (!editor)
+        return;
+    // The page replaces its text only while it still shows the saved text: an edit on its way
+    // makes the document modified, and then the change is told instead.
+    const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
+    QPointer<AppDelegate> self(this);
+    const FileDiskState state = *read.diskState;
+    const QString text = read.text;
+    editor->evaluateJavaScript(
+        QStringLiteral("(typeof window.reloadEditorContentFromDisk === 'function') ? window.reloadEditorContentFromDisk(")
+            + jsonLiteral(text) + QStringLiteral(", ") + (saved ? jsonLiteral(*saved) : QStringLiteral("null"))
+            + QStringLiteral(") : false"),
+        [self, path, state, text](const ScriptResult &result) {
+            if (!self || self->m_currentFilePath != path)
+                return;
+            if (!result.ok || !result.value.toBool()) {
+                // An edit came first, or a proposal is under review: the text stays, the record
+                // too, so a save asks.
+                if (self->m_lastChangeNoticed == state)
+                    return;
+                self->m_lastChangeNoticed = state;
+                self->showNotice(quotedName(path)
+                                 + QStringLiteral(" changed on disk. Your unsaved edits are kept; saving asks before "
+                                                  "it replaces the version on disk."));
+                return;
+            }
+            KnownDiskStates::record(path, state);
+            self->m_fileModificationTracker->storeOriginalContent(text, path);
+            self->m_fileModificationTracker->clearUpdatedContent(path);
+            self->m_fileModificationTracker->clearRecoveryContent(path);
+            self->m_latestEditorText.remove(path);
+            if (MSDDocument *document = self->m_currentDocument)
+                document->setContent(text);
+            showInDiagram(self->m_indexWebView, self->m_indexWebViewManager, text);
+            consoleLog(QStringLiteral("🔄 Reloaded after a change on disk: ") + path);
+        });
+}
 
 bool AppDelegate::openDocumentAtPath(const QString &path)
 {
@@ -64,7 +180,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
             reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
             return false;
         }
-        read = DocumentFileReader::Result{true, QString(), false, QString()};
+        read = DocumentFileReader::Result{true, QString(), false, QString(), std::nullopt};
     }
 
     // The document being left keeps its latest text.
@@ -83,7 +199,6 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
             const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
             if (recovered.ok && recovered.text != read.text) {
                 shown = {recovered.text, ShownKind::unsaved};
-                changedOnDiskSince = !fileIsGone && !RecoveryFileManager::isRecoveryNewer(*copy, absolute);
             }
             else if (!recovered.ok)
                 consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
@@ -135,12 +250,20 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         previous->deleteLater();
     setCurrentDocument(document);
 
+    // What a later save compares the disk with: the state the unsaved text was based on, else
+    // what was just read.
+    if (shown.kind == ShownKind::unsaved && !fileIsGone)
+        changedOnDiskSince = unsavedTextBaseChanged(absolute, read.diskState);
+    else if (read.diskState)
+        KnownDiskStates::record(absolute, *read.diskState);
     m_fileModificationTracker->storeOriginalContent(read.text, absolute);
     if (shown.kind == ShownKind::unsaved) {
         m_latestEditorText.insert(absolute, shown.text);
         markFileModified(absolute);
     }
     setCurrentFilePath(absolute);
+    if (changedOnDiskSince)
+        m_lastChangeNoticed = read.diskState;
     FilePathResolver &resolver = FilePathResolver::shared();
     if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);
@@ -158,9 +281,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
     else if (changedOnDiskSince)
-        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute)
-                   + QStringLiteral(" were restored; the file was changed on disk after they were made, and saving "
-                                    "replaces that version."));
+        showNotice(changedOnDiskNotice(absolute));
     else if (shown.kind == ShownKind::unsaved)
         showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
     return true;

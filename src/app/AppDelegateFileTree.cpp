@@ -1,6 +1,7 @@
 // The delegate's view of the virtual folder tree, and renaming a file listed in it.
 
 #include "app/AppDelegate.h"
+#include "documents/FileDiskState.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
@@ -89,6 +90,8 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
         setVirtualFolders(m_virtualFolderManager->virtualFolders);
     }
 
+    // What was last read or written of it is still what is there.
+    KnownDiskStates::rename(path, newPath);
     // Unsaved work follows the file: its recovery copy, stored texts, pending change and mark.
     if (const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path); copy && QFileInfo(*copy).isFile()) {
         QFile file(*copy);

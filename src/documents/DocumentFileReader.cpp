@@ -87,6 +87,14 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
         }
     }
     ::close(fd);
+    // The identity and times of what was read, not of what may be at the path by now.
+    if (std::optional<FileDiskState> state = FileDiskState::captureWithContents(path, bytes)) {
+        state->device = quint64(info.st_dev);
+        state->inode = quint64(info.st_ino);
+        state->size = qint64(info.st_size);
+        state->modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000LL + qint64(info.st_mtim.tv_nsec);
+        result.diskState = state;
+    }
 
     if (bytes.contains('\0')) {
         result.reason = QStringLiteral("it is a binary file, not text");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/FileDiskState.h"
+
 #include <QString>
 #include <optional>
 
@@ -20,6 +22,8 @@ public:
         bool decodedAsLatin1 = false;
         // Why the file was refused, for a message that also names the file.
         QString reason;
+        // What was read: the file's disk state with the hash of the bytes read.
+        std::optional<FileDiskState> diskState;
     };
 
     static Result read(const QString &path);

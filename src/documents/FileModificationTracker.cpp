@@ -1,5 +1,6 @@
 #include "documents/FileModificationTracker.h"
 
+#include "documents/FileDiskState.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/ConsoleLog.h"
@@ -178,9 +179,10 @@ void FileModificationTracker::storeUpdatedContent(const QString &text, const QSt
         if (!updateMark)
             return;
         const std::optional<QString> original = getStoredContents(path).original;
-        if (original && *original == text)
+        if (original && *original == text) {
             markFileUnmodified(path);
-        else
+            emit returnedToOriginal(path);
+        } else
             markFileModified(path);
     });
 }
@@ -287,6 +289,8 @@ void FileModificationTracker::undoNow(const RestoredCallback &restored, const Re
         QString error;
         const bool written = (current && *current == record->before)
                              || writeFileAtomically(path, record->before.toUtf8(), &error);
+        if (written && current && *current != record->before)
+            KnownDiskStates::recordContents(path, record->before.toUtf8());
         if (!written) {
             consoleLog(QStringLiteral("❌ Error restoring ") + record->fileName + QStringLiteral(": ") + error);
             if (failed)

@@ -98,6 +98,8 @@ signals:
     void modifiedFilesChanged();
     void fileModificationHistoryChanged();
     void fileContentStorageChanged();
+    // An edit brought a file's text back to its stored original (the text on disk).
+    void returnedToOriginal(const QString &path);
 
 private:
     void queue(std::function<void()> work);

@@ -1,10 +1,12 @@
 #include "documents/FileOperationsManager.h"
 
 #include "platform/ConsoleLog.h"
+#include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "platform/AtomicFile.h"
@@ -62,6 +64,7 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
             return;
         }
         SavePanelHelper::rememberFolderOf(*path);
+        KnownDiskStates::recordContents(*path, text.toUtf8());
         if (self->filePathResolver)
             self->filePathResolver->saveBookmark(*path, *path);
         if (completion)
@@ -133,6 +136,27 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
 void FileOperationsManager::writeContentToFile(const std::optional<QString> &text, const QString &path,
                                                SuccessCompletion completion)
 {
+    // Another program may have changed the file since it was read or written here: never write
+    // over that without asking. Cancel keeps the edits, unsaved.
+    if (text && filePathResolver) {
+        if (const std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path)) {
+            QPointer<FileOperationsManager> self(this);
+            OverwritePrompt::ask(path, *reason, [self, text, path, completion](bool overwrite) {
+                if (self && overwrite) {
+                    self->writeContentWithoutAsking(text, path, completion);
+                } else if (completion) {
+                    completion(false);
+                }
+            });
+            return;
+        }
+    }
+    writeContentWithoutAsking(text, path, completion);
+}
+
+void FileOperationsManager::writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
+                                                      SuccessCompletion completion)
+{
     if (!text) {
         if (onSaveFailed)
             onSaveFailed(path, QStringLiteral("the editor's text could not be read"));
@@ -160,6 +184,7 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
         return;
     }
     SavePanelHelper::rememberFolderOf(path);
+    KnownDiskStates::recordContents(path, bytes);
     if (!filePathResolver->resolveBookmark(path))
         filePathResolver->saveBookmark(path, path);
     RecoveryFileManager::deleteRecoveryFile(path);

@@ -47,7 +47,9 @@ public:
     void saveCurrentFile(const std::optional<QString> &path, MSDDocument *document, SuccessCompletion completion);
     void saveEditorText(const QString &path, SuccessCompletion completion);
     // The direct save: atomic UTF-8 write inside the file's access; on success the file gets a
-    // bookmark when it has none, its recovery copy goes, and its stored texts are reset.
+    // bookmark when it has none, its recovery copy goes, and its stored texts are reset. When
+    // the file on disk changed (or was replaced) since it was last read or written here, the
+    // user is asked first; Cancel writes nothing and reports false.
     void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion);
     // Asks for a new location and writes the editor text there; reports the new path. The
     // dialog does not block the window: `mayWrite`, when given, is asked once a location was
@@ -84,4 +86,8 @@ public:
     std::function<void(const QString &path, const QString &reason)> onSaveFailed;
     // The current file, so the file dialogs open in its folder.
     std::function<std::optional<QString>()> currentFilePath;
+
+private:
+    void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
+                                   SuccessCompletion completion);
 };

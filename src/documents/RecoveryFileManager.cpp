@@ -98,6 +98,9 @@ QMap<QString, QString> readMappings(bool *usable)
 // Both files hold the same bytes (a copy whose text was saved after all).
 bool sameContents(const QString &first, const QString &second)
 {
+    // Only regular files are opened: a pipe at a document's path must never block the start.
+    if (!QFileInfo(first).isFile() || !QFileInfo(second).isFile())
+        return false;
     QFile a(first);
     QFile b(second);
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
@@ -105,7 +108,64 @@ bool sameContents(const QString &first, const QString &second)
     return a.readAll() == b.readAll();
 }
 
+QJsonObject readDiskStates()
+{
+    const std::optional<QString> directory = RecoveryFileManager::recoveryDirectory();
+    if (!directory)
+        return {};
+    QFile file(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void writeDiskStates(const QJsonObject &states)
+{
+    const std::optional<QString> directory = RecoveryFileManager::recoveryDirectory();
+    if (!directory)
+        return;
+    QString error;
+    if (!writeFileAtomically(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName,
+                             QJsonDocument(states).toJson(QJsonDocument::Indented), &error))
+        consoleLog(QStringLiteral("❌ Error saving recovery disk states: ") + error);
+}
+
+// Remembers (or, with none, forgets) the disk state a document's copy is based on.
+void setBaseDiskState(const QString &documentPath, const std::optional<FileDiskState> &state)
+{
+    QJsonObject states = readDiskStates();
+    if (!state && !states.contains(documentPath))
+        return;
+    if (state)
+        states.insert(documentPath, state->toJson());
+    else
+        states.remove(documentPath);
+    writeDiskStates(states);
+}
+
 } // namespace
+
+std::optional<FileDiskState> RecoveryFileManager::baseDiskState(const QString &documentPath)
+{
+    const QJsonValue value = readDiskStates().value(documentPath);
+    if (!value.isObject())
+        return std::nullopt;
+    return FileDiskState::fromJson(value.toObject());
+}
+
+int RecoveryFileManager::discardCopiesMatchingDisk()
+{
+    int discarded = 0;
+    const QMap<QString, QString> snapshot = fileMap();
+    for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
+        if (!QFileInfo(it.key()).isFile() || !QFileInfo::exists(it.value()) || !sameContents(it.value(), it.key()))
+            continue;
+        deleteRecoveryFile(it.key());
+        ++discarded;
+        consoleLog(QStringLiteral("🗑️ Removed recovery file holding the saved text of: ") + it.key());
+    }
+    return discarded;
+}
 
 std::optional<QString> RecoveryFileManager::recoveryDirectory()
 {
@@ -301,11 +361,13 @@ void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
     for (const QString &stale : older)
         QFile::remove(QFileInfo(*location).dir().filePath(stale));
     fileMap().insert(documentPath, *location);
+    setBaseDiskState(documentPath, KnownDiskStates::recorded(documentPath));
     consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
 }
 
 void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
 {
+    setBaseDiskState(documentPath, std::nullopt);
     const auto known = fileMap().constFind(documentPath);
     if (known != fileMap().constEnd()) {
         const QString location = known.value();
@@ -397,18 +459,19 @@ QMap<QString, QString> RecoveryFileManager::processRecoveryFilesOnLaunch(const Q
             continue;
         if (!QFileInfo::exists(documentPath) || !QFileInfo::exists(copy))
             continue;
-        if (isRecoveryNewer(copy, documentPath)) {
+        if (sameContents(copy, documentPath)) {
+            // Nothing unsaved: the copy holds the text on disk, whatever its date.
+            deleteRecoveryFile(documentPath);
+            ++stale;
+            consoleLog(QStringLiteral("🗑️ Removed stale recovery file: ") + copy);
+        } else if (isRecoveryNewer(copy, documentPath)) {
             toRestore.insert(documentPath, copy);
             consoleLog(QStringLiteral("✅ File should be restored: ") + documentPath);
-        } else if (!sameContents(copy, documentPath)) {
+        } else {
             // The file changed on disk after the copy was written, but the copy holds text that
             // was never saved: it stays until a save of the file replaces it.
             toRestore.insert(documentPath, copy);
             consoleLog(QStringLiteral("✅ File should be restored (changed on disk since): ") + documentPath);
-        } else {
-            deleteRecoveryFile(documentPath);
-            ++stale;
-            consoleLog(QStringLiteral("🗑️ Removed stale recovery file: ") + copy);
         }
     }
     consoleLog(QStringLiteral("📊 Recovery processing complete: ") + QString::number(toRestore.size())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/FileDiskState.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,14 @@ public:
     // holds the document's own text is deleted; copies of missing documents and of the listed
     // paths are left alone.
     static QMap<QString, QString> processRecoveryFilesOnLaunch(const QStringList &pathsToSkip);
+    // Deletes every copy whose text is what its document holds on disk (edits undone back to
+    // the saved text, or saved after all): such a copy holds nothing unsaved. Answers how many.
+    static int discardCopiesMatchingDisk();
+    // The disk state of the document that its copy's text was based on (what the application
+    // had last read or written of it when the copy was written); none for copies of earlier
+    // versions. Kept in "recovery_disk_states.json" beside the mapping file, by document path.
+    static std::optional<FileDiskState> baseDiskState(const QString &documentPath);
+    static inline const QString diskStatesFileName = QStringLiteral("recovery_disk_states.json");
     static bool isRecoveryNewer(const QString &recoveryPath, const QString &documentPath);
 
     // The in-memory map: document path -> copy location.

@@ -10,6 +10,7 @@
 #include "cloud/CloudSyncManager.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecentFilesManager.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/AtomicFile.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -235,15 +236,15 @@ void FileListView::saveRow(const QString &path)
     }
     if (!text)
         return;
-    QString error;
-    if (!writeFileAtomically(path, text->toUtf8(), &error)) {
-        QMessageBox::warning(window(), QStringLiteral("Save Failed"),
-                             QStringLiteral("“%1” could not be saved: %2").arg(path, error));
-        return;
-    }
-    d->markFileUnmodified(path);
-    d->fileModificationTracker()->clearRecoveryContent(path);
-    RecoveryFileManager::deleteRecoveryFile(path);
+    // The save road of every file: it asks before writing over a change made on disk by
+    // another program, and a failure is told in the window.
+    QPointer<AppDelegate> weak(d);
+    d->fileOperationsManager()->writeContentToFile(text, path, [weak, path](bool ok) {
+        if (!ok || !weak)
+            return;
+        weak->markFileUnmodified(path);
+        weak->fileModificationTracker()->clearRecoveryContent(path);
+    });
 }
 
 void FileListView::saveRowAs(const QString &path)

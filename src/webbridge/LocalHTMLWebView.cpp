@@ -680,6 +680,7 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
     QString textToShow;
     QString original;
     bool recoveryMode = false;
+    bool changedOnDisk = false;
     std::optional<QString> fileText;
 
     if (!stored.original) {
@@ -687,14 +688,16 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
         FilePathResolver &resolver = FilePathResolver::shared();
         const std::optional<QString> bookmarked = resolver.resolveBookmark(path);
         QString error;
+        std::optional<FileDiskState> readState;
         fileText = resolver.withSecurityScopedAccess<std::optional<QString>>(
-            path, [&error](const QString &location) -> std::optional<QString> {
+            path, [&error, &readState](const QString &location) -> std::optional<QString> {
                 // Only a regular file of sane size is read; a pipe or a device never blocks.
                 const DocumentFileReader::Result read = DocumentFileReader::read(location);
                 if (!read.ok) {
                     error = read.reason;
                     return std::nullopt;
                 }
+                readState = read.diskState;
                 return read.text;
             });
         if (!fileText) {
@@ -707,7 +710,10 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
         if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
             textToShow = *recovered;
             recoveryMode = true;
+            changedOnDisk = delegate->unsavedTextBaseChanged(path, readState);
         } else {
+            if (readState)
+                KnownDiskStates::record(path, *readState);
             const FileModificationTracker::FileModificationRef pending = delegate->lookupFileModification(path);
             const std::optional<QString> updated = FileModificationTracker::getStoredContents(path).updated;
             if (pending && !pending->applied)
@@ -745,7 +751,12 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
     const bool hasChanges = FileModificationTracker::getStoredContents(path).updated.has_value();
     if (recoveryMode) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Using recovery content - showing without diff view"));
-        delegate->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
+        if (changedOnDisk)
+            delegate->showNotice(QStringLiteral("“") + name
+                                 + QStringLiteral("” changed on disk after its unsaved changes were made. The unsaved "
+                                                  "changes are shown; saving asks before it replaces the version on disk."));
+        else
+            delegate->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
         const bool hadNoOriginal = !stored.original;
         const QString readText = fileText.value_or(QString());
         view->evaluateJavaScript(

@@ -6,6 +6,7 @@
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -258,6 +259,86 @@ private slots:
         app.quit();
         for (const QString &file : files)
             QCOMPARE(readBytes(file), onDisk.value(file));
+    }
+
+    // Typing without a pause of 3 s, then a kill -9: the restart shows the text of a few
+    // seconds before the kill, not the text of the last save.
+    void steadyTypingSurvivesAKill()
+    {
+        QTemporaryDir docs;
+        const QString path = docs.filePath(QStringLiteral("steady.msd"));
+        const QByteArray disk = "sequenceDiagram\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(disk);
+        }
+        RunningApp app;
+        QVERIFY(app.start({path}));
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        QString typed = QString::fromUtf8(disk);
+        QList<QPair<qint64, qsizetype>> lengthAt; // when each line was typed, and the length then
+        QElapsedTimer clock;
+        clock.start();
+        for (int line = 0; clock.elapsed() < 10000; ++line) {
+            const QString text = QStringLiteral("  A->>B: steady %1\n").arg(line);
+            app.type(text);
+            typed += text;
+            lengthAt.append({clock.elapsed(), typed.size()});
+            QTest::qWait(250);
+        }
+        const qint64 killedAt = clock.elapsed();
+        app.killHard();
+
+        QVERIFY(app.start({path}));
+        QDeadlineTimer deadline(15000);
+        QString shown;
+        while (!deadline.hasExpired() && (shown = app.editorText()).size() <= disk.size())
+            QTest::qWait(100);
+        QVERIFY2(typed.startsWith(shown), qPrintable(shown));
+        // Everything typed up to 5 s before the kill is there (a copy at least every 3 s).
+        qsizetype expected = disk.size();
+        for (const auto &[at, length] : lengthAt)
+            if (at <= killedAt - 5000)
+                expected = length;
+        QVERIFY2(shown.size() >= expected, qPrintable(QStringLiteral("%1 of %2 characters").arg(shown.size()).arg(expected)));
+        QCOMPARE(readBytes(path), disk);
+        app.quit();
+    }
+
+    // Type, wait for the recovery copy, undo back to the saved text, kill -9: the restart shows
+    // the saved text, unmodified, and keeps no copy.
+    void undoneEditsStayUndoneAfterAKill()
+    {
+        QTemporaryDir docs;
+        const QString path = docs.filePath(QStringLiteral("undone.msd"));
+        const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(disk);
+        }
+        RunningApp app;
+        QVERIFY(app.start({path}));
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        app.type(QStringLiteral("  A->>B: typed\n"));
+        QTest::qWait(3600); // the delayed copy is written
+        for (int i = 0; i < 10 && app.editorText() != QString::fromUtf8(disk); ++i)
+            app.evaluate(QStringLiteral("window.codeEditor.trigger('source', 'undo'); true"));
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        QTest::qWait(500);
+        app.killHard();
+
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(path));
+        QVERIFY(app.start({path}));
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        QTest::qWait(2500); // the launch's own sorting of copies has run
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(path));
+        QCOMPARE(readBytes(path), disk);
+        app.quit();
     }
 };
 

@@ -70,6 +70,8 @@ private slots:
     {
         const QString path = newFile(QStringLiteral("steady.msd"), QStringLiteral("A->B: hi"));
         m_delegate->setCurrentFilePath(path);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         type(QStringLiteral("A->B: h"));
         QTest::qWait(1500);
         type(QStringLiteral("A->B: hello \"you\" ✓"));
@@ -77,13 +79,26 @@ private slots:
         QVERIFY(m_delegate->modifiedFiles().contains(path));
         QVERIFY(m_delegate->hasPendingRecoverySave());
 
-        // 2.5 s after the last edit (4 s after the first) nothing is written yet.
-        QTest::qWait(2500);
-        QVERIFY(copyOf(path).isEmpty());
+        // Edits that keep coming do not put the copy off: it follows 3 s after the first edit
+        // of the run, with the latest text.
+        if (sinceFirst.elapsed() < 2800)
+            QVERIFY(copyOf(path).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!copyOf(path).isEmpty(), 3000);
         QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: hello \"you\" ✓"));
         QTRY_COMPARE(FileModificationTracker::getStoredContents(path).recovery, QStringLiteral("A->B: hello \"you\" ✓"));
         QVERIFY(!m_delegate->hasPendingRecoverySave());
+
+        // One edit after a pause: 2.5 s after it nothing is written yet, 3 s after it the copy.
+        QFile::remove(copyOf(path));
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        type(QStringLiteral("A->B: later"));
+        QTRY_COMPARE(FileModificationTracker::getStoredContents(path).updated, QStringLiteral("A->B: later"));
+        QTest::qWait(qMax<qint64>(0, 2500 - sinceLast.elapsed()));
+        if (sinceLast.elapsed() < 2800)
+            QVERIFY(!QFileInfo::exists(copyOf(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyOf(path)), 3000);
+        QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: later"));
     }
 
     void switchingFilesBeforeTheDelayWritesTheLeftFilesCopyAtOnce()

@@ -1,4 +1,5 @@
 // Recovery copies on disk: save, find, delete, the launch sorting and the mapping file.
+#include "documents/FileDiskState.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
@@ -234,6 +235,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(older));
         QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
         QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
+    }
+
+    void aCopyRemembersTheDiskStateItWasBasedOn()
+    {
+        const QString doc = m_docs.filePath(QStringLiteral("based.msd"));
+        writeFile(doc, "on disk");
+        KnownDiskStates::recordCurrent(doc);
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved"));
+        QCOMPARE(RecoveryFileManager::baseDiskState(doc), KnownDiskStates::recorded(doc));
+        // The mapping file keeps its form: file name to document path, as earlier stores have it.
+        QCOMPARE(RecoveryFileManager::readMappingFile().values(), QStringList{doc});
+        // A later run: the base comes from the folder, not from memory.
+        KnownDiskStates::forget(doc);
+        RecoveryFileManager::resetLoadedState();
+        RecoveryFileManager::loadRecoveryMappings();
+        QVERIFY(RecoveryFileManager::baseDiskState(doc));
+        QCOMPARE(RecoveryFileManager::baseDiskState(doc)->sha256, FileDiskState::capture(doc)->sha256);
+        // A copy written without a known base forgets the earlier one; deleting forgets it too.
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved, later"));
+        QVERIFY(!RecoveryFileManager::baseDiskState(doc));
+        KnownDiskStates::recordCurrent(doc);
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved, later still"));
+        QVERIFY(RecoveryFileManager::baseDiskState(doc));
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        QVERIFY(!RecoveryFileManager::baseDiskState(doc));
+        KnownDiskStates::forget(doc);
+    }
+
+    void copiesHoldingTheTextOnDiskAreDiscarded()
+    {
+        // Edits undone back to the saved text before a crash: the copy is newer than the file
+        // but holds its text. It holds nothing unsaved and goes; a copy with other text stays.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString undone = m_docs.filePath(QStringLiteral("undone.msd"));
+        const QString edited = m_docs.filePath(QStringLiteral("edited.msd"));
+        writeFile(undone, "saved text", now.addSecs(-100));
+        writeFile(edited, "saved text", now.addSecs(-100));
+        RecoveryFileManager::saveRecoveryVersion(undone, QStringLiteral("saved text"));
+        RecoveryFileManager::saveRecoveryVersion(edited, QStringLiteral("saved text and more"));
+        const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
+        QCOMPARE(RecoveryFileManager::processRecoveryFilesOnLaunch({}).keys(), QStringList{edited});
+        QVERIFY(!QFileInfo::exists(copies.value(undone)));
+
+        RecoveryFileManager::saveRecoveryVersion(undone, QStringLiteral("saved text"));
+        QCOMPARE(RecoveryFileManager::discardCopiesMatchingDisk(), 1);
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(undone));
+        QVERIFY(!QFileInfo::exists(copies.value(undone)));
+        QVERIFY(QFileInfo::exists(copies.value(edited)));
+        QCOMPARE(RecoveryFileManager::readMappingFile().values(), QStringList{edited});
     }
 
 private:

@@ -370,6 +370,24 @@ w.setEditorContentForRegularFile = (text: unknown, original?: unknown) => {
   showText(shown, typeof original === 'string' ? original : shown);
 };
 w.setEditorContentWithoutChangeTracking = (text: unknown) => showText(asText(text), null);
+// The file changed on disk and the editor shows its saved text: the new text takes its place,
+// the cursor staying on its line. Nothing changes when the editor no longer shows `expected`
+// (an edit is on its way) or a proposal is under review; the answer tells whether it was taken.
+w.reloadEditorContentFromDisk = (text: unknown, expected: unknown): boolean => {
+  if (diffVisible) return false;
+  if (typeof expected === 'string' && normalised(expected) !== model.getValue()) return false;
+  const shown = asText(text);
+  const position = editor.getPosition();
+  const scrollTop = editor.getScrollTop();
+  showText(shown, shown);
+  if (position) {
+    const line = Math.min(position.lineNumber, model.getLineCount());
+    editor.setPosition({ lineNumber: line, column: Math.min(position.column, model.getLineMaxColumn(line)) });
+    editor.setScrollTop(scrollTop);
+    editor.revealLineInCenterIfOutsideViewport(line);
+  }
+  return true;
+};
 w.setEditorSession = (value: unknown) => {
   session = typeof value === 'number' && Number.isInteger(value) ? value : null;
 };

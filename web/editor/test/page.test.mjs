@@ -100,6 +100,27 @@ describe('loading texts', () => {
     assert.equal(await value(page), 'A -> B : loaded\n');
     await page.close();
   });
+
+  test('a text read again from disk replaces only the saved text, keeping the cursor line', async () => {
+    const page = await openEditor(context);
+    const saved = 'A -> B : one\nA -> B : two\nA -> B : three\n';
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), saved);
+    await page.evaluate(() => window.codeEditor.editor.setPosition({ lineNumber: 3, column: 4 }));
+    await clearPosted(page);
+    const fresh = 'C -> D : 1\nC -> D : 2\nC -> D : 3\nC -> D : 4\n';
+    assert.equal(await page.evaluate(([t, e]) => window.reloadEditorContentFromDisk(t, e), [fresh, saved]), true);
+    assert.equal(await value(page), fresh);
+    assert.equal(await page.evaluate(() => window.codeEditor.editor.getPosition().lineNumber), 3);
+    // Not an edit: nothing is reported as modified.
+    assert.equal((await posted(page)).some((m) => m.name === 'contentChangeHandler'), false);
+    // The editor no longer shows the saved text (an edit on its way): nothing is replaced.
+    assert.equal(await page.evaluate(([t, e]) => window.reloadEditorContentFromDisk(t, e), ['other\n', saved]), false);
+    assert.equal(await value(page), fresh);
+    // Under review of a proposal: nothing is replaced either.
+    await page.evaluate(() => window.showDiffEditor('C -> D : 1\n', 'C -> D : proposed\n'));
+    assert.equal(await page.evaluate(() => window.reloadEditorContentFromDisk('other\n', null)), false);
+    await page.close();
+  });
 });
 
 describe('user edits', () => {

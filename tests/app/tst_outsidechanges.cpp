@@ -1,0 +1,362 @@
+// The current file in the real main window while other programs change it on disk, while the
+// user types without a pause, and while edits are undone back to the saved text: no save writes
+// over an outside change without asking, steady typing is in a recovery copy within seconds, and
+// undone edits never come back from a recovery copy.
+#include "PageTestSupport.h"
+
+#include "documents/FileDiskState.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FileOperationsManager.h"
+#include "documents/OverwritePrompt.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using PageTest::evaluate;
+using PageTest::value;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// As another editor saves: a new file renamed over the old one.
+void replaceAtomically(const QString &path, const QByteArray &bytes)
+{
+    writeBytes(path + QStringLiteral(".tmp"), bytes);
+    QVERIFY(std::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+enum class Outside { inPlace, atomic, symlink };
+enum class Road { save, acceptProposal, saveAsOntoIt };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outside)
+Q_DECLARE_METATYPE(Road)
+
+class TestOutsideChanges : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *m_delegate = nullptr;
+    ContentView *m_window = nullptr;
+    QTemporaryDir m_dir;
+    QList<QPair<QString, bool>> m_notices;
+    // The overwrite question: what it was asked, and its next answer.
+    QStringList m_asked;
+    bool m_overwrite = false;
+    std::optional<QString> m_saveAsAnswer;
+
+    WebView *editor() const { return m_delegate->sidebarWebView(); }
+    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
+    void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text); }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeBytes(path, bytes);
+        return path;
+    }
+
+    // Saves and waits for the outcome; true when the file was written.
+    bool save(Road road = Road::save)
+    {
+        std::optional<bool> outcome;
+        const QString path = *m_delegate->currentFilePath();
+        switch (road) {
+        case Road::save:
+            m_delegate->fileOperationsManager()->saveCurrentFile(path, m_delegate->currentDocument(),
+                                                                 [&](bool ok) { outcome = ok; });
+            break;
+        case Road::acceptProposal:
+            m_delegate->applyAllModifications(path, [&](bool ok) { outcome = ok; });
+            break;
+        case Road::saveAsOntoIt:
+            m_saveAsAnswer = path;
+            m_delegate->fileOperationsManager()->saveFileAs(path, [&](const std::optional<QString> &written) {
+                outcome = written.has_value();
+            });
+            break;
+        }
+        QDeadlineTimer deadline(20000);
+        while (!outcome && !deadline.hasExpired())
+            QTest::qWait(20);
+        if (outcome && road == Road::save)
+            m_delegate->handleSaveCompletion(*outcome);
+        return outcome.value_or(false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Preferences::standard().clear();
+        OverwritePrompt::setPresenter([this](const QString &path, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
+            m_asked << QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+            const bool answer = m_overwrite;
+            QTimer::singleShot(0, [done, answer]() { done(answer); });
+        });
+        SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            const auto answer = m_saveAsAnswer;
+            QTimer::singleShot(0, [done, answer]() { done(answer); });
+        });
+        m_delegate = new AppDelegate;
+        connect(m_delegate, &AppDelegate::noticeRequested, this,
+                [this](const QString &message, bool error) { m_notices.append({message, error}); });
+        m_window = new ContentView;
+        m_window->resize(1200, 700);
+        m_window->show();
+        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+    }
+    void cleanupTestCase()
+    {
+        OverwritePrompt::setPresenter({});
+        SavePanelHelper::setPresenter({});
+        delete m_window;
+        delete m_delegate;
+    }
+    void init()
+    {
+        m_notices.clear();
+        m_asked.clear();
+        m_overwrite = false;
+    }
+
+    void withoutEditsAnOutsideChangeIsReadAgainKeepingTheCursorLine()
+    {
+        const QByteArray first = "sequenceDiagram\n  A->>B: one\n  A->>B: two\n  A->>B: three\n  A->>B: four\n";
+        const QString path = file(QStringLiteral("reloaded.msd"), first);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(first)));
+        evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 4, column: 5 }); true"));
+
+        // Another editor saves (a new file renamed over it), then a program writes in place:
+        // each is shown, the cursor stays on its line, and nothing is marked modified.
+        const QList<QByteArray> versions{"sequenceDiagram\n  A->>B: ONE\n  A->>B: TWO\n  A->>B: THREE\n  A->>B: FOUR\n  A->>B: five\n",
+                                         "sequenceDiagram\n  C->>D: rewritten in place\n  C->>D: 2\n  C->>D: 3\n"};
+        replaceAtomically(path, versions[0]);
+        QVERIFY(shows(QString::fromUtf8(versions[0])));
+        QCOMPARE(value(editor(), QStringLiteral("window.codeEditor.editor.getPosition().lineNumber")).toInt(), 4);
+        writeBytes(path, versions[1]);
+        QVERIFY(shows(QString::fromUtf8(versions[1])));
+        QCOMPARE(value(editor(), QStringLiteral("window.codeEditor.editor.getPosition().lineNumber")).toInt(), 4);
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
+        QVERIFY(m_notices.isEmpty());
+
+        // What was read is what the next save compares with: it writes without a question.
+        type(QStringLiteral("  C->>D: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(readBytes(path), versions[1] + "  C->>D: mine\n");
+        // Our own save is no outside change.
+        QTest::qWait(CurrentFileWatcherSettle);
+        QVERIFY(m_notices.isEmpty());
+    }
+
+    void withEditsAnOutsideChangeIsToldAndTheSaveAsks_data()
+    {
+        QTest::addColumn<Outside>("outside");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("rewritten in place") << Outside::inPlace << QStringLiteral("changed on disk");
+        QTest::newRow("replaced by another editor's save") << Outside::atomic << QStringLiteral("replaced by another file");
+        QTest::newRow("turned into a link") << Outside::symlink << QStringLiteral("symbolic link");
+    }
+    void withEditsAnOutsideChangeIsToldAndTheSaveAsks()
+    {
+        QFETCH(Outside, outside);
+        QFETCH(QString, reason);
+        const QByteArray disk = "sequenceDiagram\n  A->>B: on disk\n";
+        const QString name = QStringLiteral("edited-%1.msd").arg(int(outside));
+        const QString path = file(name, disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(disk)));
+        type(QStringLiteral("  A->>B: unsaved\n"));
+        const QString mine = QString::fromUtf8(disk) + QStringLiteral("  A->>B: unsaved\n");
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+
+        const QByteArray theirs = "sequenceDiagram\n  X->>Y: written by another program\n";
+        const QString other = m_dir.filePath(QStringLiteral("link-target-%1.msd").arg(int(outside)));
+        switch (outside) {
+        case Outside::inPlace: writeBytes(path, theirs); break;
+        case Outside::atomic: replaceAtomically(path, theirs); break;
+        case Outside::symlink:
+            writeBytes(other, theirs);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(other, path));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty(), 10000);
+        QVERIFY2(m_notices.last().first.contains(name) && m_notices.last().first.contains(QStringLiteral("changed on disk")),
+                 qPrintable(m_notices.last().first));
+        QCOMPARE(editorText(), mine);
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+
+        // Cancel (the default): nothing written, the edits stay unsaved.
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(name) && m_asked.first().contains(reason), qPrintable(m_asked.first()));
+        QCOMPARE(readBytes(path), theirs);
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QCOMPARE(editorText(), mine);
+        if (outside == Outside::symlink) {
+            QVERIFY(QFileInfo(path).isSymLink());
+            return;
+        }
+
+        // Overwrite: the user's text is written, and the next save has nothing to ask.
+        m_overwrite = true;
+        QVERIFY(save());
+        QCOMPARE(QString::fromUtf8(readBytes(path)), mine);
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        m_asked.clear();
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
+    }
+
+    void everySaveRoadAsks_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("Ctrl+S") << Road::save;
+        QTest::newRow("accepting a proposal") << Road::acceptProposal;
+        QTest::newRow("Save As onto the known file") << Road::saveAsOntoIt;
+    }
+    void everySaveRoadAsks()
+    {
+        QFETCH(Road, road);
+        const QString path = file(QStringLiteral("road-%1.msd").arg(int(road)), "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        // Written by another program; the save asks whether or not the watch told already.
+        writeBytes(path, "sequenceDiagram\n  X->>Y: theirs\n");
+        QVERIFY(!save(road));
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n  X->>Y: theirs\n"));
+    }
+
+    void aRestoredCopyTellsWhenTheFileChangedAfterIt_data()
+    {
+        QTest::addColumn<bool>("copyKnowsItsBase");
+        QTest::addColumn<bool>("changedAfterCopy");
+        QTest::newRow("copy with its base, file changed since") << true << true;
+        QTest::newRow("copy of an earlier version, file changed since") << false << true;
+        QTest::newRow("copy with its base, file unchanged") << true << false;
+    }
+    void aRestoredCopyTellsWhenTheFileChangedAfterIt()
+    {
+        QFETCH(bool, copyKnowsItsBase);
+        QFETCH(bool, changedAfterCopy);
+        const QString name = QStringLiteral("restored-%1-%2.msd").arg(int(copyKnowsItsBase)).arg(int(changedAfterCopy));
+        const QString path = file(name, "sequenceDiagram\n  A->>B: saved\n");
+        // A run that read the file and wrote a copy of unsaved text, then crashed.
+        KnownDiskStates::recordCurrent(path);
+        if (!copyKnowsItsBase)
+            KnownDiskStates::forget(path);
+        const QString unsaved = QStringLiteral("sequenceDiagram\n  A->>B: saved\n  A->>B: unsaved\n");
+        RecoveryFileManager::saveRecoveryVersion(path, unsaved);
+        KnownDiskStates::forget(path);
+        if (changedAfterCopy) {
+            QTest::qWait(20); // a later time than the copy's
+            writeBytes(path, "sequenceDiagram\n  X->>Y: changed after the copy\n");
+        }
+        m_delegate->markFileModified(path); // as the start marks a file whose copy holds unsaved text
+
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(unsaved));
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QCOMPARE(m_notices.last().first.contains(QStringLiteral("changed on disk")), changedAfterCopy);
+        QVERIFY(m_notices.last().first.contains(name));
+
+        const QByteArray before = readBytes(path);
+        QCOMPARE(save(), !changedAfterCopy);
+        QCOMPARE(m_asked.size(), changedAfterCopy ? 1 : 0);
+        if (changedAfterCopy)
+            QCOMPARE(readBytes(path), before);
+        else
+            QCOMPARE(QString::fromUtf8(readBytes(path)), unsaved);
+    }
+
+    void steadyTypingIsInARecoveryCopyWithinSeconds()
+    {
+        const QByteArray disk = "sequenceDiagram\n";
+        const QString path = file(QStringLiteral("steady.msd"), disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(disk)));
+
+        // A key about every 300 ms, never a pause of 3 s: a copy is written while typing goes on.
+        QString typed = QString::fromUtf8(disk);
+        QElapsedTimer clock;
+        clock.start();
+        QString copyText;
+        for (int line = 0; clock.elapsed() < 12000; ++line) {
+            const QString text = QStringLiteral("  A->>B: line %1\n").arg(line);
+            type(text);
+            typed += text;
+            QTest::qWait(300);
+            if (const QString copy = RecoveryFileManager::recoveryFileMap().value(path); QFileInfo(copy).isFile()) {
+                copyText = QString::fromUtf8(readBytes(copy));
+                if (copyText.size() > disk.size())
+                    break;
+            }
+        }
+        QVERIFY2(clock.elapsed() < 12000, "no recovery copy while typing went on");
+        QVERIFY2(typed.startsWith(copyText) && copyText.size() > disk.size(), qPrintable(copyText));
+        QCOMPARE(readBytes(path), disk);
+    }
+
+    void undoingBackToTheSavedTextLeavesNothingToRecover()
+    {
+        const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
+        const QString path = file(QStringLiteral("undone.msd"), disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(disk)));
+        type(QStringLiteral("  A->>B: typed\n"));
+        type(QStringLiteral("  A->>B: typed again\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 10000);
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+
+        for (int i = 0; i < 10 && editorText() != QString::fromUtf8(disk); ++i)
+            evaluate(editor(), QStringLiteral("window.codeEditor.trigger('source', 'undo'); true"));
+        QCOMPARE(editorText(), QString::fromUtf8(disk));
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        QTRY_VERIFY(!RecoveryFileManager::recoveryFileMap().contains(path));
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(path)));
+        QTRY_VERIFY(!FileModificationTracker::getStoredContents(path).updated);
+        QVERIFY(!FileModificationTracker::getStoredContents(path).recovery);
+        // No delayed write brings the undone text back.
+        QTest::qWait(AppDelegate::debounceDelayMs + 500);
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(path)));
+
+        // Typing again makes a copy again.
+        type(QStringLiteral("  A->>B: new\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 10000);
+    }
+
+private:
+    static constexpr int CurrentFileWatcherSettle = 600;
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestOutsideChanges)
+#include "tst_outsidechanges.moc"

@@ -26,8 +26,11 @@ void AppDelegate::newFromTemplate(const QString &text, const QString &fileName)
     setRecentFiles(m_recentFilesManager->recentFiles());
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->createNewFileFromTemplate(text, fileName, [self](const QString &path, const QString &) {
-        if (self)
-            self->openNewlyCreatedFile(path);
+        if (!self)
+            return;
+        // Like every new file, it goes to the root level of the sidebar's tree.
+        self->addFileToSidebar(QFileInfo(path).absoluteFilePath());
+        self->openNewlyCreatedFile(path);
     });
 }
 

@@ -84,6 +84,20 @@ void FileOperationsManager::showOpenPanel(std::function<void(const QString &)> c
     });
 }
 
+namespace {
+
+// The before text of the file's proposal still in review, if it has one.
+std::optional<QString> pendingProposal(const QString &path)
+{
+    const FileModificationTracker::FileModificationRef record =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!record || record->applied)
+        return std::nullopt;
+    return record->before;
+}
+
+} // namespace
+
 void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, MSDDocument *document,
                                             SuccessCompletion completion)
 {
@@ -96,12 +110,23 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     // so both routes write the editor text and the document takes it over afterwards.
     QPointer<MSDDocument> doc(document);
     const QString target = *path;
-    saveEditorText(target, [doc, target, completion](bool ok) {
+    QPointer<FileOperationsManager> self(this);
+    saveEditorText(target, [self, doc, target, completion](bool ok) {
         if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
             QFile file(target);
             if (file.open(QIODevice::ReadOnly))
                 doc->setContent(QString::fromUtf8(file.readAll()));
             doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
+            // A proposal still in review keeps the file marked: the editor shows unsaved text.
+            // Queued after the unmarking above.
+            if (self && self->fileModificationTracker && pendingProposal(target))
+                QMetaObject::invokeMethod(
+                    self->fileModificationTracker,
+                    [tracker = QPointer<FileModificationTracker>(self->fileModificationTracker), target]() {
+                        if (tracker && pendingProposal(target))
+                            tracker->markFileModified(target);
+                    },
+                    Qt::QueuedConnection);
         }
         if (completion)
             completion(ok);
@@ -113,6 +138,12 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
     if (!sidebarWebView) {
         if (completion)
             completion(false);
+        return;
+    }
+    // While a proposal is in review the editor shows the proposal: the user's own text is
+    // saved and the proposal stays pending.
+    if (const std::optional<QString> own = pendingProposal(path)) {
+        writeContentToFile(*own, path, completion);
         return;
     }
     if (fileModificationTracker)

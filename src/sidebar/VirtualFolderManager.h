@@ -21,8 +21,9 @@ public:
     QList<VirtualFolder> virtualFolders;
 
     // Replaces the tree with the stored one. Nothing stored: a fresh tree, stored at once. A
-    // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`).
-    void loadVirtualFolders();
+    // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`). A tree
+    // holding no file is given the existing files of `recentFiles` at root level (and saved).
+    void loadVirtualFolders(const QStringList &recentFiles = {});
     void saveVirtualFolders();
 
     void setFolderExpanded(const QUuid &folderId, bool expanded);
@@ -59,6 +60,7 @@ public:
     static QString setAsideDirectory();
 
 private:
+    bool fillRootFromRecentFiles(const QStringList &recentFiles);
     void keepUnreadableValueAside(const QByteArray &data, const QString &reason);
 
     QString m_key;

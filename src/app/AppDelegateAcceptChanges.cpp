@@ -111,8 +111,11 @@ bool AppDelegate::rejectProposal(const QString &path)
     m_fileModificationTracker->setFileModificationHistory(history);
 
     const QString before = pending->before;
+    // Unsaved unless it is the text last read from or written to disk (the disk may have been
+    // changed by another program since; that is not the user's typing).
     const DocumentFileReader::Result disk = DocumentFileReader::read(path);
-    const bool unsaved = !disk.ok || disk.text != before;
+    const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
+    const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
     if (unsaved) {
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.
         m_latestEditorText.insert(path, before);

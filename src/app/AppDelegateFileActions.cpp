@@ -128,10 +128,15 @@ void AppDelegate::handleSaveCompletion(bool success)
         writeRecoveryCopyNow();
         return;
     }
-    markFileUnmodified(*m_currentFilePath);
-    m_fileModificationTracker->clearRecoveryContent(*m_currentFilePath);
+    const QString path = *m_currentFilePath;
+    // A proposal still in review keeps the file marked: the editor shows text that is not the
+    // saved one.
+    const FileModificationTracker::FileModificationRef proposal = lookupFileModification(path);
+    if (!proposal || proposal->applied)
+        markFileUnmodified(path);
+    m_fileModificationTracker->clearRecoveryContent(path);
     m_debounceTimer.stop();
-    CloudSyncManager::shared().uploadAfterSave(*m_currentFilePath);
+    CloudSyncManager::shared().uploadAfterSave(path);
 }
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)

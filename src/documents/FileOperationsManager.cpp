@@ -110,23 +110,14 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     // so both routes write the editor text and the document takes it over afterwards.
     QPointer<MSDDocument> doc(document);
     const QString target = *path;
-    QPointer<FileOperationsManager> self(this);
-    saveEditorText(target, [self, doc, target, completion](bool ok) {
+    saveEditorText(target, [doc, target, completion](bool ok) {
         if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
             QFile file(target);
             if (file.open(QIODevice::ReadOnly))
                 doc->setContent(QString::fromUtf8(file.readAll()));
-            doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
-            // A proposal still in review keeps the file marked: the editor shows unsaved text.
-            // Queued after the unmarking above.
-            if (self && self->fileModificationTracker && pendingProposal(target))
-                QMetaObject::invokeMethod(
-                    self->fileModificationTracker,
-                    [tracker = QPointer<FileModificationTracker>(self->fileModificationTracker), target]() {
-                        if (tracker && pendingProposal(target))
-                            tracker->markFileModified(target);
-                    },
-                    Qt::QueuedConnection);
+            // Still changed while a proposal is in review: the editor shows the proposal.
+            if (!pendingProposal(target))
+                doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
         }
         if (completion)
             completion(ok);

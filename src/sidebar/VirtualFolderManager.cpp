@@ -195,11 +195,18 @@ void VirtualFolderManager::loadVirtualFolders(const QStringList &recentFiles)
         consoleLog(QStringLiteral("📁 loadVirtualFolders: No virtual folders found, initializing from recent files"));
         virtualFolders.clear();
     }
+    if (!startFromRecentFiles(recentFiles) && !loaded)
+        saveVirtualFolders();
+}
+
+bool VirtualFolderManager::startFromRecentFiles(const QStringList &recentFiles)
+{
     // A tree without a single file while files were opened recently starts from those files at
     // root level, so the sidebar never says it has none while the Open Recently menu lists them.
-    const bool filled = allFilePaths().isEmpty() && fillRootFromRecentFiles(recentFiles);
-    if (!loaded || filled)
-        saveVirtualFolders();
+    if (!allFilePaths().isEmpty() || !fillRootFromRecentFiles(recentFiles))
+        return false;
+    saveVirtualFolders();
+    return true;
 }
 
 bool VirtualFolderManager::fillRootFromRecentFiles(const QStringList &recentFiles)

@@ -24,6 +24,9 @@ public:
     // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`). A tree
     // holding no file is given the existing files of `recentFiles` at root level (and saved).
     void loadVirtualFolders(const QStringList &recentFiles = {});
+    // When the tree holds no file, puts the existing files of `recentFiles` at root level and
+    // saves the tree; true when it did.
+    bool startFromRecentFiles(const QStringList &recentFiles);
     void saveVirtualFolders();
 
     void setFolderExpanded(const QUuid &folderId, bool expanded);

@@ -88,8 +88,11 @@ public:
     // the sign-in this application started.
     void completeAuthenticationWithCode(const QString &authorizationCode, const std::optional<QString> &state,
                                         Completion done = {});
-    // A provider's redirect that reports an error for the waiting sign-in (its state must match).
-    void failPendingAuthentication(const QString &providerError, const std::optional<QString> &state);
+    // A provider's redirect that reports an error for the waiting sign-in (its state must match);
+    // false when no waiting sign-in took it.
+    bool failPendingAuthentication(const QString &providerError, const std::optional<QString> &state);
+    // A sign-in link that came back with an error no waiting sign-in took: said in the window.
+    void reportSignInLinkError(const QString &providerError);
     // Ends a waiting sign-in and forgets its request, so a late redirect signs nobody in.
     void cancelPendingAuthentication();
     // The browser leg waiting for its redirect, offered incoming URLs by the router.

@@ -261,10 +261,21 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
         });
 }
 
-void AuthManager::failPendingAuthentication(const QString &providerError, const std::optional<QString> &state)
+void AuthManager::reportSignInLinkError(const QString &providerError)
+{
+    // The text comes from outside: shown as plain text, one line, of sane length.
+    QString shown = providerError.simplified();
+    if (shown.size() > 200)
+        shown = shown.left(200) + QStringLiteral("…");
+    consoleLog(QStringLiteral("❌ A sign-in link reported an error"), kCategory);
+    reportOutsideFailure(QStringLiteral("Sign-in failed: the sign-in link reported an error (") + shown
+                         + QStringLiteral(")."));
+}
+
+bool AuthManager::failPendingAuthentication(const QString &providerError, const std::optional<QString> &state)
 {
     if (!m_pendingAuthorizationRequest || !state || *state != m_pendingAuthorizationRequest->state)
-        return;
+        return false;
     consoleLog(QStringLiteral("❌ The provider ended the sign-in: ") + providerError, kCategory);
     dropPendingAuthorization();
     const AuthError error = AuthError::server(0, QStringLiteral("The provider refused the sign-in (") + providerError
@@ -273,6 +284,7 @@ void AuthManager::failPendingAuthentication(const QString &providerError, const 
         resumePendingContinuation(std::nullopt, error);
     else
         reportOutsideFailure(error.localizedDescription());
+    return true;
 }
 
 void AuthManager::dropPendingAuthorization()

@@ -144,7 +144,9 @@ void DeepLinkManager::handleDeepLink(const QUrl &url)
             return;
         }
         if (error && !exactItem(query, QStringLiteral("email"))) {
-            authManager()->failPendingAuthentication(*error, state);
+            // A link that answers with an error is never dropped without a word.
+            if (!authManager()->failPendingAuthentication(*error, state))
+                authManager()->reportSignInLinkError(*error);
             return;
         }
     }
@@ -165,10 +167,12 @@ void DeepLinkManager::handleOAuthRedirect(const QUrl &url)
     const auto code = exactItem(query, QStringLiteral("code"));
     const auto state = exactItem(query, QStringLiteral("state"));
     if (!code) {
-        if (const auto error = exactItem(query, QStringLiteral("error")))
-            authManager()->failPendingAuthentication(*error, state);
-        else
+        if (const auto error = exactItem(query, QStringLiteral("error"))) {
+            if (!authManager()->failPendingAuthentication(*error, state))
+                authManager()->reportSignInLinkError(*error);
+        } else {
             consoleLog(QStringLiteral("❌ No authorization code found in OAuth redirect URL"), kCategory);
+        }
         return;
     }
     consoleLog(QStringLiteral("🔑 Processing OAuth redirect manually with code"), kCategory);
@@ -198,6 +202,8 @@ void DeepLinkManager::handleMagicLink(const QUrl &url)
     const auto email = exactItem(query, QStringLiteral("email"));
     if (!token || !email) {
         consoleLog(QStringLiteral("❌ Missing JWT token or email in magic link"), kCategory);
+        if (const auto error = exactItem(query, QStringLiteral("error")))
+            authManager()->reportSignInLinkError(*error);
         return;
     }
     bringAppToFront();

@@ -209,8 +209,21 @@ QWidget *SignInSheet::buildProviderList()
     m_emailField->setStyleSheet(QStringLiteral("QLineEdit { background: #f5f5f7; border: 1px solid #d1d1d6; border-radius: 8px;"
                                                " padding: 10px 12px; font-size: 14px; color: black; }"));
     column->addWidget(m_emailField);
+    // An address that cannot be used is said beside the field once the user has finished
+    // typing it (Return or leaving the field), not only by a button that stays disabled.
+    m_emailHint = text(QStringLiteral("Please enter a valid email address"), 11, QFont::Normal, QStringLiteral("#d70015"), page);
+    m_emailHint->setObjectName(QStringLiteral("emailHint"));
+    m_emailHint->setAlignment(Qt::AlignLeft);
+    m_emailHint->setVisible(false);
+    column->addWidget(m_emailHint);
     connect(m_emailField, &QLineEdit::textChanged, this, [this](const QString &value) {
         m_email = value;
+        if (trimmedAddress(value).isEmpty() || isValidEmail(value))
+            m_emailHintWanted = false;
+        refresh();
+    });
+    connect(m_emailField, &QLineEdit::editingFinished, this, [this]() {
+        m_emailHintWanted = !trimmedAddress(m_email).isEmpty() && !isValidEmail(m_email);
         refresh();
     });
     connect(m_emailField, &QLineEdit::returnPressed, this, &SignInSheet::submitEmailSignIn);
@@ -439,6 +452,7 @@ void SignInSheet::refresh()
                                 : accountSymbol(QStringLiteral("arrow.right"), Qt::white, 12));
     m_submit->setEnabled(valid && !m_sending && !any);
     setOpacity(m_submit, !valid || m_sending ? 0.7 : 1.0);
+    m_emailHint->setVisible(m_emailHintWanted && !valid && !m_emailSent);
     m_errorLabel->setText(m_errorMessage);
     m_errorLabel->setVisible(!m_errorMessage.isEmpty());
 

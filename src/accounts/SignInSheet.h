@@ -42,6 +42,7 @@ public:
     QPushButton *githubButton() const { return m_githubButton; }
     QPushButton *submitButton() const { return m_submit; }
     QLineEdit *emailField() const { return m_emailField; }
+    QLabel *emailHint() const { return m_emailHint; }
     QLabel *errorLabel() const { return m_errorLabel; }
     QLabel *sentToLabel() const { return m_sentTo; }
     QPushButton *gmailButton() const { return m_gmail; }
@@ -82,6 +83,8 @@ private:
     QLineEdit *m_emailField;
     QPushButton *m_submit;
     QLabel *m_errorLabel;
+    QLabel *m_emailHint = nullptr;
+    bool m_emailHintWanted = false;
     QLabel *m_sentTo;
     QPushButton *m_gmail;
     QPushButton *m_outlook;

@@ -105,7 +105,7 @@ AppDelegate::AppDelegate(QObject *parent)
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
 
-    m_virtualFolderManager->loadVirtualFolders();
+    m_virtualFolderManager->loadVirtualFolders(m_recentFiles);
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();
@@ -398,34 +398,16 @@ void AppDelegate::clearContentStorage(const QString &path)
 
 void AppDelegate::undoAllModifications(std::function<void(int, const QStringList &)> done)
 {
-    struct Counts
-    {
-        int restored = 0;
-        QStringList errors;
-    };
-    auto counts = std::make_shared<Counts>();
-    QPointer<AppDelegate> self(this);
-    m_fileModificationTracker->undoPendingModifications(
-        [self, counts](const QString &path, const QString &) {
-            ++counts->restored;
-            if (self)
-                self->markFileUnmodified(path);
-            consoleLog(QStringLiteral("↩️ Restored original content for: ") + QFileInfo(path).fileName());
-        },
-        [counts](const QString &path, const QString &error) {
-            counts->errors << QStringLiteral("Failed to restore ") + QFileInfo(path).fileName() + QStringLiteral(": ")
-                                  + error;
-        });
-    // Runs after the queued undo above.
-    QMetaObject::invokeMethod(
-        this,
-        [counts, done]() {
-            consoleLog(QStringLiteral("📊 Restored ") + QString::number(counts->restored)
-                       + QStringLiteral(" files. Errors: ") + QString::number(counts->errors.size()));
-            if (done)
-                done(counts->restored, counts->errors);
-        },
-        Qt::QueuedConnection);
+    int restored = 0;
+    for (const QString &path : pendingProposalPaths())
+        if (rejectProposal(path))
+            ++restored;
+    consoleLog(QStringLiteral("📊 Restored ") + QString::number(restored) + QStringLiteral(" files. Errors: 0"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("FileModificationsUndone"));
+    if (!done)
+        return;
+    // Answered in a later turn, as callers expect.
+    QMetaObject::invokeMethod(this, [restored, done]() { done(restored, {}); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::saveRecoveryForCurrentFile(const QString &path)

@@ -126,9 +126,24 @@ public:
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
     bool isEarlierSession(const std::optional<int> &session) const;
     void clearContentStorage(const QString &path);
-    // Writes back the before-texts of pending proposals; `done` learns how many files were
+    // Rejects every pending proposal (see rejectProposal); `done` learns how many files were
     // restored and what failed.
     void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done = {});
+
+    // Proposed changes. A proposal keeps, as its before text, the user's own text of the file
+    // when it arrived (unsaved edits included); the file on disk is not touched by it.
+    // The user's own text of a file as far as it is known here without asking the editor: the
+    // before text of a pending proposal, else the latest unsaved text; none means the disk text.
+    std::optional<QString> usersOwnText(const QString &path) const;
+    // Drops the file's pending proposal and gives the file back its before text: in the editor
+    // when it is current, as its unsaved text otherwise. No other file and nothing on disk
+    // changes. False when the file has no pending proposal.
+    bool rejectProposal(const QString &path);
+    // Accepts and saves every file with a pending proposal, and no other file: the current one
+    // with the editor's text (the proposal, with any edits made in the review), the others with
+    // the proposed text. `done` gets the files that could not be saved.
+    void acceptAllProposals(std::function<void(const QStringList &failed)> done = {});
+    QStringList pendingProposalPaths() const;
     // Accepts the pending proposal of a file by saving the editor text to it.
     void applyAllModifications(const QString &path, std::function<void(bool saved)> done = {});
     void applyAllModificationsForAcceptAll(const QString &path, std::function<void(bool saved, const QString &path)> done);

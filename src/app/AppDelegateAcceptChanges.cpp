@@ -4,8 +4,14 @@
 #include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/MSDDocument.h"
+#include "documents/RecoveryFileManager.h"
+#include "webbridge/PageLiteral.h"
 #include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -68,5 +74,125 @@ void AppDelegate::applyAllModificationsForAcceptAll(const QString &path, std::fu
         consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + path);
         if (done)
             done(false, path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pending proposals: each one touches only its own file.
+
+QStringList AppDelegate::pendingProposalPaths() const
+{
+    QStringList paths;
+    const FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
+    for (auto it = history.constBegin(); it != history.constEnd(); ++it)
+        if (it.value() && !it.value()->applied)
+            paths << it.key();
+    paths.sort();
+    return paths;
+}
+
+std::optional<QString> AppDelegate::usersOwnText(const QString &path) const
+{
+    const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
+    if (pending && !pending->applied)
+        return pending->before;
+    if (FileModificationTracker::sharedModifiedFiles().contains(path))
+        return latestEditorText(path);
+    return std::nullopt;
+}
+
+bool AppDelegate::rejectProposal(const QString &path)
+{
+    const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
+    if (!pending || pending->applied)
+        return false;
+    FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
+    history.remove(path);
+    m_fileModificationTracker->setFileModificationHistory(history);
+
+    const QString before = pending->before;
+    // Unsaved unless it is the text last read from or written to disk (the disk may have been
+    // changed by another program since; that is not the user's typing).
+    const DocumentFileReader::Result disk = DocumentFileReader::read(path);
+    const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
+    const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
+    if (unsaved) {
+        // The user's own unsaved text comes back as unsaved text, with its recovery copy.
+        m_latestEditorText.insert(path, before);
+        m_fileModificationTracker->storeUpdatedContent(before, path, false);
+        RecoveryFileManager::saveRecoveryVersion(path, before);
+        m_fileModificationTracker->storeRecoveryContent(before, path);
+        markFileModified(path);
+    } else {
+        m_latestEditorText.remove(path);
+        m_fileModificationTracker->clearUpdatedContent(path);
+        m_fileModificationTracker->clearRecoveryContent(path);
+        RecoveryFileManager::deleteRecoveryFile(path);
+        markFileUnmodified(path);
+    }
+    if (m_currentFilePath == path) {
+        if (m_sidebarWebView)
+            m_sidebarWebView->evaluateJavaScript(QStringLiteral("window.setEditorContentWithoutChangeTracking(")
+                                                 + jsonLiteral(before) + QLatin1Char(')'));
+        if (m_currentDocument)
+            m_currentDocument->setContent(before);
+    }
+    consoleLog(QStringLiteral("↩️ Rejected the proposed change of ") + QFileInfo(path).fileName());
+    return true;
+}
+
+void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> done)
+{
+    const QStringList paths = pendingProposalPaths();
+    struct Progress
+    {
+        int waiting = 0;
+        QStringList failed;
+        std::function<void(const QStringList &)> done;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->waiting = int(paths.size());
+    progress->done = std::move(done);
+    const auto finishOne = [progress](const QString &path, bool ok) {
+        if (!ok)
+            progress->failed << path;
+        if (--progress->waiting == 0 && progress->done)
+            progress->done(progress->failed);
+    };
+    if (paths.isEmpty()) {
+        if (progress->done)
+            progress->done({});
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    for (const QString &path : paths) {
+        const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
+        const QString proposed = pending ? pending->after : QString();
+        const auto written = [self, path, finishOne](bool ok) {
+            if (ok && self) {
+                self->m_fileModificationTracker->markModificationApplied(path);
+                self->m_latestEditorText.remove(path);
+                self->markFileUnmodified(path);
+                consoleLog(QStringLiteral("✅ File saved after Accept All: ") + path);
+            } else {
+                consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + path);
+            }
+            finishOne(path, ok && self);
+        };
+        WebView *editor = m_fileOperationsManager->sidebarWebView;
+        if (m_currentFilePath != path || !editor) {
+            m_fileOperationsManager->writeContentToFile(proposed, path, written);
+            continue;
+        }
+        // The current file: what the review shows, edits made in it included, is accepted.
+        editor->evaluateJavaScript(
+            QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"));
+        WebViewJavaScriptHelper::getEditorContent(editor, [self, path, proposed, written](std::optional<QString> text) {
+            if (!self)
+                return written(false);
+            // Another file shown by now: the proposal itself is what was accepted.
+            const QString accepted = text && self->m_currentFilePath == path ? *text : proposed;
+            self->m_fileOperationsManager->writeContentToFile(accepted, path, written);
+        });
     }
 }

@@ -7,6 +7,7 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopApplications.h"
 #include "platform/FileSharing.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ResourceLocator.h"
@@ -61,6 +62,14 @@ namespace {
 void openGuide(AppDelegate *delegate, const QString &name, const QString &missingText)
 {
     const QString path = ResourceLocator::webContentPath() + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    // Without a program for PDF files the desktop's opener starts, fails and says nothing; the
+    // window says it instead.
+    if (QFileInfo(path).isFile() && DesktopApplications::hasDefaultApplication(QStringLiteral("application/pdf")) == false) {
+        delegate->reportFailure(QStringLiteral("No program is set up to show PDF files, so ") + name
+                                + QStringLiteral(".pdf cannot be shown. It is at ") + QDir::toNativeSeparators(path)
+                                + QLatin1Char('.'));
+        return;
+    }
     if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
     if (!QFileInfo(path).isFile()) {

@@ -187,10 +187,18 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
     writeRecoveryCopyNow();
 
     ShownText shown{read.text, ShownKind::disk};
+    QString reviewedAgainst = read.text;
     bool changedOnDiskSince = false;
     const bool marked = FileModificationTracker::sharedModifiedFiles().contains(absolute);
     const std::optional<QString> latest = marked ? latestEditorText(absolute) : std::nullopt;
-    if (latest) {
+    const FileModificationTracker::FileModificationRef proposal = lookupFileModification(absolute);
+    if (proposal && !proposal->applied) {
+        // A proposal still in review is shown again against the user's own text; edits made in
+        // the review are kept.
+        const bool editedInReview = latest && *latest != proposal->before;
+        shown = {editedInReview ? *latest : proposal->after, ShownKind::proposal};
+        reviewedAgainst = proposal->before;
+    } else if (latest) {
         shown = {*latest, ShownKind::unsaved};
     } else {
         const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
@@ -203,9 +211,6 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
             else if (!recovered.ok)
                 consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
         }
-        const FileModificationTracker::FileModificationRef pending = lookupFileModification(absolute);
-        if (shown.kind == ShownKind::disk && pending && !pending->applied)
-            shown = {pending->after, ShownKind::proposal};
     }
 
     // The pages first: nothing typed is attributed to the new file before its text is shown.
@@ -220,7 +225,7 @@ bool AppDelegate::openDocumentAtPath(const QString &path)
         case ShownKind::proposal:
             script += QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ") + jsonLiteral(absolute)
                      + QStringLiteral(", content: ") + jsonLiteral(shown.text) + QStringLiteral(", originalContent: ")
-                     + jsonLiteral(read.text) + QStringLiteral(", hasChanges: true })");
+                     + jsonLiteral(reviewedAgainst) + QStringLiteral(", hasChanges: true })");
             break;
         case ShownKind::disk:
             script += QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(shown.text)

@@ -26,8 +26,11 @@ void AppDelegate::newFromTemplate(const QString &text, const QString &fileName)
     setRecentFiles(m_recentFilesManager->recentFiles());
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->createNewFileFromTemplate(text, fileName, [self](const QString &path, const QString &) {
-        if (self)
-            self->openNewlyCreatedFile(path);
+        if (!self)
+            return;
+        // Like every new file, it goes to the root level of the sidebar's tree.
+        self->addFileToSidebar(QFileInfo(path).absoluteFilePath());
+        self->openNewlyCreatedFile(path);
     });
 }
 
@@ -130,10 +133,15 @@ void AppDelegate::handleSaveCompletion(bool success)
         writeRecoveryCopyNow();
         return;
     }
-    markFileUnmodified(*m_currentFilePath);
-    m_fileModificationTracker->clearRecoveryContent(*m_currentFilePath);
+    const QString path = *m_currentFilePath;
+    // A proposal still in review keeps the file marked: the editor shows text that is not the
+    // saved one.
+    const FileModificationTracker::FileModificationRef proposal = lookupFileModification(path);
+    if (!proposal || proposal->applied)
+        markFileUnmodified(path);
+    m_fileModificationTracker->clearRecoveryContent(path);
     m_debounceTimer.stop();
-    CloudSyncManager::shared().uploadAfterSave(*m_currentFilePath);
+    CloudSyncManager::shared().uploadAfterSave(path);
 }
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)

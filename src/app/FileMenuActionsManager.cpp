@@ -122,5 +122,16 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     const int placed = importer.importScannedFiles(scanned, *target, imported);
     NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
     consoleLog(QStringLiteral("📁 Imported ") + QString::number(placed) + QStringLiteral(" files from ") + root);
+    if (scanned.leftOut > 0) {
+        const QString count = (scanned.leftOutAtLeast ? QStringLiteral("at least ") : QString())
+                              + QString::number(scanned.leftOut);
+        delegate->showNotice(QStringLiteral("Open Folder takes at most %1 files: %2 more diagram %3 in “%4” %5 left out.")
+                                 .arg(QString::number(importMaximumCount), count,
+                                      scanned.leftOut == 1 && !scanned.leftOutAtLeast ? QStringLiteral("file")
+                                                                                     : QStringLiteral("files"),
+                                      QFileInfo(root).fileName(),
+                                      scanned.leftOut == 1 && !scanned.leftOutAtLeast ? QStringLiteral("was")
+                                                                                     : QStringLiteral("were")));
+    }
     return placed;
 }

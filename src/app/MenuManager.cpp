@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/FileMenuActionsManager.h"
 #include "app/TemplateGallery.h"
+#include "documents/FileDisplayName.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QAction>
@@ -74,7 +75,12 @@ void RecentFilesMenu::fill(QMenu *menu, AppDelegate *delegate)
     }
     QPointer<AppDelegate> target(delegate);
     for (const QString &path : files) {
-        QAction *item = menu->addAction(lastPathComponent(path));
+        // Names that repeat carry their folder, so the two files can be told apart.
+        QString shown = lastPathComponent(path);
+        const QString folder = FileDisplayName::folderOf(path, files);
+        if (!folder.isEmpty())
+            shown += QStringLiteral(" — ") + folder;
+        QAction *item = menu->addAction(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setData(path);
         item->setEnabled(true);
         QObject::connect(item, &QAction::triggered, item, [target, path]() {

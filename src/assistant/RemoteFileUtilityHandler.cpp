@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
 #include "webbridge/PageLiteral.h"
 
 #include <QDir>
@@ -88,35 +89,6 @@ bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-QString reloadScript(const QString &text, bool hideDiff)
-{
-    const QString literal = jsonLiteral(text);
-    QString script = QStringLiteral("    console.log('📝 FILE_TRACKING: Called from ContentView - ")
-                     + (hideDiff ? QStringLiteral("undoAllChanges") : QStringLiteral("applyAllChanges"))
-                     + QStringLiteral("');\n    if (typeof window.setEditorContentForRegularFile === 'function') {\n"
-                                      "        window.setEditorContentForRegularFile(")
-                     + literal + QStringLiteral(", ") + literal + QStringLiteral(");\n    }");
-    if (hideDiff)
-        script += QStringLiteral("\n    if (typeof window.hideDiffEditor === 'function') {\n        window.hideDiffEditor();\n    }");
-    return script;
-}
-
-// Shows the file's text in the editor page as it is now on disk.
-void reloadEditor(const QString &path, bool hideDiff)
-{
-    AppDelegate *delegate = AppDelegate::shared();
-    WebView *editor = delegate ? delegate->sidebarWebView() : nullptr;
-    if (!editor || delegate->currentFilePath() != path)
-        return;
-    QString error;
-    const std::optional<QString> text = readText(path, &error);
-    if (!text)
-        return;
-    if (!hideDiff)
-        consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - reloading current file content"));
-    editor->evaluateJavaScript(reloadScript(*text, hideDiff));
 }
 
 const QString kHideDiffScript =
@@ -330,14 +302,42 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request, AppDelegat
     if (!resolved)
         return;
     const QString path = *resolved;
-    // Without the text before the change there is nothing to restore: refuse the change.
-    QString error;
-    const std::optional<QString> before = readText(path, &error);
-    if (!before) {
-        replyError(request, QStringLiteral("Failed to read file: ") + error);
+    const QString after = content.toString();
+    // The text the proposal is reviewed against, and that rejecting it gives back, is the
+    // user's own text as it is now: the editor's when the file is current (every key typed so
+    // far), else its unsaved text, else the disk text. A proposal replacing one still in review
+    // keeps that one's before text.
+    const FileModificationTracker::FileModificationRef pending = delegate->lookupFileModification(path);
+    WebView *editor = delegate->sidebarWebView();
+    if (editor && delegate->currentFilePath() == path && !(pending && !pending->applied)) {
+        QPointer<AppDelegate> owner(delegate);
+        WebViewJavaScriptHelper::getEditorContent(editor, [this, request, owner, path, after](std::optional<QString> text) {
+            if (!owner || !request.sender)
+                return;
+            if (text && owner->currentFilePath() == path)
+                proposeChange(request, owner, path, after, *text);
+            else
+                proposeChange(request, owner, path, after, std::nullopt);
+        });
         return;
     }
-    const QString after = content.toString();
+    proposeChange(request, delegate, path, after, std::nullopt);
+}
+
+void RemoteFileUtilityHandler::proposeChange(const Request &request, AppDelegate *delegate, const QString &path,
+                                             const QString &after, std::optional<QString> before)
+{
+    if (!before)
+        before = delegate->usersOwnText(path);
+    if (!before) {
+        // Without the text before the change there is nothing to restore: refuse the change.
+        QString error;
+        before = readText(path, &error);
+        if (!before) {
+            replyError(request, QStringLiteral("Failed to read file: ") + error);
+            return;
+        }
+    }
     // The change is shown in the file it is for: that file becomes current the way every other
     // does, which keeps the unsaved text of the file being left.
     if (delegate->currentFilePath() != path && !delegate->openDocumentAtPath(path)) {
@@ -463,20 +463,9 @@ void RemoteFileUtilityHandler::applyAllChanges(const Request &request, AppDelega
 {
     endReview();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - applying all modifications"));
-    if (const std::optional<QString> current = delegate->currentFilePath()) {
-        const QString path = *current;
-        if (delegate->sidebarWebView())
-            consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - reloading current file"));
-        // The editor shows the file again once the write is done, never before it.
-        saveAssistantChange(delegate, path, [path](bool saved, const QString &) {
-            if (!saved) {
-                consoleLog(QStringLiteral("❌ FILE_TRACKING: applyAllModifications called - failed to save current file"));
-                return;
-            }
-            consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllModifications called - saved current file"));
-            reloadEditor(path, false);
-        });
-    }
+    // Only the files with proposals are saved; the current file's unsaved typing is not a
+    // proposal and stays unsaved.
+    delegate->acceptAllProposals([](const QStringList &failed) { reportAcceptFailures(failed); });
     replySuccess(request);
 }
 
@@ -484,12 +473,20 @@ void RemoteFileUtilityHandler::undoAllChanges(const Request &request, AppDelegat
 {
     endReview();
     delegate->undoAllModifications();
-    if (const std::optional<QString> current = delegate->currentFilePath()) {
-        const QString path = *current;
-        // The undo runs in a later turn of the event loop; the reload is queued after it.
-        QTimer::singleShot(0, delegate, [path]() { reloadEditor(path, true); });
-    }
     replySuccess(request);
+}
+
+void RemoteFileUtilityHandler::reportAcceptFailures(const QStringList &failed)
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    if (failed.isEmpty() || !delegate)
+        return;
+    QStringList names;
+    for (const QString &path : failed)
+        names << QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+    // The user must learn that the accepted text is not on disk yet.
+    delegate->reportFailure(QStringLiteral("The accepted change could not be saved to ") + names.join(QStringLiteral(", "))
+                            + QStringLiteral("; it is kept as unsaved text."));
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request, AppDelegate *delegate)

@@ -25,6 +25,9 @@ public:
     // The review of the last proposed change ended (accepted or rejected).
     void endReview();
 
+    // Tells the user which files an Accept All could not save.
+    static void reportAcceptFailures(const QStringList &failed);
+
     // The folder new files go into.
     QString documentsFolder() const;
 
@@ -48,6 +51,8 @@ private:
     void sendFileContent(const Request &request, AppDelegate *delegate, const QString &pathOrName,
                          bool withFileInfo);
     void setFileContent(const Request &request, AppDelegate *delegate);
+    void proposeChange(const Request &request, AppDelegate *delegate, const QString &path, const QString &after,
+                       std::optional<QString> before);
     void saveFileChanges(const Request &request, AppDelegate *delegate);
     void createNewFile(const Request &request, AppDelegate *delegate);
     void applyAllChanges(const Request &request, AppDelegate *delegate);

@@ -161,56 +161,33 @@ void RemoteWebView::Coordinator::handleAcceptAll()
 {
     m_fileUtility->endReview();
     WebView *editor = editorPage();
-    if (!editor)
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!editor || !delegate)
         return;
-    editor->evaluateJavaScript(
-        QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"),
-        [](const ScriptResult &r) {
-            if (!r.ok) {
-                consoleLog(QStringLiteral("❌ Error calling acceptAllChanges: ") + r.error);
-                return;
-            }
-            AppDelegate *delegate = AppDelegate::shared();
-            const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
-            if (!path)
-                return;
-            const QString target = *path;
-            saveAssistantChange(delegate, target, [target](bool saved, const QString &reason) {
-                if (saved) {
-                    consoleLog(QStringLiteral("✅ File saved after Accept All: ") + target);
-                    return;
-                }
-                consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + target);
-                // The user must learn that the accepted text is not on disk yet.
-                if (AppDelegate *d = AppDelegate::shared())
-                    d->setShowExportErrorToast(true, QStringLiteral("Could not save ") + QFileInfo(target).fileName()
-                                                         + QStringLiteral(": ") + reason);
+    // Accepting touches and saves the files with proposals, and no other: the current file's
+    // own unsaved typing is not a proposal.
+    if (!delegate->currentFilePath()) {
+        editor->evaluateJavaScript(
+            QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"),
+            [](const ScriptResult &r) {
+                if (!r.ok)
+                    consoleLog(QStringLiteral("❌ Error calling acceptAllChanges: ") + r.error);
             });
-        });
+        return;
+    }
+    delegate->acceptAllProposals([](const QStringList &failed) { RemoteFileUtilityHandler::reportAcceptFailures(failed); });
 }
 
 void RemoteWebView::Coordinator::handleRejectAll()
 {
     m_fileUtility->endReview();
-    WebView *editor = editorPage();
-    if (!editor)
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!editorPage() || !delegate)
         return;
-    editor->evaluateJavaScript(
-        QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"),
-        [](const ScriptResult &r) {
-            AppDelegate *delegate = AppDelegate::shared();
-            const std::optional<QString> path = delegate ? delegate->currentFilePath() : std::nullopt;
-            if (!r.ok || !path)
-                return;
-            // A rejected proposal is gone: the file's text is no longer read as that proposal.
-            FileModificationTracker *tracker = delegate->fileModificationTracker();
-            FileModificationTracker::History history = tracker->fileModificationHistory();
-            const FileModificationTracker::FileModificationRef change = history.value(*path);
-            if (change && !change->applied) {
-                history.remove(*path);
-                tracker->setFileModificationHistory(history);
-            }
-        });
+    // Each proposal gives its own file back the text it had when the proposal came; files
+    // without one, and their unsaved typing, are left alone.
+    for (const QString &path : delegate->pendingProposalPaths())
+        delegate->rejectProposal(path);
 }
 
 void RemoteWebView::Coordinator::sendFileList(WebView *sender)

@@ -208,6 +208,7 @@ void SpeechManager::toggleRecording()
     if (!startRecording(&error)) {
         setError(QStringLiteral("Failed to start recording: ") + error);
         log(QStringLiteral("❌ Failed to start recording: ") + error);
+        emit failed(QStringLiteral("Dictation could not start: ") + error + QLatin1Char('.'));
     }
 }
 
@@ -254,4 +255,5 @@ void SpeechManager::handleFailure(int session, const QString &message)
     setIsRecording(false);
     setError(message);
     log(QStringLiteral("❌ Speech recognition error: ") + message);
+    emit failed(QStringLiteral("Dictation stopped: ") + message);
 }

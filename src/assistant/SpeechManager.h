@@ -61,6 +61,9 @@ signals:
     void isRecordingChanged();
     void transcriptChanged();
     void errorChanged();
+    // A recording the user asked for could not start or broke off; the text says why, for the
+    // window to show.
+    void failed(const QString &message);
     void isAuthorizedChanged();
     // A recognition result was accepted.
     void transcriptUpdated(const QString &text, bool isFinal);

@@ -12,7 +12,8 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
                                      QWidget *parent)
     : QDialog(parent), fileId(fileIdentifier), fileName(name), sharingManager(manager)
 {
-    setWindowTitle(tr("Share File"));
+    // The title names the file, so two files of the same name are never mixed up here.
+    setWindowTitle(name.isEmpty() ? tr("Share File") : tr("Share “%1”").arg(name));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(520, 560);
     m_layout = new QVBoxLayout(this);
@@ -219,17 +220,30 @@ void FileSharingDialog::addEmailTokens()
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}")));
     const QString input = emailInput.trimmed();
-    if (input.isEmpty())
+    emailInputProblem.reset();
+    if (input.isEmpty()) {
+        changed();
         return;
+    }
     int added = 0;
+    QStringList invalid;
     for (const QString &raw : input.split(QLatin1Char(','))) {
         const QString piece = raw.trimmed();
-        if (piece.isEmpty() || !pattern.match(piece).hasMatch() || emailTokens.contains(piece))
+        if (piece.isEmpty() || emailTokens.contains(piece))
             continue;
+        if (!pattern.match(piece).hasMatch()) {
+            invalid << piece;
+            continue;
+        }
         emailTokens.append(piece);
         emailPermissions.insert(piece, SharePermission::view);
         ++added;
     }
+    // An address that cannot be used is named beside the field, never dropped without a word.
+    if (!invalid.isEmpty())
+        emailInputProblem = (invalid.size() == 1 ? tr("“%1” is not a valid e-mail address.")
+                                                 : tr("These are not valid e-mail addresses: %1."))
+                                .arg(invalid.size() == 1 ? invalid.first() : invalid.join(QStringLiteral(", ")));
     if (added > 0)
         emailInput.clear();
     changed();

@@ -46,6 +46,8 @@ public:
     bool showExpiryPicker = false;
     std::optional<QString> selectedExpiryPreset;
     QString emailInput;
+    // Why the last addition left something in the field (an address that is not valid).
+    std::optional<QString> emailInputProblem;
     QStringList emailTokens;
     QHash<QString, SharePermission> emailPermissions;
 

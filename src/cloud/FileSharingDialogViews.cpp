@@ -180,6 +180,15 @@ QWidget *FileSharingDialog::buildAddPeople()
     title->setContentsMargins(24, 0, 24, 0);
     column->addWidget(title);
     column->addWidget(box);
+    if (emailInputProblem) {
+        auto *problem = new QLabel(*emailInputProblem);
+        problem->setObjectName(QStringLiteral("emailInputProblem"));
+        problem->setWordWrap(true);
+        problem->setTextFormat(Qt::PlainText);
+        problem->setContentsMargins(24, 0, 24, 0);
+        problem->setStyleSheet(QStringLiteral("color: #d70015;"));
+        column->addWidget(problem);
+    }
     return outer;
 }
 

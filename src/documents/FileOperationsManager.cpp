@@ -89,6 +89,20 @@ void FileOperationsManager::showOpenPanel(std::function<void(const QString &)> c
     });
 }
 
+namespace {
+
+// The before text of the file's proposal still in review, if it has one.
+std::optional<QString> pendingProposal(const QString &path)
+{
+    const FileModificationTracker::FileModificationRef record =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!record || record->applied)
+        return std::nullopt;
+    return record->before;
+}
+
+} // namespace
+
 void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, MSDDocument *document,
                                             SuccessCompletion completion)
 {
@@ -106,7 +120,9 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
             QFile file(target);
             if (file.open(QIODevice::ReadOnly))
                 doc->setContent(QString::fromUtf8(file.readAll()));
-            doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
+            // Still changed while a proposal is in review: the editor shows the proposal.
+            if (!pendingProposal(target))
+                doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
         }
         if (completion)
             completion(ok);
@@ -118,6 +134,12 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
     if (!sidebarWebView) {
         if (completion)
             completion(false);
+        return;
+    }
+    // While a proposal is in review the editor shows the proposal: the user's own text is
+    // saved and the proposal stays pending.
+    if (const std::optional<QString> own = pendingProposal(path)) {
+        writeContentToFile(*own, path, completion);
         return;
     }
     if (fileModificationTracker)

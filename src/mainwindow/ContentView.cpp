@@ -9,6 +9,7 @@
 #include "app/MenuManager.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
+#include "documents/FileDisplayName.h"
 #include "mainwindow/AppLayoutManager.h"
 #include "mainwindow/ResizeHandleView.h"
 #include "mainwindow/SidebarToolbar.h"
@@ -84,14 +85,19 @@ ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
 
     if (AppDelegate *delegate = AppDelegate::shared()) {
         m_toasts = new ToastView(delegate, this);
-        // The title is the current file's name ("untitled" without one) with the modified mark.
+        // The title is the current file's name ("untitled" without one) with the modified mark;
+        // when another known file has the same name, its folder is added.
         auto updateTitle = [this, delegate]() {
             const std::optional<QString> path = delegate->currentFilePath();
             setWindowFilePath(path.value_or(QString()));
-            setWindowTitle((path ? QFileInfo(*path).fileName() : QStringLiteral("untitled")) + QStringLiteral("[*]"));
+            setWindowTitle((path ? FileDisplayName::of(*path, delegate->recentFiles() + delegate->allVirtualFolderFilePaths())
+                                 : QStringLiteral("untitled"))
+                           + QStringLiteral("[*]"));
             setWindowModified(delegate->isCurrentDocumentModified());
         };
         connect(delegate, &AppDelegate::currentFilePathChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::recentFilesChanged, this, updateTitle);
+        connect(delegate, &AppDelegate::virtualFoldersChanged, this, updateTitle);
         connect(delegate, &AppDelegate::modifiedFilesChanged, this, updateTitle);
         connect(delegate, &AppDelegate::untitledTextChanged, this, updateTitle);
         updateTitle();
@@ -547,6 +553,11 @@ void ContentView::showEvent(QShowEvent *event)
             if (self)
                 self->injectTranscript(text, isFinal);
         };
+        // A dictation that cannot start (no input device) is said in the window.
+        connect(speech, &SpeechManager::failed, this, [](const QString &message) {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->reportFailure(message);
+        });
     }
 }
 

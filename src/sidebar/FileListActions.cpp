@@ -42,7 +42,7 @@ void FileListView::refreshFileList()
         return;
     d->recentFilesManager()->loadRecentFiles();
     d->setRecentFiles(d->recentFilesManager()->recentFiles());
-    d->virtualFolderManager()->loadVirtualFolders();
+    d->virtualFolderManager()->loadVirtualFolders(d->recentFiles());
     d->publishVirtualFolders();
     setFileList(d->recentFiles());
     if (const auto current = d->currentFilePath())

@@ -173,6 +173,13 @@ FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
             selectCurrentFile();
         });
         connect(d, &AppDelegate::currentFilePathChanged, this, [this]() { selectCurrentFile(); });
+        // A tree without a single file takes the recent files as they come, so the list never
+        // says it has none while the Open Recently menu lists some.
+        connect(d, &AppDelegate::recentFilesChanged, this, [this]() {
+            AppDelegate *delegate = m_delegate;
+            if (delegate && delegate->virtualFolderManager()->startFromRecentFiles(delegate->recentFiles()))
+                delegate->publishVirtualFolders();
+        });
         connect(d, &AppDelegate::modifiedFilesChanged, this,
                 [this]() { m_model->setModifiedFiles(m_delegate->modifiedFiles()); });
         m_model->setModifiedFiles(d->modifiedFiles());

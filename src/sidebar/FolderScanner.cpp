@@ -20,13 +20,15 @@ struct Walk
     QSet<QString> visited; // canonical paths of entered folders
     FolderScanner::Result result;
     bool stopped = false;
+    int counted = 0;
 
     bool inside(const QString &canonical) const
     {
         return canonical == rootCanonical || canonical.startsWith(rootCanonical + QLatin1Char('/'));
     }
 
-    void visit(const QString &dirPath, const QStringList &components)
+    // `countOnly`: past a limit, the files are only counted as left out.
+    void visit(const QString &dirPath, const QStringList &components, bool countOnly = false)
     {
         // In name order, a folder's files before its subfolders, so a limited scan takes the
         // same files every time.
@@ -42,7 +44,10 @@ struct Walk
             const QString name = info.fileName();
             if (name.startsWith(QLatin1Char('.')))
                 continue;
-            if (result.files.size() >= maxCount) {
+            if (result.files.size() >= maxCount)
+                countOnly = true;
+            if (countOnly && ++counted > FolderScanner::maxCountedEntries) {
+                result.leftOutAtLeast = true;
                 stopped = true;
                 return;
             }
@@ -61,9 +66,11 @@ struct Walk
             QStringList relative = components;
             relative.append(name);
             if (info.isDir()) {
-                if (result.directories.size() >= maxCount)
-                    continue;
-                result.directories.insert(relative.join(QLatin1Char('/')));
+                bool counting = countOnly;
+                if (!counting && result.directories.size() >= maxCount)
+                    counting = true;
+                if (!counting)
+                    result.directories.insert(relative.join(QLatin1Char('/')));
                 if (depth >= maxDepth)
                     continue;
                 if (canonical.isEmpty())
@@ -71,9 +78,12 @@ struct Walk
                 if (canonical.isEmpty() || visited.contains(canonical))
                     continue;
                 visited.insert(canonical);
-                visit(info.filePath(), relative);
+                visit(info.filePath(), relative, counting);
             } else if (FolderScanner::isDiagramFile(name)) {
-                result.files.append({info.filePath(), relative});
+                if (countOnly)
+                    ++result.leftOut;
+                else
+                    result.files.append({info.filePath(), relative});
             }
         }
     }
@@ -88,7 +98,7 @@ FolderScanner::Result FolderScanner::scanFolderForDiagramFiles(const QString &fo
     const QString canonical = root.canonicalFilePath();
     if (canonical.isEmpty() || !root.isDir() || maxCount <= 0)
         return {};
-    Walk walk{canonical, maxDepth, maxCount, cancel, {canonical}, {}, false};
+    Walk walk{canonical, maxDepth, maxCount, cancel, {canonical}, {}, false, 0};
     walk.visit(QDir::cleanPath(root.absoluteFilePath()), {});
     return walk.result;
 }

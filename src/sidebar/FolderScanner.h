@@ -27,10 +27,17 @@ public:
         QList<ScannedFile> files;
         // Directories found, "/"-joined components below the scanned folder.
         QSet<QString> directories;
+        // Diagram files within the depth that the limits left out (not counted after a cancel).
+        // Counting looks at a bounded number of entries; past it, `leftOut` is a lower bound and
+        // `leftOutAtLeast` is set.
+        int leftOut = 0;
+        bool leftOutAtLeast = false;
     };
 
     static constexpr int defaultMaxDepth = 3;
     static constexpr int defaultMaxCount = 100;
+    // Entries looked at to count what the limits left out.
+    static constexpr int maxCountedEntries = 20000;
 
     static bool isDiagramFile(const QString &fileName);
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -173,10 +174,11 @@ void VirtualFolderManager::keepUnreadableValueAside(const QByteArray &data, cons
                + QStringLiteral("); kept them at ") + location);
 }
 
-void VirtualFolderManager::loadVirtualFolders()
+void VirtualFolderManager::loadVirtualFolders(const QStringList &recentFiles)
 {
     m_setAside.reset();
     Preferences &prefs = Preferences::standard();
+    bool loaded = false;
     if (prefs.contains(m_key)) {
         const QByteArray data = prefs.data(m_key);
         QString reason;
@@ -184,13 +186,49 @@ void VirtualFolderManager::loadVirtualFolders()
             virtualFolders = std::move(*decoded);
             consoleLog(QStringLiteral("📁 loadVirtualFolders: Loaded %1 virtual folders from UserDefaults")
                            .arg(virtualFolders.size()));
-            return;
+            loaded = true;
+        } else {
+            keepUnreadableValueAside(data, reason);
         }
-        keepUnreadableValueAside(data, reason);
     }
-    consoleLog(QStringLiteral("📁 loadVirtualFolders: No virtual folders found, initializing from recent files"));
-    virtualFolders.clear();
+    if (!loaded) {
+        consoleLog(QStringLiteral("📁 loadVirtualFolders: No virtual folders found, initializing from recent files"));
+        virtualFolders.clear();
+    }
+    if (!startFromRecentFiles(recentFiles) && !loaded)
+        saveVirtualFolders();
+}
+
+bool VirtualFolderManager::startFromRecentFiles(const QStringList &recentFiles)
+{
+    // A tree without a single file while files were opened recently starts from those files at
+    // root level, so the sidebar never says it has none while the Open Recently menu lists them.
+    if (!allFilePaths().isEmpty() || !fillRootFromRecentFiles(recentFiles))
+        return false;
     saveVirtualFolders();
+    return true;
+}
+
+bool VirtualFolderManager::fillRootFromRecentFiles(const QStringList &recentFiles)
+{
+    QList<FileTreeItem> files;
+    QStringList seen;
+    for (const QString &path : recentFiles) {
+        if (seen.contains(path) || !QFileInfo(path).isFile())
+            continue;
+        seen << path;
+        files.append(FileTreeItem::file(path));
+    }
+    if (files.isEmpty())
+        return false;
+    auto root = std::find_if(virtualFolders.begin(), virtualFolders.end(), [](const VirtualFolder &f) { return f.name.isEmpty(); });
+    if (root == virtualFolders.end()) {
+        virtualFolders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
+        root = virtualFolders.end() - 1;
+    }
+    root->children.append(files);
+    consoleLog(QStringLiteral("📁 loadVirtualFolders: Placed %1 recent files at root level").arg(files.size()));
+    return true;
 }
 
 void VirtualFolderManager::saveVirtualFolders()

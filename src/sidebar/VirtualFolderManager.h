@@ -21,8 +21,12 @@ public:
     QList<VirtualFolder> virtualFolders;
 
     // Replaces the tree with the stored one. Nothing stored: a fresh tree, stored at once. A
-    // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`).
-    void loadVirtualFolders();
+    // stored value that cannot be read is first kept aside (see `unreadableTreeKeptAt`). A tree
+    // holding no file is given the existing files of `recentFiles` at root level (and saved).
+    void loadVirtualFolders(const QStringList &recentFiles = {});
+    // When the tree holds no file, puts the existing files of `recentFiles` at root level and
+    // saves the tree; true when it did.
+    bool startFromRecentFiles(const QStringList &recentFiles);
     void saveVirtualFolders();
 
     void setFolderExpanded(const QUuid &folderId, bool expanded);
@@ -59,6 +63,7 @@ public:
     static QString setAsideDirectory();
 
 private:
+    bool fillRootFromRecentFiles(const QStringList &recentFiles);
     void keepUnreadableValueAside(const QByteArray &data, const QString &reason);
 
     QString m_key;

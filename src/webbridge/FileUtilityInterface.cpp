@@ -242,8 +242,14 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     // which keeps the unsaved text of the file being left.
     if (m_delegate->currentFilePath() != path && !m_delegate->openDocumentAtPath(path))
         return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
-    const DocumentFileReader::Result read = DocumentFileReader::read(path);
-    const QString before = read.ok ? read.text : QString();
+    // Reviewed against, and given back on rejecting, the user's own text: unsaved edits and a
+    // proposal still in review included; the disk text only when there is none.
+    std::optional<QString> own = m_delegate->usersOwnText(path);
+    if (!own) {
+        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        own = read.ok ? read.text : QString();
+    }
+    const QString before = *own;
     FileModificationTracker *tracker = m_delegate->fileModificationTracker();
     tracker->recordModification(path, fileNameOf(path), before, content);
     m_delegate->markFileModified(path);
@@ -329,50 +335,33 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
 
 void FileUtilityInterface::applyAllChanges(WebView *sender, const QString &id)
 {
-    const std::optional<QString> current = m_delegate->currentFilePath();
-    if (!current)
-        return reply(sender, id, success());
+    // Only the files with proposals are accepted and saved; unsaved typing elsewhere stays so.
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    const QString path = *current;
-    m_delegate->applyAllModifications(path, [self, target, id, path](bool ok) {
+    m_delegate->acceptAllProposals([self, target, id](const QStringList &failed) {
         if (!self)
             return;
-        if (ok)
-            self->reply(target, id, success());
-        else
-            self->fail(target, id, QStringLiteral("Failed to save ") + fileNameOf(path));
+        if (failed.isEmpty())
+            return self->reply(target, id, success());
+        QStringList names;
+        for (const QString &path : failed)
+            names << fileNameOf(path);
+        self->fail(target, id, QStringLiteral("Failed to save ") + names.join(QStringLiteral(", ")));
     });
 }
 
 void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
 {
+    // Each proposal gives its own file back the text it had when it came (the editor too, when
+    // that file is shown); nothing else is touched.
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
     m_delegate->undoAllModifications([self, target, id](int, const QStringList &errors) {
-        if (!self || !self->m_delegate)
+        if (!self)
             return;
         if (!errors.isEmpty())
             return self->fail(target, id, errors.join(QLatin1Char('\n')));
         self->reply(target, id, success());
-        const std::optional<QString> current = self->m_delegate->currentFilePath();
-        WebView *editor = self->m_sidebarWebView.value();
-        if (!current || !editor)
-            return;
-        QPointer<WebView> shownIn(editor);
-        QPointer<AppDelegate> delegate(self->m_delegate);
-        const QString path = *current;
-        QTimer::singleShot(100, editor, [shownIn, delegate, path]() {
-            // Only while that file is still the one shown: another opened meanwhile keeps its text.
-            if (!shownIn || !delegate || delegate->currentFilePath() != path)
-                return;
-            const DocumentFileReader::Result read = DocumentFileReader::read(path);
-            if (!read.ok)
-                return;
-            shownIn->evaluateJavaScript(QStringLiteral("if (typeof window.setEditorContentForRegularFile === 'function') {"
-                                                       " window.setEditorContentForRegularFile(")
-                                        + jsonLiteral(read.text) + QStringLiteral(", ") + jsonLiteral(read.text) + QStringLiteral("); }"));
-        });
     });
 }
 

@@ -591,6 +591,10 @@ void LocalHTMLWebView::Coordinator::handleGetOriginalContentMessage()
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetOriginalContentMessage - Missing currentFilePath or sidebarWebView"));
         return;
     }
+    // A rejected proposal gives back the user's own text as it was when the proposal came,
+    // unsaved edits included; the text on disk is what a review of anything else goes back to.
+    if (delegate->rejectProposal(*path))
+        return;
     const QString name = QFileInfo(*path).fileName();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: Rejecting changes - restoring original content for '") + name
                + QLatin1Char('\''));

@@ -165,6 +165,31 @@ private slots:
         QVERIFY(w->auth->isAuthenticated());
     }
 
+    // An address that cannot be used is said beside the field once typing is done.
+    void invalidAddressIsSaidBesideTheField()
+    {
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        sheet.emailField()->setFocus();
+        QTest::keyClicks(sheet.emailField(), QStringLiteral("kj@example"));
+        QVERIFY(!sheet.emailHint()->isVisible());
+        QTest::keyClick(sheet.emailField(), Qt::Key_Return);
+        QVERIFY(sheet.emailHint()->isVisible());
+        QCOMPARE(sheet.emailHint()->text(), QStringLiteral("Please enter a valid email address"));
+        QVERIFY(!sheet.submitButton()->isEnabled());
+        QTest::keyClicks(sheet.emailField(), QStringLiteral(".org"));
+        QVERIFY(!sheet.emailHint()->isVisible());
+        QVERIFY(sheet.submitButton()->isEnabled());
+        // Leaving the field with a wrong address says so as well; an empty field says nothing.
+        sheet.emailField()->setText(QStringLiteral("not an address"));
+        emit sheet.emailField()->editingFinished();
+        QVERIFY(sheet.emailHint()->isVisible());
+        sheet.emailField()->clear();
+        emit sheet.emailField()->editingFinished();
+        QVERIFY(!sheet.emailHint()->isVisible());
+    }
+
     void serverRefusalOfTheLinkRequestIsShown()
     {
         w->account.setOverride(QStringLiteral("/api/auth/send-magic-link"), 429, R"({"error":"Too many requests"})");

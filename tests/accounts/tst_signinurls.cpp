@@ -7,6 +7,7 @@
 #include "accounts/OAuthAuthorizationState.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 class SignInURLsTest : public QObject
@@ -115,6 +116,35 @@ private slots:
             if (setup == QLatin1String("azure") || setup == QLatin1String("github"))
                 QVERIFY(!w.auth->isLoading());
         }
+    }
+
+    // A link that answers with an error says so once, in the window's sign-in message, with the
+    // outside text kept plain and short.
+    void errorLinksAreSaid_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("message");
+        const QString prefix = QStringLiteral("Sign-in failed: the sign-in link reported an error (");
+        QTest::newRow("error alone") << "orvinta://auth?error=access_denied" << prefix + "access_denied).";
+        QTest::newRow("e-mail link that expired") << "orvinta://auth?error=link%20expired&email=kj@example.org"
+                                                 << prefix + "link expired).";
+        QTest::newRow("redirect with an unknown state") << "orvinta://oauth2redirect?error=denied&state=guess"
+                                                       << prefix + "denied).";
+        QTest::newRow("long text on several lines") << "orvinta://auth?error=" + QString(250, QLatin1Char('x')) + "%0A<b>y</b>"
+                                                   << prefix + QString(200, QLatin1Char('x')) + "…).";
+    }
+    void errorLinksAreSaid()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, message);
+        SignInWorld w;
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+        w.router.handleDeepLink(QUrl(url));
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(), message);
+        QTest::qWait(50);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!w.auth->isAuthenticated());
     }
 
     // A Google redirect has no host: the waiting browser leg takes it by its path and state.

@@ -7,6 +7,7 @@
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -63,6 +64,7 @@ class FileActionsTest : public QObject
     QTemporaryDir m_dir;
     AppDelegate *m_delegate = nullptr;
     QStringList m_failures;
+    QStringList m_notices;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -71,9 +73,9 @@ private slots:
     {
         m_delegate = new AppDelegate;
         m_failures.clear();
+        m_notices.clear();
         connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
-            if (error)
-                m_failures << message;
+            (error ? m_failures : m_notices) << message;
         });
     }
 
@@ -216,6 +218,28 @@ private slots:
         QCOMPARE(files.size(), 100);
         QCOMPARE(files.first(), QStringLiteral("f000.msd"));
         QCOMPARE(files.last(), QStringLiteral("f099.msd"));
+        // It says what it left out.
+        QCOMPARE(m_notices, QStringList{QStringLiteral("Open Folder takes at most 100 files: 50 more diagram files in “Many” were left out.")});
+    }
+
+    void newFromTemplateGoesToTheRootOfTheTree()
+    {
+        const QString target = path(QStringLiteral("from template.msd"));
+        SavePanelHelper::setPresenter([target](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(target);
+        });
+        VirtualFolder work{QUuid::createUuid(), QStringLiteral("Work"), {}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {work};
+        m_delegate->setVirtualFolders({work});
+        const QString text = QStringLiteral("sequenceDiagram\n    T->>U: from a template\n");
+        m_delegate->newFromTemplate(text, QStringLiteral("template.msd"));
+        SavePanelHelper::setPresenter({});
+        QTRY_COMPARE(read(target), text.toUtf8());
+        QCOMPARE(m_delegate->currentFilePath(), std::optional(target));
+        const VirtualFolder *root = topFolder(m_delegate->virtualFolders(), QString());
+        QVERIFY(root);
+        QCOMPARE(describe(root->children), QStringList{QStringLiteral("from template.msd")});
+        QVERIFY(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Work"))->children).isEmpty());
     }
 
     void openFolderImportsTheChosenFolder()

@@ -5,9 +5,13 @@
 #include "app/FileMenuActionsManager.h"
 #include "app/MenuManager.h"
 #include "documents/SavePanelHelper.h"
+#include "platform/ResourceLocator.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QMenu>
@@ -125,6 +129,58 @@ private slots:
         };
         for (QAction *a : m_bar.actions())
             check(a->menu());
+    }
+
+    // With no program for PDF files the guide says so in the window; with one it says nothing.
+    void guideWithoutAPdfProgramSaysSo()
+    {
+        const QString guide = ResourceLocator::webContentPath() + QStringLiteral("/marmaid-documentation.pdf");
+        if (!QFileInfo(guide).isFile())
+            QSKIP("the guides are not built");
+        QStringList failures;
+        const QMetaObject::Connection heard =
+            connect(m_delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+            if (error)
+                failures << message;
+        });
+        QTemporaryDir desktop;
+        const QByteArray saved[] = {qgetenv("XDG_DATA_DIRS"), qgetenv("XDG_CONFIG_DIRS"), qgetenv("XDG_CONFIG_HOME"),
+                                    qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CURRENT_DESKTOP")};
+        const auto restore = qScopeGuard([&]() {
+            const char *names[] = {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP"};
+            for (int i = 0; i < 5; ++i)
+                saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+            disconnect(heard);
+        });
+        QDir(desktop.path()).mkpath(QStringLiteral("data/applications"));
+        QDir(desktop.path()).mkpath(QStringLiteral("config"));
+        qputenv("XDG_DATA_DIRS", desktop.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DATA_HOME", desktop.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", desktop.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", desktop.filePath(QStringLiteral("config")).toUtf8());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QAction *item = menu(QStringLiteral("Help"))->actions().at(1);
+
+        item->trigger();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().startsWith(QStringLiteral("No program is set up to show PDF files, so marmaid-documentation.pdf cannot be shown.")));
+        QVERIFY(failures.first().contains(QDir::toNativeSeparators(guide)));
+
+        QFile viewer(desktop.filePath(QStringLiteral("data/applications/quiet-viewer.desktop")));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("[Desktop Entry]\nType=Application\nName=Quiet\nExec=true %f\nMimeType=application/pdf;\n");
+        viewer.close();
+        QFile defaults(desktop.filePath(QStringLiteral("config/mimeapps.list")));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write("[Default Applications]\napplication/pdf=quiet-viewer.desktop\n");
+        defaults.close();
+        // With a program set up, the guide is handed to the desktop (a test platform may still
+        // refuse to start it, which is then said in its own words).
+        item->trigger();
+        QTest::qWait(200);
+        for (const QString &failure : failures.mid(1))
+            QVERIFY2(!failure.startsWith(QStringLiteral("No program is set up")), qPrintable(failure));
+
     }
 
     void templateItemStartsANewDocumentWithItsText()

@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -171,6 +172,30 @@ private slots:
         m_delegate->addToRecentFiles(c); // pending: one addition only
         QTRY_COMPARE(m_delegate->recentFiles(), QStringList{c});
         QCOMPARE(titles(menus()->openRecentItem()->menu()), (QStringList{"c.msd", "---", "Clear Menu"}));
+    }
+
+    // Names that repeat carry their folder; a name that is alone does not.
+    void repeatedNamesShowTheirFolder()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("work/x"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("home/x"));
+        const QString work = existing(QStringLiteral("work/flow.msd"));
+        const QString home = existing(QStringLiteral("home/flow.msd"));
+        const QString deepWork = existing(QStringLiteral("work/x/a&b.msd"));
+        const QString deepHome = existing(QStringLiteral("home/x/a&b.msd"));
+        const QString single = existing(QStringLiteral("single.msd"));
+        m_delegate->setRecentFiles({work, home, single, deepWork, deepHome});
+        // Folders of the same name are told apart by their whole path, the home folder as "~".
+        const auto folder = [](const QString &path) {
+            QString parent = QFileInfo(path).absolutePath();
+            if (parent.startsWith(QDir::homePath() + QLatin1Char('/')))
+                parent = QStringLiteral("~") + parent.mid(QDir::homePath().size());
+            return parent;
+        };
+        auto *menu = new RecentFilesMenu(m_delegate, m_window);
+        QCOMPARE(titles(menu), (QStringList{"flow.msd — work", "flow.msd — home", "single.msd", "a&&b.msd — " + folder(deepWork),
+                                            "a&&b.msd — " + folder(deepHome), "---", "Clear Menu"}));
+        QCOMPARE(menu->actions().at(1)->data().toString(), home);
     }
 
     void aRebuiltFileMenuGetsTheLiveSubmenuBack()

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -158,9 +159,13 @@ private slots:
         std::unique_ptr<SpeechManager> manager(makeManager());
         QList<Update> updates;
         manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
+        QSignalSpy failures(manager.get(), &SpeechManager::failed);
         manager->toggleRecording();
         QVERIFY(!manager->isRecording());
         QCOMPARE(manager->error().value_or(QString()), QStringLiteral("Failed to start recording: the device is busy"));
+        // Said for the window to show, not only logged.
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(), QStringLiteral("Dictation could not start: the device is busy."));
         manager->toggleRecording();
         QVERIFY(manager->isRecording());
         QVERIFY(!manager->error());

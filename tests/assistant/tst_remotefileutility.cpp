@@ -233,6 +233,117 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(a);
     }
 
+    // A proposal arriving over the user's unsaved typing is reviewed against that typing, and
+    // rejecting it gives the typing back; saving meanwhile saves the typing and keeps the
+    // proposal; another file's typing is never touched.
+    void rejectKeepsTheUsersOwnText()
+    {
+        const QByteArray aDisk = Assistant::readFile(a);
+        const QByteArray bDisk = Assistant::readFile(b);
+        QVERIFY(f.pages.delegate->openDocumentAtPath(b));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(bDisk)));
+        const QString bTyped = QString::fromUtf8(bDisk) + QStringLiteral("    Bob->>Carol: typed in b\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Bob->>Carol: typed in b\n"));
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(b), std::optional<QString>(bTyped));
+
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(aDisk)));
+        const QString aTyped = QString::fromUtf8(aDisk) + QStringLiteral("    Alice->>Carol: typed in a\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Alice->>Carol: typed in a\n"));
+        const QString propose = js(a) + QStringLiteral(", ") + js(kProposed);
+
+        // The proposal comes at once, before the edit has even been reported.
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a));
+        QCOMPARE(f.pages.delegate->lookupFileModification(a)->before, aTyped);
+        QCOMPARE(PageTest::value(f.pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(), kProposed);
+
+        // Ctrl+S during the review writes the user's own text; the proposal stays.
+        f.pages.delegate->saveCurrentFile();
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), aTyped);
+        QTest::qWait(100);
+        QVERIFY(!f.pages.delegate->lookupFileModification(a)->applied);
+        QVERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+
+        // Reject All gives back the typed text (now also the saved one); nothing else changes.
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.diffShown());
+        QTRY_COMPARE(f.editorText(), aTyped);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), aTyped);
+        QVERIFY(!f.pages.delegate->lookupFileModification(a));
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+        QCOMPARE(Assistant::readFile(b), bDisk);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(b));
+        QCOMPARE(f.pages.delegate->latestEditorText(b), std::optional<QString>(bTyped));
+
+        // Typed again, proposed again, rejected from the editor page's own button.
+        const QString aTypedTwice = aTyped + QStringLiteral("    Carol->>Alice: more\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Carol->>Alice: more\n"));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        PageTest::evaluate(f.pages.editor, QStringLiteral("document.getElementById('reject-all').click()"));
+        QTRY_VERIFY(!f.diffShown());
+        QTRY_COMPARE(f.editorText(), aTypedTwice);
+        QTest::qWait(100);
+        QCOMPARE(f.editorText(), aTypedTwice);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+        QCOMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(aTypedTwice));
+
+        // A proposal waiting on b while a is current: rejecting it leaves a's typing alone and
+        // gives b back its own unsaved typing.
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(b) + QStringLiteral(", ") + js(kProposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(b));
+        QCOMPARE(f.pages.delegate->lookupFileModification(b)->before, bTyped);
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, aTypedTwice));
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.pages.delegate->lookupFileModification(b));
+        QTest::qWait(100);
+        QCOMPARE(f.editorText(), aTypedTwice);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+        QCOMPARE(f.pages.delegate->latestEditorText(b), std::optional<QString>(bTyped));
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(b));
+        QCOMPARE(Assistant::readFile(b), bDisk);
+        QVERIFY(f.pages.delegate->openDocumentAtPath(b));
+        QVERIFY(PageTest::editorShows(f.pages.editor, bTyped));
+        for (const QString &path : {a, b})
+            RecoveryFileManager::deleteRecoveryFile(path);
+    }
+
+    // Accept All saves the files with proposals and no other, whichever file is current.
+    void acceptSavesOnlyTheProposedFiles()
+    {
+        const QByteArray bDisk = Assistant::readFile(b);
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a));
+        QVERIFY(f.pages.delegate->openDocumentAtPath(b));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(bDisk)));
+        const QString bTyped = QString::fromUtf8(bDisk) + QStringLiteral("    Bob->>Carol: typed in b\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Bob->>Carol: typed in b\n"));
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(b), std::optional<QString>(bTyped));
+
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a)->applied);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+        QTest::qWait(100);
+        QCOMPARE(Assistant::readFile(b), bDisk);
+        QCOMPARE(f.editorText(), bTyped);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(b));
+
+        // The same through the file interface, with b's typing still unsaved.
+        QVERIFY(f.ask(QStringLiteral("applyAllChanges")).value(QStringLiteral("success")).toBool());
+        QTest::qWait(200);
+        QCOMPARE(Assistant::readFile(b), bDisk);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(b));
+        RecoveryFileManager::deleteRecoveryFile(b);
+    }
+
     void saveFailureLeavesTheChangePending()
     {
         const QString doomed = dir.filePath(QStringLiteral("doomed/c.msd"));

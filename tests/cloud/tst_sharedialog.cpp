@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +84,8 @@ private slots:
         dialog->show();
         QVERIFY(dialog->isLoading);
         settle();
+        // The title names the file.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Share “Flow.msd”"));
     }
     void cleanup()
     {
@@ -282,13 +285,25 @@ private slots:
 
     void people()
     {
+        dialog->selectedMethod = FileSharingDialog::SharingMethod::users;
         dialog->emailInput = " ann@example.org, BOB@Example.org ,, not-an-address, ann@example.org";
         dialog->addEmailTokens();
         QCOMPARE(dialog->emailTokens, (QStringList{"ann@example.org", "BOB@Example.org"}));
         QVERIFY(dialog->emailInput.isEmpty());
-        dialog->emailInput = "nobody";
+        // What was not an address is said beside the field, in the dialog as drawn.
+        QCOMPARE(dialog->emailInputProblem, std::optional<QString>("“not-an-address” is not a valid e-mail address."));
+        QTRY_VERIFY(dialog->findChild<QLabel *>("emailInputProblem"));
+        QCOMPARE(dialog->findChild<QLabel *>("emailInputProblem")->text(), *dialog->emailInputProblem);
+        dialog->emailInput = "nobody, x@y";
         dialog->addEmailTokens();
-        QCOMPARE(dialog->emailInput, QStringLiteral("nobody"));
+        QCOMPARE(dialog->emailInput, QStringLiteral("nobody, x@y"));
+        QCOMPARE(dialog->emailInputProblem, std::optional<QString>("These are not valid e-mail addresses: nobody, x@y."));
+        dialog->emailInput = "carol@example.org";
+        dialog->addEmailTokens();
+        QVERIFY(!dialog->emailInputProblem);
+        QTRY_VERIFY(!dialog->findChild<QLabel *>("emailInputProblem"));
+        dialog->removeEmailToken("carol@example.org");
+        dialog->emailInput = "nobody";
         dialog->emailPermissions["BOB@Example.org"] = SharePermission::edit;
 
         server->setOverride("/api/files/" + fileId + "/access", 403, "{}");

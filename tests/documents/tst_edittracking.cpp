@@ -168,20 +168,28 @@ private slots:
         QCOMPARE(evaluate(m_page.editor, QStringLiteral("window.codeEditor.getValue()")).toString(), QStringLiteral("editor text"));
     }
 
+    // Rejecting proposals writes nothing to disk: each file gets back the text it had when its
+    // proposal came, as unsaved text when that differs from the disk; the count says how many.
     void undoingProposalsCountsRestoredFiles()
     {
-        const QString restored = newFile(QStringLiteral("proposal.msd"), QStringLiteral("proposed text"));
-        const QString laterWork = newFile(QStringLiteral("later.msd"), QStringLiteral("saved later"));
+        const QString typed = newFile(QStringLiteral("proposal.msd"), QStringLiteral("on disk"));
+        const QString clean = newFile(QStringLiteral("later.msd"), QStringLiteral("saved"));
         FileModificationTracker *tracker = m_delegate->fileModificationTracker();
-        tracker->recordModification(restored, QStringLiteral("proposal.msd"), QStringLiteral("before"), QStringLiteral("proposed text"));
-        tracker->recordModification(laterWork, QStringLiteral("later.msd"), QStringLiteral("before"), QStringLiteral("proposed"));
+        tracker->recordModification(typed, QStringLiteral("proposal.msd"), QStringLiteral("typed, unsaved"), QStringLiteral("proposed text"));
+        tracker->recordModification(clean, QStringLiteral("later.msd"), QStringLiteral("saved"), QStringLiteral("proposed"));
         QTRY_COMPARE(m_delegate->fileModificationHistory().size(), 2);
-        QVERIFY(m_delegate->lookupFileModification(restored));
-        m_delegate->undoAllModifications();
-        QTRY_VERIFY(m_delegate->fileModificationHistory().isEmpty());
-        QCOMPARE(readFile(restored), QStringLiteral("before"));
-        QCOMPARE(readFile(laterWork), QStringLiteral("saved later"));
-        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(restored));
+        QVERIFY(m_delegate->lookupFileModification(typed));
+        std::optional<int> restored;
+        m_delegate->undoAllModifications([&restored](int count, const QStringList &) { restored = count; });
+        QTRY_VERIFY(restored.has_value());
+        QCOMPARE(*restored, 2);
+        QVERIFY(m_delegate->fileModificationHistory().isEmpty());
+        QCOMPARE(readFile(typed), QStringLiteral("on disk"));
+        QCOMPARE(readFile(clean), QStringLiteral("saved"));
+        QCOMPARE(m_delegate->latestEditorText(typed), std::optional<QString>(QStringLiteral("typed, unsaved")));
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(typed));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(clean));
+        RecoveryFileManager::deleteRecoveryFile(typed);
     }
 };
 

@@ -2,6 +2,8 @@
 // shortcuts, the resize handles with their limits and stored sizes, the window's notifications,
 // its notices, dictation into an assistant page, and files and folders dropped on it.
 
+#include "assistant/DeviceAudioInput.h"
+#include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
 
 #include "mainwindow/AppLayoutManager.h"
@@ -379,6 +381,30 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // Two known files of the same name: the title names the folder of the current one.
+    void titleTellsSameNamedFilesApart()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("work"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("home"));
+        const QString work = m_dir.filePath(QStringLiteral("work/same.msd"));
+        const QString home = m_dir.filePath(QStringLiteral("home/same.msd"));
+        for (const QString &path : {work, home}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("sequenceDiagram\n");
+        }
+        const QStringList recent = m_delegate->recentFiles();
+        m_delegate->setRecentFiles({work});
+        m_delegate->setCurrentFilePath(work);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("same.msd[*]"));
+        m_delegate->setRecentFiles({work, home});
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("same.msd — work[*]"));
+        m_delegate->setCurrentFilePath(home);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("same.msd — home[*]"));
+        m_delegate->setCurrentFilePath(std::nullopt);
+        m_delegate->setRecentFiles(recent);
+    }
+
     void notifications()
     {
         NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -507,6 +533,20 @@ private slots:
         QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("Could not open “x.msd”: no such file"));
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
         QVERIFY(!m_window->toasts()->isVisible());
+        m_failures.clear();
+    }
+
+    // Dictation without an input device says so in the window.
+    void dictationWithoutAnInputDeviceSaysSo()
+    {
+        if (DeviceAudioInput::hasInputDevice())
+            QSKIP("this machine has an audio input device");
+        m_failures.clear();
+        SpeechManager::shared()->toggleRecording();
+        QVERIFY(!SpeechManager::shared()->isRecording());
+        QCOMPARE(m_failures, QStringList{QStringLiteral("Dictation could not start: No audio input device is available.")});
+        QCOMPARE(m_window->toasts()->currentNotice()->title, m_failures.first());
+        QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
         m_failures.clear();
     }
 

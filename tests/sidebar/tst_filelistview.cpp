@@ -189,6 +189,28 @@ private slots:
         QCOMPARE(view.treeView()->currentIndex().data(FileListModel::PathRole).toString(), a);
     }
 
+    // An empty tree takes the recent files as they come: the list never says it has none while
+    // files were opened recently.
+    void emptyTreeTakesTheRecentFiles()
+    {
+        FileListView view(delegate);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.emptyLabel()->isVisible());
+        const QString opened = make(QStringLiteral("opened.msd"));
+        const QStringList before = delegate->recentFiles();
+        delegate->setRecentFiles({opened, dir.filePath(QStringLiteral("gone.msd"))});
+        QCOMPARE(delegate->virtualFolderManager()->rootFiles(), QStringList{opened});
+        QVERIFY(!view.emptyLabel()->isVisible());
+        QCOMPARE(view.model()->rowCount(), 1);
+        // A tree that holds a file is left alone.
+        const QString other = make(QStringLiteral("other.msd"));
+        delegate->setRecentFiles({other, opened});
+        QCOMPARE(delegate->virtualFolderManager()->allFilePaths(), QStringList{opened});
+        delegate->setRecentFiles(before);
+    }
+
     void renameInPlace_data()
     {
         QTest::addColumn<QString>("typed");

@@ -72,6 +72,31 @@ private slots:
         QVERIFY(FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("nothing-here"))).files.isEmpty());
     }
 
+    // What the limits leave out is counted: files past the file limit, in later subfolders,
+    // and in folders past the folder limit; never those below the depth or of other kinds.
+    void countLimitCountsWhatItLeftOut()
+    {
+        for (int i = 0; i < 120; ++i)
+            touch(QStringLiteral("over/f%1.msd").arg(i, 3, 10, QLatin1Char('0')));
+        touch(QStringLiteral("over/notes.md"));
+        for (int i = 0; i < 5; ++i)
+            touch(QStringLiteral("over/sub/g%1.txt").arg(i));
+        touch(QStringLiteral("over/sub/a/b/too-deep.msd"));
+        FolderScanner::Result result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("over")));
+        QCOMPARE(result.files.size(), 100);
+        QCOMPARE(result.leftOut, 25);
+        QVERIFY(!result.leftOutAtLeast);
+
+        for (int i = 0; i < 102; ++i)
+            touch(QStringLiteral("dirs/d%1/x.msd").arg(i, 3, 10, QLatin1Char('0')));
+        result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("dirs")));
+        QCOMPARE(result.files.size(), 100);
+        QCOMPARE(result.leftOut, 2);
+
+        touch(QStringLiteral("few/a.msd"));
+        QCOMPARE(FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("few"))).leftOut, 0);
+    }
+
     void symbolicLinks()
     {
         touch(QStringLiteral("links/root/a.msd"));

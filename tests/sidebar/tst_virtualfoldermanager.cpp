@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,6 +69,41 @@ private slots:
         QVERIFY(manager.virtualFolders.isEmpty());
         QCOMPARE(posts.count, 0);
         QCOMPARE(Preferences::standard().data(key), QByteArray("[ ]"));
+    }
+
+    // A tree without files starts from the recent files that exist, at root level and in their
+    // order; folders already there stay, and a tree that holds a file is left as stored.
+    void treeWithoutFilesStartsFromTheRecentFiles()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.msd"));
+        const QString b = dir.filePath(QStringLiteral("b.msd"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QStringList recent{b, dir.filePath(QStringLiteral("gone.msd")), a, b};
+
+        VirtualFolderManager fresh(key);
+        fresh.loadVirtualFolders(recent);
+        QCOMPARE(fresh.rootFiles(), (QStringList{b, a}));
+        QCOMPARE(stored().size(), 1);
+
+        const VirtualFolder empty = folder(QStringLiteral("Empty"), {});
+        Preferences::standard().setData(key, encodeVirtualFolders({empty}));
+        VirtualFolderManager withFolder(key);
+        withFolder.loadVirtualFolders(recent);
+        QCOMPARE(withFolder.virtualFolders.size(), 2);
+        QCOMPARE(withFolder.virtualFolders.first().name, QStringLiteral("Empty"));
+        QCOMPARE(withFolder.rootFiles(), (QStringList{b, a}));
+
+        const VirtualFolder holding = folder(QStringLiteral("Work"), {file(a)});
+        Preferences::standard().setData(key, encodeVirtualFolders({holding}));
+        VirtualFolderManager kept(key);
+        Posts posts;
+        kept.loadVirtualFolders(recent);
+        QCOMPARE(kept.allFilePaths(), QStringList{a});
+        QCOMPARE(posts.count, 0);
     }
 
     void unreadableTreeIsKeptAsideAndReplaced_data()

@@ -219,16 +219,22 @@ private slots:
         const QString unwritable = path(QStringLiteral("plain/blocked.msd"));
         m_pages.delegate->setRecentFiles(m_pages.delegate->recentFiles() << unwritable);
         m_pages.delegate->setCurrentFilePath(unwritable);
+        // Accepting a proposal whose file cannot be written says which file failed.
+        m_pages.delegate->fileModificationTracker()->recordModification(unwritable, QStringLiteral("blocked.msd"),
+                                                                        QStringLiteral("before"), QStringLiteral("after"));
+        QTest::qWait(20);
         QVariantMap r = ask(QStringLiteral("applyAllChanges(r)"));
         QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
         QVERIFY(r.value(QStringLiteral("error")).toString().contains(QLatin1String("blocked.msd")));
 
+        // Rejecting writes nothing: the proposal goes and the file keeps its own text.
         m_pages.delegate->fileModificationTracker()->recordModification(unwritable, QStringLiteral("blocked.msd"),
                                                                         QStringLiteral("before"), QStringLiteral("after"));
         QTest::qWait(20);
         r = ask(QStringLiteral("undoAllChanges(r)"));
-        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
-        QVERIFY(r.value(QStringLiteral("error")).toString().startsWith(QLatin1String("Failed to restore blocked.msd")));
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), true);
+        QVERIFY(!m_pages.delegate->lookupFileModification(unwritable));
+        QCOMPARE(m_pages.delegate->latestEditorText(unwritable), std::optional<QString>(QStringLiteral("before")));
 
         // Saving a known, writable current file works and answers after the write.
         const QString target = path(QStringLiteral("a/x.msd"));

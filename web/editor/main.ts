@@ -260,13 +260,14 @@ function acceptAllChanges() {
   reportEdit();
 }
 
+// Only a review in progress is rejected: without one there is nothing proposed, and the text
+// being edited is the user's own.
 function rejectAllChanges() {
-  const restore = diffVisible ? originalModel.getValue() : baseline;
+  if (!diffVisible) return;
+  const restore = originalModel.getValue();
   hideDiff();
-  if (restore !== null) {
-    if (restore !== model.getValue()) replaceText(restore);
-    baseline = restore;
-  }
+  if (restore !== model.getValue()) replaceText(restore);
+  baseline = restore;
   post('getOriginalContentHandler', {});
 }
 

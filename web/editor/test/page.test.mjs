@@ -284,6 +284,18 @@ describe('reviewing proposed changes', () => {
     });
   }
 
+  test('rejectAllChanges without a review leaves the typed text alone', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((o) => window.setEditorContentForRegularFile(o), original);
+    await placeCaret(page, 1, 1);
+    await page.keyboard.type('Z');
+    await clearPosted(page);
+    await page.evaluate(() => window.rejectAllChanges());
+    assert.equal(await value(page), 'Z' + original);
+    assert.deepEqual(await posted(page, 'getOriginalContentHandler'), []);
+    await page.close();
+  });
+
   test('edits in the review are user edits; hideDiffEditor keeps the text', async () => {
     const page = await openEditor(context);
     await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QStringList>
 
 ChatRequestProxy::ChatRequestProxy(const QUrl &chatEndpoint, QObject *parent)
     : QObject(parent), m_endpoint(chatEndpoint), m_network(new QNetworkAccessManager(this))

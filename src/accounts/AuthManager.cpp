@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
@@ -289,6 +290,34 @@ void AuthManager::forgetEmailLinkRequest(const QString &email)
         preferences.remove(pendingEmailLinksKey);
     else
         preferences.setValue(pendingEmailLinksKey, requests);
+}
+
+namespace {
+QString linkTokenDigest(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+void AuthManager::markEmailLinkUsed(const QString &token)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap used = preferences.map(usedEmailLinksKey);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = used.begin(); it != used.end();) {
+        const QDateTime at = QDateTime::fromString(it.value().toString(), Qt::ISODate);
+        if (!at.isValid() || at.secsTo(now) > emailLinkLifetimeSeconds)
+            it = used.erase(it);
+        else
+            ++it;
+    }
+    used.insert(linkTokenDigest(token), now.toString(Qt::ISODate));
+    preferences.setValue(usedEmailLinksKey, used);
+}
+
+bool AuthManager::emailLinkWasUsed(const QString &token) const
+{
+    return Preferences::standard().map(usedEmailLinksKey).contains(linkTokenDigest(token));
 }
 
 bool AuthManager::hasPendingEmailLink(const QString &email) const

@@ -55,6 +55,8 @@ public:
     static inline const QString emailKey = QStringLiteral("auth_email");             // preferences
     static inline const QString nameKey = QStringLiteral("auth_name");               // preferences
     static inline const QString pendingEmailLinksKey = QStringLiteral("auth_pendingEmailLinks"); // preferences
+    // Digests of the sign-in link tokens already used, with the time of use (kept a day).
+    static inline const QString usedEmailLinksKey = QStringLiteral("auth_usedEmailLinks"); // preferences
     // How long an e-mailed sign-in link requested from this application is accepted.
     static constexpr qint64 emailLinkLifetimeSeconds = 24 * 60 * 60;
 
@@ -175,6 +177,8 @@ private:
                              const std::optional<QString> &givenName, const std::optional<QString> &familyName);
     void rememberEmailLinkRequest(const QString &email);
     void forgetEmailLinkRequest(const QString &email);
+    void markEmailLinkUsed(const QString &token);
+    bool emailLinkWasUsed(const QString &token) const;
     void reportOutsideFailure(const QString &message);
 
     AuthSettings m_settings;

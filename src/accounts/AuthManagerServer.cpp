@@ -9,6 +9,7 @@
 #include "platform/Preferences.h"
 
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -269,11 +270,34 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
+    // The token names the account it signs in; where it carries an address, that address must
+    // be the one the link came for, or one user's link would sign in another's account. The
+    // request stays waiting, so the genuine link still works.
+    const auto payload = JWTClaims::payload(token);
+    if (payload && payload->contains(QStringLiteral("email"))) {
+        const QJsonValue claimed = payload->value(QStringLiteral("email"));
+        if (!claimed.isString() || claimed.toString().trimmed().compare(email.trimmed(), Qt::CaseInsensitive) != 0) {
+            consoleLog(QStringLiteral("❌ Sign-in link refused: its token belongs to another address than the link's"),
+                       kCategory);
+            emit signInFailed(QStringLiteral("This sign-in link does not belong to ") + email.trimmed()
+                              + QStringLiteral(": it would sign in another account. Request a new link from the "
+                                               "sign-in window."));
+            refuse(AuthError(AuthError::Case::unknown));
+            return;
+        }
+    }
     const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
     if (answersGitHub) {
         m_pendingGitHubState.reset();
+    } else if (emailLinkWasUsed(token)) {
+        consoleLog(QStringLiteral("❌ Sign-in link refused: it was already used"), kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link was already used. Request a new link from the sign-in "
+                                         "window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
     } else if (hasPendingEmailLink(email)) {
         forgetEmailLinkRequest(email);
+        markEmailLinkUsed(token);
     } else {
         consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
                                   "(no link was requested here for that address within a day)"),

@@ -1,6 +1,7 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "app/AppDelegate.h"
+#include "documents/NewFileName.h"
 #include "platform/ConsoleLog.h"
 #include "assistant/AssistantSaveSequence.h"
 #include "documents/FileModificationTracker.h"
@@ -82,13 +83,6 @@ void addToRootFolder(VirtualFolderManager *manager, const QString &path)
     root->children.append(FileTreeItem::file(path));
     manager->saveVirtualFolders();
     consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
-}
-
-// A name usable as one file name in a folder: no path separator, no NUL, not "." or "..".
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 const QString kHideDiffScript =
@@ -423,9 +417,9 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request, AppDelegate
     QString name;
     if (given.isString() && !given.toString().isEmpty()) {
         name = given.toString();
-        // A name is one file name in the documents folder, never a path.
-        if (!isPlainFileName(name)) {
-            replyError(request, QStringLiteral("Invalid file name: ") + name);
+        // A name is one plain file name in the documents folder, never a path.
+        if (const auto problem = newFileNameProblem(name)) {
+            replyError(request, QStringLiteral("Invalid file name: ") + *problem);
             return;
         }
     } else {

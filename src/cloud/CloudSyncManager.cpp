@@ -2,6 +2,7 @@
 
 #include "accounts/AuthManager.h"
 #include "app/AppDelegate.h"
+#include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
@@ -36,7 +37,8 @@ CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource 
       m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this))
 {
     writeLine = [](const QString &line) {
-        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        // File names are outside input: one line each, bounded, control characters escaped.
+        std::fputs((logSafeText(line) + QLatin1Char('\n')).toUtf8().constData(), stdout);
         std::fflush(stdout);
     };
 }
@@ -72,10 +74,39 @@ QString CloudSyncManager::nameKey(const QString &name)
 
 std::optional<QString> CloudSyncManager::fileIdFor(const QString &path) const
 {
-    const auto found = m_fileIdCache.constFind(nameKey(serverFileName(path)));
+    const QString key = nameKey(serverFileName(path));
+    if (nameHolder(key) != path)
+        return std::nullopt;
+    const auto found = m_fileIdCache.constFind(key);
     if (found == m_fileIdCache.cend())
         return std::nullopt;
     return *found;
+}
+
+std::optional<QString> CloudSyncManager::nameHolder(const QString &name) const
+{
+    const QVariant holder = Preferences::standard().map(nameHoldersKey).value(nameKey(name));
+    if (holder.typeId() != QMetaType::QString || holder.toString().isEmpty())
+        return std::nullopt;
+    return holder.toString();
+}
+
+std::optional<QString> CloudSyncManager::otherHolderOf(const QString &path) const
+{
+    const auto holder = nameHolder(serverFileName(path));
+    if (!holder || *holder == path)
+        return std::nullopt;
+    return holder;
+}
+
+void CloudSyncManager::recordHolder(const QString &key, const QString &path)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap holders = preferences.map(nameHoldersKey);
+    if (holders.value(key).toString() == path)
+        return;
+    holders.insert(key, path);
+    preferences.setValue(nameHoldersKey, holders);
 }
 
 void CloudSyncManager::setSyncing(bool syncing)
@@ -132,13 +163,32 @@ void CloudSyncManager::performSync(Done done)
         emit self->syncedFilesChanged();
 
         // The files the server lacks, once per server name: a second local file of the same name
-        // would overwrite the first one's server copy, so it is left out with a line.
+        // would overwrite the first one's server copy, so it is left out with a line. A name
+        // already held by a local file is uploaded from that file only.
+        const QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
+        QHash<QString, QStringList> localOf;
+        for (const QString &path : localFiles) {
+            QStringList &paths = localOf[nameKey(serverFileName(path))];
+            if (!paths.contains(path))
+                paths.append(path);
+        }
+        // A copy the server lists that no local file holds yet (uploaded before holders were
+        // kept) belongs to the one local file of that name, when there is exactly one.
+        for (auto it = localOf.cbegin(); it != localOf.cend(); ++it)
+            if (listed.contains(it.key()) && it.value().size() == 1 && !self->nameHolder(it.key()))
+                self->recordHolder(it.key(), it.value().first());
         QStringList queue;
         QHash<QString, QString> firstPathOf;
-        for (const QString &path : self->m_localFiles ? self->m_localFiles() : QStringList()) {
+        for (const QString &path : localFiles) {
             const QString key = nameKey(serverFileName(path));
             if (listed.contains(key))
                 continue;
+            if (const auto holder = self->nameHolder(key); holder && *holder != path) {
+                self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *holder
+                                + QStringLiteral(" has the same name \"") + serverFileName(path)
+                                + QStringLiteral("\" on the server"));
+                continue;
+            }
             if (firstPathOf.contains(key)) {
                 if (firstPathOf.value(key) != path)
                     self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + firstPathOf.value(key)
@@ -239,9 +289,8 @@ void CloudSyncManager::upload(const QString &path, const std::optional<QString> 
         const QString fileName = lastComponent(path);
         const QString name = serverFileName(path);
         const QString key = nameKey(name);
-        const QString owner = self->m_uploadedFrom.value(key);
-        if (!owner.isEmpty() && owner != path)
-            return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + owner
+        if (const auto owner = self->nameHolder(key); owner && *owner != path)
+            return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *owner
                         + QStringLiteral(" has the same name \"") + name + QStringLiteral("\" on the server"));
 
         QFile file(path);
@@ -304,7 +353,7 @@ void CloudSyncManager::send(const QString &path, const std::optional<QString> &f
                 emit self->fileIdCacheChanged();
             }
         }
-        self->m_uploadedFrom.insert(key, path);
+        self->recordHolder(key, path);
         self->m_syncedFiles.insert(key);
         emit self->syncedFilesChanged();
         done(std::nullopt);

@@ -15,7 +15,10 @@
 class QNetworkAccessManager;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
-// server file name (the file name without its extension) to the server's file id. Uploads come
+// server file name (the file name without its extension) to the server's file id. One server
+// name belongs to one local file: the first file uploaded under it holds it (kept in the
+// preferences, so across restarts), and no other local file of that name is uploaded or given
+// that copy's id. Uploads come
 // from a sync pass after the file list has loaded, from saves while "com.orvinta.filesCloudSync"
 // is on, and from "Sync Now". Main thread only.
 class CloudSyncManager : public QObject
@@ -24,6 +27,8 @@ class CloudSyncManager : public QObject
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
 public:
     static inline const QString filesCloudSyncKey = QStringLiteral("com.orvinta.filesCloudSync");
+    // Which local file holds each server name: name key -> absolute path.
+    static inline const QString nameHoldersKey = QStringLiteral("com.orvinta.cloudNameHolders");
     // Uploads of one pass that may wait for the server at the same time.
     static constexpr int maxUploadsInFlight = 4;
 
@@ -45,8 +50,13 @@ public:
     std::optional<QDateTime> lastSyncTime() const { return m_lastSyncTime; }
     QSet<QString> syncedFiles() const { return m_syncedFiles; }
     QHash<QString, QString> fileIdCache() const { return m_fileIdCache; }
-    // The server id recorded for a local file, if any.
+    // The server id of the copy this local file holds, if any: none when another local file,
+    // or no file yet, holds its server name.
     std::optional<QString> fileIdFor(const QString &path) const;
+    // The local file holding a server name, if one does.
+    std::optional<QString> nameHolder(const QString &name) const;
+    // The other local file holding this file's server name, if one does.
+    std::optional<QString> otherHolderOf(const QString &path) const;
 
     void startSync();
     void performSync(Done done);
@@ -71,6 +81,7 @@ private:
               const QByteArray &body, const QString &token, Done done);
     void setSyncing(bool syncing);
     void refillCache(const QList<CloudFile> &files);
+    void recordHolder(const QString &key, const QString &path);
 
     QString m_apiBaseURL;
     AccessTokenSource m_tokens;
@@ -82,6 +93,4 @@ private:
     std::optional<QDateTime> m_lastSyncTime;
     QSet<QString> m_syncedFiles;
     QHash<QString, QString> m_fileIdCache;
-    // The local file each server name was uploaded from in this session.
-    QHash<QString, QString> m_uploadedFrom;
 };

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -13,22 +14,33 @@
 
 namespace {
 
-void openDialog(const QString &fileId, const QString &path, QWidget *window)
+QDialog *openDialog(const QString &fileId, const QString &path, QWidget *window, FileSharingManager *sharing)
 {
-    auto *dialog = new FileSharingDialog(fileId, QFileInfo(path).fileName(), FileSharingManager::shared(), window);
+    auto *dialog = new FileSharingDialog(fileId, QFileInfo(path).fileName(), sharing, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    return dialog;
 }
 
 } // namespace
 
-void ShareSheet::open(const QString &path, QWidget *window)
+QString ShareSheet::heldByAnotherFileText(const QString &path, const QString &holder)
 {
+    return QObject::tr("Another file named %1 is already shared from %2. Rename this file to sync and share it "
+                       "on its own.")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(holder).absolutePath()));
+}
+
+QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManager *sharing)
+{
+    if (!sharing)
+        sharing = FileSharingManager::shared();
     CloudSyncManager &sync = CloudSyncManager::shared();
-    if (const auto id = sync.fileIdFor(path)) {
-        openDialog(*id, path, window);
-        return;
-    }
+    // Only the copy this file holds is ever shown; a copy held by another file of the same name
+    // is never offered here.
+    if (const auto id = sync.fileIdFor(path))
+        return openDialog(*id, path, window, sharing);
+    const std::optional<QString> holder = sync.otherHolderOf(path);
     auto *panel = new QDialog(window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowTitle(QObject::tr("File Not Synced"));
@@ -40,13 +52,23 @@ void ShareSheet::open(const QString &path, QWidget *window)
     font.setPointSize(font.pointSize() + 3);
     title->setFont(font);
     layout->addWidget(title);
-    auto *text = new QLabel(QObject::tr("“%1” is not on the server yet. Sync it now to share it.").arg(QFileInfo(path).fileName()));
+    auto *text = new QLabel(holder ? heldByAnotherFileText(path, *holder)
+                                   : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
+                                         .arg(QFileInfo(path).fileName()));
+    text->setObjectName(QStringLiteral("message"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *status = new QLabel;
     status->setWordWrap(true);
     layout->addWidget(status);
     auto *buttons = new QDialogButtonBox;
+    if (holder) {
+        buttons->addButton(QDialogButtonBox::Close);
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, panel, &QDialog::reject);
+        panel->show();
+        return panel;
+    }
     QPushButton *syncNow = buttons->addButton(QObject::tr("Sync Now"), QDialogButtonBox::AcceptRole);
     syncNow->setObjectName(QStringLiteral("syncNow"));
     buttons->addButton(QDialogButtonBox::Cancel);
@@ -54,15 +76,21 @@ void ShareSheet::open(const QString &path, QWidget *window)
     QObject::connect(buttons, &QDialogButtonBox::rejected, panel, &QDialog::reject);
     QPointer<QDialog> guard(panel);
     QPointer<QWidget> parent(window);
-    QObject::connect(syncNow, &QPushButton::clicked, panel, [guard, parent, path, syncNow, status]() {
+    QPointer<FileSharingManager> client(sharing);
+    QObject::connect(syncNow, &QPushButton::clicked, panel, [guard, parent, path, syncNow, status, client]() {
         syncNow->setEnabled(false);
         status->setText(QObject::tr("Syncing…"));
-        CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status]() {
+        CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status, client]() {
             if (!guard)
                 return;
-            if (const auto id = CloudSyncManager::shared().fileIdFor(path)) {
+            if (const auto id = CloudSyncManager::shared().fileIdFor(path); id && client) {
                 guard->accept();
-                openDialog(*id, path, parent);
+                openDialog(*id, path, parent, client);
+                return;
+            }
+            // Another file may have taken the name meanwhile: say so and offer no retry.
+            if (const auto other = CloudSyncManager::shared().otherHolderOf(path)) {
+                status->setText(heldByAnotherFileText(path, *other));
                 return;
             }
             syncNow->setEnabled(true);
@@ -70,4 +98,5 @@ void ShareSheet::open(const QString &path, QWidget *window)
         });
     });
     panel->show();
+    return panel;
 }

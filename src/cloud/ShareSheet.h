@@ -2,11 +2,17 @@
 
 #include <QString>
 
+class FileSharingManager;
+class QDialog;
 class QWidget;
 
 // What a file row shows when the user asks to share its file: the share dialog when the file
-// has a server id, else the "File Not Synced" panel whose "Sync Now" uploads the file and then
-// opens the dialog once an id has been recorded.
+// holds a server copy of its own, else the "File Not Synced" panel whose "Sync Now" uploads the
+// file and then opens the dialog once an id has been recorded. When another local file holds
+// the file's server name, the panel says so and offers nothing that would share that file.
+// Gives the dialog or panel it opened (the sharing client defaults to the application's).
 namespace ShareSheet {
-void open(const QString &path, QWidget *window);
+QDialog *open(const QString &path, QWidget *window, FileSharingManager *sharing = nullptr);
+// The text shown when `holder` already holds the server name of `path`.
+QString heldByAnotherFileText(const QString &path, const QString &holder);
 }

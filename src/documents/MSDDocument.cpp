@@ -1,5 +1,7 @@
 #include "documents/MSDDocument.h"
 
+#include "platform/ConsoleLog.h"
+
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/PageLiteral.h"
@@ -257,7 +259,7 @@ void MSDDocument::syncContentToWebView()
             + jsonLiteral(m_content) + QLatin1Char(')'),
         [](const ScriptResult &result) {
             if (!result.ok)
-                qWarning().noquote() << QStringLiteral("❌ Error syncing content to webview: ") + result.error;
+                qWarning().noquote() << logSafeText(QStringLiteral("❌ Error syncing content to webview: ") + result.error);
         });
 }
 
@@ -268,7 +270,7 @@ void MSDDocument::pullContentFromEditor()
     QPointer<MSDDocument> self(this);
     m_sidebarWebView->evaluateJavaScript(WebViewJavaScriptHelper::editorTextScript, [self](const ScriptResult &result) {
         if (!result.ok) {
-            qWarning().noquote() << QStringLiteral("❌ Error getting content from webview: ") + result.error;
+            qWarning().noquote() << logSafeText(QStringLiteral("❌ Error getting content from webview: ") + result.error);
             return;
         }
         if (!self || result.value.typeId() != QMetaType::QString)

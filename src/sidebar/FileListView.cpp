@@ -391,7 +391,7 @@ void FileListView::onRowContextMenu(const QModelIndex &index, const QPoint &glob
         return;
     }
     const QString path = index.data(FileListModel::PathRole).toString();
-    std::fprintf(stdout, "[File List Context Menu] - Right-click detected for: %s\n", path.toUtf8().constData());
+    std::fprintf(stdout, "[File List Context Menu] - Right-click detected for: %s\n", logSafeText(path).toUtf8().constData());
     std::fflush(stdout);
     // A right click selects the row first (which opens it), then the menu opens.
     setSelectedFilePath(path);

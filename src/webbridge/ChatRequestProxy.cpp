@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QStringList>
 
 ChatRequestProxy::ChatRequestProxy(const QUrl &chatEndpoint, QObject *parent)
     : QObject(parent), m_endpoint(chatEndpoint), m_network(new QNetworkAccessManager(this))
@@ -19,10 +20,33 @@ bool ChatRequestProxy::isAllowed(const QUrl &url) const
     const auto defaultPort = [](const QUrl &u) {
         return u.port(u.scheme() == QLatin1String("https") ? 443 : u.scheme() == QLatin1String("http") ? 80 : -1);
     };
-    return url.isValid() && m_endpoint.isValid() && url.userInfo().isEmpty()
-           && url.scheme() == m_endpoint.scheme() && url.host() == m_endpoint.host()
-           && defaultPort(url) == defaultPort(m_endpoint)
-           && url.path(QUrl::FullyDecoded) == m_endpoint.path(QUrl::FullyDecoded);
+    // The path is compared as it goes on the wire (encoded), after removing "." and ".."
+    // segments: "/api/other/../chat" is the endpoint, "/api%2Fchat" and "/api/chat/" are not.
+    const auto wirePath = [](const QUrl &u) {
+        return u.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
+    };
+    return url.isValid() && m_endpoint.isValid() && url.userInfo().isEmpty() && !url.hasQuery()
+           && !url.hasFragment() && url.scheme() == m_endpoint.scheme() && url.host() == m_endpoint.host()
+           && defaultPort(url) == defaultPort(m_endpoint) && wirePath(url) == wirePath(m_endpoint);
+}
+
+bool ChatRequestProxy::isAllowedHeaderName(const QString &name)
+{
+    // What the chat page sends, and the plain content negotiation fields. Never Host,
+    // Content-Length, Transfer-Encoding, Connection, Cookie or anything that frames the request.
+    static const QStringList allowed{QStringLiteral("Content-Type"), QStringLiteral("Accept"),
+                                     QStringLiteral("Accept-Language")};
+    return allowed.contains(name, Qt::CaseInsensitive);
+}
+
+bool ChatRequestProxy::isCleanHeaderValue(const QString &value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
 }
 
 QString ChatRequestProxy::responseScript(const QJsonObject &reply)
@@ -61,24 +85,41 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
         }
 
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
+    const auto refuse = [&](const QString &error, const QString &why) {
+        consoleLog(QStringLiteral("⚠️ API proxy refused a request: ") + why + QStringLiteral(" - Test Name"));
+        send(sender, {{QStringLiteral("requestId"), requestId}, {QStringLiteral("error"), error}});
+    };
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         send(sender, {{QStringLiteral("requestId"), requestId}, {QStringLiteral("error"), QStringLiteral("Invalid URL")}});
         return;
     }
     if (!isAllowed(url)) {
-        consoleLog(QStringLiteral("⚠️ API proxy refused a request to another address than the chat endpoint - Test Name"));
-        send(sender, {{QStringLiteral("requestId"), requestId},
-                      {QStringLiteral("error"), QStringLiteral("Only the chat endpoint can be reached")}});
+        refuse(QStringLiteral("Only the chat endpoint can be reached"), QStringLiteral("another address than the chat endpoint"));
         return;
     }
+    if (method.compare(QLatin1String("POST"), Qt::CaseInsensitive) != 0) {
+        refuse(QStringLiteral("Only POST requests can be sent"), QStringLiteral("a method other than POST"));
+        return;
+    }
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+        if (!isAllowedHeaderName(it.key())) {
+            refuse(QStringLiteral("The header field is not allowed"), QStringLiteral("a header field that is not allowed"));
+            return;
+        }
+        if (!isCleanHeaderValue(it.value().toString())) {
+            refuse(QStringLiteral("The header value is not allowed"), QStringLiteral("a header value with a control character"));
+            return;
+        }
+    }
 
-    QNetworkRequest request(url);
+    // The request goes to the endpoint itself, never to the page's spelling of it.
+    QNetworkRequest request(m_endpoint);
     request.setTransferTimeout(60000);
     // A redirect may not carry the request to another server.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     bool hasContentType = false;
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
-        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+        request.setRawHeader(it.key().toLatin1(), it.value().toString().toUtf8());
         hasContentType = hasContentType || it.key().compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0;
     }
     QByteArray payload;
@@ -88,7 +129,7 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
         if (!hasContentType)
             request.setRawHeader("Content-Type", "application/json");
     }
-    QNetworkReply *reply = m_network->sendCustomRequest(request, method.toUtf8(), payload);
+    QNetworkReply *reply = m_network->post(request, payload);
     QPointer<ChatRequestProxy> self(this);
     QPointer<WebView> target(sender);
     connect(reply, &QNetworkReply::finished, this, [self, target, reply, requestId]() {

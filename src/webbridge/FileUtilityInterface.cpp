@@ -1,6 +1,7 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include "app/AppDelegate.h"
+#include "documents/NewFileName.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
@@ -311,10 +312,9 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
     if (name.isEmpty())
         name = QStringLiteral("untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
                + QStringLiteral(".msd");
-    // A name is one file name inside the documents folder, nothing more.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
-        || name == QLatin1String("..") || name.contains(QChar(0)))
-        return fail(sender, id, QStringLiteral("Invalid file name: ") + requestedName);
+    // A name is one plain file name inside the documents folder, nothing more.
+    if (const auto problem = newFileNameProblem(name))
+        return fail(sender, id, QStringLiteral("Invalid file name: ") + *problem);
     const QString folder = documentsFolder();
     if (!QDir().mkpath(folder))
         return fail(sender, id, QStringLiteral("Could not create the documents folder: ") + folder);

@@ -5,6 +5,7 @@
 #include "SignInTestSupport.h"
 
 #include "accounts/AppleSignInController.h"
+#include "accounts/JWTClaims.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WebEngineSetup.h"
 
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QUrlQuery>
 #include <cstdio>
 #include <unistd.h>
 
@@ -132,6 +134,53 @@ private slots:
         QString bearer;
         w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token.value_or(QString()); });
         QCOMPARE(bearer, w->account.lastLinkToken());
+    }
+
+    // A link that carries another address's token signs nobody in and leaves the genuine link
+    // usable; a link that was used once is refused when it comes again.
+    void emailLinkWithAnotherAddressesTokenIsRefusedAndALinkWorksOnce()
+    {
+        QSignalSpy failures(w->auth.get(), &AuthManager::signInFailed);
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        const QString genuine = w->account.lastSignInLink();
+        QCOMPARE(JWTClaims::readJWTClaim(w->account.lastLinkToken(), QStringLiteral("email")), QStringLiteral("kj@example.org"));
+
+        // Mallory's own link, re-addressed to the user who is waiting for one.
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("mallory@example.com"), done); }));
+        const QString malloryToken = w->account.lastLinkToken();
+        for (const QString &address : {QStringLiteral("kj@example.org"), QStringLiteral("KJ@example.org ")}) {
+            QUrl forged(QStringLiteral("orvinta://auth"));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("token"), malloryToken);
+            query.addQueryItem(QStringLiteral("email"), address);
+            forged.setQuery(query);
+            failures.clear();
+            w->router.handleDeepLink(forged);
+            QTRY_COMPARE(failures.size(), 1);
+            QVERIFY(failures.first().first().toString().contains(QLatin1String("does not belong to kj@example.org"), Qt::CaseInsensitive));
+            QVERIFY(!w->auth->isAuthenticated());
+            QVERIFY(w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+        }
+
+        // The genuine link signs in; the address in the token may differ in case only.
+        w->router.handleDeepLink(QUrl(genuine));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("kj@example.org"));
+
+        // Signed out, a new link requested: the old one is refused, the new one works.
+        w->auth->signOut();
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        failures.clear();
+        w->router.handleDeepLink(QUrl(genuine));
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY(failures.first().first().toString().contains(QLatin1String("already used")));
+        QVERIFY(!w->auth->isAuthenticated());
+        w->restart();
+        w->router.handleDeepLink(QUrl(genuine));
+        QTest::qWait(200);
+        QVERIFY(!w->auth->isAuthenticated());
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
     }
 
     void appleSignsInThroughTheEmbeddedPage()

@@ -1,6 +1,7 @@
-// The console line format and its numbering.
+// The console line format, its numbering, and what a line may carry of outside input.
 
 #include "platform/ConsoleLog.h"
+#include "platform/SafeLog.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -67,18 +68,60 @@ private slots:
         ::unlink(path);
         QSet<int> numbers;
         static const QRegularExpression prefix(QStringLiteral(R"(^(\d+)\. \[\d\d:\d\d:\d\d:\d{2,3}\] \[Orvinta\] : thread)"));
-        int continuation = 0;
         for (const QString &line : lines) {
             const auto m = prefix.match(line);
-            if (m.hasMatch())
-                numbers.insert(m.captured(1).toInt());
-            else if (line == QLatin1String("second line"))
-                ++continuation; // only the first printed line carries the prefix
+            QVERIFY2(m.hasMatch(), qPrintable(line)); // one call, one printed line
+            QVERIFY(line.endsWith(QLatin1String("\\nsecond line")));
+            numbers.insert(m.captured(1).toInt());
         }
+        QCOMPARE(lines.size(), 400);
         QCOMPARE(numbers.size(), 400);
-        QCOMPARE(continuation, 400);
         QCOMPARE(*std::min_element(numbers.begin(), numbers.end()), 1);
         QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), 400);
+    }
+
+    // Control characters are written as escapes, so a message can never start a line of its
+    // own or rewrite the terminal; printable text, emoji included, is kept as it is.
+    void controlCharactersAreEscaped_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("newline") << QStringLiteral("a\n2. [00:00:00:00] [AuthManager] : forged") << QStringLiteral("a\\n2. [00:00:00:00] [AuthManager] : forged");
+        QTest::newRow("CR and tab") << QStringLiteral("a\rb\tc") << QStringLiteral("a\\rb\\tc");
+        QTest::newRow("terminal escape") << QStringLiteral("\x1b[2Jx") << QStringLiteral("\\u{001b}[2Jx");
+        QTest::newRow("NUL and DEL") << QString::fromUtf16(u"a\0b\x7f", 4) << QStringLiteral("a\\u{0000}b\\u{007f}");
+        QTest::newRow("C1 control") << QString::fromUtf16(u"a\x85" u"b") << QStringLiteral("a\\u{0085}b");
+        QTest::newRow("line and paragraph separators") << QString::fromUtf16(u"a\u2028b\u2029") << QStringLiteral("a\\u{2028}b\\u{2029}");
+        QTest::newRow("printable kept") << QStringLiteral("✅ Zoë's file – 😀") << QStringLiteral("✅ Zoë's file – 😀");
+    }
+    void controlCharactersAreEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QCOMPARE(consoleLogLine(3, QStringLiteral("00:00:00:00"), QStringLiteral("index\nx"), message),
+                 QStringLiteral("3. [00:00:00:00] [index\\nx] : ") + logged);
+    }
+
+    // What a line copies is bounded: a long message is cut (never inside a character) and the
+    // rest counted; a URL with 40,000 query items names a few of them.
+    void outsideInputIsCapped()
+    {
+        const QString huge = QString(kMaxLogMessageLength - 1, QLatin1Char('x')) + QStringLiteral("😀") + QString(50000, QLatin1Char('y'));
+        const QString line = consoleLogLine(1, QStringLiteral("00:00:00:00"), kDefaultLogCategory, huge);
+        QVERIFY(line.size() < kMaxLogMessageLength + 100);
+        QVERIFY(line.endsWith(QStringLiteral("x… (50002 more characters)")));
+        QVERIFY(!line.contains(QLatin1Char('y')));
+        QCOMPARE(logSafeText(QStringLiteral("short")), QStringLiteral("short"));
+
+        QStringList items;
+        for (int i = 0; i < 40000; ++i)
+            items << QStringLiteral("k%1=v").arg(i);
+        const QString described = describeUrlForLog(QUrl(QStringLiteral("orvinta://auth?") + items.join(QLatin1Char('&'))));
+        QVERIFY2(described.size() < 400, qPrintable(QString::number(described.size())));
+        QVERIFY(described.startsWith(QStringLiteral("orvinta://auth [query: k0, k1, ")));
+        QVERIFY(described.endsWith(QStringLiteral("… 39984 more]")));
+        const QString longName = describeUrlForLog(QUrl(QStringLiteral("orvinta://auth?") + QString(5000, QLatin1Char('n')) + QStringLiteral("=1")));
+        QVERIFY(longName.size() < 200);
     }
 };
 

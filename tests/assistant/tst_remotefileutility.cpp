@@ -419,6 +419,18 @@ private slots:
         QTest::newRow("climbing name") << "'../evil.msd'" << "";
         QTest::newRow("backslash") << "'a\\\\b.msd'" << "";
         QTest::newRow("existing file is never replaced") << "'kept.msd'" << "";
+        QTest::newRow("newline") << "'a\\nb.msd'" << "";
+        QTest::newRow("carriage return") << "'a\\rb.msd'" << "";
+        QTest::newRow("tab") << "'a\\tb.msd'" << "";
+        QTest::newRow("line separator") << "'a\\u2028b.msd'" << "";
+        QTest::newRow("paragraph separator") << "'a\\u2029b.msd'" << "";
+        QTest::newRow("escape character") << "'a\\u001bb.msd'" << "";
+        QTest::newRow("leading dash") << "'-rf.msd'" << "";
+        QTest::newRow("leading dot") << "'.hidden.msd'" << "";
+        QTest::newRow("256 bytes") << "'" + QString(252, QLatin1Char('a')) + ".msd'" << "";
+        QTest::newRow("255 bytes is fine") << "'" + QString(251, QLatin1Char('a')) + ".msd'" << QString(251, QLatin1Char('a')) + ".msd";
+        QTest::newRow("256 bytes of UTF-8") << "'" + QString(127, QChar(0x00e9)) + "ab'" << "";
+        QTest::newRow("dash and dot inside are fine") << "'my-flow.v2.msd'" << "my-flow.v2.msd";
     }
     void createNewFile()
     {

@@ -327,7 +327,8 @@ private slots:
         PageTest::evaluate(f.view, QStringLiteral("console.log('hello from the page', { n: 1 })"));
         QTest::qWait(300);
         const QByteArray log = capture.finish();
-        QVERIFY2(log.contains("[chatbot] : hello from the page {\n  \"n\": 1\n}"), log.constData());
+        // The page's line breaks arrive escaped: one console line per page message.
+        QVERIFY2(log.contains("[chatbot] : hello from the page {\\n  \"n\": 1\\n}\n"), log.constData());
 
         int signIns = 0;
         QObject context;

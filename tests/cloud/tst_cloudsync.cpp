@@ -56,6 +56,7 @@ private slots:
         lines.clear();
         signedIn = true;
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        Preferences::standard().remove(CloudSyncManager::nameHoldersKey);
         sync = new CloudSyncManager(
             server->baseUrl(),
             [this](TokenReply reply) {

@@ -26,7 +26,11 @@ FakeAccountServer::FakeAccountServer(QObject *parent) : FakeHttpServer(parent)
         const QString email = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("email")).toString();
         if (!email.contains(QLatin1Char('@')))
             return Answer::json({{QStringLiteral("error"), QStringLiteral("Invalid email address")}}, 400);
-        m_lastLinkToken = makeJWT(linkTokenClaims);
+        // The token names the address it was issued for, as the real server's does.
+        QJsonObject claims = linkTokenClaims;
+        if (!claims.contains(QStringLiteral("email")))
+            claims.insert(QStringLiteral("email"), email);
+        m_lastLinkToken = makeJWT(claims);
         addSecret(m_lastLinkToken);
         QUrl link(QStringLiteral("orvinta://auth"));
         QUrlQuery query;

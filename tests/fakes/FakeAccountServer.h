@@ -12,7 +12,8 @@ class FakeAccountServer : public FakeHttpServer
 public:
     explicit FakeAccountServer(QObject *parent = nullptr);
 
-    // Claims of the tokens it issues, per way of signing in.
+    // Claims of the tokens it issues, per way of signing in. A sign-in link's token also
+    // carries the requested address as "email" unless linkTokenClaims sets one.
     QJsonObject appleTokenClaims;
     QJsonObject linkTokenClaims;
     QJsonObject githubTokenClaims;

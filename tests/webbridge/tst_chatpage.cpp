@@ -1,5 +1,6 @@
 // The chat page, served over app://, sends a message through the native request proxy to a
-// loopback chat endpoint and shows the answer; the proxy relays only to that endpoint.
+// loopback chat endpoint and shows the answer; the proxy relays only the plain chat request (a
+// POST to that endpoint with a few header fields), which the loopback server records.
 
 #include "PageTestSupport.h"
 #include "webbridge/ChatRequestProxy.h"
@@ -23,6 +24,7 @@ class ChatPageTest : public QObject
     LocalHTMLWebView *m_chat = nullptr;
     QList<QPair<QByteArray, QByteArray>> m_lastHeaders;
     QByteArray m_lastMethod;
+    QString m_lastTarget;
     int m_requests = 0;
 
     QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1/api/chat").arg(m_port); }
@@ -48,7 +50,8 @@ private slots:
         m_server.route(QStringLiteral("/api/chat"), [this](const QHttpServerRequest &request) {
             ++m_requests;
             m_lastHeaders = request.headers();
-            m_lastMethod = request.method() == QHttpServerRequest::Method::Get ? "GET" : "OTHER";
+            m_lastMethod = request.method() == QHttpServerRequest::Method::Post ? "POST" : "OTHER";
+            m_lastTarget = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
             const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
             const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
             const QString last = messages.isEmpty() ? QString()
@@ -104,18 +107,25 @@ private slots:
                     return value;
             return QByteArray();
         };
-        QCOMPARE(m_lastMethod, QByteArray("OTHER")); // POST by default
+        QCOMPARE(m_lastMethod, QByteArray("POST")); // POST by default
         QCOMPARE(header("Content-Type"), QByteArray("application/json"));
 
         r = relay(QStringLiteral("{requestId: '8', url: ") + jsonLiteral(endpoint())
-                  + QStringLiteral(", headers: {'content-type': 'text/plain', 'X-Page': 'yes'}, body: 'x'}"));
+                  + QStringLiteral(", method: 'post', headers: {'content-type': 'text/plain', 'Accept': 'text/x-page'}, body: 'x'}"));
+        QCOMPARE(m_lastMethod, QByteArray("POST"));
         QCOMPARE(header("Content-Type"), QByteArray("text/plain"));
-        QCOMPARE(header("X-Page"), QByteArray("yes"));
+        QCOMPARE(header("Accept"), QByteArray("text/x-page"));
 
         // One header value that is not text: no page headers at all.
         relay(QStringLiteral("{requestId: '9', url: ") + jsonLiteral(endpoint())
-              + QStringLiteral(", headers: {'X-Page': 'yes', 'X-Count': 3}, body: 'x'}"));
-        QCOMPARE(header("X-Page"), QByteArray());
+              + QStringLiteral(", headers: {'Accept': 'text/x-page', 'X-Count': 3}, body: 'x'}"));
+        QVERIFY(header("Accept") != QByteArray("text/x-page"));
+
+        // A path that normalises to the endpoint's goes out as the endpoint itself.
+        r = relay(QStringLiteral("{requestId: '12', url: ") + jsonLiteral(QStringLiteral("http://127.0.0.1:%1/api/x/../chat").arg(m_port))
+                  + QStringLiteral(", body: '{\"messages\":[]}'}"));
+        QCOMPARE(r.value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(m_lastTarget, QStringLiteral("/api/chat"));
 
         r = relay(QStringLiteral("{requestId: '10', url: ") + jsonLiteral(endpoint())
                   + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"fail\"}]}'}"));
@@ -138,6 +148,13 @@ private slots:
         QTest::newRow("other port") << QStringLiteral("http://127.0.0.1:1/api/chat") << QStringLiteral("Only the chat endpoint can be reached");
         QTest::newRow("other host") << QStringLiteral("http://localhost:%1/api/chat").arg(m_port)
                                     << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("query") << endpoint() + QStringLiteral("?to=/admin") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("empty query") << endpoint() + QStringLiteral("?") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("fragment") << endpoint() + QStringLiteral("#x") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("trailing slash") << endpoint() + QStringLiteral("/") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("encoded slash") << base + QStringLiteral("/api%2Fchat") << QStringLiteral("Only the chat endpoint can be reached");
+        QTest::newRow("user info") << QStringLiteral("http://u:p@127.0.0.1:%1/api/chat").arg(m_port)
+                                   << QStringLiteral("Only the chat endpoint can be reached");
         QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << QStringLiteral("Invalid URL");
         QTest::newRow("not a URL") << QStringLiteral("http://exa mple.com/api/chat") << QStringLiteral("Invalid URL");
     }
@@ -149,6 +166,42 @@ private slots:
         const int before = m_requests;
         const QVariantMap r = relay(QStringLiteral("{requestId: 'r', url: ") + jsonLiteral(url) + QStringLiteral(", body: 'x'}"));
         QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
+        QCOMPARE(m_requests, before);
+    }
+
+    // Only the method and header fields the chat page uses go out; everything else is answered
+    // with an error and the server sees no request at all.
+    void refusesWhatThePageMayNotChange_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("error");
+        const QString method = QStringLiteral("Only POST requests can be sent");
+        const QString name = QStringLiteral("The header field is not allowed");
+        const QString value = QStringLiteral("The header value is not allowed");
+        QTest::newRow("GET") << QStringLiteral("method: 'GET'") << method;
+        QTest::newRow("DELETE") << QStringLiteral("method: 'DELETE'") << method;
+        QTest::newRow("method with CRLF") << QStringLiteral("method: 'POST /admin HTTP/1.1\\r\\nX: y'") << method;
+        QTest::newRow("empty method") << QStringLiteral("method: ''") << method;
+        for (const char *field : {"Host", "host", "Content-Length", "Transfer-Encoding", "Connection", "Cookie", "Authorization", "X-Page"})
+            QTest::newRow(field) << QStringLiteral("headers: {'%1': '1'}").arg(QLatin1String(field)) << name;
+        QTest::newRow("CRLF in value") << QStringLiteral("headers: {'Content-Type': 'text/plain\\r\\nHost: evil'}") << value;
+        QTest::newRow("LF in value") << QStringLiteral("headers: {'Accept': 'a\\nb'}") << value;
+        QTest::newRow("NUL in value") << QStringLiteral("headers: {'Accept': 'a\\u0000b'}") << value;
+        QTest::newRow("tab in value") << QStringLiteral("headers: {'Accept': 'a\\tb'}") << value;
+        QTest::newRow("U+2028 in value") << QStringLiteral("headers: {'Accept': 'a\\u2028b'}") << value;
+        QTest::newRow("DEL in value") << QStringLiteral("headers: {'Accept': 'a\\u007fb'}") << value;
+    }
+
+    void refusesWhatThePageMayNotChange()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, error);
+        const int before = m_requests;
+        const QVariantMap r = relay(QStringLiteral("{requestId: 'm', url: ") + jsonLiteral(endpoint()) + QStringLiteral(", ")
+                                    + fields + QStringLiteral(", body: 'x'}"));
+        QCOMPARE(r.value(QStringLiteral("requestId")).toString(), QStringLiteral("m"));
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
+        QVERIFY(!r.contains(QStringLiteral("status")));
         QCOMPARE(m_requests, before);
     }
 

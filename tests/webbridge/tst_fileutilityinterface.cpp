@@ -199,11 +199,22 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
         QCOMPARE(readFile(created), QByteArray("keep me"));
 
+        const QStringList before = QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : {QStringLiteral("../escape.msd"), QStringLiteral("sub/inner.msd"),
-                                    QStringLiteral("..\\\\escape.msd"), QStringLiteral("..")}) {
+                                    QStringLiteral("..\\\\escape.msd"), QStringLiteral(".."), QStringLiteral("a\nb.msd"),
+                                    QStringLiteral("a\rb.msd"), QStringLiteral("a\tb.msd"), QStringLiteral("a\u2028b.msd"),
+                                    QStringLiteral("a\u2029b.msd"), QStringLiteral("-rf.msd"), QStringLiteral(".hidden.msd"),
+                                    QString(252, QLatin1Char('a')) + QStringLiteral(".msd"),
+                                    QString(128, QChar(0x00e9))}) {
             r = ask(QStringLiteral("createNewFile(") + jsonLiteral(name) + QStringLiteral(", r)"));
             QVERIFY2(!r.value(QStringLiteral("success")).toBool(), qPrintable(name));
+            QVERIFY(r.value(QStringLiteral("error")).toString().startsWith(QLatin1String("Invalid file name: ")));
         }
+        QCOMPARE(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        // 255 bytes is still a name.
+        r = ask(QStringLiteral("createNewFile(") + jsonLiteral(QString(251, QLatin1Char('b')) + QStringLiteral(".msd"))
+                + QStringLiteral(", r)"));
+        QVERIFY(r.value(QStringLiteral("success")).toBool());
         QVERIFY(!QFileInfo::exists(QFileInfo(documents).path() + QStringLiteral("/escape.msd")));
 
         r = ask(QStringLiteral("createNewFile(r)"));

@@ -1,0 +1,19 @@
+#include "documents/NewFileName.h"
+
+std::optional<QString> newFileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("the name is empty");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("a name cannot hold a path separator");
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            return QStringLiteral("a name cannot hold a control character or line break");
+    }
+    if (name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("a name cannot start with \"-\" or \".\"");
+    if (name.toUtf8().size() > 255)
+        return QStringLiteral("a name can be at most 255 bytes long");
+    return std::nullopt;
+}

@@ -5,6 +5,7 @@
 #include "TinyDisk.h"
 
 #include "documents/FileModificationTracker.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -12,6 +13,7 @@
 #include "platform/Preferences.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryFile>
@@ -320,11 +322,24 @@ private slots:
         // Something else now stands at the file's name: the save fails.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
+        // The save first asks whether to write over what now stands there; the user says yes.
+        QStringList askedOverwrite;
+        OverwritePrompt::setPresenter([&askedOverwrite](const QString &asking, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            askedOverwrite.append(asking);
+            done(true);
+        });
+        const auto restorePrompt = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
         m_notices.clear();
         m_delegate->saveCurrentFile();
-        QTRY_VERIFY(!m_notices.isEmpty());
-        QVERIFY(m_notices.last().second);
-        QVERIFY2(m_notices.last().first.contains(QStringLiteral("doomed.msd")), qPrintable(m_notices.last().first));
+        const auto errorNotice = [this]() -> std::optional<QString> {
+            for (const auto &notice : std::as_const(m_notices))
+                if (notice.second)
+                    return notice.first;
+            return std::nullopt;
+        };
+        QTRY_VERIFY(errorNotice());
+        QCOMPARE(askedOverwrite, QStringList{path});
+        QVERIFY2(errorNotice()->contains(QStringLiteral("doomed.msd")), qPrintable(*errorNotice()));
         QVERIFY(m_delegate->isCurrentDocumentModified());
         QCOMPARE(QString::fromUtf8(readBytes(RecoveryFileManager::recoveryFileMap().value(path))),
                  QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n"));

@@ -2,6 +2,7 @@
 // a file becomes current only once its text is shown, unsaved text is never lost on a switch,
 // failures are shown in the window, and the title names the file.
 #include "PageTestSupport.h"
+#include "TestFiles.h"
 #include "TinyDisk.h"
 
 #include "documents/FileModificationTracker.h"
@@ -27,20 +28,10 @@ using PageTest::evaluate;
 using PageTest::value;
 using PageTest::waitFor;
 
+using TestFiles::writeBytes;
+using TestFiles::readBytes;
+
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 enum class Road { handOver, openRecently, direct };
 

@@ -2,6 +2,7 @@
 // kill -9, and start again. Typed text is never lost, and no file on disk changes without a save.
 // The editor page is driven through the browser's debugging protocol.
 #include "PageTestSupport.h"
+#include "TestFiles.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
@@ -23,17 +24,13 @@
 #include <QWebSocket>
 #include <csignal>
 
+using TestFiles::readBytes;
+
 namespace {
 
 QString appPath()
 {
     return QDir(qEnvironmentVariable("ORVINTA_RESOURCE_DIR")).filePath(QStringLiteral("orvinta"));
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // One running application with its editor page reachable through the debugging protocol.

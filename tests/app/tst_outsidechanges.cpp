@@ -3,6 +3,7 @@
 // over an outside change without asking, steady typing is in a recovery copy within seconds, and
 // undone edits never come back from a recovery copy.
 #include "PageTestSupport.h"
+#include "TestFiles.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
@@ -23,20 +24,10 @@
 using PageTest::evaluate;
 using PageTest::value;
 
+using TestFiles::writeBytes;
+using TestFiles::readBytes;
+
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // As another editor saves: a new file renamed over the old one.
 void replaceAtomically(const QString &path, const QByteArray &bytes)

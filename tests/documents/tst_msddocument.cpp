@@ -1,5 +1,6 @@
 // The document type: reading, writing and keeping its text in step with the editor page.
 #include "documents/EditorPageFixture.h"
+#include "TestFiles.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/MSDDocument.h"
 #include "platform/NotificationCenter.h"
@@ -12,14 +13,9 @@
 
 using namespace EditorPage;
 
-namespace {
+using TestFiles::writeBytes;
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+namespace {
 
 QString readFile(const QString &path)
 {

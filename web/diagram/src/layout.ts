@@ -112,18 +112,23 @@ function clipLines(lines: RichLine[]): RichLine[] {
 }
 
 // Text blocks of the last drawings, by everything they depend on: typing changes one or two texts,
-// so the next layout measures only those. Blocks are never changed once made.
-const blockMemo = new Map<string, TextBlock>();
+// so the next layout measures only those. Blocks are never changed once made. They are kept by
+// size, wrap width and prefix first, then by the text itself, so that a lookup builds no long key.
+const blockMemo = new Map<string, Map<string, TextBlock>>();
+let memoSize = 0;
 let memoMeasure: Measure | null = null, memoFont = '';
 
 function memoBlock(font: string, text: string, notation: Diagram['notation'], size: number, measure: Measure,
-                   maxWidth = 0, prefix?: Span[]): TextBlock {
-  if (measure !== memoMeasure || font !== memoFont || blockMemo.size > 50000) {
-    blockMemo.clear(); memoMeasure = measure; memoFont = font;
+                   maxWidth = 0, prefix?: Span[], prefixKey?: string): TextBlock {
+  if (measure !== memoMeasure || font !== memoFont || memoSize > 50000) {
+    blockMemo.clear(); memoSize = 0; memoMeasure = measure; memoFont = font;
   }
-  const key = `${notation}|${size}|${maxWidth}|${prefix && prefix.length ? JSON.stringify(prefix) : ''}|${text}`;
-  let b = blockMemo.get(key);
-  if (!b) { b = textBlock(text, notation, size, measure, maxWidth, prefix); blockMemo.set(key, b); }
+  const pk = prefix && prefix.length ? (prefixKey ?? JSON.stringify(prefix)) : '';
+  const outer = `${notation}|${size}|${maxWidth}|${pk}`;
+  let byText = blockMemo.get(outer);
+  if (!byText) { byText = new Map(); blockMemo.set(outer, byText); }
+  let b = byText.get(text);
+  if (!b) { b = textBlock(text, notation, size, measure, maxWidth, prefix); byText.set(text, b); memoSize++; }
   return b;
 }
 
@@ -219,8 +224,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const boxPad = skinNumber(d, 'boxpadding', 'sequenceboxpadding') ?? 0;
   const items: Item[] = [];
   const font = `${theme.fontFamily}|${theme.fontWeight}|${theme.fontStyle}`;
-  const textBlock = (text: string, n: Diagram['notation'], size: number, m: Measure, maxWidth = 0, prefix?: Span[]) =>
-    memoBlock(font, text, n, size, m, maxWidth, prefix);
+  const textBlock = (text: string, n: Diagram['notation'], size: number, m: Measure, maxWidth = 0, prefix?: Span[],
+                     prefixKey?: string) =>
+    memoBlock(font, text, n, size, m, maxWidth, prefix, prefixKey);
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
@@ -244,14 +250,18 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const texts = new Map<Message, TextBlock>();
   for (const e of d.events) {
     if (e.type !== 'message') continue;
-    let prefix: Span[] | undefined;
+    let prefix: Span[] | undefined, prefixKey: string | undefined;
     let value: string | undefined = e.number;
     if (!d.autonumber && theme.showNumbers) value = String(++counter);
     if (value !== undefined) {
       if (/[<"]|[^\d.]/.test(value)) prefix = parseRich(value + ' ', true);
-      else prefix = [{ text: styleNumber(value, theme.numberStyle), bold: true }, { text: ' ' }];
+      else {
+        const styled = styleNumber(value, theme.numberStyle);
+        prefix = [{ text: styled, bold: true }, { text: ' ' }];
+        prefixKey = '\0' + styled;  // no JSON text starts so
+      }
     }
-    texts.set(e, textBlock(e.text, notation, F, measure, e.wrap && !maxMsg ? WRAP_W : maxMsg, prefix));
+    texts.set(e, textBlock(e.text, notation, F, measure, e.wrap && !maxMsg ? WRAP_W : maxMsg, prefix, prefixKey));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side

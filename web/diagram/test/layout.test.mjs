@@ -219,3 +219,36 @@ test('each notation draws its own way: destroy, row heights, notes after message
   assert.match(head('actor'), /fill:#00FF00/i);
   assert.doesNotMatch(head('database'), /FFCC00|underline/i);
 });
+
+test('a drawing made after a run of edits equals one made afresh', () => {
+  // Texts kept from the drawing before must never leak into the next one: each text of the run is
+  // drawn once with everything warm from the texts before it and once with nothing kept (a new
+  // measuring function starts the kept text blocks afresh).
+  const M = (body, head = '    autonumber') => `sequenceDiagram\n${head}\n${body}`;
+  const base = ['    participant A', '    participant B', '    A->>B: first', '    loop each', '    B->>A: second',
+    '    Note over A: note', '    end', '    A->>A: self', '    B-->>A: last'];
+  const edit = (i, del, ...add) => { const l = base.slice(); l.splice(i, del, ...add); return l.join('\n'); };
+  const runs = [
+    [M(base.join('\n')), {}],
+    [M(edit(2, 1, '    A->>B: first!')), {}],                    // top
+    [M(edit(4, 1, '    B->>A: second, longer now')), {}],        // middle
+    [M(edit(8, 1, '    B-->>A: last one')), {}],                 // end
+    [M(edit(1, 0, '    participant C', '    C->>B: from C')), {}], // a participant comes in
+    [M(edit(0, 1)), {}],                                          // and one goes
+    [M(edit(3, 1)), {}],                                          // a block left open
+    [M(edit(3, 0, '    alt when', '    A->>B: inside', '    else otherwise', '    B->>A: other', '    end')), {}],
+    [M(base.join('\n'), ''), { showNumbers: true }],              // app numbering, then its styles
+    [M(base.join('\n'), ''), { showNumbers: true, numberStyle: 'roundBrackets' }],
+    [M(base.join('\n'), '    autonumber 10 5'), {}],
+    ['@startuml\nautonumber "<b>[000]"\nA -> B : first\nB -> A : second\n@enduml', {}],
+    ['@startuml\nautonumber\nA -> B : first\nB -> A : second\n@enduml', {}],
+    ['@startuml\nautonumber "<b>0"\nA -> B : first\nB -> A : second\n@enduml', {}],
+    ['@startuml\nskinparam maxMessageSize 60\nA -> B : first with a long text that wraps\n@enduml', {}],
+  ];
+  const draw = ([text, theme], measure, cache) =>
+    core.toXml(core.render(core.layout(core.parse(text).diagram, { ...core.defaultTheme, ...theme }, measure), {}, cache));
+  const kept = (...a) => core.approxMeasure(...a);
+  const cache = { context: '', messages: [] };
+  const warm = runs.map(run => draw(run, kept, cache));
+  runs.forEach((run, i) => assert.equal(warm[i], draw(run, (...a) => core.approxMeasure(...a)), run[0]));
+});

@@ -33,16 +33,29 @@ interface Statement { s: string; n: number }
  * The statements of the text: `;` separates statements except where it closes an entity code (`#59;`),
  * `%%` and `#` start comments, and an `accDescr { … }` block becomes one statement.
  */
-function* statements(lines: string[]): Generator<Statement> {
-  for (let n = 0; n < lines.length; n++) {
-    const line = lines[n];
+function* statements(src: string): Generator<Statement> {
+  // lines are cut off the text one at a time: reading may stop long before its end
+  const ends = /\r\n|\n|\r/g;
+  let at = 0;
+  const nextLine = (): string | null => {
+    if (at > src.length) return null;
+    ends.lastIndex = at;
+    const m = ends.exec(src);
+    const end = m ? m.index : src.length;
+    const line = src.slice(at, end);
+    at = m ? end + m[0].length : src.length + 1;
+    return line;
+  };
+  for (let n = 0, line = nextLine(); line !== null; n++, line = nextLine()) {
     const t = line.trim();
     if (/^accDescr\s*\{/i.test(t)) {
       const start = n;
       let body = t.slice(t.indexOf('{') + 1);
       let closed = body.includes('}');
-      while (!closed && n + 1 < lines.length) {
-        const next = lines[++n].trim();
+      let more: string | null;
+      while (!closed && (more = nextLine()) !== null) {
+        n++;
+        const next = more.trim();
         body += '\n' + next;
         closed = next.includes('}');
       }
@@ -92,8 +105,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
   let messages = 0;
   const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
 
-  const lines = src.split(/\r\n|\n|\r/);
-  for (const { s, n } of statements(lines)) {
+  for (const { s, n } of statements(src)) {
     if (messages > maxMessages) { d.readUpTo = n; break; }
     if (!headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { headerSeen = true; continue; }

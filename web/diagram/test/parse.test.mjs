@@ -287,3 +287,14 @@ test('texts: line breaks, entities and formatting tags become spans, never marku
   ]);
   assert.deepEqual(core.richText('A -- B -> C', 'plantuml')[0], [{ text: 'A -- B -> C' }]);
 });
+
+test('every kind of line end reads the same, with the same line numbers', () => {
+  const lines = ['sequenceDiagram', 'accDescr {', '  several', '  lines', '}', 'A->>B: one; B->>A: two', '',
+    'what is this', 'loop', 'A->>A: three', 'end', ''];
+  const want = core.parse(lines.join('\n'));
+  assert.equal(want.errors.length, 1);
+  assert.equal(want.errors[0].line, 7);
+  for (const eol of ['\r\n', '\r']) assert.deepEqual(core.parse(lines.join(eol)), want, JSON.stringify(eol));
+  const mixed = lines.map((l, i) => l + ['\r\n', '\n', '\r'][i % 3]).join('');  // never \r then \n
+  assert.deepEqual(core.parse(mixed), core.parse(lines.join('\n') + '\n'));
+});

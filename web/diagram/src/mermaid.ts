@@ -146,7 +146,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       continue;
     }
     if ((rest = afterWordAndSpace(s, 'destroy')) !== null) { ensure(rest, n); pendingDestroy.add(rest); continue; }
-    if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null) {
+    if ((rest = s.length === 3 && s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null) {
       if (currentBox >= 0) { errors.push({ line: n, message: 'boxes cannot be nested' }); continue; }
       let color: string | undefined, label = rest;
       const token = leadingColorToken(rest);

@@ -187,7 +187,7 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       pendingCreate.add(p.id); p.createdAt = -1;
       continue;
     }
-    if ((rest = s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
+    if ((rest = s.length === 3 && s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
       if (boxStack.length >= MAX_BOX_DEPTH) {
         err(n, `boxes nest at most ${MAX_BOX_DEPTH} deep`);
         boxStack.push({ index: box, line: n });

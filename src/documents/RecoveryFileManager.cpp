@@ -136,6 +136,9 @@ void setBaseDiskState(const QString &documentPath, const std::optional<FileDiskS
     QJsonObject states = readDiskStates();
     if (!state && !states.contains(documentPath))
         return;
+    // Steady typing saves a copy every few seconds on the same base: write only a change.
+    if (state && states.value(documentPath) == QJsonValue(state->toJson()))
+        return;
     if (state)
         states.insert(documentPath, state->toJson());
     else

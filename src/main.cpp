@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "DeploymentSettings.h"
-#include "accounts/AuthManager.h"
+#include "app/AssistantServicesProvider.h"
 #include "assistant/AssistantWindow.h"
 
 namespace {
@@ -131,14 +131,7 @@ int main(int argc, char *argv[])
             const QString address = argument.contains(QLatin1Char('='))
                                         ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)
                                         : QString::fromUtf8(Deployment::assistantPageUrl);
-            AssistantServices services;
-            services.signedInUser = []() -> std::optional<SignedInUser> {
-                const AuthManager *auth = AuthManager::shared();
-                if (!auth->isAuthenticated() || !auth->currentUser())
-                    return std::nullopt;
-                return SignedInUser{auth->currentUser()->id, auth->currentUser()->email};
-            };
-            assistant = std::make_unique<AssistantWindow>(address, services);
+            assistant = std::make_unique<AssistantWindow>(address, AssistantServicesProvider::servicesFor(app.appDelegate()));
             assistant->showBeside(app.mainWindow());
         }
     }

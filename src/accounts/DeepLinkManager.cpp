@@ -4,7 +4,6 @@
 #include "accounts/AuthManager.h"
 #include "accounts/JWTClaims.h"
 #include "accounts/OAuthAuthorizationState.h"
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/SafeLog.h"
 
@@ -52,12 +51,6 @@ bool DeepLinkManager::isAcceptedScheme(const QString &scheme)
            || scheme == schemeOf(Deployment::microsoftRedirectUri);
 }
 
-void DeepLinkManager::bringAppToFront()
-{
-    if (appDelegate)
-        appDelegate->bringAppToFront();
-}
-
 bool DeepLinkManager::offerToPendingFlow(const QUrl &url)
 {
     AuthManager *auth = authManager();
@@ -76,10 +69,8 @@ bool DeepLinkManager::offerToPendingFlow(const QUrl &url)
 void DeepLinkManager::handleDeepLink(const QUrl &url)
 {
     consoleLog(QStringLiteral("🔗 DeepLinkManager received URL: ") + describeUrlForLog(url), kCategory);
-    if (appDelegate) {
-        appDelegate->bringAppToFront();
-        appDelegate->closeExtraWindows();
-    }
+    emit bringToFrontRequested();
+    emit closeExtraWindowsRequested();
     if (!isAcceptedScheme(url.scheme())) {
         consoleLog(QStringLiteral("⚠️ URL scheme is not supported: ")
                        + (url.scheme().isEmpty() ? QStringLiteral("nil") : url.scheme()),
@@ -206,7 +197,7 @@ void DeepLinkManager::handleMagicLink(const QUrl &url)
             authManager()->reportSignInLinkError(*error);
         return;
     }
-    bringAppToFront();
+    emit bringToFrontRequested();
     authManager()->completeSignInLink(*token, *email, exactItem(query, QStringLiteral("state")),
                                       [](std::optional<AuthError> failure) {
                                           if (failure)

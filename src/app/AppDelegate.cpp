@@ -215,7 +215,8 @@ void AppDelegate::setupManagers()
 
     m_menuManager->appDelegate = this;
     m_fileMenuActionsManager->appDelegate = this;
-    m_deepLinkManager->appDelegate = this;
+    connect(m_deepLinkManager, &DeepLinkManager::bringToFrontRequested, this, &AppDelegate::bringAppToFront);
+    connect(m_deepLinkManager, &DeepLinkManager::closeExtraWindowsRequested, this, &AppDelegate::closeExtraWindows);
 }
 
 void AppDelegate::setSidebarWebView(WebView *view)

@@ -4,6 +4,8 @@
 #include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
+#include "app/AssistantServicesProvider.h"
+#include "app/CloudSyncServices.h"
 #include "platform/ConsoleLog.h"
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
@@ -45,6 +47,8 @@ OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
     }
     Preferences::standard().registerDefaults({{QStringLiteral("NSQuitAlwaysKeepsWindows"), false}});
     m_delegate = AppDelegate::shared() ? AppDelegate::shared() : new AppDelegate(this);
+    setUpCloudSync(m_delegate);
+    AssistantServicesProvider::setUpDictation(m_delegate);
     SettingsView::setAccountsViewFactory([]() { return new AccountsSettingsView(AuthManager::shared()); });
 }
 

@@ -1,22 +1,22 @@
 #include "assistant/AssistantSaveSequence.h"
 
-#include "app/AppDelegate.h"
+#include "assistant/AssistantHost.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "webbridge/WebViewJavaScriptHelper.h"
 
 #include <QPointer>
 
-void saveAssistantChange(AppDelegate *delegate, const QString &path,
+void saveAssistantChange(AssistantHost *host, const QString &path,
                          std::function<void(bool, const QString &)> completion)
 {
-    FileOperationsManager *operations = delegate ? delegate->fileOperationsManager() : nullptr;
+    FileOperationsManager *operations = host ? host->fileOperationsManager() : nullptr;
     WebView *editor = operations ? operations->sidebarWebView.data() : nullptr;
     if (!editor) {
         completion(false, QStringLiteral("The editor is not available"));
         return;
     }
-    QPointer<AppDelegate> owner(delegate);
+    QPointer<AssistantHost> owner(host);
     WebViewJavaScriptHelper::getEditorContent(editor, [owner, path, completion](std::optional<QString> text) {
         if (!owner) {
             completion(false, QStringLiteral("The application is closing"));

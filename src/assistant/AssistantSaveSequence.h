@@ -3,11 +3,11 @@
 #include <QString>
 #include <functional>
 
-class AppDelegate;
+class AssistantHost;
 
 // Saves the editor page's text to a file whose change the assistant proposed: the change is
 // marked applied and the file unmarked only once the write has succeeded. The editor text is
 // written only while that file is still the current one, so one file's text never lands in
 // another. The completion gets the outcome and, on failure, the reason.
-void saveAssistantChange(AppDelegate *delegate, const QString &path,
+void saveAssistantChange(AssistantHost *host, const QString &path,
                          std::function<void(bool saved, const QString &reason)> completion);

@@ -1,6 +1,5 @@
 #include "assistant/AssistantWindow.h"
 
-#include "app/AppDelegate.h"
 #include "assistant/RemoteWebView.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
@@ -15,10 +14,7 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     setWindowTitle(QStringLiteral("Assistant"));
     // Closing the main window still ends the application while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    WebViewBinding index{[]() {
-                             AppDelegate *delegate = AppDelegate::shared();
-                             return delegate ? delegate->indexWebView() : nullptr;
-                         },
+    WebViewBinding index{[host = services.host]() { return host ? host->diagramWebView() : nullptr; },
                          [](WebView *) {}};
     m_view = new RemoteWebView(address, WebViewBinding::to(&m_published), index, services, this);
     auto *layout = new QVBoxLayout(this);

@@ -1,6 +1,5 @@
 #include "assistant/RemoteWebView.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "assistant/AssistantPageScripts.h"
 #include "webbridge/PageScripts.h"
@@ -110,7 +109,7 @@ private:
 
 RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, WebViewBinding indexWebView,
                              AssistantServices services, QWidget *parent)
-    : WebView(parent), m_webViewBinding(std::move(webViewBinding))
+    : WebView(parent), m_webViewBinding(std::move(webViewBinding)), m_host(services.host)
 {
     m_openExternally = services.openExternally ? services.openExternally
                                                : [](const QUrl &u) { QDesktopServices::openUrl(u); };
@@ -203,8 +202,8 @@ void RemoteWebView::publish()
 {
     if (m_webViewBinding.value() != this)
         m_webViewBinding.assign(this);
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->setChatWebView(this);
+    if (AssistantHost *host = m_host)
+        host->publishAssistantWebView(this);
 }
 
 void RemoteWebView::handleLoadingChanged(bool succeeded, const QString &errorText)

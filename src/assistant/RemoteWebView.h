@@ -13,7 +13,7 @@ class RemoteFileUtilityHandler;
 
 // The remote assistant page in a web view of its own. It registers the page's script messages,
 // loads the page (after storing its preview bypass cookie when the address carries one),
-// publishes itself to its creator and the delegate, and after every finished load of the
+// publishes itself to its creator and the application (`AssistantServices::host`), and after every finished load of the
 // assistant's own origin gives the page its native interfaces. Navigations away from that
 // origin open in the desktop browser instead; messages from any other origin are ignored.
 class RemoteWebView : public WebView
@@ -36,6 +36,8 @@ public:
         SpeechManager *speech() const;
 
     private:
+        // The application's editor page (none without a host).
+        WebView *editorPage() const;
         void handleAICode(const QJsonValue &body);
         void handleAcceptAll();
         void handleRejectAll();
@@ -73,6 +75,7 @@ private:
     void handleLoadingChanged(bool succeeded, const QString &errorText);
 
     WebViewBinding m_webViewBinding;
+    QPointer<AssistantHost> m_host;
     QUrl m_origin;
     std::function<void(const QUrl &)> m_openExternally;
     Coordinator *m_coordinator;

@@ -1,11 +1,8 @@
 #include "assistant/RemoteWebView.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
-#include "assistant/AssistantSaveSequence.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
-#include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/PageLiteral.h"
 
@@ -27,21 +24,20 @@ QString describeBody(const QJsonValue &body)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
-
-WebView *editorPage()
-{
-    AppDelegate *delegate = AppDelegate::shared();
-    return delegate ? delegate->sidebarWebView() : nullptr;
-}
 } // namespace
 
 RemoteWebView::Coordinator::Coordinator(WebViewBinding index, AssistantServices services, QObject *parent)
     : QObject(parent), indexWebView(std::move(index)), m_services(std::move(services))
 {
-    m_fileUtility = std::make_unique<RemoteFileUtilityHandler>(indexWebView, m_services.documentsFolder);
+    m_fileUtility = std::make_unique<RemoteFileUtilityHandler>(m_services.host, indexWebView, m_services.documentsFolder);
 }
 
 RemoteWebView::Coordinator::~Coordinator() = default;
+
+WebView *RemoteWebView::Coordinator::editorPage() const
+{
+    return m_services.host ? m_services.host->editorWebView() : nullptr;
+}
 
 SpeechManager *RemoteWebView::Coordinator::speech() const
 {
@@ -159,14 +155,14 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
 
 void RemoteWebView::Coordinator::handleAcceptAll()
 {
-    m_fileUtility->endReview();
+    m_fileUtility->review().endReview();
     WebView *editor = editorPage();
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!editor || !delegate)
+    AssistantHost *host = m_services.host;
+    if (!editor || !host)
         return;
     // Accepting touches and saves the files with proposals, and no other: the current file's
     // own unsaved typing is not a proposal.
-    if (!delegate->currentFilePath()) {
+    if (!host->currentFilePath()) {
         editor->evaluateJavaScript(
             QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"),
             [](const ScriptResult &r) {
@@ -175,25 +171,24 @@ void RemoteWebView::Coordinator::handleAcceptAll()
             });
         return;
     }
-    delegate->acceptAllProposals([](const QStringList &failed) { RemoteFileUtilityHandler::reportAcceptFailures(failed); });
+    host->acceptAllProposals(ProposalReview::acceptFailureReporter(host));
 }
 
 void RemoteWebView::Coordinator::handleRejectAll()
 {
-    m_fileUtility->endReview();
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!editorPage() || !delegate)
+    m_fileUtility->review().endReview();
+    AssistantHost *host = m_services.host;
+    if (!editorPage() || !host)
         return;
     // Each proposal gives its own file back the text it had when the proposal came; files
     // without one, and their unsaved typing, are left alone.
-    for (const QString &path : delegate->pendingProposalPaths())
-        delegate->rejectProposal(path);
+    for (const QString &path : host->pendingProposalPaths())
+        host->rejectProposal(path);
 }
 
 void RemoteWebView::Coordinator::sendFileList(WebView *sender)
 {
-    AppDelegate *delegate = AppDelegate::shared();
-    const QStringList recent = delegate ? delegate->recentFiles() : QStringList();
+    const QStringList recent = m_services.host ? m_services.host->recentFiles() : QStringList();
     QJsonArray entries;
     QStringList parents;
     for (const QString &path : recent) {

@@ -1,9 +1,9 @@
 #include "assistant/SpeechManager.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechRecognizer.h"
+#include "platform/WebView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,21 +17,16 @@ void log(const QString &line)
     consoleLog(line, kCategory);
 }
 
-// Runs a script in the assistant page the delegate holds, when there is one.
-void evaluateInAssistantPage(const QString &script)
-{
-    AppDelegate *delegate = AppDelegate::shared();
-    if (WebView *view = delegate ? delegate->chatWebView() : nullptr)
-        view->evaluateJavaScript(script);
-}
+QPointer<SpeechManager> sharedInstance;
 } // namespace
 
 SpeechManager::SpeechManager(AudioInputFactory audioInputs, const QString &modelDirectory, ModelLocator customModel,
-                             QObject *parent)
+                             AssistantPage assistantPage, QObject *parent)
     : QObject(parent),
       m_audioInputs(std::move(audioInputs)),
       m_modelDirectory(modelDirectory.isEmpty() ? SpeechRecognizer::defaultModelDirectory() : modelDirectory),
-      m_customModel(std::move(customModel))
+      m_customModel(std::move(customModel)),
+      m_assistantPage(std::move(assistantPage))
 {
     if (!m_audioInputs)
         m_audioInputs = []() -> AudioInput * { return new DeviceAudioInput; };
@@ -65,10 +60,20 @@ SpeechManager::~SpeechManager()
 
 SpeechManager *SpeechManager::shared()
 {
-    static QPointer<SpeechManager> instance;
-    if (!instance)
-        instance = new SpeechManager({}, {}, {}, QCoreApplication::instance());
-    return instance;
+    if (!sharedInstance)
+        sharedInstance = new SpeechManager({}, {}, {}, {}, QCoreApplication::instance());
+    return sharedInstance;
+}
+
+void SpeechManager::setShared(SpeechManager *manager)
+{
+    sharedInstance = manager;
+}
+
+void SpeechManager::evaluateInAssistantPage(const QString &script) const
+{
+    if (WebView *view = m_assistantPage ? m_assistantPage() : nullptr)
+        view->evaluateJavaScript(script);
 }
 
 void SpeechManager::checkAuthorization()
@@ -112,10 +117,10 @@ void SpeechManager::setIsRecording(bool on)
             if (!self)
                 return;
             const QString b = self->m_isRecording ? QStringLiteral("true") : QStringLiteral("false");
-            evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.isRecording = ") + b
-                                    + QStringLiteral(";\n        const event = new CustomEvent('speechStateChange', "
-                                                     "{ detail: { isRecording: ")
-                                    + b + QStringLiteral(" } });\n        window.dispatchEvent(event);\n    })();"));
+            self->evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.isRecording = ") + b
+                                          + QStringLiteral(";\n        const event = new CustomEvent('speechStateChange', "
+                                                           "{ detail: { isRecording: ")
+                                          + b + QStringLiteral(" } });\n        window.dispatchEvent(event);\n    })();"));
         },
         Qt::QueuedConnection);
 }
@@ -182,7 +187,10 @@ bool SpeechManager::startRecording(QString *error)
     emit transcriptChanged();
     QMetaObject::invokeMethod(
         this,
-        []() { evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.manualEditingOccurred = false;\n    })();")); },
+        [this]() {
+            evaluateInAssistantPage(
+                QStringLiteral("    (function() {\n        window.manualEditingOccurred = false;\n    })();"));
+        },
         Qt::QueuedConnection);
     log(QStringLiteral("🎤 Started recording"));
     return true;

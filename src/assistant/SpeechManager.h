@@ -10,10 +10,11 @@
 
 class AudioInput;
 class SpeechRecognizer;
+class WebView;
 
 // Dictation for the assistant page: audio from an input into the speech recogniser (on a worker
 // thread), results reported through `onTranscriptUpdate`, and the recording state pushed into
-// the assistant page the delegate holds. Main thread only.
+// the assistant page it was handed. Main thread only.
 class SpeechManager : public QObject
 {
     Q_OBJECT
@@ -24,16 +25,21 @@ class SpeechManager : public QObject
 public:
     using AudioInputFactory = std::function<AudioInput *()>;
     using ModelLocator = std::function<std::optional<QString>()>;
+    // The assistant page the recording state goes to, asked each time (none: it goes nowhere).
+    using AssistantPage = std::function<WebView *()>;
 
     // `audioInputs` makes the input of each recording (the default input device when none);
     // `customModel` names the custom language model's location (the one in the application's
-    // data folder when none).
+    // data folder when none); `assistantPage` answers the page that hears the recording state.
     explicit SpeechManager(AudioInputFactory audioInputs = {}, const QString &modelDirectory = {},
-                           ModelLocator customModel = {}, QObject *parent = nullptr);
+                           ModelLocator customModel = {}, AssistantPage assistantPage = {}, QObject *parent = nullptr);
     ~SpeechManager() override;
 
-    // The process's dictation, made on first use.
+    // The process's dictation: the one the application set up (see setShared), else one made
+    // on first use that tells no page.
     static SpeechManager *shared();
+    // Makes `manager` the process's dictation (the application does, at start-up).
+    static void setShared(SpeechManager *manager);
 
     bool isRecording() const { return m_isRecording; }
     QString transcript() const { return m_transcript; }
@@ -82,10 +88,13 @@ private:
     void endAudio();
     void teardown();
     void checkAuthorization();
+    // Runs a script in the assistant page, when there is one.
+    void evaluateInAssistantPage(const QString &script) const;
 
     AudioInputFactory m_audioInputs;
     QString m_modelDirectory;
     ModelLocator m_customModel;
+    AssistantPage m_assistantPage;
     QThread m_worker;
     SpeechRecognizer *m_recognizer = nullptr;
     QPointer<AudioInput> m_input;

@@ -1,7 +1,7 @@
 #include "cloud/CloudSyncManager.h"
 
 #include "accounts/AuthManager.h"
-#include "app/AppDelegate.h"
+#include "documents/RecentFilesManager.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -31,8 +31,7 @@ QString lastComponent(const QString &path)
 } // namespace
 
 CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens,
-                                   std::function<bool()> isSignedIn, std::function<QStringList()> localFiles,
-                                   QObject *parent)
+                                   std::function<bool()> isSignedIn, LocalFiles localFiles, QObject *parent)
     : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_isSignedIn(std::move(isSignedIn)),
       m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this))
 {
@@ -43,15 +42,18 @@ CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource 
     };
 }
 
+CloudSyncManager *CloudSyncManager::forDeployment(LocalFiles localFiles, QObject *parent)
+{
+    // The account manager is reached only when a pass or an upload needs it.
+    AccessTokenSource tokens = [](TokenReply reply) { accessTokensOf(AuthManager::shared())(reply); };
+    return new CloudSyncManager(AuthSettings::fromDeployment().apiBaseURL, tokens,
+                                [] { return AuthManager::shared()->isAuthenticated(); }, std::move(localFiles), parent);
+}
+
 CloudSyncManager &CloudSyncManager::shared()
 {
-    if (!sharedInstance) {
-        // The account manager is reached only when a pass or an upload needs it.
-        AccessTokenSource tokens = [](TokenReply reply) { accessTokensOf(AuthManager::shared())(reply); };
-        sharedInstance = new CloudSyncManager(
-            AuthSettings::fromDeployment().apiBaseURL, tokens, [] { return AuthManager::shared()->isAuthenticated(); },
-            [] { return AppDelegate::shared() ? AppDelegate::shared()->allVirtualFolderFilePaths() : QStringList(); });
-    }
+    if (!sharedInstance)
+        sharedInstance = forDeployment({});
     return *sharedInstance;
 }
 
@@ -143,7 +145,7 @@ void CloudSyncManager::startSync()
             self->m_lastSyncTime = QDateTime::currentDateTimeUtc();
             emit self->lastSyncTimeChanged();
             self->setSyncing(false);
-            NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
+            NotificationCenter::defaultCenter().post(RecentFilesManager::recentFilesDidChange);
         });
     }, Qt::QueuedConnection);
 }

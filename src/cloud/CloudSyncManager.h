@@ -35,9 +35,18 @@ public:
     using Failure = std::optional<QString>; // the error's description, none on success
     using Done = std::function<void(Failure)>;
 
-    CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens, std::function<bool()> isSignedIn,
-                     std::function<QStringList()> localFiles, QObject *parent = nullptr);
+    // What the manager asks of the application: the files it knows, in the order a sync pass
+    // uploads them (the application layer hands in the sidebar's folder tree). After a pass
+    // the manager posts "com.orvinta.recentFilesDidChange" so the lists are read again.
+    using LocalFiles = std::function<QStringList()>;
 
+    CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens, std::function<bool()> isSignedIn,
+                     LocalFiles localFiles, QObject *parent = nullptr);
+    // A manager for the deployment's account server and the shared account manager.
+    static CloudSyncManager *forDeployment(LocalFiles localFiles, QObject *parent = nullptr);
+
+    // The process's manager: the one the application set up (see setShared), else one made on
+    // first use that knows no local files.
     static CloudSyncManager &shared();
     static void setShared(CloudSyncManager *manager);
 
@@ -86,7 +95,7 @@ private:
     QString m_apiBaseURL;
     AccessTokenSource m_tokens;
     std::function<bool()> m_isSignedIn;
-    std::function<QStringList()> m_localFiles;
+    LocalFiles m_localFiles;
     QNetworkAccessManager *m_network;
 
     bool m_isSyncing = false;

@@ -147,6 +147,33 @@ private slots:
         QVERIFY(!w.auth->isAuthenticated());
     }
 
+    // Every incoming URL, taken or not, asks for the application to come forward and for its
+    // extra windows to close; a sign-in link asks to come forward once more before completing.
+    void everyURLAsksForTheWindows_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList once{QStringLiteral("front"), QStringLiteral("close")};
+        QTest::newRow("unsupported scheme") << "ftp://auth?token=t&email=kj@example.org" << once;
+        QTest::newRow("other host") << "orvinta://open" << once;
+        QTest::newRow("code with nothing waiting") << "orvinta://oauth2redirect?code=abc&state=guess" << once;
+        QTest::newRow("sign-in link") << "orvinta://auth?token=t&email=kj@example.org"
+                                      << once + QStringList{QStringLiteral("front")};
+    }
+    void everyURLAsksForTheWindows()
+    {
+        QFETCH(QString, url);
+        QFETCH(QStringList, asked);
+        SignInWorld w;
+        QStringList seen;
+        connect(&w.router, &DeepLinkManager::bringToFrontRequested, this, [&seen]() { seen << QStringLiteral("front"); });
+        connect(&w.router, &DeepLinkManager::closeExtraWindowsRequested, this,
+                [&seen]() { seen << QStringLiteral("close"); });
+        w.router.handleDeepLink(QUrl(url));
+        QCOMPARE(seen, asked);
+        QVERIFY(!w.auth->isAuthenticated());
+    }
+
     // A Google redirect has no host: the waiting browser leg takes it by its path and state.
     void googleRedirectByPathGoesToTheWaitingFlow()
     {

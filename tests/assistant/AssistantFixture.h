@@ -4,6 +4,7 @@
 // application's editor and diagram pages wired to the delegate as the main window has them.
 
 #include "PageTestSupport.h"
+#include "app/AssistantServicesProvider.h"
 #include "assistant/RemoteWebView.h"
 #include "fakes/AssistantPageServer.h"
 
@@ -74,6 +75,8 @@ struct Fixture
         server = std::make_unique<AssistantPageServer>(testPageFile());
         if (!server->isListening())
             return false;
+        if (!services.host)
+            services.host = AssistantServicesProvider::of(pages.delegate);
         if (!services.openExternally)
             services.openExternally = [this](const QUrl &url) { openedOutside << url; };
         view = new RemoteWebView(server->url(path).toString(), WebViewBinding::to(&published),

@@ -2,6 +2,7 @@
 // recording feeds it to the real recogniser as an input device would.
 
 #include "PageTestSupport.h"
+#include "app/AssistantServicesProvider.h"
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
 
@@ -65,7 +66,8 @@ private:
     int failuresLeft = 0;
     QString customModel;
 
-    SpeechManager *makeManager()
+    // `assistantPage` hears the recording state (nothing does when none).
+    SpeechManager *makeManager(SpeechManager::AssistantPage assistantPage = {})
     {
         return new SpeechManager(
             [this]() -> AudioInput * {
@@ -74,7 +76,7 @@ private:
                     --failuresLeft;
                 return new RecordedInput(speech, fail);
             },
-            {}, [this]() { return std::optional<QString>(customModel); });
+            {}, [this]() { return std::optional<QString>(customModel); }, std::move(assistantPage));
     }
 
 private slots:
@@ -109,7 +111,9 @@ private slots:
         QVERIFY(PageTest::waitForLoad(&page));
         pages.delegate->setChatWebView(&page);
 
-        std::unique_ptr<SpeechManager> manager(makeManager());
+        QPointer<AssistantHost> host = AssistantServicesProvider::of(pages.delegate);
+        std::unique_ptr<SpeechManager> manager(
+            makeManager([host]() { return host ? host->assistantWebView() : nullptr; }));
         QList<Update> updates;
         manager->onTranscriptUpdate = [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); };
         manager->toggleRecording();

@@ -109,8 +109,10 @@ private slots:
         PageTest::AppPages pages;
         pages.open(false);
         QPointer<WebView> published;
+        AssistantServices services;
+        services.host = AssistantServicesProvider::of(pages.delegate);
         auto *view = new RemoteWebView(QStringLiteral("not an address"), WebViewBinding::to(&published),
-                                       WebViewBinding::to(&pages.index));
+                                       WebViewBinding::to(&pages.index), services);
         QTRY_COMPARE(published.data(), static_cast<WebView *>(view));
         QCOMPARE(pages.delegate->chatWebView(), static_cast<WebView *>(view));
         delete view;
@@ -317,10 +319,14 @@ private slots:
     // The page's console lines, sign-in requests and dictation messages.
     void consoleSignInAndDictation()
     {
-        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        Fixture f;
+        // Dictation tells the assistant page the application holds.
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; }, {}, {}, [&f]() -> WebView * {
+            AssistantHost *host = AssistantServicesProvider::of(f.pages.delegate);
+            return host ? host->assistantWebView() : nullptr;
+        });
         AssistantServices services;
         services.speech = &speech;
-        Fixture f;
         QVERIFY(f.open(services));
 
         StdoutCapture capture;

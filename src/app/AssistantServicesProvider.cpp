@@ -1,0 +1,152 @@
+#include "app/AssistantServicesProvider.h"
+
+#include "accounts/AuthManager.h"
+#include "app/AppDelegate.h"
+#include "assistant/SpeechManager.h"
+
+#include <QCoreApplication>
+
+AssistantServicesProvider::AssistantServicesProvider(AppDelegate *delegate) : AssistantHost(delegate), m_delegate(delegate)
+{
+}
+
+AssistantServicesProvider *AssistantServicesProvider::of(AppDelegate *delegate)
+{
+    if (!delegate)
+        return nullptr;
+    if (auto *existing = delegate->findChild<AssistantServicesProvider *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new AssistantServicesProvider(delegate);
+}
+
+AssistantServices AssistantServicesProvider::servicesFor(AppDelegate *delegate)
+{
+    AssistantServices services;
+    services.host = of(delegate);
+    services.signedInUser = []() -> std::optional<SignedInUser> {
+        const AuthManager *auth = AuthManager::shared();
+        if (!auth->isAuthenticated() || !auth->currentUser())
+            return std::nullopt;
+        return SignedInUser{auth->currentUser()->id, auth->currentUser()->email};
+    };
+    return services;
+}
+
+void AssistantServicesProvider::setUpDictation(AppDelegate *delegate)
+{
+    QPointer<AssistantHost> host = of(delegate);
+    SpeechManager::setShared(new SpeechManager(
+        {}, {}, {}, [host]() { return host ? host->assistantWebView() : nullptr; }, QCoreApplication::instance()));
+}
+
+WebView *AssistantServicesProvider::editorWebView() const
+{
+    return m_delegate ? m_delegate->sidebarWebView() : nullptr;
+}
+
+WebView *AssistantServicesProvider::diagramWebView() const
+{
+    return m_delegate ? m_delegate->indexWebView() : nullptr;
+}
+
+WebView *AssistantServicesProvider::assistantWebView() const
+{
+    return m_delegate ? m_delegate->chatWebView() : nullptr;
+}
+
+void AssistantServicesProvider::publishAssistantWebView(WebView *view)
+{
+    if (m_delegate)
+        m_delegate->setChatWebView(view);
+}
+
+std::optional<QString> AssistantServicesProvider::currentFilePath() const
+{
+    return m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+}
+
+QStringList AssistantServicesProvider::recentFiles() const
+{
+    return m_delegate ? m_delegate->recentFiles() : QStringList();
+}
+
+QList<VirtualFolder> AssistantServicesProvider::virtualFolders() const
+{
+    return m_delegate ? m_delegate->virtualFolders() : QList<VirtualFolder>();
+}
+
+void AssistantServicesProvider::setVirtualFolders(const QList<VirtualFolder> &folders)
+{
+    if (m_delegate)
+        m_delegate->setVirtualFolders(folders);
+}
+
+VirtualFolderManager *AssistantServicesProvider::virtualFolderManager() const
+{
+    return m_delegate ? m_delegate->virtualFolderManager() : nullptr;
+}
+
+bool AssistantServicesProvider::openDocumentAtPath(const QString &path)
+{
+    return m_delegate && m_delegate->openDocumentAtPath(path);
+}
+
+FileModificationTracker *AssistantServicesProvider::fileModificationTracker() const
+{
+    return m_delegate ? m_delegate->fileModificationTracker() : nullptr;
+}
+
+FileOperationsManager *AssistantServicesProvider::fileOperationsManager() const
+{
+    return m_delegate ? m_delegate->fileOperationsManager() : nullptr;
+}
+
+FileModificationTracker::FileModificationRef AssistantServicesProvider::lookupFileModification(const QString &path) const
+{
+    return m_delegate ? m_delegate->lookupFileModification(path) : FileModificationTracker::FileModificationRef();
+}
+
+std::optional<QString> AssistantServicesProvider::usersOwnText(const QString &path) const
+{
+    return m_delegate ? m_delegate->usersOwnText(path) : std::nullopt;
+}
+
+void AssistantServicesProvider::markFileModified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileModified(path);
+}
+
+void AssistantServicesProvider::markFileUnmodified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileUnmodified(path);
+}
+
+QStringList AssistantServicesProvider::pendingProposalPaths() const
+{
+    return m_delegate ? m_delegate->pendingProposalPaths() : QStringList();
+}
+
+bool AssistantServicesProvider::rejectProposal(const QString &path)
+{
+    return m_delegate && m_delegate->rejectProposal(path);
+}
+
+void AssistantServicesProvider::acceptAllProposals(std::function<void(const QStringList &failed)> done)
+{
+    if (m_delegate)
+        m_delegate->acceptAllProposals(std::move(done));
+}
+
+void AssistantServicesProvider::undoAllModifications()
+{
+    if (m_delegate)
+        m_delegate->undoAllModifications();
+}
+
+void AssistantServicesProvider::reportFailure(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->reportFailure(message);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "documents/FileModificationTracker.h"
+#include "sidebar/VirtualFolder.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class FileOperationsManager;
+class VirtualFolderManager;
+class WebView;
+
+// What the assistant component asks of the application it runs in: the editor, diagram and
+// assistant pages, the files the application knows, the current file, and the proposed changes
+// with their review. The application layer implements it over its delegate and hands it in
+// through `AssistantServices::host`; tests may hand in that same implementation or a fake.
+//
+// It is a QObject so the component can hold it weakly: it lives as long as the application state
+// it answers for, and a request arriving after that finds none and is dropped.
+class AssistantHost : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // ---- Pages
+    // The editor page, where the current file is edited and proposed changes are reviewed.
+    virtual WebView *editorWebView() const = 0;
+    // The diagram page.
+    virtual WebView *diagramWebView() const = 0;
+    // The assistant page the application holds (dictation pushes its state there), and how an
+    // assistant page makes itself that page once it is loading.
+    virtual WebView *assistantWebView() const = 0;
+    virtual void publishAssistantWebView(WebView *view) = 0;
+
+    // ---- Files the application knows
+    virtual std::optional<QString> currentFilePath() const = 0;
+    virtual QStringList recentFiles() const = 0;
+    virtual QList<VirtualFolder> virtualFolders() const = 0;
+    // Publishes the folder tree (the manager gets the same list); saving is the manager's.
+    virtual void setVirtualFolders(const QList<VirtualFolder> &folders) = 0;
+    virtual VirtualFolderManager *virtualFolderManager() const = 0;
+    // Makes `path` the current file the way every opening does (the file being left keeps its
+    // unsaved text); false when it could not be read.
+    virtual bool openDocumentAtPath(const QString &path) = 0;
+
+    // ---- Edits and proposed changes
+    virtual FileModificationTracker *fileModificationTracker() const = 0;
+    virtual FileOperationsManager *fileOperationsManager() const = 0;
+    virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
+    // The user's own text of a file as far as it is known without asking the editor; none
+    // means the text on disk.
+    virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    virtual void markFileModified(const QString &path) = 0;
+    virtual void markFileUnmodified(const QString &path) = 0;
+    virtual QStringList pendingProposalPaths() const = 0;
+    // Gives the file back the text it had before its proposal; false when it has none.
+    virtual bool rejectProposal(const QString &path) = 0;
+    // Accepts and saves every file with a pending proposal; `done` gets those not saved.
+    virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;
+    virtual void undoAllModifications() = 0;
+
+    // ---- Messages
+    // A failure shown in the window (and logged).
+    virtual void reportFailure(const QString &message) = 0;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+
+class WebView;
+
+// One request of the assistant page's file interface (`window.fileUtilityAPI`): the page that
+// sent it, its id and its body. It is answered once, in that page, through
+// `window.fileUtilityAPI.onResponse(requestId, response)`; a page that has gone gets nothing.
+struct FileUtilityRequest
+{
+    QPointer<WebView> sender;
+    QString id;
+    QJsonObject body;
+
+    void reply(const QJsonObject &response) const;
+    void replySuccess() const;
+    void replyError(const QString &error) const;
+};

@@ -1,0 +1,180 @@
+#include "assistant/ProposalReview.h"
+
+#include "assistant/AssistantSaveSequence.h"
+#include "assistant/FileTextReader.h"
+#include "documents/FileModificationTracker.h"
+#include "platform/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
+#include "webbridge/PageLiteral.h"
+#include "webbridge/WebViewJavaScriptHelper.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+const QString kHideDiffScript =
+    QStringLiteral("if (typeof window.hideDiffEditor === 'function') { window.hideDiffEditor(); }");
+}
+
+ProposalReview::ProposalReview(QPointer<AssistantHost> host, WebViewBinding indexWebView)
+    : m_host(std::move(host)), m_indexWebView(std::move(indexWebView))
+{
+}
+
+void ProposalReview::endReview()
+{
+    ++*m_reviewGeneration;
+}
+
+void ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after)
+{
+    AssistantHost *host = m_host;
+    if (!host)
+        return;
+    // The text the proposal is reviewed against, and that rejecting it gives back, is the
+    // user's own text as it is now: the editor's when the file is current (every key typed so
+    // far), else its unsaved text, else the disk text. A proposal replacing one still in review
+    // keeps that one's before text.
+    const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
+    WebView *editor = host->editorWebView();
+    if (editor && host->currentFilePath() == path && !(pending && !pending->applied)) {
+        QPointer<AssistantHost> owner(host);
+        WebViewJavaScriptHelper::getEditorContent(editor, [this, request, owner, path, after](std::optional<QString> text) {
+            if (!owner || !request.sender)
+                return;
+            if (text && owner->currentFilePath() == path)
+                proposeAgainst(request, path, after, *text);
+            else
+                proposeAgainst(request, path, after, std::nullopt);
+        });
+        return;
+    }
+    proposeAgainst(request, path, after, std::nullopt);
+}
+
+void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
+                                    std::optional<QString> before)
+{
+    AssistantHost *host = m_host;
+    if (!host)
+        return;
+    if (!before)
+        before = host->usersOwnText(path);
+    if (!before) {
+        // Without the text before the change there is nothing to restore: refuse the change.
+        QString error;
+        before = readFileText(path, &error);
+        if (!before) {
+            request.replyError(QStringLiteral("Failed to read file: ") + error);
+            return;
+        }
+    }
+    // The change is shown in the file it is for: that file becomes current the way every other
+    // does, which keeps the unsaved text of the file being left.
+    if (host->currentFilePath() != path && !host->openDocumentAtPath(path)) {
+        request.replyError(QStringLiteral("Failed to open ") + QFileInfo(path).fileName());
+        return;
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
+    host->fileModificationTracker()->recordModification(path, QFileInfo(path).fileName(), *before, after);
+    host->markFileModified(path);
+
+    WebView *editor = host->editorWebView();
+    if (editor && host->currentFilePath() == path) {
+        QPointer<WebView> target(editor);
+        const QString beforeText = *before;
+        const std::shared_ptr<int> review = m_reviewGeneration;
+        const int generation = ++*review;
+        editor->evaluateJavaScript(
+            QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleSetFileContent'); "
+                           "window.setEditorContentForRegularFile(")
+                + jsonLiteral(after) + QStringLiteral(", ") + jsonLiteral(beforeText) + QLatin1Char(')'),
+            [target, beforeText, after, generation, review](const ScriptResult &r) {
+                if (!r.ok)
+                    return;
+                // Not when the change was accepted or rejected (or another one proposed) within
+                // the pause: a settled change must not come back.
+                QTimer::singleShot(100, target, [target, beforeText, after, generation, review]() {
+                    if (target && *review == generation)
+                        target->evaluateJavaScript(
+                            QStringLiteral("    (function() {\n        if (typeof window.showDiffEditor === 'function'"
+                                           " && window.codeEditor && window.codeEditor.getValue() === ")
+                            + jsonLiteral(after) + QStringLiteral(") {\n            window.showDiffEditor(")
+                            + jsonLiteral(beforeText) + QStringLiteral(", ") + jsonLiteral(after)
+                            + QStringLiteral(");\n        }\n    })();"));
+                });
+            });
+    }
+    request.replySuccess();
+}
+
+void ProposalReview::hideDiffEditorsAfterSave()
+{
+    if (WebView *index = m_indexWebView.value()) {
+        index->evaluateJavaScript(kHideDiffScript);
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Notified index webview to hide diff editor after save"));
+    } else {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Warning - indexWebView not available in coordinator"));
+    }
+    if (WebView *editor = m_host ? m_host->editorWebView() : nullptr) {
+        editor->evaluateJavaScript(kHideDiffScript);
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Notified sidebar webview to hide diff editor after save"));
+    } else {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Warning - sidebarWebView not available"));
+    }
+}
+
+void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
+{
+    endReview();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: saveFileChanges called - saving file"));
+    const std::optional<QString> current = m_host ? m_host->currentFilePath() : std::nullopt;
+    if (!current) {
+        request.replyError(QStringLiteral("No file currently selected"));
+        return;
+    }
+    saveAssistantChange(m_host, *current, [this, request](bool saved, const QString &) {
+        // The review lives as long as the page view that asked.
+        if (!request.sender)
+            return;
+        if (!saved) {
+            request.replyError(QStringLiteral("Failed to save file"));
+            return;
+        }
+        request.replySuccess();
+        QTimer::singleShot(0, request.sender, [this]() { hideDiffEditorsAfterSave(); });
+    });
+}
+
+void ProposalReview::applyAll(const FileUtilityRequest &request)
+{
+    endReview();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - applying all modifications"));
+    // Only the files with proposals are saved; the current file's unsaved typing is not a
+    // proposal and stays unsaved.
+    if (m_host)
+        m_host->acceptAllProposals(acceptFailureReporter(m_host));
+    request.replySuccess();
+}
+
+void ProposalReview::undoAll(const FileUtilityRequest &request)
+{
+    endReview();
+    if (m_host)
+        m_host->undoAllModifications();
+    request.replySuccess();
+}
+
+std::function<void(const QStringList &)> ProposalReview::acceptFailureReporter(QPointer<AssistantHost> host)
+{
+    return [host](const QStringList &failed) {
+        if (failed.isEmpty() || !host)
+            return;
+        QStringList names;
+        for (const QString &path : failed)
+            names << QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+        // The user must learn that the accepted text is not on disk yet.
+        host->reportFailure(QStringLiteral("The accepted change could not be saved to ")
+                            + names.join(QStringLiteral(", ")) + QStringLiteral("; it is kept as unsaved text."));
+    };
+}

@@ -4,7 +4,6 @@
 #include "app/AppDelegate.h"
 #include "assistant/SpeechManager.h"
 
-#include <QCoreApplication>
 
 AssistantServicesProvider::AssistantServicesProvider(AppDelegate *delegate) : AssistantHost(delegate), m_delegate(delegate)
 {
@@ -34,9 +33,16 @@ AssistantServices AssistantServicesProvider::servicesFor(AppDelegate *delegate)
 
 void AssistantServicesProvider::setUpDictation(AppDelegate *delegate)
 {
-    QPointer<AssistantHost> host = of(delegate);
-    SpeechManager::setShared(new SpeechManager(
-        {}, {}, {}, [host]() { return host ? host->assistantWebView() : nullptr; }, QCoreApplication::instance()));
+    AssistantServicesProvider *host = of(delegate);
+    if (!host)
+        return;
+    // One dictation per delegate, going with it.
+    auto *speech = host->findChild<SpeechManager *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!speech) {
+        QPointer<AssistantHost> page(host);
+        speech = new SpeechManager({}, {}, {}, [page]() { return page ? page->assistantWebView() : nullptr; }, host);
+    }
+    SpeechManager::setShared(speech);
 }
 
 WebView *AssistantServicesProvider::editorWebView() const

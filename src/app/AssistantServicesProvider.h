@@ -20,7 +20,8 @@ public:
     // account manager's signed-in user.
     static AssistantServices servicesFor(AppDelegate *delegate);
 
-    // Makes the process's dictation one that tells the delegate's assistant page.
+    // Makes the process's dictation one that tells the delegate's assistant page; it lives as
+    // long as the delegate.
     static void setUpDictation(AppDelegate *delegate);
 
     WebView *editorWebView() const override;

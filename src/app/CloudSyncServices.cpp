@@ -3,12 +3,18 @@
 #include "app/AppDelegate.h"
 #include "cloud/CloudSyncManager.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 void setUpCloudSync(AppDelegate *delegate)
 {
-    QPointer<AppDelegate> known(delegate);
-    CloudSyncManager::setShared(CloudSyncManager::forDeployment(
-        [known] { return known ? known->allVirtualFolderFilePaths() : QStringList(); }, QCoreApplication::instance()));
+    if (!delegate)
+        return;
+    // One manager per delegate, going with it.
+    auto *sync = delegate->findChild<CloudSyncManager *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!sync) {
+        QPointer<AppDelegate> known(delegate);
+        sync = CloudSyncManager::forDeployment(
+            [known] { return known ? known->allVirtualFolderFilePaths() : QStringList(); }, delegate);
+    }
+    CloudSyncManager::setShared(sync);
 }

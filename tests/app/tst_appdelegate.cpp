@@ -1,5 +1,6 @@
 // The application object and its delegate: defaults, stored current file, safe URL logging.
 
+#include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
 #include "platform/SafeLog.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 class AppDelegateTest : public QObject
 {
@@ -60,6 +62,20 @@ private slots:
         QVERIFY(loaded.isExpanded);
         QVERIFY(loaded.children.first().folderRef().isExpanded);
         Preferences::standard().remove(AppDelegate::currentFilePathKey);
+    }
+
+    // A link handed to the application leaves one main window open: the router asks, the
+    // delegate closes the others.
+    void incomingLinkClosesExtraMainWindows()
+    {
+        AppDelegate delegate;
+        QWidget first, second;
+        for (QWidget *window : {&first, &second}) {
+            window->setProperty("orvintaMainWindow", true);
+            window->show();
+        }
+        delegate.deepLinkManager()->handleDeepLink(QUrl(QStringLiteral("orvinta://open")));
+        QCOMPARE(int(first.isVisible()) + int(second.isVisible()), 1);
     }
 
     void urlsAreLoggedWithoutSecrets_data()

@@ -4,6 +4,7 @@
 #include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
+#include "app/MainWindowAdapters.h"
 #include "platform/ConsoleLog.h"
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
@@ -45,6 +46,7 @@ OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
     }
     Preferences::standard().registerDefaults({{QStringLiteral("NSQuitAlwaysKeepsWindows"), false}});
     m_delegate = AppDelegate::shared() ? AppDelegate::shared() : new AppDelegate(this);
+    m_windowAdapters = new MainWindowAdapters(m_delegate, this);
     SettingsView::setAccountsViewFactory([]() { return new AccountsSettingsView(AuthManager::shared()); });
 }
 
@@ -57,7 +59,7 @@ OrvintaApp::~OrvintaApp()
 void OrvintaApp::showMainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = new ContentView;
+        m_mainWindow = new ContentView(m_windowAdapters->services());
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_mainWindow, &ContentView::settingsRequested, this, &OrvintaApp::showSettings);
     }

@@ -6,7 +6,8 @@
 #include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
 
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
+#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ResizeHandleView.h"
 #include "mainwindow/SidebarToolbar.h"
@@ -96,7 +97,7 @@ private slots:
             if (error)
                 m_failures << message;
         });
-        m_window = new ContentView;
+        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1400, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
 #include "mainwindow/ContentView.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebView.h"

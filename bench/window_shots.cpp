@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
 #include "mainwindow/ContentView.h"
 #include "platform/WebEngineSetup.h"
 

@@ -1,6 +1,7 @@
 #include "app/FileMenuActionsManager.h"
 
 #include "app/AppDelegate.h"
+#include "app/FileListServices.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
@@ -114,7 +115,8 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     // Only the folders on the way to an imported file become virtual folders.
     scanned.directories.clear();
 
-    FolderImporter importer(delegate);
+    FileListServices tree(delegate);
+    FolderImporter importer(&tree);
     const std::optional<QUuid> target = importer.topLevelFolder(QFileInfo(root).fileName());
     if (!target)
         return 0;

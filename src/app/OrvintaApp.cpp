@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/AssistantServicesProvider.h"
 #include "app/CloudSyncServices.h"
+#include "app/MainWindowAdapters.h"
 #include "platform/ConsoleLog.h"
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
@@ -49,6 +50,7 @@ OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
     m_delegate = AppDelegate::shared() ? AppDelegate::shared() : new AppDelegate(this);
     setUpCloudSync(m_delegate);
     AssistantServicesProvider::setUpDictation(m_delegate);
+    m_windowAdapters = new MainWindowAdapters(m_delegate, this);
     SettingsView::setAccountsViewFactory([]() { return new AccountsSettingsView(AuthManager::shared()); });
 }
 
@@ -61,7 +63,7 @@ OrvintaApp::~OrvintaApp()
 void OrvintaApp::showMainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = new ContentView;
+        m_mainWindow = new ContentView(m_windowAdapters->services());
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_mainWindow, &ContentView::settingsRequested, this, &OrvintaApp::showSettings);
     }

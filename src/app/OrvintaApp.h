@@ -9,6 +9,7 @@
 #include "settings/SettingsView.h"
 
 class AppDelegate;
+class MainWindowAdapters;
 
 
 
@@ -38,6 +39,7 @@ public:
 
 private:
     AppDelegate *m_delegate = nullptr;
+    MainWindowAdapters *m_windowAdapters = nullptr;
     QPointer<ContentView> m_mainWindow;
     QPointer<SettingsView> m_settingsWindow;
 };

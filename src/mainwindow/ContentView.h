@@ -1,56 +1,59 @@
 #pragma once
 
-#include "mainwindow/AppLayout.h"
 #include "mainwindow/LeftSidebarMode.h"
+#include "mainwindow/MainWindowServices.h"
+#include "mainwindow/PaneArrangement.h"
 #include "platform/WebView.h"
-#include "sidebar/FolderScanner.h"
-
-#include <QHash>
+#include "settings/AppLayout.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QVariantAnimation>
-#include <atomic>
-#include <memory>
-#include <optional>
 
 class FileListView;
 class LocalHTMLWebView;
 class QAction;
 class QMimeData;
-class QSplitter;
 class SignInSheet;
 class UserAccountToolbarButton;
 class UserAccountView;
-class QStackedWidget;
 class QToolBar;
 class ResizeHandleView;
 class SidebarToolbar;
 class SplitColumn;
 class ToastView;
+class WindowDropHandler;
+class WindowNotices;
 class ZoomControlsToolbar;
 
 // The main window: the editor page, the diagram page and the file list arranged in the chosen
 // layout, with the left column's mode switcher, the right pane's resize handle, the toolbar,
 // the notices and the drop target for files and folders. The two pages and the file list are
 // built once; changing the layout or the mode moves them and never reloads a page.
+//
+// The window composes collaborators, one per job, and keeps the toolbar, the menu bar, the
+// routing of the application's notifications and the assistant page's state itself:
+// - PaneArrangement: the panes, the layouts, the column animations and the pane sizes;
+// - WindowDropHandler: files and folders dropped on the window or its pages;
+// - WindowNotices: the title, the notice box, reported failures and the account sheets.
+// It knows the application only through the interfaces handed in MainWindowServices; the file
+// list gets its own host from there.
 class ContentView : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum class ColumnVisibility { doubleColumn, detailOnly };
+    using ColumnVisibility = PaneArrangement::ColumnVisibility;
 
-    static constexpr double defaultRightSidebarWidth = 600.0;
-    static constexpr double minimumRightSidebarWidth = 200.0;
-    static constexpr double maximumRightSidebarWidth = 600.0;
-    static constexpr int minimumLeftColumnWidth = 180;
-    static constexpr int idealLeftColumnWidth = 250;
-    static constexpr int minimumDiagramWidth = 300;
-    static inline const QString rightSidebarWidthKey = QStringLiteral("rightSidebarWidth");
+    static constexpr double defaultRightSidebarWidth = PaneArrangement::defaultRightSidebarWidth;
+    static constexpr double minimumRightSidebarWidth = PaneArrangement::minimumRightSidebarWidth;
+    static constexpr double maximumRightSidebarWidth = PaneArrangement::maximumRightSidebarWidth;
+    static constexpr int minimumLeftColumnWidth = PaneArrangement::minimumLeftColumnWidth;
+    static constexpr int idealLeftColumnWidth = PaneArrangement::idealLeftColumnWidth;
+    static constexpr int minimumDiagramWidth = PaneArrangement::minimumDiagramWidth;
+    static inline const QString &rightSidebarWidthKey = PaneArrangement::rightSidebarWidthKey;
     // Duration of the pane animations; 0 applies changes at once.
-    static inline int animationDurationMs = 150;
+    static inline int &animationDurationMs = PaneArrangement::animationDurationMs;
 
-    explicit ContentView(QWidget *parent = nullptr);
+    explicit ContentView(const MainWindowServices &services, QWidget *parent = nullptr);
     ~ContentView() override;
 
     LocalHTMLWebView *editorView() const { return m_editorView; }
@@ -66,15 +69,15 @@ public:
 
     // Window state.
     bool wordWrapEnabled() const { return m_wordWrapEnabled; }
-    ColumnVisibility sidebarVisibility() const { return m_sidebarVisibility; }
-    bool rightSidebarVisible() const { return m_rightSidebarVisible; }
-    double rightSidebarWidth() const { return m_rightSidebarWidth; }
-    double leftSidebarSplitHeight() const;
-    LeftSidebarMode leftSidebarMode() const { return m_leftSidebarMode; }
-    bool isPreviewMode() const { return m_isPreviewMode; }
+    ColumnVisibility sidebarVisibility() const { return m_panes->sidebarVisibility(); }
+    bool rightSidebarVisible() const { return m_panes->rightSidebarVisible(); }
+    double rightSidebarWidth() const { return m_panes->rightSidebarWidth(); }
+    double leftSidebarSplitHeight() const { return m_panes->leftSidebarSplitHeight(); }
+    LeftSidebarMode leftSidebarMode() const { return m_panes->leftSidebarMode(); }
+    bool isPreviewMode() const { return m_panes->isPreviewMode(); }
     // The two account sheets, shown while their flag is true; closing a sheet clears its flag.
-    bool showSignInSheet() const { return !m_signInSheet.isNull(); }
-    bool showUserAccountSheet() const { return !m_userAccountSheet.isNull(); }
+    bool showSignInSheet() const;
+    bool showUserAccountSheet() const;
     void setShowSignInSheet(bool show);
     void setShowUserAccountSheet(bool show);
     SignInSheet *signInSheet() const;
@@ -82,17 +85,17 @@ public:
     UserAccountToolbarButton *accountItem() const { return m_accountItem; }
 
     // Operations on the arrangement.
-    void applyLayout(AppLayout layout);
-    void toggleLeftSidebar(bool animated = true);
-    void toggleRightSidebar();
-    void togglePreviewMode();
-    void setLeftSidebarMode(LeftSidebarMode mode);
+    void applyLayout(AppLayout layout) { m_panes->applyLayout(layout); }
+    void toggleLeftSidebar(bool animated = true) { m_panes->toggleLeftSidebar(animated); }
+    void toggleRightSidebar() { m_panes->toggleRightSidebar(); }
+    void togglePreviewMode() { m_panes->togglePreviewMode(); }
+    void setLeftSidebarMode(LeftSidebarMode mode) { m_panes->setLeftSidebarMode(mode); }
     void toggleWordWrap();
     // Reads the stored pane sizes, kept within their limits and the window.
-    void restorePaneSizes();
+    void restorePaneSizes() { m_panes->restorePaneSizes(); }
     // The right pane's file list width for `width`, within 200–600 and what the window leaves.
-    double clampedRightSidebarWidth(double width) const;
-    bool isAnimating() const;
+    double clampedRightSidebarWidth(double width) const { return m_panes->clampedRightSidebarWidth(width); }
+    bool isAnimating() const { return m_panes->isAnimating(); }
 
     // Files and folders dropped on the window; false when the data holds no local file.
     bool handleWindowDrop(const QMimeData *data);
@@ -101,28 +104,28 @@ public:
     void injectTranscript(const QString &text, bool isFinal);
 
     // The parts of the window.
-    QWidget *leftColumn() const { return m_leftColumn; }
-    QWidget *rightPane() const { return m_rightPane; }
-    ResizeHandleView *rightHandle() const { return m_rightHandle; }
-    SplitColumn *splitColumn() const { return m_splitColumn; }
-    SidebarToolbar *sidebarToolbar() const { return m_sidebarToolbar; }
-    QWidget *switcherBar() const { return m_switcherHolder; }
+    QWidget *leftColumn() const { return m_panes->leftColumn(); }
+    QWidget *rightPane() const { return m_panes->rightPane(); }
+    ResizeHandleView *rightHandle() const { return m_panes->rightHandle(); }
+    SplitColumn *splitColumn() const { return m_panes->splitColumn(); }
+    SidebarToolbar *sidebarToolbar() const { return m_panes->sidebarToolbar(); }
+    QWidget *switcherBar() const { return m_panes->switcherBar(); }
     QToolBar *mainToolbar() const { return m_toolbar; }
     QAction *wordWrapAction() const { return m_wordWrapAction; }
     QAction *previewAction() const { return m_previewAction; }
     QAction *settingsAction() const { return m_settingsAction; }
     QAction *toggleLeftAction() const { return m_toggleLeftAction; }
     QAction *toggleRightAction() const { return m_toggleRightAction; }
-    ToastView *toasts() const { return m_toasts; }
+    ToastView *toasts() const;
     // The widget the left column shows now (the file list's or the editor's holder, or the split).
-    QWidget *leftColumnContent() const;
+    QWidget *leftColumnContent() const { return m_panes->leftColumnContent(); }
 
 signals:
     void settingsRequested();
     void signInSheetRequested();
     // The panes reached their places after a change.
     void arrangementSettled();
-    // A drop finished importing; `opened` is the first file it tried to open (empty for none).
+    // A drop finished importing; `openList` holds the files it placed, the first one opened.
     void dropImported(const QStringList &openList);
 
 protected:
@@ -132,57 +135,29 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct DroppedItem
-    {
-        QString path;
-        bool isFolder;
-    };
     void buildPanes();
     void buildToolbar();
+    void buildMenuBar();
     void observeNotifications();
-    void arrange(bool animated);
-    void runPaneAnimation(bool leftVisible, int rightWidth, bool animated);
     void updateToolbarState();
     void updateIcons();
-    void flipPreviewModeFromNotification();
     void followCurrentFile();
     void refreshChatAuthentication();
     void clearChatAuthentication();
-    void importDroppedItems(const QList<DroppedItem> &items, const QHash<QString, FolderScanner::Result> &scans);
 
-    // State.
+    MainWindowServices m_services;
     bool m_wordWrapEnabled = false;
-    bool m_rightSidebarVisible = true;
-    double m_rightSidebarWidth = defaultRightSidebarWidth;
-    double m_widthAtDragStart = defaultRightSidebarWidth;
-    ColumnVisibility m_sidebarVisibility = ColumnVisibility::doubleColumn;
-    bool m_isPreviewMode = false;
-    ColumnVisibility m_previousSidebarVisibility = ColumnVisibility::doubleColumn;
-    bool m_previousRightSidebarVisible = true;
-    UserAccountToolbarButton *m_accountItem = nullptr;
-    QPointer<SignInSheet> m_signInSheet;
-    QPointer<UserAccountView> m_userAccountSheet;
-    LeftSidebarMode m_leftSidebarMode = LeftSidebarMode::fileList;
-    std::optional<AppLayout> m_arrangedLayout;
-    int m_leftWidth = idealLeftColumnWidth;
     bool m_appeared = false;
+    UserAccountToolbarButton *m_accountItem = nullptr;
+
+    // The collaborators.
+    PaneArrangement *m_panes = nullptr;
+    WindowDropHandler *m_drops = nullptr;
+    WindowNotices *m_notices = nullptr;
 
     // Widgets.
-    QSplitter *m_splitter = nullptr;
-    QWidget *m_leftColumn = nullptr;
-    QWidget *m_switcherHolder = nullptr;
-    SidebarToolbar *m_sidebarToolbar = nullptr;
-    QStackedWidget *m_leftStack = nullptr;
-    QWidget *m_fileListHolder = nullptr;
-    QWidget *m_editorHolder = nullptr;
-    SplitColumn *m_splitColumn = nullptr;
-    QWidget *m_mainArea = nullptr;
-    QWidget *m_rightPane = nullptr;
-    ResizeHandleView *m_rightHandle = nullptr;
-    QWidget *m_rightContent = nullptr;
     FileListView *m_fileList = nullptr;
     LocalHTMLWebView *m_editorView = nullptr;
     LocalHTMLWebView *m_diagramView = nullptr;
@@ -193,9 +168,4 @@ private:
     QAction *m_settingsAction = nullptr;
     QAction *m_toggleLeftAction = nullptr;
     QAction *m_toggleRightAction = nullptr;
-    ToastView *m_toasts = nullptr;
-    QVariantAnimation m_animation;
-    int m_animLeftFrom = 0, m_animLeftTo = 0, m_animRightFrom = 0, m_animRightTo = 0;
-    bool m_animLeftVisible = true;
-    std::shared_ptr<std::atomic_bool> m_cancelScans = std::make_shared<std::atomic_bool>(false);
 };

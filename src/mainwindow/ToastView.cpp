@@ -1,6 +1,6 @@
 #include "mainwindow/ToastView.h"
 
-#include "app/AppDelegate.h"
+#include "mainwindow/NoticeSource.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,22 +9,11 @@
 #include <QPainterPath>
 
 namespace {
-void lowerFlag(AppDelegate *delegate, const QString &flag)
-{
-    if (flag == QLatin1String("showExportLoadingToast"))
-        delegate->setShowExportLoadingToast(false);
-    else if (flag == QLatin1String("showExportSuccessToast"))
-        delegate->setShowExportSuccessToast(false);
-    else if (flag == QLatin1String("showExportErrorToast"))
-        delegate->setShowExportErrorToast(false, delegate->exportErrorMessage());
-    else if (flag == QLatin1String("showSaveSuccessToast"))
-        delegate->setShowSaveSuccessToast(false);
-}
 const QStringList flagOrder = {QStringLiteral("showExportLoadingToast"), QStringLiteral("showExportSuccessToast"),
                                QStringLiteral("showExportErrorToast"), QStringLiteral("showSaveSuccessToast")};
 }
 
-ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
+ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m_source(source)
 {
     setObjectName(QStringLiteral("toast"));
     hide();
@@ -35,8 +24,8 @@ ToastView::ToastView(AppDelegate *delegate, QWidget *parent) : QWidget(parent), 
         m_spinStep = (m_spinStep + 1) % 12;
         update();
     });
-    connect(delegate, &AppDelegate::toastsChanged, this, &ToastView::refresh);
-    connect(delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
+    connect(source, &NoticeSource::flagsChanged, this, &ToastView::refresh);
+    connect(source, &NoticeSource::noticeRequested, this, [this](const QString &message, bool error) {
         Notice notice;
         notice.kind = error ? Kind::failure : Kind::message;
         notice.title = message;
@@ -58,7 +47,7 @@ ToastView::Notice ToastView::noticeForFlag(const QString &flag) const
     if (flag == flagOrder[1])
         return {Kind::done, QStringLiteral("PDF Generated"), QStringLiteral("Ready to save"), 2000, true, flag};
     if (flag == flagOrder[2]) {
-        const auto message = m_delegate->exportErrorMessage();
+        const auto message = m_source->exportErrorMessage();
         return {Kind::failure, QStringLiteral("Export Failed"),
                 message && !message->isEmpty() ? *message : QStringLiteral("Failed to generate PDF"), 3000, true, flag};
     }
@@ -73,11 +62,11 @@ std::optional<ToastView::Notice> ToastView::currentNotice() const
 void ToastView::refresh()
 {
     // A shown flag notice whose flag went down goes away.
-    if (m_notice && !m_notice->flag.isEmpty() && !m_delegate->property(m_notice->flag.toLatin1()).toBool())
+    if (m_notice && !m_notice->flag.isEmpty() && !m_source->isFlagRaised(m_notice->flag))
         close(false);
     // The first raised flag that is not already shown takes the box; a newer raise wins.
     for (auto it = flagOrder.crbegin(); it != flagOrder.crend(); ++it) {
-        if (!m_delegate->property(it->toLatin1()).toBool())
+        if (!m_source->isFlagRaised(*it))
             continue;
         if (m_notice && m_notice->flag == *it)
             return;
@@ -91,7 +80,7 @@ void ToastView::showNotice(const Notice &notice)
     // A flag notice that gives way to another keeps its flag up only while it lasts on its own
     // (the progress flag belongs to the export).
     if (m_notice && !m_notice->flag.isEmpty() && m_notice->flag != notice.flag && m_notice->durationMs > 0)
-        lowerFlag(m_delegate, m_notice->flag);
+        m_source->lowerFlag(m_notice->flag);
     m_notice = notice;
     if (notice.durationMs > 0)
         m_hideTimer.start(notice.durationMs);
@@ -114,8 +103,8 @@ void ToastView::close(bool lowering)
     const std::optional<Notice> closing = m_notice;
     m_notice.reset();
     hide();
-    if (lowering && closing && !closing->flag.isEmpty() && m_delegate->property(closing->flag.toLatin1()).toBool())
-        lowerFlag(m_delegate, closing->flag);
+    if (lowering && closing && !closing->flag.isEmpty() && m_source->isFlagRaised(closing->flag))
+        m_source->lowerFlag(closing->flag);
     if (!m_pending.isEmpty()) {
         showNotice(m_pending.takeFirst());
         return;

@@ -4,11 +4,11 @@
 #include <QWidget>
 #include <optional>
 
-class AppDelegate;
+class NoticeSource;
 
-// The main window's notices: a box in the centre of the window while one of the delegate's notice
-// flags is up (PDF export in progress, done or failed; file saved), and the messages the delegate
-// asks the window to show (failures name the file and the reason). A notice goes away after its
+// The main window's notices: a box in the centre of the window while one of the application's
+// notice flags is up (PDF export in progress, done or failed; file saved), and the messages the
+// application asks the window to show, both read from the NoticeSource it is handed (failures name the file and the reason). A notice goes away after its
 // time, or on a click when it allows that, and then lowers its flag. The progress notice stays
 // until the export lowers its flag.
 class ToastView : public QWidget
@@ -23,13 +23,13 @@ public:
         QString subtitle;
         int durationMs = 0; // 0: until the flag is lowered
         bool tapCloses = false;
-        QString flag;       // the delegate's flag, empty for messages
+        QString flag;       // the source's flag, empty for messages
     };
 
     static constexpr int noticeVisibleMs = 5000;
     static constexpr int errorVisibleMs = 8000;
 
-    ToastView(AppDelegate *delegate, QWidget *parent);
+    ToastView(NoticeSource *source, QWidget *parent);
 
     // What is shown now, if anything.
     std::optional<Notice> currentNotice() const;
@@ -47,7 +47,7 @@ private:
     void close(bool lowering);
     void place();
 
-    AppDelegate *m_delegate;
+    NoticeSource *m_source;
     std::optional<Notice> m_notice;
     QTimer m_hideTimer;
     QList<Notice> m_pending; // messages waiting for the one shown

@@ -1,6 +1,6 @@
 #include "settings/DisplaySettingsView.h"
 
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
 #include "settings/LayoutPickerRow.h"
 
 #include <QButtonGroup>

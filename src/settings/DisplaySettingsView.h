@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "mainwindow/AppLayout.h"
+#include "settings/AppLayout.h"
 
 class QButtonGroup;
 

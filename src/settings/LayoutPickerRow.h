@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "mainwindow/AppLayout.h"
+#include "settings/AppLayout.h"
 
 // A layout choice: a small drawing of the layout's panes beside its name.
 class LayoutPickerRow : public QWidget

@@ -3,16 +3,12 @@
 
 #include "sidebar/FileListView.h"
 
-#include "app/AppDelegate.h"
-#include "app/AppState.h"
-#include "platform/ConsoleLog.h"
-#include "app/FileMenuActionsManager.h"
 #include "cloud/CloudSyncManager.h"
 #include "documents/FileModificationTracker.h"
-#include "documents/RecentFilesManager.h"
-#include "documents/FileOperationsManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/AtomicFile.h"
+#include "platform/ConsoleLog.h"
+#include "sidebar/FileListHost.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QFile>
@@ -37,11 +33,10 @@ QString trimBlanks(const QString &text)
 
 void FileListView::refreshFileList()
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
-    d->recentFilesManager()->loadRecentFiles();
-    d->setRecentFiles(d->recentFilesManager()->recentFiles());
+    d->reloadRecentFiles();
     d->virtualFolderManager()->loadVirtualFolders(d->recentFiles());
     d->publishVirtualFolders();
     setFileList(d->recentFiles());
@@ -51,7 +46,7 @@ void FileListView::refreshFileList()
 
 void FileListView::reportFileListLoaded()
 {
-    if (AppState::initialFileListLoadComplete)
+    if (m_host && m_host->initialFileListLoadComplete())
         consoleLog(QStringLiteral("✅ File list loaded: ") + QString::number(m_fileList.size())
                    + QStringLiteral(" files - isModified checks complete"));
     CloudSyncManager::shared().startSync();
@@ -59,7 +54,7 @@ void FileListView::reportFileListLoaded()
 
 void FileListView::removeFile(const QString &path)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     d->virtualFolderManager()->removeFile(path);
@@ -86,16 +81,16 @@ void FileListView::removeFile(const QString &path)
 void FileListView::createFolderFromDialog()
 {
     const QString name = trimBlanks(m_newFolderName);
-    if (name.isEmpty() || !m_delegate)
+    if (name.isEmpty() || !m_host)
         return;
-    m_delegate->virtualFolderManager()->createFolder(name, m_folderToCreateIn);
+    m_host->virtualFolderManager()->createFolder(name, m_folderToCreateIn);
     publishTree();
     m_folderToCreateIn.reset();
 }
 
 void FileListView::confirmFolderRemoval(const QUuid &folderId)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     if (d->virtualFolderManager()->filesInFolder(folderId).isEmpty()) {
@@ -130,7 +125,7 @@ void FileListView::confirmFolderRemoval(const QUuid &folderId)
 
 void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     VirtualFolderManager *manager = d->virtualFolderManager();
@@ -145,7 +140,7 @@ void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
     manager->removeFile(item.path);
     publishTree();
     QStringList recent = d->recentFiles();
-    QPointer<AppDelegate> weak(d);
+    QPointer<FileListHost> weak(d);
     manager->moveFile(item.path, targetFolderId, recent, [](const QString &) {}, [weak, &recent]() {
         if (!weak)
             return;
@@ -159,7 +154,7 @@ void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
 
 void FileListView::dropOnFileRow(const QString &rowPath, const QString &droppedPath)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     VirtualFolderManager *manager = d->virtualFolderManager();
@@ -169,7 +164,7 @@ void FileListView::dropOnFileRow(const QString &rowPath, const QString &droppedP
     manager->removeFile(droppedPath);
     publishTree();
     QStringList recent = d->recentFiles();
-    QPointer<AppDelegate> weak(d);
+    QPointer<FileListHost> weak(d);
     manager->moveFile(droppedPath, *folder, recent, [](const QString &) {}, [weak, &recent]() {
         if (!weak)
             return;
@@ -182,17 +177,17 @@ void FileListView::dropOnFileRow(const QString &rowPath, const QString &droppedP
 
 void FileListView::renameFolder(const QUuid &folderId, const QString &name)
 {
-    if (!m_delegate)
+    if (!m_host)
         return;
-    m_delegate->virtualFolderManager()->renameFolder(folderId, name);
+    m_host->virtualFolderManager()->renameFolder(folderId, name);
     publishTree();
 }
 
 void FileListView::setFolderExpanded(const QUuid &folderId, bool expanded)
 {
-    if (!m_delegate)
+    if (!m_host)
         return;
-    m_delegate->virtualFolderManager()->setFolderExpanded(folderId, expanded);
+    m_host->virtualFolderManager()->setFolderExpanded(folderId, expanded);
     // Published on a later turn: the tree view is still inside its own expand or collapse.
     QPointer<FileListView> self(this);
     QMetaObject::invokeMethod(this, [self]() {
@@ -203,15 +198,15 @@ void FileListView::setFolderExpanded(const QUuid &folderId, bool expanded)
 
 void FileListView::createNewFile(const std::optional<QUuid> &folderId)
 {
-    if (!m_delegate)
+    if (!m_host)
         return;
-    m_delegate->fileMenuActionsManager()->newDocument(folderId);
+    m_host->newDocument(folderId);
     refreshFileList();
 }
 
 void FileListView::saveRow(const QString &path)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     if (d->currentFilePath() == path) {
@@ -238,18 +233,18 @@ void FileListView::saveRow(const QString &path)
         return;
     // The save road of every file: it asks before writing over a change made on disk by
     // another program, and a failure is told in the window.
-    QPointer<AppDelegate> weak(d);
-    d->fileOperationsManager()->writeContentToFile(text, path, [weak, path](bool ok) {
+    QPointer<FileListHost> weak(d);
+    d->writeContentToFile(text, path, [weak, path](bool ok) {
         if (!ok || !weak)
             return;
         weak->markFileUnmodified(path);
-        weak->fileModificationTracker()->clearRecoveryContent(path);
+        weak->clearRecoveryContent(path);
     });
 }
 
 void FileListView::saveRowAs(const QString &path)
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     const std::optional<QString> noted = d->currentFilePath();

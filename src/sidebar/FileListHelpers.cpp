@@ -1,31 +1,31 @@
 #include "sidebar/FileListHelpers.h"
 
-#include "app/AppDelegate.h"
-#include "platform/ConsoleLog.h"
 #include "documents/FilePathResolver.h"
 #include "documents/OpenPanelHelper.h"
+#include "platform/ConsoleLog.h"
+#include "sidebar/FileListHost.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
 namespace FileListHelpers {
 
-void openFromSidebar(AppDelegate *delegate, const QString &path)
+void openFromSidebar(FileListHost *host, const QString &path)
 {
-    if (!delegate)
+    if (!host)
         return;
-    if (!delegate->sidebarWebView()) {
+    if (!host->hasEditorPage()) {
         consoleLog(QStringLiteral("❌ Sidebar webview not available"));
         return;
     }
-    delegate->openDocumentAtPath(path);
+    host->openDocumentAtPath(path);
 }
 
-void openFileDirectly(const QString &path)
+void openFileDirectly(FileListHost *host, const QString &path)
 {
     consoleLog(QStringLiteral("📝 FILE_TRACKING: FileListHelpers.openFileDirectly called for '") + path
                + QLatin1Char('\''));
-    openFromSidebar(AppDelegate::shared(), path);
+    openFromSidebar(host, path);
 }
 
 bool canReadFile(const QString &path)

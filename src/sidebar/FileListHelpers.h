@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-class AppDelegate;
+class FileListHost;
 class QObject;
 
 // Opening files from the sidebar and from the pages' request to show a file.
@@ -12,9 +12,9 @@ namespace FileListHelpers {
 // Makes the file current and shows it in both pages (its recovery copy, stored edits or pending
 // change when it has them); the file being left keeps its unsaved text. A file that cannot be
 // read stays closed and the window says why.
-void openFromSidebar(AppDelegate *delegate, const QString &path);
+void openFromSidebar(FileListHost *host, const QString &path);
 // The pages' request to show a file in the code editor: the same road.
-void openFileDirectly(const QString &path);
+void openFileDirectly(FileListHost *host, const QString &path);
 
 // True when the file is a regular file that can be opened for reading (under its bookmark).
 bool canReadFile(const QString &path);

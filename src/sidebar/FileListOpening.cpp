@@ -3,10 +3,9 @@
 
 #include "sidebar/FileListView.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
-#include "documents/RecentFilesManager.h"
 #include "sidebar/FileListHelpers.h"
+#include "sidebar/FileListHost.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QFileInfo>
@@ -39,10 +38,10 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
         }
         return;
     }
-    if (m_isLoading || !m_delegate)
+    if (m_isLoading || !m_host)
         return;
     const QString path = *newValue;
-    if (m_delegate->currentFilePath() == path) {
+    if (m_host->currentFilePath() == path) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange skipping - file '") + path
                    + QStringLiteral("' is already current file"));
         return;
@@ -56,21 +55,20 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
         self->openFile(path);
     });
     QTimer::singleShot(0, this, [self, path]() {
-        if (!self || !self->m_delegate)
+        if (!self || !self->m_host)
             return;
-        AppDelegate *d = self->m_delegate;
+        FileListHost *d = self->m_host;
         // Only a file that did open is a recent file (the opening added it); it moves to the top.
         if (d->currentFilePath() != path)
             return;
-        d->recentFilesManager()->moveRecentFileToFront(path);
-        d->setRecentFiles(d->recentFilesManager()->recentFiles());
+        d->moveRecentFileToFront(path);
     });
 }
 
 void FileListView::openFile(const QString &path)
 {
     consoleLog(QStringLiteral("📝 FILE_TRACKING: openFile called for '") + path + QLatin1Char('\''));
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     QPointer<FileListView> self(this);
@@ -115,7 +113,7 @@ void FileListView::openFile(const QString &path)
                             return;
                         self->setSelectedFilePath(chosen);
                         self->m_isLoading = false;
-                        if (AppDelegate *d = self->m_delegate) {
+                        if (FileListHost *d = self->m_host) {
                             d->addToRecentFiles(chosen, QUrl::fromLocalFile(chosen));
                             d->saveRecentFiles();
                         }
@@ -139,7 +137,7 @@ void FileListView::finishOpening(const QString &path)
 {
     m_isLoading = false;
     // The selection comes back to the current file when the file could not be opened.
-    const std::optional<QString> current = m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+    const std::optional<QString> current = m_host ? m_host->currentFilePath() : std::nullopt;
     const std::optional<QString> target = current == path || !current ? std::optional<QString>(path) : current;
     if (m_selectedFilePath != target) {
         m_isLoading = true; // the selection of a file already current opens nothing
@@ -150,7 +148,7 @@ void FileListView::finishOpening(const QString &path)
 
 void FileListView::missingFile(const QString &path)
 {
-    if (AppDelegate *d = m_delegate) {
+    if (FileListHost *d = m_host) {
         QStringList recent = d->recentFiles();
         recent.removeAll(path);
         d->setRecentFiles(recent);
@@ -164,12 +162,12 @@ void FileListView::missingFile(const QString &path)
 void FileListView::openFileDirectly(const QString &path)
 {
     consoleLog(QStringLiteral("📝 FILE_TRACKING: openFileDirectly called for '") + path + QLatin1Char('\''));
-    FileListHelpers::openFromSidebar(m_delegate, path);
+    FileListHelpers::openFromSidebar(m_host, path);
 }
 
 void FileListView::restoreSelectionAndExpandFolders()
 {
-    AppDelegate *d = m_delegate;
+    FileListHost *d = m_host;
     if (!d)
         return;
     const std::optional<QString> current = d->currentFilePath();
@@ -181,9 +179,9 @@ void FileListView::restoreSelectionAndExpandFolders()
     QTimer::singleShot(300, this, [self]() {
         // The file current by then: another may have been opened meanwhile, and selecting the
         // one current before would open it again.
-        if (!self || !self->m_delegate || !self->m_delegate->currentFilePath())
+        if (!self || !self->m_host || !self->m_host->currentFilePath())
             return;
-        const QString path = *self->m_delegate->currentFilePath();
+        const QString path = *self->m_host->currentFilePath();
         self->setSelectedFilePath(path);
         consoleLog(QStringLiteral("📝 FILE_TRACKING: restoreSelectionAndExpandFolders - restored selection to '") + path
                    + QStringLiteral("' (sidebar will request file content)"));
@@ -192,8 +190,8 @@ void FileListView::restoreSelectionAndExpandFolders()
 
 void FileListView::selectCurrentFile()
 {
-    if (!m_delegate)
+    if (!m_host)
         return;
-    if (const auto current = m_delegate->currentFilePath())
+    if (const auto current = m_host->currentFilePath())
         setSelectedFilePath(*current);
 }

@@ -1,8 +1,8 @@
 #include "sidebar/FileListView.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
+#include "sidebar/FileListHost.h"
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListRowDelegate.h"
 #include "sidebar/FileTreeView.h"
@@ -45,8 +45,7 @@ QIcon magnifierIcon(const QColor &colour)
 
 } // namespace
 
-FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
-    : QWidget(parent), m_delegate(delegate ? delegate : AppDelegate::shared())
+FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("fileListView"));
     auto *column = new QVBoxLayout(this);
@@ -162,26 +161,26 @@ FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
         });
     NotificationCenter::defaultCenter().observe(QStringLiteral("ModifiedFilesDidChange"), this,
                                                 [this](const QVariant &, const QVariantMap &) {
-                                                    if (m_delegate)
-                                                        m_model->setModifiedFiles(m_delegate->modifiedFiles());
+                                                    if (m_host)
+                                                        m_model->setModifiedFiles(m_host->modifiedFiles());
                                                 });
 
-    if (AppDelegate *d = m_delegate) {
-        connect(d, &AppDelegate::virtualFoldersChanged, this, [this]() {
+    if (FileListHost *d = m_host) {
+        connect(d, &FileListHost::virtualFoldersChanged, this, [this]() {
             m_treeChanged = true;
             rebuild();
             selectCurrentFile();
         });
-        connect(d, &AppDelegate::currentFilePathChanged, this, [this]() { selectCurrentFile(); });
+        connect(d, &FileListHost::currentFilePathChanged, this, [this]() { selectCurrentFile(); });
         // A tree without a single file takes the recent files as they come, so the list never
         // says it has none while the Open Recently menu lists some.
-        connect(d, &AppDelegate::recentFilesChanged, this, [this]() {
-            AppDelegate *delegate = m_delegate;
-            if (delegate && delegate->virtualFolderManager()->startFromRecentFiles(delegate->recentFiles()))
-                delegate->publishVirtualFolders();
+        connect(d, &FileListHost::recentFilesChanged, this, [this]() {
+            FileListHost *host = m_host;
+            if (host && host->virtualFolderManager()->startFromRecentFiles(host->recentFiles()))
+                host->publishVirtualFolders();
         });
-        connect(d, &AppDelegate::modifiedFilesChanged, this,
-                [this]() { m_model->setModifiedFiles(m_delegate->modifiedFiles()); });
+        connect(d, &FileListHost::modifiedFilesChanged, this,
+                [this]() { m_model->setModifiedFiles(m_host->modifiedFiles()); });
         m_model->setModifiedFiles(d->modifiedFiles());
         m_fileList = d->recentFiles();
     }
@@ -190,9 +189,9 @@ FileListView::FileListView(AppDelegate *delegate, QWidget *parent)
 
 FileListView::~FileListView() = default;
 
-AppDelegate *FileListView::appDelegate() const
+FileListHost *FileListView::host() const
 {
-    return m_delegate;
+    return m_host;
 }
 
 bool FileListView::listHasFocus() const
@@ -236,9 +235,9 @@ void FileListView::setSelectedFilePath(const std::optional<QString> &path)
 
 QList<FileTreeItem> FileListView::treeItems() const
 {
-    if (!m_delegate)
+    if (!m_host)
         return {};
-    return FileListState::treeItems(m_delegate->virtualFolders(), m_delegate->virtualFolderManager()->rootFiles());
+    return FileListState::treeItems(m_host->virtualFolders(), m_host->virtualFolderManager()->rootFiles());
 }
 
 QList<FileTreeItem> FileListView::filteredItems() const
@@ -337,8 +336,8 @@ void FileListView::showSelectionInTree()
 
 void FileListView::publishTree()
 {
-    if (m_delegate)
-        m_delegate->publishVirtualFolders();
+    if (m_host)
+        m_host->publishVirtualFolders();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,8 +372,8 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
     for (const QString &format : {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("pdf"),
                                   QStringLiteral("msd"), QStringLiteral("sequence")}) {
         exportMenu->addAction(QLatin1Char('.') + format, this, [this, format]() {
-            if (m_delegate)
-                m_delegate->exportCurrentFile(format);
+            if (m_host)
+                m_host->exportCurrentFile(format);
         });
     }
     menu->addSeparator();
@@ -446,8 +445,8 @@ void FileListView::removeFolderConfirmed()
 {
     if (!m_folderToDelete)
         return;
-    if (m_delegate)
-        m_delegate->removeVirtualFolder(*m_folderToDelete);
+    if (m_host)
+        m_host->removeVirtualFolder(*m_folderToDelete);
     m_folderToDelete.reset();
     refreshFileList();
 }

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-class AppDelegate;
+class FileListHost;
 class FileListModel;
 class FileTreeView;
 #include <QDialog>
@@ -19,17 +19,19 @@ class QMenu;
 class QStackedWidget;
 
 // The sidebar file list: a search row above the tree of virtual folders and root files. Selecting
-// a file opens it; the selection follows the application's current file.
+// a file opens it; the selection follows the application's current file. Everything it asks of
+// the application goes through the FileListHost it is handed (without one the list is empty and
+// inert).
 class FileListView : public QWidget
 {
     Q_OBJECT
 public:
     using DropItem = ::DropItem;
 
-    explicit FileListView(AppDelegate *delegate = nullptr, QWidget *parent = nullptr);
+    explicit FileListView(FileListHost *host = nullptr, QWidget *parent = nullptr);
     ~FileListView() override;
 
-    AppDelegate *appDelegate() const;
+    FileListHost *host() const;
 
     // The main window's list of files (the recent files), refreshed by the list.
     QStringList fileList() const { return m_fileList; }
@@ -108,7 +110,7 @@ private:
     void onRowContextMenu(const QModelIndex &index, const QPoint &globalPos);
     void removeFolderConfirmed();
 
-    QPointer<AppDelegate> m_delegate;
+    QPointer<FileListHost> m_host;
     QStringList m_fileList;
     std::optional<QString> m_selectedFilePath;
     bool m_isLoading = false;

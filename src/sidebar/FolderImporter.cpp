@@ -1,6 +1,6 @@
 #include "sidebar/FolderImporter.h"
 
-#include "app/AppDelegate.h"
+#include "sidebar/FileListHost.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QHash>
@@ -46,7 +46,7 @@ std::optional<QUuid> FolderImporter::findChildFolderId(const QList<VirtualFolder
 
 std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
 {
-    VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+    VirtualFolderManager *manager = m_host->virtualFolderManager();
     auto find = [&]() -> std::optional<QUuid> {
         for (const VirtualFolder &folder : manager->virtualFolders)
             if (sameText(folder.name, name))
@@ -56,13 +56,13 @@ std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
     if (auto id = find())
         return id;
     manager->createFolder(name);
-    m_delegate->publishVirtualFolders();
+    m_host->publishVirtualFolders();
     return find();
 }
 
 int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported)
 {
-    VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+    VirtualFolderManager *manager = m_host->virtualFolderManager();
     QHash<QString, QUuid> folderMap{{QString(), topFolderId}};
     // The folder of a "/"-joined directory path below the scanned folder, made (parents first)
     // when missing; a folder of the same name is reused.
@@ -85,7 +85,7 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
         return id;
     };
 
-    QStringList recent = m_delegate->recentFiles();
+    QStringList recent = m_host->recentFiles();
     bool recentChanged = false;
     int placed = 0;
     for (const FolderScanner::ScannedFile &file : scan.files) {
@@ -107,11 +107,11 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
             folderFor(parts.join(QLatin1Char('/')));
     }
 
-    if (recentChanged || recent != m_delegate->recentFiles()) {
-        m_delegate->setRecentFiles(recent);
-        m_delegate->saveRecentFiles();
+    if (recentChanged || recent != m_host->recentFiles()) {
+        m_host->setRecentFiles(recent);
+        m_host->saveRecentFiles();
     }
     // One publication for the whole import: the list is rebuilt once, not once per file.
-    m_delegate->publishVirtualFolders();
+    m_host->publishVirtualFolders();
     return placed;
 }

@@ -6,15 +6,16 @@
 #include <QUuid>
 #include <optional>
 
-class AppDelegate;
+class FileListHost;
 
 // Places the result of a folder scan into the virtual folder tree: one virtual folder per found
 // directory, nested as on disk, and every found file in the folder of its directory. Folders of
 // the same name under the same parent are reused, so importing a folder twice makes no copies.
+// The tree and the recent files are reached through the file list's host.
 class FolderImporter
 {
 public:
-    explicit FolderImporter(AppDelegate *delegate) : m_delegate(delegate) {}
+    explicit FolderImporter(FileListHost *host) : m_host(host) {}
 
     // True when `a` has fewer non-empty "/"-separated components than `b`.
     static bool comparePathDepth(const QString &a, const QString &b);
@@ -31,5 +32,5 @@ public:
     int importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported);
 
 private:
-    AppDelegate *m_delegate;
+    FileListHost *m_host;
 };

@@ -11,6 +11,7 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 
@@ -114,7 +115,7 @@ private slots:
         m_delegate = new AppDelegate;
         connect(m_delegate, &AppDelegate::noticeRequested, this,
                 [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView;
+        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(PageTest::waitForWindowPages(m_delegate));

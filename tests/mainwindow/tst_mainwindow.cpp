@@ -6,7 +6,8 @@
 #include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
 
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
+#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ResizeHandleView.h"
 #include "mainwindow/SidebarToolbar.h"
@@ -96,7 +97,7 @@ private slots:
             if (error)
                 m_failures << message;
         });
-        m_window = new ContentView;
+        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1400, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -630,6 +631,39 @@ private slots:
         QVERIFY(imported.wait());
         QCOMPARE(manager->virtualFolders.size(), topLevel);
         QCOMPARE(manager->allFilePaths().count(two), 1);
+    }
+
+    // Drags over the pages and over the window itself come to the window's drop handling: a
+    // drag without a local file is refused, a file dropped on a page is imported and opens.
+    void dragsOverThePagesAndTheWindow()
+    {
+        const QString dropped = file(QStringLiteral("pagedrop/dropped.msd"));
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(dropped)});
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        for (QWidget *target : {static_cast<QWidget *>(m_window->diagramView()), static_cast<QWidget *>(m_window->editorView()),
+                                static_cast<QWidget *>(m_window)}) {
+            const QPoint at = target->rect().center();
+            QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &refused);
+            QVERIFY(!refused.isAccepted());
+            QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            QVERIFY(move.isAccepted());
+        }
+        QDropEvent drop(QPointF(m_window->diagramView()->rect().center()), Qt::CopyAction, &files, Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window->diagramView(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(imported.wait());
+        QCOMPARE(imported.last().first().toStringList(), QStringList{dropped});
+        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), dropped);
+        QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(dropped));
     }
 
     void droppedUnreadableFileDoesNotBecomeCurrent()

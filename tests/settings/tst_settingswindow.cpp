@@ -1,6 +1,6 @@
 // The settings window offscreen: tab sizes, what opening tabs stores, how stored values are
 // shown, the reset and its confirmation, the layout choice and the Accounts tab's place.
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "settings/AdvancedSettingsValues.h"

@@ -1,5 +1,5 @@
 // Colour texts, value set names, value texts and the layout previews.
-#include "mainwindow/AppLayout.h"
+#include "settings/AppLayout.h"
 #include "settings/ColorHexText.h"
 #include "settings/LayoutPickerRow.h"
 #include "settings/SettingValueText.h"

@@ -2,6 +2,7 @@
 // keys, renaming in place, drops, the modified marker, the dialogs and the row actions.
 
 #include "app/AppDelegate.h"
+#include "app/FileListServices.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/FilePathResolver.h"
@@ -54,6 +55,7 @@ class FileListViewTest : public QObject
     Q_OBJECT
 
     AppDelegate *delegate = nullptr;
+    FileListServices *host = nullptr;
     QTemporaryDir dir;
 
     QString make(const QString &name, const QByteArray &text = "sequenceDiagram\n    A->>B: hi\n")
@@ -73,7 +75,11 @@ class FileListViewTest : public QObject
     }
 
 private slots:
-    void initTestCase() { delegate = new AppDelegate; }
+    void initTestCase()
+    {
+        delegate = new AppDelegate;
+        host = new FileListServices(delegate, delegate);
+    }
     void cleanupTestCase() { delete delegate; }
     void init()
     {
@@ -91,7 +97,7 @@ private slots:
         VirtualFolder secondRoot = folder(QString(), {file(QStringLiteral("/r2/lost.msd"))});
         VirtualFolder blank = folder(QStringLiteral(" "));
         setTree({root, open, collapsed, secondRoot, blank});
-        FileListView view(delegate);
+        FileListView view(host);
         QCOMPARE(topLevelIds(view.treeItems()),
                  (QStringList{"Open", "Closed", " ", "/r/root.MSD", "/r/notes.sequence"}));
         QCOMPARE(view.visibleFilePaths(),
@@ -153,7 +159,7 @@ private slots:
         const QString b = make(QStringLiteral("banana.msd"));
         const QString c = make(QStringLiteral("cherry.msd"));
         setTree({folder(QString(), {file(a), file(b)}), folder(QStringLiteral("F"), {file(c)}, false)});
-        FileListView view(delegate);
+        FileListView view(host);
         view.resize(320, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -193,7 +199,7 @@ private slots:
     // files were opened recently.
     void emptyTreeTakesTheRecentFiles()
     {
-        FileListView view(delegate);
+        FileListView view(host);
         view.resize(320, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -227,7 +233,7 @@ private slots:
         QFETCH(QString, expected);
         VirtualFolder work = folder(QStringLiteral("Work"));
         setTree({work});
-        FileListView view(delegate);
+        FileListView view(host);
         view.resize(320, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -287,7 +293,7 @@ private slots:
         VirtualFolder target = folder(QStringLiteral("Target"));
         setTree({folder(QString(), {file(b)}), source, target});
         delegate->setRecentFiles({a});
-        FileListView view(delegate);
+        FileListView view(host);
         view.resize(320, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -336,7 +342,7 @@ private slots:
         const QString a = make(QStringLiteral("marked.msd"));
         VirtualFolder other = folder(QStringLiteral("Other"), {file(a)});
         setTree({folder(QString(), {file(a)}), other});
-        FileListView view(delegate);
+        FileListView view(host);
         view.resize(320, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -364,7 +370,7 @@ private slots:
     {
         VirtualFolder parent = folder(QStringLiteral("Parent"));
         setTree({parent});
-        FileListView view(delegate);
+        FileListView view(host);
         view.show();
         // From a folder's menu, cancelled: nothing, and the next one starts at top level.
         view.showNewFolderDialog(parent.id);
@@ -396,7 +402,7 @@ private slots:
         VirtualFolder empty = folder(QStringLiteral("Empty"));
         VirtualFolder full = folder(QStringLiteral("Full"), {FileTreeItem::folder(folder(QStringLiteral("in"), {file(a)}))});
         setTree({empty, full});
-        FileListView view(delegate);
+        FileListView view(host);
         view.show();
         view.confirmFolderRemoval(empty.id);
         QVERIFY(!view.removeFolderDialog());
@@ -418,7 +424,7 @@ private slots:
         delegate->setRecentFiles({});
         delegate->markFileModified(a);
         RecoveryFileManager::saveRecoveryVersion(a, QStringLiteral("unsaved edits"));
-        FileListView view(delegate);
+        FileListView view(host);
         view.removeFile(a);
         QCOMPARE(delegate->virtualFolderManager()->filesInFolder(one.id), QStringList{a});
         QTRY_VERIFY(delegate->modifiedFiles().contains(a));
@@ -458,7 +464,7 @@ private slots:
         delegate->recordEditorContentChange(QStringLiteral("current edited"), current);
         delegate->recordEditorContentChange(QStringLiteral("other edited"), other);
         QTRY_VERIFY(delegate->modifiedFiles().contains(other));
-        FileListView view(delegate);
+        FileListView view(host);
         view.saveRow(other);
         QFile f(other);
         QVERIFY(f.open(QIODevice::ReadOnly));

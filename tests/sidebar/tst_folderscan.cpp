@@ -3,6 +3,7 @@
 // of the folder), nesting, and a second import that reuses what the first made.
 
 #include "app/AppDelegate.h"
+#include "app/FileListServices.h"
 #include "platform/Preferences.h"
 #include "sidebar/FolderImporter.h"
 #include "sidebar/FolderScanner.h"
@@ -132,7 +133,8 @@ private slots:
         const QString nested = touch(QStringLiteral("imp/proj/x/y/nested.msd"));
         QDir().mkpath(m_dir.filePath(QStringLiteral("imp/proj/empty")));
         const QString proj = m_dir.filePath(QStringLiteral("imp/proj"));
-        FolderImporter importer(&delegate);
+        FileListServices host(&delegate);
+        FolderImporter importer(&host);
         VirtualFolderManager *manager = delegate.virtualFolderManager();
         for (int round = 0; round < 2; ++round) {
             const auto scan = FolderScanner::scanFolderForDiagramFiles(proj);

@@ -6,6 +6,7 @@
 
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
+#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 #include "sidebar/FileListModel.h"
@@ -95,7 +96,7 @@ private slots:
             if (error)
                 m_failures << message;
         });
-        m_window = new ContentView;
+        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1200, 800);
         m_window->show();
         QVERIFY(PageTest::waitForWindowPages(m_delegate));

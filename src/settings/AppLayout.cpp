@@ -1,4 +1,4 @@
-#include "mainwindow/AppLayout.h"
+#include "settings/AppLayout.h"
 
 namespace AppLayouts {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/AppLayoutManager.h"
+#include "settings/AppLayoutManager.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"

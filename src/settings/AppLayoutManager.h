@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "mainwindow/AppLayout.h"
+#include "settings/AppLayout.h"
 
 // The one holder of the main window's chosen layout. It starts from the stored title (the
 // default arrangement when none or an unknown one is stored); every change is stored and

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "mainwindow/NoticeSource.h"
+
+#include <QPointer>
+
+class AppDelegate;
+
+// The notice box's NoticeSource over the delegate: its notice flags are the delegate's toast
+// properties ("showExportLoadingToast", "showExportSuccessToast", "showExportErrorToast",
+// "showSaveSuccessToast"), and its messages are the delegate's notices.
+class NoticeServices : public NoticeSource
+{
+    Q_OBJECT
+public:
+    explicit NoticeServices(AppDelegate *delegate, QObject *parent = nullptr);
+
+    bool isFlagRaised(const QString &flag) const override;
+    void lowerFlag(const QString &flag) override;
+    std::optional<QString> exportErrorMessage() const override;
+
+private:
+    QPointer<AppDelegate> m_delegate;
+};

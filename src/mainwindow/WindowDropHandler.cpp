@@ -1,0 +1,151 @@
+#include "mainwindow/WindowDropHandler.h"
+
+#include "mainwindow/MainWindowHost.h"
+#include "sidebar/FileListHost.h"
+#include "sidebar/FolderImporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+#include <QTimer>
+
+WindowDropHandler::WindowDropHandler(MainWindowHost *host, FileListHost *fileList, QObject *parent)
+    : QObject(parent), m_host(host), m_fileList(fileList)
+{
+}
+
+WindowDropHandler::~WindowDropHandler()
+{
+    m_cancelScans->store(true);
+}
+
+bool WindowDropHandler::carriesLocalFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+void WindowDropHandler::dragOver(QDragMoveEvent *event)
+{
+    if (carriesLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WindowDropHandler::drop(QDropEvent *event)
+{
+    if (handleDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool WindowDropHandler::eventFilter(QObject *watched, QEvent *event)
+{
+    // The pages take no drops themselves; files dropped on them come to the window.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        dragOver(static_cast<QDragMoveEvent *>(event));
+        return true;
+    case QEvent::Drop:
+        drop(static_cast<QDropEvent *>(event));
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool WindowDropHandler::handleDrop(const QMimeData *data)
+{
+    if (!carriesLocalFiles(data))
+        return false;
+    QList<DroppedItem> items;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.exists())
+            continue;
+        items.append({QDir::cleanPath(info.absoluteFilePath()), info.isDir()});
+    }
+    // Folders are scanned away from the window, which stays responsive; the import and the
+    // opening run here once the scans are done.
+    QList<QString> folders;
+    for (const DroppedItem &item : std::as_const(items))
+        if (item.isFolder)
+            folders.append(item.path);
+    if (folders.isEmpty()) {
+        QTimer::singleShot(0, this, [this, items]() { importDroppedItems(items, {}); });
+        return true;
+    }
+    QPointer<WindowDropHandler> self(this);
+    auto cancel = m_cancelScans;
+    QThreadPool::globalInstance()->start([self, cancel, items, folders]() {
+        QHash<QString, FolderScanner::Result> scans;
+        for (const QString &folder : folders) {
+            if (cancel->load())
+                return;
+            scans.insert(folder, FolderScanner::scanFolderForDiagramFiles(folder, FolderScanner::defaultMaxDepth,
+                                                                          FolderScanner::defaultMaxCount, cancel.get()));
+        }
+        QMetaObject::invokeMethod(qApp, [self, cancel, items, scans]() {
+            if (!self || cancel->load())
+                return;
+            self->importDroppedItems(items, scans);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
+                                           const QHash<QString, FolderScanner::Result> &scans)
+{
+    if (!m_host || !m_fileList)
+        return;
+    QStringList openList;
+    QSet<QString> seen;
+    for (const DroppedItem &item : items) {
+        if (!item.isFolder && FolderScanner::isDiagramFile(item.path) && !seen.contains(item.path)) {
+            openList.append(item.path);
+            seen.insert(item.path);
+        }
+    }
+    FolderImporter importer(m_fileList);
+    for (const DroppedItem &item : items) {
+        if (!item.isFolder)
+            continue;
+        const FolderScanner::Result scan = scans.value(item.path);
+        if (scan.files.isEmpty())
+            continue;
+        const auto top = importer.topLevelFolder(QFileInfo(item.path).fileName());
+        if (!top)
+            continue;
+        importer.importScannedFiles(scan, *top, openList);
+    }
+    QStringList handled;
+    for (const QString &path : std::as_const(openList)) {
+        if (handled.contains(path))
+            continue;
+        handled.append(path);
+        // A file a folder already holds stays there; any other goes to root level.
+        m_host->addFileToSidebar(path);
+    }
+    if (!handled.isEmpty()) {
+        // The one road to the current file: a file that cannot be read does not become current,
+        // and the window says why.
+        m_host->openDocumentAtPath(handled.first());
+    }
+    emit dropImported(handled);
+}

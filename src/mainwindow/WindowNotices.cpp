@@ -1,0 +1,111 @@
+#include "mainwindow/WindowNotices.h"
+
+#include "accounts/AuthManager.h"
+#include "accounts/SignInSheet.h"
+#include "accounts/UserAccountView.h"
+#include "assistant/SpeechManager.h"
+#include "documents/FileDisplayName.h"
+#include "mainwindow/MainWindowHost.h"
+#include "mainwindow/ToastView.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSource *notices)
+    : QObject(window), m_window(window), m_host(host)
+{
+    if (notices)
+        m_toasts = new ToastView(notices, window);
+    if (host) {
+        connect(host, &MainWindowHost::titleInputsChanged, this, &WindowNotices::updateTitle);
+        updateTitle();
+        // A folder tree that could not be read was kept aside; the user hears of it once.
+        if (const auto problem = host->virtualFolderLoadProblem()) {
+            QPointer<MainWindowHost> weak(host);
+            const QString text = *problem;
+            QTimer::singleShot(0, window, [weak, text]() {
+                if (weak)
+                    weak->reportFailure(text);
+            });
+        }
+    }
+    // Sign-ins that complete from an incoming link report their failure here.
+    if (AuthManager *auth = AuthManager::shared()) {
+        connect(auth, &AuthManager::signInFailed, window, [window](const QString &message) {
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-in"), message, QMessageBox::Ok, window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        });
+    }
+}
+
+void WindowNotices::updateTitle()
+{
+    if (!m_host)
+        return;
+    // The title is the current file's name ("untitled" without one) with the modified mark;
+    // when another known file has the same name, its folder is added.
+    const std::optional<QString> path = m_host->currentFilePath();
+    m_window->setWindowFilePath(path.value_or(QString()));
+    m_window->setWindowTitle((path ? FileDisplayName::of(*path, m_host->knownFilePaths()) : QStringLiteral("untitled"))
+                             + QStringLiteral("[*]"));
+    m_window->setWindowModified(m_host->isCurrentDocumentModified());
+}
+
+void WindowNotices::reportDictationFailures(SpeechManager *speech)
+{
+    connect(speech, &SpeechManager::failed, m_window, [host = m_host](const QString &message) {
+        if (host)
+            host->reportFailure(message);
+    });
+}
+
+bool WindowNotices::showSignInSheet() const
+{
+    return !m_signInSheet.isNull();
+}
+
+bool WindowNotices::showUserAccountSheet() const
+{
+    return !m_userAccountSheet.isNull();
+}
+
+SignInSheet *WindowNotices::signInSheet() const
+{
+    return m_signInSheet;
+}
+
+UserAccountView *WindowNotices::userAccountSheet() const
+{
+    return m_userAccountSheet;
+}
+
+void WindowNotices::setShowSignInSheet(bool show)
+{
+    if (!show) {
+        if (m_signInSheet)
+            m_signInSheet->close();
+        return;
+    }
+    if (m_signInSheet)
+        return;
+    m_signInSheet = new SignInSheet(AuthManager::shared(), m_window);
+    m_signInSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_signInSheet->open();
+}
+
+void WindowNotices::setShowUserAccountSheet(bool show)
+{
+    if (!show) {
+        if (m_userAccountSheet)
+            m_userAccountSheet->close();
+        return;
+    }
+    if (m_userAccountSheet)
+        return;
+    m_userAccountSheet = new UserAccountView(AuthManager::shared(), m_window);
+    m_userAccountSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_userAccountSheet->open();
+}

@@ -57,7 +57,7 @@ OrvintaApp::~OrvintaApp()
 void OrvintaApp::showMainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = new ContentView;
+        m_mainWindow = new ContentView(m_delegate->pageBridge());
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_mainWindow, &ContentView::settingsRequested, this, &OrvintaApp::showSettings);
     }

@@ -10,8 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "assistant/SpeechManager.h"
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -73,7 +73,7 @@ std::optional<QString> stringPayload(const QVariant &value)
 
 } // namespace
 
-ContentView::ContentView(QWidget *parent) : QMainWindow(parent)
+ContentView::ContentView(PageBridgeHost *pages, QWidget *parent) : QMainWindow(parent), m_pages(pages)
 {
     setProperty("orvintaMainWindow", true);
     setWindowTitle(QStringLiteral("Orvinta"));
@@ -191,7 +191,7 @@ void ContentView::buildPanes()
     m_fileList->setAutoFillBackground(true);
     m_fileList->setBackgroundRole(QPalette::Base);
     m_fileListHolder->layout()->addWidget(m_fileList);
-    m_editorView = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
+    m_editorView = new LocalHTMLWebView(m_pages, QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
                                         sidebar, m_editorHolder);
     m_editorHolder->layout()->addWidget(m_editorView);
 
@@ -201,7 +201,7 @@ void ContentView::buildPanes()
     auto *row = new QHBoxLayout(m_mainArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_diagramView = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
+    m_diagramView = new LocalHTMLWebView(m_pages, QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
                                          sidebar, m_mainArea);
     m_diagramView->setMinimumWidth(minimumDiagramWidth);
     row->addWidget(m_diagramView, 1);
@@ -273,7 +273,7 @@ void ContentView::buildToolbar()
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
     m_settingsAction->setToolTip(QStringLiteral("Open Settings"));
     connect(m_settingsAction, &QAction::triggered, this, &ContentView::settingsRequested);
-    m_zoomControls = new ZoomControlsToolbar(m_toolbar);
+    m_zoomControls = new ZoomControlsToolbar(m_pages, m_toolbar);
     m_toolbar->addWidget(m_zoomControls);
     m_zoomControls->setIndexWebView(m_diagramView);
 

@@ -16,6 +16,7 @@
 
 class FileListView;
 class LocalHTMLWebView;
+class PageBridgeHost;
 class QAction;
 class QMimeData;
 class QSplitter;
@@ -50,7 +51,7 @@ public:
     // Duration of the pane animations; 0 applies changes at once.
     static inline int animationDurationMs = 150;
 
-    explicit ContentView(QWidget *parent = nullptr);
+    explicit ContentView(PageBridgeHost *pages, QWidget *parent = nullptr);
     ~ContentView() override;
 
     LocalHTMLWebView *editorView() const { return m_editorView; }
@@ -187,6 +188,7 @@ private:
     LocalHTMLWebView *m_editorView = nullptr;
     LocalHTMLWebView *m_diagramView = nullptr;
     ZoomControlsToolbar *m_zoomControls = nullptr;
+    PageBridgeHost *m_pages = nullptr;
     QToolBar *m_toolbar = nullptr;
     QAction *m_wordWrapAction = nullptr;
     QAction *m_previewAction = nullptr;

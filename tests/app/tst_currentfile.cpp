@@ -125,7 +125,7 @@ private slots:
         m_delegate = new AppDelegate;
         connect(m_delegate, &AppDelegate::noticeRequested, this,
                 [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView;
+        m_window = new ContentView(m_delegate->pageBridge());
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(PageTest::waitForWindowPages(m_delegate));
@@ -473,7 +473,7 @@ private slots:
         WebView *windowEditor = editor();
         QPointer<WebView> editorSlot, indexSlot, sidebarSlot;
         StdoutCapture capture;
-        auto *fresh = new LocalHTMLWebView(QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
+        auto *fresh = new LocalHTMLWebView(m_delegate->pageBridge(), QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
                                            WebViewBinding::to(&indexSlot), WebViewBinding::to(&sidebarSlot));
         QCOMPARE(editor(), fresh);
         QVERIFY(m_delegate->openDocumentAtPath(path));

@@ -114,7 +114,7 @@ private slots:
         m_delegate = new AppDelegate;
         connect(m_delegate, &AppDelegate::noticeRequested, this,
                 [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView;
+        m_window = new ContentView(m_delegate->pageBridge());
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(PageTest::waitForWindowPages(m_delegate));

@@ -96,7 +96,7 @@ private slots:
             if (error)
                 m_failures << message;
         });
-        m_window = new ContentView;
+        m_window = new ContentView(m_delegate->pageBridge());
         m_window->resize(1400, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));

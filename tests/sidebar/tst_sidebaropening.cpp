@@ -95,7 +95,7 @@ private slots:
             if (error)
                 m_failures << message;
         });
-        m_window = new ContentView;
+        m_window = new ContentView(m_delegate->pageBridge());
         m_window->resize(1200, 800);
         m_window->show();
         QVERIFY(PageTest::waitForWindowPages(m_delegate));

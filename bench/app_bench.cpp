@@ -12,7 +12,7 @@
 #include "platform/WebView.h"
 #include "webbridge/DiagramContentRelay.h"
 #include "webbridge/LocalHTMLWebView.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QApplication>
 #include <QDateTime>

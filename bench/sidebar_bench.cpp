@@ -13,7 +13,7 @@
 #include "sidebar/FileListView.h"
 #include "sidebar/FileTreeView.h"
 #include "sidebar/VirtualFolder.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "platform/WebView.h"
 #include "webbridge/AppSchemeHandler.h"
 #include "webbridge/LocalHTMLWebView.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -19,12 +19,13 @@
 namespace PageTest {
 
 // A page view wired like the main window's: it publishes itself into `index` (diagram pages) or
-// `sidebar` (the editor page) and reads both.
-inline LocalHTMLWebView *makePageView(const QString &fileName, QPointer<WebView> *index, QPointer<WebView> *sidebar)
+// `sidebar` (the editor page) and reads both; `host` is the application's side (none: alone).
+inline LocalHTMLWebView *makePageView(PageBridgeHost *host, const QString &fileName, QPointer<WebView> *index,
+                                      QPointer<WebView> *sidebar)
 {
     const auto indexBinding = WebViewBinding::to(index);
     const auto sidebarBinding = WebViewBinding::to(sidebar);
-    return new LocalHTMLWebView(fileName, QStringLiteral("WebContent"),
+    return new LocalHTMLWebView(host, fileName, QStringLiteral("WebContent"),
                                 fileName == QLatin1String("sidebar") ? sidebarBinding : indexBinding, indexBinding,
                                 sidebarBinding);
 }
@@ -123,8 +124,8 @@ struct AppPages
     void open(bool shown)
     {
         delegate = new AppDelegate;
-        editor = makePageView(QStringLiteral("sidebar"), &index, &sidebar);
-        diagram = makePageView(QStringLiteral("index"), &index, &sidebar);
+        editor = makePageView(delegate->pageBridge(), QStringLiteral("sidebar"), &index, &sidebar);
+        diagram = makePageView(delegate->pageBridge(), QStringLiteral("index"), &index, &sidebar);
         if (shown) {
             editor->resize(500, 600);
             diagram->resize(800, 600);

@@ -8,6 +8,7 @@
 #include "platform/DesktopRecentDocuments.h"
 #include "app/FileMenuActionsManager.h"
 #include "app/MenuManager.h"
+#include "app/PageBridgeServices.h"
 #include "app/URLHandler.h"
 #include "documents/CurrentFileWatcher.h"
 #include "documents/FileModificationTracker.h"
@@ -19,10 +20,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/WebView.h"
+#include "settings/DiagramStyleSettings.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "webbridge/IndexWebViewManager.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QApplication>
@@ -52,8 +54,8 @@ AppDelegate::AppDelegate(QObject *parent)
       m_menuManager(new MenuManager(this)),
       m_fileModificationTracker(new FileModificationTracker(this)),
       m_recentFilesManager(new RecentFilesManager(QStringLiteral("com.orvinta.recentFiles"), 10, this)),
-      m_zoomManager(new ZoomManager(this)),
-      m_indexWebViewManager(new IndexWebViewManager(this)),
+      m_zoomManager(new ZoomManager(this, WebViewBinding::to(&m_indexWebView))),
+      m_indexWebViewManager(new IndexWebViewManager(this, WebViewBinding::to(&m_indexWebView))),
       m_fileMenuActionsManager(new FileMenuActionsManager(this)),
       m_deepLinkManager(new DeepLinkManager(this)),
       m_desktopRecentDocuments(std::make_unique<DesktopRecentDocuments>(
@@ -61,6 +63,13 @@ AppDelegate::AppDelegate(QObject *parent)
 {
     Q_ASSERT_X(!sharedDelegate, "AppDelegate", "only one delegate may exist");
     sharedDelegate = this;
+    m_pageBridge = new PageBridgeServices(this);
+    // Style changes made in the settings window reach the diagram page through its style push.
+    DiagramStyleSettings::setStylePush(
+        [manager = QPointer<IndexWebViewManager>(m_indexWebViewManager)](StyleSetting setting) {
+            if (manager)
+                manager->applyStyleSetting(setting);
+        });
 
     m_debounceTimer.setSingleShot(true);
     m_debounceTimer.setInterval(debounceDelayMs);
@@ -110,6 +119,11 @@ AppDelegate::AppDelegate(QObject *parent)
 
     loadCurrentFilePath();
     markFilesWithRecoveryCopies();
+}
+
+PageBridgeHost *AppDelegate::pageBridge() const
+{
+    return m_pageBridge;
 }
 
 AppDelegate::~AppDelegate()

@@ -28,6 +28,8 @@ class FileModificationTracker;
 class RecentFilesManager;
 class ZoomManager;
 class IndexWebViewManager;
+class PageBridgeHost;
+class PageBridgeServices;
 class FileMenuActionsManager;
 class DeepLinkManager;
 class DesktopRecentDocuments;
@@ -312,6 +314,8 @@ public:
     RecentFilesManager *recentFilesManager() const { return m_recentFilesManager; }
     ZoomManager *zoomManager() const { return m_zoomManager; }
     IndexWebViewManager *indexWebViewManager() const { return m_indexWebViewManager; }
+    // What the page views are handed: the page bridge's view of this delegate.
+    PageBridgeHost *pageBridge() const;
     FileMenuActionsManager *fileMenuActionsManager() const { return m_fileMenuActionsManager; }
     DeepLinkManager *deepLinkManager() const { return m_deepLinkManager; }
     // The desktop's shared recent documents list, which mirrors the files added to the recent
@@ -360,6 +364,7 @@ private:
     RecentFilesManager *m_recentFilesManager;
     ZoomManager *m_zoomManager;
     IndexWebViewManager *m_indexWebViewManager;
+    PageBridgeServices *m_pageBridge = nullptr;
     FileMenuActionsManager *m_fileMenuActionsManager;
     DeepLinkManager *m_deepLinkManager;
     std::unique_ptr<DesktopRecentDocuments> m_desktopRecentDocuments;

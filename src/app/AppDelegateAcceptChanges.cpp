@@ -8,8 +8,8 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/MSDDocument.h"
 #include "documents/RecoveryFileManager.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFileInfo>
 

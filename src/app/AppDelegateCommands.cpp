@@ -11,7 +11,7 @@
 #include "platform/FileSharing.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ResourceLocator.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -10,7 +10,7 @@
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/IndexWebViewManager.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QDir>
 #include <QFileInfo>

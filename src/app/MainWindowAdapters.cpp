@@ -8,7 +8,8 @@ MainWindowAdapters::MainWindowAdapters(AppDelegate *delegate, QObject *parent)
     : QObject(parent),
       m_window(new WindowServices(delegate, this)),
       m_notices(new NoticeServices(delegate, this)),
-      m_fileList(new FileListServices(delegate, this))
+      m_fileList(new FileListServices(delegate, this)),
+      m_delegate(delegate)
 {
 }
 
@@ -20,5 +21,6 @@ MainWindowServices MainWindowAdapters::services() const
     services.window = m_window;
     services.notices = m_notices;
     services.fileList = m_fileList;
+    services.pages = m_delegate ? m_delegate->pageBridge() : nullptr;
     return services;
 }

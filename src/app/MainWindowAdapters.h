@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "mainwindow/MainWindowServices.h"
 
 #include <QObject>
+#include <QPointer>
 
-class AppDelegate;
 class FileListServices;
 class NoticeServices;
 class WindowServices;
@@ -25,4 +26,5 @@ private:
     WindowServices *m_window;
     NoticeServices *m_notices;
     FileListServices *m_fileList;
+    QPointer<AppDelegate> m_delegate;
 };

@@ -3,7 +3,7 @@
 #include "assistant/AssistantHost.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "assistant/FileUtilityRequest.h"
 
 #include "platform/WebView.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QJsonDocument>
 

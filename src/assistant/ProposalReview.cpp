@@ -5,8 +5,8 @@
 #include "documents/FileModificationTracker.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -8,6 +8,8 @@
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
+#include "platform/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

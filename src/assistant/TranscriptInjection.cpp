@@ -2,7 +2,7 @@
 
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 void injectTranscript(WebView *assistantPage, const QString &text, bool isFinal)
 {

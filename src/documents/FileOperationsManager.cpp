@@ -10,8 +10,8 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "platform/AtomicFile.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFile>
 #include <QFileInfo>

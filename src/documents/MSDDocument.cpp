@@ -4,8 +4,8 @@
 
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -66,6 +66,7 @@ void ContentView::buildPanes()
     const auto index = WebViewBinding::to(&indexWebView);
     const auto sidebar = WebViewBinding::to(&sidebarWebView);
     FileListHost *fileListHost = m_services.fileList;
+    PageBridgeHost *pages = m_services.pages;
 
     m_panes = new PaneArrangement(
         this,
@@ -75,13 +76,13 @@ void ContentView::buildPanes()
             m_fileList->setBackgroundRole(QPalette::Base);
             return m_fileList;
         },
-        [this, index, sidebar](QWidget *holder) {
-            m_editorView = new LocalHTMLWebView(QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
+        [this, pages, index, sidebar](QWidget *holder) {
+            m_editorView = new LocalHTMLWebView(pages, QStringLiteral("sidebar"), QStringLiteral("WebContent"), sidebar, index,
                                                 sidebar, holder);
             return m_editorView;
         },
-        [this, index, sidebar](QWidget *holder) {
-            m_diagramView = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
+        [this, pages, index, sidebar](QWidget *holder) {
+            m_diagramView = new LocalHTMLWebView(pages, QStringLiteral("index"), QStringLiteral("WebContent"), index, index,
                                                  sidebar, holder);
             return m_diagramView;
         });
@@ -119,7 +120,7 @@ void ContentView::buildToolbar()
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
     m_settingsAction->setToolTip(QStringLiteral("Open Settings"));
     connect(m_settingsAction, &QAction::triggered, this, &ContentView::settingsRequested);
-    m_zoomControls = new ZoomControlsToolbar(m_toolbar);
+    m_zoomControls = new ZoomControlsToolbar(m_services.pages, m_toolbar);
     m_toolbar->addWidget(m_zoomControls);
     m_zoomControls->setIndexWebView(m_diagramView);
 

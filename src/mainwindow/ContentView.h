@@ -11,6 +11,7 @@
 
 class FileListView;
 class LocalHTMLWebView;
+class PageBridgeHost;
 class QAction;
 class QMimeData;
 class SignInSheet;

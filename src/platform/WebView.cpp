@@ -1,7 +1,7 @@
 #include "platform/WebView.h"
 
 #include "platform/ConsoleLog.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QFile>
 #include <QJsonArray>

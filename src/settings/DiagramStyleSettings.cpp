@@ -1,10 +1,8 @@
 #include "settings/DiagramStyleSettings.h"
 
-#include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "settings/ColorHexText.h"
-#include "webbridge/IndexWebViewManager.h"
 
 #include <cmath>
 
@@ -14,7 +12,6 @@ namespace {
 
 enum class Kind { flag, number, color, numbering, fontFamily, fontStyle, noteStyle, colorTheme };
 enum class Range { none, closed, positive };
-using Apply = void (IndexWebViewManager::*)(WebView *);
 
 struct Rule
 {
@@ -26,46 +23,45 @@ struct Rule
     double low = 0;
     double high = 0;
     bool writeBackWhenAbsent = false;
-    Apply apply = nullptr;
+    bool pushed = false; // a change is pushed into the diagram page
     bool keepKeyWithoutColor = false; // a colour without sRGB form changes nothing at all
 };
 
 const QList<Rule> &rules()
 {
     using S = StyleSetting;
-    using M = IndexWebViewManager;
     static const QList<Rule> table = {
-        {S::showNumberedSignals, "showNumberedSignals", Kind::flag, true, Range::none, 0, 0, true, &M::applyShowNumberedSignals},
+        {S::showNumberedSignals, "showNumberedSignals", Kind::flag, true, Range::none, 0, 0, true, true},
         {S::strictPlantUml, "strictPlantUml", Kind::flag, false},
         {S::defaultFontSize, "defaultFontSize", Kind::number, 14.0, Range::positive},
-        {S::descriptionFontSize, "descriptionFontSize", Kind::number, 14.0, Range::closed, 12, 24, false, &M::applyDescriptionFontSettings},
-        {S::noteDescriptionPadding, "noteDescriptionPadding", Kind::number, 6.0, Range::closed, 2, 18, false, &M::applyNoteDescriptionPadding},
-        {S::descriptionFontFamily, "descriptionFontFamily", Kind::fontFamily, int(DescriptionFontFamily::system), Range::none, 0, 0, false, &M::applyDescriptionFontSettings},
-        {S::descriptionFontStyle, "descriptionFontStyle", Kind::fontStyle, int(DescriptionFontStyle::regular), Range::none, 0, 0, false, &M::applyDescriptionFontSettings},
+        {S::descriptionFontSize, "descriptionFontSize", Kind::number, 14.0, Range::closed, 12, 24, false, true},
+        {S::noteDescriptionPadding, "noteDescriptionPadding", Kind::number, 6.0, Range::closed, 2, 18, false, true},
+        {S::descriptionFontFamily, "descriptionFontFamily", Kind::fontFamily, int(DescriptionFontFamily::system), Range::none, 0, 0, false, true},
+        {S::descriptionFontStyle, "descriptionFontStyle", Kind::fontStyle, int(DescriptionFontStyle::regular), Range::none, 0, 0, false, true},
         {S::descriptionLineHeight, "descriptionLineHeight", Kind::number, 18.0, Range::closed, 10, 22, true},
-        {S::numberedSignalsStyle, "numberedSignalsStyle", Kind::numbering, int(NumberedSignalsStyle::periods), Range::none, 0, 0, true, &M::applyNumberedSignalsStyle},
-        {S::timelineOpacity, "timelineOpacity", Kind::number, 1.0, Range::none, 0, 0, false, &M::applyTimelineOpacity},
-        {S::timelineColor, "timelineColor", Kind::color, QStringLiteral("#333333"), Range::none, 0, 0, false, &M::applyTimelineColor},
-        {S::noteBackgroundColor, "noteBackgroundColor", Kind::color, QStringLiteral("#FEF3A4"), Range::none, 0, 0, false, &M::applyNoteBackgroundColor},
-        {S::noteBorderColor, "noteBorderColor", Kind::color, QStringLiteral("#aaaaaa"), Range::none, 0, 0, false, &M::applyNoteBorderColor},
-        {S::noteBorderWidth, "noteBorderWidth", Kind::number, 1.0, Range::closed, 0, 3, true, &M::applyNoteBorderWidth},
-        {S::noteFontColor, "noteFontColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, &M::applyNoteFontColor, true},
-        {S::participantPadding, "participantPadding", Kind::number, 12.0, Range::closed, 2, 24, false, &M::applyParticipantPadding},
-        {S::participantBackgroundColor, "participantBackgroundColor", Kind::color, QStringLiteral("#f3f4f6"), Range::none, 0, 0, false, &M::applyParticipantBackgroundColor},
-        {S::participantFontColor, "participantFontColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, &M::applyParticipantFontColor},
-        {S::participantBorderColor, "participantBorderColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, &M::applyParticipantBorderColor},
-        {S::participantBorderWidth, "participantBorderWidth", Kind::number, 1.0, Range::closed, 0, 3, true, &M::applyParticipantBorderWidth},
-        {S::noteStyle, "noteStyle", Kind::noteStyle, int(NoteStyle::folded), Range::none, 0, 0, false, &M::applyNoteStyle},
-        {S::activationBoxBackgroundColor, "activationBoxBackgroundColor", Kind::color, QStringLiteral("#FFFFFF"), Range::none, 0, 0, false, &M::applyActivationBoxBackgroundColor, true},
-        {S::activationBoxBorderColor, "activationBoxBorderColor", Kind::color, QStringLiteral("#787E8C"), Range::none, 0, 0, false, &M::applyActivationBoxBorderColor, true},
-        {S::activationBoxBorderWidth, "activationBoxBorderWidth", Kind::number, 1.5, Range::closed, 1, 5, true, &M::applyActivationBoxBorderWidth},
-        {S::signalLineColor, "signalLineColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, &M::applySignalLineColor},
-        {S::signalLineThickness, "signalLineThickness", Kind::number, 1.5, Range::closed, 1, 4, false, &M::applySignalLineThickness},
-        {S::signalArrowheadSize, "signalArrowheadSize", Kind::number, 8.0, Range::closed, 4, 20, false, &M::applySignalArrowheadSize},
-        {S::signalArrowheadColor, "signalArrowheadColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, &M::applySignalArrowheadColor},
-        {S::htmlBackgroundColor, "htmlBackgroundColor", Kind::color, QStringLiteral("#f5f5f5"), Range::none, 0, 0, false, &M::applyHtmlBackgroundColor},
-        {S::colorTheme, "renderBlackAndWhite", Kind::colorTheme, int(ColorTheme::normal), Range::none, 0, 0, false, &M::applyColorTheme},
-        {S::themeOverrideSkinparams, "themeOverrideSkinparams", Kind::flag, false, Range::none, 0, 0, true, &M::applyThemeOverrideSkinparams},
+        {S::numberedSignalsStyle, "numberedSignalsStyle", Kind::numbering, int(NumberedSignalsStyle::periods), Range::none, 0, 0, true, true},
+        {S::timelineOpacity, "timelineOpacity", Kind::number, 1.0, Range::none, 0, 0, false, true},
+        {S::timelineColor, "timelineColor", Kind::color, QStringLiteral("#333333"), Range::none, 0, 0, false, true},
+        {S::noteBackgroundColor, "noteBackgroundColor", Kind::color, QStringLiteral("#FEF3A4"), Range::none, 0, 0, false, true},
+        {S::noteBorderColor, "noteBorderColor", Kind::color, QStringLiteral("#aaaaaa"), Range::none, 0, 0, false, true},
+        {S::noteBorderWidth, "noteBorderWidth", Kind::number, 1.0, Range::closed, 0, 3, true, true},
+        {S::noteFontColor, "noteFontColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, true, true},
+        {S::participantPadding, "participantPadding", Kind::number, 12.0, Range::closed, 2, 24, false, true},
+        {S::participantBackgroundColor, "participantBackgroundColor", Kind::color, QStringLiteral("#f3f4f6"), Range::none, 0, 0, false, true},
+        {S::participantFontColor, "participantFontColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, true},
+        {S::participantBorderColor, "participantBorderColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, true},
+        {S::participantBorderWidth, "participantBorderWidth", Kind::number, 1.0, Range::closed, 0, 3, true, true},
+        {S::noteStyle, "noteStyle", Kind::noteStyle, int(NoteStyle::folded), Range::none, 0, 0, false, true},
+        {S::activationBoxBackgroundColor, "activationBoxBackgroundColor", Kind::color, QStringLiteral("#FFFFFF"), Range::none, 0, 0, false, true, true},
+        {S::activationBoxBorderColor, "activationBoxBorderColor", Kind::color, QStringLiteral("#787E8C"), Range::none, 0, 0, false, true, true},
+        {S::activationBoxBorderWidth, "activationBoxBorderWidth", Kind::number, 1.5, Range::closed, 1, 5, true, true},
+        {S::signalLineColor, "signalLineColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, true},
+        {S::signalLineThickness, "signalLineThickness", Kind::number, 1.5, Range::closed, 1, 4, false, true},
+        {S::signalArrowheadSize, "signalArrowheadSize", Kind::number, 8.0, Range::closed, 4, 20, false, true},
+        {S::signalArrowheadColor, "signalArrowheadColor", Kind::color, QStringLiteral("#000000"), Range::none, 0, 0, false, true},
+        {S::htmlBackgroundColor, "htmlBackgroundColor", Kind::color, QStringLiteral("#f5f5f5"), Range::none, 0, 0, false, true},
+        {S::colorTheme, "renderBlackAndWhite", Kind::colorTheme, int(ColorTheme::normal), Range::none, 0, 0, false, true},
+        {S::themeOverrideSkinparams, "themeOverrideSkinparams", Kind::flag, false, Range::none, 0, 0, true, true},
         {S::defaultZoomLevel, "defaultZoomLevel", Kind::number, 10.0, Range::none, 0, 0, true},
     };
     return table;
@@ -78,21 +74,21 @@ const Rule &ruleFor(StyleSetting setting)
 
 QString fullKey(const char *tail)
 {
-    return IndexWebViewManager::keyPrefix + QLatin1String(tail);
+    return QStringLiteral("com.orvinta.") + QLatin1String(tail);
 }
 
 const QString kInvertedKey = QStringLiteral("com.orvinta.renderInvertedBlackAndWhite");
 
-IndexWebViewManager *styleManager()
+StylePush &stylePush()
 {
-    AppDelegate *delegate = AppDelegate::shared();
-    return delegate ? delegate->indexWebViewManager() : nullptr;
+    static StylePush push;
+    return push;
 }
 
-void apply(Apply operation)
+void push(StyleSetting setting)
 {
-    if (IndexWebViewManager *manager = styleManager(); manager && operation)
-        (manager->*operation)(nullptr);
+    if (const StylePush &handler = stylePush())
+        handler(setting);
 }
 
 bool isNumber(const QVariant &v)
@@ -127,6 +123,11 @@ template <typename T> QVariant parsedCase(const QVariant &stored, const QVariant
 }
 
 } // namespace
+
+void setStylePush(StylePush handler)
+{
+    stylePush() = std::move(handler);
+}
 
 QString key(StyleSetting setting)
 {
@@ -240,16 +241,16 @@ void persist(StyleSetting setting, const ValueLookup &valueOf)
         return;
     case StyleSetting::noteStyle:
         prefs.setValue(storedKey, StyleValues::rawValue(NoteStyle(value.toInt())));
-        apply(rule.apply);
+        push(setting);
         return;
     default:
         break;
     }
-    if (!rule.apply)
+    if (!rule.pushed)
         return; // shown by no control: never stored from the window
     if (rule.kind == Kind::number) {
         prefs.setValue(storedKey, value.toDouble());
-        apply(rule.apply);
+        push(setting);
     } else if (rule.kind == Kind::color) {
         const std::optional<QString> text = hexStringFromColor(value.value<QColor>());
         if (text)
@@ -258,14 +259,14 @@ void persist(StyleSetting setting, const ValueLookup &valueOf)
             return;
         else
             prefs.remove(storedKey);
-        apply(rule.apply);
+        push(setting);
     }
 }
 
 void persistShowNumberedSignals(bool value)
 {
     Preferences::standard().setValue(key(StyleSetting::showNumberedSignals), value);
-    apply(&IndexWebViewManager::applyShowNumberedSignals);
+    push(StyleSetting::showNumberedSignals);
     NotificationCenter::defaultCenter().post(QStringLiteral("ShowNumberedSignalsDidChange"), {},
                                              {{QStringLiteral("showNumberedSignals"), value}});
 }
@@ -274,7 +275,7 @@ void persistNumberedSignalsStyle(NumberedSignalsStyle style)
 {
     const QString raw = StyleValues::rawValue(style);
     Preferences::standard().setValue(key(StyleSetting::numberedSignalsStyle), raw);
-    apply(&IndexWebViewManager::applyNumberedSignalsStyle);
+    push(StyleSetting::numberedSignalsStyle);
     NotificationCenter::defaultCenter().post(QStringLiteral("NumberedSignalsStyleDidChange"), {},
                                              {{QStringLiteral("numberedSignalsStyle"), raw}});
 }
@@ -285,7 +286,7 @@ void persistDescriptionFontSettings(double size, DescriptionFontFamily family, D
     prefs.setValue(key(StyleSetting::descriptionFontSize), size);
     prefs.setValue(key(StyleSetting::descriptionFontFamily), StyleValues::rawValue(family));
     prefs.setValue(key(StyleSetting::descriptionFontStyle), StyleValues::rawValue(style));
-    apply(&IndexWebViewManager::applyDescriptionFontSettings);
+    push(StyleSetting::descriptionFontSize);
 }
 
 void persistColorTheme(ColorTheme theme)
@@ -294,13 +295,13 @@ void persistColorTheme(ColorTheme theme)
     Preferences &prefs = Preferences::standard();
     prefs.setValue(key(StyleSetting::colorTheme), flags.renderBlackAndWhite);
     prefs.setValue(kInvertedKey, flags.renderInvertedBlackAndWhite);
-    apply(&IndexWebViewManager::applyColorTheme);
+    push(StyleSetting::colorTheme);
 }
 
 void persistThemeOverrideSkinparams(bool value)
 {
     Preferences::standard().setValue(key(StyleSetting::themeOverrideSkinparams), value);
-    apply(&IndexWebViewManager::applyThemeOverrideSkinparams);
+    push(StyleSetting::themeOverrideSkinparams);
 }
 
 QList<QPair<StyleSetting, QVariant>> resetValues()
@@ -349,7 +350,7 @@ void resetAdvancedSettingsToDefaults()
                               S::activationBoxBorderWidth, S::signalLineColor, S::signalLineThickness,
                               S::signalArrowheadSize, S::signalArrowheadColor};
     for (S setting : applied)
-        apply(ruleFor(setting).apply);
+        push(setting);
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.post(QStringLiteral("ShowNumberedSignalsDidChange"), {}, {{QStringLiteral("showNumberedSignals"), true}});

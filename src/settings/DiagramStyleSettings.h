@@ -54,6 +54,13 @@ namespace DiagramStyleSettings {
 
 using ValueLookup = std::function<QVariant(StyleSetting)>;
 
+// How a stored change reaches the diagram page: the application hands in its style push (the
+// diagram page's IndexWebViewManager) at start-up. Called with the setting whose change is
+// pushed (the description font trio as descriptionFontSize); without one a change is only
+// stored.
+using StylePush = std::function<void(StyleSetting)>;
+void setStylePush(StylePush handler);
+
 // The preference key ("com.orvinta.…"); for the colour theme the black-and-white flag.
 QString key(StyleSetting setting);
 

@@ -1,9 +1,8 @@
 #include "webbridge/DiagramContentRelay.h"
 
-#include "app/AppDelegate.h"
 #include "platform/WebView.h"
 #include "webbridge/IndexWebViewManager.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QDateTime>
 
@@ -25,14 +24,16 @@ DiagramContentRelay::DiagramContentRelay(WebView *view) : QObject(view), m_view(
     connect(view, &QWebEngineView::loadStarted, this, [this]() { m_inFlight = false; });
 }
 
-DiagramContentRelay *DiagramContentRelay::forView(WebView *view)
+DiagramContentRelay *DiagramContentRelay::forView(WebView *view, IndexWebViewManager *styles)
 {
     if (!view)
         return nullptr;
-    if (auto *relay = view->findChild<DiagramContentRelay *>(QStringLiteral("diagramContentRelay"),
-                                                             Qt::FindDirectChildrenOnly))
-        return relay;
-    return new DiagramContentRelay(view);
+    auto *relay = view->findChild<DiagramContentRelay *>(QStringLiteral("diagramContentRelay"), Qt::FindDirectChildrenOnly);
+    if (!relay)
+        relay = new DiagramContentRelay(view);
+    if (styles)
+        relay->m_styles = styles;
+    return relay;
 }
 
 QString DiagramContentRelay::contentScript(const QString &text)
@@ -68,8 +69,8 @@ void DiagramContentRelay::flush()
     view->beginScriptBatch();
     // marks when the page starts on this text, before the style push (read by the benchmarks)
     view->evaluateJavaScript(QStringLiteral("window.__diagramRelayAt = performance.timeOrigin + performance.now();"));
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->indexWebViewManager()->applyPreRender(view);
+    if (m_styles)
+        m_styles->applyPreRender(view);
     QPointer<DiagramContentRelay> self(this);
     view->endScriptBatch(contentScript(text), [self]() {
         if (!self)

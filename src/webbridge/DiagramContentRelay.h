@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <optional>
 
+class IndexWebViewManager;
 class WebView;
 
 // Hands texts to the diagram page, one at a time. While the page is drawing one text, newer
@@ -15,8 +16,9 @@ class DiagramContentRelay : public QObject
 {
     Q_OBJECT
 public:
-    // The relay of a diagram web view (created on first use, owned by the view).
-    static DiagramContentRelay *forView(WebView *view);
+    // The relay of a diagram web view (created on first use, owned by the view). `styles`, when
+    // given, is the style push sent ahead of every text from then on.
+    static DiagramContentRelay *forView(WebView *view, IndexWebViewManager *styles = nullptr);
 
     void send(const QString &text);
 
@@ -38,6 +40,7 @@ private:
     void flush();
 
     QPointer<WebView> m_view;
+    QPointer<IndexWebViewManager> m_styles;
     std::optional<QString> m_pending;
     bool m_inFlight = false;
     QElapsedTimer m_sentClock;

@@ -1,6 +1,5 @@
 #include "webbridge/FileUtilityInterface.h"
 
-#include "app/AppDelegate.h"
 #include "documents/NewFileName.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
@@ -8,8 +7,8 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/KnownFiles.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,8 +52,8 @@ void post(const QString &name, const QVariant &object = {}, const QVariantMap &i
 
 } // namespace
 
-FileUtilityInterface::FileUtilityInterface(AppDelegate *delegate, WebViewBinding sidebarWebView, QObject *parent)
-    : QObject(parent), m_delegate(delegate), m_sidebarWebView(std::move(sidebarWebView))
+FileUtilityInterface::FileUtilityInterface(FileRequestHost *host, WebViewBinding sidebarWebView, QObject *parent)
+    : QObject(parent), m_host(host), m_sidebarWebView(std::move(sidebarWebView))
 {
 }
 
@@ -84,7 +83,7 @@ void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const
 
 KnownFiles FileUtilityInterface::knownFiles() const
 {
-    return KnownFiles(m_delegate->recentFiles(), m_delegate->allVirtualFolderFilePaths(), m_delegate->currentFilePath());
+    return KnownFiles(m_host->recentFiles(), m_host->allVirtualFolderFilePaths(), m_host->currentFilePath());
 }
 
 void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body)
@@ -96,11 +95,11 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     }
     const QString action = stringField(request, "action");
     const QString id = stringField(request, "requestId");
-    if (!m_delegate) {
+    if (!m_host) {
         fail(sender, id, QStringLiteral("The application is not ready"));
         return;
     }
-    const std::optional<QString> current = m_delegate->currentFilePath();
+    const std::optional<QString> current = m_host->currentFilePath();
     const QString noFile = QStringLiteral("No file currently selected");
     const QString argument = stringField(request, "filePathOrName");
     const auto notFound = [&]() { fail(sender, id, QStringLiteral("File not found: ") + argument); };
@@ -184,7 +183,7 @@ void FileUtilityInterface::getFileList(WebView *sender, const QString &id)
 {
     QJsonArray entries;
     std::map<QString, bool> parents; // sorted, distinct
-    for (const QString &path : m_delegate->recentFiles()) {
+    for (const QString &path : m_host->recentFiles()) {
         const QFileInfo info(path);
         const bool folder = info.isDir();
         entries.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
@@ -207,7 +206,7 @@ void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, c
 {
     const QString name = fileNameOf(path);
     const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
-    const FileModificationTracker::FileModificationRef pending = m_delegate->lookupFileModification(path);
+    const FileModificationTracker::FileModificationRef pending = m_host->lookupFileModification(path);
     QString text;
     if (stored.updated) {
         consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name
@@ -241,21 +240,21 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
 {
     // The proposal is shown in the file it is for: that file becomes current the one safe way,
     // which keeps the unsaved text of the file being left.
-    if (m_delegate->currentFilePath() != path && !m_delegate->openDocumentAtPath(path))
+    if (m_host->currentFilePath() != path && !m_host->openDocumentAtPath(path))
         return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
     // Reviewed against, and given back on rejecting, the user's own text: unsaved edits and a
     // proposal still in review included; the disk text only when there is none.
-    std::optional<QString> own = m_delegate->usersOwnText(path);
+    std::optional<QString> own = m_host->usersOwnText(path);
     if (!own) {
         const DocumentFileReader::Result read = DocumentFileReader::read(path);
         own = read.ok ? read.text : QString();
     }
     const QString before = *own;
-    FileModificationTracker *tracker = m_delegate->fileModificationTracker();
+    FileModificationTracker *tracker = m_host->fileModificationTracker();
     tracker->recordModification(path, fileNameOf(path), before, content);
-    m_delegate->markFileModified(path);
+    m_host->markFileModified(path);
     WebView *editor = m_sidebarWebView.value();
-    if (m_delegate->currentFilePath() == path && editor) {
+    if (m_host->currentFilePath() == path && editor) {
         QPointer<WebView> target(editor);
         editor->evaluateJavaScript(
             QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content) + QStringLiteral(", ")
@@ -276,30 +275,30 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
 
 void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id)
 {
-    const QString path = *m_delegate->currentFilePath();
-    m_delegate->fileModificationTracker()->markModificationApplied(path);
-    FileOperationsManager *files = m_delegate->fileOperationsManager();
+    const QString path = *m_host->currentFilePath();
+    m_host->fileModificationTracker()->markModificationApplied(path);
+    FileOperationsManager *files = m_host->fileOperationsManager();
     if (!files->sidebarWebView)
         return fail(sender, id, QStringLiteral("Failed to save file"));
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
     WebViewJavaScriptHelper::getEditorContent(files->sidebarWebView, [self, target, id, path](std::optional<QString> text) {
-        if (!self || !self->m_delegate)
+        if (!self || !self->m_host)
             return;
-        self->m_delegate->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {
-            if (!self || !self->m_delegate)
+        self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {
+            if (!self || !self->m_host)
                 return;
             if (!ok)
                 return self->fail(target, id, QStringLiteral("Failed to save file"));
-            self->m_delegate->markFileUnmodified(path);
+            self->m_host->markFileUnmodified(path);
             self->reply(target, id, success());
-            QPointer<AppDelegate> delegate = self->m_delegate;
-            QTimer::singleShot(0, self, [delegate]() {
-                if (!delegate)
+            QPointer<FileRequestHost> host = self->m_host;
+            QTimer::singleShot(0, self, [host]() {
+                if (!host)
                     return;
-                if (WebView *chat = delegate->chatWebView())
+                if (WebView *chat = host->chatWebView())
                     chat->evaluateJavaScript(QStringLiteral("if (typeof window.hidePendingActions === 'function') { window.hidePendingActions(); }"));
-                if (WebView *editor = delegate->sidebarWebView())
+                if (WebView *editor = host->sidebarWebView())
                     editor->evaluateJavaScript(QStringLiteral("if (typeof window.hideDiffEditor === 'function') { window.hideDiffEditor(); }"));
             });
         });
@@ -327,8 +326,8 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
     }
     file.close();
     // The new file joins the sidebar at root level, then becomes current.
-    m_delegate->addFileToSidebar(path);
-    if (!m_delegate->openDocumentAtPath(path))
+    m_host->addFileToSidebar(path);
+    if (!m_host->openDocumentAtPath(path))
         return fail(sender, id, QStringLiteral("Failed to open ") + name);
     reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}}));
 }
@@ -338,7 +337,7 @@ void FileUtilityInterface::applyAllChanges(WebView *sender, const QString &id)
     // Only the files with proposals are accepted and saved; unsaved typing elsewhere stays so.
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    m_delegate->acceptAllProposals([self, target, id](const QStringList &failed) {
+    m_host->acceptAllProposals([self, target, id](const QStringList &failed) {
         if (!self)
             return;
         if (failed.isEmpty())
@@ -356,7 +355,7 @@ void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
     // that file is shown); nothing else is touched.
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    m_delegate->undoAllModifications([self, target, id](int, const QStringList &errors) {
+    m_host->undoAllModifications([self, target, id](int, const QStringList &errors) {
         if (!self)
             return;
         if (!errors.isEmpty())
@@ -367,7 +366,7 @@ void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
 
 void FileUtilityInterface::selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path)
 {
-    if (!m_delegate->openDocumentAtPath(path))
+    if (!m_host->openDocumentAtPath(path))
         return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
     post(QStringLiteral("SelectFile"), path);
     post(QStringLiteral("ShowTextEditor"));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/FileRequestHost.h"
+#include "webbridge/WebViewBinding.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 
-class AppDelegate;
 class KnownFiles;
 
 // Answers the pages' `fileUtilityAPI` requests: listing and reading files, proposing, saving,
@@ -15,12 +15,13 @@ class KnownFiles;
 // window.fileUtilityAPI.onResponse(requestId, reply).
 //
 // Pages reach only the files the application knows (recent files, virtual folders, current
-// file); new files are created in the documents folder, never over an existing one.
+// file); new files are created in the documents folder, never over an existing one. What it
+// needs of the application comes through `host`; without one every request is refused.
 class FileUtilityInterface : public QObject
 {
     Q_OBJECT
 public:
-    FileUtilityInterface(AppDelegate *delegate, WebViewBinding sidebarWebView, QObject *parent = nullptr);
+    FileUtilityInterface(FileRequestHost *host, WebViewBinding sidebarWebView, QObject *parent = nullptr);
 
     void handleMessage(WebView *sender, const QJsonValue &body);
 
@@ -43,6 +44,6 @@ private:
     void undoAllChanges(WebView *sender, const QString &id);
     void selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path);
 
-    QPointer<AppDelegate> m_delegate;
+    QPointer<FileRequestHost> m_host;
     WebViewBinding m_sidebarWebView;
 };

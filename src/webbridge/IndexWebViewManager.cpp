@@ -1,11 +1,11 @@
 #include "webbridge/IndexWebViewManager.h"
 
-#include "app/AppDelegate.h"
 #include "platform/Preferences.h"
 #include "platform/WebView.h"
+#include "settings/DiagramStyleSettings.h"
 #include "settings/NumberedSignalsPreference.h"
 #include "settings/StyleValueSets.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,7 +58,10 @@ const QString kRedraw = QStringLiteral(
 
 } // namespace
 
-IndexWebViewManager::IndexWebViewManager(QObject *parent) : QObject(parent) {}
+IndexWebViewManager::IndexWebViewManager(QObject *parent, WebViewBinding registeredDiagram)
+    : QObject(parent), m_registeredDiagram(std::move(registeredDiagram))
+{
+}
 
 WebView *IndexWebViewManager::target(WebView *view) const
 {
@@ -66,9 +69,7 @@ WebView *IndexWebViewManager::target(WebView *view) const
         return view;
     if (indexWebView)
         return indexWebView;
-    if (AppDelegate *delegate = AppDelegate::shared())
-        return delegate->indexWebView();
-    return nullptr;
+    return m_registeredDiagram.value();
 }
 
 void IndexWebViewManager::sendThemeSettings(const QVariantMap &settings, WebView *view)
@@ -351,6 +352,45 @@ void IndexWebViewManager::applyNumberedSignalsStyle(WebView *view)
     if (!page)
         return;
     sendThemeSettings({{QStringLiteral("numberedSignalsStyle"), NumberedSignalsPreference::styleName()}}, page);
+}
+
+void IndexWebViewManager::applyStyleSetting(StyleSetting setting, WebView *view)
+{
+    using S = StyleSetting;
+    switch (setting) {
+    case S::showNumberedSignals: return applyShowNumberedSignals(view);
+    case S::numberedSignalsStyle: return applyNumberedSignalsStyle(view);
+    case S::descriptionFontSize:
+    case S::descriptionFontFamily:
+    case S::descriptionFontStyle: return applyDescriptionFontSettings(view);
+    case S::noteDescriptionPadding: return applyNoteDescriptionPadding(view);
+    case S::timelineOpacity: return applyTimelineOpacity(view);
+    case S::timelineColor: return applyTimelineColor(view);
+    case S::noteBackgroundColor: return applyNoteBackgroundColor(view);
+    case S::noteBorderColor: return applyNoteBorderColor(view);
+    case S::noteBorderWidth: return applyNoteBorderWidth(view);
+    case S::noteFontColor: return applyNoteFontColor(view);
+    case S::participantPadding: return applyParticipantPadding(view);
+    case S::participantBackgroundColor: return applyParticipantBackgroundColor(view);
+    case S::participantFontColor: return applyParticipantFontColor(view);
+    case S::participantBorderColor: return applyParticipantBorderColor(view);
+    case S::participantBorderWidth: return applyParticipantBorderWidth(view);
+    case S::noteStyle: return applyNoteStyle(view);
+    case S::activationBoxBackgroundColor: return applyActivationBoxBackgroundColor(view);
+    case S::activationBoxBorderColor: return applyActivationBoxBorderColor(view);
+    case S::activationBoxBorderWidth: return applyActivationBoxBorderWidth(view);
+    case S::signalLineColor: return applySignalLineColor(view);
+    case S::signalLineThickness: return applySignalLineThickness(view);
+    case S::signalArrowheadSize: return applySignalArrowheadSize(view);
+    case S::signalArrowheadColor: return applySignalArrowheadColor(view);
+    case S::htmlBackgroundColor: return applyHtmlBackgroundColor(view);
+    case S::colorTheme: return applyColorTheme(view);
+    case S::themeOverrideSkinparams: return applyThemeOverrideSkinparams(view);
+    case S::strictPlantUml:
+    case S::defaultFontSize:
+    case S::descriptionLineHeight:
+    case S::defaultZoomLevel: return;
+    }
 }
 
 void IndexWebViewManager::applyAll(WebView *view)

@@ -5,17 +5,21 @@
 #include <QVariantMap>
 
 #include "platform/WebView.h"
+#include "webbridge/WebViewBinding.h"
+
+enum class StyleSetting;
 
 // Pushes the diagram style settings into the diagram page. Every operation reads its
 // preferences at the moment it runs, falls back to its default for absent or out-of-range
 // values, and sends scripts without waiting for the page. An operation given no web view
-// works on the registered diagram page (its own reference, else the delegate's); without
-// one it does nothing. Every value reaches the page JSON-encoded.
+// works on the registered diagram page (its own reference, else the one registered with the
+// application, handed in by the owner); without one it does nothing. Every value reaches the
+// page JSON-encoded.
 class IndexWebViewManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit IndexWebViewManager(QObject *parent = nullptr);
+    explicit IndexWebViewManager(QObject *parent = nullptr, WebViewBinding registeredDiagram = {});
     QPointer<WebView> indexWebView;
 
     static inline const QString keyPrefix = QStringLiteral("com.orvinta.");
@@ -50,6 +54,11 @@ public:
     void applyShowNumberedSignals(WebView *view = nullptr);
     void applyNumberedSignalsStyle(WebView *view = nullptr);
 
+    // Pushes what a change of one setting in the settings window changes in the page (the
+    // three description font settings go together); a setting the page does not draw with
+    // pushes nothing.
+    void applyStyleSetting(StyleSetting setting, WebView *view = nullptr);
+
     // Every style setting, in the order the page expects them after a load.
     void applyAll(WebView *view);
     // The subset pushed again before each text is drawn.
@@ -64,4 +73,6 @@ private:
                     const QString &settingName);
     void applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
                      const QString &cssProperty, const QString &settingName);
+
+    WebViewBinding m_registeredDiagram;
 };

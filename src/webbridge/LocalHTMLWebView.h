@@ -1,35 +1,33 @@
 #pragma once
 
+// How a page view is put together. LocalHTMLWebView is the widget; it composes four parts,
+// each in its own file:
+// - PageLoader: finds the page file, loads it at the one address the view trusts and, after
+//   every load of that address (a reload too), injects the page interfaces in their order.
+// - PageSettingsPush: every push of preferences into the page (the theme, the numbered-signals
+//   settings and the diagram style settings, plus the diagram page's start-up scripts).
+// - Coordinator (below): answers the page's script messages through one table from message
+//   name to handler (PageMessageRouter) and relays between the editor and diagram pages.
+// - EditorDocumentBridge: the editor page's messages about the current document (edits typed,
+//   the current file asked for, a change rejected).
+// Everything the view needs of the application comes through the PageBridgeHost handed in at
+// construction; a view given none works alone (no registration, the document messages dropped).
+
 #include "platform/WebView.h"
+#include "webbridge/PageMessageRouter.h"
+#include "webbridge/WebViewBinding.h"
 
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <functional>
 #include <optional>
 
-// A two-way reference to a web view held by someone else (the main window's state).
-struct WebViewBinding
-{
-    std::function<WebView *()> get;
-    std::function<void(WebView *)> set;
-
-    WebView *value() const { return get ? get() : nullptr; }
-    void assign(WebView *view) const
-    {
-        if (set)
-            set(view);
-    }
-    static WebViewBinding to(QPointer<WebView> *slot)
-    {
-        return {[slot]() { return slot->data(); }, [slot](WebView *v) { *slot = v; }};
-    }
-};
-
-class LocalHTMLWebView;
-class FileUtilityInterface;
 class ChatRequestProxy;
+class EditorDocumentBridge;
+class FileUtilityInterface;
+class PageBridgeHost;
+class PageLoader;
+class PageSettingsPush;
 
 // One page of the application's web content: the editor page ("sidebar"), the diagram page
 // ("index") or a chat page ("index" in a folder whose name contains "chat").
@@ -39,58 +37,48 @@ class LocalHTMLWebView : public WebView
 public:
     enum class PageKind { Editor, Diagram, Chat, Other };
 
-    // Receives the page's script messages and keeps the page in step with the application.
+    // Receives the page's script messages and relays between the pages.
     class Coordinator : public QObject
     {
     public:
-        Coordinator(LocalHTMLWebView *view, WebViewBinding indexWebView, WebViewBinding sidebarWebView);
+        Coordinator(LocalHTMLWebView *view, PageBridgeHost *host, WebViewBinding indexWebView,
+                    WebViewBinding sidebarWebView);
 
         WebViewBinding indexWebView;
         WebViewBinding sidebarWebView;
 
-        static QString currentTheme();
         // The console category of a page: its name ("sidebar", "index", "chatbot", ...).
         static QString consoleCategoryFor(const QUrl &url);
-        void applyTheme(WebView *view, bool force);
         void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
         void sendContentToIndexWebView(const QString &text);
-        void afterLoad(WebView *view);
-        // Shows the delegate's current file in the editor page: its recovery text, its pending
-        // change, its stored original or the file itself.
+        // Shows the application's current file in the editor page: its recovery text, its
+        // pending change, its stored original or the file itself.
         void handleGetCurrentFileMessage();
 
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override;
-
     private:
+        void addHandlers();
         void handleContentHandler(const QJsonValue &body);
         void handleAstHandler(const QJsonValue &body);
         void handleLineHighlight(const QJsonValue &body);
         void handleClipboard(const QJsonValue &body);
-        void handleFileContentChanged(const QJsonValue &body);
-        void handleContentChangeMessage(const QJsonValue &body);
-        void handleGetOriginalContentMessage();
         void handleTitle(const QJsonValue &body);
         void handleZoomLevel(const QJsonValue &body);
         void handleAICodeMessage(const QJsonValue &body);
         void handleAcceptOrReject(bool accept);
         void handleFileUtilityRequest(WebView *sender, const QJsonValue &body);
         void handleConsoleLog(WebView *sender, const QJsonValue &body);
-        void pushNumberedSignals(WebView *view);
-        void handleShowNumberedSignalsChange(const QVariantMap &userInfo);
-        void pushSettingChange(const QString &setter, const QString &variable, const QString &literal,
-                               const QString &shown);
-        void handleNumberedSignalsStyleChange(const QVariantMap &userInfo);
-        WebView *sidebarOrDelegate() const;
+        WebView *sidebarOrRegistered() const;
 
         QPointer<LocalHTMLWebView> m_view;
-        QSet<const void *> m_webViewsWithThemeInjected;
+        QPointer<PageBridgeHost> m_host;
+        PageMessageRouter m_router;
+        EditorDocumentBridge *m_document;
         FileUtilityInterface *m_fileUtility = nullptr;
     };
 
-    LocalHTMLWebView(const QString &fileName, const std::optional<QString> &subdirectory,
-                     WebViewBinding webViewBinding, WebViewBinding indexWebView,
-                     WebViewBinding sidebarWebView, QWidget *parent = nullptr);
+    LocalHTMLWebView(PageBridgeHost *host, const QString &fileName, const std::optional<QString> &subdirectory,
+                     WebViewBinding webViewBinding, WebViewBinding indexWebView, WebViewBinding sidebarWebView,
+                     QWidget *parent = nullptr);
 
     QString fileName() const { return m_fileName; }
     std::optional<QString> subdirectory() const { return m_subdirectory; }
@@ -111,19 +99,23 @@ public:
     // Where the chat page's requests are relayed (the account server's chat endpoint).
     static QUrl defaultChatEndpoint();
     void setChatEndpoint(const QUrl &endpoint);
+    // The chat page's relay; none for other pages.
+    ChatRequestProxy *chatProxy() const { return m_chatProxy; }
 
     static const QString defaultZoomLevelKey;
     static const QString showNumberedSignalsKey;
     static const QString numberedSignalsStyleKey;
 
 private:
-    void load();
-    void registerWithDelegate();
+    void registerWithHost();
 
     QString m_fileName;
     std::optional<QString> m_subdirectory;
     PageKind m_kind;
     WebViewBinding m_webViewBinding;
+    QPointer<PageBridgeHost> m_host;
+    PageSettingsPush *m_settings;
+    PageLoader *m_loader;
     Coordinator *m_coordinator;
     ChatRequestProxy *m_chatProxy = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "webbridge/PageScripts.h"
 
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "webbridge/ZoomControlsToolbar.h"
 
-#include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
+#include "webbridge/PageBridgeHost.h"
 #include "webbridge/ZoomLevelObserver.h"
 #include "webbridge/ZoomManager.h"
 
@@ -32,8 +32,8 @@ QToolButton *makeButton(QWidget *parent, const QString &iconName, const QString 
 
 } // namespace
 
-ZoomControlsToolbar::ZoomControlsToolbar(QWidget *parent)
-    : QWidget(parent), m_observer(new ZoomLevelObserver(this))
+ZoomControlsToolbar::ZoomControlsToolbar(PageBridgeHost *host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_observer(new ZoomLevelObserver(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +66,8 @@ ZoomControlsToolbar::ZoomControlsToolbar(QWidget *parent)
                                                     if (percent)
                                                         setZoom(*percent);
                                                 });
-    if (AppDelegate *delegate = AppDelegate::shared())
-        connect(delegate, &AppDelegate::webViewsChanged, this, [this]() {
+    if (host)
+        connect(host, &PageBridgeHost::webViewsChanged, this, [this]() {
             if (!m_indexWebView && isVisible() && m_observer->webView() != target())
                 startObservingTarget();
         });
@@ -94,9 +94,7 @@ WebView *ZoomControlsToolbar::target() const
 {
     if (m_indexWebView)
         return m_indexWebView;
-    if (AppDelegate *delegate = AppDelegate::shared())
-        return delegate->indexWebView();
-    return nullptr;
+    return m_host ? m_host->indexWebView() : nullptr;
 }
 
 void ZoomControlsToolbar::setIndexWebView(WebView *view)

@@ -5,18 +5,20 @@
 
 #include "platform/WebView.h"
 
+class PageBridgeHost;
 class QLabel;
 class QToolButton;
 class ZoomLevelObserver;
 
 // The zoom controls of the main window's toolbar: Zoom In, Zoom Out, Reset Zoom and the
 // percentage. Its buttons hold the page between 50 and 150 percent; a value that arrives with
-// "ZoomLevelDidChange" (menus and keys) is applied as it comes.
+// "ZoomLevelDidChange" (menus and keys) is applied as it comes. Without a page of its own it
+// works on the diagram page registered with the application (`host`, when given).
 class ZoomControlsToolbar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZoomControlsToolbar(QWidget *parent = nullptr);
+    explicit ZoomControlsToolbar(PageBridgeHost *host = nullptr, QWidget *parent = nullptr);
 
     static constexpr double minimumPercent = 50.0;
     static constexpr double maximumPercent = 150.0;
@@ -49,6 +51,7 @@ private:
     WebView *target() const;
     void startObservingTarget();
 
+    QPointer<PageBridgeHost> m_host;
     ZoomLevelObserver *m_observer;
     QPointer<WebView> m_indexWebView;
     QToolButton *m_zoomIn;

@@ -1,6 +1,5 @@
 #include "webbridge/ZoomManager.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 
@@ -12,15 +11,16 @@ namespace {
 const QString kCategory = QStringLiteral("ZoomManager");
 }
 
-ZoomManager::ZoomManager(QObject *parent) : QObject(parent) {}
+ZoomManager::ZoomManager(QObject *parent, WebViewBinding registeredDiagram)
+    : QObject(parent), m_registeredDiagram(std::move(registeredDiagram))
+{
+}
 
 WebView *ZoomManager::target() const
 {
     if (indexWebView)
         return indexWebView;
-    if (AppDelegate *delegate = AppDelegate::shared())
-        return delegate->indexWebView();
-    return nullptr;
+    return m_registeredDiagram.value();
 }
 
 QString ZoomManager::readScript()

@@ -6,14 +6,17 @@
 #include <optional>
 
 #include "platform/WebView.h"
+#include "webbridge/WebViewBinding.h"
 
 // Zoom of the diagram page in steps of ten percent, between 50 and 300 percent. The page owns
 // the zoom; after each change the manager posts "ZoomLevelDidChange" with "zoomPercent".
+// It works on `indexWebView`, else on the diagram page registered with the application
+// (`registeredDiagram`, handed in by its owner).
 class ZoomManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit ZoomManager(QObject *parent = nullptr);
+    explicit ZoomManager(QObject *parent = nullptr, WebViewBinding registeredDiagram = {});
     QPointer<WebView> indexWebView;
 
     static constexpr double minimumPercent = 50.0;
@@ -35,4 +38,6 @@ public:
 private:
     WebView *target() const;
     void step(int step, const QString &missingMessage, const QString &doneMessage);
+
+    WebViewBinding m_registeredDiagram;
 };

@@ -474,7 +474,7 @@ private slots:
         WebView *windowEditor = editor();
         QPointer<WebView> editorSlot, indexSlot, sidebarSlot;
         StdoutCapture capture;
-        auto *fresh = new LocalHTMLWebView(QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
+        auto *fresh = new LocalHTMLWebView(m_delegate->pageBridge(), QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
                                            WebViewBinding::to(&indexSlot), WebViewBinding::to(&sidebarSlot));
         QCOMPARE(editor(), fresh);
         QVERIFY(m_delegate->openDocumentAtPath(path));

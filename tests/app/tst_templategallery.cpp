@@ -98,7 +98,7 @@ private slots:
     void diagramPageDrawsEveryEntry()
     {
         QPointer<WebView> index, sidebar;
-        LocalHTMLWebView *diagram = makePageView(QStringLiteral("index"), &index, &sidebar);
+        LocalHTMLWebView *diagram = makePageView(nullptr, QStringLiteral("index"), &index, &sidebar);
         diagram->resize(900, 700);
         diagram->show();
         QTRY_VERIFY_WITH_TIMEOUT(value(diagram, QStringLiteral("typeof window.receiveContent === 'function'")).toBool(), 20000);

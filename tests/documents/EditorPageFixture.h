@@ -63,7 +63,7 @@ inline QVariantList calls(WebView *view)
         .toList();
 }
 
-// The editor page, loaded and known to the delegate.
+// The editor page, loaded and known to the delegate (through `host`, the delegate's page bridge).
 struct Fixture
 {
     QPointer<WebView> editorSlot;
@@ -71,9 +71,9 @@ struct Fixture
     QPointer<WebView> sidebarSlot;
     LocalHTMLWebView *editor = nullptr;
 
-    bool open()
+    bool open(PageBridgeHost *host)
     {
-        editor = new LocalHTMLWebView(QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
+        editor = new LocalHTMLWebView(host, QStringLiteral("sidebar"), std::nullopt, WebViewBinding::to(&editorSlot),
                                       WebViewBinding::to(&indexSlot), WebViewBinding::to(&sidebarSlot));
         editor->resize(600, 400);
         editor->show();

@@ -63,7 +63,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_delegate = new AppDelegate(this);
-        QVERIFY(m_page.open());
+        QVERIFY(m_page.open(m_delegate->pageBridge()));
     }
 
     void editsReachTheTrackerAndARecoveryCopyFollowsThreeSecondsAfterTheLast()

@@ -170,7 +170,7 @@ private slots:
     {
         Preferences::standard().clear();
         QPointer<WebView> index, sidebar;
-        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(QStringLiteral("index"), &index, &sidebar));
+        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(m_delegate->pageBridge(), QStringLiteral("index"), &index, &sidebar));
         page->resize(800, 600);
         page->show();
         QVERIFY(PageTest::waitForLoad(page.get()));

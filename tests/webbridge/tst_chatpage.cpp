@@ -66,7 +66,7 @@ private slots:
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
 
-        m_chat = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent/chat"), WebViewBinding::to(&m_index),
+        m_chat = new LocalHTMLWebView(nullptr, QStringLiteral("index"), QStringLiteral("WebContent/chat"), WebViewBinding::to(&m_index),
                                       WebViewBinding::to(&m_index), WebViewBinding::to(&m_sidebar));
         m_chat->setChatEndpoint(QUrl(endpoint()));
         m_chat->resize(500, 600);

@@ -59,7 +59,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_delegate = new AppDelegate(this);
-        QVERIFY(m_page.open());
+        QVERIFY(m_page.open(m_delegate->pageBridge()));
         QCOMPARE(m_delegate->sidebarWebView(), m_page.editor);
     }
 

@@ -309,7 +309,7 @@ private slots:
     void missingPageShowsNotFound()
     {
         QPointer<WebView> a, b;
-        LocalHTMLWebView view(QStringLiteral("missing"), QStringLiteral("WebContent"), WebViewBinding::to(&a),
+        LocalHTMLWebView view(m_pages.delegate->pageBridge(), QStringLiteral("missing"), QStringLiteral("WebContent"), WebViewBinding::to(&a),
                               WebViewBinding::to(&b), WebViewBinding::to(&b));
         QVERIFY(waitForLoad(&view));
         QVERIFY(value(&view, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("missing.html not found")));

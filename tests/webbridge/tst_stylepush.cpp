@@ -275,7 +275,7 @@ private slots:
     {
         Preferences::standard().setValue("com.orvinta.noteBackgroundColor", "#ABCDEF");
         QPointer<WebView> index, sidebar;
-        auto *page = new LocalHTMLWebView(QStringLiteral("index"), QStringLiteral("WebContent"), WebViewBinding::to(&index),
+        auto *page = new LocalHTMLWebView(m_delegate->pageBridge(), QStringLiteral("index"), QStringLiteral("WebContent"), WebViewBinding::to(&index),
                                           WebViewBinding::to(&index), WebViewBinding::to(&sidebar));
         QSignalSpy loaded(page, &QWebEngineView::loadFinished);
         QVERIFY(loaded.wait(30000));

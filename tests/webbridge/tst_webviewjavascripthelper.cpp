@@ -1,7 +1,7 @@
 // Reading, replacing and clearing the editor text, and awaiting page functions, in real pages.
 #include "documents/EditorPageFixture.h"
 #include "platform/WebEngineSetup.h"
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include <QApplication>
 
@@ -34,7 +34,7 @@ private slots:
     void initTestCase()
     {
         m_delegate = new AppDelegate(this);
-        QVERIFY(m_page.open());
+        QVERIFY(m_page.open(m_delegate->pageBridge()));
         m_blank = new WebView;
         m_blank->setMessageHandlerNames({}); // the bridge that carries awaited results back
         m_blank->setHtml(QStringLiteral("<html><body><script>window.later = async function (x) {"

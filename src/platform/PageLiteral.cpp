@@ -1,4 +1,4 @@
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "webbridge/WebViewJavaScriptHelper.h"
+#include "platform/WebViewJavaScriptHelper.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
-#include "webbridge/PageLiteral.h"
+#include "platform/PageLiteral.h"
 
 #include <QPointer>
 

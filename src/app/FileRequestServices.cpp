@@ -1,0 +1,88 @@
+#include "app/FileRequestServices.h"
+
+#include "app/AppDelegate.h"
+
+FileRequestServices::FileRequestServices(AppDelegate *delegate, QObject *parent)
+    : FileRequestHost(parent), m_delegate(delegate)
+{
+}
+
+std::optional<QString> FileRequestServices::currentFilePath() const
+{
+    return m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+}
+
+QStringList FileRequestServices::recentFiles() const
+{
+    return m_delegate ? m_delegate->recentFiles() : QStringList();
+}
+
+QStringList FileRequestServices::allVirtualFolderFilePaths() const
+{
+    return m_delegate ? m_delegate->allVirtualFolderFilePaths() : QStringList();
+}
+
+bool FileRequestServices::openDocumentAtPath(const QString &path)
+{
+    return m_delegate && m_delegate->openDocumentAtPath(path);
+}
+
+void FileRequestServices::addFileToSidebar(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->addFileToSidebar(path);
+}
+
+FileModificationTracker *FileRequestServices::fileModificationTracker() const
+{
+    return m_delegate ? m_delegate->fileModificationTracker() : nullptr;
+}
+
+FileModificationTracker::FileModificationRef FileRequestServices::lookupFileModification(const QString &path) const
+{
+    return m_delegate ? m_delegate->lookupFileModification(path) : FileModificationTracker::FileModificationRef();
+}
+
+std::optional<QString> FileRequestServices::usersOwnText(const QString &path) const
+{
+    return m_delegate ? m_delegate->usersOwnText(path) : std::nullopt;
+}
+
+void FileRequestServices::markFileModified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileModified(path);
+}
+
+void FileRequestServices::markFileUnmodified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileUnmodified(path);
+}
+
+void FileRequestServices::acceptAllProposals(std::function<void(const QStringList &failed)> done)
+{
+    if (m_delegate)
+        m_delegate->acceptAllProposals(std::move(done));
+}
+
+void FileRequestServices::undoAllModifications(std::function<void(int restored, const QStringList &errors)> done)
+{
+    if (m_delegate)
+        m_delegate->undoAllModifications(std::move(done));
+}
+
+FileOperationsManager *FileRequestServices::fileOperationsManager() const
+{
+    return m_delegate ? m_delegate->fileOperationsManager() : nullptr;
+}
+
+WebView *FileRequestServices::sidebarWebView() const
+{
+    return m_delegate ? m_delegate->sidebarWebView() : nullptr;
+}
+
+WebView *FileRequestServices::chatWebView() const
+{
+    return m_delegate ? m_delegate->chatWebView() : nullptr;
+}

@@ -1,0 +1,146 @@
+#include "app/PageBridgeServices.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/FileRequestServices.h"
+
+PageBridgeServices::PageBridgeServices(AppDelegate *delegate)
+    : PageBridgeHost(delegate), m_delegate(delegate), m_fileRequests(new FileRequestServices(delegate, this))
+{
+    connect(delegate, &AppDelegate::webViewsChanged, this, &PageBridgeHost::webViewsChanged);
+}
+
+WebView *PageBridgeServices::sidebarWebView() const
+{
+    return m_delegate ? m_delegate->sidebarWebView() : nullptr;
+}
+
+WebView *PageBridgeServices::indexWebView() const
+{
+    return m_delegate ? m_delegate->indexWebView() : nullptr;
+}
+
+void PageBridgeServices::setSidebarWebView(WebView *view)
+{
+    if (m_delegate)
+        m_delegate->setSidebarWebView(view);
+}
+
+void PageBridgeServices::setIndexWebView(WebView *view)
+{
+    if (m_delegate)
+        m_delegate->setIndexWebView(view);
+}
+
+IndexWebViewManager *PageBridgeServices::indexWebViewManager() const
+{
+    return m_delegate ? m_delegate->indexWebViewManager() : nullptr;
+}
+
+bool PageBridgeServices::initialFileListLoadComplete() const
+{
+    return AppState::initialFileListLoadComplete;
+}
+
+std::optional<QString> PageBridgeServices::currentFilePath() const
+{
+    return m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+}
+
+FileModificationTracker *PageBridgeServices::fileModificationTracker() const
+{
+    return m_delegate ? m_delegate->fileModificationTracker() : nullptr;
+}
+
+FileModificationTracker::FileModificationRef PageBridgeServices::lookupFileModification(const QString &path) const
+{
+    return m_delegate ? m_delegate->lookupFileModification(path) : FileModificationTracker::FileModificationRef();
+}
+
+void PageBridgeServices::markFileModified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileModified(path);
+}
+
+void PageBridgeServices::markFileUnmodified(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->markFileUnmodified(path);
+}
+
+void PageBridgeServices::clearContentStorage(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->clearContentStorage(path);
+}
+
+bool PageBridgeServices::rejectProposal(const QString &path)
+{
+    return m_delegate && m_delegate->rejectProposal(path);
+}
+
+bool PageBridgeServices::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
+{
+    return m_delegate && m_delegate->unsavedTextBaseChanged(path, readState);
+}
+
+void PageBridgeServices::recordEditorContentChange(const QString &content, const QString &path)
+{
+    if (m_delegate)
+        m_delegate->recordEditorContentChange(content, path);
+}
+
+void PageBridgeServices::scheduleDebouncedRecoverySave()
+{
+    if (m_delegate)
+        m_delegate->scheduleDebouncedRecoverySave();
+}
+
+bool PageBridgeServices::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
+{
+    return m_delegate && m_delegate->keepEditOfEarlierSession(session, content);
+}
+
+bool PageBridgeServices::isEarlierSession(const std::optional<int> &session) const
+{
+    return m_delegate && m_delegate->isEarlierSession(session);
+}
+
+void PageBridgeServices::recordUntitledEdit(const QString &text)
+{
+    if (m_delegate)
+        m_delegate->recordUntitledEdit(text);
+}
+
+QString PageBridgeServices::beginEditorSession(const std::optional<QString> &path)
+{
+    return m_delegate ? m_delegate->beginEditorSession(path) : QString();
+}
+
+bool PageBridgeServices::answerEditorPageRequest()
+{
+    return m_delegate && m_delegate->answerEditorPageRequest();
+}
+
+bool PageBridgeServices::restoreUntitledDocument()
+{
+    return m_delegate && m_delegate->restoreUntitledDocument();
+}
+
+void PageBridgeServices::currentFileCouldNotBeShown(const QString &path, const QString &reason)
+{
+    if (m_delegate)
+        m_delegate->currentFileCouldNotBeShown(path, reason);
+}
+
+void PageBridgeServices::showNotice(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->showNotice(message);
+}
+
+FileRequestHost *PageBridgeServices::fileRequests() const
+{
+    return m_fileRequests;
+}

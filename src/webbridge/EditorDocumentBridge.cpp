@@ -1,0 +1,302 @@
+#include "webbridge/EditorDocumentBridge.h"
+
+#include "documents/DocumentFileReader.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebView.h"
+#include "webbridge/PageBridgeHost.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+namespace {
+
+// The editor session an edit message was typed in, when the page gave one.
+std::optional<int> sessionOf(const QJsonValue &body)
+{
+    const QJsonValue session = body.toObject().value(QStringLiteral("session"));
+    return session.isDouble() ? std::optional<int>(session.toInt()) : std::nullopt;
+}
+
+} // namespace
+
+EditorDocumentBridge::EditorDocumentBridge(PageBridgeHost *host, std::function<void(const QString &)> showInDiagram,
+                                           QObject *parent)
+    : QObject(parent), m_host(host), m_showInDiagram(std::move(showInDiagram))
+{
+}
+
+void EditorDocumentBridge::handleGetCurrentFileRequest()
+{
+    // An opening made while the page loaded may have left the text for this moment.
+    PageBridgeHost *host = m_host;
+    if (!host || !host->answerEditorPageRequest())
+        handleGetCurrentFileMessage();
+}
+
+void EditorDocumentBridge::handleFileContentChanged(const QJsonValue &body)
+{
+    const QJsonValue flag = body.toObject().value(QStringLiteral("isModified"));
+    const bool isModified = flag.isBool() ? flag.toBool() : true;
+    PageBridgeHost *host = m_host;
+    if (!host || !host->currentFilePath())
+        return;
+    // The mark of an edit typed before another document opened went with that edit.
+    if (host->isEarlierSession(sessionOf(body)))
+        return;
+    const QString path = *host->currentFilePath();
+    if (isModified) {
+        host->markFileModified(path);
+        NotificationCenter::defaultCenter().post(QStringLiteral("MSDDocumentContentShouldUpdate"));
+    } else {
+        host->markFileUnmodified(path);
+    }
+}
+
+void EditorDocumentBridge::handleContentChangeMessage(const QJsonValue &body)
+{
+    consoleLog(QStringLiteral("🔔 handleContentChangeMessage called"));
+    PageBridgeHost *host = m_host;
+    const QJsonValue content = body.toObject().value(QStringLiteral("content"));
+    if (host && content.isString() && host->keepEditOfEarlierSession(sessionOf(body), content.toString()))
+        return;
+    const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
+    if (body.isObject() && content.isString() && path) {
+        const QString text = content.toString();
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Received content change for '") + QFileInfo(*path).fileName()
+                   + QStringLiteral("' (content length: ") + QString::number(text.size()) + QStringLiteral(" chars)"));
+        host->recordEditorContentChange(text, *path);
+        consoleLog(QStringLiteral("📝 About to call notifyEditingActivity()..."));
+        consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
+        host->scheduleDebouncedRecoverySave();
+        consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
+        return;
+    }
+    if (host && body.isObject() && content.isString() && !path) {
+        // No file is current: the text is the untitled document's.
+        host->recordUntitledEdit(content.toString());
+        return;
+    }
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: handleContentChangeMessage - Missing data or currentFilePath"));
+    if (body.isObject())
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Message data: [") + body.toObject().keys().join(QStringLiteral(", "))
+                   + QLatin1Char(']'));
+    else
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Message body is not a dictionary"));
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: currentFilePath = ") + path.value_or(QStringLiteral("nil")));
+}
+
+void EditorDocumentBridge::handleGetOriginalContentMessage()
+{
+    PageBridgeHost *host = m_host;
+    const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
+    WebView *view = host ? host->sidebarWebView() : nullptr;
+    if (!path || !view) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetOriginalContentMessage - Missing currentFilePath or sidebarWebView"));
+        return;
+    }
+    // A rejected proposal gives back the user's own text as it was when the proposal came,
+    // unsaved edits included; the text on disk is what a review of anything else goes back to.
+    if (host->rejectProposal(*path))
+        return;
+    const QString name = QFileInfo(*path).fileName();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Rejecting changes - restoring original content for '") + name
+               + QLatin1Char('\''));
+    // Stored texts belong to the full path: a same-named file elsewhere never lends its text.
+    const std::optional<QString> original = FileModificationTracker::getStoredContents(*path).original;
+    if (!original) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Warning - No original content found for '") + name
+                   + QStringLiteral("' to restore"));
+        return;
+    }
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Found original content for '") + name + QStringLiteral("' (length: ")
+               + QString::number(original->size()) + QStringLiteral(" chars) - restoring"));
+    const QString filePath = *path;
+    view->evaluateJavaScript(
+        QStringLiteral("console.log('📝 FILE_TRACKING: Called from LocalHTMLWebView - handleGetOriginalContentMessage'); "
+                       "window.setEditorContentForRegularFile(")
+            + jsonLiteral(*original) + QLatin1Char(')'),
+        [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &) {
+            if (!host)
+                return;
+            host->clearContentStorage(filePath);
+            host->markFileUnmodified(filePath);
+            consoleLog(QStringLiteral("📝 FILE_TRACKING: Restored original and cleared storage for '") + name
+                       + QLatin1Char('\''));
+        });
+}
+
+namespace {
+
+// The unsaved text of a file marked modified, from its recovery copy; none without one.
+std::optional<QString> readRecoveryText(const QString &path, FileModificationTracker *tracker, bool logMissing)
+{
+    if (!FileModificationTracker::sharedModifiedFiles().contains(path))
+        return std::nullopt;
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    if (!copy || !QFileInfo::exists(*copy)) {
+        if (logMissing)
+            consoleLog(QStringLiteral("⚠️ File is marked as modified but no recovery file found for: ") + path
+                       + QStringLiteral(" - Test Name"));
+        return std::nullopt;
+    }
+    QFile file(*copy);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = decoder.decode(file.readAll());
+    if (!file.isOpen() || decoder.hasError()) {
+        consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path
+                   + QStringLiteral(" - Test Name"));
+        return std::nullopt;
+    }
+    tracker->storeRecoveryContent(text, path);
+    consoleLog(QStringLiteral("📂 Loaded and cached recovery content from disk for: ") + path
+               + QStringLiteral(" - Test Name"));
+    return text;
+}
+
+} // namespace
+
+void EditorDocumentBridge::handleGetCurrentFileMessage()
+{
+    PageBridgeHost *host = m_host;
+    WebView *view = host ? host->sidebarWebView() : nullptr;
+    if (!view) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetCurrentFileMessage - sidebarWebView not available"));
+        return;
+    }
+    const std::optional<QString> currentPath = host->currentFilePath();
+    // A freshly loaded page edits the current document from here on.
+    view->evaluateJavaScript(host->beginEditorSession(currentPath));
+    if (!currentPath) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
+        if (host->restoreUntitledDocument())
+            return;
+        view->evaluateJavaScript(QStringLiteral(
+            "if (typeof window.handleGetCurrentFileResponse === 'function') { "
+            "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
+        return;
+    }
+    const QString path = *currentPath;
+    const QString name = QFileInfo(path).fileName();
+    FileModificationTracker *tracker = host->fileModificationTracker();
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Sidebar requested current file - '") + name + QLatin1Char('\''));
+    const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
+
+    QString textToShow;
+    QString original;
+    bool recoveryMode = false;
+    bool changedOnDisk = false;
+    std::optional<QString> fileText;
+
+    if (!stored.original) {
+        consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
+        FilePathResolver &resolver = FilePathResolver::shared();
+        const std::optional<QString> bookmarked = resolver.resolveBookmark(path);
+        QString error;
+        std::optional<FileDiskState> readState;
+        fileText = resolver.withSecurityScopedAccess<std::optional<QString>>(
+            path, [&error, &readState](const QString &location) -> std::optional<QString> {
+                // Only a regular file of sane size is read; a pipe or a device never blocks.
+                const DocumentFileReader::Result read = DocumentFileReader::read(location);
+                if (!read.ok) {
+                    error = read.reason;
+                    return std::nullopt;
+                }
+                readState = read.diskState;
+                return read.text;
+            });
+        if (!fileText) {
+            consoleLog(QStringLiteral("❌ Error reading file: ") + error);
+            host->currentFileCouldNotBeShown(path, error);
+            return;
+        }
+        if (!bookmarked)
+            resolver.saveBookmark(path, path);
+        if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
+            textToShow = *recovered;
+            recoveryMode = true;
+            changedOnDisk = host->unsavedTextBaseChanged(path, readState);
+        } else {
+            if (readState)
+                KnownDiskStates::record(path, *readState);
+            const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
+            const std::optional<QString> updated = FileModificationTracker::getStoredContents(path).updated;
+            if (pending && !pending->applied)
+                textToShow = pending->after;
+            else if (updated)
+                textToShow = *updated;
+            else
+                textToShow = *fileText;
+        }
+        m_showInDiagram(textToShow);
+        tracker->storeOriginalContent(*fileText, path);
+        original = *fileText;
+    } else {
+        original = *stored.original;
+        consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
+                   + QString::number(original.size()) + QStringLiteral(" chars)"));
+        if (stored.recovery) {
+            consoleLog(QStringLiteral("📂 Using cached recovery content for '") + name + QStringLiteral("' (length: ")
+                       + QString::number(stored.recovery->size()) + QStringLiteral(" chars)"));
+            textToShow = *stored.recovery;
+            recoveryMode = true;
+        } else if (const std::optional<QString> recovered = readRecoveryText(path, tracker, false)) {
+            textToShow = *recovered;
+            recoveryMode = true;
+        } else if (stored.updated) {
+            consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name + QStringLiteral("' (length: ")
+                       + QString::number(stored.updated->size()) + QStringLiteral(" chars)"));
+            textToShow = *stored.updated;
+        } else {
+            textToShow = original;
+        }
+        m_showInDiagram(textToShow);
+    }
+
+    const bool hasChanges = FileModificationTracker::getStoredContents(path).updated.has_value();
+    if (recoveryMode) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: Using recovery content - showing without diff view"));
+        if (changedOnDisk)
+            host->showNotice(QStringLiteral("“") + name
+                                 + QStringLiteral("” changed on disk after its unsaved changes were made. The unsaved "
+                                                  "changes are shown; saving asks before it replaces the version on disk."));
+        else
+            host->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
+        const bool hadNoOriginal = !stored.original;
+        const QString readText = fileText.value_or(QString());
+        view->evaluateJavaScript(
+            QStringLiteral("console.log('📝 FILE_TRACKING: Sidebar requested current file - recovery content (no diff)'); "
+                           "window.setEditorContentWithoutChangeTracking(")
+                + jsonLiteral(textToShow) + QLatin1Char(')'),
+            [host = QPointer<PageBridgeHost>(host), hadNoOriginal, readText, path](const ScriptResult &result) {
+                if (!result.ok) {
+                    consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+                    return;
+                }
+                if (hadNoOriginal && host)
+                    host->fileModificationTracker()->storeOriginalContent(readText, path);
+            });
+        return;
+    }
+    view->evaluateJavaScript(
+        QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
+                       "            window.handleGetCurrentFileResponse({\n                filePath: ")
+            + jsonLiteral(path) + QStringLiteral(",\n                content: ") + jsonLiteral(textToShow)
+            + QStringLiteral(",\n                originalContent: ") + jsonLiteral(original)
+            + QStringLiteral(",\n                hasChanges: ") + jsBool(hasChanges)
+            + QStringLiteral("\n            });\n        }\n    })();"),
+        [name](const ScriptResult &result) {
+            if (!result.ok)
+                consoleLog(QStringLiteral("❌ Error sending current file to sidebar: ") + result.error);
+            else
+                consoleLog(QStringLiteral("📝 FILE_TRACKING: Sent current file to sidebar - '") + name + QLatin1Char('\''));
+        });
+}

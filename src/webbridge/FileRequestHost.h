@@ -1,0 +1,48 @@
+#pragma once
+
+#include "documents/FileModificationTracker.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class FileOperationsManager;
+class WebView;
+
+// What the pages' file requests (FileUtilityInterface) ask of the application: the files it
+// knows, the current file and its proposals, opening and saving, and the pages to tell when a
+// save is done. Implemented in the application layer over the delegate (FileRequestServices);
+// a test may hand in its own. The object is a QObject so that a request still running when
+// the application goes away can see that it is gone.
+class FileRequestHost : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The files a page may reach.
+    virtual std::optional<QString> currentFilePath() const = 0;
+    virtual QStringList recentFiles() const = 0;
+    virtual QStringList allVirtualFolderFilePaths() const = 0;
+
+    // Makes a file current the one safe way (the text of the file being left is kept); false
+    // when it could not be opened.
+    virtual bool openDocumentAtPath(const QString &path) = 0;
+    // Places a new file at root level of the sidebar.
+    virtual void addFileToSidebar(const QString &path) = 0;
+
+    // The edits and proposals of a file.
+    virtual FileModificationTracker *fileModificationTracker() const = 0;
+    virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
+    virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    virtual void markFileModified(const QString &path) = 0;
+    virtual void markFileUnmodified(const QString &path) = 0;
+    virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;
+    virtual void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done) = 0;
+
+    // Writing files and the pages told about a save.
+    virtual FileOperationsManager *fileOperationsManager() const = 0;
+    virtual WebView *sidebarWebView() const = 0;
+    virtual WebView *chatWebView() const = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "documents/FileDiskState.h"
+#include "documents/FileModificationTracker.h"
+
+#include <QObject>
+#include <optional>
+
+class FileRequestHost;
+class IndexWebViewManager;
+class WebView;
+
+// What the page bridge asks of the application. The editor and diagram pages (LocalHTMLWebView
+// and its parts) and the zoom controls reach the rest of the system only through this: the
+// registered pages, the current document and its stored texts, the road by which an edit typed
+// in the editor page is recorded, the editor page's request for the current file, notices in
+// the window, the diagram style push and the pages' file requests.
+//
+// Implemented in the application layer (PageBridgeServices, over the delegate's public API)
+// and handed to the views at construction. A view given none works alone: no page is
+// registered anywhere and every message that needs the application is dropped, as before the
+// application exists. It is a QObject so that views can hold it weakly and follow
+// webViewsChanged.
+class PageBridgeHost : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // ---- The main window's pages
+    virtual WebView *sidebarWebView() const = 0;
+    virtual WebView *indexWebView() const = 0;
+    // A page view registers itself once it is there (editor page at once, diagram page on the
+    // next turn of the event loop).
+    virtual void setSidebarWebView(WebView *view) = 0;
+    virtual void setIndexWebView(WebView *view) = 0;
+    // Pushes the diagram style settings into the diagram page.
+    virtual IndexWebViewManager *indexWebViewManager() const = 0;
+    // The launch steps are over (the file list's first load is done); until then a page gets
+    // its theme once.
+    virtual bool initialFileListLoadComplete() const = 0;
+
+    // ---- The current document
+    virtual std::optional<QString> currentFilePath() const = 0;
+    virtual FileModificationTracker *fileModificationTracker() const = 0;
+    virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
+    virtual void markFileModified(const QString &path) = 0;
+    virtual void markFileUnmodified(const QString &path) = 0;
+    virtual void clearContentStorage(const QString &path) = 0;
+    // Gives the file back its own text when it has a pending proposal; false otherwise.
+    virtual bool rejectProposal(const QString &path) = 0;
+    // Whether the file changed on disk after its unsaved text was based on it.
+    virtual bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) = 0;
+
+    // ---- Edits typed in the editor page
+    virtual void recordEditorContentChange(const QString &content, const QString &path) = 0;
+    virtual void scheduleDebouncedRecoverySave() = 0;
+    // An edit of an editor session whose document is no longer current is kept for that
+    // document (true), never recorded as the current one's.
+    virtual bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content) = 0;
+    virtual bool isEarlierSession(const std::optional<int> &session) const = 0;
+    virtual void recordUntitledEdit(const QString &text) = 0;
+
+    // ---- The editor page asks for the current file
+    // The script that begins the editor session of the document about to be shown.
+    virtual QString beginEditorSession(const std::optional<QString> &path) = 0;
+    // True when a text kept for the loading page answered the request.
+    virtual bool answerEditorPageRequest() = 0;
+    virtual bool restoreUntitledDocument() = 0;
+    virtual void currentFileCouldNotBeShown(const QString &path, const QString &reason) = 0;
+    virtual void showNotice(const QString &message) = 0;
+
+    // ---- The pages' file requests
+    virtual FileRequestHost *fileRequests() const = 0;
+
+signals:
+    // The registered pages changed.
+    void webViewsChanged();
+};

@@ -1,6 +1,6 @@
 #include "documents/CurrentFileKeeper.h"
 
-#include "documents/CurrentFileWatcher.h"
+#include "documents/DiskChangeFollower.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
@@ -29,13 +29,6 @@ QString changedOnDiskNotice(const QString &path)
                             "asks before it replaces the version on disk.");
 }
 
-QString editsKeptNotice(const QString &path)
-{
-    return quotedName(path)
-           + QStringLiteral(" changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
-                            "version on disk.");
-}
-
 } // namespace
 
 CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
@@ -45,10 +38,9 @@ CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTra
       m_tracker(tracker),
       m_host(host),
       m_recovery(new RecoverySchedule(this)),
-      m_fileWatcher(new CurrentFileWatcher(this))
+      m_diskChanges(new DiskChangeFollower(this, tracker, host))
 {
     connect(m_recovery, &RecoverySchedule::due, this, &CurrentFileKeeper::runRecoverySave);
-    connect(m_fileWatcher, &CurrentFileWatcher::changedOnDisk, this, &CurrentFileKeeper::currentFileChangedOnDisk);
     connect(m_tracker, &FileModificationTracker::returnedToOriginal, this, &CurrentFileKeeper::fileReturnedToSavedText);
     m_dialogWatch.setInterval(200);
     connect(&m_dialogWatch, &QTimer::timeout, this, &CurrentFileKeeper::openFilesWaitingForDialog);
@@ -67,8 +59,7 @@ void CurrentFileKeeper::setCurrentFilePath(const std::optional<QString> &path)
     if (changed) {
         // A recovery save scheduled for the previous file must never run.
         m_recovery->cancel();
-        m_lastChangeNoticed.reset();
-        m_fileWatcher->watch(path);
+        m_diskChanges->follow(path);
         emit currentFilePathChanged();
     }
 }
@@ -186,7 +177,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     }
     setCurrentFilePath(absolute);
     if (changedOnDiskSince)
-        m_lastChangeNoticed = read.diskState;
+        m_diskChanges->toldWithOpening(read.diskState);
     FilePathResolver &resolver = FilePathResolver::shared();
     if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);
@@ -654,103 +645,12 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional
 
 bool CurrentFileKeeper::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
 {
-    const std::optional<FileDiskState> now = readState ? readState : FileDiskState::capture(path);
-    if (!now)
-        return false;
-    // This run's record when there is one; else what the recovery copy was based on.
-    std::optional<FileDiskState> base = KnownDiskStates::recorded(path);
-    if (!base)
-        base = RecoveryFileManager::baseDiskState(path);
-    if (!base) {
-        // A copy written by an earlier version: only its date can tell. A copy older than the
-        // file was made before the file changed; what it was based on is unknown, so the first
-        // save asks.
-        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
-        if (!copy || RecoveryFileManager::isRecoveryNewer(*copy, path)) {
-            KnownDiskStates::record(path, *now);
-            return false;
-        }
-        FileDiskState unknown = *now;
-        unknown.size = -1;
-        unknown.sha256.clear();
-        KnownDiskStates::record(path, unknown);
-        if (m_currentFilePath == path)
-            m_lastChangeNoticed = now;
-        return true;
-    }
-    if (base->changeTo(*now) == FileDiskState::Change::none) {
-        KnownDiskStates::record(path, *now);
-        return false;
-    }
-    KnownDiskStates::record(path, *base);
-    // Told with the restored text: the watch does not tell this change again.
-    if (m_currentFilePath == path)
-        m_lastChangeNoticed = now;
-    return true;
+    return m_diskChanges->unsavedTextBaseChanged(path, readState);
 }
 
 void CurrentFileKeeper::currentFileChangedOnDisk(const QString &path)
 {
-    if (m_currentFilePath != path)
-        return;
-    const std::optional<FileDiskState> known = KnownDiskStates::recorded(path);
-    const std::optional<FileDiskState> now = FileDiskState::capture(path);
-    // Nothing read yet, or nothing there any more: nothing to compare (a vanished file keeps
-    // its text in the editor and its recovery copy).
-    if (!known || !now || known->changeTo(*now) == FileDiskState::Change::none)
-        return;
-    const bool sameKind = now->isRegular && now->isSymLink == known->isSymLink;
-    if (sameKind && !now->sha256.isEmpty() && now->sha256 == known->sha256) {
-        // The same bytes written again, or replaced by an identical file: nothing to tell.
-        KnownDiskStates::record(path, *now);
-        return;
-    }
-    if (sameKind && !isCurrentDocumentModified()) {
-        reloadCurrentFileQuietly(path);
-        return;
-    }
-    if (m_lastChangeNoticed == now)
-        return;
-    m_lastChangeNoticed = now;
-    consoleLog(QStringLiteral("⚠️ Changed on disk while it has unsaved edits: ") + path);
-    showNotice(editsKeptNotice(path));
-}
-
-void CurrentFileKeeper::reloadCurrentFileQuietly(const QString &path)
-{
-    const DocumentFileReader::Result read = DocumentFileReader::read(path);
-    if (!read.ok || !read.diskState)
-        return;
-    if (!m_host->hasEditor())
-        return;
-    // The page replaces its text only while it still shows the saved text: an edit on its way
-    // makes the document modified, and then the change is told instead.
-    const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
-    QPointer<CurrentFileKeeper> self(this);
-    const FileDiskState state = *read.diskState;
-    const QString text = read.text;
-    m_host->reloadEditorFromDisk(text, saved, [self, path, state, text](bool replaced) {
-        if (!self || self->m_currentFilePath != path)
-            return;
-        if (!replaced) {
-            // An edit came first, or a proposal is under review: the text stays, the record
-            // too, so a save asks.
-            if (self->m_lastChangeNoticed == state)
-                return;
-            self->m_lastChangeNoticed = state;
-            self->showNotice(editsKeptNotice(path));
-            return;
-        }
-        KnownDiskStates::record(path, state);
-        self->m_tracker->storeOriginalContent(text, path);
-        self->m_tracker->clearUpdatedContent(path);
-        self->m_tracker->clearRecoveryContent(path);
-        self->m_latestEditorText.remove(path);
-        if (MSDDocument *document = self->m_currentDocument)
-            document->setContent(text);
-        self->m_host->showInDiagram(text);
-        consoleLog(QStringLiteral("🔄 Reloaded after a change on disk: ") + path);
-    });
+    m_diskChanges->changedOnDisk(path);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <optional>
 
-class CurrentFileWatcher;
+class DiskChangeFollower;
 class FileModificationTracker;
 class RecoverySchedule;
 
@@ -22,7 +22,9 @@ class RecoverySchedule;
 // unsaved texts, the text kept for an editor page still loading, changes made on disk by other
 // programs, and the recovery copies written while editing and when a document is left.
 // The application owns one (AppDelegate forwards to it); the window is reached only through a
-// CurrentFileHost, the edit marks through the FileModificationTracker handed in.
+// CurrentFileHost, the edit marks through the FileModificationTracker handed in. Its helpers:
+// RecoverySchedule (when a copy is written while editing) and DiskChangeFollower (outside
+// changes of the current file).
 //
 // The rules of the user's text it keeps:
 // - The document being left keeps its unsaved text: every switch (opening another file,
@@ -155,7 +157,6 @@ signals:
 
 private:
     void runRecoverySave();
-    void reloadCurrentFileQuietly(const QString &path);
     bool sendPendingEditorLoad();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
@@ -165,12 +166,10 @@ private:
     FileModificationTracker *m_tracker;
     CurrentFileHost *m_host;
     RecoverySchedule *m_recovery;
-    CurrentFileWatcher *m_fileWatcher;
+    DiskChangeFollower *m_diskChanges;
 
     std::optional<QString> m_currentFilePath;
     QPointer<MSDDocument> m_currentDocument;
-    // The outside change of the current file last told about, so it is told once.
-    std::optional<FileDiskState> m_lastChangeNoticed;
     QHash<QString, QString> m_latestEditorText;
     std::optional<QString> m_untitledText;
     EditorSessions m_editorSessions;

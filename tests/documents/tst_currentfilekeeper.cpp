@@ -347,6 +347,42 @@ private slots:
         QVERIFY(m_host->notices.isEmpty());
     }
 
+    // Another program writes the current file: without unsaved edits it is read again quietly;
+    // with them they stay and the window is told once, naming the file.
+    void anOutsideChangeNeverReplacesUnsavedEdits_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("no unsaved edits") << false;
+        QTest::newRow("unsaved edits") << true;
+    }
+
+    void anOutsideChangeNeverReplacesUnsavedEdits()
+    {
+        QFETCH(bool, edited);
+        const QString a = file(QStringLiteral("a.msd"), "A on disk");
+        QVERIFY(m_keeper->openDocumentAtPath(a));
+        if (edited)
+            typeInto(a, QStringLiteral("A typed"));
+        m_host->notices.clear();
+        TestFiles::writeBytes(a, "A from elsewhere, longer");
+        m_keeper->currentFileChangedOnDisk(a);
+        m_keeper->currentFileChangedOnDisk(a); // the watch may report one change twice
+
+        if (edited) {
+            QCOMPARE(m_keeper->latestEditorText(a).value_or(QString()), QStringLiteral("A typed"));
+            QCOMPARE(m_host->diagram.last(), QStringLiteral("A on disk"));
+            QCOMPARE(m_host->notices.size(), 1);
+            QVERIFY(m_host->notices.first().first.contains(QStringLiteral("“a.msd” changed on disk")));
+        } else {
+            QCOMPARE(m_host->diagram.last(), QStringLiteral("A from elsewhere, longer"));
+            QCOMPARE(m_keeper->currentDocument()->content(), QStringLiteral("A from elsewhere, longer"));
+            QTRY_COMPARE(FileModificationTracker::getStoredContents(a).original.value_or(QString()),
+                         QStringLiteral("A from elsewhere, longer"));
+            QVERIFY(m_host->notices.isEmpty());
+        }
+        QCOMPARE(TestFiles::readBytes(a), QByteArray("A from elsewhere, longer"));
+    }
+
     void aFileHandedOverWhileADialogIsOpenWaitsForIt()
     {
         const QString a = file(QStringLiteral("a.msd"), "A on disk");

@@ -27,9 +27,12 @@ class RecoverySchedule;
 // changes of the current file).
 //
 // The rules of the user's text it keeps:
-// - The document being left keeps its unsaved text: every switch (opening another file,
-//   closing the current one, a rename) writes its recovery copy at once, the untitled
-//   document's too; a delayed recovery write scheduled for it never runs for the next one.
+// - The document being left keeps its unsaved text: opening another file and closing the
+//   current one write its recovery copy at once (the untitled document's too; a rename asks for
+//   it through writeRecoveryCopyNow); a delayed recovery write scheduled for it never runs for
+//   the next one. A failed save or a cancelled Save As also writes the copy.
+// - Save As moves the unsaved text to the new file only: the old file keeps its disk text and
+//   loses its copy and stored texts; a file just created anew never gets old unsaved text back.
 // - One file's text is never saved into another: a delayed recovery write reads the editor
 //   and writes only when the same file is still current; a reload after an outside change
 //   lands only on the file it was read for.

@@ -10,7 +10,8 @@
 #include "app/MenuManager.h"
 #include "app/PageBridgeServices.h"
 #include "app/URLHandler.h"
-#include "documents/CurrentFileWatcher.h"
+#include "app/CurrentFileHostAdapter.h"
+#include "documents/CurrentFileKeeper.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
@@ -71,35 +72,17 @@ AppDelegate::AppDelegate(QObject *parent)
                 manager->applyStyleSetting(setting);
         });
 
-    m_debounceTimer.setSingleShot(true);
-    m_debounceTimer.setInterval(debounceDelayMs);
-    connect(&m_debounceTimer, &QTimer::timeout, this, [this]() {
-        consoleLog(QStringLiteral("💾 Debounced save: Saving recovery file after ")
-                   + QString::number(debounceDelayMs / 1000) + QStringLiteral("s of no changes"));
-        m_recoveryCeilingTimer.stop();
-        runRecoverySave();
-    });
-    // Steady typing never pauses for the quiet delay: while edits keep coming, the copy is
-    // written at least this often. Whatever cancels the pending delayed save (a save, a switch,
-    // a copy written now) cancels this one too.
-    m_recoveryCeilingTimer.setSingleShot(true);
-    m_recoveryCeilingTimer.setInterval(recoveryCeilingMs);
-    connect(&m_recoveryCeilingTimer, &QTimer::timeout, this, [this]() {
-        if (!m_debounceTimer.isActive())
-            return;
-        consoleLog(QStringLiteral("💾 Recovery save while typing goes on"));
-        runRecoverySave();
-    });
+    m_currentFileHost = std::make_unique<CurrentFileHostAdapter>(this);
+    m_currentFile = new CurrentFileKeeper(currentFilePathKey, m_fileModificationTracker, m_currentFileHost.get(), this);
+    connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, &AppDelegate::currentFilePathChanged);
+    connect(m_currentFile, &CurrentFileKeeper::untitledTextChanged, this, &AppDelegate::untitledTextChanged);
+    connect(m_currentFile, &CurrentFileKeeper::currentDocumentChanged, this, &AppDelegate::currentDocumentChanged);
 
     RecoveryFileManager::loadRecoveryMappings();
     // A copy holding the text on disk holds nothing unsaved (edits undone back to the saved
     // text before a crash): it goes, and its file is not marked modified.
     RecoveryFileManager::discardCopiesMatchingDisk();
 
-    m_fileWatcher = new CurrentFileWatcher(this);
-    connect(m_fileWatcher, &CurrentFileWatcher::changedOnDisk, this, &AppDelegate::currentFileChangedOnDisk);
-    connect(m_fileModificationTracker, &FileModificationTracker::returnedToOriginal, this,
-            &AppDelegate::fileReturnedToSavedText);
 
     setupManagers();
 
@@ -189,7 +172,7 @@ void AppDelegate::setupManagers()
             self->reportFailure(QStringLiteral("“") + QFileInfo(path).fileName()
                                 + QStringLiteral("” could not be saved: ") + reason);
     };
-    ops->currentFilePath = [self]() { return self ? self->m_currentFilePath : std::nullopt; };
+    ops->currentFilePath = [self]() { return self ? self->currentFilePath() : std::nullopt; };
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
     m_recentFilesManager->onFilesAdded = [self](const QStringList &paths) {
@@ -238,12 +221,10 @@ void AppDelegate::setSidebarWebView(WebView *view)
     if (m_sidebarWebView && m_sidebarWebView != view)
         disconnect(m_sidebarWebView, nullptr, this, nullptr);
     if (view && m_sidebarWebView != view) {
-        connect(view, &QWebEngineView::loadStarted, this, [this]() { m_pendingEditorLoadSent = false; });
+        connect(view, &QWebEngineView::loadStarted, this, [this]() { m_currentFile->editorPageLoadStarted(); });
         connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
-            // The page is loaded: a text kept for it is sent, and its own request for the
-            // current file (on its way) is answered by that.
-            if (ok && view == m_sidebarWebView && m_pendingEditorLoad)
-                m_pendingEditorLoadSent = sendPendingEditorLoad();
+            if (view == m_sidebarWebView)
+                m_currentFile->editorPageLoadFinished(ok);
         });
     }
     m_sidebarWebView = view;
@@ -262,38 +243,17 @@ void AppDelegate::setIndexWebView(WebView *view)
 
 void AppDelegate::setCurrentFilePath(const std::optional<QString> &path)
 {
-    const bool changed = path != m_currentFilePath;
-    m_currentFilePath = path;
-    saveCurrentFilePath();
-    if (changed) {
-        // A recovery save scheduled for the previous file must never run.
-        m_debounceTimer.stop();
-        m_recoveryCeilingTimer.stop();
-        m_lastChangeNoticed.reset();
-        if (m_fileWatcher)
-            m_fileWatcher->watch(path);
-        emit currentFilePathChanged();
-    }
+    m_currentFile->setCurrentFilePath(path);
 }
 
 void AppDelegate::saveCurrentFilePath()
 {
-    Preferences &prefs = Preferences::standard();
-    if (m_currentFilePath)
-        prefs.setValue(currentFilePathKey, *m_currentFilePath);
-    else
-        prefs.remove(currentFilePathKey);
+    m_currentFile->saveCurrentFilePath();
 }
 
 void AppDelegate::loadCurrentFilePath()
 {
-    const QString stored = Preferences::standard().stringValue(currentFilePathKey);
-    const std::optional<QString> path =
-        stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
-    setCurrentFilePath(path);
-    consoleLog(QStringLiteral("📂 loadCurrentFilePath: Loaded current file path: ")
-               + path.value_or(QStringLiteral("nil")));
-    if (path) {
+    if (const std::optional<QString> path = m_currentFile->loadCurrentFilePath()) {
         m_virtualFolderManager->expandParentFolders(*path);
         setVirtualFolders(m_virtualFolderManager->virtualFolders);
     }
@@ -374,41 +334,27 @@ FileModificationTracker::FileModificationRef AppDelegate::lookupFileModification
 
 void AppDelegate::markFileModified(const QString &path)
 {
-    m_fileModificationTracker->markFileModified(path);
+    m_currentFile->markFileModified(path);
 }
 
 void AppDelegate::markFileUnmodified(const QString &path)
 {
-    m_fileModificationTracker->markFileUnmodified(path);
-    QSet<QString> remaining = m_fileModificationTracker->modifiedFiles();
-    remaining.remove(path);
-    consoleLog(QStringLiteral("🔄 UI: Removed '") + path + QStringLiteral("' from modifiedFiles (count: ")
-               + QString::number(remaining.size()) + QLatin1Char(')'));
+    m_currentFile->markFileUnmodified(path);
 }
 
 void AppDelegate::recordEditorContentChange(const QString &content, const QString &path)
 {
-    // Kept under the file's full path; the mark follows a comparison with the stored original
-    // once the store has run, and is set at once so the recovery save is scheduled.
-    m_fileModificationTracker->storeUpdatedContent(content, path);
-    // The latest text stays on this side too, so quitting can write it without the page.
-    m_latestEditorText.insert(path, content);
-    markFileModified(path);
+    m_currentFile->recordEditorContentChange(content, path);
 }
 
 std::optional<QString> AppDelegate::latestEditorText(const QString &path) const
 {
-    const auto it = m_latestEditorText.constFind(path);
-    return it == m_latestEditorText.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    return m_currentFile->latestEditorText(path);
 }
 
 void AppDelegate::clearContentStorage(const QString &path)
 {
-    const FileModificationTracker::StoredContents had = FileModificationTracker::getStoredContents(path);
-    m_fileModificationTracker->clearStoredContents(path);
-    consoleLog(QStringLiteral("📝 FILE_TRACKING: Cleared content storage for '") + QFileInfo(path).fileName()
-               + QStringLiteral("' (had original: ") + jsBool(had.original.has_value())
-               + QStringLiteral(", had updated: ") + jsBool(had.updated.has_value()) + QLatin1Char(')'));
+    m_currentFile->clearContentStorage(path);
 }
 
 void AppDelegate::undoAllModifications(std::function<void(int, const QStringList &)> done)
@@ -427,72 +373,22 @@ void AppDelegate::undoAllModifications(std::function<void(int, const QStringList
 
 void AppDelegate::saveRecoveryForCurrentFile(const QString &path)
 {
-    WebView *editor = m_sidebarWebView;
-    if (!editor || !FileModificationTracker::sharedModifiedFiles().contains(path))
-        return;
-    QPointer<AppDelegate> self(this);
-    WebViewJavaScriptHelper::getEditorContent(editor, [self, path](std::optional<QString> text) {
-        // No editor, a failed read, or another file shown by now: nothing is written. Nor when
-        // the edits were undone back to the saved text meanwhile.
-        if (!self || !text || self->m_currentFilePath != path)
-            return;
-        if (!FileModificationTracker::sharedModifiedFiles().contains(path)
-            || FileModificationTracker::getStoredContents(path).original == *text)
-            return;
-        RecoveryFileManager::saveRecoveryVersion(path, *text);
-        self->m_fileModificationTracker->storeRecoveryContent(*text, path);
-        consoleLog(QStringLiteral("💾 Cached recovery content for '") + QFileInfo(path).fileName()
-                   + QStringLiteral("' (length: ") + QString::number(text->size()) + QStringLiteral(" chars)"));
-    });
+    m_currentFile->saveRecoveryForCurrentFile(path);
 }
 
 void AppDelegate::scheduleDebouncedRecoverySave()
 {
-    m_debounceTimer.stop();
-    if (!m_currentFilePath && m_untitledText) {
-        m_debounceTimer.start();
-    } else if (m_currentFilePath && FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath)) {
-        consoleLog(QStringLiteral("⏱️ Scheduling debounced recovery save in ")
-                   + QString::number(debounceDelayMs / 1000) + QStringLiteral("s"));
-        m_debounceTimer.start();
-    } else {
-        consoleLog(QStringLiteral("⏭️ Debounced save: Skipping - no current file or file not modified"));
-        m_recoveryCeilingTimer.stop();
-        return;
-    }
-    if (!m_recoveryCeilingTimer.isActive())
-        m_recoveryCeilingTimer.start();
-}
-
-void AppDelegate::runRecoverySave()
-{
-    m_debounceTimer.stop();
-    m_recoveryCeilingTimer.stop();
-    if (m_currentFilePath)
-        saveRecoveryForCurrentFile(*m_currentFilePath);
-    else
-        writeRecoveryCopyNow();
+    m_currentFile->scheduleDebouncedRecoverySave();
 }
 
 void AppDelegate::fileReturnedToSavedText(const QString &path)
 {
-    // The text is the saved one again: nothing unsaved is left to recover, so neither the copy
-    // nor the stored texts may bring the undone edits back after a crash or a switch.
-    consoleLog(QStringLiteral("↩️ ") + QFileInfo(path).fileName() + QStringLiteral(" is back to its saved text"));
-    m_latestEditorText.remove(path);
-    RecoveryFileManager::deleteRecoveryFile(path);
-    m_fileModificationTracker->clearUpdatedContent(path);
-    m_fileModificationTracker->clearRecoveryContent(path);
-    if (m_currentFilePath == path) {
-        m_debounceTimer.stop();
-        m_recoveryCeilingTimer.stop();
-    }
+    m_currentFile->fileReturnedToSavedText(path);
 }
 
 void AppDelegate::notifyEditingActivity()
 {
-    consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
-    scheduleDebouncedRecoverySave();
+    m_currentFile->notifyEditingActivity();
 }
 
 void AppDelegate::markFilesWithRecoveryCopies()
@@ -502,8 +398,8 @@ void AppDelegate::markFilesWithRecoveryCopies()
     // held the text on disk are gone by now, so every copy left holds unsaved text, also when
     // the file changed on disk after the copy was written (restoring it says so).
     QStringList paths = m_recentFiles;
-    if (m_currentFilePath)
-        paths.prepend(*m_currentFilePath);
+    if (const std::optional<QString> current = currentFilePath())
+        paths.prepend(*current);
     const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
     for (const QString &path : std::as_const(paths)) {
         const QString copy = copies.value(path);
@@ -514,10 +410,7 @@ void AppDelegate::markFilesWithRecoveryCopies()
 
 void AppDelegate::setCurrentDocument(MSDDocument *document)
 {
-    if (m_currentDocument == document)
-        return;
-    m_currentDocument = document;
-    emit currentDocumentChanged();
+    m_currentFile->setCurrentDocument(document);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "documents/EditorSessions.h"
+#include "documents/CurrentFileKeeper.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/MSDDocument.h"
+#include "documents/RecoverySchedule.h"
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolder.h"
 
@@ -20,7 +21,6 @@
 
 
 class VirtualFolderManager;
-class CurrentFileWatcher;
 class FileOperationsManager;
 class URLHandler;
 class MenuManager;
@@ -33,6 +33,7 @@ class PageBridgeServices;
 class FileMenuActionsManager;
 class DeepLinkManager;
 class DesktopRecentDocuments;
+class CurrentFileHostAdapter;
 class QWidget;
 class QKeyEvent;
 class QMenu;
@@ -52,9 +53,9 @@ public:
     static inline const QString virtualFoldersKey = QStringLiteral("com.orvinta.virtualFolders");
     static inline const QString currentFilePathKey = QStringLiteral("com.orvinta.currentFilePath");
     static inline const QString recentFilesDidChange = QStringLiteral("com.orvinta.recentFilesDidChange");
-    static constexpr int debounceDelayMs = 3000;
+    static constexpr int debounceDelayMs = RecoverySchedule::quietDelayMs;
     // While edits keep coming, a recovery copy is written at least this often.
-    static constexpr int recoveryCeilingMs = 3000;
+    static constexpr int recoveryCeilingMs = RecoverySchedule::ceilingMs;
 
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -70,7 +71,7 @@ public:
     WebView *chatWebView() const { return m_chatWebView; }
     void setChatWebView(WebView *view) { m_chatWebView = view; }
 
-    std::optional<QString> currentFilePath() const { return m_currentFilePath; }
+    std::optional<QString> currentFilePath() const { return m_currentFile->currentFilePath(); }
     void setCurrentFilePath(const std::optional<QString> &path);
     void loadCurrentFilePath();
     void saveCurrentFilePath();
@@ -152,7 +153,7 @@ public:
     void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
-    bool hasPendingRecoverySave() const { return m_debounceTimer.isActive(); }
+    bool hasPendingRecoverySave() const { return m_currentFile->hasPendingRecoverySave(); }
     // The edits of a file were undone back to its saved text: its recovery copy and stored
     // texts go.
     void fileReturnedToSavedText(const QString &path);
@@ -169,7 +170,7 @@ public:
     bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState);
 
     // The open document, when a file was opened as one.
-    MSDDocument *currentDocument() const { return m_currentDocument; }
+    MSDDocument *currentDocument() const { return m_currentFile->currentDocument(); }
     void setCurrentDocument(MSDDocument *document);
 
     // Edit commands: a focused native text field gets them itself; otherwise they run as
@@ -246,7 +247,7 @@ public:
     // text).
     bool isCurrentDocumentModified() const;
     // The untitled document: the editor's text while no file is current.
-    std::optional<QString> untitledText() const { return m_untitledText; }
+    std::optional<QString> untitledText() const { return m_currentFile->untitledText(); }
     void recordUntitledEdit(const QString &text);
     // Shows the untitled document's recovery copy when one exists (start-up without a current
     // file); true when it was shown.
@@ -321,6 +322,8 @@ public:
     // The desktop's shared recent documents list, which mirrors the files added to the recent
     // files (the launchers' way to them).
     DesktopRecentDocuments *desktopRecentDocuments() const { return m_desktopRecentDocuments.get(); }
+    // The one road to the current file: every rule that keeps the user's text lives there.
+    CurrentFileKeeper *currentFileKeeper() const { return m_currentFile; }
 
 signals:
     void toastsChanged();
@@ -340,8 +343,6 @@ signals:
 private:
     void setupManagers();
     void markFilesWithRecoveryCopies();
-    void runRecoverySave();
-    void reloadCurrentFileQuietly(const QString &path);
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
     void runEditCommand(EditCommand command);
     // Registers files with the desktop's recent documents list; a list that cannot be used is
@@ -354,7 +355,6 @@ private:
     QPointer<WebView> m_chatWebView;
     QStringList m_recentFiles;
     QList<VirtualFolder> m_virtualFolders;
-    std::optional<QString> m_currentFilePath;
 
     VirtualFolderManager *m_virtualFolderManager;
     FileOperationsManager *m_fileOperationsManager;
@@ -376,30 +376,8 @@ private:
     bool m_showSaveSuccessToast = false;
     std::optional<QString> m_exportErrorMessage;
 
-    QTimer m_debounceTimer;
-    QTimer m_recoveryCeilingTimer;
-    CurrentFileWatcher *m_fileWatcher = nullptr;
-    // The outside change of the current file last told about, so it is told once.
-    std::optional<FileDiskState> m_lastChangeNoticed;
-    QPointer<MSDDocument> m_currentDocument;
-
-    // The editor text an opening made before the editor page had loaded; sent once it has.
-    struct PendingEditorLoad
-    {
-        QString path;
-        QString script;
-    };
-    std::optional<PendingEditorLoad> m_pendingEditorLoad;
-    bool m_pendingEditorLoadSent = false;
-    bool sendPendingEditorLoad();
-    // Files handed over while a dialog was open; they open once it closes.
-    void openFilesWaitingForDialog();
-    QStringList m_filesWaitingForDialog;
-    QTimer m_dialogWatch;
-
-    QHash<QString, QString> m_latestEditorText;
-    std::optional<QString> m_untitledText;
-    EditorSessions m_editorSessions;
+    std::unique_ptr<CurrentFileHostAdapter> m_currentFileHost;
+    CurrentFileKeeper *m_currentFile = nullptr;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
 };

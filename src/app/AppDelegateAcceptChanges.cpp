@@ -118,24 +118,24 @@ bool AppDelegate::rejectProposal(const QString &path)
     const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
     if (unsaved) {
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.
-        m_latestEditorText.insert(path, before);
+        m_currentFile->rememberLatestText(path, before);
         m_fileModificationTracker->storeUpdatedContent(before, path, false);
         RecoveryFileManager::saveRecoveryVersion(path, before);
         m_fileModificationTracker->storeRecoveryContent(before, path);
         markFileModified(path);
     } else {
-        m_latestEditorText.remove(path);
+        m_currentFile->forgetLatestText(path);
         m_fileModificationTracker->clearUpdatedContent(path);
         m_fileModificationTracker->clearRecoveryContent(path);
         RecoveryFileManager::deleteRecoveryFile(path);
         markFileUnmodified(path);
     }
-    if (m_currentFilePath == path) {
+    if (currentFilePath() == path) {
         if (m_sidebarWebView)
             m_sidebarWebView->evaluateJavaScript(QStringLiteral("window.setEditorContentWithoutChangeTracking(")
                                                  + jsonLiteral(before) + QLatin1Char(')'));
-        if (m_currentDocument)
-            m_currentDocument->setContent(before);
+        if (MSDDocument *document = currentDocument())
+            document->setContent(before);
     }
     consoleLog(QStringLiteral("↩️ Rejected the proposed change of ") + QFileInfo(path).fileName());
     return true;
@@ -171,7 +171,7 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
         const auto written = [self, path, finishOne](bool ok) {
             if (ok && self) {
                 self->m_fileModificationTracker->markModificationApplied(path);
-                self->m_latestEditorText.remove(path);
+                self->m_currentFile->forgetLatestText(path);
                 self->markFileUnmodified(path);
                 consoleLog(QStringLiteral("✅ File saved after Accept All: ") + path);
             } else {
@@ -180,7 +180,7 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
             finishOne(path, ok && self);
         };
         WebView *editor = m_fileOperationsManager->sidebarWebView;
-        if (m_currentFilePath != path || !editor) {
+        if (currentFilePath() != path || !editor) {
             m_fileOperationsManager->writeContentToFile(proposed, path, written);
             continue;
         }
@@ -191,7 +191,7 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
             if (!self)
                 return written(false);
             // Another file shown by now: the proposal itself is what was accepted.
-            const QString accepted = text && self->m_currentFilePath == path ? *text : proposed;
+            const QString accepted = text && self->currentFilePath() == path ? *text : proposed;
             self->m_fileOperationsManager->writeContentToFile(accepted, path, written);
         });
     }

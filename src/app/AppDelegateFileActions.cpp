@@ -34,23 +34,6 @@ void AppDelegate::newFromTemplate(const QString &text, const QString &fileName)
     });
 }
 
-void AppDelegate::openNewlyCreatedFile(const QString &path)
-{
-    // The file was just written with the new text: nothing kept for an earlier file of that
-    // name may come back over it.
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    m_latestEditorText.remove(absolute);
-    RecoveryFileManager::deleteRecoveryFile(absolute);
-    clearContentStorage(absolute);
-    markFileUnmodified(absolute);
-    if (m_currentFilePath == absolute) {
-        // Written over the current file: it is shown afresh.
-        m_currentFilePath.reset();
-        m_untitledText.reset();
-    }
-    openDocumentAtPath(absolute);
-}
-
 void AppDelegate::openFile()
 {
     QPointer<AppDelegate> self(this);
@@ -80,18 +63,19 @@ void AppDelegate::showCurrentFileInEditor()
 
 void AppDelegate::saveCurrentFile()
 {
-    if (!m_currentFilePath) {
+    const std::optional<QString> current = currentFilePath();
+    if (!current) {
         // Nothing to save to yet: ask where, as Save As does.
         saveCurrentFileAs();
         return;
     }
-    if (!QFileInfo(*m_currentFilePath).exists() && !QFileInfo(*m_currentFilePath).isSymLink()) {
+    if (!QFileInfo(*current).exists() && !QFileInfo(*current).isSymLink()) {
         // The file was moved or deleted: where its text goes now is the user's choice.
         saveCurrentFileAs();
         return;
     }
     QPointer<AppDelegate> self(this);
-    m_fileOperationsManager->saveCurrentFile(m_currentFilePath, m_currentDocument, [self](bool ok) {
+    m_fileOperationsManager->saveCurrentFile(current, currentDocument(), [self](bool ok) {
         if (self)
             self->handleSaveCompletion(ok);
     });
@@ -103,10 +87,11 @@ void AppDelegate::saveCurrentFileAs()
     // The dialog leaves the window usable: another document may be opened before it is answered
     // (a second launch handing a file over). That document's text is never written under the
     // name chosen for this one.
-    const int session = m_editorSessions.current();
-    const QString name = m_currentFilePath ? QFileInfo(*m_currentFilePath).fileName() : QStringLiteral("untitled");
+    const int session = m_currentFile->currentEditorSession();
+    const std::optional<QString> current = currentFilePath();
+    const QString name = current ? QFileInfo(*current).fileName() : QStringLiteral("untitled");
     m_fileOperationsManager->saveFileAs(
-        m_currentFilePath,
+        current,
         [self](const std::optional<QString> &path) {
             if (self)
                 self->handleSaveAsCompletion(path);
@@ -114,7 +99,7 @@ void AppDelegate::saveCurrentFileAs()
         [self, session, name](const QString &chosen) {
             if (!self)
                 return false;
-            if (self->m_editorSessions.current() == session)
+            if (self->m_currentFile->currentEditorSession() == session)
                 return true;
             self->reportFailure(QStringLiteral("“") + name + QStringLiteral("” was not saved as “")
                                 + QFileInfo(chosen).fileName()
@@ -126,60 +111,27 @@ void AppDelegate::saveCurrentFileAs()
 
 void AppDelegate::handleSaveCompletion(bool success)
 {
-    if (!m_currentFilePath)
-        return;
-    if (!success) {
-        // The file stays modified and its recovery copy holds the latest text.
-        writeRecoveryCopyNow();
-        return;
-    }
-    const QString path = *m_currentFilePath;
-    // A proposal still in review keeps the file marked: the editor shows text that is not the
-    // saved one.
-    const FileModificationTracker::FileModificationRef proposal = lookupFileModification(path);
-    if (!proposal || proposal->applied)
-        markFileUnmodified(path);
-    m_fileModificationTracker->clearRecoveryContent(path);
-    m_debounceTimer.stop();
-    CloudSyncManager::shared().uploadAfterSave(path);
+    // A failed save keeps the file modified with its recovery copy written.
+    if (const std::optional<QString> saved = m_currentFile->currentFileSaved(success))
+        CloudSyncManager::shared().uploadAfterSave(*saved);
 }
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
 {
-    if (!newPath) {
-        if (isCurrentDocumentModified())
-            writeRecoveryCopyNow();
+    // The new path becomes current with nothing unsaved; a cancelled dialog keeps the text in
+    // its recovery copy.
+    const std::optional<QString> saved = m_currentFile->currentFileSavedAs(newPath);
+    if (!saved)
         return;
-    }
-    if (m_currentFilePath && *m_currentFilePath != *newPath) {
-        // The unsaved text went to the new file; the old file keeps what is on its disk.
-        const QString old = *m_currentFilePath;
-        markFileUnmodified(old);
-        m_latestEditorText.remove(old);
-        RecoveryFileManager::deleteRecoveryFile(old);
-        clearContentStorage(old);
-    } else if (!m_currentFilePath) {
-        RecoveryFileManager::deleteUntitledCopy();
-        m_untitledText.reset();
-        emit untitledTextChanged();
-    }
-    m_latestEditorText.remove(*newPath);
-    if (MSDDocument *previous = m_currentDocument)
-        previous->deleteLater();
-    setCurrentDocument(nullptr);
-    setCurrentFilePath(*newPath);
-    markFileUnmodified(*newPath);
-    m_fileModificationTracker->clearRecoveryContent(*newPath);
-    m_debounceTimer.stop();
-    CloudSyncManager::shared().uploadAfterSave(*newPath);
-    addToRecentFiles(*newPath);
+    CloudSyncManager::shared().uploadAfterSave(*saved);
+    addToRecentFiles(*saved);
 }
 
 void AppDelegate::exportCurrentFile(const QString &format)
 {
     QPointer<AppDelegate> self(this);
     m_fileOperationsManager->exportFile(
-        format, m_currentFilePath,
+        format, currentFilePath(),
         [self, format](const QString &content, const QString &extension, bool isBase64, const QString &defaultName) {
             SavePanelHelper::showSavePanel(
                 SavePanelHelper::makeExportConfig(extension, defaultName),

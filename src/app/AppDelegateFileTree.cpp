@@ -51,7 +51,7 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
         return std::nullopt;
     }
     // The current file's latest edits go to its recovery copy first, so they move with it.
-    if (m_currentFilePath == path)
+    if (currentFilePath() == path)
         writeRecoveryCopyNow();
 
     FilePathResolver &bookmarks = FilePathResolver::shared();
@@ -106,8 +106,7 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
         storage.insert(newPath, storage.take(path));
         setFileContentStorage(storage);
     }
-    if (m_latestEditorText.contains(path))
-        m_latestEditorText.insert(newPath, m_latestEditorText.take(path));
+    m_currentFile->moveLatestText(path, newPath);
     FileModificationTracker::History history = fileModificationHistory();
     if (history.contains(path)) {
         history.insert(newPath, history.take(path));
@@ -119,10 +118,7 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
         setModifiedFiles(modified);
     }
 
-    if (m_currentDocument && m_currentDocument->filePath() == path)
-        m_currentDocument->setFilePath(newPath);
-    if (m_currentFilePath == path)
-        setCurrentFilePath(newPath);
+    m_currentFile->currentFileRenamed(path, newPath);
 
     NotificationCenter::defaultCenter().post(recentFilesDidChange);
     consoleLog(QStringLiteral("✅ File renamed from '") + path + QStringLiteral("' to '") + newPath + QLatin1Char('\''));

@@ -100,31 +100,8 @@ void AppDelegate::clearRecentFilesAction()
 
 void AppDelegate::readFileFromURL(const QUrl &url)
 {
-    const QString path = url.toLocalFile();
-    if (QGuiApplication::modalWindow()) {
-        // A dialog of the application is open: the document does not change under it. The
-        // file opens once the dialog is closed.
-        consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
-        m_filesWaitingForDialog.append(path);
-        if (!m_dialogWatch.isActive()) {
-            m_dialogWatch.setInterval(200);
-            m_dialogWatch.callOnTimeout(this, &AppDelegate::openFilesWaitingForDialog, Qt::UniqueConnection);
-            m_dialogWatch.start();
-        }
-        return;
-    }
-    consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
-    openDocumentAtPath(path);
-}
-
-void AppDelegate::openFilesWaitingForDialog()
-{
-    if (QGuiApplication::modalWindow())
-        return;
-    m_dialogWatch.stop();
-    const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
-    for (const QString &path : waiting)
-        readFileFromURL(QUrl::fromLocalFile(path));
+    // While a dialog of the application is open the file waits for it to close.
+    m_currentFile->openHandedOverFile(url.toLocalFile());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +166,7 @@ void AppDelegate::restoreRecoveryFiles()
     QTimer::singleShot(2000, this, [self]() {
         if (!self)
             return;
-        if (self->m_currentFilePath && !self->m_untitledText) {
+        if (self->currentFilePath() && !self->untitledText()) {
             if (const std::optional<QString> copy = RecoveryFileManager::readUntitledCopy(); copy && !copy->isEmpty())
                 self->showNotice(QStringLiteral("Unsaved text of an untitled document is kept in ")
                                  + *RecoveryFileManager::untitledCopyPath()
@@ -271,26 +248,8 @@ void AppDelegate::applicationWillTerminate()
 {
     consoleLog(QStringLiteral("👋 Application will terminate"));
     writeRecoveryCopyOnQuit();
-    m_debounceTimer.stop();
+    m_currentFile->cancelDelayedRecoverySave();
     removeKeyEventMonitor();
 }
 
-void AppDelegate::writeRecoveryCopyOnQuit()
-{
-    if (!m_currentFilePath) {
-        // The untitled document's text is kept for the next start.
-        writeRecoveryCopyNow();
-        return;
-    }
-    const QString path = *m_currentFilePath;
-    if (!m_fileModificationTracker->isModified(path))
-        return;
-    const std::optional<QString> text = latestEditorText(path);
-    if (!text) {
-        consoleLog(QStringLiteral("⚠️ No editor text kept for ") + QFileInfo(path).fileName()
-                   + QStringLiteral(" - nothing to write on quit"));
-        return;
-    }
-    RecoveryFileManager::saveRecoveryVersion(path, *text);
-    consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
-}
+

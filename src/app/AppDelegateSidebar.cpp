@@ -43,16 +43,12 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
     QStringList inside;
     QPointer<AppDelegate> self(this);
     m_virtualFolderManager->deleteFolder(
-        folderId, m_currentFilePath, [&inside](const QString &path) { inside.append(path); },
+        folderId, currentFilePath(), [&inside](const QString &path) { inside.append(path); },
         [self]() {
             if (!self)
                 return;
             // The file stops being current: its unsaved text is kept in its recovery copy first.
-            self->writeRecoveryCopyNow();
-            self->setCurrentFilePath(std::nullopt);
-            if (WebView *editor = self->sidebarWebView())
-                editor->evaluateJavaScript(self->beginEditorSession(std::nullopt)
-                                           + QStringLiteral("if (window.codeEditor) { window.codeEditor.setValue(''); }"));
+            self->currentFileKeeper()->closeCurrentFile();
         });
     // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, so opening
     // it again brings them back. Others lose their leftovers once listed nowhere any more.

@@ -1,0 +1,135 @@
+#include "app/CurrentFileHostAdapter.h"
+
+#include "app/AppDelegate.h"
+#include "documents/MSDDocument.h"
+#include "platform/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WebView.h"
+#include "webbridge/IndexWebViewManager.h"
+#include "platform/PageLiteral.h"
+#include "platform/WebViewJavaScriptHelper.h"
+
+#include <QGuiApplication>
+#include <QUrl>
+
+QString CurrentFileHostAdapter::sessionScript(int session)
+{
+    return QStringLiteral("if (typeof window.setEditorSession === 'function') { window.setEditorSession(")
+           + QString::number(session) + QStringLiteral("); } ");
+}
+
+QString CurrentFileHostAdapter::editorScript(const EditorText &text)
+{
+    QString script = sessionScript(text.session);
+    switch (text.kind) {
+    case EditorText::Kind::unsavedText:
+        script += QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(text.text)
+                  + QLatin1Char(')');
+        break;
+    case EditorText::Kind::proposal:
+        script += QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ")
+                  + jsonLiteral(text.path.value_or(QString())) + QStringLiteral(", content: ") + jsonLiteral(text.text)
+                  + QStringLiteral(", originalContent: ") + jsonLiteral(text.reviewedAgainst)
+                  + QStringLiteral(", hasChanges: true })");
+        break;
+    case EditorText::Kind::diskText:
+        script += QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(text.text) + QLatin1Char(')');
+        break;
+    case EditorText::Kind::noFile:
+        script += QStringLiteral("if (typeof window.handleGetCurrentFileResponse === 'function') { "
+                                 "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }");
+        break;
+    case EditorText::Kind::emptied:
+        script += QStringLiteral("if (window.codeEditor) { window.codeEditor.setValue(''); }");
+        break;
+    }
+    return script;
+}
+
+bool CurrentFileHostAdapter::hasEditor() const
+{
+    return m_delegate->sidebarWebView() != nullptr;
+}
+
+bool CurrentFileHostAdapter::isEditorPageLoaded() const
+{
+    WebView *editor = m_delegate->sidebarWebView();
+    return editor && editor->isPageLoaded();
+}
+
+void CurrentFileHostAdapter::showInEditor(const EditorText &text)
+{
+    WebView *editor = m_delegate->sidebarWebView();
+    if (!editor)
+        return;
+    // A file's text that fails to load is logged; the untitled states are set as they come.
+    if (text.path) {
+        editor->evaluateJavaScript(editorScript(text), [](const ScriptResult &result) {
+            if (!result.ok)
+                consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
+        });
+    } else {
+        editor->evaluateJavaScript(editorScript(text));
+    }
+}
+
+void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
+                                                  std::function<void(bool)> done)
+{
+    WebView *editor = m_delegate->sidebarWebView();
+    if (!editor)
+        return;
+    editor->evaluateJavaScript(
+        QStringLiteral("(typeof window.reloadEditorContentFromDisk === 'function') ? window.reloadEditorContentFromDisk(")
+            + jsonLiteral(text) + QStringLiteral(", ") + (savedText ? jsonLiteral(*savedText) : QStringLiteral("null"))
+            + QStringLiteral(") : false"),
+        [done = std::move(done)](const ScriptResult &result) { done(result.ok && result.value.toBool()); });
+}
+
+void CurrentFileHostAdapter::readEditorText(std::function<void(std::optional<QString>)> done)
+{
+    WebViewJavaScriptHelper::getEditorContent(m_delegate->sidebarWebView(), std::move(done));
+}
+
+void CurrentFileHostAdapter::showInDiagram(const QString &text)
+{
+    WebView *view = m_delegate->indexWebView();
+    if (!view)
+        return;
+    m_delegate->indexWebViewManager()->applyPreRender(view);
+    view->evaluateJavaScript(
+        QStringLiteral("(function() {\n    try {\n        if (typeof window.beginDocument === 'function') { window.beginDocument(); }\n"
+                       "        if (typeof window.receiveContent === 'function') { window.receiveContent(")
+        + jsonLiteral(text)
+        + QStringLiteral("); }\n    } catch (e) {\n        console.error('Error receiving content:', e);\n    }\n})();"));
+}
+
+void CurrentFileHostAdapter::attachDocument(MSDDocument *document)
+{
+    document->setSidebarWebView(m_delegate->sidebarWebView());
+}
+
+void CurrentFileHostAdapter::showNotice(const QString &message, bool error)
+{
+    if (error)
+        m_delegate->reportFailure(message);
+    else
+        m_delegate->showNotice(message);
+}
+
+void CurrentFileHostAdapter::addToRecentFiles(const QString &path)
+{
+    if (!m_delegate->recentFiles().contains(path))
+        m_delegate->addToRecentFiles(path, QUrl::fromLocalFile(path));
+    NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
+}
+
+void CurrentFileHostAdapter::selectInSidebar(const QString &path)
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
+}
+
+bool CurrentFileHostAdapter::isDialogOpen() const
+{
+    return QGuiApplication::modalWindow() != nullptr;
+}

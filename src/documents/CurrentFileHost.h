@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class MSDDocument;
+
+// What the current file's keeper (CurrentFileKeeper) asks of the window it works for: the
+// editor and diagram pages, notices, the recent files and the sidebar. Implemented by the
+// application layer (CurrentFileHostAdapter in src/app), by a small fake in tests. Nothing here
+// decides what is kept or written: that stays with the keeper.
+class CurrentFileHost
+{
+public:
+    // A text the editor page is to show, tagged with the editor session it begins.
+    struct EditorText
+    {
+        enum class Kind {
+            diskText,      // a file's text as read from disk: the page tracks changes against it
+            unsavedText,   // unsaved text (of a file or of the untitled document), shown as it is
+            proposal,      // a proposed change under review against `reviewedAgainst`
+            noFile,        // no file could be shown: the page shows its empty untitled state
+            emptied,       // the editor is emptied (the current file stopped being current)
+        };
+        Kind kind = Kind::diskText;
+        int session = 0;
+        std::optional<QString> path;
+        QString text;
+        QString reviewedAgainst;
+    };
+
+    virtual ~CurrentFileHost() = default;
+
+    // The editor page exists (it may still be loading).
+    virtual bool hasEditor() const = 0;
+    // The editor page has loaded, so its functions can be called.
+    virtual bool isEditorPageLoaded() const = 0;
+    // Shows a text in the editor page (only called while it has loaded).
+    virtual void showInEditor(const EditorText &text) = 0;
+    // Asks the editor page to take `text` read from disk, which it does only while it still
+    // shows `savedText`; `done` learns whether it did (not called when the keeper is gone).
+    virtual void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
+                                      std::function<void(bool replaced)> done) = 0;
+    // Reads the editor page's text (none when it could not be read).
+    virtual void readEditorText(std::function<void(std::optional<QString> text)> done) = 0;
+    // Shows a document's text in the diagram, dropping whatever was drawn for the previous one.
+    virtual void showInDiagram(const QString &text) = 0;
+    // Gives a newly opened document what it needs of the window (the editor page).
+    virtual void attachDocument(MSDDocument *document) = 0;
+
+    // A message in the window; `error` for failures (also logged).
+    virtual void showNotice(const QString &message, bool error) = 0;
+    // The opened file joins the recent files (when not listed yet); the lists are told.
+    virtual void addToRecentFiles(const QString &path) = 0;
+    // The sidebar selects the file.
+    virtual void selectInSidebar(const QString &path) = 0;
+    // A modal dialog of the application is open: the document must not change under it.
+    virtual bool isDialogOpen() const = 0;
+};

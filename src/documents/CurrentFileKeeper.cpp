@@ -1,0 +1,667 @@
+#include "documents/CurrentFileKeeper.h"
+
+#include "documents/DiskChangeFollower.h"
+#include "documents/DocumentFileReader.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/RecoverySchedule.h"
+#include "platform/ConsoleLog.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <utility>
+
+namespace {
+
+using EditorText = CurrentFileHost::EditorText;
+
+QString quotedName(const QString &path)
+{
+    return QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+}
+
+QString changedOnDiskNotice(const QString &path)
+{
+    return quotedName(path)
+           + QStringLiteral(" changed on disk after its unsaved changes were made. The unsaved changes are shown; saving "
+                            "asks before it replaces the version on disk.");
+}
+
+} // namespace
+
+CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
+                                     QObject *parent)
+    : QObject(parent),
+      m_pathKey(pathKey),
+      m_tracker(tracker),
+      m_host(host),
+      m_recovery(new RecoverySchedule(this)),
+      m_diskChanges(new DiskChangeFollower(this, tracker, host))
+{
+    connect(m_recovery, &RecoverySchedule::due, this, &CurrentFileKeeper::runRecoverySave);
+    connect(m_tracker, &FileModificationTracker::returnedToOriginal, this, &CurrentFileKeeper::fileReturnedToSavedText);
+    m_dialogWatch.setInterval(200);
+    connect(&m_dialogWatch, &QTimer::timeout, this, &CurrentFileKeeper::openFilesWaitingForDialog);
+}
+
+CurrentFileKeeper::~CurrentFileKeeper() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The current file and its persistence
+
+void CurrentFileKeeper::setCurrentFilePath(const std::optional<QString> &path)
+{
+    const bool changed = path != m_currentFilePath;
+    m_currentFilePath = path;
+    saveCurrentFilePath();
+    if (changed) {
+        // A recovery save scheduled for the previous file must never run.
+        m_recovery->cancel();
+        m_diskChanges->follow(path);
+        emit currentFilePathChanged();
+    }
+}
+
+void CurrentFileKeeper::saveCurrentFilePath()
+{
+    Preferences &prefs = Preferences::standard();
+    if (m_currentFilePath)
+        prefs.setValue(m_pathKey, *m_currentFilePath);
+    else
+        prefs.remove(m_pathKey);
+}
+
+std::optional<QString> CurrentFileKeeper::loadCurrentFilePath()
+{
+    const QString stored = Preferences::standard().stringValue(m_pathKey);
+    const std::optional<QString> path = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+    setCurrentFilePath(path);
+    consoleLog(QStringLiteral("📂 loadCurrentFilePath: Loaded current file path: ")
+               + path.value_or(QStringLiteral("nil")));
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and switching
+
+bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (m_currentFilePath == absolute) {
+        m_host->selectInSidebar(absolute);
+        return true;
+    }
+
+    DocumentFileReader::Result read = DocumentFileReader::read(absolute);
+    bool fileIsGone = false;
+    if (!read.ok) {
+        // A file that no longer exists but left unsaved text behind opens with that text, so it
+        // can be saved again; anything else that cannot be read is refused.
+        fileIsGone = !QFileInfo(absolute).exists() && !QFileInfo(absolute).isSymLink() && hasUnsavedText(absolute);
+        if (!fileIsGone) {
+            reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
+            return false;
+        }
+        read = DocumentFileReader::Result{true, QString(), false, QString(), std::nullopt};
+    }
+
+    // The document being left keeps its latest text.
+    writeRecoveryCopyNow();
+
+    EditorText shown{EditorText::Kind::diskText, 0, absolute, read.text, read.text};
+    bool changedOnDiskSince = false;
+    const bool marked = FileModificationTracker::sharedModifiedFiles().contains(absolute);
+    const std::optional<QString> latest = marked ? latestEditorText(absolute) : std::nullopt;
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(absolute);
+    if (proposal && !proposal->applied) {
+        // A proposal still in review is shown again against the user's own text; edits made in
+        // the review are kept.
+        const bool editedInReview = latest && *latest != proposal->before;
+        shown.kind = EditorText::Kind::proposal;
+        shown.text = editedInReview ? *latest : proposal->after;
+        shown.reviewedAgainst = proposal->before;
+    } else if (latest) {
+        shown.kind = EditorText::Kind::unsavedText;
+        shown.text = *latest;
+    } else {
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
+        if (copy && QFileInfo(*copy).isFile()
+            && (marked || fileIsGone || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
+            const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
+            if (recovered.ok && recovered.text != read.text) {
+                shown.kind = EditorText::Kind::unsavedText;
+                shown.text = recovered.text;
+            } else if (!recovered.ok) {
+                consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
+            }
+        }
+    }
+
+    // The pages first: nothing typed is attributed to the new file before its text is shown.
+    shown.session = beginEditorSession(absolute);
+    if (m_host->hasEditor()) {
+        m_pendingEditorLoadSent = false;
+        if (m_host->isEditorPageLoaded()) {
+            m_pendingEditorLoad.reset();
+            m_host->showInEditor(shown);
+        } else {
+            // The page's functions do not exist before it has loaded: the text waits for it.
+            m_pendingEditorLoad = shown;
+        }
+    }
+    m_host->showInDiagram(shown.text);
+
+    auto *document = new MSDDocument(this);
+    document->setModifiedMarker(documentModifiedMarker());
+    m_host->attachDocument(document);
+    document->setFilePath(absolute);
+    document->setContent(shown.text);
+    if (MSDDocument *previous = m_currentDocument)
+        previous->deleteLater();
+    setCurrentDocument(document);
+
+    const bool unsaved = shown.kind == EditorText::Kind::unsavedText;
+    // What a later save compares the disk with: the state the unsaved text was based on, else
+    // what was just read.
+    if (unsaved && !fileIsGone)
+        changedOnDiskSince = unsavedTextBaseChanged(absolute, read.diskState);
+    else if (read.diskState)
+        KnownDiskStates::record(absolute, *read.diskState);
+    m_tracker->storeOriginalContent(read.text, absolute);
+    if (unsaved) {
+        m_latestEditorText.insert(absolute, shown.text);
+        markFileModified(absolute);
+    }
+    setCurrentFilePath(absolute);
+    if (changedOnDiskSince)
+        m_diskChanges->toldWithOpening(read.diskState);
+    FilePathResolver &resolver = FilePathResolver::shared();
+    if (!fileIsGone && !resolver.resolveBookmark(absolute))
+        resolver.saveBookmark(absolute, absolute);
+    m_host->addToRecentFiles(absolute);
+    m_host->selectInSidebar(absolute);
+    consoleLog(QStringLiteral("✅ File opened: ") + absolute);
+
+    if (fileIsGone)
+        showNotice(quotedName(absolute)
+                   + QStringLiteral(" is no longer on disk (moved or deleted); its unsaved text is shown. Save asks "
+                                    "where to keep it."));
+    else if (read.decodedAsLatin1)
+        showNotice(quotedName(absolute)
+                   + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
+    else if (changedOnDiskSince)
+        showNotice(changedOnDiskNotice(absolute));
+    else if (unsaved)
+        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
+    return true;
+}
+
+void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
+{
+    // The file was just written with the new text: nothing kept for an earlier file of that
+    // name may come back over it.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_latestEditorText.remove(absolute);
+    RecoveryFileManager::deleteRecoveryFile(absolute);
+    clearContentStorage(absolute);
+    markFileUnmodified(absolute);
+    if (m_currentFilePath == absolute) {
+        // Written over the current file: it is shown afresh. Only the opening below changes the
+        // stored path and tells the window.
+        m_currentFilePath.reset();
+        m_untitledText.reset();
+    }
+    openDocumentAtPath(absolute);
+}
+
+void CurrentFileKeeper::openHandedOverFile(const QString &path)
+{
+    if (m_host->isDialogOpen()) {
+        // A dialog of the application is open: the document does not change under it. The
+        // file opens once the dialog is closed.
+        consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
+        m_filesWaitingForDialog.append(path);
+        if (!m_dialogWatch.isActive())
+            m_dialogWatch.start();
+        return;
+    }
+    consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
+    openDocumentAtPath(path);
+}
+
+void CurrentFileKeeper::openFilesWaitingForDialog()
+{
+    if (m_host->isDialogOpen())
+        return;
+    m_dialogWatch.stop();
+    const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
+    for (const QString &path : waiting)
+        openHandedOverFile(path);
+}
+
+void CurrentFileKeeper::closeCurrentFile()
+{
+    // The file stops being current: its unsaved text is kept in its recovery copy first.
+    writeRecoveryCopyNow();
+    setCurrentFilePath(std::nullopt);
+    if (m_host->hasEditor())
+        m_host->showInEditor(EditorText{EditorText::Kind::emptied, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
+}
+
+void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QString &reason)
+{
+    if (m_currentFilePath == path && isGoneWithUnsavedText(path)) {
+        // Moved or deleted while its edits wait: it opens with them, and Save asks where.
+        setCurrentFilePath(std::nullopt);
+        if (openDocumentAtPath(path))
+            return;
+    }
+    reportFailure(DocumentFileReader::describeFailure(path, reason));
+    if (m_currentFilePath != path)
+        return;
+    setCurrentFilePath(std::nullopt);
+    if (!restoreUntitledDocument() && m_host->hasEditor())
+        m_host->showInEditor(EditorText{EditorText::Kind::noFile, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current document
+
+void CurrentFileKeeper::setCurrentDocument(MSDDocument *document)
+{
+    if (m_currentDocument == document)
+        return;
+    m_currentDocument = document;
+    emit currentDocumentChanged();
+}
+
+MSDDocument::ModifiedMarker CurrentFileKeeper::documentModifiedMarker()
+{
+    return [self = QPointer<CurrentFileKeeper>(this)](const QString &path, bool modified) {
+        if (!self)
+            return;
+        if (modified)
+            self->markFileModified(path);
+        else
+            self->markFileUnmodified(path);
+    };
+}
+
+void CurrentFileKeeper::markFileModified(const QString &path)
+{
+    m_tracker->markFileModified(path);
+}
+
+void CurrentFileKeeper::markFileUnmodified(const QString &path)
+{
+    m_tracker->markFileUnmodified(path);
+    QSet<QString> remaining = m_tracker->modifiedFiles();
+    remaining.remove(path);
+    consoleLog(QStringLiteral("🔄 UI: Removed '") + path + QStringLiteral("' from modifiedFiles (count: ")
+               + QString::number(remaining.size()) + QLatin1Char(')'));
+}
+
+bool CurrentFileKeeper::isCurrentDocumentModified() const
+{
+    if (m_currentFilePath)
+        return FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath);
+    return m_untitledText && !m_untitledText->isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unsaved texts
+
+bool CurrentFileKeeper::hasUnsavedText(const QString &path) const
+{
+    if (FileModificationTracker::sharedModifiedFiles().contains(path) && latestEditorText(path))
+        return true;
+    const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(path)
+                                            ? RecoveryFileManager::getRecoveryFileURL(path)
+                                            : std::nullopt;
+    return copy && QFileInfo(*copy).isFile();
+}
+
+bool CurrentFileKeeper::isGoneWithUnsavedText(const QString &path) const
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink() && hasUnsavedText(path);
+}
+
+std::optional<QString> CurrentFileKeeper::latestEditorText(const QString &path) const
+{
+    const auto it = m_latestEditorText.constFind(path);
+    return it == m_latestEditorText.constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void CurrentFileKeeper::recordEditorContentChange(const QString &content, const QString &path)
+{
+    // Kept under the file's full path; the mark follows a comparison with the stored original
+    // once the store has run, and is set at once so the recovery save is scheduled.
+    m_tracker->storeUpdatedContent(content, path);
+    // The latest text stays on this side too, so quitting can write it without the page.
+    m_latestEditorText.insert(path, content);
+    markFileModified(path);
+}
+
+void CurrentFileKeeper::rememberLatestText(const QString &path, const QString &text)
+{
+    m_latestEditorText.insert(path, text);
+}
+
+void CurrentFileKeeper::forgetLatestText(const QString &path)
+{
+    m_latestEditorText.remove(path);
+}
+
+void CurrentFileKeeper::moveLatestText(const QString &from, const QString &to)
+{
+    if (m_latestEditorText.contains(from))
+        m_latestEditorText.insert(to, m_latestEditorText.take(from));
+}
+
+void CurrentFileKeeper::currentFileRenamed(const QString &from, const QString &to)
+{
+    if (m_currentDocument && m_currentDocument->filePath() == from)
+        m_currentDocument->setFilePath(to);
+    if (m_currentFilePath == from)
+        setCurrentFilePath(to);
+}
+
+void CurrentFileKeeper::clearContentStorage(const QString &path)
+{
+    const FileModificationTracker::StoredContents had = FileModificationTracker::getStoredContents(path);
+    m_tracker->clearStoredContents(path);
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Cleared content storage for '") + QFileInfo(path).fileName()
+               + QStringLiteral("' (had original: ") + yesNo(had.original.has_value())
+               + QStringLiteral(", had updated: ") + yesNo(had.updated.has_value()) + QLatin1Char(')'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The untitled document
+
+void CurrentFileKeeper::recordUntitledEdit(const QString &text)
+{
+    m_untitledText = text;
+    emit untitledTextChanged();
+    scheduleDebouncedRecoverySave();
+}
+
+bool CurrentFileKeeper::restoreUntitledDocument()
+{
+    const std::optional<QString> text = RecoveryFileManager::readUntitledCopy();
+    if (!text || text->isEmpty() || !m_host->hasEditor())
+        return false;
+    m_untitledText = *text;
+    m_host->showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(std::nullopt), std::nullopt, *text, {}});
+    m_host->showInDiagram(*text);
+    emit untitledTextChanged();
+    showNotice(QStringLiteral("Unsaved text of the untitled document was restored."));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor sessions and the editor page's loading
+
+int CurrentFileKeeper::beginEditorSession(const std::optional<QString> &path)
+{
+    return m_editorSessions.begin(path);
+}
+
+bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) const
+{
+    if (!session || *session == m_editorSessions.current())
+        return false;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    return owner && owner->path != m_currentFilePath;
+}
+
+bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
+{
+    if (!isEarlierSession(session))
+        return false;
+    const std::optional<QString> path = m_editorSessions.ownerOf(*session)->path;
+    if (!path) {
+        m_untitledText = content;
+        emit untitledTextChanged();
+        QString error;
+        if (!RecoveryFileManager::saveUntitledCopy(content, &error))
+            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+    } else {
+        recordEditorContentChange(content, *path);
+        RecoveryFileManager::saveRecoveryVersion(*path, content);
+        m_tracker->storeRecoveryContent(content, *path);
+    }
+    consoleLog(QStringLiteral("📝 An edit typed before the switch was kept for ")
+               + (path ? QFileInfo(*path).fileName() : QStringLiteral("the untitled document")));
+    return true;
+}
+
+void CurrentFileKeeper::editorPageLoadStarted()
+{
+    m_pendingEditorLoadSent = false;
+}
+
+void CurrentFileKeeper::editorPageLoadFinished(bool ok)
+{
+    // The page is loaded: a text kept for it is sent, and its own request for the current file
+    // (on its way) is answered by that.
+    if (ok && m_pendingEditorLoad)
+        m_pendingEditorLoadSent = sendPendingEditorLoad();
+}
+
+bool CurrentFileKeeper::sendPendingEditorLoad()
+{
+    const std::optional<EditorText> pending = std::exchange(m_pendingEditorLoad, std::nullopt);
+    if (!pending || !m_host->hasEditor() || m_currentFilePath != pending->path)
+        return false;
+    m_host->showInEditor(*pending);
+    return true;
+}
+
+bool CurrentFileKeeper::answerEditorPageRequest()
+{
+    if (sendPendingEditorLoad())
+        return true;
+    return std::exchange(m_pendingEditorLoadSent, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery copies
+
+void CurrentFileKeeper::writeRecoveryCopyNow()
+{
+    m_recovery->cancelQuietDelay();
+    if (!m_currentFilePath) {
+        if (!m_untitledText)
+            return;
+        if (m_untitledText->isEmpty()) {
+            RecoveryFileManager::deleteUntitledCopy();
+            return;
+        }
+        QString error;
+        if (!RecoveryFileManager::saveUntitledCopy(*m_untitledText, &error))
+            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+        return;
+    }
+    const QString path = *m_currentFilePath;
+    if (!FileModificationTracker::sharedModifiedFiles().contains(path))
+        return;
+    const std::optional<QString> text = latestEditorText(path);
+    if (!text)
+        return; // its copy on disk is the latest unsaved text
+    RecoveryFileManager::saveRecoveryVersion(path, *text);
+    m_tracker->storeRecoveryContent(*text, path);
+}
+
+void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
+{
+    if (!m_host->hasEditor() || !FileModificationTracker::sharedModifiedFiles().contains(path))
+        return;
+    QPointer<CurrentFileKeeper> self(this);
+    m_host->readEditorText([self, path](std::optional<QString> text) {
+        // No editor, a failed read, or another file shown by now: nothing is written. Nor when
+        // the edits were undone back to the saved text meanwhile.
+        if (!self || !text || self->m_currentFilePath != path)
+            return;
+        if (!FileModificationTracker::sharedModifiedFiles().contains(path)
+            || FileModificationTracker::getStoredContents(path).original == *text)
+            return;
+        RecoveryFileManager::saveRecoveryVersion(path, *text);
+        self->m_tracker->storeRecoveryContent(*text, path);
+        consoleLog(QStringLiteral("💾 Cached recovery content for '") + QFileInfo(path).fileName()
+                   + QStringLiteral("' (length: ") + QString::number(text->size()) + QStringLiteral(" chars)"));
+    });
+}
+
+void CurrentFileKeeper::scheduleDebouncedRecoverySave()
+{
+    if (!m_currentFilePath && m_untitledText) {
+        m_recovery->editCame();
+    } else if (m_currentFilePath && FileModificationTracker::sharedModifiedFiles().contains(*m_currentFilePath)) {
+        consoleLog(QStringLiteral("⏱️ Scheduling debounced recovery save in ")
+                   + QString::number(RecoverySchedule::quietDelayMs / 1000) + QStringLiteral("s"));
+        m_recovery->editCame();
+    } else {
+        consoleLog(QStringLiteral("⏭️ Debounced save: Skipping - no current file or file not modified"));
+        m_recovery->cancel();
+    }
+}
+
+void CurrentFileKeeper::notifyEditingActivity()
+{
+    consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
+    scheduleDebouncedRecoverySave();
+}
+
+bool CurrentFileKeeper::hasPendingRecoverySave() const
+{
+    return m_recovery->isPending();
+}
+
+void CurrentFileKeeper::cancelDelayedRecoverySave()
+{
+    m_recovery->cancelQuietDelay();
+}
+
+void CurrentFileKeeper::runRecoverySave()
+{
+    m_recovery->cancel();
+    if (m_currentFilePath)
+        saveRecoveryForCurrentFile(*m_currentFilePath);
+    else
+        writeRecoveryCopyNow();
+}
+
+void CurrentFileKeeper::fileReturnedToSavedText(const QString &path)
+{
+    // The text is the saved one again: nothing unsaved is left to recover, so neither the copy
+    // nor the stored texts may bring the undone edits back after a crash or a switch.
+    consoleLog(QStringLiteral("↩️ ") + QFileInfo(path).fileName() + QStringLiteral(" is back to its saved text"));
+    m_latestEditorText.remove(path);
+    RecoveryFileManager::deleteRecoveryFile(path);
+    m_tracker->clearUpdatedContent(path);
+    m_tracker->clearRecoveryContent(path);
+    if (m_currentFilePath == path)
+        m_recovery->cancel();
+}
+
+void CurrentFileKeeper::writeRecoveryCopyOnQuit()
+{
+    if (!m_currentFilePath) {
+        // The untitled document's text is kept for the next start.
+        writeRecoveryCopyNow();
+        return;
+    }
+    const QString path = *m_currentFilePath;
+    if (!m_tracker->isModified(path))
+        return;
+    const std::optional<QString> text = latestEditorText(path);
+    if (!text) {
+        consoleLog(QStringLiteral("⚠️ No editor text kept for ") + QFileInfo(path).fileName()
+                   + QStringLiteral(" - nothing to write on quit"));
+        return;
+    }
+    RecoveryFileManager::saveRecoveryVersion(path, *text);
+    consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
+}
+
+std::optional<QString> CurrentFileKeeper::currentFileSaved(bool success)
+{
+    if (!m_currentFilePath)
+        return std::nullopt;
+    if (!success) {
+        // The file stays modified and its recovery copy holds the latest text.
+        writeRecoveryCopyNow();
+        return std::nullopt;
+    }
+    const QString path = *m_currentFilePath;
+    // A proposal still in review keeps the file marked: the editor shows text that is not the
+    // saved one.
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!proposal || proposal->applied)
+        markFileUnmodified(path);
+    m_tracker->clearRecoveryContent(path);
+    m_recovery->cancelQuietDelay();
+    return path;
+}
+
+std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional<QString> &newPath)
+{
+    if (!newPath) {
+        if (isCurrentDocumentModified())
+            writeRecoveryCopyNow();
+        return std::nullopt;
+    }
+    if (m_currentFilePath && *m_currentFilePath != *newPath) {
+        // The unsaved text went to the new file; the old file keeps what is on its disk.
+        const QString old = *m_currentFilePath;
+        markFileUnmodified(old);
+        m_latestEditorText.remove(old);
+        RecoveryFileManager::deleteRecoveryFile(old);
+        clearContentStorage(old);
+    } else if (!m_currentFilePath) {
+        RecoveryFileManager::deleteUntitledCopy();
+        m_untitledText.reset();
+        emit untitledTextChanged();
+    }
+    m_latestEditorText.remove(*newPath);
+    if (MSDDocument *previous = m_currentDocument)
+        previous->deleteLater();
+    setCurrentDocument(nullptr);
+    setCurrentFilePath(*newPath);
+    markFileUnmodified(*newPath);
+    m_tracker->clearRecoveryContent(*newPath);
+    m_recovery->cancelQuietDelay();
+    return newPath;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes made by other programs
+
+bool CurrentFileKeeper::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
+{
+    return m_diskChanges->unsavedTextBaseChanged(path, readState);
+}
+
+void CurrentFileKeeper::currentFileChangedOnDisk(const QString &path)
+{
+    m_diskChanges->changedOnDisk(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages in the window
+
+void CurrentFileKeeper::showNotice(const QString &message)
+{
+    m_host->showNotice(message, false);
+}
+
+void CurrentFileKeeper::reportFailure(const QString &message)
+{
+    m_host->showNotice(message, true);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "documents/CurrentFileHost.h"
+#include "documents/EditorSessions.h"
+#include "documents/FileDiskState.h"
+#include "documents/MSDDocument.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+class DiskChangeFollower;
+class FileModificationTracker;
+class RecoverySchedule;
+
+// The one road to the current file: which file is current (and that it is remembered for the
+// next start), opening and switching, the untitled document, the editor sessions, the latest
+// unsaved texts, the text kept for an editor page still loading, changes made on disk by other
+// programs, and the recovery copies written while editing and when a document is left.
+// The application owns one (AppDelegate forwards to it); the window is reached only through a
+// CurrentFileHost, the edit marks through the FileModificationTracker handed in. Its helpers:
+// RecoverySchedule (when a copy is written while editing) and DiskChangeFollower (outside
+// changes of the current file).
+//
+// The rules of the user's text it keeps:
+// - The document being left keeps its unsaved text: opening another file and closing the
+//   current one write its recovery copy at once (the untitled document's too; a rename asks for
+//   it through writeRecoveryCopyNow); a delayed recovery write scheduled for it never runs for
+//   the next one. A failed save or a cancelled Save As also writes the copy.
+// - Save As moves the unsaved text to the new file only: the old file keeps its disk text and
+//   loses its copy and stored texts; a file just created anew never gets old unsaved text back.
+// - One file's text is never saved into another: a delayed recovery write reads the editor
+//   and writes only when the same file is still current; a reload after an outside change
+//   lands only on the file it was read for.
+// - A file that cannot be read (missing, not a regular file, too big, binary) changes nothing:
+//   the previous document stays current with its text, nothing joins the recent files, and the
+//   window names the file and the reason. A file that is gone while its unsaved text waits opens
+//   with that text instead.
+// - A newer session's text is never taken for an older file's: an edit reported with an earlier
+//   editor session is kept (recovery copy written at once) for the document it was typed in,
+//   never for the one shown now.
+// - What is shown on opening: the latest unsaved text of this run, else a recovery copy (when
+//   the file is marked, gone, or older than the copy), else a proposal under review, else the
+//   disk text. Restored unsaved text is announced once, and when the file changed on disk since
+//   that text was based on it, that is said instead and the next save asks before writing.
+// - Edits undone back to the saved text leave nothing to recover: the copy and stored texts go.
+// - An outside change of the current file reloads it quietly only while it has no unsaved
+//   edits (and the page still shows the saved text); otherwise the edits stay and it is told
+//   once.
+// - Text given to an editor page still loading waits and is delivered once it has loaded.
+// - Quitting writes the current document's latest text as its recovery copy without the page.
+// - A file handed over while a dialog is open waits for the dialog to close.
+class CurrentFileKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    // `pathKey`: the preference the current file is remembered under.
+    CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
+                      QObject *parent = nullptr);
+    ~CurrentFileKeeper() override;
+
+    // ---- The current file and its persistence
+    std::optional<QString> currentFilePath() const { return m_currentFilePath; }
+    // Makes `path` current without reading it (a scheduled recovery write of the file left is
+    // cancelled; the path is stored and watched).
+    void setCurrentFilePath(const std::optional<QString> &path);
+    // The path remembered from the last run becomes current (returned).
+    std::optional<QString> loadCurrentFilePath();
+    void saveCurrentFilePath();
+
+    // ---- Opening and switching
+    // The one way a file becomes current by opening it (see the rules above). False when it
+    // could not be read; true when it is shown (or was current already).
+    bool openDocumentAtPath(const QString &path);
+    // A file just written as a new document: nothing kept for an earlier file at that path
+    // comes back over it, and it opens.
+    void openNewlyCreatedFile(const QString &path);
+    // A file handed over from outside: opens now, or once an open dialog has closed.
+    void openHandedOverFile(const QString &path);
+    // The current file stops being current (its recovery copy written first) and the editor
+    // is emptied.
+    void closeCurrentFile();
+    // The current file could not be read when the editor asked for it: told in the window, and
+    // the untitled document is shown instead.
+    void currentFileCouldNotBeShown(const QString &path, const QString &reason);
+
+    // ---- The current document
+    MSDDocument *currentDocument() const { return m_currentDocument; }
+    void setCurrentDocument(MSDDocument *document);
+    // What a document calls to mark its file (un)modified; safe to call after this is gone.
+    MSDDocument::ModifiedMarker documentModifiedMarker();
+    void markFileModified(const QString &path);
+    void markFileUnmodified(const QString &path);
+    bool isCurrentDocumentModified() const;
+
+    // ---- Unsaved texts
+    bool hasUnsavedText(const QString &path) const;
+    bool isGoneWithUnsavedText(const QString &path) const;
+    // The latest editor text of a file, as the editor page reported it with its last edit.
+    std::optional<QString> latestEditorText(const QString &path) const;
+    void recordEditorContentChange(const QString &content, const QString &path);
+    // The latest text kept here for a file is set or dropped (proposals, saves elsewhere).
+    void rememberLatestText(const QString &path, const QString &text);
+    void forgetLatestText(const QString &path);
+    // A file was renamed on disk: what is kept for it here follows it.
+    void moveLatestText(const QString &from, const QString &to);
+    void currentFileRenamed(const QString &from, const QString &to);
+    // Drops a file's stored texts (original and updated).
+    void clearContentStorage(const QString &path);
+
+    // ---- The untitled document
+    std::optional<QString> untitledText() const { return m_untitledText; }
+    void recordUntitledEdit(const QString &text);
+    // Shows the untitled document's recovery copy when one exists; true when it was shown.
+    bool restoreUntitledDocument();
+
+    // ---- Editor sessions and the editor page's loading
+    // Begins the editor session of the document about to be shown; answers its number.
+    int beginEditorSession(const std::optional<QString> &path);
+    int currentEditorSession() const { return m_editorSessions.current(); }
+    bool isEarlierSession(const std::optional<int> &session) const;
+    // An edit reported with its session: kept for that session's document (true) when it is no
+    // longer the current one.
+    bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
+    // The editor page began loading again / has loaded.
+    void editorPageLoadStarted();
+    void editorPageLoadFinished(bool ok);
+    // The editor page asks for the current file once it has loaded: true when a text kept for
+    // it answered that.
+    bool answerEditorPageRequest();
+
+    // ---- Recovery copies
+    void writeRecoveryCopyNow();
+    void saveRecoveryForCurrentFile(const QString &path);
+    void scheduleDebouncedRecoverySave();
+    void notifyEditingActivity();
+    bool hasPendingRecoverySave() const;
+    // The pending delayed recovery write is no longer needed.
+    void cancelDelayedRecoverySave();
+    void fileReturnedToSavedText(const QString &path);
+    void writeRecoveryCopyOnQuit();
+    // A save of the current file ended: answers the saved path on success.
+    std::optional<QString> currentFileSaved(bool success);
+    // Save As ended: the new path becomes current with nothing unsaved (answered); none when
+    // it was cancelled or failed.
+    std::optional<QString> currentFileSavedAs(const std::optional<QString> &newPath);
+
+    // ---- Changes made by other programs
+    void currentFileChangedOnDisk(const QString &path);
+    bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState);
+
+signals:
+    void currentFilePathChanged();
+    void untitledTextChanged();
+    void currentDocumentChanged();
+
+private:
+    void runRecoverySave();
+    bool sendPendingEditorLoad();
+    void openFilesWaitingForDialog();
+    void reportFailure(const QString &message);
+    void showNotice(const QString &message);
+
+    const QString m_pathKey;
+    FileModificationTracker *m_tracker;
+    CurrentFileHost *m_host;
+    RecoverySchedule *m_recovery;
+    DiskChangeFollower *m_diskChanges;
+
+    std::optional<QString> m_currentFilePath;
+    QPointer<MSDDocument> m_currentDocument;
+    QHash<QString, QString> m_latestEditorText;
+    std::optional<QString> m_untitledText;
+    EditorSessions m_editorSessions;
+
+    // The editor text an opening made before the editor page had loaded; sent once it has.
+    std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;
+    bool m_pendingEditorLoadSent = false;
+
+    // Files handed over while a dialog was open; they open once it closes.
+    QStringList m_filesWaitingForDialog;
+    QTimer m_dialogWatch;
+};

@@ -1,0 +1,143 @@
+#include "documents/DiskChangeFollower.h"
+
+#include "documents/CurrentFileHost.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/CurrentFileWatcher.h"
+#include "documents/DocumentFileReader.h"
+#include "documents/FileModificationTracker.h"
+#include "documents/MSDDocument.h"
+#include "documents/RecoveryFileManager.h"
+#include "platform/ConsoleLog.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QString editsKeptNotice(const QString &path)
+{
+    return QStringLiteral("“") + QFileInfo(path).fileName()
+           + QStringLiteral("” changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
+                            "version on disk.");
+}
+
+} // namespace
+
+DiskChangeFollower::DiskChangeFollower(CurrentFileKeeper *keeper, FileModificationTracker *tracker,
+                                       CurrentFileHost *host)
+    : QObject(keeper), m_keeper(keeper), m_tracker(tracker), m_host(host), m_watcher(new CurrentFileWatcher(this))
+{
+    connect(m_watcher, &CurrentFileWatcher::changedOnDisk, this, &DiskChangeFollower::changedOnDisk);
+}
+
+void DiskChangeFollower::follow(const std::optional<QString> &path)
+{
+    m_lastChangeNoticed.reset();
+    m_watcher->watch(path);
+}
+
+bool DiskChangeFollower::isCurrent(const QString &path) const
+{
+    return m_keeper->currentFilePath() == path;
+}
+
+bool DiskChangeFollower::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
+{
+    const std::optional<FileDiskState> now = readState ? readState : FileDiskState::capture(path);
+    if (!now)
+        return false;
+    // This run's record when there is one; else what the recovery copy was based on.
+    std::optional<FileDiskState> base = KnownDiskStates::recorded(path);
+    if (!base)
+        base = RecoveryFileManager::baseDiskState(path);
+    if (!base) {
+        // A copy written by an earlier version: only its date can tell. A copy older than the
+        // file was made before the file changed; what it was based on is unknown, so the first
+        // save asks.
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+        if (!copy || RecoveryFileManager::isRecoveryNewer(*copy, path)) {
+            KnownDiskStates::record(path, *now);
+            return false;
+        }
+        FileDiskState unknown = *now;
+        unknown.size = -1;
+        unknown.sha256.clear();
+        KnownDiskStates::record(path, unknown);
+        if (isCurrent(path))
+            m_lastChangeNoticed = now;
+        return true;
+    }
+    if (base->changeTo(*now) == FileDiskState::Change::none) {
+        KnownDiskStates::record(path, *now);
+        return false;
+    }
+    KnownDiskStates::record(path, *base);
+    // Told with the restored text: the watch does not tell this change again.
+    if (isCurrent(path))
+        m_lastChangeNoticed = now;
+    return true;
+}
+
+void DiskChangeFollower::changedOnDisk(const QString &path)
+{
+    if (!isCurrent(path))
+        return;
+    const std::optional<FileDiskState> known = KnownDiskStates::recorded(path);
+    const std::optional<FileDiskState> now = FileDiskState::capture(path);
+    // Nothing read yet, or nothing there any more: nothing to compare (a vanished file keeps
+    // its text in the editor and its recovery copy).
+    if (!known || !now || known->changeTo(*now) == FileDiskState::Change::none)
+        return;
+    const bool sameKind = now->isRegular && now->isSymLink == known->isSymLink;
+    if (sameKind && !now->sha256.isEmpty() && now->sha256 == known->sha256) {
+        // The same bytes written again, or replaced by an identical file: nothing to tell.
+        KnownDiskStates::record(path, *now);
+        return;
+    }
+    if (sameKind && !m_keeper->isCurrentDocumentModified()) {
+        reloadQuietly(path);
+        return;
+    }
+    if (m_lastChangeNoticed == now)
+        return;
+    m_lastChangeNoticed = now;
+    consoleLog(QStringLiteral("⚠️ Changed on disk while it has unsaved edits: ") + path);
+    m_host->showNotice(editsKeptNotice(path), false);
+}
+
+void DiskChangeFollower::reloadQuietly(const QString &path)
+{
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    if (!read.ok || !read.diskState)
+        return;
+    if (!m_host->hasEditor())
+        return;
+    // The page replaces its text only while it still shows the saved text: an edit on its way
+    // makes the document modified, and then the change is told instead.
+    const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
+    QPointer<DiskChangeFollower> self(this);
+    const FileDiskState state = *read.diskState;
+    const QString text = read.text;
+    m_host->reloadEditorFromDisk(text, saved, [self, path, state, text](bool replaced) {
+        if (!self || !self->isCurrent(path))
+            return;
+        if (!replaced) {
+            // An edit came first, or a proposal is under review: the text stays, the record
+            // too, so a save asks.
+            if (self->m_lastChangeNoticed == state)
+                return;
+            self->m_lastChangeNoticed = state;
+            self->m_host->showNotice(editsKeptNotice(path), false);
+            return;
+        }
+        KnownDiskStates::record(path, state);
+        self->m_tracker->storeOriginalContent(text, path);
+        self->m_tracker->clearUpdatedContent(path);
+        self->m_tracker->clearRecoveryContent(path);
+        self->m_keeper->forgetLatestText(path);
+        if (MSDDocument *document = self->m_keeper->currentDocument())
+            document->setContent(text);
+        self->m_host->showInDiagram(text);
+        consoleLog(QStringLiteral("🔄 Reloaded after a change on disk: ") + path);
+    });
+}

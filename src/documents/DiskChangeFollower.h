@@ -1,0 +1,46 @@
+#pragma once
+
+#include "documents/FileDiskState.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class CurrentFileHost;
+class CurrentFileKeeper;
+class CurrentFileWatcher;
+class FileModificationTracker;
+
+// The current file's changes made on disk by other programs, for CurrentFileKeeper (which owns
+// one and tells it which file to watch). Without unsaved edits the file is read again quietly,
+// and only while the editor page still shows the saved text; with unsaved edits they stay, and
+// the change is told once in the window, naming the file (the next save asks before it writes
+// over it). What a save compares the disk with is kept in KnownDiskStates.
+class DiskChangeFollower : public QObject
+{
+    Q_OBJECT
+public:
+    DiskChangeFollower(CurrentFileKeeper *keeper, FileModificationTracker *tracker, CurrentFileHost *host);
+
+    // The current file is another one now (none: no file); nothing was told about it yet.
+    void follow(const std::optional<QString> &path);
+    // The current file changed on disk (its watcher saw it).
+    void changedOnDisk(const QString &path);
+    // Unsaved text of `path` is shown over the file as read now (`readState`): answers whether
+    // the file changed on disk after that text was based on it. The disk state the text was
+    // based on stays the one a save compares with.
+    bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState);
+    // The change to `state` of the current file was told with its opening.
+    void toldWithOpening(const std::optional<FileDiskState> &state) { m_lastChangeNoticed = state; }
+
+private:
+    void reloadQuietly(const QString &path);
+    bool isCurrent(const QString &path) const;
+
+    CurrentFileKeeper *m_keeper;
+    FileModificationTracker *m_tracker;
+    CurrentFileHost *m_host;
+    CurrentFileWatcher *m_watcher;
+    // The outside change of the current file last told about, so it is told once.
+    std::optional<FileDiskState> m_lastChangeNoticed;
+};

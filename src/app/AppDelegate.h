@@ -40,6 +40,12 @@ class QMenu;
 
 // The application's one delegate: holder of the state the whole system shares and of one
 // instance of every manager. Created in main() before any component.
+// Only the application layer (src/app, main.cpp) knows it. Every lower folder declares what it
+// needs as a narrow interface of its own (CurrentFileHost, PageBridgeHost, FileRequestHost,
+// FileListHost, MainWindowHost, NoticeSource, AssistantHost, cloud sync's file list) which an
+// adapter beside this file implements over the delegate and hands in at construction. The rules
+// of the user's text live in CurrentFileKeeper (documents); the methods here that concern the
+// current file forward to it.
 class AppDelegate : public QObject
 {
     Q_OBJECT

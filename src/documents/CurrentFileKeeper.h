@@ -21,7 +21,7 @@ class RecoverySchedule;
 // next start), opening and switching, the untitled document, the editor sessions, the latest
 // unsaved texts, the text kept for an editor page still loading, changes made on disk by other
 // programs, and the recovery copies written while editing and when a document is left.
-// The application owns one (AppDelegate forwards to it); the window is reached only through a
+// The application owns one and forwards to it; the window is reached only through a
 // CurrentFileHost, the edit marks through the FileModificationTracker handed in. Its helpers:
 // RecoverySchedule (when a copy is written while editing) and DiskChangeFollower (outside
 // changes of the current file).

@@ -75,6 +75,9 @@ int main(int argc, char *argv[])
 {
     const qint64 processStart = nowMs();
     const int messages = argc > 1 ? QByteArray(argv[1]).toInt() : 100;
+    // keys typed and drawn before the measured ones: the pages' code is compiled to fast code only
+    // after it has run a few times, so the first keys of a fresh process are slower than later ones
+    const int warmupKeys = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     WebEngineSetup::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
@@ -129,6 +132,18 @@ int main(int argc, char *argv[])
                                  QStringLiteral("key-to-redrawn")};
     QMap<QString, QList<double>> stages;
     int length = evaluate(editor, QStringLiteral("window.codeEditor.getValue().length")).toInt();
+    for (int i = 0; i < warmupKeys; ++i) {
+        QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Z);
+        ++length;
+        QDeadlineTimer wait(5000);
+        while (!wait.hasExpired()) {
+            const QVariantList st = evaluate(diagram, pageState).toList();
+            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble())
+                break;
+            QTest::qWait(5);
+        }
+    }
     for (int i = 0; i < 15; ++i) {
         // The caret goes to the very end, then a character is typed.
         QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);

@@ -26,7 +26,7 @@ interface Reading {
 }
 
 const isMermaid = (k: Kind) => k === 'mermaid';
-// Every this many lines, or more when the state is large (copying it must stay cheap per line).
+// Every this many lines at least, more when the state is large (copying it must stay cheap per line).
 const SPACING = 32;
 
 /** Maps old line numbers and event indexes to new ones. */
@@ -250,7 +250,8 @@ export class IncrementalParser {
           if (fits && sameState(cp.st, st, shift, kind, cp)) { met = cp; return true; }
         }
       }
-      if (n - lastCp >= Math.max(SPACING, st.d.participants.length + Object.keys(st.d.skin).length) && n > from) {
+      // further apart in very long texts, so that their number stays small
+      if (n - lastCp >= Math.max(SPACING, n >> 9, st.d.participants.length + Object.keys(st.d.skin).length) && n > from) {
         lastCp = n;
         checkpoints.push({ n, at, events: st.d.events.length, errors: st.errors.length, boxes: st.d.boxes.length, st: snapshot(st, kind) });
       }

@@ -75,6 +75,11 @@ int main(int argc, char *argv[])
 {
     const qint64 processStart = nowMs();
     const int messages = argc > 1 ? QByteArray(argv[1]).toInt() : 100;
+    // keys typed and drawn before the measured ones: the pages' code is compiled to fast code only
+    // after it has run a few times, so the first keys of a fresh process are slower than later ones
+    const int warmupKeys = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    // "top": the keys go into the first message rather than after the last line
+    const bool atTop = argc > 3 && QByteArray(argv[3]) == "top";
     WebEngineSetup::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
@@ -86,7 +91,8 @@ int main(int argc, char *argv[])
     WebView *diagram = nullptr;
     WebView *editor = nullptr;
     // Drawn: the diagram page holds an SVG with the last message of the document.
-    const QString lastMessage = QStringLiteral("message %1").arg(messages);
+    // the page draws the first 5,000 messages of a longer text
+    const QString lastMessage = QStringLiteral("message %1").arg(std::min(messages, 5000));
     const QString drawn = QStringLiteral("(function(){ var s = document.querySelector('.msd-container svg');"
                                          " return !!s && s.textContent.indexOf(%1) >= 0; })()")
                               .arg(jsonLiteral(lastMessage));
@@ -129,9 +135,26 @@ int main(int argc, char *argv[])
                                  QStringLiteral("key-to-redrawn")};
     QMap<QString, QList<double>> stages;
     int length = evaluate(editor, QStringLiteral("window.codeEditor.getValue().length")).toInt();
-    for (int i = 0; i < 15; ++i) {
-        // The caret goes to the very end, then a character is typed.
+    for (int i = 0; i < warmupKeys; ++i) {
         QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Z);
+        ++length;
+        QDeadlineTimer wait(5000);
+        while (!wait.hasExpired()) {
+            const QVariantList st = evaluate(diagram, pageState).toList();
+            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble())
+                break;
+            QTest::qWait(5);
+        }
+    }
+    for (int i = 0; i < 15; ++i) {
+        // The caret goes to the very end (or the end of the first message), then a character is typed.
+        QTest::keyClick(target, atTop ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+        if (atTop) {
+            for (int k = 0; k < 4; ++k)
+                QTest::keyClick(target, Qt::Key_Down);
+            QTest::keyClick(target, Qt::Key_End);
+        }
         QCoreApplication::processEvents();
         const qint64 sent = nowMs();
         QTest::keyClick(target, Qt::Key_Z);
@@ -160,6 +183,20 @@ int main(int argc, char *argv[])
         for (int k = 0; k < stageNames.size(); ++k)
             stages[stageNames.at(k)] << values.at(k);
         QTest::qWait(60);
+        if (atTop) {
+            // the first message is kept as it was, so that no key makes it the widest and moves the
+            // lifelines (which redraws every message, a different case)
+            QTest::keyClick(target, Qt::Key_Backspace);
+            --length;
+            QDeadlineTimer back(5000);
+            while (!back.hasExpired()) {
+                const QVariantList bs = evaluate(diagram, pageState).toList();
+                if (bs.size() == 11 && bs.at(8).toInt() == length && bs.at(6).toDouble() >= bs.at(0).toDouble())
+                    break;
+                QTest::qWait(5);
+            }
+            QTest::qWait(60);
+        }
     }
     auto median = [](QList<double> v) {
         if (v.isEmpty())

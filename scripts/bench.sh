@@ -4,6 +4,10 @@
 # the diagram catches up after a burst of 20 keys. Each run is a fresh process with a fresh home;
 # prints medians over the runs.
 # Needs a built tree (scripts/build.sh). Usage: scripts/bench.sh [runs] [message counts...]
+# WARMUP_KEYS=n types and draws n keys in each process before the measured ones (default 0: the
+# first keys of a fresh process, whose page code has not yet been compiled to fast code).
+# KEYS_AT=top types into the first message instead of after the last line (and takes each key back
+# before the next, so the message never grows wide enough to move the lifelines).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -11,7 +15,7 @@ shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 1000)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-export ORVINTA_RESOURCE_DIR="$PWD/build"
+export ORVINTA_RESOURCE_DIR=${ORVINTA_RESOURCE_DIR:-$PWD/build}
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for messages in "${sizes[@]}"; do
   outs=()
@@ -25,7 +29,7 @@ for messages in "${sizes[@]}"; do
     mkdir -p "$home/config/Orvinta/Orvinta"
     printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
     outs+=("$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-          ./build/bench/orvinta_app_bench "$messages" 2>/dev/null | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
+          ./build/bench/orvinta_app_bench "$messages" "${WARMUP_KEYS:-0}" "${KEYS_AT:-end}" 2>/dev/null | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
     rm -rf "$home"
   done
   all=$(printf '%s\n' "${outs[@]}")

@@ -53,6 +53,8 @@ QString messageShimSource(const QStringList &names, const QUrl &trusted)
   }
   function plain(value) {
     if (value === undefined) { return null; }
+    // a text is plain already; copying a long one through JSON costs more than sending it
+    if (typeof value === 'string') { return value; }
     try { return JSON.parse(JSON.stringify(value)); } catch (e) { return String(value); }
   }
   var handlers = {};

@@ -1,5 +1,6 @@
 // Everything that runs without a browser: parse → layout → element tree.
 export { parse, detectNotation } from './parse';
+export { IncrementalParser } from './incremental';
 export { layout, defaultTheme, approxMeasure, styleNumber, textBlock } from './layout';
 export type { Theme, Layout, Measure } from './layout';
 export { render } from './render';

@@ -1,5 +1,6 @@
 // The diagram page: receives texts and settings from the app, draws them, zooms and exports.
 import { parse } from './parse';
+import { IncrementalParser } from './incremental';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
 import { RenderCache, render } from './render';
 import { VNode, toDom, toXml } from './vnode';
@@ -230,6 +231,8 @@ function failed(e: unknown) {
 const timings = { startedAt: 0, parse: 0, layout: 0, svg: 0, mount: 0, total: 0, paintedAt: 0, draws: 0 };
 const now = () => performance.timeOrigin + performance.now();
 
+const reader = new IncrementalParser();
+
 function draw(text: string, force = false) {
   try { drawText(text, force); } catch (e) { failed(e); }
 }
@@ -242,7 +245,8 @@ function drawText(text: string, force: boolean) {
   if (!force && key === lastKey && text === lastText && (svg || !text.trim())) return;
   const t0 = now();
   timings.startedAt = t0;
-  const { diagram, errors } = parse(text, MAX_MESSAGES);
+  // an edit is read again only from the checkpoint before it to where the reading meets the last one
+  const { diagram, errors } = reader.parse(text, MAX_MESSAGES);
   timings.parse = now() - t0;
   showError(errors);
   lastKey = key;

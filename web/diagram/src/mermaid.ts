@@ -4,7 +4,7 @@ import {
   ParticipantKind, emptyDiagram,
 } from './model';
 import { isColorName, normalizeColor } from './text';
-import { afterWord, afterWordAndSpace, isSpace } from './scan';
+import { LineSource, afterWord, afterWordAndSpace, isSpace } from './scan';
 
 const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
   '<<-->>': { style: 'dotted', head: 'filled', tail: 'filled' },
@@ -28,34 +28,25 @@ const IGNORED = /^(links?|properties|details)\b/i;
 
 /** One statement: a line, or a part of one between `;` separators, with the line it is on. */
 interface Statement { s: string; n: number }
+/** The start of a line outside any block of several lines: where reading may stop and resume. */
+interface LineStart { n: number }
 
 /**
  * The statements of the text: `;` separates statements except where it closes an entity code (`#59;`),
  * `%%` and `#` start comments, and an `accDescr { … }` block becomes one statement.
  */
-function* statements(src: string): Generator<Statement> {
-  // lines are cut off the text one at a time: reading may stop long before its end
-  const ends = /\r\n|\n|\r/g;
-  let at = 0;
-  const nextLine = (): string | null => {
-    if (at > src.length) return null;
-    ends.lastIndex = at;
-    const m = ends.exec(src);
-    const end = m ? m.index : src.length;
-    const line = src.slice(at, end);
-    at = m ? end + m[0].length : src.length + 1;
-    return line;
-  };
-  for (let n = 0, line = nextLine(); line !== null; n++, line = nextLine()) {
+function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart> {
+  for (let n = n0; lines.has(n); n++) {
+    const line = lines.at(n);
+    yield { n };
     const t = line.trim();
     if (/^accDescr\s*\{/i.test(t)) {
       const start = n;
       let body = t.slice(t.indexOf('{') + 1);
       let closed = body.includes('}');
-      let more: string | null;
-      while (!closed && (more = nextLine()) !== null) {
+      while (!closed && lines.has(n + 1)) {
         n++;
-        const next = more.trim();
+        const next = lines.at(n).trim();
         body += '\n' + next;
         closed = next.includes('}');
       }
@@ -80,35 +71,62 @@ function* statements(src: string): Generator<Statement> {
   }
 }
 
+/** Everything the parser carries from one line to the next. */
+export interface MermaidState {
+  d: Diagram;
+  errors: ParseError[];
+  byId: Map<string, Participant>;
+  stack: { kind: GroupKind | 'box'; line: number }[];
+  currentBox: number;
+  number: number;
+  step: number;
+  numbering: boolean;
+  pendingCreate: string | null;
+  pendingDestroy: Set<string>;
+  headerSeen: boolean;
+  messages: number;
+}
+
+export function mermaidStart(): MermaidState {
+  return {
+    d: emptyDiagram('mermaid'), errors: [], byId: new Map(), stack: [], currentBox: -1, number: 0, step: 1,
+    numbering: false, pendingCreate: null, pendingDestroy: new Set(), headerSeen: false, messages: 0,
+  };
+}
+
 /** `maxMessages`: reading stops at the line of the message after that many (the drawing shows no more). */
 export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
-  const d: Diagram = emptyDiagram('mermaid');
-  const errors: ParseError[] = [];
-  const byId = new Map<string, Participant>();
-  const stack: { kind: GroupKind | 'box'; line: number }[] = [];
-  let currentBox = -1;
-  let number = 0, step = 1, numbering = false;
-  let pendingCreate: string | null = null;
-  const pendingDestroy = new Set<string>();
-  let headerSeen = false;
+  const st = mermaidStart();
+  mermaidRead(st, new LineSource(src), 0, maxMessages);
+  return mermaidFinish(st);
+}
 
+/**
+ * Reads on from line `n0` with the state the lines before it left.
+ * `atLine` is told of the start of every line outside a block of several lines, before that line is read;
+ * reading stops when it answers true. Gives true when it stopped so.
+ */
+export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, maxMessages = Infinity,
+                            atLine?: (n: number) => boolean): boolean {
+  const { d, errors, byId, stack, pendingDestroy } = st;
   const ensure = (id: string, line: number, kind: ParticipantKind = 'participant', label?: string): Participant => {
     let p = byId.get(id);
     if (!p) {
       p = { id, label: label ?? id, kind, line };
-      if (currentBox >= 0) p.box = currentBox;
+      if (st.currentBox >= 0) p.box = st.currentBox;
       byId.set(id, p);
       d.participants.push(p);
     }
     return p;
   };
-  let messages = 0;
-  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
+  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
 
-  for (const { s, n } of statements(src)) {
-    if (messages > maxMessages) { d.readUpTo = n; break; }
-    if (!headerSeen) {
-      if (/^sequenceDiagram\b/.test(s)) { headerSeen = true; continue; }
+  for (const item of statements(lines, n0)) {
+    if (!('s' in item)) { if (atLine && atLine(item.n)) return true; continue; }
+    const { s, n } = item;
+    if (st.messages > maxMessages) { d.readUpTo = n; break; }
+    if (!st.headerSeen) {
+      if (/^sequenceDiagram\b/.test(s)) { st.headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
       break;
     }
@@ -127,12 +145,12 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
     }
     if ((rest = afterWord(s, 'autonumber')) !== null) {
       const args = rest.trim();
-      if (/^off$/i.test(args)) { numbering = false; continue; }
+      if (/^off$/i.test(args)) { st.numbering = false; continue; }
       const nums = args ? args.split(/\s+/).map(Number) : [];
       if (nums.some(x => !Number.isFinite(x))) { errors.push({ line: n, message: `autonumber takes a start and a step, not “${args}”` }); continue; }
-      numbering = true; d.autonumber = true;
-      number = nums.length > 0 ? nums[0] - (nums[1] ?? 1) : 0;
-      step = nums[1] ?? 1;
+      st.numbering = true; d.autonumber = true;
+      st.number = nums.length > 0 ? nums[0] - (nums[1] ?? 1) : 0;
+      st.step = nums[1] ?? 1;
       continue;
     }
     const decl = readDeclaration(s);
@@ -142,12 +160,12 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       const p = byId.get(id);
       if (p && !create) { p.kind = kind; if (label) p.label = label; continue; }
       const np = ensure(id, n, kind, label);
-      if (create) { np.createdAt = -1; pendingCreate = id; }
+      if (create) { np.createdAt = -1; st.pendingCreate = id; }
       continue;
     }
     if ((rest = afterWordAndSpace(s, 'destroy')) !== null) { ensure(rest, n); pendingDestroy.add(rest); continue; }
     if ((rest = s.length === 3 && s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null) {
-      if (currentBox >= 0) { errors.push({ line: n, message: 'boxes cannot be nested' }); continue; }
+      if (st.currentBox >= 0) { errors.push({ line: n, message: 'boxes cannot be nested' }); continue; }
       let color: string | undefined, label = rest;
       const token = leadingColorToken(rest);
       if (token && (token.includes('(') || token.startsWith('#') || isColorName(token))) {
@@ -155,7 +173,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
         label = rest.slice(token.length).trimStart();
       }
       d.boxes.push({ label, color, line: n });
-      currentBox = d.boxes.length - 1;
+      st.currentBox = d.boxes.length - 1;
       stack.push({ kind: 'box', line: n });
       continue;
     }
@@ -198,7 +216,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
     if (/^end$/i.test(s)) {
       const top = stack.pop();
       if (!top) { errors.push({ line: n, message: '“end” without an open block' }); continue; }
-      if (top.kind === 'box') currentBox = -1;
+      if (top.kind === 'box') st.currentBox = -1;
       else push({ type: 'end', line: n });
       continue;
     }
@@ -206,7 +224,7 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
     if (sig) {
       const { from, to } = sig;
       const a = ARROWS[sig.arrow];
-      const created = pendingCreate === to;
+      const created = st.pendingCreate === to;
       ensure(from, n); ensure(to, n);
       const { text, wrap } = wrapPrefix(sig.text);
       const msg: Message = {
@@ -215,11 +233,11 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
       if (wrap) msg.wrap = true;
       if (sig.tailCircle) msg.tailCircle = true;
       if (sig.headCircle) msg.headCircle = true;
-      if (numbering) { number += step; msg.number = String(number); }
+      if (st.numbering) { st.number += st.step; msg.number = String(st.number); }
       if (created) {
         msg.createTarget = true;
         byId.get(to)!.createdAt = d.events.length;
-        pendingCreate = null;
+        st.pendingCreate = null;
       }
       push(msg);
       if (sig.sign === '+') push({ type: 'activate', id: to, line: n });
@@ -232,10 +250,16 @@ export function parseMermaid(src: string, maxMessages = Infinity): ParseResult {
     if (IGNORED.test(s)) continue;
     errors.push({ line: n, message: `could not read “${truncate(s)}”` });
   }
-  if (!headerSeen && errors.length === 0) errors.push({ line: 0, message: 'expected “sequenceDiagram” as the first line' });
+  return false;
+}
+
+/** The result of a reading that has come to its end (changes the state: give it a copy to keep one). */
+export function mermaidFinish(st: MermaidState): ParseResult {
+  const { d, errors, byId, stack } = st;
+  if (!st.headerSeen && errors.length === 0) errors.push({ line: 0, message: 'expected “sequenceDiagram” as the first line' });
   if (d.readUpTo === undefined) for (const open of stack) errors.push({ line: open.line, message: `“${open.kind}” block is never closed with “end”` });
-  if (pendingCreate) {
-    const p = byId.get(pendingCreate);
+  if (st.pendingCreate) {
+    const p = byId.get(st.pendingCreate);
     if (p) delete p.createdAt;
   }
   return { diagram: d, errors };

@@ -6,7 +6,7 @@ import {
 import { normalizeColor } from './text';
 import { truncate } from './mermaid';
 import { findArrow } from './arrow';
-import { afterWord, afterWordAndSpace, isSpace, trailingHash, trailingOrder } from './scan';
+import { LineSource, afterWord, afterWordAndSpace, isSpace, trailingHash, trailingOrder } from './scan';
 
 const KINDS = 'participant|actor|boundary|control|entity|database|collections|queue';
 const KIND_RE = new RegExp(`^(${KINDS})\\s`, 'i');
@@ -18,26 +18,52 @@ const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
+/** Everything the parser carries from one line to the next. */
+export interface PlantUmlState {
+  d: Diagram;
+  errors: ParseError[];
+  byId: Map<string, Participant>;
+  byLabel: Map<string, Participant>;
+  groups: { line: number }[];
+  box: number;
+  boxStack: { index: number; line: number }[];
+  started: boolean;
+  ended: boolean;
+  autoactivate: boolean;
+  numbering: Numbering | null;
+  active: { caller: string; callee: string }[];
+  pendingCreate: Set<string>;
+  lastMessage: Message | null;
+  messages: number;
+  anchors: Set<string>;
+}
+
+export function plantUmlStart(headerless: boolean): PlantUmlState {
+  return {
+    d: emptyDiagram('plantuml'), errors: [], byId: new Map(), byLabel: new Map(), groups: [], box: -1, boxStack: [],
+    started: headerless, ended: false, autoactivate: false, numbering: null, active: [], pendingCreate: new Set(),
+    lastMessage: null, messages: 0, anchors: new Set(),
+  };
+}
+
 /** `maxMessages`: reading stops at the line of the message after that many (the drawing shows no more). */
 export function parsePlantUml(src: string, headerless = false, maxMessages = Infinity): ParseResult {
-  const d: Diagram = emptyDiagram('plantuml');
-  const errors: ParseError[] = [];
-  const byId = new Map<string, Participant>();
-  const byLabel = new Map<string, Participant>();
-  const groups: { line: number }[] = [];
-  let box = -1;
-  const boxStack: { index: number; line: number }[] = [];
-  let started = headerless, ended = false;
-  let autoactivate = false;
-  let numbering: Numbering | null = null;
-  const active: { caller: string; callee: string }[] = [];
-  const pendingCreate = new Set<string>();
-  let lastMessage: Message | null = null;
+  const st = plantUmlStart(headerless);
+  plantUmlRead(st, new LineSource(src), 0, maxMessages);
+  return plantUmlFinish(st);
+}
 
+/**
+ * Reads on from line `n0` with the state the lines before it left. `atLine` is told of the start of every line
+ * outside a block of several lines, before that line is read; reading stops when it answers true. Gives true
+ * when it stopped so.
+ */
+export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, maxMessages = Infinity,
+                             atLine?: (n: number) => boolean): boolean {
+  const { d, errors, byId, byLabel, groups, boxStack, active, pendingCreate, anchors } = st;
   const err = (line: number, message: string) => errors.push({ line, message });
   const setSkin = (key: string, value: string, line: number) => { d.skin[key] = value; (d.skinLines ??= {})[key] = line; };
-  let messages = 0;
-  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') messages++; };
+  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
   const unquote = (s: string) => s.replace(/^"(.*)"$/s, '$1');
   const ensure = (rawName: string, line: number, kind: ParticipantKind = 'participant'): Participant => {
     const quoted = /^".*"$/s.test(rawName);
@@ -46,7 +72,7 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     void quoted;
     if (!p) {
       p = { id: name, label: name, kind, line };
-      if (box >= 0) p.box = box;
+      if (st.box >= 0) p.box = st.box;
       byId.set(name, p);
       byLabel.set(name, p);
       d.participants.push(p);
@@ -59,36 +85,36 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     let p = byId.get(r.id);
     if (!p) {
       p = { id: r.id, label: r.label, kind, line };
-      if (box >= 0) p.box = box;
+      if (st.box >= 0) p.box = st.box;
       byId.set(r.id, p);
       d.participants.push(p);
-    } else { if (!keepKind) p.kind = kind; p.label = r.label; if (box >= 0 && p.box === undefined) p.box = box; }
+    } else { if (!keepKind) p.kind = kind; p.label = r.label; if (st.box >= 0 && p.box === undefined) p.box = st.box; }
     byLabel.set(r.label, p);
     if (r.color) p.color = r.color;
     if (r.stereotype !== undefined) p.stereotype = r.stereotype;
     if (r.spot) p.spot = r.spot;
     return p;
   };
-  const anchors = new Set<string>();
 
-  const lines = src.split(/\r\n|\n|\r/);
-  for (let n = 0; n < lines.length; n++) {
-    if (messages > maxMessages) { d.readUpTo = n; break; }
-    let s = lines[n].trim();
+
+  for (let n = n0; lines.has(n); n++) {
+    if (atLine && atLine(n)) return true;
+    if (st.messages > maxMessages) { d.readUpTo = n; break; }
+    let s = lines.at(n).trim();
     if (!s) continue;
     // block comments /' … '/
     if (s.startsWith("/'")) {
       let end = s.indexOf("'/", 2);
-      while (end < 0 && n + 1 < lines.length) { n++; end = lines[n].indexOf("'/"); if (end >= 0) break; }
+      while (end < 0 && lines.has(n + 1)) { n++; end = lines.at(n).indexOf("'/"); if (end >= 0) break; }
       continue;
     }
     if (s.startsWith("'")) continue;
-    if (!started) {
-      if (/^@startuml\b/i.test(s)) { started = true; continue; }
+    if (!st.started) {
+      if (/^@startuml\b/i.test(s)) { st.started = true; continue; }
       err(n, 'expected “@startuml” as the first line');
       break;
     }
-    if (/^@enduml\b/i.test(s)) { ended = true; break; }
+    if (/^@enduml\b/i.test(s)) { st.ended = true; break; }
     let m: RegExpExecArray | null;
 
     let rest: string | null;
@@ -105,8 +131,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
         const body: string[] = [];
         const start = n;
         const endRe = new RegExp(`^\\s*end\\s*${kind}\\s*$`, 'i');
-        while (++n < lines.length && !endRe.test(lines[n])) body.push(lines[n].trim());
-        if (n >= lines.length) err(start, `“${kind}” block is never closed with “end${kind}”`);
+        while (lines.has(++n) && !endRe.test(lines.at(n))) body.push(lines.at(n).trim());
+        if (!lines.has(n)) err(start, `“${kind}” block is never closed with “end${kind}”`);
         text = body.join('\\n');
       }
       if (kind === 'legend') d.legend = text;
@@ -120,8 +146,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     if (/^title$/i.test(s)) {
       const body: string[] = [];
       const start = n;
-      while (++n < lines.length && !/^\s*end\s*title\s*$/i.test(lines[n])) body.push(lines[n].trim());
-      if (n >= lines.length) err(start, '“title” block is never closed with “end title”');
+      while (lines.has(++n) && !/^\s*end\s*title\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
+      if (!lines.has(n)) err(start, '“title” block is never closed with “end title”');
       d.title = body.join('\\n');
       continue;
     }
@@ -135,11 +161,11 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       if (bm) {
         const prefix = bm[1].toLowerCase();
         const start = n;
-        while (++n < lines.length && !/^\s*\}\s*$/.test(lines[n])) {
-          const kv = keyAndValue(lines[n].trim());
+        while (lines.has(++n) && !/^\s*\}\s*$/.test(lines.at(n))) {
+          const kv = keyAndValue(lines.at(n).trim());
           if (kv) setSkin(prefix + kv[0].toLowerCase(), kv[1], n);
         }
-        if (n >= lines.length) err(start, 'skinparam block is never closed with “}”');
+        if (!lines.has(n)) err(start, 'skinparam block is never closed with “}”');
         continue;
       }
       const kv = keyAndValue(rest);
@@ -149,11 +175,11 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     }
     if ((m = /^hide\s+unlinked$/i.exec(s))) { d.hideUnlinked = true; continue; }
     if (/^hide\s+footbox$/i.test(s)) { d.hideFootbox = true; continue; }
-    if ((m = /^autoactivate\s+(on|off)$/i.exec(s))) { autoactivate = m[1].toLowerCase() === 'on'; continue; }
+    if ((m = /^autoactivate\s+(on|off)$/i.exec(s))) { st.autoactivate = m[1].toLowerCase() === 'on'; continue; }
     if ((rest = afterWord(s, 'autonumber')) !== null) {
-      const r = parseAutonumber(rest.trim(), numbering);
+      const r = parseAutonumber(rest.trim(), st.numbering);
       if (typeof r === 'string') err(n, r);
-      else { numbering = r; d.autonumber = true; }
+      else { st.numbering = r; d.autonumber = true; }
       continue;
     }
 
@@ -169,8 +195,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       if (body.endsWith('[') && !body.endsWith('[[')) {
         const start = n;
         const block: string[] = [];
-        while (++n < lines.length && lines[n].trim() !== ']') block.push(lines[n].trim());
-        if (n >= lines.length) { err(start, `“${truncate(body)}” is never closed with “]”`); }
+        while (lines.has(++n) && lines.at(n).trim() !== ']') block.push(lines.at(n).trim());
+        if (!lines.has(n)) { err(start, `“${truncate(body)}” is never closed with “]”`); }
         body = body.slice(0, -1).trim();
         lines2 = block.join('\\n');
       }
@@ -190,21 +216,21 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     if ((rest = s.length === 3 && s.toLowerCase() === 'box' ? '' : afterWordAndSpace(s, 'box')) !== null && !rest.startsWith('-')) {
       if (boxStack.length >= MAX_BOX_DEPTH) {
         err(n, `boxes nest at most ${MAX_BOX_DEPTH} deep`);
-        boxStack.push({ index: box, line: n });
+        boxStack.push({ index: st.box, line: n });
         continue;
       }
       let label = rest, color: string | undefined;
       const cm = trailingHash(label);
       if (cm) { color = normalizeColor(label.slice(cm.at)); label = label.slice(0, cm.start).trim(); }
-      d.boxes.push({ label: unquote(label), color, line: n, ...(box >= 0 ? { parent: box } : {}) });
-      box = d.boxes.length - 1;
-      boxStack.push({ index: box, line: n });
+      d.boxes.push({ label: unquote(label), color, line: n, ...(st.box >= 0 ? { parent: st.box } : {}) });
+      st.box = d.boxes.length - 1;
+      boxStack.push({ index: st.box, line: n });
       continue;
     }
     if (/^end\s*box$/i.test(s)) {
-      if (box < 0) err(n, '“end box” without “box”');
+      if (st.box < 0) err(n, '“end box” without “box”');
       boxStack.pop();
-      box = boxStack.length ? boxStack[boxStack.length - 1].index : -1;
+      st.box = boxStack.length ? boxStack[boxStack.length - 1].index : -1;
       continue;
     }
 
@@ -215,7 +241,7 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       const what = act.what;
       if (what === 'activate') {
         push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
-        if (lastMessage && lastMessage.to === p.id) active.push({ caller: lastMessage.from, callee: p.id });
+        if (st.lastMessage && st.lastMessage.to === p.id) active.push({ caller: st.lastMessage.from, callee: p.id });
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
         push({ type: 'deactivate', id: p.id, line: n });
@@ -230,10 +256,10 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted', head: 'open', tail: 'none',
         isReturn: true,
       };
-      numberMessage(msg, numbering);
+      numberMessage(msg, st.numbering);
       push(msg);
       push({ type: 'deactivate', id: top.callee, line: n });
-      lastMessage = msg;
+      st.lastMessage = msg;
       continue;
     }
 
@@ -260,7 +286,7 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
         if (!name) { err(n, `“${m[1]} ${m[2]}” needs a participant`); continue; }
         targets = [ensure(name, n).id];
       } else if (posWord === 'left' || posWord === 'right') {
-        if (lastMessage) { targets = [lastMessage.from, lastMessage.to]; attached = true; }
+        if (st.lastMessage) { targets = [st.lastMessage.from, st.lastMessage.to]; attached = true; }
         else if (d.participants.length) targets = [d.participants[position === 'left' ? 0 : d.participants.length - 1].id];
       } else if (position === 'over') {
         targets = rest.split(',').map(t => t.trim()).filter(Boolean).map(t => ensure(t, n).id);
@@ -269,8 +295,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       if (text === null) {
         const body: string[] = [];
         const start = n;
-        while (++n < lines.length && !/^\s*end\s*[hr]?note\s*$/i.test(lines[n])) body.push(lines[n].trim());
-        if (n >= lines.length) { err(start, 'note is never closed with “end note”'); }
+        while (lines.has(++n) && !/^\s*end\s*[hr]?note\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
+        if (!lines.has(n)) { err(start, 'note is never closed with “end note”'); }
         text = body.join('\\n');
       }
       push({
@@ -293,8 +319,8 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       const start = n;
       if (text === null) {
         const body: string[] = [];
-        while (++n < lines.length && !/^\s*end\s*ref\s*$/i.test(lines[n])) body.push(lines[n].trim());
-        if (n >= lines.length) err(start, 'ref is never closed with “end ref”');
+        while (lines.has(++n) && !/^\s*end\s*ref\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
+        if (!lines.has(n)) err(start, 'ref is never closed with “end ref”');
         text = body.join('\\n');
       }
       push({ type: 'ref', targets, text, color, line: start });
@@ -354,10 +380,10 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
       const named = (id: string, decl: Decl | undefined) => (decl ? declare(decl, 'participant', n, true) : ensure(id, n)).id;
       if (message.from !== '[') message.from = named(message.from, msg.fromDecl);
       if (message.to !== ']') message.to = named(message.to, msg.toDecl);
-      numberMessage(message, numbering);
+      numberMessage(message, st.numbering);
       if (message.text.includes('%autonumber%')) message.text = message.text.split('%autonumber%').join(message.number ?? '');
       if (anchor) { message.anchor = anchor; anchors.add(anchor); }
-      if (parallel && lastMessage) message.parallel = true;
+      if (parallel && st.lastMessage) message.parallel = true;
       const target = message.to;
       if (pendingCreate.has(target) || mods.includes('**')) {
         pendingCreate.delete(target);
@@ -365,17 +391,17 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
         if (p) { p.createdAt = d.events.length; message.createTarget = true; }
       }
       push(message);
-      lastMessage = message;
+      st.lastMessage = message;
       const isParticipant = (id: string) => id !== '[' && id !== ']';
       if (mods.includes('--') && isParticipant(message.from)) {
         push({ type: 'deactivate', id: message.from, line: n });
         popActive(active, message.from);
       }
-      if ((mods.includes('++') || (autoactivate && message.style === 'solid' && message.head !== 'none')) &&
+      if ((mods.includes('++') || (st.autoactivate && message.style === 'solid' && message.head !== 'none')) &&
           isParticipant(target) && !mods.includes('!!')) {
         push({ type: 'activate', id: target, color: actColor, line: n });
         active.push({ caller: message.from, callee: target });
-      } else if (autoactivate && message.style === 'dotted' && isParticipant(message.from) && !mods.includes('--')) {
+      } else if (st.autoactivate && message.style === 'dotted' && isParticipant(message.from) && !mods.includes('--')) {
         if (popActive(active, message.from)) push({ type: 'deactivate', id: message.from, line: n });
       }
       if (mods.includes('!!') && isParticipant(target)) push({ type: 'destroy', id: target, line: n });
@@ -384,9 +410,15 @@ export function parsePlantUml(src: string, headerless = false, maxMessages = Inf
     if (IGNORED.test(s)) continue;
     err(n, typeof msg === 'string' ? msg : `could not read “${truncate(s)}”`);
   }
+  return false;
+}
+
+/** The result of a reading that has come to its end (changes the state: give it a copy to keep one). */
+export function plantUmlFinish(st: PlantUmlState): ParseResult {
+  const { d, errors, byId, groups, boxStack, pendingCreate } = st;
+  const err = (line: number, message: string) => errors.push({ line, message });
   // A missing @enduml is forgiven: the text is often still being typed.
-  void ended;
-  if (!started && errors.length === 0) err(0, 'expected “@startuml” as the first line');
+  if (!st.started && errors.length === 0) err(0, 'expected “@startuml” as the first line');
   // blocks still open where reading stopped may well be closed further on
   if (d.readUpTo === undefined) {
     for (const g of groups) err(g.line, 'group is never closed with “end”');

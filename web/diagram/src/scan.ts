@@ -48,3 +48,36 @@ export function trailingOrder(s: string): { order: number; rest: string } | null
   if (before.slice(-5).toLowerCase() !== 'order') return null;
   return { order: Number(num), rest: before.slice(0, -5).trim() };
 }
+
+/**
+ * The lines of a text, cut off it as they are asked for (in any order from the first asked on), so reading
+ * that stops early never splits the rest. Starts at line `n0`, which begins at `at0`.
+ */
+export class LineSource {
+  private readonly lines: string[] = [];
+  private readonly starts: number[] = [];
+  private next: number;
+  private readonly ends = /\r\n|\n|\r/g;
+
+  constructor(private readonly src: string, private readonly n0 = 0, at0 = 0) { this.next = at0; }
+
+  private fill(n: number) {
+    const src = this.src;
+    while (this.n0 + this.lines.length <= n && this.next <= src.length) {
+      this.ends.lastIndex = this.next;
+      const m = this.ends.exec(src);
+      const end = m ? m.index : src.length;
+      this.starts.push(this.next);
+      this.lines.push(src.slice(this.next, end));
+      this.next = m ? end + m[0].length : src.length + 1;
+    }
+  }
+  /** how many lines were cut off so far */
+  get read(): number { return this.lines.length; }
+  /** whether the text has a line `n` */
+  has(n: number): boolean { this.fill(n); return n - this.n0 < this.lines.length; }
+  /** line `n`, which must exist */
+  at(n: number): string { this.fill(n); return this.lines[n - this.n0]; }
+  /** where line `n` begins in the text */
+  startOf(n: number): number { this.fill(n); return this.starts[n - this.n0]; }
+}

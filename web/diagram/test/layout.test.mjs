@@ -252,3 +252,158 @@ test('a drawing made after a run of edits equals one made afresh', () => {
   const warm = runs.map(run => draw(run, kept, cache));
   runs.forEach((run, i) => assert.equal(warm[i], draw(run, (...a) => core.approxMeasure(...a)), run[0]));
 });
+
+// An edit is read again only from a checkpoint before it to where the reading meets the one before;
+// whatever it reuses, the result must be the one a reading afresh gives, in every part.
+const drawnXml = (r, theme = {}) => core.toXml(core.render(core.layout(core.limitDiagram(r.diagram, 1000, 40).diagram,
+  { ...core.defaultTheme, ...theme }, core.approxMeasure), {}));
+
+function mermaidBase() {
+  const l = ['sequenceDiagram', '    participant A', '    participant B as Bee'];
+  for (let i = 0; i < 70; i++) {
+    if (i % 12 === 0) l.push('    loop round ' + i);
+    l.push(i % 3 ? `    A->>B: message ${i}` : `    B-->>A: answer ${i}`);
+    if (i % 12 === 11) l.push('    end');
+    if (i % 9 === 4) l.push(`    Note over A,B: note ${i}`);
+  }
+  return l;
+}
+function plantBase() {
+  const l = ['@startuml', 'participant A', 'participant "Bee" as B'];
+  for (let i = 0; i < 70; i++) {
+    if (i % 12 === 0) l.push('group round ' + i);
+    l.push(i % 3 ? `A -> B : message ${i}` : `B --> A : answer ${i}`);
+    if (i % 12 === 11) l.push('end');
+    if (i % 9 === 4) l.push(`note over A : note ${i}`);
+  }
+  l.push('@enduml');
+  return l;
+}
+
+test('a reading after each of a run of edits equals one made afresh, in both notations', () => {
+  // [name, edit of the line list]; applied one after another, each to what the one before left
+  const at = (l, re) => l.findIndex(x => re.test(x));
+  const mermaid = [
+    ['a key in a message', l => { l[10] += 'x'; }],
+    ['a key in the last line', l => { l[l.length - 1] += ' more'; }],
+    ['a message inserted near the top', l => { l.splice(3, 0, '    B->>A: inserted'); }],
+    ['a message deleted', l => { l.splice(20, 1); }],
+    ['a block opened and left open', l => { l.splice(8, 0, '    alt open'); }],
+    ['and closed again', l => { l.splice(12, 0, '    end'); }],
+    ['an end removed', l => { l.splice(at(l, /^\s+end$/), 1); }],
+    ['a participant declared in the middle', l => { l.splice(40, 0, '    participant C as Sea', '    C->>A: from C'); }],
+    ['a declaration renamed at the top', l => { l[1] = '    participant A as Ay'; }],
+    ['autonumber turned on', l => { l.splice(1, 0, '    autonumber'); }],
+    ['autonumber changed', l => { l[1] = '    autonumber 10 5'; }],
+    ['autonumber off half way', l => { l.splice(50, 0, '    autonumber off'); }],
+    ['a create and its message', l => { l.splice(30, 0, '    create participant D', '    A->>D: make'); }],
+    ['the create removed', l => { l.splice(at(l, /create participant D/), 1); }],
+    ['a destroy', l => { l.splice(35, 0, '    destroy B'); }],
+    ['a box', l => { l.splice(1, 0, '    box Aqua Pair'); l.splice(4, 0, '    end'); }],
+    ['a statement list with ;', l => { l[25] += '; A->>B: second'; }],
+    ['an accDescr block opened', l => { l.splice(15, 0, '    accDescr {'); }],
+    ['and closed', l => { l.splice(18, 0, '    }'); }],
+    ['a line that cannot be read', l => { l.splice(60, 0, '    this is no statement'); }],
+    ['a key past the drawn limit', l => { l[l.length - 3] += 'y'; }],
+    ['lines past the drawn limit removed', l => { l.splice(l.length - 6, 4); }],
+    ['a message inserted before the limit', l => { l.splice(5, 0, '    A->>B: one more'); }],
+    ['the header broken', l => { l[0] = 'sequenceDiagra'; }],
+    ['and mended', l => { l[0] = 'sequenceDiagram'; }],
+    ['the first line emptied', l => { l.unshift(''); }],
+    ['everything after the header removed', l => { l.splice(2); }],
+  ];
+  const plant = [
+    ['a key in a message', l => { l[10] += 'x'; }],
+    ['a message inserted near the top', l => { l.splice(3, 0, 'B -> A : inserted'); }],
+    ['a message deleted', l => { l.splice(20, 1); }],
+    ['a group opened and left open', l => { l.splice(8, 0, 'alt open'); }],
+    ['and closed again', l => { l.splice(12, 0, 'end'); }],
+    ['an alias declared in the middle', l => { l.splice(40, 0, 'participant "Sea" as C #red', 'C -> A : from C'); }],
+    ['a declaration renamed at the top', l => { l[1] = 'actor A'; }],
+    ['autonumber with a format', l => { l.splice(1, 0, 'autonumber 10 "<b>[000]"'); }],
+    ['autonumber stopped half way', l => { l.splice(50, 0, 'autonumber stop'); }],
+    ['and resumed', l => { l.splice(55, 0, 'autonumber resume'); }],
+    ['an activation and a return', l => { l.splice(30, 0, 'A -> B ++ : call', 'return done'); }],
+    ['autoactivate', l => { l.splice(2, 0, 'autoactivate on'); }],
+    ['a note block opened', l => { l.splice(25, 0, 'note left of A'); }],
+    ['and closed', l => { l.splice(28, 0, 'end note'); }],
+    ['a block comment opened', l => { l.splice(33, 0, "/' start"); }],
+    ['and closed', l => { l.splice(36, 0, "end '/"); }],
+    ['a skinparam', l => { l.splice(2, 0, 'skinparam maxMessageSize 80'); }],
+    ['a box', l => { l.splice(1, 0, 'box "Pair" #aqua'); l.splice(4, 0, 'end box'); }],
+    ['anchors and a duration', l => { l.splice(40, 0, '{s} A -> B : a', '{e} B -> A : b', '{s} <-> {e} : took'); }],
+    ['hide unlinked', l => { l.splice(1, 0, 'hide unlinked', 'participant Idle'); }],
+    ['an @enduml in the middle', l => { l.splice(45, 0, '@enduml'); }],
+    ['a key after it', l => { l[50] += 'z'; }],
+    ['and it removed', l => { l.splice(at(l, /^@enduml$/), 1); }],
+    ['a key past the drawn limit', l => { l[l.length - 3] += 'y'; }],
+    ['order given', l => { l.splice(2, 0, 'participant B order 1'); }],
+    ['the last line removed', l => { l.pop(); }],
+    ['the header removed: read without one', l => { l.shift(); }],
+  ];
+  for (const [name, base, edits] of [['mermaid', mermaidBase(), mermaid], ['plantuml', plantBase(), plant]]) {
+    for (const eol of ['\n', '\r\n']) {
+      const reader = new core.IncrementalParser();
+      const lines = base.slice();
+      reader.parse(lines.join(eol), 40);
+      for (const [what, edit] of edits) {
+        edit(lines);
+        const text = lines.join(eol);
+        const got = reader.parse(text, 40), want = core.parse(text, 40);
+        assert.deepStrictEqual(got, want, `${name}: ${what}`);
+        assert.equal(drawnXml(got), drawnXml(want), `${name}: ${what}`);
+      }
+    }
+  }
+});
+
+test('random runs of edits read as a reading afresh does', () => {
+  let seed = 11;
+  const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+  const pick = a => a[Math.floor(rnd() * a.length)];
+  const pools = {
+    mermaid: ['    A->>B: hello', '    B-->>A: back', '    loop again', '    end', '    alt x', '    else y', '    participant C as Cee',
+      '    actor D', '    autonumber', '    autonumber off', '    autonumber 10 2', '    create participant E', '    A->>E: make',
+      '    destroy B', '    box Aqua Group', '    Note over A,B: n', '    activate A', '    deactivate A', '    A->>+B: on',
+      '    B->>-A: off', '    rect rgb(1,2,3)', '    title T', '    accDescr {', '    text', '    }', '    %% comment',
+      '    A->>B: a; B->>A: b', ''],
+    plantuml: ['A -> B : hello', 'B --> A : back', 'loop again', 'end', 'alt x', 'else y', 'participant C as "Cee"', 'actor D',
+      'autonumber', 'autonumber stop', 'autonumber resume', 'autonumber 10 2 "<b>[000]"', 'create E', 'A -> E : make', 'destroy B',
+      'box "G" #aqua', 'end box', 'note over A : n', 'note left', 'a note', 'end note', 'activate A', 'deactivate A',
+      'A -> B ++ : on', 'return done', 'skinparam maxMessageSize 50', "' comment", '@enduml', 'hide unlinked',
+      'participant Z order 5', '{s} A -> B : x', '{e} B -> A : y', '{s} <-> {e} : d', 'autoactivate on', 'title T',
+      "/' c", 'still', "'/", 'header h', ''],
+  };
+  for (const notation of ['mermaid', 'plantuml']) {
+    for (const max of [Infinity, 25]) {
+      const reader = new core.IncrementalParser();
+      const lines = [notation === 'mermaid' ? 'sequenceDiagram' : '@startuml', ...Array.from({ length: 120 }, () => pick(pools[notation]))];
+      for (let i = 0; i < 250; i++) {
+        const at = 1 + Math.floor(rnd() * lines.length), r = rnd();
+        if (r < 0.35) lines.splice(at, 0, ...Array.from({ length: 1 + Math.floor(rnd() * 3) }, () => pick(pools[notation])));
+        else if (r < 0.6) lines.splice(at, 1 + Math.floor(rnd() * 2));
+        else if (r < 0.9) { const j = Math.min(lines.length - 1, at); lines[j] += pick(['x', ' ', ':', '->B', ';', '\r']); }
+        else lines[Math.min(lines.length - 1, at)] = pick(pools[notation]);
+        const text = lines.join(i % 5 ? '\n' : '\r\n');
+        assert.deepStrictEqual(reader.parse(text, max), core.parse(text, max), `${notation}, edit ${i}:\n${text}`);
+      }
+    }
+  }
+});
+
+test('an edit is read again only near where it is', () => {
+  // typing anywhere in a long text reads a few dozen lines, not the text
+  for (const base of [mermaidBase(), plantBase()]) {
+    const lines = base.concat(...Array.from({ length: 40 }, () => base.slice(3, -1)));
+    if (lines[0] === '@startuml') lines.push('@enduml');
+    const reader = new core.IncrementalParser();
+    reader.parse(lines.join('\n'));
+    for (const i of [5, Math.floor(lines.length / 2), lines.length - 3]) {
+      lines[i] += ' typed';
+      const text = lines.join('\n');
+      const got = reader.parse(text);
+      assert.ok(reader.linesRead < 100, `${reader.linesRead} of ${lines.length} lines read for a key in line ${i}`);
+      assert.deepStrictEqual(got, core.parse(text));
+    }
+  }
+});

@@ -202,7 +202,7 @@ void WebView::beginScriptBatch()
     ++m_batchDepth;
 }
 
-void WebView::endScriptBatch(const QString &finalScript, std::function<void()> done)
+void WebView::endScriptBatch(const QString &finalScript, std::function<void(const QVariant &)> done)
 {
     if (m_batchDepth > 0)
         --m_batchDepth;
@@ -211,7 +211,7 @@ void WebView::endScriptBatch(const QString &finalScript, std::function<void()> d
         if (!finalScript.isEmpty())
             m_batch << finalScript;
         if (done)
-            done();
+            done(QVariant());
         return;
     }
     QString program = m_batch.join(QStringLiteral(";\n"));
@@ -221,13 +221,13 @@ void WebView::endScriptBatch(const QString &finalScript, std::function<void()> d
     program += finalScript;
     if (program.isEmpty()) {
         if (done)
-            done();
+            done(QVariant());
         return;
     }
     QPointer<WebView> self(this);
-    page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, done](const QVariant &) {
+    page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, done](const QVariant &value) {
         if (self && done)
-            done();
+            done(value);
     });
 }
 

@@ -76,9 +76,10 @@ public:
     // While a batch is open, scripts evaluated without a completion are collected instead of
     // sent. Closing it sends them, then `finalScript` (a whole program run as it stands), as one
     // program: a run of small calls costs one trip to the page. `done` runs once the page has
-    // run the program (or could not).
+    // run the program (or could not), with the program's completion value: an invalid value when
+    // the page could not run it, or when an outer batch is still open and takes it along.
     void beginScriptBatch();
-    void endScriptBatch(const QString &finalScript, std::function<void()> done = {});
+    void endScriptBatch(const QString &finalScript, std::function<void(const QVariant &)> done = {});
 
     // The page finished loading (and no new load began since): its scripts have run.
     bool isPageLoaded() const { return m_pageLoaded; }

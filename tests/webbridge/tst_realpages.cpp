@@ -69,6 +69,87 @@ private slots:
         QVERIFY(evaluate(m_pages.diagram, QStringLiteral("window.receiveContent = receive;")).ok);
     }
 
+    // After the first text the relay sends only what an edit changed; the page must end up with
+    // exactly the text, and the drawing, that sending the whole text gives. A page that lost the
+    // text the change was made against (reloaded, or handed another one) must get it whole.
+    void relayedChangesDrawWhatTheWholeTextDraws_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("between"); // what happens to the page between the two texts
+        QTest::addColumn<QStringList>("calls"); // how the second text reached the page
+
+        const QString base = QStringLiteral("sequenceDiagram\n    Alice->>Bob: hello\n    Bob-->>Alice: fine\n");
+        const QString withEmoji = QStringLiteral("sequenceDiagram\n    Alice->>Bob: hi 😀 there\n");
+        const QStringList change{QStringLiteral("change")};
+        const auto row = [&](const char *name, const QString &before, const QString &after) {
+            QTest::newRow(name) << before << after << QString() << change;
+        };
+        row("insert at the start", base, QStringLiteral("%% first\n") + base);
+        row("insert in the middle", base, QString(base).insert(base.indexOf(QStringLiteral("    Bob")), QStringLiteral("    Alice->>Carol: new\n")));
+        row("insert at the end", base, base + QStringLiteral("    Carol->>Alice: last"));
+        row("delete a line", base, QString(base).remove(base.indexOf(QStringLiteral("    Bob")), 22));
+        row("delete the first characters", base, base.mid(3));
+        row("replace a word", base, QString(base).replace(QStringLiteral("hello"), QStringLiteral("good morning")));
+        row("grow a run of one character", QStringLiteral("sequenceDiagram\n    A->>B: aaaa\n"), QStringLiteral("sequenceDiagram\n    A->>B: aaaaaa\n"));
+        row("shrink a run of one character", QStringLiteral("sequenceDiagram\n    A->>B: aaaaaa\n"), QStringLiteral("sequenceDiagram\n    A->>B: aaa\n"));
+        row("everything deleted", base, QString());
+        row("text into an empty page", QString(), base);
+        row("replace everything", base, QStringLiteral("@startuml\nBob -> Carol : ping\n@enduml"));
+        row("identical text", base, base);
+        // U+1F600 and U+1F601 share their high surrogate, U+1F600 and U+1F200 their low one
+        row("pair changed in its second half", withEmoji, QString(withEmoji).replace(QStringLiteral("😀"), QStringLiteral("😁")));
+        row("pair changed in its first half", withEmoji, QString(withEmoji).replace(QStringLiteral("😀"), QStringLiteral("🈀")));
+        row("pair inserted beside a pair", withEmoji, QString(withEmoji).replace(QStringLiteral("😀"), QStringLiteral("😀😀")));
+        row("pair deleted beside a pair", QString(withEmoji).replace(QStringLiteral("😀"), QStringLiteral("😀😀")), withEmoji);
+        row("pair replaced by a letter", withEmoji, QString(withEmoji).replace(QStringLiteral("😀"), QStringLiteral("x")));
+        QTest::newRow("page handed another text") << base << base + QStringLiteral("    Bob->>Bob: think\n") << QStringLiteral("other")
+                                                  << QStringList{QStringLiteral("change refused"), QStringLiteral("text")};
+        QTest::newRow("page reloaded") << base << base + QStringLiteral("    Bob->>Bob: think\n") << QStringLiteral("reload")
+                                       << QStringList{QStringLiteral("text")};
+    }
+
+    void relayedChangesDrawWhatTheWholeTextDraws()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, between);
+        QFETCH(QStringList, calls);
+        WebView *page = m_pages.diagram;
+        const auto send = [this](const QString &text) { m_pages.diagram->coordinator()->sendContentToIndexWebView(text); };
+        // reading the page's text also waits out the relay's answer, which came back before it
+        const QString held = QStringLiteral("window.previousContent");
+        send(before);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 10000);
+
+        if (between == QLatin1String("reload")) {
+            page->reload();
+            QVERIFY(waitForLoad(page));
+            QVERIFY(waitFor(page, QStringLiteral("typeof window.receiveRelayedChange === 'function'")));
+        } else if (between == QLatin1String("other")) {
+            QVERIFY(evaluate(page, QStringLiteral("window.receiveRelayedText(-1, 'sequenceDiagram\\n    X->>Y: other')")).ok);
+        }
+        QVERIFY(evaluate(page, QStringLiteral(R"((function() {
+            window.__relayCalls = [];
+            if (window.__relayFunctions) [window.receiveRelayedText, window.receiveRelayedChange] = window.__relayFunctions;
+            const text = window.receiveRelayedText, change = window.receiveRelayedChange;
+            window.receiveRelayedText = function(...a) { window.__relayCalls.push('text'); return text(...a); };
+            window.receiveRelayedChange = function(...a) {
+                const r = change(...a); window.__relayCalls.push(r === null ? 'change refused' : 'change'); return r; };
+            window.__relayFunctions = [text, change];
+        })())")).ok);
+        send(after);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.__relayCalls")).toStringList(), calls, 10000);
+        QCOMPARE(value(page, held).toString(), after);
+
+        // the same text drawn afresh, as a whole-text send into a new document draws it
+        const QString svg = QStringLiteral("(document.querySelector('.msd-container svg') || {}).outerHTML || ''");
+        const QString drawn = value(page, svg).toString();
+        QCOMPARE(drawn.isEmpty(), after.trimmed().isEmpty());
+        QVERIFY(evaluate(page, QStringLiteral("window.beginDocument(); window.receiveContent(%1);").arg(jsonLiteral(after))).ok);
+        QCOMPARE(value(page, svg).toString(), drawn);
+    }
+
     void editorPageKeepsTextAndReviewsAChange()
     {
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.codeEditor.setValue('sequenceDiagram\\n  A->>B: hi')")).ok);

@@ -432,6 +432,29 @@ w.receiveContent = guard('receiveContent', (text: unknown) => {
   w.previousContent = s;
   draw(s);
 });
+
+// The text the app last relayed, with its number. The app then sends only what the next edit
+// changed, against that number and length; a change made against anything else is refused
+// (null), and the app sends the text whole.
+let relayed: { number: number; text: string } | null = null;
+w.receiveRelayedText = guard('receiveRelayedText', (number: unknown, text: unknown) => {
+  const s = typeof text === 'string' ? text : '';
+  relayed = Number.isSafeInteger(number) ? { number: number as number, text: s } : null;
+  w.receiveContent(s);
+  return relayed ? relayed.number : null;
+});
+w.receiveRelayedChange = guard('receiveRelayedChange',
+  (baseNumber: unknown, baseLength: unknown, start: unknown, removed: unknown, inserted: unknown, number: unknown) => {
+    const base = relayed;
+    if (!base || base.number !== baseNumber || base.text.length !== baseLength || typeof inserted !== 'string'
+        || !Number.isSafeInteger(number) || !Number.isSafeInteger(start) || !Number.isSafeInteger(removed)) return null;
+    const from = start as number, count = removed as number;
+    if (from < 0 || count < 0 || from + count > base.text.length) return null;
+    const text = base.text.slice(0, from) + inserted + base.text.slice(from + count);
+    relayed = { number: number as number, text };
+    w.receiveContent(text);
+    return relayed.number;
+  });
 // Another document is about to be shown: nothing drawn for the previous one may stay on screen
 // or be exported for it.
 w.beginDocument = guard('beginDocument', () => {

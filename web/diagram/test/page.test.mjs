@@ -157,6 +157,28 @@ test('a drawing changed piece by piece equals the same text drawn afresh', async
   await fresh.close();
 });
 
+test('a relayed change applies only to the text it was made against', async () => {
+  const result = await page.evaluate(() => {
+    const base = 'sequenceDiagram\n    A->>B: hello\n';
+    window.receiveRelayedText(7, base);
+    // [base number, base length, start, removed, inserted, new number]
+    const refused = [
+      [6, base.length, 0, 0, 'x', 8], [7, base.length + 1, 0, 0, 'x', 8], [7, base.length, -1, 0, 'x', 8],
+      [7, base.length, 0, base.length + 1, '', 8], [7, base.length, base.length, 1, '', 8],
+      [7, base.length, 0.5, 0, 'x', 8], [7, base.length, 0, 0, 42, 8], [7, base.length, 0, 0, 'x', 'eight'],
+    ].map(a => window.receiveRelayedChange(...a)).filter(r => r !== null);
+    const kept = window.previousContent === base;
+    const at = base.indexOf('hello');
+    const applied = window.receiveRelayedChange(7, base.length, at, 5, 'bye', 8);
+    const first = window.previousContent;
+    const again = window.receiveRelayedChange(7, base.length, 0, 0, 'x', 9); // the base is gone now
+    return { refused, kept, applied, first, again, last: window.previousContent };
+  });
+  assert.deepEqual(result, { refused: [], kept: true, applied: 8, first: 'sequenceDiagram\n    A->>B: bye\n', again: null,
+    last: 'sequenceDiagram\n    A->>B: bye\n' });
+  assert.match(await page.evaluate(() => document.querySelector('.msd-container svg').textContent), /bye/);
+});
+
 test('document text is set as text, never as markup', async () => {
   await draw('sequenceDiagram\nparticipant X as <img src=x onerror="window.__xss=1">\nX->>Y: <b>not bold</b><script>window.__xss=2</script>');
   const r = await page.evaluate(() => ({
@@ -353,7 +375,7 @@ test('page functions never throw, whatever they are given', async () => {
     const bad = [undefined, null, 42, {}, [], 'x', { toString() { throw new Error('boom'); } }, Symbol('s')];
     const names = ['receiveContent', 'renderDiagram', 'updateChart', 'receiveAST', 'setZoomLevel', 'getCurrentZoomLevel',
       'resetZoom', 'setShowNumberedSignals', 'setNumberedSignalsStyle', 'updateThemeSettings', 'applyDescriptionFontSettings',
-      'setMacOSTheme', 'exportSvg', 'exportPng', 'exportPdf'];
+      'setMacOSTheme', 'exportSvg', 'exportPng', 'exportPdf', 'receiveRelayedText', 'receiveRelayedChange'];
     const out = [];
     for (const n of names) for (const v of bad) {
       try { await window[n](v); } catch (e) { out.push(`${n}(${String(typeof v)}): ${e}`); }

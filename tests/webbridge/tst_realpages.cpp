@@ -3,6 +3,7 @@
 
 #include "PageTestSupport.h"
 #include "app/AppDelegate.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/LocalHTMLWebView.h"
 
 using namespace PageTest;
@@ -115,6 +116,13 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QString, between);
         QFETCH(QStringList, calls);
+        // the change never cuts a surrogate pair in two, at either end
+        const DiagramContentRelay::Change change = DiagramContentRelay::changeBetween(before, after);
+        const qsizetype end = change.start + change.removed;
+        QVERIFY(change.start == 0 || !before.at(change.start - 1).isHighSurrogate());
+        QVERIFY(end == before.size() || !before.at(end).isLowSurrogate());
+        QCOMPARE(QString(before).replace(change.start, change.removed, change.inserted), after);
+
         WebView *page = m_pages.diagram;
         const auto send = [this](const QString &text) { m_pages.diagram->coordinator()->sendContentToIndexWebView(text); };
         // reading the page's text also waits out the relay's answer, which came back before it

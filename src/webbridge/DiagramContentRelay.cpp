@@ -85,12 +85,12 @@ QString DiagramContentRelay::changeScript(qint64 baseNumber, qsizetype baseLengt
 {
     return QStringLiteral("(function() {\n    try {\n"
                           "        if (typeof window.receiveRelayedChange === 'function') {\n"
-                          "            return window.receiveRelayedChange(")
+                          "            const held = window.receiveRelayedChange(")
            + QStringLiteral("%1, %2, %3, %4, ").arg(baseNumber).arg(baseLength).arg(change.start).arg(change.removed)
            + jsonLiteral(change.inserted) + QStringLiteral(", ") + QString::number(number)
-           + QStringLiteral(");\n        }\n"
+           + QStringLiteral(");\n            if (typeof held === 'number') {\n                return held;\n            }\n        }\n"
                             "    } catch (e) {\n        console.error('Error receiving content:', e);\n    }\n"
-                            "    return null;\n})();");
+                            "    return -1;\n})();");
 }
 
 void DiagramContentRelay::send(const QString &text)
@@ -139,8 +139,10 @@ void DiagramContentRelay::flush()
         if (holds(answer, number)) {
             self->m_held = text;
             self->m_heldNumber = number;
-        } else if (asChange && !self->m_pending) {
-            // the page did not hold the text the change was made against: send it whole
+        } else if (asChange && answer.isValid() && !self->m_pending) {
+            // the page refused the change (it does not hold the text the change was made
+            // against): send the text whole. A page that could not run the script at all (gone,
+            // or loading another document) is left alone, as with a whole text.
             self->m_pending = text;
         }
         self->flush();

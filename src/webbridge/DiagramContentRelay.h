@@ -52,7 +52,7 @@ public:
     // number the page now holds (null from a page that keeps no number).
     static QString contentScript(const QString &text, qint64 number);
     // The script that changes the page's text `baseNumber` (of `baseLength` characters) into text
-    // `number`; its value is `number` when the page applied it, else null.
+    // `number`; its value is `number` when the page applied it, else -1.
     static QString changeScript(qint64 baseNumber, qsizetype baseLength, const Change &change, qint64 number);
 
 private:

@@ -2,6 +2,7 @@
 // a file becomes current only once its text is shown, unsaved text is never lost on a switch,
 // failures are shown in the window, and the title names the file.
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "TestFiles.h"
 #include "TinyDisk.h"
 
@@ -35,35 +36,6 @@ using TestFiles::readBytes;
 namespace {
 
 enum class Road { handOver, openRecently, direct };
-
-// Everything written to standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_file.open();
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    ~StdoutCapture() { finish(); }
-    QByteArray finish()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, 1);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace
 

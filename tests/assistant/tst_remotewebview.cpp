@@ -3,6 +3,7 @@
 // assistant test page on 127.0.0.1.
 
 #include "assistant/AssistantFixture.h"
+#include "StdoutCapture.h"
 
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
@@ -34,31 +35,6 @@ public:
 
 private:
     QTimer m_timer;
-};
-
-// Everything written to standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_file.open();
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    QByteArray finish()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 } // namespace

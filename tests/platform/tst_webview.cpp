@@ -3,6 +3,7 @@
 // contents. Real pages in QtWebEngine, loaded from files in a temporary folder.
 
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "platform/WebView.h"
 
 #include <QFile>
@@ -15,39 +16,6 @@
 using namespace PageTest;
 
 namespace {
-
-// Collects what the process writes to standard output (the console log) while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "webbridge/AppSchemeHandler.h"
+#include "webbridge/SchemeReply.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/ResourceLocator.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,24 +138,5 @@ AppSchemeHandler::Answer AppSchemeHandler::answer(const QUrl &url, const QString
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const Answer a = answer(job->requestUrl(), ResourceLocator::resourcePath());
-    switch (a.status) {
-    case 200: {
-        auto *buffer = new QBuffer(job);
-        buffer->setData(a.body);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(a.mimeType, buffer);
-        return;
-    }
-    case 400:
-        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
-        return;
-    case 403:
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    case 404:
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    default:
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-    }
+    replyToSchemeRequest(job, a.status, a.mimeType, a.body);
 }

@@ -1,9 +1,9 @@
 #include "webbridge/PageSchemeHandler.h"
+#include "webbridge/SchemeReply.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/WebEngineSetup.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QWebEngineProfile>
@@ -102,23 +102,8 @@ PageSchemeHandler::Answer PageSchemeHandler::answer(const QUrl &url) const
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const Answer a = answer(job->requestUrl());
-    switch (a.status) {
-    case 200: {
-        auto *buffer = new QBuffer(job);
-        buffer->setData(a.body);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(a.mimeType, buffer);
-        return;
-    }
-    case 403:
+    if (a.status == 403)
         consoleLog(QStringLiteral("❌ Refused a page file outside its folder (page ") + job->requestUrl().host()
                    + QLatin1Char(')'));
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    case 404:
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    default:
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-    }
+    replyToSchemeRequest(job, a.status, a.mimeType, a.body);
 }

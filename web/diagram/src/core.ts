@@ -8,3 +8,4 @@ export { toXml, collectText } from './vnode';
 export { formatNumber } from './plantuml';
 export { limitDiagram } from './limit';
 export { parseRich, richText, decodeEntities, normalizeColor, safeColor } from './text';
+export { layerEdits, applyEdits } from './pieces';

@@ -3,7 +3,7 @@ import { parse } from './parse';
 import { IncrementalParser } from './incremental';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
 import { RenderCache, render } from './render';
-import { VNode, toDom, toXml } from './vnode';
+import { ScreenDrawing } from './screen';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
@@ -29,7 +29,7 @@ let zoomChosen = false;
 let lastGood: { diagram: Diagram; text: string } | null = null;
 let lastLayout: Layout | null = null;
 let lastKey = '', lastText = '';
-let svg: SVGSVGElement | null = null;
+const screen = new ScreenDrawing(container, () => Number(w.currentZoom) || 1);
 
 function guard<T extends (...a: any[]) => any>(name: string, fn: T): T {
   return ((...args: any[]) => {
@@ -219,7 +219,7 @@ function showError(errors: ParseError[]) {
 function failed(e: unknown) {
   console.error('drawing failed:', e);
   lastKey = '';
-  drawnLayers = null;  // what is on screen may be half updated: the next drawing starts afresh
+  screen.forget();  // what is on screen may be half updated: the next drawing starts afresh
   let reason = 'unknown error';
   try { reason = e instanceof Error ? e.message : String(e); } catch { /* keep the generic reason */ }
   document.body.classList.add('has-error');
@@ -242,7 +242,7 @@ function drawText(text: string, force: boolean) {
   currentTheme = theme;
   // the text is compared as it is: copying a long one into a key costs more than the comparison
   const key = JSON.stringify([theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
-  if (!force && key === lastKey && text === lastText && (svg || !text.trim())) return;
+  if (!force && key === lastKey && text === lastText && (screen.svg || !text.trim())) return;
   const t0 = now();
   timings.startedAt = t0;
   // an edit is read again only from the checkpoint before it to where the reading meets the last one
@@ -253,9 +253,8 @@ function drawText(text: string, force: boolean) {
   lastText = text;
   if (!text.trim()) {
     lastGood = null;
-    if (svg) { svg.remove(); svg = null; }
+    screen.clear();
     lastLayout = null;
-    drawnLayers = null;
     emptyState.hidden = false;
     return;
   }
@@ -263,7 +262,7 @@ function drawText(text: string, force: boolean) {
   // at all, the last good drawing stays.
   emptyState.hidden = true;
   if (errors.length && !diagram.participants.length) {
-    if (lastGood && (!svg || force)) mount(lastGood.diagram, theme);
+    if (lastGood && (!screen.svg || force)) mount(lastGood.diagram, theme);
     return;
   }
   if (!errors.length) lastGood = { diagram, text };
@@ -286,81 +285,19 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
     inverted: !!w.renderInvertedBlackAndWhite,
     dropped,
   }, renderCache);
-  // Each piece of the drawing as markup: pieces equal to the ones on screen are kept as they are,
-  // so an edit redraws only what it changed and the browser restyles and repaints only that.
-  const layers = tree.children.map(c => (c as VNode).children.map(p => (typeof p === 'string' ? toXml({ tag: 'tspan', attrs: {}, children: [p] }) : markupOf(p))));
   timings.svg = now() - t; t = now();
   lastLayout = L;
   emptyState.hidden = true;
-  if (!svg || svg.parentNode !== container || !drawnLayers || !patch(tree, layers)) {
-    // one string parsed by the browser in one go is far cheaper than building elements one by one
-    container.innerHTML = toXmlFrom(tree, layers);
-    svg = container.firstElementChild as SVGSVGElement;
-  }
-  drawnLayers = layers;
-  applyZoomTo(svg);
+  // pieces equal to the ones on screen are kept as they are, so an edit redraws only what it
+  // changed and the browser restyles and repaints only that
+  screen.show(tree, L);
   timings.mount = now() - t;
   timings.draws++;
   notePaint();
   return notices.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
-let drawnLayers: string[][] | null = null;
 const renderCache: RenderCache = { context: '', messages: [] };
-// pieces reused from the last drawing keep their markup
-const markupCache = new WeakMap<VNode, string>();
-function markupOf(node: VNode): string {
-  let s = markupCache.get(node);
-  if (s === undefined) { s = toXml(node); markupCache.set(node, s); }
-  return s;
-}
-
-function toXmlFrom(tree: VNode, layers: string[][]): string {
-  const open = (n: VNode) => toXml({ tag: n.tag, attrs: n.attrs, children: [''] }).replace(/<\/[^<]*$/, '');
-  let s = open(tree);
-  tree.children.forEach((c, i) => { const g = c as VNode; s += open(g) + layers[i].join('') + `</${g.tag}>`; });
-  return s + `</${tree.tag}>`;
-}
-
-/** Brings the drawing on screen in line with a new one by replacing only the changed run of pieces
- *  in each layer; false when too much changed for that to pay. */
-function patch(tree: VNode, layers: string[][]): boolean {
-  const el = svg!;
-  const prevLayers = drawnLayers!;
-  if (el.children.length !== layers.length) return false;
-  const runs: [number, number, number][] = [];
-  let changed = 0, total = 0;
-  for (let i = 0; i < layers.length; i++) {
-    const prev = prevLayers[i], next = layers[i];
-    if (el.children[i].childNodes.length !== prev.length) return false;
-    let a = 0;
-    while (a < prev.length && a < next.length && prev[a] === next[a]) a++;
-    let b = 0;
-    while (b < prev.length - a && b < next.length - a && prev[prev.length - 1 - b] === next[next.length - 1 - b]) b++;
-    runs.push([a, prev.length - b, next.length - b]);
-    changed += next.length - b - a;
-    total += next.length;
-  }
-  if (changed > 200 && changed > total / 3) return false;
-  for (const k in tree.attrs) {
-    if (k === 'width' || k === 'height') continue;  // set by the zoom
-    const v = String(tree.attrs[k]);
-    if (el.getAttribute(k) !== v) el.setAttribute(k, v);
-  }
-  runs.forEach(([a, prevEnd, nextEnd], i) => {
-    const layer = el.children[i];
-    for (let j = prevEnd - 1; j >= a; j--) layer.removeChild(layer.childNodes[j]);
-    if (nextEnd <= a) return;
-    const frag = document.createDocumentFragment();
-    const kids = (tree.children[i] as VNode).children;
-    for (let j = a; j < nextEnd; j++) {
-      const c = kids[j];
-      frag.appendChild(typeof c === 'string' ? document.createTextNode(c) : toDom(c));
-    }
-    layer.insertBefore(frag, layer.childNodes[a] ?? null);
-  });
-  return true;
-}
 
 let paintPending = false;
 function notePaint() {
@@ -370,7 +307,7 @@ function notePaint() {
 }
 
 function redraw() {
-  if (typeof w.previousContent === 'string' && (w.previousContent || svg)) draw(w.previousContent);
+  if (typeof w.previousContent === 'string' && (w.previousContent || screen.svg)) draw(w.previousContent);
 }
 
 // ---------- zoom
@@ -380,19 +317,13 @@ function initZoom() {
   if (Number.isFinite(d) && d > 0) { w.currentZoom = clampZoom(d) / 100; zoomChosen = true; }
 }
 function clampZoom(percent: number) { return Math.min(500, Math.max(10, percent)); }
-function applyZoomTo(el: SVGSVGElement | null) {
-  if (!el || !lastLayout) return;
-  const z = Number(w.currentZoom) || 1;
-  const width = String(Math.round(lastLayout.width * z)), height = String(Math.round(lastLayout.height * z));
-  if (el.getAttribute('width') !== width) el.setAttribute('width', width);
-  if (el.getAttribute('height') !== height) el.setAttribute('height', height);
-}
 function setZoomPercent(percent: number) {
   const p = Number(percent);
   if (!Number.isFinite(p)) return;
   zoomChosen = true;
   w.currentZoom = clampZoom(p) / 100;
-  applyZoomTo(svg);
+  screen.applyZoom();
+  screen.follow();
 }
 
 function post(name: string, body: unknown) {
@@ -415,6 +346,11 @@ window.addEventListener('wheel', (ev: WheelEvent) => {
     post('zoomLevelHandler', { zoomLevel: next });
   } catch (e) { console.error('zoom failed:', e); }
 }, { passive: false });
+
+// scrolling or resizing brings in the pieces of a tall drawing that come into view
+const follow = () => { try { screen.follow(); } catch (e) { console.error('scrolling failed:', e); } };
+window.addEventListener('scroll', follow, { passive: true });
+window.addEventListener('resize', follow);
 
 container.addEventListener('click', (ev) => {
   try {
@@ -461,8 +397,7 @@ w.beginDocument = guard('beginDocument', () => {
   lastGood = null;
   lastKey = '';
   lastLayout = null;
-  drawnLayers = null;
-  if (svg) { svg.remove(); svg = null; }
+  screen.clear();
 });
 w.renderDiagram = w.receiveContent;
 w.updateChart = w.receiveContent;
@@ -598,12 +533,14 @@ w.setMacOSTheme = guard('setMacOSTheme', (theme: unknown) => {
 });
 
 // ---------- export
-w.exportSvg = guard('exportSvg', () => (svg && lastLayout ? exportSvgText(svg, lastLayout) : ''));
-w.exportPng = guard('exportPng', async () => (svg && lastLayout ? exportPngFrom(exportSvgText(svg, lastLayout), lastLayout) : ''));
-w.exportPdf = guard('exportPdf', async () => (svg && lastLayout ? exportPdfFrom(exportSvgText(svg, lastLayout), lastLayout) : ''));
+// an export holds every piece of the drawing, also those not on screen
+const exportText = (L: Layout) => screen.withWholeDrawing(el => exportSvgText(el, L));
+w.exportSvg = guard('exportSvg', () => (screen.svg && lastLayout ? exportText(lastLayout) : ''));
+w.exportPng = guard('exportPng', async () => (screen.svg && lastLayout ? exportPngFrom(exportText(lastLayout), lastLayout) : ''));
+w.exportPdf = guard('exportPdf', async () => (screen.svg && lastLayout ? exportPdfFrom(exportText(lastLayout), lastLayout) : ''));
 
 // for tests and tools
-w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings };
+w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings, shownRange: () => screen.shownRange() };
 
 // defaults when the page is opened on its own
 setTimelineOpacity(1);

@@ -80,6 +80,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   };
 
   for (const it of L.items) {
+    const nBack = back.length, nLines = lines.length, nFrames = frames.length, nFront = front.length;
     switch (it.k) {
       case 'box': {
         const fill = paint(it.color, it.line);
@@ -154,6 +155,14 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         break;
       }
     }
+    // the pieces an item added cover its rows; the main frame (put first) spans the whole drawing
+    if (it.k !== 'mainframe') {
+      const span = itemSpan(it);
+      for (let i = nBack; i < back.length; i++) back[i].span = span;
+      for (let i = nLines; i < lines.length; i++) lines[i].span = span;
+      for (let i = nFrames; i < frames.length; i++) frames[i].span = span;
+      for (let i = nFront; i < front.length; i++) front[i].span = span;
+    }
   }
 
   // nested activation bars sit to the right of their parents and are drawn over them
@@ -161,8 +170,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   acts.length = 0;
   for (const it of actOrder) {
     const fill = paint(it.color, it.line);
-    acts.push(h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
-                           style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id }));
+    const bar = h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
+                            style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id });
+    bar.span = itemSpan(it);
+    acts.push(bar);
   }
 
   const darkBoxes = new Set<number>();
@@ -176,8 +187,11 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         h('line', { class: 'lifeline', x1: r1(b.cx), x2: r1(b.cx), y1: r1(b.lifeTop), y2: r1(b.lifeBottom), style }),
       ]),
     ]));
-    heads.push(participant(b, b.headTop, 'head'));
-    if (b.footer) heads.push(participant(b, b.footTop ?? b.lifeBottom, 'foot'));
+    heads.push(spanned(participant(b, b.headTop, 'head'), b.headTop, b.headTop + b.h));
+    if (b.footer) {
+      const top = b.footTop ?? b.lifeBottom;
+      heads.push(spanned(participant(b, top, 'foot'), top, top + b.h));
+    }
   }
 
   if (cache) { cache.context = context; cache.messages = drawnMessages; }
@@ -443,6 +457,32 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
 interface Region { x: number; y: number; w: number; h: number; cls: string; fill?: string }
 
 /** The coloured sections of a highlight or coloured group, top to bottom. */
+// Enough above and below an item for what is drawn beside its rows: arrowheads, stereotypes,
+// a label's backing, a participant's figure.
+const SPAN_PAD = 60;
+
+function spanned(node: VNode, top: number, bottom: number): VNode {
+  node.span = [top - SPAN_PAD, bottom + SPAN_PAD];
+  return node;
+}
+
+/** The rows an item's pieces cover. */
+export function itemSpan(it: Item): [number, number] {
+  let top: number, bottom: number;
+  switch (it.k) {
+    case 'message':
+      top = Math.min(it.y, it.ty);
+      bottom = Math.max(it.y, it.ty + it.text.height, it.self ? it.self.y2 : it.y);
+      break;
+    case 'divider': case 'newpage': top = it.y - it.text.height - 10; bottom = it.y + it.text.height + 10; break;
+    case 'destroy': top = it.y; bottom = it.y; break;
+    case 'duration': top = Math.min(it.y1, it.y2); bottom = Math.max(it.y1, it.y2) + it.text.height; break;
+    case 'pagetext': top = it.y; bottom = it.y + it.text.height; break;
+    default: top = it.y; bottom = it.y + it.h; break;
+  }
+  return [top - SPAN_PAD, bottom + SPAN_PAD];
+}
+
 function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined): Region[] {
   const out: Region[] = [];
   const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];

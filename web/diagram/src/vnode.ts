@@ -1,5 +1,11 @@
 // A tiny element tree: the renderer builds it, the page mounts it as DOM, tests and tools print it.
-export interface VNode { tag: string; attrs: Record<string, string | number>; children: (VNode | string)[] }
+export interface VNode {
+  tag: string;
+  attrs: Record<string, string | number>;
+  children: (VNode | string)[];
+  /** the rows of the drawing a top-level piece covers (top and bottom); a piece without one spans all of it */
+  span?: [number, number];
+}
 
 export function h(tag: string, attrs: Record<string, string | number | undefined | null | false> = {},
                   children: (VNode | string | null | undefined | false)[] = []): VNode {

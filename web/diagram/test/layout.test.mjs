@@ -407,3 +407,40 @@ test('an edit is read again only near where it is', () => {
     }
   }
 });
+
+test('a layer on screen is brought in line with the next pieces by small edits', () => {
+  const seq = (a, b, tag = '') => Array.from({ length: b - a }, (_, i) => `p${a + i}${tag}`);
+  const fixed = ['line A', 'line B'];  // pieces without rows, always on screen, come first
+  // [case, before, after, at most this many pieces built]
+  const cases = [
+    ['scrolled down', fixed.concat(seq(10, 60)), fixed.concat(seq(20, 70)), 10],
+    ['scrolled up', fixed.concat(seq(20, 70)), fixed.concat(seq(10, 60)), 10],
+    ['scrolled down with a piece changed in the middle', seq(10, 60), seq(20, 70).map(p => (p === 'p40' ? 'p40x' : p)), 11],
+    ['scrolled up with a piece taken out', seq(20, 70), seq(10, 60).filter(p => p !== 'p30'), 10],
+    ['a piece changed', seq(0, 50), seq(0, 50).map(p => (p === 'p7' ? 'p7x' : p)), 1],
+    ['a piece added at the end', seq(0, 50), seq(0, 51), 1],
+    ['all moved', seq(0, 50), seq(0, 50, 'x'), 50],
+    ['jumped far', seq(0, 50), seq(100, 150), 50],
+    ['to nothing', seq(0, 5), [], 0],
+    ['from nothing', [], seq(0, 5), 5],
+    ['the same', seq(0, 5), seq(0, 5), 0],
+  ];
+  for (const [what, prev, next, most] of cases) {
+    const edits = core.layerEdits(prev, next);
+    assert.deepEqual(core.applyEdits(prev, next, edits), next, what);
+    const built = edits.reduce((n, e) => n + e.to - e.from, 0);
+    assert.ok(built <= most, `${what}: ${built} pieces built`);
+  }
+  // windows sliding over a list that an edit changes here and there
+  let seed = 7;
+  const rnd = n => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const all = seq(0, 400);
+  let prev = all.slice(0, 60);
+  for (let round = 0; round < 300; round++) {
+    if (rnd(3) === 0) all[rnd(all.length)] += 'x';
+    const start = rnd(340);
+    const next = all.slice(start, start + 60);
+    assert.deepEqual(core.applyEdits(prev, next, core.layerEdits(prev, next)), next, `round ${round}`);
+    prev = next;
+  }
+});

@@ -348,7 +348,7 @@ test('huge texts draw their first part with a notice; a failure while drawing en
   const messages = 'sequenceDiagram\n' + Array.from({ length: 100000 }, (_, i) => `A->>B${i % 3}: message ${i}`).join('\n');
   await draw(messages);
   assert.equal(await banner(), 'Line 5002: only the first 5,000 messages are drawn; the rest is left out');
-  assert.equal(await page.evaluate(() => document.querySelectorAll('.msd-container .message').length), 5000);
+  assert.equal(await page.evaluate(() => window.__diagram.layout().items.filter(i => i.k === 'message').length), 5000);
   const many = Array.from({ length: 150000 }, (_, i) => 'P' + i);
   await draw('sequenceDiagram\nnote over ' + many.join(',') + ': all');
   assert.equal(await banner(), 'Line 2: only the first 1,000 participants are drawn; 149,000 more are left out');
@@ -367,6 +367,65 @@ test('huge texts draw their first part with a notice; a failure while drawing en
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').outerHTML), before, 'the last drawing stays');
   await draw('sequenceDiagram\nA->>B: a text never measured before');
   assert.equal(await banner(), '');
+  assert.deepEqual(errors, []);
+});
+
+test('a tall drawing is on screen around the view; scrolling, zooming, edits and exports reach all of it', async () => {
+  const lines = Array.from({ length: 600 }, (_, i) => `A->>B${i % 3}: message ${i}`);
+  const text = () => 'sequenceDiagram\n' + lines.join('\n');
+  // every message whose rows are in view is on screen, drawn where the whole drawing has it
+  const check = async (what) => {
+    const r = await page.evaluate(() => {
+      const L = window.__diagram.layout(), z = window.currentZoom || 1;
+      const svg = document.querySelector('.msd-container svg');
+      const top = svg.getBoundingClientRect().top;
+      const from = L.minY - top / z, to = L.minY + (innerHeight - top) / z;
+      const onScreen = new Map([...svg.querySelectorAll('.message')].map(g => [Number(g.dataset.line), g]));
+      const missing = [], misplaced = [];
+      let inView = 0;
+      for (const it of L.items) {
+        if (it.k !== 'message' || it.y < from || it.y > to) continue;
+        inView++;
+        const g = onScreen.get(it.m.line);
+        if (!g) { missing.push(it.m.line); continue; }
+        const l = g.querySelector('line');
+        if (Math.abs(Number(l.getAttribute('y1')) - it.y) > 0.1 || Math.abs(Number(l.getAttribute('x1')) - it.x1) > 0.1
+            || g.querySelector('.message-text').textContent !== it.m.text) misplaced.push(it.m.line);
+      }
+      return { inView, missing, misplaced, shown: onScreen.size, height: Number(svg.getAttribute('height')),
+               want: Math.round(L.height * z), partial: !!window.__diagram.shownRange() };
+    });
+    assert.ok(r.inView > 0, `${what}: messages in view`);
+    assert.deepEqual([r.missing, r.misplaced], [[], []], what);
+    assert.ok(r.partial && r.shown < 300, `${what}: only the part around the view is on screen (${r.shown})`);
+    assert.equal(r.height, r.want, `${what}: the page scrolls over the whole drawing`);
+  };
+  await page.setViewportSize({ width: 800, height: 600 });
+  await draw(text());
+  await check('drawn');
+  for (const y of [0.5, 1, 0.25]) {
+    await page.evaluate(f => window.scrollTo(0, f * document.documentElement.scrollHeight), y);
+    await frames();
+    await check(`scrolled to ${y}`);
+  }
+  // a label that becomes the widest moves the lifelines, so every message
+  lines[150] = 'A->>B0: message 150 is now by far the longest label between these two lifelines';
+  await draw(text());
+  await check('after a key that moved every message');
+  lines.splice(148, 4);
+  await draw(text());
+  await check('after lines were taken out');
+  await page.evaluate(() => window.setZoomLevel(40));
+  await frames();
+  await check('zoomed out');
+  await page.evaluate(() => window.setZoomLevel(100));
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await frames();
+  await check('zoomed back, at the end');
+  const exported = await page.evaluate(() => window.exportSvg());
+  assert.equal((exported.match(/>message \d+/g) ?? []).length, 596, 'the export holds every message');
+  await check('after the export');
+  await page.evaluate(() => window.scrollTo(0, 0));
   assert.deepEqual(errors, []);
 });
 

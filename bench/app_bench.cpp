@@ -90,11 +90,14 @@ int main(int argc, char *argv[])
     app.appDelegate()->applicationDidFinishLaunching();
     WebView *diagram = nullptr;
     WebView *editor = nullptr;
-    // Drawn: the diagram page holds an SVG with the last message of the document.
+    // Drawn: the diagram page shows an SVG whose drawing holds the last message of the document.
     // the page draws the first 5,000 messages of a longer text
     const QString lastMessage = QStringLiteral("message %1").arg(std::min(messages, 5000));
+    // (a tall drawing is on screen only around the view, so the layout is asked)
     const QString drawn = QStringLiteral("(function(){ var s = document.querySelector('.msd-container svg');"
-                                         " return !!s && s.textContent.indexOf(%1) >= 0; })()")
+                                         " var L = window.__diagram && window.__diagram.layout();"
+                                         " return !!s && !!L && L.items.some(function(i) {"
+                                         " return i.k === 'message' && i.m.text === %1; }); })()")
                               .arg(jsonLiteral(lastMessage));
     QDeadlineTimer deadline(60000);
     bool ready = false;

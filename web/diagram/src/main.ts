@@ -4,6 +4,7 @@ import { IncrementalParser } from './incremental';
 import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
 import { RenderCache, render } from './render';
 import { ScreenDrawing } from './screen';
+import { IdleWarmUp } from './warmup';
 import { Diagram, ParseError } from './model';
 import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
@@ -286,6 +287,8 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
     dropped,
   }, renderCache);
   timings.svg = now() - t; t = now();
+  const opts = { overrideSkin: !!w.themeOverrideSkinparams, monochrome: !!w.renderMonochrome, inverted: !!w.renderInvertedBlackAndWhite };
+  warmUp.offer(() => { render(layout(diagram, theme, measure), { ...opts, dropped: [] }); }, timings.layout + timings.svg);
   lastLayout = L;
   emptyState.hidden = true;
   // pieces equal to the ones on screen are kept as they are, so an edit redraws only what it
@@ -298,6 +301,7 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
 }
 
 const renderCache: RenderCache = { context: '', messages: [] };
+const warmUp = new IdleWarmUp(40);
 
 let paintPending = false;
 function notePaint() {

@@ -18,6 +18,10 @@ export class ScreenDrawing {
   /** the rows on screen; null when the whole drawing is */
   private range: [number, number] | null = null;
   private readonly markup = new WeakMap<VNode, string>();
+  /** where the drawing starts on the page (px from the top of the document), measured when the page
+   *  is laid out anyway (a scroll, a resize), so a drawing never makes the browser lay out the page
+   *  before its time */
+  private pageTop: number | null = null;
 
   constructor(private readonly container: HTMLElement, private readonly zoom: () => number) {}
 
@@ -32,6 +36,7 @@ export class ScreenDrawing {
   follow() {
     const L = this.layout;
     if (!this.tree || !L || !this.svg || this.svg.parentNode !== this.container) return;
+    this.pageTop = null;
     const want = this.wantedRange();
     if (!want || !this.range) {
       if (want || this.range) this.put(want);
@@ -49,6 +54,7 @@ export class ScreenDrawing {
 
   clear() {
     if (this.svg) { this.svg.remove(); this.svg = null; }
+    this.pageTop = null;
     this.tree = null;
     this.layout = null;
     this.layers = null;
@@ -98,8 +104,12 @@ export class ScreenDrawing {
     const z = this.zoom();
     const viewHeight = window.innerHeight || document.documentElement.clientHeight || 800;
     if (pieces < WINDOW_MIN_PIECES || L.height * z <= viewHeight * 4) return null;
-    const onScreen = this.svg && this.svg.parentNode === this.container ? this.svg : this.container;
-    const top = onScreen.getBoundingClientRect().top;
+    if (this.pageTop === null) {
+      const onScreen = this.svg && this.svg.parentNode === this.container ? this.svg : this.container;
+      this.pageTop = onScreen.getBoundingClientRect().top + window.scrollY;
+    }
+    // a notice shown or hidden above the drawing since moves it by less than the screenful kept around the view
+    const top = this.pageTop - window.scrollY;
     const from = L.minY - top / z, to = L.minY + (viewHeight - top) / z;
     const margin = viewHeight / z;
     return [from - margin, to + margin];

@@ -52,49 +52,33 @@ for (const notation of ['mermaid', 'plantuml']) {
     console.log(`${notation.padEnd(10)} ${String(n).padStart(8)}   ${r.draw.toFixed(1).padStart(9)}   ${r.paint.toFixed(1).padStart(15)}`);
   }
 }
+// Draws each text in turn, waiting for the painted frame after each; medians of where the time went.
+const timeDrawings = texts => page.evaluate(async (texts) => {
+  const rows = [];
+  for (const t of texts) {
+    const t0 = performance.now();
+    window.receiveContent(t);
+    const t1 = performance.now();
+    await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
+    const tm = window.__diagram.timings;
+    rows.push({ draw: t1 - t0, paint: performance.now() - t0, parse: tm.parse, layout: tm.layout, svg: tm.svg, mount: tm.mount });
+  }
+  const med = k => { const s = rows.slice(2).map(x => x[k]).sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+  return Object.fromEntries(['draw', 'paint', 'parse', 'layout', 'svg', 'mount'].map(k => [k, med(k)]));
+}, texts);
+const report = (what, r) => console.log(`${what}: draw ${r.draw.toFixed(1)} ms, with paint ${r.paint.toFixed(1)} ms ` +
+  `(parse ${r.parse.toFixed(1)}, layout ${r.layout.toFixed(1)}, SVG ${r.svg.toFixed(1)}, on screen ${r.mount.toFixed(1)})`);
+
 // A large document: a key typed in the first message of 20,000 (the first 5,000 are drawn), with
 // where the time of one drawing goes.
-{
-  const base = generate(20000, 'mermaid');
-  const at = base.indexOf(' with some text');
-  const texts = Array.from({ length: RUNS + 2 }, (_, i) => base.slice(0, at) + ` with some text${i % 2 ? 'x' : ''}` + base.slice(at + 15));
-  const r = await page.evaluate(async (texts) => {
-    const rows = [];
-    for (const t of texts) {
-      const t0 = performance.now();
-      window.receiveContent(t);
-      const t1 = performance.now();
-      await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
-      const tm = window.__diagram.timings;
-      rows.push({ draw: t1 - t0, paint: performance.now() - t0, parse: tm.parse, layout: tm.layout, svg: tm.svg, mount: tm.mount });
-    }
-    const med = k => { const s = rows.slice(2).map(x => x[k]).sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
-    return Object.fromEntries(['draw', 'paint', 'parse', 'layout', 'svg', 'mount'].map(k => [k, med(k)]));
-  }, texts);
-  console.log(`20,000-message text, key in the first message: draw ${r.draw.toFixed(1)} ms, with paint ${r.paint.toFixed(1)} ms ` +
-    `(parse ${r.parse.toFixed(1)}, layout ${r.layout.toFixed(1)}, SVG ${r.svg.toFixed(1)}, on screen ${r.mount.toFixed(1)})`);
-}
+const big = generate(20000, 'mermaid');
+const at = big.indexOf(' with some text');
+const withFirst = label => big.slice(0, at) + label + big.slice(at + 15);
+report('20,000-message text, key in the first message',
+  await timeDrawings(Array.from({ length: RUNS + 2 }, (_, i) => withFirst(` with some text${i % 2 ? 'x' : ''}`))));
 // The same text, each key making the first message's label the widest between its two lifelines and
 // then narrow again: the lifelines move, and so does every message below them.
-{
-  const base = generate(20000, 'mermaid');
-  const at = base.indexOf(' with some text');
-  const wide = ' with some text that is now by far the longest label between these two lifelines';
-  const texts = Array.from({ length: RUNS + 2 }, (_, i) => base.slice(0, at) + (i % 2 ? wide : ' with some text') + base.slice(at + 15));
-  const r = await page.evaluate(async (texts) => {
-    const rows = [];
-    for (const t of texts) {
-      const t0 = performance.now();
-      window.receiveContent(t);
-      const t1 = performance.now();
-      await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
-      const tm = window.__diagram.timings;
-      rows.push({ draw: t1 - t0, paint: performance.now() - t0, parse: tm.parse, layout: tm.layout, svg: tm.svg, mount: tm.mount });
-    }
-    const med = k => { const s = rows.slice(2).map(x => x[k]).sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
-    return Object.fromEntries(['draw', 'paint', 'parse', 'layout', 'svg', 'mount'].map(k => [k, med(k)]));
-  }, texts);
-  console.log(`the same, each key moving the lifelines: draw ${r.draw.toFixed(1)} ms, with paint ${r.paint.toFixed(1)} ms ` +
-    `(parse ${r.parse.toFixed(1)}, layout ${r.layout.toFixed(1)}, SVG ${r.svg.toFixed(1)}, on screen ${r.mount.toFixed(1)})`);
-}
+const wide = ' with some text that is now by far the longest label between these two lifelines';
+report('the same, each key moving the lifelines',
+  await timeDrawings(Array.from({ length: RUNS + 2 }, (_, i) => withFirst(i % 2 ? wide : ' with some text'))));
 await ctx.close();

@@ -79,7 +79,9 @@ int main(int argc, char *argv[])
     // after it has run a few times, so the first keys of a fresh process are slower than later ones
     const int warmupKeys = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     // "top": the keys go into the first message rather than after the last line
-    const bool atTop = argc > 3 && QByteArray(argv[3]) == "top";
+    // "widest": the same, in a document whose first message has the widest label, so that every
+    // key moves the lifelines and with them every message
+    const bool atTop = argc > 3 && (QByteArray(argv[3]) == "top" || QByteArray(argv[3]) == "widest");
     WebEngineSetup::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));

@@ -7,7 +7,8 @@
 # WARMUP_KEYS=n types and draws n keys in each process before the measured ones (default 0: the
 # first keys of a fresh process, whose page code has not yet been compiled to fast code).
 # KEYS_AT=top types into the first message instead of after the last line (and takes each key back
-# before the next, so the message never grows wide enough to move the lifelines).
+# before the next, so the message never grows wide enough to move the lifelines). KEYS_AT=widest does
+# the same in a document whose first message has the widest label, so every key moves the lifelines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -23,7 +24,10 @@ for messages in "${sizes[@]}"; do
     home=$(mktemp -d)
     doc="$home/bench.msd"
     { echo "sequenceDiagram"; echo "    participant Alice"; echo "    participant Bob"; echo "    participant Carol";
-      for n in $(seq "$messages"); do
+      first="message 1"
+      [ "${KEYS_AT:-}" = widest ] && first="message 1, the one label wider than any other in this diagram"
+      echo "    Bob-->>Carol: $first"
+      for n in $(seq 2 "$messages"); do
         case $((n % 3)) in 0) echo "    Alice->>Bob: message $n";; 1) echo "    Bob-->>Carol: message $n";; *) echo "    Carol->>Alice: message $n";; esac
       done; } > "$doc"
     mkdir -p "$home/config/Orvinta/Orvinta"

@@ -3,7 +3,7 @@
 import { Diagram, Head, ParseError, Participant } from './model';
 import { Item, Layout, PBox, TextBlock, skinValue } from './layout';
 import { RichLine, safeColor } from './text';
-import { VNode, h } from './vnode';
+import { VNode, deferred, h } from './vnode';
 
 export interface RenderOptions {
   /** app settings win over the document's skinparam values */
@@ -100,7 +100,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         if (before && before.backKey === backKey && sameMessage(before.item, it)) {
           node = before.node;
           paint(it.m.color, it.m.line);  // a colour left out is still named
-        } else node = message(it);
+        } else {
+          paint(it.m.color, it.m.line);  // named now, even if the message is never built
+          node = deferred(() => message(it));
+        }
         drawnMessages.push({ item: it, node, backKey });
         front.push(node);
         break;

@@ -22,6 +22,17 @@ export function h(tag: string, attrs: Record<string, string | number | undefined
   return { tag, attrs: a, children: kids };
 }
 
+/** A node built only when something first reads it: most pieces of a tall drawing never go on screen. */
+export function deferred(build: () => VNode): VNode {
+  let node: VNode | null = null;
+  const get = () => (node ??= build());
+  return {
+    get tag() { return get().tag; },
+    get attrs() { return get().attrs; },
+    get children() { return get().children; },
+  } as VNode;
+}
+
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
 /** Builds real SVG elements; texts become text nodes, never markup. */

@@ -90,8 +90,16 @@ const FEATURES = [
   }],
   ['plantuml: %autonumber% in a message text', () => puml('autonumber 10\nA -> B : first\nA -> B : number %autonumber% here'),
     d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
-  ['plantuml: short arrows `?->` and `->?` from and to the border', () => puml('?-> A : in\nA ->? : out\n[-> A : long'),
-    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false]])],
+  ['plantuml: short arrows `?->` and `->?` from and to the border, decorated at the border end', () => puml(
+    '?-> A : in\nA ->? : out\n[-> A : long\n?x-> A\n?o->o A\nA x<->x?\nA o->?'),
+  d => {
+    assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false],
+      ['[', 'A', true], ['[', 'A', true], ['A', ']', true], ['A', ']', true]]);
+    assert.deepEqual(d.participants.map(p => p.id), ['A']);
+    assert.deepEqual(messages(d).slice(3).map(m => [m.head, m.tail, !!m.headCircle, !!m.tailCircle]), [
+      ['cross', 'none', false, false], ['filled', 'none', true, true], ['cross', 'cross', false, false], ['filled', 'none', false, true],
+    ]);
+  }],
   ['plantuml: a name of several lines, and a participant named like a keyword', () => puml(
     'participant Participant [\n  =Title\n  ----\n  ""SubTitle""\n]\nParticipant -> Bob',
   ), d => {

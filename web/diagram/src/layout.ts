@@ -68,7 +68,9 @@ export interface PBox {
 
 export type Item =
   | { k: 'message'; m: Message; x1: number; x2: number; y: number; text: TextBlock; tx: number; ty: number;
-      anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean }
+      anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean;
+      /** how much lower than `y` (its `x1` end) the `x2` end of the arrow lies */
+      slant?: number }
   | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
@@ -452,13 +454,14 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
             b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
             x2 = b.cx - dir * (isIcon(b.p) ? 16 : b.w / 2);
           }
-          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
-                          fromEdge: e.from === '[', toEdge: e.to === ']' };
+          const slant = Math.max(-400, Math.min(e.slant ?? 0, 400));
+          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY + Math.max(0, -slant), text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
+                          fromEdge: e.from === '[', toEdge: e.to === ']', ...(slant ? { slant } : {}) };
           items.push(lastMsgItem);
           extend(Math.min(x1, x2), Math.max(x1, x2));
           lastArrowY = arrowY;
-          lastLandY = arrowY;
-          y = arrowY + 16;
+          lastLandY = arrowY + Math.abs(slant);
+          y = lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
         lastMsg = e;

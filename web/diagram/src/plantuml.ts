@@ -565,6 +565,11 @@ function parseMessage(s: string, n: number):
   let right = head.slice(arrow.end);
   left = left.trim();
   right = right.trim();
+  // `A ->(10) B` / `A (10)<- B`: the number beside the head is how much lower the arrow arrives
+  let slant: number | undefined;
+  const slantRight = /^\((\d{1,3})\)/.exec(right), slantLeft = /\((\d{1,3})\)$/.exec(left);
+  if (slantRight) { slant = Number(slantRight[1]); right = right.slice(slantRight[0].length).trim(); }
+  else if (slantLeft) { slant = -Number(slantLeft[1]); left = left.slice(0, -slantLeft[0].length).trim(); }
   if (!lb && !left) return null;
   // modifiers after the target
   const mods: string[] = [];
@@ -620,6 +625,7 @@ function parseMessage(s: string, n: number):
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;
+  if (slant) message.slant = slant;
   if (fromDecl) message.from = fromDecl.id;
   if (toDecl) message.to = toDecl.id;
   return { message, mods, actColor, fromDecl, toDecl };

@@ -978,14 +978,14 @@ Ann->Ben : Hi`, { messages: 1, participants: 2 }),
 B ->(10) A: text 10
 
 A ->(10) B: text 10
-A (10)<- B: text 10`, { messages: 4, participants: 2, unsupported: 'A ->(10) B' }),
+A (10)<- B: text 10`, { messages: 4, participants: 2 }),
   puml('slanted or odd arrows / teoz', `!pragma teoz true
 
 A ->(50) C: Begins\\nwhen 'B' sends
 & B ->(25) C: \\nBut B's message\\n arrives before A's
 
 A ->(10) B: text 10
-B ->(10) A: text 10`, { messages: 4, participants: 3, unsupported: 'A ->(50) C' }),
+B ->(10) A: text 10`, { messages: 4, participants: 3 }),
   puml('parallel messages', `!pragma teoz true
 Ann -> Ben : hi
 & Ben -> Cory : hi`, { messages: 2, participants: 3 }),

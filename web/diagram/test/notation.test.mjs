@@ -107,6 +107,9 @@ const FEATURES = [
     assert.equal(d.participants[0].line, 1);
     assert.equal(messages(d).length, 1);
   }],
+  ['plantuml: slanted arrows, the number beside the end that lies lower', () => puml('A ->(10) B: a\nA (20)<- B: b\nA -> B\n& B ->(5) C: c'),
+    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, m.text, m.slant]),
+      [['A', 'B', 'a', 10], ['A', 'B', 'b', -20], ['A', 'B', '', undefined], ['B', 'C', 'c', 5]])],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
 ];
@@ -153,7 +156,7 @@ test('what the page cannot draw is named with its line, never drawn as text', ()
     [mmd('participant Q@{ "type" : "queue" } Queue'), 1, /could not read/],
     [mmd('A->>B: x; what is this'), 1, /could not read “what is this”/],
     [puml('!include foo.puml\nA -> B'), 1, /could not read “!include foo.puml”/],
-    [puml('A ->(10) B : slanted'), 1, /could not read/],
+    [puml('A ->(ten) B : slanted'), 1, /could not read/],
     [puml('{start} A -> B\n{start} <-> {nowhere} : x'), 2, /no message is anchored as “\{nowhere\}”/],
     [puml('header\nnever closed'), 1, /never closed with “endheader”/],
   ];
@@ -222,6 +225,16 @@ test('the drawing places what the statements add', () => {
   L = lay('@startuml\nparticipant X\nparticipant A\n?-> A : in\n[-> A : far\n@enduml');
   const [shortIn, farIn] = L.items.filter(i => i.k === 'message');
   assert.ok(shortIn.x1 > farIn.x1 + 40 && shortIn.x1 > L.participants[0].cx && shortIn.x2 === farIn.x2);
+
+  // a slanted arrow: its line and head end lower at the side the number stood beside, and the next row starts below
+  L = lay('@startuml\nA ->(30) B: down\nA (30)<- B: up\nA -> B\n@enduml');
+  const [down, up, flat] = L.items.filter(i => i.k === 'message');
+  assert.ok(up.y >= down.y + 30 && flat.y >= up.y + 10, 'the rows below a slanted arrow start under its lower end');
+  xml = xmlOf(L);
+  const r1 = v => Math.round(v * 10) / 10;
+  assert.ok(xml.includes(`x1="${r1(down.x1)}" y1="${r1(down.y)}" x2="${r1(down.x2)}" y2="${r1(down.y + 30)}"`));
+  assert.ok(xml.includes(`y1="${r1(up.y)}" x2="${r1(up.x2)}" y2="${r1(up.y - 30)}"`));
+  assert.match(xml, new RegExp(`rotate\\(\\d+(\\.\\d)? ${r1(down.x2)} ${r1(down.y + 30)}\\)"><path class="arrowhead" d="M${r1(down.x2)},${r1(down.y + 30)}`));
 
   // a legend on the side it names; strict UML draws every full head open
   L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');

@@ -26,6 +26,9 @@ const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
 const IGNORED = /^(links?|properties|details)\b/i;
 
+const FRONT = '---\n';
+const UNCLOSED = '\u0000';
+
 /** One statement: a line, or a part of one between `;` separators, with the line it is on. */
 interface Statement { s: string; n: number }
 /** The start of a line outside any block of several lines: where reading may stop and resume. */
@@ -40,6 +43,19 @@ function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart
     const line = lines.at(n);
     yield { n };
     const t = line.trim();
+    // a front matter block (`---` … `---`) on the first lines: one statement
+    if (n === 0 && t === '---') {
+      let body = '';
+      let closed = false;
+      while (lines.has(n + 1)) {
+        n++;
+        const next = lines.at(n);
+        if (next.trim() === '---') { closed = true; break; }
+        body += next + '\n';
+      }
+      yield { s: FRONT + (closed ? body : UNCLOSED), n: 0 };
+      continue;
+    }
     if (/^accDescr\s*\{/i.test(t)) {
       const start = n;
       let body = t.slice(t.indexOf('{') + 1);
@@ -125,6 +141,11 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
     if (!('s' in item)) { if (atLine && atLine(item.n)) return true; continue; }
     const { s, n } = item;
     if (st.messages > maxMessages) { d.readUpTo = n; break; }
+    if (s.startsWith(FRONT)) {
+      if (s.endsWith(UNCLOSED)) { errors.push({ line: n, message: 'the front matter is never closed with “---”' }); break; }
+      readFrontMatter(s.slice(FRONT.length), d);
+      continue;
+    }
     if (!st.headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { st.headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
@@ -263,6 +284,14 @@ export function mermaidFinish(st: MermaidState): ParseResult {
     if (p) delete p.createdAt;
   }
   return { diagram: d, errors };
+}
+
+/** The front matter's `title:`; its settings (`config:` and what is under it) change nothing drawn here. */
+function readFrontMatter(body: string, d: Diagram) {
+  for (const line of body.split('\n')) {
+    const m = /^title:\s*(.*)$/.exec(line);
+    if (m) d.title = m[1].trim().replace(/^(["'])(.*)\1$/, '$2');
+  }
 }
 
 /** What follows `word` (any case) at the start of `s`, whatever comes next. */

@@ -6,8 +6,12 @@ import { parsePlantUml } from './plantuml';
 export function detectNotation(text: string): 'mermaid' | 'plantuml' | null {
   // line by line without splitting the whole text: only the first lines matter
   const re = /[^\r\n]*(?:\r\n|\n|\r|$)/g;
-  for (let m = re.exec(text); m && m[0]; m = re.exec(text)) {
+  let front = false;
+  for (let m = re.exec(text), first = true; m && m[0]; m = re.exec(text), first = false) {
     const s = m[0].trim();
+    // front matter (`---` … `---`) on the first line comes before the header
+    if (first && s === '---') { front = true; continue; }
+    if (front) { if (s === '---') front = false; continue; }
     if (!s || s.startsWith('%%') || s.startsWith("'")) continue;
     if (/^sequenceDiagram\b/.test(s)) return 'mermaid';
     if (/^@startuml\b/i.test(s)) return 'plantuml';

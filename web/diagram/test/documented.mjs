@@ -224,6 +224,22 @@ export const EXAMPLES = [
     Ann->>Jon: Morning Jon, all fine?
     Jon-->>Ann: Very!
     Ann-)Jon: Talk soon!`, { messages: 3, participants: 2 }),
+  { notation: M, source: 'mermaid syntax reference / front matter with a title and settings', text: `---
+title: A morning exchange
+config:
+  theme: forest
+  sequence:
+    mirrorActors: false
+---
+sequenceDiagram
+    Ann->>Jon: Good morning Jon
+    Jon-->>Ann: Morning!
+`, messages: 2, participants: 2 },
+  { notation: M, source: 'mermaid syntax reference / directives', text: `%%{init: { "sequence": { "mirrorActors": false } } }%%
+sequenceDiagram
+    Ann->>Jon: Good morning Jon
+    Jon-->>Ann: Morning!
+`, messages: 2, participants: 2 },
 
   // ---- the PlantUML-style guide -------------------------------------------------------------------
   puml('basic examples', `Ann -> Ben: Sign-in request

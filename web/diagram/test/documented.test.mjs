@@ -62,11 +62,24 @@ test('the examples the references document are drawn without errors, syntax as t
   const tally = {};
   for (const ex of EXAMPLES) {
     const f = faults(ex);
-    const t = (tally[ex.notation] ??= { pass: 0, all: 0 });
+    const t = (tally[ex.notation] ??= { pass: 0, named: 0, all: 0 });
     t.all++;
-    if (f.length === 0) t.pass++;
+    if (f.length === 0) t[ex.unsupported === undefined ? 'pass' : 'named']++;
     else failed.push(`${ex.source}: ${f.join('; ')}`);
   }
-  for (const [notation, t] of Object.entries(tally)) console.log(`${notation}: ${t.pass} of ${t.all} documented examples drawn`);
+  for (const [notation, t] of Object.entries(tally)) {
+    console.log(`${notation}: ${t.pass} of ${t.all} documented examples drawn${t.named ? `, ${t.named} named in the error` : ''}`);
+  }
   assert.deepEqual(failed, []);
+});
+
+test('typed line by line, every documented example reads as a reading afresh does', () => {
+  for (const ex of EXAMPLES) {
+    const reader = new core.IncrementalParser();
+    const lines = ex.text.split('\n');
+    for (let i = 1; i <= lines.length; i++) {
+      const text = lines.slice(0, i).join('\n');
+      assert.deepStrictEqual(reader.parse(text), core.parse(text), `${ex.source}, ${i} lines`);
+    }
+  }
 });

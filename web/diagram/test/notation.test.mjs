@@ -51,6 +51,12 @@ const FEATURES = [
     assert.equal(d.accDescr, 'first\nsecond');
     assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 3], ['y', 8]]);
   }],
+  ['mermaid: front matter before the header gives the title, its settings change nothing', () => core.parse(
+    '---\ntitle: "Front page"\nconfig:\n  theme: dark\n---\nsequenceDiagram\nA->>B: x',
+  ), d => {
+    assert.equal(d.title, 'Front page');
+    assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 6]]);
+  }],
   ['mermaid: par_over opens a parallel block with `and` branches', () => mmd('par_over Overlap\nA->>B: x\nand two\nB->>A: y\nend'),
     d => assert.deepEqual(d.events.map(e => [e.type, e.kind ?? e.label ?? e.text]),
       [['group', 'par'], ['message', 'x'], ['else', 'two'], ['message', 'y'], ['end', undefined]])],
@@ -155,6 +161,8 @@ test('what the page cannot draw is named with its line, never drawn as text', ()
     [mmd('participant Q@{ "type" : "queue"'), 1, /never closed/],
     [mmd('participant Q@{ "type" : "queue" } Queue'), 1, /could not read/],
     [mmd('A->>B: x; what is this'), 1, /could not read “what is this”/],
+    [core.parse('---\ntitle: x\n---\nsequenceDiagram\n---\nA->>B: y'), 4, /could not read “---”/],
+    [core.parse('---\ntitle: x\nsequenceDiagram\nA->>B: y'), 0, /./],
     [puml('!include foo.puml\nA -> B'), 1, /could not read “!include foo.puml”/],
     [puml('A ->(ten) B : slanted'), 1, /could not read/],
     [puml('{start} A -> B\n{start} <-> {nowhere} : x'), 2, /no message is anchored as “\{nowhere\}”/],

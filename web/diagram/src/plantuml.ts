@@ -116,6 +116,14 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     }
     if (/^@enduml\b/i.test(s)) { st.ended = true; break; }
     let m: RegExpExecArray | null;
+    // a style sheet is not drawn: named once, at its first line, and read over to its end
+    if (/^<style>/i.test(s)) {
+      const start = n;
+      let closed = /<\/style>/i.test(s);
+      while (!closed && lines.has(n + 1)) closed = /<\/style>/i.test(lines.at(++n));
+      err(start, closed ? '“<style>” sheets are not drawn yet: use skinparam' : '“<style>” is never closed with “</style>”');
+      continue;
+    }
 
     let rest: string | null;
     // page furniture: header, footer, caption, legend, mainframe, newpage

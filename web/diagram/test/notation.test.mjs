@@ -167,6 +167,7 @@ test('what the page cannot draw is named with its line, never drawn as text', ()
     [puml('A ->(ten) B : slanted'), 1, /could not read/],
     [puml('{start} A -> B\n{start} <-> {nowhere} : x'), 2, /no message is anchored as “\{nowhere\}”/],
     [puml('header\nnever closed'), 1, /never closed with “endheader”/],
+    [puml('A -> B\n<style>\nsequenceDiagram {\n  LineColor red\n}\n</style>\nB -> A'), 2, /“<style>” sheets are not drawn/],
   ];
   for (const [{ diagram, errors }, line, re] of cases) {
     assert.equal(errors[0]?.line, line, String(re));

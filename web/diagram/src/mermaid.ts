@@ -80,6 +80,8 @@ function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart
       const part = line.slice(from, i).trim();
       from = i + 1;
       if (!part) continue;
+      // `%%{init: …}%%`: a directive, read whole over any `;`
+      if (part.startsWith('%%{')) { yield { s: line.slice(line.indexOf('%%{')).trim(), n }; break; }
       // a comment runs to the end of the line, over any `;`
       if (part.startsWith('%%') || part.startsWith('#')) break;
       yield { s: part, n };
@@ -146,6 +148,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       readFrontMatter(s.slice(FRONT.length), d);
       continue;
     }
+    if (s.startsWith('%%{')) { readSettings(s, d); continue; }
     if (!st.headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { st.headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
@@ -286,12 +289,22 @@ export function mermaidFinish(st: MermaidState): ParseResult {
   return { diagram: d, errors };
 }
 
-/** The front matter's `title:`; its settings (`config:` and what is under it) change nothing drawn here. */
+/** The front matter's `title:` and settings (`config:` and what is under it). */
 function readFrontMatter(body: string, d: Diagram) {
   for (const line of body.split('\n')) {
     const m = /^title:\s*(.*)$/.exec(line);
     if (m) d.title = m[1].trim().replace(/^(["'])(.*)\1$/, '$2');
+    else readSettings(line, d);
   }
+}
+
+/**
+ * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
+ * participants at the foot. Every other setting is read over.
+ */
+function readSettings(text: string, d: Diagram) {
+  const m = /["']?mirrorActors["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m) d.hideFootbox = m[1].toLowerCase() === 'false';
 }
 
 /** What follows `word` (any case) at the start of `s`, whatever comes next. */

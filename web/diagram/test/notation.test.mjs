@@ -56,6 +56,16 @@ const FEATURES = [
   ), d => {
     assert.equal(d.title, 'Front page');
     assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 6]]);
+    assert.ok(!d.hideFootbox);
+  }],
+  ['mermaid: `mirrorActors: false` in the front matter or a directive draws no participants at the foot', () => core.parse(
+    '---\nconfig:\n  sequence:\n    mirrorActors: false\n---\nsequenceDiagram\nA->>B: x',
+  ), d => assert.equal(d.hideFootbox, true)],
+  ['mermaid: a directive with `;` inside is read whole', () => core.parse(
+    "%%{init: {'theme': 'dark'; 'sequence': {'mirrorActors': false}}}%%\nsequenceDiagram\nA->>B: x; B->>A: y",
+  ), d => {
+    assert.equal(d.hideFootbox, true);
+    assert.deepEqual(messages(d).map(m => m.text), ['x', 'y']);
   }],
   ['mermaid: par_over opens a parallel block with `and` branches', () => mmd('par_over Overlap\nA->>B: x\nand two\nB->>A: y\nend'),
     d => assert.deepEqual(d.events.map(e => [e.type, e.kind ?? e.label ?? e.text]),

@@ -410,6 +410,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   let lastMsg: Message | null = null;
   let lastMsgItem: Extract<Item, { k: 'message' }> | null = null;
   const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
+  // where a message's text sits along its arrow, and whether answers carry theirs below the arrow
+  const messageAlign = (skinValue(d, 'sequencemessagealign', 'messagealign') ?? '').toLowerCase();
+  const answerBelow = /^true$/i.test(skinValue(d, 'responsemessagebelowarrow') ?? '');
   const anchorY = new Map<string, number>();
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
   let pageNo = 1;
@@ -443,6 +446,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
           const dir: 1 | -1 = tx0 >= fx ? 1 : -1;
+          // an arrow that points back to the left is an answer; the text of one may go below it
+          const back = e.head === 'none' && e.tail !== 'none' ? dir === 1 : dir === -1;
+          const below = answerBelow && back;
+          const lineY = below ? y + 6 : arrowY;
           let x1 = e.from === '[' ? leftEdgeX : edge(e.from, dir);
           let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
           // `?->` and `->?`: a short arrow beside the participant rather than from the border
@@ -451,17 +458,25 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.short && e.to === ']' && fi !== undefined) x2 = boxes[fi].cx + shortLen;
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
-            b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
+            b.headTop = lineY - b.h / 2; b.lifeTop = lineY + b.h / 2;
             x2 = b.cx - dir * (isIcon(b.p) ? 16 : b.w / 2);
           }
           const slant = Math.max(-400, Math.min(e.slant ?? 0, 400));
-          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY + Math.max(0, -slant), text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
+          const lineTop = lineY + Math.max(0, -slant);
+          const ty = below ? lineY + Math.abs(slant) + 2 : y;
+          // `sequenceMessageAlign`: left, right or centre; `direction` puts the text at the sender's end
+          let align = messageAlign === 'direction' ? (back ? 'right' : 'left')
+            : messageAlign === 'reversedirection' ? (back ? 'left' : 'right') : messageAlign;
+          if (t.width + 16 > Math.abs(x2 - x1)) align = 'center';
+          const tx = align === 'left' ? Math.min(x1, x2) + 8 : align === 'right' ? Math.max(x1, x2) - 8 - t.width : (x1 + x2) / 2;
+          lastMsgItem = { k: 'message', m: e, x1, x2, y: lineTop, text: t, tx, ty,
+                          anchor: align === 'left' || align === 'right' ? 'start' : 'middle',
                           fromEdge: e.from === '[', toEdge: e.to === ']', ...(slant ? { slant } : {}) };
           items.push(lastMsgItem);
           extend(Math.min(x1, x2), Math.max(x1, x2));
-          lastArrowY = arrowY;
-          lastLandY = arrowY + Math.abs(slant);
-          y = lastLandY + 16;
+          lastArrowY = lineY;
+          lastLandY = lineY + Math.abs(slant);
+          y = below ? ty + t.height + 8 : lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
         lastMsg = e;

@@ -255,6 +255,28 @@ test('the drawing places what the statements add', () => {
   assert.ok(xml.includes(`y1="${r1(up.y)}" x2="${r1(up.x2)}" y2="${r1(up.y - 30)}"`));
   assert.match(xml, new RegExp(`rotate\\(\\d+(\\.\\d)? ${r1(down.x2)} ${r1(down.y + 30)}\\)"><path class="arrowhead" d="M${r1(down.x2)},${r1(down.y + 30)}`));
 
+  // where a message's text sits: along the arrow as `sequenceMessageAlign` says, below answers when asked
+  const side = (it) => {
+    const left = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
+    const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2);
+    return left - lo < 12 ? 'left' : hi - (left + it.text.width) < 12 ? 'right' : 'centre';
+  };
+  const aligned = [
+    ['', ['centre', 'centre', 'centre'], [false, false, false]],
+    ['skinparam sequenceMessageAlign right', ['right', 'right', 'right'], [false, false, false]],
+    ['skinparam sequenceMessageAlign left', ['left', 'left', 'left'], [false, false, false]],
+    ['skinparam sequenceMessageAlign direction', ['left', 'right', 'right'], [false, false, false]],
+    ['skinparam sequence {\nMessageAlign reverseDirection\n}', ['right', 'left', 'left'], [false, false, false]],
+    ['skinparam responseMessageBelowArrow true', ['centre', 'centre', 'centre'], [false, true, true]],
+  ];
+  for (const [skin, sides, below] of aligned) {
+    L = lay(`@startuml\n${skin}\nparticipant A\nparticipant B\nA -> B : a text\nA <- B : back\nB -> A : answer\n@enduml`);
+    const ms = L.items.filter(i => i.k === 'message');
+    assert.deepEqual(ms.map(side), sides, skin);
+    assert.deepEqual(ms.map(m => m.ty > m.y), below, skin);
+    for (let i = 1; i < ms.length; i++) assert.ok(ms[i].ty >= Math.max(ms[i - 1].y, ms[i - 1].ty + ms[i - 1].text.height), `${skin}: rows apart`);
+  }
+
   // a legend on the side it names; strict UML draws every full head open
   L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');
   const legend = L.items.find(i => i.k === 'legend');

@@ -297,6 +297,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const need = (i: number, j: number, dd: number) => { if (i >= 0 && j < N && i < j) cons.push({ i, j, d: dd }); };
   const noteW = (t: TextBlock) => t.width + 2 * notePad + (theme.noteStyle === 'folded' ? 8 : 0);
   const noteTexts = new Map<Note | Ref, TextBlock>();
+  // how far a note reaches left of one lifeline and right of another: `/ note` rows keep apart by them
+  type Reach = { li: number; lo: number; ri: number; ro: number };
+  let lastReach: Reach | null = null;
   for (const e of d.events) {
     if (e.type === 'message') {
       const t = texts.get(e)!;
@@ -329,7 +332,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14 + extra); else need(lo - 1, lo, w + 30 + extra); }
       else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14 + extra); else need(hi, hi + 1, w + 30 + extra); }
       else if (pos === 'across') need(0, N - 1, w - 30);
-      else if (lo === hi) {
+      const reach: Reach | null = pos === 'across' ? null
+        : pos === 'left' ? { li: lo, lo: w + 10, ri: lo, ro: -8 }
+        : pos === 'right' ? { li: hi, lo: -8, ri: hi, ro: w + 10 }
+        : lo === hi ? { li: lo, lo: w / 2, ri: lo, ro: w / 2 } : { li: lo, lo: 15, ri: hi, ro: 15 };
+      if (e.type === 'note' && e.aligned && reach && lastReach) {
+        const [a, b] = lastReach.ri < reach.li ? [lastReach, reach] : [reach, lastReach];
+        if (a.ri < b.li) need(a.ri, b.li, a.ro + b.lo + 10);
+      }
+      lastReach = e.type === 'note' ? reach : lastReach;
+      if (pos === 'across' || pos === 'left' || pos === 'right') continue;
+      if (lo === hi) {
         if (lo > 0) need(lo - 1, lo, w / 2 + boxes[lo - 1].w / 2 + 8);
         else leftNeed = Math.max(leftNeed, w / 2 - boxes[0].w / 2);
         if (lo < N - 1) need(lo, lo + 1, w / 2 + boxes[lo + 1].w / 2 + 8);

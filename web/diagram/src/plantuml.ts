@@ -307,6 +307,8 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         if (!lines.has(n)) { err(start, 'note is never closed with “end note”'); }
         text = body.join('\\n');
       }
+      // `%autonumber%` in a note is the number the last message took
+      if (text.includes('%autonumber%')) text = text.split('%autonumber%').join(st.numbering?.used ? st.numbering.levels.join('.') : '');
       push({
         type: 'note', position, targets, text, color, line: n,
         shape: kind === 'hnote' ? 'hexagon' : kind === 'rnote' ? 'rect' : 'note', attached, ...(aligned ? { aligned } : {}),

@@ -104,8 +104,12 @@ const FEATURES = [
       ['Long', 'This is very\\nlong', 'participant'], ['Other', 'Other one', 'participant']]);
     assert.deepEqual(messages(d).map(m => `${m.from}>${m.to}`), ['Alice>Bob()', 'Bob()>Long', 'Long>Bob()', 'Long>Other']);
   }],
-  ['plantuml: %autonumber% in a message text', () => puml('autonumber 10\nA -> B : first\nA -> B : number %autonumber% here'),
-    d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
+  ['plantuml: %autonumber% in a message or note text', () => puml(
+    'note over A : none yet %autonumber%\nautonumber 10\nA -> B : first\nnote right : after %autonumber%\nA -> B : number %autonumber% here\nnote left\n<U+0025>autonumber<U+0025> is %autonumber%\nend note'),
+  d => {
+    assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here']);
+    assert.deepEqual(d.events.filter(e => e.type === 'note').map(e => e.text), ['none yet ', 'after 10', '<U+0025>autonumber<U+0025> is 11']);
+  }],
   ['plantuml: short arrows `?->` and `->?` from and to the border, decorated at the border end', () => puml(
     '?-> A : in\nA ->? : out\n[-> A : long\n?x-> A\n?o->o A\nA x<->x?\nA o->?'),
   d => {
@@ -202,6 +206,19 @@ test('the drawing places what the statements add', () => {
   const [n1, n2] = L.items.filter(i => i.k === 'note');
   assert.equal(n2.y, n1.y);
   assert.ok(after.y > n1.y + n1.h);
+  // notes on one row stay clear of each other, however wide, on either side of their lifelines
+  const rows = [
+    'note over A : a rather wide first note\n/ note over B : a rather wide second note',
+    'note over B : a rather wide first note\n/ note over A : a rather wide second note',
+    'note right of A : a rather wide first note\n/ note left of C : a rather wide second note',
+    'note over A, B : a rather wide first note over two\n/ note right of C : a rather wide second note',
+  ];
+  for (const row of rows) {
+    L = lay(`@startuml\nparticipant A\nparticipant B\nparticipant C\n${row}\n@enduml`);
+    const [m1, m2] = L.items.filter(i => i.k === 'note').sort((p, q) => p.x - q.x);
+    assert.equal(m1.y, m2.y, row);
+    assert.ok(m1.x + m1.w <= m2.x, `${row}: ${m1.x + m1.w} > ${m2.x}`);
+  }
 
   // a duration runs from its first anchored message to its second, left of the heads
   L = lay('@startuml\n{a} A -> B : go\nB -> A\n{b} B -> A : done\n{a} <-> {b} : some time\n@enduml');

@@ -232,7 +232,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure);
+    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure, d);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -796,12 +796,17 @@ export { plainOf };
 
 const SPOT_W = 22, WRAP_W = 200;
 
-/** The stereotype, in guillemets, as a first line above the name. */
-function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure): TextBlock {
+/**
+ * The stereotype, in guillemets (`<<` `>>` with `skinparam guillemet false`), as a line above the name
+ * (below it with `skinparam stereotypePosition bottom`).
+ */
+function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure, d: Diagram): TextBlock {
   if (!p.stereotype) return label;
-  const text = `«${p.stereotype}»`;
+  const plain = /^false$/i.test(skinValue(d, 'guillemet') ?? '');
+  const text = plain ? `<<${p.stereotype}>>` : `«${p.stereotype}»`;
   const line: RichLine = [{ text, italic: true }];
-  const lines = label.height ? [line, ...label.lines] : [line];
+  const below = /^bottom$/i.test(skinValue(d, 'stereotypeposition') ?? '');
+  const lines = !label.height ? [line] : below ? [...label.lines, line] : [line, ...label.lines];
   return { ...label, lines, width: Math.max(label.width, measure(text, size, false, true, false)),
            height: lines.length * label.lineHeight };
 }

@@ -169,7 +169,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const actOrder = L.items.filter((i): i is Extract<Item, { k: 'activation' }> => i.k === 'activation').sort((a, b) => a.x - b.x);
   acts.length = 0;
   for (const it of actOrder) {
-    const fill = paint(it.color, it.line);
+    const fill = paint(it.color, it.line) ?? skinColor('lifelinebackgroundcolor', 'sequencelifelinebackgroundcolor');
     const bar = h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
                             style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id });
     bar.span = itemSpan(it);
@@ -218,9 +218,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const kind = p.kind;
     // the participant values are a participant's own; other shapes keep their colours unless
     // their own values say otherwise
-    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`);
-    const stroke = skinColor(`${kind}bordercolor`);
-    const fontColor = skinColor(`${kind}fontcolor`);
+    // `skinparam sequence { ParticipantBackgroundColor … }` names them with the block's prefix
+    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`, `sequence${kind}backgroundcolor`);
+    const stroke = skinColor(`${kind}bordercolor`, `sequence${kind}bordercolor`);
+    const fontColor = skinColor(`${kind}fontcolor`, `sequence${kind}fontcolor`);
     const labelClass = underline && kind === 'participant' ? 'participant-label underline' : 'participant-label';
     const shapeStyle = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
     const x = b.cx - b.w / 2;

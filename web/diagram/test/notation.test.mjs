@@ -238,6 +238,10 @@ test('the drawing places what the statements add', () => {
   L = lay('@startuml\nparticipant Alice << (C,#ADD1B2) Testable >>\nparticipant Bob\nAlice -> Bob\n@enduml');
   const [alice, bob] = L.participants;
   assert.deepEqual(alice.label.lines.map(l => l.map(s => s.text).join('')), ['«Testable»', 'Alice']);
+  for (const [skin, want] of [['skinparam guillemet false', ['<<Testable>>', 'Alice']], ['skinparam stereotypePosition bottom', ['Alice', '«Testable»']]]) {
+    const [p] = lay(`@startuml\n${skin}\nparticipant Alice << Testable >>\n@enduml`).participants;
+    assert.deepEqual(p.label.lines.map(l => l.map(s => s.text).join('')), want, skin);
+  }
   assert.ok(alice.h > bob.h && alice.w > alice.label.width + 22);
   let xml = xmlOf(L);
   assert.match(xml, /class="spot-circle"[^>]*style="fill:#ADD1B2"/);

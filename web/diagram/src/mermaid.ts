@@ -145,10 +145,10 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
     if (st.messages > maxMessages) { d.readUpTo = n; break; }
     if (s.startsWith(FRONT)) {
       if (s.endsWith(UNCLOSED)) { errors.push({ line: n, message: 'the front matter is never closed with “---”' }); break; }
-      readFrontMatter(s.slice(FRONT.length), d);
+      readFrontMatter(s.slice(FRONT.length), st);
       continue;
     }
-    if (s.startsWith('%%{')) { readSettings(s, d); continue; }
+    if (s.startsWith('%%{')) { readSettings(s, st); continue; }
     if (!st.headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { st.headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
@@ -290,21 +290,27 @@ export function mermaidFinish(st: MermaidState): ParseResult {
 }
 
 /** The front matter's `title:` and settings (`config:` and what is under it). */
-function readFrontMatter(body: string, d: Diagram) {
+function readFrontMatter(body: string, st: MermaidState) {
   for (const line of body.split('\n')) {
     const m = /^title:\s*(.*)$/.exec(line);
-    if (m) d.title = m[1].trim().replace(/^(["'])(.*)\1$/, '$2');
-    else readSettings(line, d);
+    if (m) st.d.title = m[1].trim().replace(/^(["'])(.*)\1$/, '$2');
+    else readSettings(line, st);
   }
 }
 
 /**
  * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
- * participants at the foot. Every other setting is read over.
+ * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts.
+ * Every other setting is read over.
  */
-function readSettings(text: string, d: Diagram) {
-  const m = /["']?mirrorActors["']?\s*:\s*(true|false)\b/i.exec(text);
+function readSettings(text: string, st: MermaidState) {
+  const d = st.d;
+  let m = /["']?mirrorActors["']?\s*:\s*(true|false)\b/i.exec(text);
   if (m) d.hideFootbox = m[1].toLowerCase() === 'false';
+  m = /["']?showSequenceNumbers["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m && m[1].toLowerCase() === 'true' && !st.numbering) { st.numbering = true; d.autonumber = true; }
+  m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
+  if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
 }
 
 /** What follows `word` (any case) at the start of `s`, whatever comes next. */

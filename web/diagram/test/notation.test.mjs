@@ -58,9 +58,13 @@ const FEATURES = [
     assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 6]]);
     assert.ok(!d.hideFootbox);
   }],
-  ['mermaid: `mirrorActors: false` in the front matter or a directive draws no participants at the foot', () => core.parse(
-    '---\nconfig:\n  sequence:\n    mirrorActors: false\n---\nsequenceDiagram\nA->>B: x',
-  ), d => assert.equal(d.hideFootbox, true)],
+  ['mermaid: settings in the front matter: no participants at the foot, numbers, texts aligned', () => core.parse(
+    '---\nconfig:\n  sequence:\n    mirrorActors: false\n    showSequenceNumbers: true\n    messageAlign: left\n---\nsequenceDiagram\nA->>B: x\nB->>A: y',
+  ), d => {
+    assert.equal(d.hideFootbox, true);
+    assert.deepEqual(messages(d).map(m => m.number), ['1', '2']);
+    assert.equal(d.skin.sequencemessagealign, 'left');
+  }],
   ['mermaid: a directive with `;` inside is read whole', () => core.parse(
     "%%{init: {'theme': 'dark'; 'sequence': {'mirrorActors': false}}}%%\nsequenceDiagram\nA->>B: x; B->>A: y",
   ), d => {

@@ -581,8 +581,15 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           // drawn next to its message, on the message's own row
           const mi = beside;
           const tl = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
-          const right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
-          const left = Math.min(mi.x1, mi.x2, tl);
+          let right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
+          let left = Math.min(mi.x1, mi.x2, tl);
+          // a participant the message creates has its head on that row: the note goes beyond it
+          const made = mi.m.createTarget ? index.get(mi.m.to) : undefined;
+          if (made !== undefined) {
+            const b = boxes[made], half = b.w / 2;
+            right = Math.max(right, b.cx + half);
+            left = Math.min(left, b.cx - half);
+          }
           x = e.position === 'right' ? right + 10 : left - 10 - w;
           const ny = Math.max(mi.ty, mi.y - h / 2);
           items.push({ k: 'note', n: e, x, y: ny, w, h, text: t });

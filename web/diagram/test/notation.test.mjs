@@ -210,6 +210,14 @@ test('the drawing places what the statements add', () => {
   const [n1, n2] = L.items.filter(i => i.k === 'note');
   assert.equal(n2.y, n1.y);
   assert.ok(after.y > n1.y + n1.h);
+  // a note beside a message that creates its receiver stays clear of the new head
+  for (const kind of ['participant', 'control', 'actor']) {
+    L = lay(`@startuml\nA -> B : hi\ncreate ${kind} Cee\nB -> Cee\nnote right : beside\nCee <- A : back\nnote left : other side\n@enduml`);
+    const cee = L.participants.find(b => b.p.id === 'Cee');
+    const [right, left] = L.items.filter(i => i.k === 'note');
+    assert.ok(right.x >= cee.cx + cee.w / 2, `${kind}: ${right.x} < ${cee.cx + cee.w / 2}`);
+    assert.ok(left.x + left.w <= L.participants[0].cx, kind);
+  }
   // notes on one row stay clear of each other, however wide, on either side of their lifelines
   const rows = [
     'note over A : a rather wide first note\n/ note over B : a rather wide second note',

@@ -38,13 +38,15 @@ interface LineStart { n: number }
  * The statements of the text: `;` separates statements except where it closes an entity code (`#59;`),
  * `%%` and `#` start comments, and an `accDescr { … }` block becomes one statement.
  */
-function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart> {
+function* statements(lines: LineSource, n0: number, st: MermaidState): Generator<Statement | LineStart> {
   for (let n = n0; lines.has(n); n++) {
     const line = lines.at(n);
     yield { n };
     const t = line.trim();
-    // a front matter block (`---` … `---`) on the first lines: one statement
-    if (n === 0 && t === '---') {
+    // a front matter block (`---` … `---`) before the header: one statement (before the header only blank
+    // lines and comments may come, anything else ends the reading)
+    if (!st.headerSeen && t === '---') {
+      const start = n;
       let body = '';
       let closed = false;
       while (lines.has(n + 1)) {
@@ -53,7 +55,7 @@ function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart
         if (next.trim() === '---') { closed = true; break; }
         body += next + '\n';
       }
-      yield { s: FRONT + (closed ? body : UNCLOSED), n: 0 };
+      yield { s: FRONT + (closed ? body : UNCLOSED), n: start };
       continue;
     }
     if (/^accDescr\s*\{/i.test(t)) {
@@ -139,7 +141,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
   };
   const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
 
-  for (const item of statements(lines, n0)) {
+  for (const item of statements(lines, n0, st)) {
     if (!('s' in item)) { if (atLine && atLine(item.n)) return true; continue; }
     const { s, n } = item;
     if (st.messages > maxMessages) { d.readUpTo = n; break; }

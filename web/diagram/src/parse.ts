@@ -7,10 +7,10 @@ export function detectNotation(text: string): 'mermaid' | 'plantuml' | null {
   // line by line without splitting the whole text: only the first lines matter
   const re = /[^\r\n]*(?:\r\n|\n|\r|$)/g;
   let front = false;
-  for (let m = re.exec(text), first = true; m && m[0]; m = re.exec(text), first = false) {
+  for (let m = re.exec(text); m && m[0]; m = re.exec(text)) {
     const s = m[0].trim();
-    // front matter (`---` … `---`) on the first line comes before the header
-    if (first && s === '---') { front = true; continue; }
+    // front matter (`---` … `---`) comes before the header
+    if (!front && s === '---') { front = true; continue; }
     if (front) { if (s === '---') front = false; continue; }
     if (!s || s.startsWith('%%') || s.startsWith("'")) continue;
     if (/^sequenceDiagram\b/.test(s)) return 'mermaid';

@@ -58,6 +58,8 @@ const FEATURES = [
     assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 6]]);
     assert.ok(!d.hideFootbox);
   }],
+  ['mermaid: front matter after blank lines and a comment', () => core.parse('\n%% about\n---\ntitle: T\n---\n\nsequenceDiagram\nA->>B: x'),
+    d => assert.deepEqual([d.title, messages(d).map(m => m.line)], ['T', [7]])],
   ['mermaid: settings in the front matter: no participants at the foot, numbers, texts aligned', () => core.parse(
     '---\nconfig:\n  sequence:\n    mirrorActors: false\n    showSequenceNumbers: true\n    messageAlign: left\n---\nsequenceDiagram\nA->>B: x\nB->>A: y',
   ), d => {

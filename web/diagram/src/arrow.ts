@@ -21,7 +21,8 @@ const RIGHT_HEADS: Record<string, Head> = {
 const LEFT_HEADS: Record<string, Head> = {
   '': 'none', '<': 'filled', '<<': 'open', '/': 'half-top', '\\': 'half-bottom', '//': 'half-top-open', '\\\\': 'half-bottom-open',
 };
-const isNameChar = (c: string | undefined) => c !== undefined && !/[\s"<>[\]:\-/\\+*!#]/.test(c);
+// `?` is the short border (`?x->`), never a name glued to a decoration
+const isNameChar = (c: string | undefined) => c !== undefined && !/[\s"<>[\]:\-/\\+*!#?]/.test(c);
 
 /** The first arrow outside quotes, or null when the line has none. */
 export function findArrow(s: string): ArrowMatch | null {

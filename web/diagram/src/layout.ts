@@ -68,7 +68,9 @@ export interface PBox {
 
 export type Item =
   | { k: 'message'; m: Message; x1: number; x2: number; y: number; text: TextBlock; tx: number; ty: number;
-      anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean }
+      anchor: 'middle' | 'start'; self?: { x2: number; y2: number; xEnd: number }; fromEdge?: boolean; toEdge?: boolean;
+      /** how much lower than `y` (its `x1` end) the `x2` end of the arrow lies */
+      slant?: number }
   | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
@@ -230,7 +232,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure);
+    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure, d);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -295,6 +297,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   const need = (i: number, j: number, dd: number) => { if (i >= 0 && j < N && i < j) cons.push({ i, j, d: dd }); };
   const noteW = (t: TextBlock) => t.width + 2 * notePad + (theme.noteStyle === 'folded' ? 8 : 0);
   const noteTexts = new Map<Note | Ref, TextBlock>();
+  // how far a note reaches left of one lifeline and right of another: `/ note` rows keep apart by them
+  type Reach = { li: number; lo: number; ri: number; ro: number };
+  let lastReach: Reach | null = null;
   for (const e of d.events) {
     if (e.type === 'message') {
       const t = texts.get(e)!;
@@ -327,7 +332,17 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14 + extra); else need(lo - 1, lo, w + 30 + extra); }
       else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14 + extra); else need(hi, hi + 1, w + 30 + extra); }
       else if (pos === 'across') need(0, N - 1, w - 30);
-      else if (lo === hi) {
+      const reach: Reach | null = pos === 'across' ? null
+        : pos === 'left' ? { li: lo, lo: w + 10, ri: lo, ro: -8 }
+        : pos === 'right' ? { li: hi, lo: -8, ri: hi, ro: w + 10 }
+        : lo === hi ? { li: lo, lo: w / 2, ri: lo, ro: w / 2 } : { li: lo, lo: 15, ri: hi, ro: 15 };
+      if (e.type === 'note' && e.aligned && reach && lastReach) {
+        const [a, b] = lastReach.ri < reach.li ? [lastReach, reach] : [reach, lastReach];
+        if (a.ri < b.li) need(a.ri, b.li, a.ro + b.lo + 10);
+      }
+      lastReach = e.type === 'note' ? reach : lastReach;
+      if (pos === 'across' || pos === 'left' || pos === 'right') continue;
+      if (lo === hi) {
         if (lo > 0) need(lo - 1, lo, w / 2 + boxes[lo - 1].w / 2 + 8);
         else leftNeed = Math.max(leftNeed, w / 2 - boxes[0].w / 2);
         if (lo < N - 1) need(lo, lo + 1, w / 2 + boxes[lo + 1].w / 2 + 8);
@@ -408,6 +423,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   let lastMsg: Message | null = null;
   let lastMsgItem: Extract<Item, { k: 'message' }> | null = null;
   const selfDrop = 12 + Math.abs(clamp(theme.selfEndOffset, -40, 0, -6));
+  // where a message's text sits along its arrow, and whether answers carry theirs below the arrow
+  const messageAlign = (skinValue(d, 'sequencemessagealign', 'messagealign') ?? '').toLowerCase();
+  const answerBelow = /^true$/i.test(skinValue(d, 'responsemessagebelowarrow') ?? '');
   const anchorY = new Map<string, number>();
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
   let pageNo = 1;
@@ -441,6 +459,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
           const dir: 1 | -1 = tx0 >= fx ? 1 : -1;
+          // an arrow that points back to the left is an answer; the text of one may go below it
+          const back = e.head === 'none' && e.tail !== 'none' ? dir === 1 : dir === -1;
+          const below = answerBelow && back;
+          const lineY = below ? y + 6 : arrowY;
           let x1 = e.from === '[' ? leftEdgeX : edge(e.from, dir);
           let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
           // `?->` and `->?`: a short arrow beside the participant rather than from the border
@@ -449,16 +471,25 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           if (e.short && e.to === ']' && fi !== undefined) x2 = boxes[fi].cx + shortLen;
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];
-            b.headTop = arrowY - b.h / 2; b.lifeTop = arrowY + b.h / 2;
+            b.headTop = lineY - b.h / 2; b.lifeTop = lineY + b.h / 2;
             x2 = b.cx - dir * (isIcon(b.p) ? 16 : b.w / 2);
           }
-          lastMsgItem = { k: 'message', m: e, x1, x2, y: arrowY, text: t, tx: (x1 + x2) / 2, ty: y, anchor: 'middle',
-                          fromEdge: e.from === '[', toEdge: e.to === ']' };
+          const slant = Math.max(-400, Math.min(e.slant ?? 0, 400));
+          const lineTop = lineY + Math.max(0, -slant);
+          const ty = below ? lineY + Math.abs(slant) + 2 : y;
+          // `sequenceMessageAlign`: left, right or centre; `direction` puts the text at the sender's end
+          let align = messageAlign === 'direction' ? (back ? 'right' : 'left')
+            : messageAlign === 'reversedirection' ? (back ? 'left' : 'right') : messageAlign;
+          if (t.width + 16 > Math.abs(x2 - x1)) align = 'center';
+          const tx = align === 'left' ? Math.min(x1, x2) + 8 : align === 'right' ? Math.max(x1, x2) - 8 - t.width : (x1 + x2) / 2;
+          lastMsgItem = { k: 'message', m: e, x1, x2, y: lineTop, text: t, tx, ty,
+                          anchor: align === 'left' || align === 'right' ? 'start' : 'middle',
+                          fromEdge: e.from === '[', toEdge: e.to === ']', ...(slant ? { slant } : {}) };
           items.push(lastMsgItem);
           extend(Math.min(x1, x2), Math.max(x1, x2));
-          lastArrowY = arrowY;
-          lastLandY = arrowY;
-          y = arrowY + 16;
+          lastArrowY = lineY;
+          lastLandY = lineY + Math.abs(slant);
+          y = below ? ty + t.height + 8 : lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
         }
         lastMsg = e;
@@ -550,8 +581,15 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           // drawn next to its message, on the message's own row
           const mi = beside;
           const tl = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
-          const right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
-          const left = Math.min(mi.x1, mi.x2, tl);
+          let right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
+          let left = Math.min(mi.x1, mi.x2, tl);
+          // a participant the message creates has its head on that row: the note goes beyond it
+          const made = mi.m.createTarget ? index.get(mi.m.to) : undefined;
+          if (made !== undefined) {
+            const b = boxes[made], half = b.w / 2;
+            right = Math.max(right, b.cx + half);
+            left = Math.min(left, b.cx - half);
+          }
           x = e.position === 'right' ? right + 10 : left - 10 - w;
           const ny = Math.max(mi.ty, mi.y - h / 2);
           items.push({ k: 'note', n: e, x, y: ny, w, h, text: t });
@@ -765,12 +803,17 @@ export { plainOf };
 
 const SPOT_W = 22, WRAP_W = 200;
 
-/** The stereotype, in guillemets, as a first line above the name. */
-function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure): TextBlock {
+/**
+ * The stereotype, in guillemets (`<<` `>>` with `skinparam guillemet false`), as a line above the name
+ * (below it with `skinparam stereotypePosition bottom`).
+ */
+function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure, d: Diagram): TextBlock {
   if (!p.stereotype) return label;
-  const text = `«${p.stereotype}»`;
+  const plain = /^false$/i.test(skinValue(d, 'guillemet') ?? '');
+  const text = plain ? `<<${p.stereotype}>>` : `«${p.stereotype}»`;
   const line: RichLine = [{ text, italic: true }];
-  const lines = label.height ? [line, ...label.lines] : [line];
+  const below = /^bottom$/i.test(skinValue(d, 'stereotypeposition') ?? '');
+  const lines = !label.height ? [line] : below ? [...label.lines, line] : [line, ...label.lines];
   return { ...label, lines, width: Math.max(label.width, measure(text, size, false, true, false)),
            height: lines.length * label.lineHeight };
 }

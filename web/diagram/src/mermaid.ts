@@ -26,6 +26,9 @@ const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
 const IGNORED = /^(links?|properties|details)\b/i;
 
+const FRONT = '---\n';
+const UNCLOSED = '\u0000';
+
 /** One statement: a line, or a part of one between `;` separators, with the line it is on. */
 interface Statement { s: string; n: number }
 /** The start of a line outside any block of several lines: where reading may stop and resume. */
@@ -35,11 +38,26 @@ interface LineStart { n: number }
  * The statements of the text: `;` separates statements except where it closes an entity code (`#59;`),
  * `%%` and `#` start comments, and an `accDescr { … }` block becomes one statement.
  */
-function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart> {
+function* statements(lines: LineSource, n0: number, st: MermaidState): Generator<Statement | LineStart> {
   for (let n = n0; lines.has(n); n++) {
     const line = lines.at(n);
     yield { n };
     const t = line.trim();
+    // a front matter block (`---` … `---`) before the header: one statement (before the header only blank
+    // lines and comments may come, anything else ends the reading)
+    if (!st.headerSeen && t === '---') {
+      const start = n;
+      let body = '';
+      let closed = false;
+      while (lines.has(n + 1)) {
+        n++;
+        const next = lines.at(n);
+        if (next.trim() === '---') { closed = true; break; }
+        body += next + '\n';
+      }
+      yield { s: FRONT + (closed ? body : UNCLOSED), n: start };
+      continue;
+    }
     if (/^accDescr\s*\{/i.test(t)) {
       const start = n;
       let body = t.slice(t.indexOf('{') + 1);
@@ -64,6 +82,8 @@ function* statements(lines: LineSource, n0 = 0): Generator<Statement | LineStart
       const part = line.slice(from, i).trim();
       from = i + 1;
       if (!part) continue;
+      // `%%{init: …}%%`: a directive, read whole over any `;`
+      if (part.startsWith('%%{')) { yield { s: line.slice(line.indexOf('%%{')).trim(), n }; break; }
       // a comment runs to the end of the line, over any `;`
       if (part.startsWith('%%') || part.startsWith('#')) break;
       yield { s: part, n };
@@ -121,10 +141,16 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
   };
   const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
 
-  for (const item of statements(lines, n0)) {
+  for (const item of statements(lines, n0, st)) {
     if (!('s' in item)) { if (atLine && atLine(item.n)) return true; continue; }
     const { s, n } = item;
     if (st.messages > maxMessages) { d.readUpTo = n; break; }
+    if (s.startsWith(FRONT)) {
+      if (s.endsWith(UNCLOSED)) { errors.push({ line: n, message: 'the front matter is never closed with “---”' }); break; }
+      readFrontMatter(s.slice(FRONT.length), st);
+      continue;
+    }
+    if (s.startsWith('%%{')) { readSettings(s, st); continue; }
     if (!st.headerSeen) {
       if (/^sequenceDiagram\b/.test(s)) { st.headerSeen = true; continue; }
       errors.push({ line: n, message: 'expected “sequenceDiagram” as the first line' });
@@ -263,6 +289,30 @@ export function mermaidFinish(st: MermaidState): ParseResult {
     if (p) delete p.createdAt;
   }
   return { diagram: d, errors };
+}
+
+/** The front matter's `title:` and settings (`config:` and what is under it). */
+function readFrontMatter(body: string, st: MermaidState) {
+  for (const line of body.split('\n')) {
+    const m = /^title:\s*(.*)$/.exec(line);
+    if (m) st.d.title = m[1].trim().replace(/^(["'])(.*)\1$/, '$2');
+    else readSettings(line, st);
+  }
+}
+
+/**
+ * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
+ * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts.
+ * Every other setting is read over.
+ */
+function readSettings(text: string, st: MermaidState) {
+  const d = st.d;
+  let m = /["']?mirrorActors["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m) d.hideFootbox = m[1].toLowerCase() === 'false';
+  m = /["']?showSequenceNumbers["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m && m[1].toLowerCase() === 'true' && !st.numbering) { st.numbering = true; d.autonumber = true; }
+  m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
+  if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
 }
 
 /** What follows `word` (any case) at the start of `s`, whatever comes next. */

@@ -56,6 +56,8 @@ export interface Message {
   parallel?: boolean;
   /** `{name}` before the message: an anchor that durations measure from or to */
   anchor?: string;
+  /** `A ->(10) B`: B's end of the arrow lies this much lower than A's; `A (10)<- B` gives a negative one */
+  slant?: number;
 }
 
 export interface Activate { type: 'activate'; id: string; color?: string; line: number }

@@ -6,8 +6,12 @@ import { parsePlantUml } from './plantuml';
 export function detectNotation(text: string): 'mermaid' | 'plantuml' | null {
   // line by line without splitting the whole text: only the first lines matter
   const re = /[^\r\n]*(?:\r\n|\n|\r|$)/g;
+  let front = false;
   for (let m = re.exec(text); m && m[0]; m = re.exec(text)) {
     const s = m[0].trim();
+    // front matter (`---` … `---`) comes before the header
+    if (!front && s === '---') { front = true; continue; }
+    if (front) { if (s === '---') front = false; continue; }
     if (!s || s.startsWith('%%') || s.startsWith("'")) continue;
     if (/^sequenceDiagram\b/.test(s)) return 'mermaid';
     if (/^@startuml\b/i.test(s)) return 'plantuml';

@@ -116,6 +116,14 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     }
     if (/^@enduml\b/i.test(s)) { st.ended = true; break; }
     let m: RegExpExecArray | null;
+    // a style sheet is not drawn: named once, at its first line, and read over to its end
+    if (/^<style>/i.test(s)) {
+      const start = n;
+      let closed = /<\/style>/i.test(s);
+      while (!closed && lines.has(n + 1)) closed = /<\/style>/i.test(lines.at(++n));
+      err(start, closed ? '“<style>” sheets are not drawn yet: use skinparam' : '“<style>” is never closed with “</style>”');
+      continue;
+    }
 
     let rest: string | null;
     // page furniture: header, footer, caption, legend, mainframe, newpage
@@ -299,6 +307,8 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         if (!lines.has(n)) { err(start, 'note is never closed with “end note”'); }
         text = body.join('\\n');
       }
+      // `%autonumber%` in a note is the number the last message took
+      if (text.includes('%autonumber%')) text = text.split('%autonumber%').join(st.numbering?.used ? st.numbering.levels.join('.') : '');
       push({
         type: 'note', position, targets, text, color, line: n,
         shape: kind === 'hnote' ? 'hexagon' : kind === 'rnote' ? 'rect' : 'note', attached, ...(aligned ? { aligned } : {}),
@@ -565,6 +575,11 @@ function parseMessage(s: string, n: number):
   let right = head.slice(arrow.end);
   left = left.trim();
   right = right.trim();
+  // `A ->(10) B` / `A (10)<- B`: the number beside the head is how much lower the arrow arrives
+  let slant: number | undefined;
+  const slantRight = /^\((\d{1,3})\)/.exec(right), slantLeft = /\((\d{1,3})\)$/.exec(left);
+  if (slantRight) { slant = Number(slantRight[1]); right = right.slice(slantRight[0].length).trim(); }
+  else if (slantLeft) { slant = -Number(slantLeft[1]); left = left.slice(0, -slantLeft[0].length).trim(); }
   if (!lb && !left) return null;
   // modifiers after the target
   const mods: string[] = [];
@@ -620,6 +635,7 @@ function parseMessage(s: string, n: number):
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;
+  if (slant) message.slant = slant;
   if (fromDecl) message.from = fromDecl.id;
   if (toDecl) message.to = toDecl.id;
   return { message, mods, actColor, fromDecl, toDecl };

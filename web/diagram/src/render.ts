@@ -172,7 +172,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const actOrder = L.items.filter((i): i is Extract<Item, { k: 'activation' }> => i.k === 'activation').sort((a, b) => a.x - b.x);
   acts.length = 0;
   for (const it of actOrder) {
-    const fill = paint(it.color, it.line);
+    const fill = paint(it.color, it.line) ?? skinColor('lifelinebackgroundcolor', 'sequencelifelinebackgroundcolor');
     const bar = h('rect', { class: 'activation', x: r1(it.x), y: r1(it.y), width: it.w, height: r1(it.h), rx: 1.5,
                             style: fill ? `fill:${fill}` : undefined, 'data-participant': it.id });
     bar.span = itemSpan(it);
@@ -221,9 +221,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const kind = p.kind;
     // the participant values are a participant's own; other shapes keep their colours unless
     // their own values say otherwise
-    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`);
-    const stroke = skinColor(`${kind}bordercolor`);
-    const fontColor = skinColor(`${kind}fontcolor`);
+    // `skinparam sequence { ParticipantBackgroundColor … }` names them with the block's prefix
+    const fill = paint(p.color, p.line) ?? skinColor(`${kind}backgroundcolor`, `sequence${kind}backgroundcolor`);
+    const stroke = skinColor(`${kind}bordercolor`, `sequence${kind}bordercolor`);
+    const fontColor = skinColor(`${kind}fontcolor`, `sequence${kind}fontcolor`);
     const labelClass = underline && kind === 'participant' ? 'participant-label underline' : 'participant-label';
     const shapeStyle = [fill && `fill:${fill}`, stroke && `stroke:${stroke}`].filter(Boolean).join(';') || undefined;
     const x = b.cx - b.w / 2;
@@ -351,18 +352,25 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(m.tail, it.x1, y, -1, headStyle, m.tailCircle));
     } else {
       const dir = it.x2 >= it.x1 ? 1 : -1;
+      const slant = it.slant ?? 0, yEnd = y + slant;
       let x2 = it.x2;
       if (m.head === 'cross') x2 -= dir * 6;
-      parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(y), style: lineStyle }));
-      parts.push(...arrowHead(headOf(m.head), it.x2, y, dir as 1 | -1, headStyle, m.headCircle));
-      parts.push(...arrowHead(headOf(m.tail), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle));
+      parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(slant && x2 !== it.x2 ? y + slant * (x2 - it.x1) / (it.x2 - it.x1) : yEnd), style: lineStyle }));
+      const head = arrowHead(headOf(m.head), it.x2, yEnd, dir as 1 | -1, headStyle, m.headCircle);
+      const tail = arrowHead(headOf(m.tail), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle);
+      if (slant && it.x2 !== it.x1) {
+        // the heads of a slanted arrow turn with its line
+        const deg = r1(Math.atan2(slant, Math.abs(it.x2 - it.x1)) * 180 / Math.PI * dir);
+        if (head.length) parts.push(h('g', { transform: `rotate(${deg} ${r1(it.x2)} ${r1(yEnd)})` }, head));
+        if (tail.length) parts.push(h('g', { transform: `rotate(${deg} ${r1(it.x1)} ${r1(y)})` }, tail));
+      } else parts.push(...head, ...tail);
     }
     if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
                   y: r1(it.ty), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
-                  height: r1((it.self ? it.self.y2 : y) - it.ty + 6) }),
+                  height: r1((it.self ? it.self.y2 : Math.max(y, y + (it.slant ?? 0))) - it.ty + 6) }),
       ...parts,
     ]);
   }
@@ -475,7 +483,7 @@ export function itemSpan(it: Item): [number, number] {
   switch (it.k) {
     case 'message':
       top = Math.min(it.y, it.ty);
-      bottom = Math.max(it.y, it.ty + it.text.height, it.self ? it.self.y2 : it.y);
+      bottom = Math.max(it.y + (it.slant ?? 0), it.ty + it.text.height, it.self ? it.self.y2 : it.y);
       break;
     case 'divider': case 'newpage': top = it.y - it.text.height - 10; bottom = it.y + it.text.height + 10; break;
     case 'destroy': top = it.y; bottom = it.y; break;
@@ -558,7 +566,7 @@ function backingKey(regions: Region[], it: MessageItem): string {
 }
 
 function sameMessage(a: MessageItem, b: MessageItem): boolean {
-  if (a.x1 !== b.x1 || a.x2 !== b.x2 || a.y !== b.y || a.tx !== b.tx || a.ty !== b.ty || a.anchor !== b.anchor) return false;
+  if (a.x1 !== b.x1 || a.x2 !== b.x2 || a.y !== b.y || a.slant !== b.slant || a.tx !== b.tx || a.ty !== b.ty || a.anchor !== b.anchor) return false;
   if (a.self || b.self) {
     if (!a.self || !b.self || a.self.x2 !== b.self.x2 || a.self.y2 !== b.self.y2 || a.self.xEnd !== b.self.xEnd) return false;
   }

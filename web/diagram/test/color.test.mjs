@@ -71,3 +71,21 @@ test('skinparam colours pass the same gate and name their line while they apply'
   core.render(L, { dropped: overridden, overrideSkin: true });
   assert.deepEqual(overridden, []);
 });
+
+test('skinparam colours reach the shapes they name, alone or in a sequence block', () => {
+  const cases = [
+    ['skinparam participantBackgroundColor DodgerBlue', /class="participant-box"[^>]*style="fill:dodgerblue"/],
+    ['skinparam sequence {\nParticipantBackgroundColor DodgerBlue\nParticipantBorderColor Navy\n}', /class="participant-box"[^>]*style="fill:dodgerblue;stroke:navy"/],
+    ['skinparam sequence {\nParticipantFontColor #A9DCDF\n}', /class="participant-label"[^>]*style="fill:#A9DCDF"|class="participant-label"[^>]*fill="#A9DCDF"/],
+    ['skinparam sequence {\nActorBackgroundColor aqua\n}', /class="participant-box actor-figure"[^>]*style="fill:aqua/],
+    ['skinparam sequence {\nLifeLineBackgroundColor #A9DCDF\n}', /class="activation"[^>]*style="fill:#A9DCDF"/],
+    ['skinparam LifeLineBackgroundColor gold', /class="activation"[^>]*style="fill:gold"/],
+  ];
+  for (const [skin, want] of cases) {
+    const r = core.parse(`@startuml\n${skin}\nactor U\nparticipant A\nU -> A\nactivate A\nA --> U\ndeactivate A\n@enduml`);
+    assert.deepEqual(r.errors, [], skin);
+    const { xml, dropped } = draw(r.diagram);
+    assert.match(xml, want, skin);
+    assert.deepEqual(dropped, [], skin);
+  }
+});

@@ -51,6 +51,28 @@ const FEATURES = [
     assert.equal(d.accDescr, 'first\nsecond');
     assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 3], ['y', 8]]);
   }],
+  ['mermaid: front matter before the header gives the title, its settings change nothing', () => core.parse(
+    '---\ntitle: "Front page"\nconfig:\n  theme: dark\n---\nsequenceDiagram\nA->>B: x',
+  ), d => {
+    assert.equal(d.title, 'Front page');
+    assert.deepEqual(messages(d).map(m => [m.text, m.line]), [['x', 6]]);
+    assert.ok(!d.hideFootbox);
+  }],
+  ['mermaid: front matter after blank lines and a comment', () => core.parse('\n%% about\n---\ntitle: T\n---\n\nsequenceDiagram\nA->>B: x'),
+    d => assert.deepEqual([d.title, messages(d).map(m => m.line)], ['T', [7]])],
+  ['mermaid: settings in the front matter: no participants at the foot, numbers, texts aligned', () => core.parse(
+    '---\nconfig:\n  sequence:\n    mirrorActors: false\n    showSequenceNumbers: true\n    messageAlign: left\n---\nsequenceDiagram\nA->>B: x\nB->>A: y',
+  ), d => {
+    assert.equal(d.hideFootbox, true);
+    assert.deepEqual(messages(d).map(m => m.number), ['1', '2']);
+    assert.equal(d.skin.sequencemessagealign, 'left');
+  }],
+  ['mermaid: a directive with `;` inside is read whole', () => core.parse(
+    "%%{init: {'theme': 'dark'; 'sequence': {'mirrorActors': false}}}%%\nsequenceDiagram\nA->>B: x; B->>A: y",
+  ), d => {
+    assert.equal(d.hideFootbox, true);
+    assert.deepEqual(messages(d).map(m => m.text), ['x', 'y']);
+  }],
   ['mermaid: par_over opens a parallel block with `and` branches', () => mmd('par_over Overlap\nA->>B: x\nand two\nB->>A: y\nend'),
     d => assert.deepEqual(d.events.map(e => [e.type, e.kind ?? e.label ?? e.text]),
       [['group', 'par'], ['message', 'x'], ['else', 'two'], ['message', 'y'], ['end', undefined]])],
@@ -88,10 +110,22 @@ const FEATURES = [
       ['Long', 'This is very\\nlong', 'participant'], ['Other', 'Other one', 'participant']]);
     assert.deepEqual(messages(d).map(m => `${m.from}>${m.to}`), ['Alice>Bob()', 'Bob()>Long', 'Long>Bob()', 'Long>Other']);
   }],
-  ['plantuml: %autonumber% in a message text', () => puml('autonumber 10\nA -> B : first\nA -> B : number %autonumber% here'),
-    d => assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here'])],
-  ['plantuml: short arrows `?->` and `->?` from and to the border', () => puml('?-> A : in\nA ->? : out\n[-> A : long'),
-    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false]])],
+  ['plantuml: %autonumber% in a message or note text', () => puml(
+    'note over A : none yet %autonumber%\nautonumber 10\nA -> B : first\nnote right : after %autonumber%\nA -> B : number %autonumber% here\nnote left\n<U+0025>autonumber<U+0025> is %autonumber%\nend note'),
+  d => {
+    assert.deepEqual(messages(d).map(m => m.text), ['first', 'number 11 here']);
+    assert.deepEqual(d.events.filter(e => e.type === 'note').map(e => e.text), ['none yet ', 'after 10', '<U+0025>autonumber<U+0025> is 11']);
+  }],
+  ['plantuml: short arrows `?->` and `->?` from and to the border, decorated at the border end', () => puml(
+    '?-> A : in\nA ->? : out\n[-> A : long\n?x-> A\n?o->o A\nA x<->x?\nA o->?'),
+  d => {
+    assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.short]), [['[', 'A', true], ['A', ']', true], ['[', 'A', false],
+      ['[', 'A', true], ['[', 'A', true], ['A', ']', true], ['A', ']', true]]);
+    assert.deepEqual(d.participants.map(p => p.id), ['A']);
+    assert.deepEqual(messages(d).slice(3).map(m => [m.head, m.tail, !!m.headCircle, !!m.tailCircle]), [
+      ['cross', 'none', false, false], ['filled', 'none', true, true], ['cross', 'cross', false, false], ['filled', 'none', false, true],
+    ]);
+  }],
   ['plantuml: a name of several lines, and a participant named like a keyword', () => puml(
     'participant Participant [\n  =Title\n  ----\n  ""SubTitle""\n]\nParticipant -> Bob',
   ), d => {
@@ -99,6 +133,9 @@ const FEATURES = [
     assert.equal(d.participants[0].line, 1);
     assert.equal(messages(d).length, 1);
   }],
+  ['plantuml: slanted arrows, the number beside the end that lies lower', () => puml('A ->(10) B: a\nA (20)<- B: b\nA -> B\n& B ->(5) C: c'),
+    d => assert.deepEqual(messages(d).map(m => [m.from, m.to, m.text, m.slant]),
+      [['A', 'B', 'a', 10], ['A', 'B', 'b', -20], ['A', 'B', '', undefined], ['B', 'C', 'c', 5]])],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
 ];
@@ -144,10 +181,13 @@ test('what the page cannot draw is named with its line, never drawn as text', ()
     [mmd('participant Q@{ "type" : "queue"'), 1, /never closed/],
     [mmd('participant Q@{ "type" : "queue" } Queue'), 1, /could not read/],
     [mmd('A->>B: x; what is this'), 1, /could not read “what is this”/],
+    [core.parse('---\ntitle: x\n---\nsequenceDiagram\n---\nA->>B: y'), 4, /could not read “---”/],
+    [core.parse('---\ntitle: x\nsequenceDiagram\nA->>B: y'), 0, /./],
     [puml('!include foo.puml\nA -> B'), 1, /could not read “!include foo.puml”/],
-    [puml('A ->(10) B : slanted'), 1, /could not read/],
+    [puml('A ->(ten) B : slanted'), 1, /could not read/],
     [puml('{start} A -> B\n{start} <-> {nowhere} : x'), 2, /no message is anchored as “\{nowhere\}”/],
     [puml('header\nnever closed'), 1, /never closed with “endheader”/],
+    [puml('A -> B\n<style>\nsequenceDiagram {\n  LineColor red\n}\n</style>\nB -> A'), 2, /“<style>” sheets are not drawn/],
   ];
   for (const [{ diagram, errors }, line, re] of cases) {
     assert.equal(errors[0]?.line, line, String(re));
@@ -172,6 +212,27 @@ test('the drawing places what the statements add', () => {
   const [n1, n2] = L.items.filter(i => i.k === 'note');
   assert.equal(n2.y, n1.y);
   assert.ok(after.y > n1.y + n1.h);
+  // a note beside a message that creates its receiver stays clear of the new head
+  for (const kind of ['participant', 'control', 'actor']) {
+    L = lay(`@startuml\nA -> B : hi\ncreate ${kind} Cee\nB -> Cee\nnote right : beside\nCee <- A : back\nnote left : other side\n@enduml`);
+    const cee = L.participants.find(b => b.p.id === 'Cee');
+    const [right, left] = L.items.filter(i => i.k === 'note');
+    assert.ok(right.x >= cee.cx + cee.w / 2, `${kind}: ${right.x} < ${cee.cx + cee.w / 2}`);
+    assert.ok(left.x + left.w <= L.participants[0].cx, kind);
+  }
+  // notes on one row stay clear of each other, however wide, on either side of their lifelines
+  const rows = [
+    'note over A : a rather wide first note\n/ note over B : a rather wide second note',
+    'note over B : a rather wide first note\n/ note over A : a rather wide second note',
+    'note right of A : a rather wide first note\n/ note left of C : a rather wide second note',
+    'note over A, B : a rather wide first note over two\n/ note right of C : a rather wide second note',
+  ];
+  for (const row of rows) {
+    L = lay(`@startuml\nparticipant A\nparticipant B\nparticipant C\n${row}\n@enduml`);
+    const [m1, m2] = L.items.filter(i => i.k === 'note').sort((p, q) => p.x - q.x);
+    assert.equal(m1.y, m2.y, row);
+    assert.ok(m1.x + m1.w <= m2.x, `${row}: ${m1.x + m1.w} > ${m2.x}`);
+  }
 
   // a duration runs from its first anchored message to its second, left of the heads
   L = lay('@startuml\n{a} A -> B : go\nB -> A\n{b} B -> A : done\n{a} <-> {b} : some time\n@enduml');
@@ -191,6 +252,10 @@ test('the drawing places what the statements add', () => {
   L = lay('@startuml\nparticipant Alice << (C,#ADD1B2) Testable >>\nparticipant Bob\nAlice -> Bob\n@enduml');
   const [alice, bob] = L.participants;
   assert.deepEqual(alice.label.lines.map(l => l.map(s => s.text).join('')), ['«Testable»', 'Alice']);
+  for (const [skin, want] of [['skinparam guillemet false', ['<<Testable>>', 'Alice']], ['skinparam stereotypePosition bottom', ['Alice', '«Testable»']]]) {
+    const [p] = lay(`@startuml\n${skin}\nparticipant Alice << Testable >>\n@enduml`).participants;
+    assert.deepEqual(p.label.lines.map(l => l.map(s => s.text).join('')), want, skin);
+  }
   assert.ok(alice.h > bob.h && alice.w > alice.label.width + 22);
   let xml = xmlOf(L);
   assert.match(xml, /class="spot-circle"[^>]*style="fill:#ADD1B2"/);
@@ -214,6 +279,38 @@ test('the drawing places what the statements add', () => {
   L = lay('@startuml\nparticipant X\nparticipant A\n?-> A : in\n[-> A : far\n@enduml');
   const [shortIn, farIn] = L.items.filter(i => i.k === 'message');
   assert.ok(shortIn.x1 > farIn.x1 + 40 && shortIn.x1 > L.participants[0].cx && shortIn.x2 === farIn.x2);
+
+  // a slanted arrow: its line and head end lower at the side the number stood beside, and the next row starts below
+  L = lay('@startuml\nA ->(30) B: down\nA (30)<- B: up\nA -> B\n@enduml');
+  const [down, up, flat] = L.items.filter(i => i.k === 'message');
+  assert.ok(up.y >= down.y + 30 && flat.y >= up.y + 10, 'the rows below a slanted arrow start under its lower end');
+  xml = xmlOf(L);
+  const r1 = v => Math.round(v * 10) / 10;
+  assert.ok(xml.includes(`x1="${r1(down.x1)}" y1="${r1(down.y)}" x2="${r1(down.x2)}" y2="${r1(down.y + 30)}"`));
+  assert.ok(xml.includes(`y1="${r1(up.y)}" x2="${r1(up.x2)}" y2="${r1(up.y - 30)}"`));
+  assert.match(xml, new RegExp(`rotate\\(\\d+(\\.\\d)? ${r1(down.x2)} ${r1(down.y + 30)}\\)"><path class="arrowhead" d="M${r1(down.x2)},${r1(down.y + 30)}`));
+
+  // where a message's text sits: along the arrow as `sequenceMessageAlign` says, below answers when asked
+  const side = (it) => {
+    const left = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
+    const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2);
+    return left - lo < 12 ? 'left' : hi - (left + it.text.width) < 12 ? 'right' : 'centre';
+  };
+  const aligned = [
+    ['', ['centre', 'centre', 'centre'], [false, false, false]],
+    ['skinparam sequenceMessageAlign right', ['right', 'right', 'right'], [false, false, false]],
+    ['skinparam sequenceMessageAlign left', ['left', 'left', 'left'], [false, false, false]],
+    ['skinparam sequenceMessageAlign direction', ['left', 'right', 'right'], [false, false, false]],
+    ['skinparam sequence {\nMessageAlign reverseDirection\n}', ['right', 'left', 'left'], [false, false, false]],
+    ['skinparam responseMessageBelowArrow true', ['centre', 'centre', 'centre'], [false, true, true]],
+  ];
+  for (const [skin, sides, below] of aligned) {
+    L = lay(`@startuml\n${skin}\nparticipant A\nparticipant B\nA -> B : a text\nA <- B : back\nB -> A : answer\n@enduml`);
+    const ms = L.items.filter(i => i.k === 'message');
+    assert.deepEqual(ms.map(side), sides, skin);
+    assert.deepEqual(ms.map(m => m.ty > m.y), below, skin);
+    for (let i = 1; i < ms.length; i++) assert.ok(ms[i].ty >= Math.max(ms[i - 1].y, ms[i - 1].ty + ms[i - 1].text.height), `${skin}: rows apart`);
+  }
 
   // a legend on the side it names; strict UML draws every full head open
   L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');

@@ -76,6 +76,8 @@ test('the statements both references document are drawn by the page, their synta
      'box Outer\nbox Inner\nparticipant D\nend box\nend box\nA -> "D" as Dee\n?-> A\nskinparam lifelineStrategy solid\n@enduml',
       ['.page-header', '.mainframe', '.participant-spot', '.duration', '.newpage', '.text-back', '.box-rect'],
       ['%page%', '<<', '{s}', '&', '/ note', '<back', '~~', ' as ', '?']],
+    ['---\ntitle: Front page\nconfig:\n  theme: dark\n---\nsequenceDiagram\nA->>B: x', ['text.title'], ['---', 'config', 'theme']],
+    ['@startuml\nA ->(10) B: down\nA (20)<- B: up\n@enduml', ['g[transform^="rotate("] .arrowhead'], ['(10)', '(20)', '<-', '->']],
   ];
   for (const [text, selectors, never] of cases) {
     await draw(text);
@@ -92,6 +94,8 @@ test('a line that cannot be read is named in the banner and the rest is drawn', 
     ['sequenceDiagram\nAlice->>Bob: hi\nwhat is this\nBob->>Carol: after', /^Line 3: could not read “what is this”$/, ['hi', 'after']],
     ['@startuml\nAlice -> Bob : hi\nthis is %%% wrong\nBob -> Carol : after\n@enduml', /^Line 3: could not read “this is %%% wrong”$/, ['hi', 'after']],
     ['@startuml\nAlice -> Bob : open\nalt still typing\nBob -> Alice : inside', /^Line 3: group is never closed/, ['open', 'inside']],
+    ['@startuml\nAlice -> Bob : hi\n<style>\nsequenceDiagram {\n  LineColor red\n}\n</style>\nBob -> Carol : after\n@enduml',
+      /^Line 3: “<style>” sheets are not drawn yet: use skinparam$/, ['hi', 'after']],
   ];
   for (const [text, message, drawn] of cases) {
     await draw(text);

@@ -482,8 +482,8 @@ export function itemSpan(it: Item): [number, number] {
   let top: number, bottom: number;
   switch (it.k) {
     case 'message':
-      top = Math.min(it.y, it.ty);
-      bottom = Math.max(it.y + (it.slant ?? 0), it.ty + it.text.height, it.self ? it.self.y2 : it.y);
+      top = Math.min(it.y, it.y + (it.slant ?? 0), it.ty);
+      bottom = Math.max(it.y, it.y + (it.slant ?? 0), it.ty + it.text.height, it.self ? it.self.y2 : it.y);
       break;
     case 'divider': case 'newpage': top = it.y - it.text.height - 10; bottom = it.y + it.text.height + 10; break;
     case 'destroy': top = it.y; bottom = it.y; break;

@@ -139,18 +139,24 @@ int main(int argc, char *argv[])
                                  QStringLiteral("svg-build"), QStringLiteral("mount"), QStringLiteral("paint"),
                                  QStringLiteral("key-to-redrawn")};
     QMap<QString, QList<double>> stages;
+    // The page's marks once it has drawn and painted a text of `length` characters, in a drawing
+    // started no earlier than `since`; empty after 5 s. Polls every `pollMs`.
+    auto waitForDrawn = [&](int length, qint64 since, int pollMs) {
+        QDeadlineTimer wait(5000);
+        while (!wait.hasExpired()) {
+            const QVariantList st = evaluate(diagram, pageState).toList();
+            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble()
+                && st.at(0).toDouble() >= since)
+                return st;
+            QTest::qWait(pollMs);
+        }
+        return QVariantList();
+    };
     int length = evaluate(editor, QStringLiteral("window.codeEditor.getValue().length")).toInt();
     for (int i = 0; i < warmupKeys; ++i) {
         QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(target, Qt::Key_Z);
-        ++length;
-        QDeadlineTimer wait(5000);
-        while (!wait.hasExpired()) {
-            const QVariantList st = evaluate(diagram, pageState).toList();
-            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble())
-                break;
-            QTest::qWait(5);
-        }
+        waitForDrawn(++length, 0, 5);
     }
     for (int i = 0; i < 15; ++i) {
         // The caret goes to the very end (or the end of the first message), then a character is typed.
@@ -163,17 +169,7 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         const qint64 sent = nowMs();
         QTest::keyClick(target, Qt::Key_Z);
-        ++length;
-        QDeadlineTimer wait(5000);
-        QVariantList st;
-        while (!wait.hasExpired()) {
-            st = evaluate(diagram, pageState).toList();
-            if (st.size() == 11 && st.at(8).toInt() == length && st.at(6).toDouble() >= st.at(0).toDouble()
-                && st.at(0).toDouble() >= sent)
-                break;
-            st.clear();
-            QTest::qWait(1);
-        }
+        const QVariantList st = waitForDrawn(++length, sent, 1);
         if (st.isEmpty())
             continue;
         const QVariantList ed = evaluate(editor, QStringLiteral("[window.__editorTimings.keyAt, window.__editorTimings.postedAt]")).toList();
@@ -189,17 +185,10 @@ int main(int argc, char *argv[])
             stages[stageNames.at(k)] << values.at(k);
         QTest::qWait(60);
         if (atTop) {
-            // the first message is kept as it was, so that no key makes it the widest and moves the
-            // lifelines (which redraws every message, a different case)
+            // the first message is kept as it was, so that with "top" no key makes it the widest and
+            // moves the lifelines (which redraws every message: the "widest" case)
             QTest::keyClick(target, Qt::Key_Backspace);
-            --length;
-            QDeadlineTimer back(5000);
-            while (!back.hasExpired()) {
-                const QVariantList bs = evaluate(diagram, pageState).toList();
-                if (bs.size() == 11 && bs.at(8).toInt() == length && bs.at(6).toDouble() >= bs.at(0).toDouble())
-                    break;
-                QTest::qWait(5);
-            }
+            waitForDrawn(--length, 0, 5);
             QTest::qWait(60);
         }
     }

@@ -280,14 +280,9 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
   const L = layout(diagram, theme, measure);
   const dropped: ParseError[] = [];
   timings.layout = now() - t; t = now();
-  const tree = render(L, {
-    overrideSkin: !!w.themeOverrideSkinparams,
-    monochrome: !!w.renderMonochrome,
-    inverted: !!w.renderInvertedBlackAndWhite,
-    dropped,
-  }, renderCache);
-  timings.svg = now() - t; t = now();
   const opts = { overrideSkin: !!w.themeOverrideSkinparams, monochrome: !!w.renderMonochrome, inverted: !!w.renderInvertedBlackAndWhite };
+  const tree = render(L, { ...opts, dropped }, renderCache);
+  timings.svg = now() - t; t = now();
   warmUp.offer(() => { render(layout(diagram, theme, measure), { ...opts, dropped: [] }); }, timings.layout + timings.svg);
   lastLayout = L;
   emptyState.hidden = true;

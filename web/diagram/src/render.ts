@@ -97,13 +97,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         const before = previous[drawnMessages.length];
         let node: VNode;
         const backKey = backingKey(regions, it);
-        if (before && before.backKey === backKey && sameMessage(before.item, it)) {
-          node = before.node;
-          paint(it.m.color, it.m.line);  // a colour left out is still named
-        } else {
-          paint(it.m.color, it.m.line);  // named now, even if the message is never built
-          node = deferred(() => message(it));
-        }
+        // a colour left out is named now, whether the message is kept, or built only when read
+        paint(it.m.color, it.m.line);
+        if (before && before.backKey === backKey && sameMessage(before.item, it)) node = before.node;
+        else node = deferred(() => message(it));
         drawnMessages.push({ item: it, node, backKey });
         front.push(node);
         break;

@@ -9,6 +9,11 @@ import { VNode, toDom, toXml } from './vnode';
 // Below this many pieces the whole drawing goes on screen.
 const WINDOW_MIN_PIECES = 400;
 
+interface View { top: number; bottom: number; margin: number }
+
+/** The rows to put on screen for a view: it and its margin above and below; null for all of them. */
+const around = (v: View | null): [number, number] | null => (v ? [v.top - v.margin, v.bottom + v.margin] : null);
+
 export class ScreenDrawing {
   svg: SVGSVGElement | null = null;
   private tree: VNode | null = null;
@@ -22,6 +27,8 @@ export class ScreenDrawing {
    *  is laid out anyway (a scroll, a resize), so a drawing never makes the browser lay out the page
    *  before its time */
   private pageTop: number | null = null;
+  /** whether the drawing has pieces enough to be put on screen only around the view */
+  private many = false;
 
   constructor(private readonly container: HTMLElement, private readonly zoom: () => number) {}
 
@@ -29,7 +36,10 @@ export class ScreenDrawing {
   show(tree: VNode, L: Layout) {
     this.tree = tree;
     this.layout = L;
-    this.put(this.wantedRange());
+    let pieces = 0;
+    for (const c of tree.children) if (typeof c !== 'string') pieces += c.children.length;
+    this.many = pieces >= WINDOW_MIN_PIECES;
+    this.put(around(this.view()));
   }
 
   /** After a scroll, a resize or a zoom: brings in what came into view. */
@@ -37,16 +47,18 @@ export class ScreenDrawing {
     const L = this.layout;
     if (!this.tree || !L || !this.svg || this.svg.parentNode !== this.container) return;
     this.pageTop = null;
-    const want = this.wantedRange();
-    if (!want || !this.range) {
-      if (want || this.range) this.put(want);
+    const view = this.view();
+    if (!view || !this.range) {
+      if (view || this.range) this.put(around(view));
       return;
     }
+    // once the view comes within half the margin of an end of what is on screen (short of the
+    // drawing's own end), the part around it is put there afresh
     const [top, bottom] = this.range;
-    const margin = (want[1] - want[0]) / 6;
-    const view = [want[0] + 2 * margin, want[1] - 2 * margin];
-    const endTop = L.minY, endBottom = L.minY + L.height;
-    if ((view[0] < top + margin && top > endTop) || (view[1] > bottom - margin && bottom < endBottom)) this.put(want);
+    const half = view.margin / 2;
+    if ((view.top < top + half && top > L.minY) || (view.bottom > bottom - half && bottom < L.minY + L.height)) {
+      this.put(around(view));
+    }
   }
 
   /** What is on screen may not be what was last put there: the next drawing replaces it whole. */
@@ -96,23 +108,20 @@ export class ScreenDrawing {
     if (el.getAttribute('height') !== height) el.setAttribute('height', height);
   }
 
-  /** The rows to put on screen: the view and a screenful above and below it; null for all of them. */
-  private wantedRange(): [number, number] | null {
+  /** The rows in view and a screenful's rows to keep above and below them; null when the whole
+   *  drawing goes on screen. */
+  private view(): View | null {
     const L = this.layout!;
-    let pieces = 0;
-    for (const c of this.tree!.children) if (typeof c !== 'string') pieces += c.children.length;
     const z = this.zoom();
     const viewHeight = window.innerHeight || document.documentElement.clientHeight || 800;
-    if (pieces < WINDOW_MIN_PIECES || L.height * z <= viewHeight * 4) return null;
+    if (!this.many || L.height * z <= viewHeight * 4) return null;
     if (this.pageTop === null) {
       const onScreen = this.svg && this.svg.parentNode === this.container ? this.svg : this.container;
       this.pageTop = onScreen.getBoundingClientRect().top + window.scrollY;
     }
     // a notice shown or hidden above the drawing since moves it by less than the screenful kept around the view
     const top = this.pageTop - window.scrollY;
-    const from = L.minY - top / z, to = L.minY + (viewHeight - top) / z;
-    const margin = viewHeight / z;
-    return [from - margin, to + margin];
+    return { top: L.minY - top / z, bottom: L.minY + (viewHeight - top) / z, margin: viewHeight / z };
   }
 
   // pieces kept from the last drawing keep their markup

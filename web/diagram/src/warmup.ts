@@ -20,9 +20,7 @@ export class IdleWarmUp {
 
   private schedule() {
     this.scheduled = true;
-    const idle = (window as any).requestIdleCallback as ((cb: (d: { timeRemaining(): number }) => void) => number) | undefined;
-    const wait = idle ? idle.bind(window) : (cb: (d: { timeRemaining(): number }) => void) => setTimeout(() => cb({ timeRemaining: () => 50 }), 100);
-    wait(deadline => {
+    requestIdleCallback(deadline => {
       this.scheduled = false;
       const job = this.job;
       if (!job || this.left <= 0) return;

@@ -153,6 +153,17 @@ int main(int argc, char *argv[])
         return QVariantList();
     };
     int length = evaluate(editor, QStringLiteral("window.codeEditor.getValue().length")).toInt();
+    const QString caretPlaced = atTop
+        ? QStringLiteral("(function(){ var e = window.codeEditor.editor, m = e.getModel(), p = e.getPosition();"
+                         " return p.lineNumber === 5 && p.column === m.getLineMaxColumn(5); })()")
+        : QStringLiteral("(function(){ var e = window.codeEditor.editor, m = e.getModel(), p = e.getPosition();"
+                         " return p.lineNumber === m.getLineCount() && p.column === m.getLineMaxColumn(p.lineNumber); })()");
+    auto waitForCaret = [&] {
+        QDeadlineTimer wait(2000);
+        while (!wait.hasExpired() && !evaluate(editor, caretPlaced).toBool())
+            QTest::qWait(1);
+        QTest::qWait(30);  // and has painted it
+    };
     for (int i = 0; i < warmupKeys; ++i) {
         QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(target, Qt::Key_Z);
@@ -166,7 +177,9 @@ int main(int argc, char *argv[])
                 QTest::keyClick(target, Qt::Key_Down);
             QTest::keyClick(target, Qt::Key_End);
         }
-        QCoreApplication::processEvents();
+        // The page handles the caret move before the key is pressed, so that its time (the editor
+        // scrolls to the caret and repaints) is not counted as the key's.
+        waitForCaret();
         const qint64 sent = nowMs();
         QTest::keyClick(target, Qt::Key_Z);
         const QVariantList st = waitForDrawn(++length, sent, 1);
@@ -183,6 +196,12 @@ int main(int argc, char *argv[])
                                    paintedAt - drawEnd, paintedAt - sent};
         for (int k = 0; k < stageNames.size(); ++k)
             stages[stageNames.at(k)] << values.at(k);
+        if (qEnvironmentVariableIsSet("BENCH_EACH_KEY")) {
+            QStringList line;
+            for (double v : values)
+                line << QString::number(v, 'f', 1);
+            std::fprintf(stderr, "key %d: %s\n", i + 1, qPrintable(line.join(QLatin1Char(' '))));
+        }
         QTest::qWait(60);
         if (atTop) {
             // the first message is kept as it was, so that with "top" no key makes it the widest and

@@ -9,6 +9,7 @@
 # KEYS_AT=top types into the first message instead of after the last line (and takes each key back
 # before the next, so the message never grows wide enough to move the lifelines). KEYS_AT=widest does
 # the same in a document whose first message has the widest label, so every key moves the lifelines.
+# BENCH_EACH_KEY=1 prints each measured key's stages on standard error (left on the terminal).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -17,6 +18,8 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 1000)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ORVINTA_RESOURCE_DIR=${ORVINTA_RESOURCE_DIR:-$PWD/build}
+errors=/dev/null
+[ -n "${BENCH_EACH_KEY:-}" ] && errors=/dev/stderr
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for messages in "${sizes[@]}"; do
   outs=()
@@ -33,7 +36,7 @@ for messages in "${sizes[@]}"; do
     mkdir -p "$home/config/Orvinta/Orvinta"
     printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
     outs+=("$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-          ./build/bench/orvinta_app_bench "$messages" "${WARMUP_KEYS:-0}" "${KEYS_AT:-end}" 2>/dev/null | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
+          ./build/bench/orvinta_app_bench "$messages" "${WARMUP_KEYS:-0}" "${KEYS_AT:-end}" 2>"$errors" | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
     rm -rf "$home"
   done
   all=$(printf '%s\n' "${outs[@]}")

@@ -269,6 +269,21 @@ function drawText(text: string, force: boolean) {
   if (!errors.length) lastGood = { diagram, text };
   showError(errors.concat(mount(diagram, theme)));
   timings.total = now() - t0;
+  warmUp.offer(rehearse, timings.total);
+}
+
+/** Draws the text as a key would change it and back, within one task so nothing of it is painted. */
+function rehearse() {
+  const text = lastText;
+  if (!text.trim() || !screen.svg) return;
+  const kept = { ...timings };
+  try {
+    // a blank line at the end changes nothing drawn, but takes every step a key takes
+    draw(text + '\n');
+  } finally {
+    draw(text);
+    Object.assign(timings, kept);
+  }
 }
 
 /** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
@@ -283,7 +298,6 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
   const opts = { overrideSkin: !!w.themeOverrideSkinparams, monochrome: !!w.renderMonochrome, inverted: !!w.renderInvertedBlackAndWhite };
   const tree = render(L, { ...opts, dropped }, renderCache);
   timings.svg = now() - t; t = now();
-  warmUp.offer(() => { render(layout(diagram, theme, measure), { ...opts, dropped: [] }); }, timings.layout + timings.svg);
   lastLayout = L;
   emptyState.hidden = true;
   // pieces equal to the ones on screen are kept as they are, so an edit redraws only what it

@@ -27,6 +27,7 @@ export class ScreenDrawing {
    *  is laid out anyway (a scroll, a resize), so a drawing never makes the browser lay out the page
    *  before its time */
   private pageTop: number | null = null;
+  private viewHeight: number | null = null;
   /** whether the drawing has pieces enough to be put on screen only around the view */
   private many = false;
 
@@ -47,6 +48,7 @@ export class ScreenDrawing {
     const L = this.layout;
     if (!this.tree || !L || !this.svg || this.svg.parentNode !== this.container) return;
     this.pageTop = null;
+    this.viewHeight = null;
     const view = this.view();
     if (!view || !this.range) {
       if (view || this.range) this.put(around(view));
@@ -113,12 +115,14 @@ export class ScreenDrawing {
   private view(): View | null {
     const L = this.layout!;
     const z = this.zoom();
-    const viewHeight = window.innerHeight || document.documentElement.clientHeight || 800;
-    if (!this.many || L.height * z <= viewHeight * 4) return null;
-    if (this.pageTop === null) {
+    if (!this.many) return null;
+    if (this.pageTop === null || this.viewHeight === null) {
       const onScreen = this.svg && this.svg.parentNode === this.container ? this.svg : this.container;
       this.pageTop = onScreen.getBoundingClientRect().top + window.scrollY;
+      this.viewHeight = window.innerHeight || document.documentElement.clientHeight || 800;
     }
+    const viewHeight = this.viewHeight;
+    if (L.height * z <= viewHeight * 4) return null;
     // a notice shown or hidden above the drawing since moves it by less than the screenful kept around the view
     const top = this.pageTop - window.scrollY;
     return { top: L.minY - top / z, bottom: L.minY + (viewHeight - top) / z, margin: viewHeight / z };

@@ -1,6 +1,7 @@
 // The page's drawing code runs slowly until the engine has compiled it to fast code, which takes a
-// number of runs. After the first drawings of a page, the last diagram is laid out and built a few
-// more times while the page is idle, so the user's first keys are drawn about as fast as later ones.
+// number of runs. After the first drawings of a page, the way a key takes is rehearsed a few times
+// while the page is idle (the text read again after a change, laid out, built and compared with
+// what is on screen), so the user's first keys are drawn about as fast as later ones.
 export class IdleWarmUp {
   private job: (() => void) | null = null;
   private cost = 0;
@@ -8,11 +9,11 @@ export class IdleWarmUp {
 
   constructor(private left: number) {}
 
-  /** The newest drawing work to repeat (replacing any offered before) and what it took last (ms). */
+  /** The newest rehearsal to run (replacing any offered before) and what a drawing took last (ms). */
   offer(job: () => void, cost: number) {
-    // a drawing that takes longer runs its loops long enough to be compiled while it runs, and a
-    // repeat of it would hold up a key typed meanwhile
-    if (this.left <= 0 || cost > 20) return;
+    // the first drawings of a page are slow because its code is not yet compiled; a rehearsal is
+    // tried after a drawing of up to OFFER_LIMIT, and goes on while it stays within COST_LIMIT
+    if (this.left <= 0 || cost > OFFER_LIMIT) return;
     this.job = job;
     this.cost = cost;
     if (!this.scheduled) this.schedule();
@@ -21,14 +22,23 @@ export class IdleWarmUp {
   private schedule() {
     this.scheduled = true;
     requestIdleCallback(deadline => {
-      this.scheduled = false;
       const job = this.job;
-      if (!job || this.left <= 0) return;
+      if (!job || this.left <= 0) { this.scheduled = false; return; }
       // a run only where it leaves the page free for the next key
-      if (deadline.timeRemaining() < Math.min(40, 2 * this.cost)) { this.schedule(); return; }
+      if (deadline.timeRemaining() < Math.min(45, 2 * this.cost)) { this.schedule(); return; }
       this.left--;
+      const t = performance.now();
       try { job(); } catch { this.left = 0; }
-      if (this.left > 0) this.schedule(); else this.job = null;
+      // a rehearsal that stays slow is of a drawing big enough to be compiled while it runs, and
+      // repeating it would only hold up a key typed meanwhile
+      this.cost = (performance.now() - t) / 2;
+      if (this.cost > COST_LIMIT) this.left = 0;
+      // (the job's own drawings offer it again meanwhile, which schedules nothing more)
+      if (this.left > 0) this.schedule(); else { this.scheduled = false; this.job = null; }
     });
   }
 }
+
+// What one drawing may take for the rehearsals to start, and to go on (ms).
+const OFFER_LIMIT = 250;
+const COST_LIMIT = 40;

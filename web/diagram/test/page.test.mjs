@@ -161,6 +161,34 @@ test('a drawing changed piece by piece equals the same text drawn afresh', async
   await fresh.close();
 });
 
+test('an idle page rehearses a key and leaves the drawing, the banner and the next edit as they were', async () => {
+  const fresh = await ctx.newPage();
+  await fresh.goto(pageUrl);
+  // an open note at the end: a blank line added by the rehearsal changes what is drawn
+  const text = '@startuml\nA -> B : hi\nB -> A : there\nnote over A\nfirst line';
+  const state = () => fresh.evaluate(() => ({
+    svg: document.querySelector('.msd-container svg').outerHTML,
+    banner: document.getElementById('error-banner').hidden ? '' : document.getElementById('error-banner').textContent,
+    draws: window.__diagram.timings.draws,
+  }));
+  await fresh.evaluate(t => {
+    window.receiveContent(t);
+    window.__mutations = 0;
+    new MutationObserver(m => { window.__mutations += m.length; })
+      .observe(document.querySelector('.msd-container'), { subtree: true, childList: true, attributes: true, characterData: true });
+  }, text);
+  const drawn = await state();
+  await fresh.evaluate(() => new Promise(r => { let n = 0; const f = () => (++n < 20 ? requestIdleCallback(f) : r()); requestIdleCallback(f); }));
+  assert.ok(await fresh.evaluate(() => window.__mutations) > 0, 'the rehearsals ran');
+  assert.deepEqual(await state(), drawn);
+  const edited = text.replace('there', 'there again');
+  await fresh.evaluate(t => window.receiveContent(t), edited);
+  await page.evaluate(t => window.receiveContent(t), edited);
+  const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
+  assert.equal(a, b);
+  await fresh.close();
+});
+
 test('a relayed change applies only to the text it was made against', async () => {
   const result = await page.evaluate(() => {
     const base = 'sequenceDiagram\n    A->>B: hello\n';

@@ -124,8 +124,16 @@ void DiagramContentRelay::flush()
     view->beginScriptBatch();
     // marks when the page starts on this text, before the style push (read by the benchmarks)
     view->evaluateJavaScript(QStringLiteral("window.__diagramRelayAt = performance.timeOrigin + performance.now();"));
-    if (m_styles)
-        m_styles->applyPreRender(view);
+    // The style push goes with a whole text (a page that has just loaded has none of it) and
+    // whenever it changed; a page that holds the text before this one holds the push made with it,
+    // and settings changed since were pushed to it as they changed.
+    if (m_styles) {
+        QString styles = m_styles->preRenderScript();
+        if (!asChange || styles != m_pushedStyles) {
+            view->evaluateJavaScript(styles);
+            m_pushedStyles = std::move(styles);
+        }
+    }
     QPointer<DiagramContentRelay> self(this);
     view->endScriptBatch(script, [self, text, number, asChange](const QVariant &answer) {
         if (!self)

@@ -11,7 +11,8 @@ class WebView;
 // Hands texts to the diagram page, one at a time. While the page is drawing one text, newer
 // texts wait here and only the newest is sent once the page is done, so a burst of typing never
 // makes the page draw the states in between. Each text goes out in one trip together with the
-// style push that precedes every drawing.
+// style push that precedes its drawing (sent with a whole text, and with a change only when the
+// push differs from the last one).
 //
 // Once the page has confirmed that it holds a text (each text sent carries a number the page
 // echoes), the next one goes out as the change between the two: where it starts, how many
@@ -62,6 +63,8 @@ private:
     QPointer<WebView> m_view;
     QPointer<IndexWebViewManager> m_styles;
     std::optional<QString> m_pending;
+    // the style push last sent to the page
+    QString m_pushedStyles;
     // the text the page confirmed it holds, and its number; unknown while a script is in flight
     std::optional<QString> m_held;
     qint64 m_heldNumber = 0;

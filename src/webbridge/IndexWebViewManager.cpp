@@ -72,17 +72,21 @@ WebView *IndexWebViewManager::target(WebView *view) const
     return m_registeredDiagram.value();
 }
 
+QString IndexWebViewManager::themeSettingsScript(const QVariantMap &settings)
+{
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(settings)).toJson(QJsonDocument::Compact);
+    if (json.isEmpty())
+        return {};
+    return QStringLiteral("if (typeof window.updateThemeSettings === 'function') { window.updateThemeSettings(")
+           + QString::fromUtf8(json) + QStringLiteral("); }");
+}
+
 void IndexWebViewManager::sendThemeSettings(const QVariantMap &settings, WebView *view)
 {
     WebView *page = target(view);
-    if (!page)
-        return;
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(settings)).toJson(QJsonDocument::Compact);
-    if (json.isEmpty())
-        return;
-    page->evaluateJavaScript(QStringLiteral("if (typeof window.updateThemeSettings === 'function') { "
-                                            "window.updateThemeSettings(")
-                             + QString::fromUtf8(json) + QStringLiteral("); }"));
+    const QString script = themeSettingsScript(settings);
+    if (page && !script.isEmpty())
+        page->evaluateJavaScript(script);
 }
 
 void IndexWebViewManager::applyColor(WebView *view, const QString &tail, const QString &fallback,
@@ -98,45 +102,52 @@ void IndexWebViewManager::applyColor(WebView *view, const QString &tail, const Q
         sendThemeSettings({{settingName, value}}, page);
 }
 
+QString IndexWebViewManager::pixelsScript(const QString &tail, double low, double high, double fallback,
+                                          const QString &cssProperty, const QString &settingName) const
+{
+    const double value = rangedNumber(tail, low, high, fallback);
+    QString script;
+    if (!cssProperty.isEmpty())
+        script = iife(cssSet(cssProperty, pixels(value))) + QLatin1Char('\n');
+    return script + themeSettingsScript({{settingName, value}});
+}
+
 void IndexWebViewManager::applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
                                       const QString &cssProperty, const QString &settingName)
 {
-    WebView *page = target(view);
-    if (!page)
-        return;
-    const double value = rangedNumber(tail, low, high, fallback);
-    if (!cssProperty.isEmpty())
-        page->evaluateJavaScript(iife(cssSet(cssProperty, pixels(value))));
-    sendThemeSettings({{settingName, value}}, page);
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(pixelsScript(tail, low, high, fallback, cssProperty, settingName));
+}
+
+QString IndexWebViewManager::colorThemeScript() const
+{
+    const bool blackAndWhite = storedFlag(QStringLiteral("renderBlackAndWhite"));
+    const bool inverted = storedFlag(QStringLiteral("renderInvertedBlackAndWhite"));
+    return iife(QStringLiteral("window.renderMonochrome = ") + jsBool(blackAndWhite || inverted)
+                + QStringLiteral("; window.renderInvertedBlackAndWhite = ") + jsBool(inverted) + QStringLiteral("; ")
+                + kRedraw);
 }
 
 void IndexWebViewManager::applyColorTheme(WebView *view)
 {
-    WebView *page = target(view);
-    if (!page)
-        return;
-    const bool blackAndWhite = storedFlag(QStringLiteral("renderBlackAndWhite"));
-    const bool inverted = storedFlag(QStringLiteral("renderInvertedBlackAndWhite"));
-    page->evaluateJavaScript(iife(QStringLiteral("window.renderMonochrome = ") + jsBool(blackAndWhite || inverted)
-                                  + QStringLiteral("; window.renderInvertedBlackAndWhite = ") + jsBool(inverted)
-                                  + QStringLiteral("; ") + kRedraw));
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(colorThemeScript());
+}
+
+QString IndexWebViewManager::themeOverrideSkinparamsScript() const
+{
+    const bool on = storedFlag(QStringLiteral("themeOverrideSkinparams"));
+    return iife(QStringLiteral("window.themeOverrideSkinparams = ") + jsBool(on) + QStringLiteral("; ") + kRedraw);
 }
 
 void IndexWebViewManager::applyThemeOverrideSkinparams(WebView *view)
 {
-    WebView *page = target(view);
-    if (!page)
-        return;
-    const bool on = storedFlag(QStringLiteral("themeOverrideSkinparams"));
-    page->evaluateJavaScript(
-        iife(QStringLiteral("window.themeOverrideSkinparams = ") + jsBool(on) + QStringLiteral("; ") + kRedraw));
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(themeOverrideSkinparamsScript());
 }
 
-void IndexWebViewManager::applyDescriptionFontSettings(WebView *view)
+QString IndexWebViewManager::descriptionFontScript() const
 {
-    WebView *page = target(view);
-    if (!page)
-        return;
     const double size = rangedNumber(QStringLiteral("descriptionFontSize"), 12, 24, 14);
     const DescriptionFontFamily family =
         StyleValues::fromRawValue<DescriptionFontFamily>(
@@ -149,23 +160,26 @@ void IndexWebViewManager::applyDescriptionFontSettings(WebView *view)
 
     const QString stack = jsonLiteral(StyleValues::cssFontStack(family));
     const QString styleName = StyleValues::rawValue(style);
-    const QString script =
-        QStringLiteral("(function() { if (typeof window.applyDescriptionFontSettings === 'function') { "
-                       "window.applyDescriptionFontSettings({ fontSize: ")
-        + jsNumber(size) + QStringLiteral(", fontFamily: ") + stack + QStringLiteral(", fontStyle: ")
-        + jsonLiteral(styleName) + QStringLiteral(" }); } else { ")
-        + cssSet(QStringLiteral("--description-font-size"), pixels(size)) + QLatin1Char(' ')
-        + cssSet(QStringLiteral("--description-font-family"), stack) + QLatin1Char(' ')
-        + cssSet(QStringLiteral("--description-font-style"), jsonLiteral(StyleValues::cssFontStyle(style)))
-        + QLatin1Char(' ')
-        + cssSet(QStringLiteral("--description-font-weight"),
-                      jsonLiteral(QString::number(StyleValues::cssFontWeight(style))))
-        + QStringLiteral(" } })();");
-    page->evaluateJavaScript(script);
-    sendThemeSettings({{QStringLiteral("descriptionFontSize"), size},
-                       {QStringLiteral("descriptionFontFamily"), StyleValues::rawValue(family)},
-                       {QStringLiteral("descriptionFontStyle"), styleName}},
-                      page);
+    return QStringLiteral("(function() { if (typeof window.applyDescriptionFontSettings === 'function') { "
+                          "window.applyDescriptionFontSettings({ fontSize: ")
+           + jsNumber(size) + QStringLiteral(", fontFamily: ") + stack + QStringLiteral(", fontStyle: ")
+           + jsonLiteral(styleName) + QStringLiteral(" }); } else { ")
+           + cssSet(QStringLiteral("--description-font-size"), pixels(size)) + QLatin1Char(' ')
+           + cssSet(QStringLiteral("--description-font-family"), stack) + QLatin1Char(' ')
+           + cssSet(QStringLiteral("--description-font-style"), jsonLiteral(StyleValues::cssFontStyle(style)))
+           + QLatin1Char(' ')
+           + cssSet(QStringLiteral("--description-font-weight"),
+                    jsonLiteral(QString::number(StyleValues::cssFontWeight(style))))
+           + QStringLiteral(" } })();\n")
+           + themeSettingsScript({{QStringLiteral("descriptionFontSize"), size},
+                                  {QStringLiteral("descriptionFontFamily"), StyleValues::rawValue(family)},
+                                  {QStringLiteral("descriptionFontStyle"), styleName}});
+}
+
+void IndexWebViewManager::applyDescriptionFontSettings(WebView *view)
+{
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(descriptionFontScript());
 }
 
 void IndexWebViewManager::applyTimelineOpacity(WebView *view)
@@ -423,10 +437,17 @@ void IndexWebViewManager::applyAll(WebView *view)
     applyNoteStyle(view);
 }
 
+QString IndexWebViewManager::preRenderScript() const
+{
+    return QStringList{colorThemeScript(), themeOverrideSkinparamsScript(), descriptionFontScript(),
+                       pixelsScript(QStringLiteral("noteDescriptionPadding"), 2, 18, 6,
+                                    QStringLiteral("--note-description-padding"),
+                                    QStringLiteral("noteDescriptionPadding"))}
+        .join(QLatin1Char('\n'));
+}
+
 void IndexWebViewManager::applyPreRender(WebView *view)
 {
-    applyColorTheme(view);
-    applyThemeOverrideSkinparams(view);
-    applyDescriptionFontSettings(view);
-    applyNoteDescriptionPadding(view);
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(preRenderScript());
 }

@@ -61,14 +61,21 @@ public:
 
     // Every style setting, in the order the page expects them after a load.
     void applyAll(WebView *view);
-    // The subset pushed again before each text is drawn.
+    // The subset pushed again before a text is drawn, and the script that pushes it.
     void applyPreRender(WebView *view);
+    QString preRenderScript() const;
 
     // The bottom offset (px) of self-message ends for a line thickness.
     static int selfEndOffset(double thickness);
 
 private:
     WebView *target(WebView *view) const;
+    static QString themeSettingsScript(const QVariantMap &settings);
+    QString colorThemeScript() const;
+    QString themeOverrideSkinparamsScript() const;
+    QString descriptionFontScript() const;
+    QString pixelsScript(const QString &tail, double low, double high, double fallback, const QString &cssProperty,
+                         const QString &settingName) const;
     void applyColor(WebView *view, const QString &tail, const QString &fallback, const QString &cssProperty,
                     const QString &settingName);
     void applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,

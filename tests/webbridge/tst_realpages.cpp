@@ -3,7 +3,9 @@
 
 #include "PageTestSupport.h"
 #include "app/AppDelegate.h"
+#include "platform/Preferences.h"
 #include "webbridge/DiagramContentRelay.h"
+#include "webbridge/IndexWebViewManager.h"
 #include "webbridge/LocalHTMLWebView.h"
 
 using namespace PageTest;
@@ -159,6 +161,38 @@ private slots:
         QCOMPARE(drawn.isEmpty(), after.trimmed().isEmpty());
         QVERIFY(evaluate(page, QStringLiteral("window.beginDocument(); window.receiveContent(%1);").arg(jsonLiteral(after))).ok);
         QCOMPARE(value(page, svg).toString(), drawn);
+    }
+
+    // The styles go with a change only when they differ from the last push: a setting stored
+    // since (with nothing pushed when it changed) still reaches the page with the next change.
+    void aStoredSettingReachesThePageWithTheNextChange()
+    {
+        WebView *page = m_pages.diagram;
+        const auto send = [this](const QString &text) { m_pages.diagram->coordinator()->sendContentToIndexWebView(text); };
+        const QString base = QStringLiteral("sequenceDiagram\n    Alice->>Bob: hello\n");
+        send(base);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString(), base, 10000);
+        QVERIFY(evaluate(page, QStringLiteral(
+            "window.__fontPushes = 0; window.__applyFont = window.__applyFont || window.applyDescriptionFontSettings;"
+            " window.applyDescriptionFontSettings = function(o) { window.__fontPushes++; return window.__applyFont(o); };")).ok);
+        const QString mono = QStringLiteral("window.renderMonochrome === true"
+                                            " && !!document.querySelector('.msd-container svg.mono')");
+
+        send(base + QStringLiteral("    Bob-->>Alice: one\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString().endsWith(QStringLiteral("one\n")), 10000);
+        QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 0);
+        QVERIFY(!value(page, mono).toBool());
+
+        Preferences::standard().setValue(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"), true);
+        send(base + QStringLiteral("    Bob-->>Alice: two\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, mono).toBool(), 10000);
+        QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 1);
+
+        Preferences::standard().remove(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"));
+        send(base);
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.renderMonochrome === false"
+                                                            " && !document.querySelector('.msd-container svg.mono')")).toBool(), 10000);
+        QVERIFY(evaluate(page, QStringLiteral("window.applyDescriptionFontSettings = window.__applyFont;")).ok);
     }
 
     void editorPageKeepsTextAndReviewsAChange()

@@ -275,7 +275,8 @@ function drawText(text: string, force: boolean) {
 /** Draws the text as a key would change it and back, within one task so nothing of it is painted. */
 function rehearse() {
   const text = lastText;
-  if (!text.trim() || !screen.svg) return;
+  // only while the screen shows the drawing of that text (not a model, another document or a failure)
+  if (!text.trim() || !screen.svg || !lastKey) return;
   const kept = { ...timings };
   try {
     // a blank line at the end changes nothing drawn, but takes every step a key takes

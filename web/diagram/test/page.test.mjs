@@ -186,6 +186,17 @@ test('an idle page rehearses a key and leaves the drawing, the banner and the ne
   await page.evaluate(t => window.receiveContent(t), edited);
   const [a, b] = await Promise.all([page, fresh].map(p => p.evaluate(() => document.querySelector('.msd-container svg').outerHTML)));
   assert.equal(a, b);
+
+  // a model drawn after a text is not replaced by a rehearsal of that text
+  await fresh.evaluate(t => {
+    window.receiveContent(t + '\nA -> B : more');
+    window.receiveAST({
+      notation: 'mermaid', participants: [{ id: 'A', label: 'Alpha' }, { id: 'B', label: 'Beta' }], boxes: [], skin: {},
+      autonumber: false, events: [{ type: 'message', from: 'A', to: 'B', text: 'from the model', style: 'solid', head: 'filled', tail: 'none', line: 1 }],
+    });
+  }, edited);
+  await fresh.evaluate(() => new Promise(r => { let n = 0; const f = () => (++n < 20 ? requestIdleCallback(f) : r()); requestIdleCallback(f); }));
+  assert.match(await fresh.textContent('.msd-container'), /from the model/);
   await fresh.close();
 });
 

@@ -206,10 +206,16 @@ void IndexWebViewManager::applyTimelineColor(WebView *view)
                QStringLiteral("timelineColor"));
 }
 
+QString IndexWebViewManager::noteDescriptionPaddingScript() const
+{
+    return pixelsScript(QStringLiteral("noteDescriptionPadding"), 2, 18, 6, QStringLiteral("--note-description-padding"),
+                        QStringLiteral("noteDescriptionPadding"));
+}
+
 void IndexWebViewManager::applyNoteDescriptionPadding(WebView *view)
 {
-    applyPixels(view, QStringLiteral("noteDescriptionPadding"), 2, 18, 6, QStringLiteral("--note-description-padding"),
-                QStringLiteral("noteDescriptionPadding"));
+    if (WebView *page = target(view))
+        page->evaluateJavaScript(noteDescriptionPaddingScript());
 }
 
 void IndexWebViewManager::applyNoteBackgroundColor(WebView *view)
@@ -440,9 +446,7 @@ void IndexWebViewManager::applyAll(WebView *view)
 QString IndexWebViewManager::preRenderScript() const
 {
     return QStringList{colorThemeScript(), themeOverrideSkinparamsScript(), descriptionFontScript(),
-                       pixelsScript(QStringLiteral("noteDescriptionPadding"), 2, 18, 6,
-                                    QStringLiteral("--note-description-padding"),
-                                    QStringLiteral("noteDescriptionPadding"))}
+                       noteDescriptionPaddingScript()}
         .join(QLatin1Char('\n'));
 }
 

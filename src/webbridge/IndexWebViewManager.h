@@ -74,6 +74,7 @@ private:
     QString colorThemeScript() const;
     QString themeOverrideSkinparamsScript() const;
     QString descriptionFontScript() const;
+    QString noteDescriptionPaddingScript() const;
     QString pixelsScript(const QString &tail, double low, double high, double fallback, const QString &cssProperty,
                          const QString &settingName) const;
     void applyColor(WebView *view, const QString &tail, const QString &fallback, const QString &cssProperty,

@@ -23,11 +23,10 @@ export class ScreenDrawing {
   /** the rows on screen; null when the whole drawing is */
   private range: [number, number] | null = null;
   private readonly markup = new WeakMap<VNode, string>();
-  /** where the drawing starts on the page (px from the top of the document), measured when the page
-   *  is laid out anyway (a scroll, a resize), so a drawing never makes the browser lay out the page
-   *  before its time */
-  private pageTop: number | null = null;
-  private viewHeight: number | null = null;
+  /** where the drawing starts on the page (px from the top of the document) and the window's height,
+   *  measured when the page is laid out anyway (a scroll, a resize), so a drawing never makes the
+   *  browser lay out the page before its time */
+  private measured: { pageTop: number; viewHeight: number } | null = null;
   /** whether the drawing has pieces enough to be put on screen only around the view */
   private many = false;
 
@@ -47,8 +46,7 @@ export class ScreenDrawing {
   follow() {
     const L = this.layout;
     if (!this.tree || !L || !this.svg || this.svg.parentNode !== this.container) return;
-    this.pageTop = null;
-    this.viewHeight = null;
+    this.measured = null;
     const view = this.view();
     if (!view || !this.range) {
       if (view || this.range) this.put(around(view));
@@ -68,7 +66,7 @@ export class ScreenDrawing {
 
   clear() {
     if (this.svg) { this.svg.remove(); this.svg = null; }
-    this.pageTop = null;
+    this.measured = null;
     this.tree = null;
     this.layout = null;
     this.layers = null;
@@ -116,15 +114,17 @@ export class ScreenDrawing {
     const L = this.layout!;
     const z = this.zoom();
     if (!this.many) return null;
-    if (this.pageTop === null || this.viewHeight === null) {
+    if (!this.measured) {
       const onScreen = this.svg && this.svg.parentNode === this.container ? this.svg : this.container;
-      this.pageTop = onScreen.getBoundingClientRect().top + window.scrollY;
-      this.viewHeight = window.innerHeight || document.documentElement.clientHeight || 800;
+      this.measured = {
+        pageTop: onScreen.getBoundingClientRect().top + window.scrollY,
+        viewHeight: window.innerHeight || document.documentElement.clientHeight || 800,
+      };
     }
-    const viewHeight = this.viewHeight;
+    const { pageTop, viewHeight } = this.measured;
     if (L.height * z <= viewHeight * 4) return null;
     // a notice shown or hidden above the drawing since moves it by less than the screenful kept around the view
-    const top = this.pageTop - window.scrollY;
+    const top = pageTop - window.scrollY;
     return { top: L.minY - top / z, bottom: L.minY + (viewHeight - top) / z, margin: viewHeight / z };
   }
 

@@ -175,9 +175,9 @@ void AppDelegate::setupManagers()
     ops->currentFilePath = [self]() { return self ? self->currentFilePath() : std::nullopt; };
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
-    m_recentFilesManager->onFilesAdded = [self](const QStringList &paths) {
+    m_recentFilesManager->onListStored = [self](const QStringList &usedNow) {
         if (self)
-            self->registerWithDesktop(paths);
+            self->keepDesktopListInStep(usedNow);
     };
     m_recentFilesManager->recoveryFileLocator = [](const QString &path) {
         return RecoveryFileManager::getRecoveryFileURL(path);

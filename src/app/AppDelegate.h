@@ -289,6 +289,12 @@ public:
 
     // Life cycle.
     void applicationDidFinishLaunching();
+    // Hands the bookmarks stored under "com.orvinta.fileBookmarks" to the bookmark store, so a
+    // bookmark saved later adds to them instead of replacing them. Entries whose file is gone
+    // (or whose data is no bookmark) are counted and logged; every entry stays as stored.
+    void loadFileBookmarks();
+    // Writes the bookmark store's whole map under "com.orvinta.fileBookmarks".
+    void saveFileBookmarks();
     // A new launch without documents while this instance runs: settings windows close and the
     // main window comes back.
     void applicationShouldHandleReopen();
@@ -351,9 +357,10 @@ private:
     void markFilesWithRecoveryCopies();
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
     void runEditCommand(EditCommand command);
-    // Registers files with the desktop's recent documents list; a list that cannot be used is
-    // left alone and said once in the window.
-    void registerWithDesktop(const QStringList &newestFirst);
+    // Brings the desktop's recent documents list in step with the recent files (`usedNow`: the
+    // files just added or opened again); a list that cannot be used is left alone and said once
+    // in the window.
+    void keepDesktopListInStep(const QStringList &usedNow);
     void reportDesktopListProblem(const std::optional<QString> &problem);
 
     QPointer<WebView> m_sidebarWebView;

@@ -9,6 +9,7 @@
 #include "documents/MSDDocument.h"
 #include "app/MenuManager.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -66,12 +67,12 @@ void AppDelegate::openRecentFile(const QString &path)
     openDocumentAtPath(path);
 }
 
-void AppDelegate::registerWithDesktop(const QStringList &newestFirst)
+void AppDelegate::keepDesktopListInStep(const QStringList &usedNow)
 {
     QList<DesktopRecentDocuments::Document> documents;
-    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
-        documents.append({*it, MSDDocument::mimeTypeOf(*it)});
-    reportDesktopListProblem(m_desktopRecentDocuments->add(documents));
+    for (const QString &path : m_recentFilesManager->recentFiles())
+        documents.append({path, MSDDocument::mimeTypeOf(path)});
+    reportDesktopListProblem(m_desktopRecentDocuments->keepInStep(documents, usedNow));
 }
 
 void AppDelegate::reportDesktopListProblem(const std::optional<QString> &problem)
@@ -112,10 +113,14 @@ void AppDelegate::applicationDidFinishLaunching()
     consoleLog(QStringLiteral("🚀 applicationDidFinishLaunching called"));
     QPointer<AppDelegate> self(this);
 
+    loadFileBookmarks();
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
     consoleLog(QStringLiteral("🚀 Loaded ") + QString::number(m_recentFiles.size())
                + QStringLiteral(" recent files on launch"));
+    // What an earlier run (or an earlier version) left on the desktop's list follows the
+    // recent files as loaded.
+    keepDesktopListInStep({});
 
     QTimer::singleShot(500, this, []() {
         AppState::initialFileListLoadComplete = true;
@@ -142,6 +147,40 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     installKeyEventMonitor();
     setupWillTerminateObserver();
+}
+
+void AppDelegate::loadFileBookmarks()
+{
+    FilePathResolver &store = FilePathResolver::shared();
+    const std::optional<QMap<QString, QByteArray>> stored = FilePathResolver::readStoredBookmarks();
+    if (!stored) {
+        consoleLog(QStringLiteral("📚 No file bookmarks found, starting fresh"));
+        store.loadBookmarks({});
+        return;
+    }
+    consoleLog(QStringLiteral("📚 Loaded ") + QString::number(stored->size())
+               + QStringLiteral(" file bookmarks from persistence"));
+    store.loadBookmarks(*stored);
+    consoleLog(QStringLiteral("📚 Keys loaded: ") + stored->keys().join(QStringLiteral(", ")));
+
+    int stale = 0;
+    for (const QString &path : stored->keys())
+        if (!store.resolveBookmark(path) || store.isStale(path))
+            ++stale;
+    if (stale > 0) {
+        consoleLog(QStringLiteral("⚠️ Found ") + QString::number(stale) + QStringLiteral(" stale bookmarks during load"));
+        saveFileBookmarks();
+    }
+}
+
+void AppDelegate::saveFileBookmarks()
+{
+    FilePathResolver &store = FilePathResolver::shared();
+    const QMap<QString, QByteArray> map = store.fileBookmarks();
+    consoleLog(QStringLiteral("💾 Saving ") + QString::number(map.size())
+               + QStringLiteral(" file bookmarks to persistence"));
+    FilePathResolver::writeStoredBookmarks(map);
+    store.loadBookmarks(map);
 }
 
 void AppDelegate::applicationShouldHandleReopen()

@@ -65,19 +65,42 @@ FilePathResolver &FilePathResolver::shared()
 
 void FilePathResolver::persist()
 {
+    writeStoredBookmarks(m_fileBookmarks);
+}
+
+void FilePathResolver::writeStoredBookmarks(const QMap<QString, QByteArray> &bookmarks)
+{
     QVariantMap stored;
-    for (auto it = m_fileBookmarks.begin(); it != m_fileBookmarks.end(); ++it)
+    for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it)
         stored.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
     Preferences::standard().setValue(preferenceKey, stored);
 }
 
+std::optional<QMap<QString, QByteArray>> FilePathResolver::readStoredBookmarks()
+{
+    const QVariant value = Preferences::standard().value(preferenceKey);
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    QMap<QString, QByteArray> result;
+    const QVariantMap stored = value.toMap();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        // Bookmark data is kept as base64 text.
+        if (it.value().typeId() != QMetaType::QString)
+            return std::nullopt;
+        result.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+    }
+    return result;
+}
+
 QMap<QString, QByteArray> FilePathResolver::storedBookmarks()
 {
-    QMap<QString, QByteArray> result;
-    const QVariantMap stored = Preferences::standard().map(preferenceKey);
-    for (auto it = stored.begin(); it != stored.end(); ++it)
-        result.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
-    return result;
+    return readStoredBookmarks().value_or(QMap<QString, QByteArray>());
+}
+
+bool FilePathResolver::isStale(const QString &path) const
+{
+    const std::optional<Bookmark> bookmark = Bookmark::fromData(m_fileBookmarks.value(path));
+    return !bookmark || bookmark->resolve()->stale;
 }
 
 void FilePathResolver::saveBookmark(const QString &fileUrlPath, const QString &path)

@@ -50,6 +50,14 @@ public:
     void loadBookmarks(const QMap<QString, QByteArray> &bookmarks);
     // The stored map as the preferences hold it.
     static QMap<QString, QByteArray> storedBookmarks();
+    // The same, or none when nothing is stored or the stored value is no map of bookmark data.
+    static std::optional<QMap<QString, QByteArray>> readStoredBookmarks();
+    // Writes `bookmarks` whole as the stored map.
+    static void writeStoredBookmarks(const QMap<QString, QByteArray> &bookmarks);
+    // The path's own bookmark no longer matches what is at the path (or is no bookmark). Once
+    // the path was resolved, which renews the bookmark of a replaced file, this means its file
+    // is gone.
+    bool isStale(const QString &path) const;
 
     // Runs `operation` on the file's location inside the access its own bookmark, or the
     // nearest bookmarked folder above it, grants; without either it runs without access.

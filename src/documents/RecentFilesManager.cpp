@@ -93,8 +93,8 @@ void RecentFilesManager::addRecentFile(const QString &path, std::function<void()
             NotificationCenter::defaultCenter().post(recentFilesDidChange);
             if (completion)
                 completion();
-            if (self && self->onFilesAdded)
-                self->onFilesAdded({path});
+            if (self && self->onListStored)
+                self->onListStored({path});
             if (self && self->onFileIndexed)
                 self->onFileIndexed(path);
         }
@@ -124,6 +124,8 @@ void RecentFilesManager::moveRecentFileToFront(const QString &path)
     NotificationCenter::defaultCenter().post(recentFilesDidChange);
     if (onRecentFilesChanged)
         onRecentFilesChanged();
+    if (onListStored)
+        onListStored({path});
 }
 
 void RecentFilesManager::clearRecentFiles()
@@ -138,12 +140,8 @@ void RecentFilesManager::clearRecentFiles()
 
 void RecentFilesManager::replaceAndSave(const QStringList &files)
 {
-    QStringList added;
-    for (const QString &path : files)
-        if (!m_recentFiles.contains(path) && !added.contains(path))
-            added << path;
     m_recentFiles = files;
     save();
-    if (onFilesAdded && !added.isEmpty())
-        onFilesAdded(added);
+    if (onListStored)
+        onListStored({});
 }

@@ -41,9 +41,10 @@ public:
     // Replaces the list by a copy kept elsewhere and stores it, without posting.
     void replaceAndSave(const QStringList &files);
 
-    // Told the paths that came into the list by an add or a replacement, newest first (not
-    // those a load brings back).
-    std::function<void(const QStringList &)> onFilesAdded;
+    // Told after an add, a move to the front or a replacement stored the list (not after a
+    // load or a clear), with the paths used just now: the one added or moved to the front;
+    // none for a replacement.
+    std::function<void(const QStringList &usedNow)> onListStored;
     std::function<void(const QString &)> onFileIndexed;
     std::function<void(const QString &)> onFileModified;
     std::function<void()> onRecentFilesChanged;

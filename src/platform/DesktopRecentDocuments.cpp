@@ -92,6 +92,56 @@ std::optional<QString> uriOf(const QString &path)
     return glibString(uri);
 }
 
+struct DateTimeUnref
+{
+    void operator()(GDateTime *time) const { g_date_time_unref(time); }
+};
+using DateTime = std::unique_ptr<GDateTime, DateTimeUnref>;
+
+// Apart in time far enough to survive the list's stored precision.
+constexpr GTimeSpan registrationStep = G_TIME_SPAN_MILLISECOND;
+
+DateTime later(GDateTime *time, GTimeSpan span)
+{
+    return DateTime(g_date_time_add(time, span));
+}
+
+bool isRegisteredOnlyBy(GBookmarkFile *file, const char *uri, const QByteArray &name)
+{
+    gsize count = 0;
+    gchar **applications = g_bookmark_file_get_applications(file, uri, &count, nullptr);
+    const bool only = count == 1 && applications && name == applications[0];
+    g_strfreev(applications);
+    return only;
+}
+
+// Gives this application's registration of `uri` the date `stamp` (`used`: one more use). The
+// entry's own dates follow when only this application registered it; an entry other
+// applications share never has its dates moved back.
+void stampRegistration(GBookmarkFile *file, const char *uri, const QByteArray &name, const QByteArray &command,
+                       GDateTime *stamp, bool used)
+{
+    GDateTime *before = g_bookmark_file_has_item(file, uri) ? g_bookmark_file_get_modified_date_time(file, uri, nullptr)
+                                                            : nullptr;
+    DateTime modifiedBefore(before ? g_date_time_ref(before) : nullptr);
+    guint count = 0;
+    const bool registered = g_bookmark_file_get_application_info(file, uri, name.constData(), nullptr, &count,
+                                                                 nullptr, nullptr);
+    // Setting the registration dates the entry as modified now; its dates are set after it.
+    g_bookmark_file_set_application_info(file, uri, name.constData(), command.constData(),
+                                         used || !registered ? -1 : int(count), stamp, nullptr);
+    const bool own = isRegisteredOnlyBy(file, uri, name);
+    GDateTime *modified = stamp;
+    if (!own && modifiedBefore && g_date_time_compare(modifiedBefore.get(), stamp) > 0)
+        modified = modifiedBefore.get();
+    g_bookmark_file_set_modified_date_time(file, uri, modified);
+    if (used) {
+        GDateTime *visited = g_bookmark_file_get_visited_date_time(file, uri, nullptr);
+        if (own || !visited || g_date_time_compare(visited, stamp) < 0)
+            g_bookmark_file_set_visited_date_time(file, uri, stamp);
+    }
+}
+
 QString described(const QString &path, const QString &reason)
 {
     return QStringLiteral("The desktop's recent documents list “") + path
@@ -116,34 +166,6 @@ QString DesktopRecentDocuments::exec() const
 {
     // "%u" is replaced by the document's address when the desktop opens it.
     return glibString(g_shell_quote(QFile::encodeName(m_program).constData())) + QStringLiteral(" %u");
-}
-
-std::optional<QString> DesktopRecentDocuments::add(const QList<Document> &documents)
-{
-    if (documents.isEmpty())
-        return std::nullopt;
-    QString failure;
-    BookmarkFile file = load(m_filePath, &failure);
-    if (!file)
-        return described(m_filePath, failure);
-    const QByteArray name = m_applicationName.toUtf8();
-    const QByteArray command = exec().toUtf8();
-    bool changed = false;
-    for (const Document &document : documents) {
-        const std::optional<QString> uri = uriOf(document.path);
-        if (!uri)
-            continue;
-        const QByteArray address = uri->toUtf8();
-        g_bookmark_file_add_application(file.get(), address.constData(), name.constData(), command.constData());
-        if (!document.mimeType.isEmpty())
-            g_bookmark_file_set_mime_type(file.get(), address.constData(), document.mimeType.toUtf8().constData());
-        changed = true;
-    }
-    if (!changed)
-        return std::nullopt;
-    if (const std::optional<QString> failed = save(file.get(), m_filePath))
-        return described(m_filePath, *failed);
-    return std::nullopt;
 }
 
 std::optional<QString> DesktopRecentDocuments::removeApplicationEntries()
@@ -175,4 +197,92 @@ std::optional<QString> DesktopRecentDocuments::removeApplicationEntries()
     if (const std::optional<QString> failed = save(file.get(), m_filePath))
         return described(m_filePath, *failed);
     return std::nullopt;
+}
+
+std::optional<QString> DesktopRecentDocuments::keepInStep(const QList<Document> &newestFirst, const QStringList &usedNow)
+{
+    QString failure;
+    BookmarkFile file = load(m_filePath, &failure);
+    if (!file)
+        return described(m_filePath, failure);
+    const QByteArray name = m_applicationName.toUtf8();
+    const QByteArray command = exec().toUtf8();
+    bool changed = false;
+
+    // Each document's address (none for a path that has none), and the listed addresses.
+    QList<std::optional<QByteArray>> addresses;
+    QStringList listed;
+    for (const Document &document : newestFirst) {
+        const std::optional<QString> uri = uriOf(document.path);
+        addresses << (uri ? std::optional<QByteArray>(uri->toUtf8()) : std::nullopt);
+        if (uri)
+            listed << *uri;
+    }
+
+    // Documents that fell off the recent files.
+    gsize count = 0;
+    gchar **uris = g_bookmark_file_get_uris(file.get(), &count);
+    for (gsize i = 0; i < count; ++i) {
+        if (listed.contains(QString::fromUtf8(uris[i]))
+            || !g_bookmark_file_has_application(file.get(), uris[i], name.constData(), nullptr))
+            continue;
+        g_bookmark_file_remove_application(file.get(), uris[i], name.constData(), nullptr);
+        gsize others = 0;
+        g_strfreev(g_bookmark_file_get_applications(file.get(), uris[i], &others, nullptr));
+        if (others == 0)
+            g_bookmark_file_remove_item(file.get(), uris[i], nullptr);
+        changed = true;
+    }
+    g_strfreev(uris);
+
+    // From the oldest to the newest, each registration dated after the one before it.
+    QStringList used;
+    for (const QString &path : usedNow)
+        if (const std::optional<QString> uri = uriOf(path))
+            used << *uri;
+    const DateTime now(g_date_time_new_now_utc());
+    DateTime floor;
+    for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
+        if (!addresses.at(i))
+            continue;
+        const char *uri = addresses.at(i)->constData();
+        const bool isUsed = used.contains(QString::fromUtf8(*addresses.at(i)));
+        GDateTime *stamp = nullptr;
+        const bool registered = g_bookmark_file_get_application_info(file.get(), uri, name.constData(), nullptr,
+                                                                     nullptr, &stamp, nullptr);
+        if (registered && !isUsed && stamp && (!floor || g_date_time_compare(stamp, floor.get()) > 0)) {
+            floor.reset(g_date_time_ref(stamp));
+            continue;
+        }
+        DateTime next = floor ? later(floor.get(), registrationStep) : DateTime(g_date_time_ref(now.get()));
+        if ((isUsed || !registered) && g_date_time_compare(now.get(), next.get()) > 0)
+            next.reset(g_date_time_ref(now.get()));
+        stampRegistration(file.get(), uri, name, command, next.get(), isUsed);
+        if (!newestFirst.at(i).mimeType.isEmpty())
+            g_bookmark_file_set_mime_type(file.get(), uri, newestFirst.at(i).mimeType.toUtf8().constData());
+        floor = std::move(next);
+        changed = true;
+    }
+
+    if (!changed)
+        return std::nullopt;
+    if (const std::optional<QString> failed = save(file.get(), m_filePath))
+        return described(m_filePath, *failed);
+    return std::nullopt;
+}
+
+std::optional<QDateTime> DesktopRecentDocuments::registeredAt(const QString &path) const
+{
+    QString failure;
+    const BookmarkFile file = load(m_filePath, &failure);
+    const std::optional<QString> uri = uriOf(path);
+    if (!file || !uri)
+        return std::nullopt;
+    GDateTime *stamp = nullptr;
+    if (!g_bookmark_file_get_application_info(file.get(), uri->toUtf8().constData(), m_applicationName.toUtf8().constData(),
+                                              nullptr, nullptr, &stamp, nullptr)
+        || !stamp)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(g_date_time_to_unix(stamp) * 1000 + g_date_time_get_microsecond(stamp) / 1000,
+                                          Qt::UTC);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -29,13 +31,22 @@ public:
     // The command registered for a document: the program, then the document's address.
     QString exec() const;
 
-    // Registers the documents with this application, in order (the last is the newest). A
-    // document already registered is updated, never listed twice. None on success, else the
-    // reason nothing was written.
-    std::optional<QString> add(const QList<Document> &documents);
     // Takes this application's registrations off every entry; an entry no other application
     // registered goes. None on success, else the reason nothing was written.
     std::optional<QString> removeApplicationEntries();
+
+    // Brings this application's registrations in step with its recent files (`newestFirst`):
+    // - a document that is not among them loses this application's registration (an entry no
+    //   other application registered goes; other applications' registrations stay);
+    // - each of `usedNow` (documents just opened again or added) is registered as used now;
+    // - every listed document is registered, and the dates of this application's registrations
+    //   follow the list's order: the newest on the list has the newest date. A registration
+    //   that already fits keeps its date.
+    // Nothing is written when nothing changes. None on success, else the reason nothing was
+    // written.
+    std::optional<QString> keepInStep(const QList<Document> &newestFirst, const QStringList &usedNow);
+    // When this application last registered the document (none: not registered by it).
+    std::optional<QDateTime> registeredAt(const QString &path) const;
 
 private:
     QString m_filePath;

@@ -104,7 +104,7 @@ private slots:
         const QString program = QStringLiteral("/opt/orvinta/bin/orvinta");
         DesktopRecentDocuments documents(list, QStringLiteral("orvinta"), program);
         const QString path = dir.filePath(QStringLiteral("Flow chart #2 ü.msd"));
-        QCOMPARE(documents.add({{path, QStringLiteral("application/x-orvinta-msd")}}), std::nullopt);
+        QCOMPARE(documents.keepInStep({{path, QStringLiteral("application/x-orvinta-msd")}}, {path}), std::nullopt);
 
         QFile file(list);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 #include "app/MenuManager.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/DesktopRecentDocuments.h"
+#include "app/FileListServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 QStringList titles(const QMenu *menu)
@@ -266,6 +269,96 @@ private slots:
         QFile file(listPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), broken);
+    }
+
+    // The desktop's list follows the recent files: a file opened again from the sidebar is
+    // dated anew, the newest five of this application's entries there are the Dock menu's five,
+    // and a file that falls off the ten loses this application's registration (another
+    // application's registration of it stays).
+    void theDesktopsListKeepsInStepWithTheRecentFiles()
+    {
+        const QString listPath = DesktopRecentDocuments::defaultFilePath();
+        QFile::remove(listPath);
+        const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+        // This application's entries on the desktop's list, newest first by their dates.
+        const auto desktopNewestFirst = [&listPath]() {
+            QFile file(listPath);
+            QList<QPair<QString, QString>> entries; // date, path
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList();
+            QXmlStreamReader xml(&file);
+            QString href;
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == QLatin1String("bookmark"))
+                    href = xml.attributes().value(QStringLiteral("href")).toString();
+                else if (xml.name() == QLatin1String("application")
+                         && xml.attributes().value(QStringLiteral("name")) == QLatin1String("orvinta"))
+                    entries.append({xml.attributes().value(QStringLiteral("modified")).toString(),
+                                    QUrl(href).toLocalFile()});
+            }
+            std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+                return QDateTime::fromString(a.first, Qt::ISODateWithMs) > QDateTime::fromString(b.first, Qt::ISODateWithMs);
+            });
+            QStringList paths;
+            for (const auto &entry : entries)
+                paths << entry.second;
+            return paths;
+        };
+        const auto dockMenuFiles = [this]() {
+            QMenu menu;
+            m_delegate->applicationDockMenu(&menu);
+            QStringList files;
+            for (const QAction *action : menu.actions())
+                if (action->data().isValid())
+                    files.prepend(action->data().toString()); // the newest is at the bottom
+            return files;
+        };
+
+        QStringList files;
+        for (int i = 1; i <= 10; ++i) {
+            files << existing(QStringLiteral("step-%1.msd").arg(i));
+            m_delegate->addToRecentFiles(files.last());
+            QTRY_COMPARE(m_delegate->recentFiles().size(), i);
+        }
+        // Another application uses the oldest file too.
+        DesktopRecentDocuments other(listPath, QStringLiteral("Text Editor"), QStringLiteral("gnome-text-editor"));
+        QCOMPARE(other.keepInStep({{files.first(), QStringLiteral("application/x-orvinta-msd")}}, {files.first()}),
+                 std::nullopt);
+        QCOMPARE(dockMenuFiles().size(), 5);
+        QCOMPARE(desktopNewestFirst().mid(0, 5), dockMenuFiles());
+
+        // Opened again from the sidebar: to the front here and there, with a new date.
+        const std::optional<QDateTime> before = m_delegate->desktopRecentDocuments()->registeredAt(files.at(2));
+        QVERIFY(before);
+        FileListServices(m_delegate).moveRecentFileToFront(files.at(2));
+        QCOMPARE(m_delegate->recentFiles().first(), files.at(2));
+        QCOMPARE(desktopNewestFirst().mid(0, 5), dockMenuFiles());
+        QCOMPARE(dockMenuFiles().first(), files.at(2));
+        QVERIFY(*m_delegate->desktopRecentDocuments()->registeredAt(files.at(2)) > *before);
+
+        // Two more: the two oldest fall off the ten and off the desktop's list, except for the
+        // other application's registration.
+        for (int i = 11; i <= 12; ++i) {
+            files << existing(QStringLiteral("step-%1.msd").arg(i));
+            m_delegate->addToRecentFiles(files.last());
+            QTRY_COMPARE(m_delegate->recentFiles().first(), files.last());
+        }
+        QCOMPARE(m_delegate->recentFiles().size(), 10);
+        QVERIFY(!m_delegate->recentFiles().contains(files.at(0)) && !m_delegate->recentFiles().contains(files.at(1)));
+        QStringList ours = desktopNewestFirst();
+        std::sort(ours.begin(), ours.end());
+        QStringList recent = m_delegate->recentFiles();
+        std::sort(recent.begin(), recent.end());
+        QCOMPARE(ours, recent);
+        QCOMPARE(desktopNewestFirst().mid(0, 5), dockMenuFiles());
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString list = QString::fromUtf8(file.readAll());
+        QVERIFY(list.contains(uri(files.at(0)))); // the other application's entry
+        QVERIFY(!list.contains(uri(files.at(1))));
+        QCOMPARE(other.registeredAt(files.at(0)).has_value(), true);
     }
 };
 

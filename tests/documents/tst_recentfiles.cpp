@@ -66,28 +66,31 @@ private slots:
         QVERIFY(manager.filesBeingAdded().isEmpty());
     }
 
-    // What reaches the desktop's recent documents: paths that came in by an add or a
-    // replacement, each once; a load brings nothing new.
-    void onlyPathsComingInAreReportedAsAdded()
+    // What the desktop's recent documents follow: every stored change but a load or a clear,
+    // with the path used just now (added or moved to the front).
+    void storedChangesAreReportedWithThePathUsedNow()
     {
         Preferences::standard().setValue(kKey, QVariant(paths(1, 3)));
         RecentFilesManager manager(kKey, 10);
-        QList<QStringList> added;
-        manager.onFilesAdded = [&added](const QStringList &list) { added << list; };
+        QList<QStringList> stored;
+        manager.onListStored = [&stored](const QStringList &usedNow) { stored << usedNow; };
         manager.loadRecentFiles();
-        QVERIFY(added.isEmpty());
+        QVERIFY(stored.isEmpty());
         manager.addRecentFile(QStringLiteral("/docs/file1.msd")); // listed already
         manager.addRecentFile(QStringLiteral("/new.msd"));
         manager.addRecentFile(QStringLiteral("/new.msd"));
         QTRY_COMPARE(manager.recentFiles().size(), 4);
-        QCOMPARE(added, QList<QStringList>{QStringList{QStringLiteral("/new.msd")}});
-        added.clear();
-        manager.replaceAndSave({QStringLiteral("/x.msd"), QStringLiteral("/new.msd"), QStringLiteral("/y.msd"),
-                                QStringLiteral("/x.msd")});
-        QCOMPARE(added, QList<QStringList>{(QStringList{QStringLiteral("/x.msd"), QStringLiteral("/y.msd")})});
-        added.clear();
-        manager.replaceAndSave({QStringLiteral("/y.msd")});
-        QVERIFY(added.isEmpty());
+        QCOMPARE(stored, QList<QStringList>{QStringList{QStringLiteral("/new.msd")}});
+        stored.clear();
+        manager.moveRecentFileToFront(QStringLiteral("/docs/file2.msd"));
+        manager.moveRecentFileToFront(QStringLiteral("/not-listed.msd"));
+        QCOMPARE(stored, QList<QStringList>{QStringList{QStringLiteral("/docs/file2.msd")}});
+        stored.clear();
+        manager.replaceAndSave({QStringLiteral("/x.msd"), QStringLiteral("/new.msd")});
+        QCOMPARE(stored, QList<QStringList>{QStringList{}});
+        stored.clear();
+        manager.clearRecentFiles();
+        QVERIFY(stored.isEmpty());
     }
 
     void addingAListedPathChangesNothing()

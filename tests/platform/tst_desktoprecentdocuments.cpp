@@ -115,10 +115,10 @@ private slots:
         DesktopRecentDocuments documents = list();
         const QString diagram = QStringLiteral("/home/u/Flow & Co.msd");
         const QString text = QStringLiteral("/home/u/ünïcode notes.txt");
-        QCOMPARE(documents.add({{diagram, QStringLiteral("application/x-orvinta-msd")},
-                                {text, QStringLiteral("text/plain")}}),
-                 std::nullopt);
-        QCOMPARE(documents.add({{diagram, QStringLiteral("application/x-orvinta-msd")}}), std::nullopt);
+        const QList<DesktopRecentDocuments::Document> both{{diagram, QStringLiteral("application/x-orvinta-msd")},
+                                                           {text, QStringLiteral("text/plain")}};
+        QCOMPARE(documents.keepInStep(both, {diagram, text}), std::nullopt);
+        QCOMPARE(documents.keepInStep(both, {diagram}), std::nullopt); // used again
 
         const QList<QPair<QString, Entry>> entries = readList(listPath());
         QCOMPARE(entries.size(), 2); // a repeated document is not listed twice
@@ -142,8 +142,9 @@ private slots:
         QVERIFY(!otherApplicationsList(shared).isEmpty());
         write(otherApplicationsList(shared));
         DesktopRecentDocuments documents = list();
-        QCOMPARE(documents.add({{own, QStringLiteral("application/x-orvinta-msd")},
-                                {shared, QStringLiteral("application/x-orvinta-msd")}}),
+        QCOMPARE(documents.keepInStep({{own, QStringLiteral("application/x-orvinta-msd")},
+                                       {shared, QStringLiteral("application/x-orvinta-msd")}},
+                                      {own, shared}),
                  std::nullopt);
         QCOMPARE(readList(listPath()).size(), 3);
         QMap<QString, Entry> map = byPath(readList(listPath()));
@@ -161,6 +162,52 @@ private slots:
         QCOMPARE(map.keys(), (QStringList{QStringLiteral("/home/someone/notes.txt"), shared}));
         QCOMPARE(map.value(shared).applications.keys(), QStringList{QStringLiteral("Text Editor")});
         QCOMPARE(map.value(QStringLiteral("/home/someone/notes.txt")).applications.value(QStringLiteral("Text Editor")).count, 3);
+    }
+
+    // This application's registrations follow its recent files: their dates keep the list's
+    // order, a document used again is dated anew, one that leaves the list loses this
+    // application's registration; other applications' registrations and dates stay.
+    void registrationsKeepInStepWithTheRecentFiles()
+    {
+        const QString a = QStringLiteral("/home/u/a.msd"), b = QStringLiteral("/home/u/b.msd");
+        const QString shared = QStringLiteral("/home/u/shared.msd");
+        const auto docs = [](const QStringList &paths) {
+            QList<DesktopRecentDocuments::Document> list;
+            for (const QString &path : paths)
+                list.append({path, QStringLiteral("application/x-orvinta-msd")});
+            return list;
+        };
+        const auto bytes = [this]() {
+            QFile file(listPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        write(otherApplicationsList(shared));
+        DesktopRecentDocuments documents = list();
+        // Registered as they stand (no document used now), dated in the list's order.
+        QCOMPARE(documents.keepInStep(docs({a, b, shared}), {}), std::nullopt);
+        QVERIFY(*documents.registeredAt(a) > *documents.registeredAt(b));
+        QVERIFY(*documents.registeredAt(b) > *documents.registeredAt(shared));
+        const QDateTime aDate = *documents.registeredAt(a);
+        // Nothing to change: nothing written.
+        const QByteArray unchanged = bytes();
+        QCOMPARE(documents.keepInStep(docs({a, b, shared}), {}), std::nullopt);
+        QCOMPARE(bytes(), unchanged);
+
+        // b opened again: dated anew, a keeps its date.
+        QTest::qWait(5);
+        QCOMPARE(documents.keepInStep(docs({b, a, shared}), {b}), std::nullopt);
+        QVERIFY(*documents.registeredAt(b) > aDate);
+        QCOMPARE(*documents.registeredAt(a), aDate);
+        QCOMPARE(byPath(readList(listPath())).value(b).applications.value(QStringLiteral("orvinta")).count, 2);
+
+        // a and shared leave the list: a's entry goes, shared stays with the other application.
+        QCOMPARE(documents.keepInStep(docs({b}), {}), std::nullopt);
+        const QMap<QString, Entry> map = byPath(readList(listPath()));
+        QCOMPARE(map.keys(), (QStringList{QStringLiteral("/home/someone/notes.txt"), b, shared}));
+        QCOMPARE(map.value(shared).applications.keys(), QStringList{QStringLiteral("Text Editor")});
+        QCOMPARE(documents.registeredAt(shared), std::nullopt);
+        // The other application's own entry kept its date.
+        QVERIFY(bytes().contains("href=\"file:///home/someone/notes.txt\" added=\"2024-01-01T10:00:00Z\" modified=\"2024-01-01T10:00:00Z\""));
     }
 
     void clearingWithNothingRegisteredWritesNothing()
@@ -188,7 +235,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         write(bytes);
         DesktopRecentDocuments documents = list();
-        const std::optional<QString> added = documents.add({{QStringLiteral("/home/u/a.msd"), QStringLiteral("application/x-orvinta-msd")}});
+        const std::optional<QString> added =
+            documents.keepInStep({{QStringLiteral("/home/u/a.msd"), QStringLiteral("application/x-orvinta-msd")}},
+                                 {QStringLiteral("/home/u/a.msd")});
         QVERIFY(added);
         QVERIFY2(added->contains(listPath()), qPrintable(*added)); // the failure names the file
         QVERIFY(documents.removeApplicationEntries());

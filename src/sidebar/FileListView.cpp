@@ -113,6 +113,13 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
     });
     connect(m_tree, &FileTreeView::fileClicked, this, [this](const QString &path) { setSelectedFilePath(path); });
     connect(m_tree, &FileTreeView::rowContextMenuRequested, this, &FileListView::onRowContextMenu);
+    connect(m_tree, &FileTreeView::rowMenuKeyPressed, this, &FileListView::popupRowMenu);
+    // A long press on a file row is only noted.
+    connect(m_tree, &FileTreeView::fileRowLongPressed, this, [](const QString &path) {
+        std::fprintf(stdout, "[File List Context Menu] - Long press detected for: %s\n",
+                     logSafeText(path).toUtf8().constData());
+        std::fflush(stdout);
+    });
     connect(m_tree, &FileTreeView::emptyContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *menu = buildListMenu();
         menu->popup(pos);
@@ -383,10 +390,18 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
     return menu;
 }
 
+void FileListView::popupRowMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    if (index.data(FileListModel::IsFolderRole).toBool())
+        buildFolderRowMenu(index.data(FileListModel::FolderIdRole).toUuid())->popup(globalPos);
+    else
+        buildFileRowMenu(index.data(FileListModel::PathRole).toString())->popup(globalPos);
+}
+
 void FileListView::onRowContextMenu(const QModelIndex &index, const QPoint &globalPos)
 {
     if (index.data(FileListModel::IsFolderRole).toBool()) {
-        buildFolderRowMenu(index.data(FileListModel::FolderIdRole).toUuid())->popup(globalPos);
+        popupRowMenu(index, globalPos);
         return;
     }
     const QString path = index.data(FileListModel::PathRole).toString();

@@ -108,6 +108,8 @@ private:
     void finishOpening(const QString &path);
     void missingFile(const QString &path);
     void onRowContextMenu(const QModelIndex &index, const QPoint &globalPos);
+    // The row's own menu (a file's or a folder's) at `globalPos`.
+    void popupRowMenu(const QModelIndex &index, const QPoint &globalPos);
     void removeFolderConfirmed();
 
     QPointer<FileListHost> m_host;

@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
+#include <QLineF>
 #include <QMimeData>
 #include <QPainter>
 #include <QToolTip>
@@ -30,6 +31,14 @@ FileTreeView::FileTreeView(QWidget *parent) : QTreeView(parent)
     viewport()->setAttribute(Qt::WA_Hover);
     m_focusedHighlight = palette().color(QPalette::Active, QPalette::Highlight);
     applySelectionColour();
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(longPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this]() {
+        if (m_pressedRow.isValid())
+            emit fileRowLongPressed(m_pressedRow.data(FileListModel::PathRole).toString());
+        m_pressedRow = QPersistentModelIndex();
+    });
 }
 
 void FileTreeView::setListHasFocus(bool focus)
@@ -112,8 +121,15 @@ bool FileTreeView::onCloseButton(const QModelIndex &index, const QPoint &pos) co
 void FileTreeView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    m_longPress->stop();
+    m_pressedRow = QPersistentModelIndex();
+#ifdef Q_OS_MACOS
+    // Control-click is the Mac's right click (Qt reports the Control key as Meta there).
     const bool contextClick = event->button() == Qt::RightButton
                               || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+#else
+    const bool contextClick = event->button() == Qt::RightButton;
+#endif
     if (contextClick) {
         if (index.isValid())
             emit rowContextMenuRequested(index, event->globalPosition().toPoint());
@@ -127,6 +143,11 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && index.isValid() && !index.data(FileListModel::IsFolderRole).toBool()) {
+        m_pressedRow = index;
+        m_pressedAt = event->position().toPoint();
+        m_longPress->start();
+    }
     const QPersistentModelIndex selectedBefore = currentIndex();
     QTreeView::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || !index.isValid())
@@ -138,6 +159,16 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     emit fileClicked(index.data(FileListModel::PathRole).toString());
+}
+
+QItemSelectionModel::SelectionFlags FileTreeView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // One file is always the selected one: a Control-click selects like a click, where the
+    // tree's own would take the selection away from the selected row.
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    if (command & QItemSelectionModel::Deselect)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
 }
 
 void FileTreeView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -156,6 +187,8 @@ void FileTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 void FileTreeView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    if (m_longPress->isActive() && QLineF(pos, m_pressedAt).length() > longPressSlop)
+        m_longPress->stop();
     const QModelIndex index = indexAt(pos);
     setHovered(index);
     if (onCloseButton(index, pos))
@@ -163,6 +196,28 @@ void FileTreeView::mouseMoveEvent(QMouseEvent *event)
     else
         viewport()->unsetCursor();
     QTreeView::mouseMoveEvent(event);
+}
+
+void FileTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_longPress->stop();
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void FileTreeView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    // Mouse presses opened their menu already.
+    if (event->reason() != QContextMenuEvent::Keyboard)
+        return;
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && selectionModel()->isSelected(index)) {
+        scrollTo(index);
+        const QRect row = visualRect(index);
+        emit rowMenuKeyPressed(index, viewport()->mapToGlobal(QPoint(row.left() + 8, row.bottom())));
+    } else {
+        emit emptyContextMenuRequested(viewport()->mapToGlobal(QPoint(8, 8)));
+    }
 }
 
 void FileTreeView::leaveEvent(QEvent *event)
@@ -192,6 +247,7 @@ bool FileTreeView::viewportEvent(QEvent *event)
 
 void FileTreeView::startDrag(Qt::DropActions)
 {
+    m_longPress->stop();
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
     const QModelIndex source = index.isValid() ? index : currentIndex();
     if (!source.isValid())

@@ -3,6 +3,7 @@
 #include "sidebar/SidebarDrag.h"
 
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 
 // The sidebar's tree: tracks the row under the pointer and under a drag, turns clicks on a
@@ -13,6 +14,10 @@ class FileTreeView : public QTreeView
     Q_OBJECT
 public:
     explicit FileTreeView(QWidget *parent = nullptr);
+
+    // A press held this long on a file row, moving no further than the slop, is a long press.
+    static constexpr int longPressMs = 500;
+    static constexpr int longPressSlop = 10;
 
     QModelIndex hoveredIndex() const { return m_hovered; }
     QModelIndex dropTargetIndex() const { return m_dropTarget; }
@@ -26,8 +31,13 @@ public:
 
 signals:
     void closeButtonClicked(const QModelIndex &index);
-    // A right click (or Control-click) on a row, with the global position for its menu.
+    // A right click (on macOS also a Control-click) on a row, with the global position for its
+    // menu.
     void rowContextMenuRequested(const QModelIndex &index, const QPoint &globalPos);
+    // The menu key while the list has a selected row.
+    void rowMenuKeyPressed(const QModelIndex &index, const QPoint &globalPos);
+    // The mouse held down on a file row for half a second without moving away.
+    void fileRowLongPressed(const QString &path);
     // A right click outside every row.
     void emptyContextMenuRequested(const QPoint &globalPos);
     void folderDrop(const QUuid &folderId, const QList<DropItem> &items);
@@ -39,6 +49,10 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -58,6 +72,10 @@ private:
     QPersistentModelIndex m_hovered;
     QPersistentModelIndex m_dropTarget;
     QPersistentModelIndex m_editing;
+    // A press that becomes a long press when held still long enough.
+    QTimer *m_longPress = nullptr;
+    QPersistentModelIndex m_pressedRow;
+    QPoint m_pressedAt;
     bool m_listHasFocus = false;
     QColor m_focusedHighlight;
 };

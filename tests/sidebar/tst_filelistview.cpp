@@ -14,7 +14,11 @@
 #include "sidebar/SidebarDrag.h"
 #include "sidebar/VirtualFolderManager.h"
 
+#include "StdoutCapture.h"
+
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -475,6 +479,89 @@ private slots:
         QVERIFY(c.open(QIODevice::ReadOnly));
         QCOMPARE(c.readAll(), QByteArray("current on disk"));
     }
+    // A file row's menu opens on a right click and on the menu key; Control-click is a click
+    // here; a press held still for half a second is noted and changes nothing.
+    void rowMenuLongPressAndControlClick()
+    {
+        const QString a = make(QStringLiteral("press-a.msd"));
+        const QString b = make(QStringLiteral("press-b.msd"));
+        setTree({folder(QString(), {file(a), file(b)})});
+        FileListView view(host);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        FileTreeView *tree = view.treeView();
+        const auto rowOf = [&view](const QString &path) {
+            for (int row = 0; row < view.model()->rowCount(); ++row)
+                if (view.model()->index(row, 0).data(FileListModel::PathRole).toString() == path)
+                    return view.model()->index(row, 0);
+            return QModelIndex();
+        };
+        const auto at = [&](const QString &path) { return tree->visualRect(rowOf(path)).center(); };
+        const auto openMenu = []() -> QMenu * {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+                    return menu;
+            return nullptr;
+        };
+        const auto titles = [](const QMenu *menu) {
+            QStringList list;
+            for (const QAction *action : menu->actions())
+                list << (action->isSeparator() ? QStringLiteral("---") : action->text());
+            return list;
+        };
+        const QStringList fileMenu{QStringLiteral("Save"), QStringLiteral("Save As...      "), QStringLiteral("---"),
+                                   QStringLiteral("Export As"), QStringLiteral("---"), QStringLiteral("Share…"),
+                                   QStringLiteral("---"), QStringLiteral("Remove")};
+
+        // Right click on an unselected row: noted, selected, its menu.
+        StdoutCapture rightClick;
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at(b));
+        QTRY_VERIFY(openMenu());
+        QCOMPARE(titles(openMenu()), fileMenu);
+        openMenu()->close();
+        QVERIFY(rightClick.text().contains(QStringLiteral("[File List Context Menu] - Right-click detected for: ") + b));
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(b));
+
+        // The menu key (the desktop sends it to the focused list as a keyboard context menu
+        // event) opens the selected row's menu.
+        tree->setFocus();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), tree->mapToGlobal(QPoint()));
+        QApplication::sendEvent(tree, &menuKey);
+        QTRY_VERIFY(openMenu());
+        QCOMPARE(titles(openMenu()), fileMenu);
+        openMenu()->close();
+
+        // Control-click on the selected row keeps it selected and opens no menu.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at(b));
+        QTest::qWait(50);
+        QVERIFY(!openMenu());
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(b));
+        QVERIFY(tree->selectionModel()->isSelected(rowOf(b)));
+
+        // A long press on the selected row: the line, and nothing else.
+        const int dragDistance = QApplication::startDragDistance();
+        QApplication::setStartDragDistance(100); // moves below must not start a drag
+        StdoutCapture held;
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(b));
+        QTest::qWait(FileTreeView::longPressMs + 250);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at(b));
+        // A press that moves away, or is let go early, is no long press.
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(a));
+        QTest::mouseMove(tree->viewport(), at(a) + QPoint(12, 0));
+        QTest::qWait(FileTreeView::longPressMs + 250);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at(a) + QPoint(12, 0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at(b));
+        QTest::qWait(FileTreeView::longPressMs + 250);
+        QApplication::setStartDragDistance(dragDistance);
+        const QString lines = held.text();
+        QCOMPARE(lines.count(QStringLiteral("Long press detected")), 1);
+        QVERIFY2(lines.contains(QStringLiteral("[File List Context Menu] - Long press detected for: ") + b), qPrintable(lines));
+        QVERIFY(!lines.contains(QStringLiteral("Right-click detected")));
+        QVERIFY(!openMenu());
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(b));
+    }
+
     // The panel that asks for a file the app may not read names the file and opens in its
     // folder; the file picked there (another one here) is bookmarked and handed on.
     void accessRequestNamesTheFileAndGrantsThePick()

@@ -142,6 +142,27 @@ void stampRegistration(GBookmarkFile *file, const char *uri, const QByteArray &n
     }
 }
 
+// Takes the application's registration off every entry whose address is not in `keep`; an entry
+// no other application registered goes. True when anything was taken.
+bool dropRegistrations(GBookmarkFile *file, const QByteArray &name, const QStringList &keep)
+{
+    bool changed = false;
+    gsize count = 0;
+    gchar **uris = g_bookmark_file_get_uris(file, &count);
+    for (gsize i = 0; i < count; ++i) {
+        if (keep.contains(QString::fromUtf8(uris[i])) || !g_bookmark_file_has_application(file, uris[i], name.constData(), nullptr))
+            continue;
+        g_bookmark_file_remove_application(file, uris[i], name.constData(), nullptr);
+        gsize others = 0;
+        g_strfreev(g_bookmark_file_get_applications(file, uris[i], &others, nullptr));
+        if (others == 0)
+            g_bookmark_file_remove_item(file, uris[i], nullptr);
+        changed = true;
+    }
+    g_strfreev(uris);
+    return changed;
+}
+
 QString described(const QString &path, const QString &reason)
 {
     return QStringLiteral("The desktop's recent documents list “") + path
@@ -176,23 +197,7 @@ std::optional<QString> DesktopRecentDocuments::removeApplicationEntries()
     BookmarkFile file = load(m_filePath, &failure);
     if (!file)
         return described(m_filePath, failure);
-    const QByteArray name = m_applicationName.toUtf8();
-    bool changed = false;
-    gsize count = 0;
-    gchar **uris = g_bookmark_file_get_uris(file.get(), &count);
-    for (gsize i = 0; i < count; ++i) {
-        if (!g_bookmark_file_has_application(file.get(), uris[i], name.constData(), nullptr))
-            continue;
-        g_bookmark_file_remove_application(file.get(), uris[i], name.constData(), nullptr);
-        gsize others = 0;
-        gchar **applications = g_bookmark_file_get_applications(file.get(), uris[i], &others, nullptr);
-        g_strfreev(applications);
-        if (others == 0)
-            g_bookmark_file_remove_item(file.get(), uris[i], nullptr);
-        changed = true;
-    }
-    g_strfreev(uris);
-    if (!changed)
+    if (!dropRegistrations(file.get(), m_applicationName.toUtf8(), {}))
         return std::nullopt;
     if (const std::optional<QString> failed = save(file.get(), m_filePath))
         return described(m_filePath, *failed);
@@ -207,7 +212,6 @@ std::optional<QString> DesktopRecentDocuments::keepInStep(const QList<Document> 
         return described(m_filePath, failure);
     const QByteArray name = m_applicationName.toUtf8();
     const QByteArray command = exec().toUtf8();
-    bool changed = false;
 
     // Each document's address (none for a path that has none), and the listed addresses.
     QList<std::optional<QByteArray>> addresses;
@@ -220,20 +224,7 @@ std::optional<QString> DesktopRecentDocuments::keepInStep(const QList<Document> 
     }
 
     // Documents that fell off the recent files.
-    gsize count = 0;
-    gchar **uris = g_bookmark_file_get_uris(file.get(), &count);
-    for (gsize i = 0; i < count; ++i) {
-        if (listed.contains(QString::fromUtf8(uris[i]))
-            || !g_bookmark_file_has_application(file.get(), uris[i], name.constData(), nullptr))
-            continue;
-        g_bookmark_file_remove_application(file.get(), uris[i], name.constData(), nullptr);
-        gsize others = 0;
-        g_strfreev(g_bookmark_file_get_applications(file.get(), uris[i], &others, nullptr));
-        if (others == 0)
-            g_bookmark_file_remove_item(file.get(), uris[i], nullptr);
-        changed = true;
-    }
-    g_strfreev(uris);
+    bool changed = dropRegistrations(file.get(), name, listed);
 
     // From the oldest to the newest, each registration dated after the one before it.
     QStringList used;

@@ -34,11 +34,7 @@ FileTreeView::FileTreeView(QWidget *parent) : QTreeView(parent)
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(longPressMs);
-    connect(m_longPress, &QTimer::timeout, this, [this]() {
-        if (m_pressedRow.isValid())
-            emit fileRowLongPressed(m_pressedRow.data(FileListModel::PathRole).toString());
-        m_pressedRow = QPersistentModelIndex();
-    });
+    connect(m_longPress, &QTimer::timeout, this, [this]() { emit fileRowLongPressed(m_pressedPath); });
 }
 
 void FileTreeView::setListHasFocus(bool focus)
@@ -122,7 +118,6 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_longPress->stop();
-    m_pressedRow = QPersistentModelIndex();
 #ifdef Q_OS_MACOS
     // Control-click is the Mac's right click (Qt reports the Control key as Meta there).
     const bool contextClick = event->button() == Qt::RightButton
@@ -144,7 +139,7 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::LeftButton && index.isValid() && !index.data(FileListModel::IsFolderRole).toBool()) {
-        m_pressedRow = index;
+        m_pressedPath = index.data(FileListModel::PathRole).toString();
         m_pressedAt = event->position().toPoint();
         m_longPress->start();
     }

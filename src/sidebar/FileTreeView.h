@@ -74,7 +74,7 @@ private:
     QPersistentModelIndex m_editing;
     // A press that becomes a long press when held still long enough.
     QTimer *m_longPress = nullptr;
-    QPersistentModelIndex m_pressedRow;
+    QString m_pressedPath;
     QPoint m_pressedAt;
     bool m_listHasFocus = false;
     QColor m_focusedHighlight;

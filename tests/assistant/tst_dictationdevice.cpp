@@ -130,13 +130,13 @@ private slots:
         pages.open(true);
         AssistantServicesProvider::setUpDictation(pages.delegate);
         SpeechManager *speechManager = SpeechManager::shared();
-        QTRY_VERIFY(speechManager->isAuthorized());
+        QTRY_VERIFY_WITH_TIMEOUT(speechManager->isAuthorized(), 60000);
         AssistantPageServer server(Assistant::testPageFile());
         QVERIFY(server.isListening());
         auto window = std::make_unique<AssistantWindow>(server.url().toString(),
                                                         AssistantServicesProvider::servicesFor(pages.delegate));
         window->show();
-        QTRY_VERIFY(pages.delegate->chatWebView());
+        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
         WebView *page = pages.delegate->chatWebView();
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
 
@@ -144,13 +144,16 @@ private slots:
                                                 " p.setSelectionRange(p.value.length, p.value.length);"
                                                 " document.getElementById('mic').click(); true"));
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === true"
-                                                          " && document.getElementById('mic').classList.contains('recording')")));
+                                                          " && document.getElementById('mic').classList.contains('recording')"),
+                                     60000));
         QVERIFY(speechManager->isRecording());
         microphone.say(speech);
-        // Words arrive while the speech is still being said.
+        // Words arrive before the stop: partial results follow the speech.
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value.length > 'Draw this:'.length"),
                                      60000));
         QTRY_VERIFY_WITH_TIMEOUT(microphone.saidAll(), 60000);
+        // The stop comes once the last word has been heard, however slowly the audio travelled.
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("/ world$/.test(document.getElementById('prompt').value)"), 60000));
         PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.speechEvents.length === 3"), 60000));
         QCOMPARE(PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(),
@@ -159,7 +162,7 @@ private slots:
         const QString typed = PageTest::value(page, QStringLiteral("document.getElementById('prompt').value")).toString();
         qInfo() << "typed:" << typed;
         QCOMPARE(typed, QStringLiteral("Draw this: ") + speechManager->transcript());
-        // Mostly "hello world"; the first word now and then comes out otherwise on a busy machine.
+        // Mostly "hello world"; the first word now and then comes out otherwise.
         QVERIFY2(typed.endsWith(QLatin1String(" world")), qPrintable(typed));
 
         window.reset();

@@ -14,7 +14,7 @@ pkgs=(
   nodejs npm chromium
   xvfb xauth x11-utils imagemagick poppler-utils
   gnome-keyring dbus dbus-x11 libsecret-tools
-  espeak-ng sox
+  espeak-ng sox pulseaudio pulseaudio-utils
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji libgl1-mesa-dri
 )
 

@@ -22,6 +22,11 @@ public:
     static bool hasInputDevice();
 
 private:
+    // Takes what the device holds and hands it on in whole blocks.
+    void collect();
+
     QAudioSource *m_source = nullptr;
     QPointer<QIODevice> m_device;
+    // Samples read but not yet a whole block.
+    QByteArray m_pending;
 };

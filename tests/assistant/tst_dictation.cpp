@@ -5,9 +5,9 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
+#include "assistant/SynthesizedSpeech.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,19 +83,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-        const QString raw = dir.filePath(QStringLiteral("speech.raw"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"),
-                                   {QStringLiteral("-w"), wav, QStringLiteral("open the file and add a message from alice to bob")}),
-                 0);
-        QCOMPARE(QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                                                           QStringLiteral("-e"), QStringLiteral("signed-integer"),
-                                                           QStringLiteral("-t"), QStringLiteral("raw"), raw}),
-                 0);
-        QFile file(raw);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        speech = file.readAll();
+        speech = Speech::synthesize(QStringLiteral("open the file and add a message from alice to bob"));
         QVERIFY(speech.size() > 16000 * 2);
         customModel = dir.filePath(QStringLiteral("CustomLanguageModel"));
     }

@@ -1,0 +1,174 @@
+// Dictation through a real audio device: a private PulseAudio server (tests/run-with-audio.sh)
+// whose microphone is a pipe this suite speaks into, recorded by QAudioSource on the default
+// input, recognised by pocketsphinx and typed into the assistant test page.
+
+#include "assistant/AssistantFixture.h"
+#include "assistant/AssistantWindow.h"
+#include "assistant/DeviceAudioInput.h"
+#include "assistant/SpeechManager.h"
+#include "assistant/SynthesizedSpeech.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBytesPerSecond = 16000 * 2;
+
+// The private server's microphone. Like a real one it never falls quiet: it hears silence
+// until it is given speech, which it delivers at the pace it is spoken. The server reads the
+// pipe only while something records, so what finds no room there is dropped, except speech,
+// which waits for the next turn.
+class Microphone : public QObject
+{
+public:
+    ~Microphone() override
+    {
+        if (m_pipe >= 0)
+            ::close(m_pipe);
+    }
+
+    bool open()
+    {
+        const QByteArray path = qgetenv("ORVINTA_TEST_SPEECH_FIFO");
+        m_pipe = path.isEmpty() ? -1 : ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_pipe < 0)
+            return false;
+        m_clock.start();
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &Microphone::deliver);
+        m_timer.start();
+        return true;
+    }
+
+    void say(const QByteArray &samples) { m_speech += samples; }
+    // Whether everything it was given has been delivered.
+    bool saidAll() const { return m_speech.isEmpty(); }
+
+private:
+    void deliver()
+    {
+        // Catches up after a late tick, so the audio keeps real time on a busy machine.
+        qint64 due = m_clock.elapsed() * kBytesPerSecond / 1000 - m_elapsedBytes;
+        due -= due % 2;
+        if (due <= 0)
+            return;
+        m_elapsedBytes += due;
+        QByteArray chunk = m_speech.left(due);
+        const qsizetype spoken = chunk.size();
+        chunk.append(QByteArray(due - spoken, '\0'));
+        // Pieces of at most PIPE_BUF bytes go in whole or not at all, so samples stay aligned.
+        qsizetype written = 0;
+        while (written < chunk.size()) {
+            const qsizetype piece = std::min<qsizetype>(chunk.size() - written, PIPE_BUF);
+            if (::write(m_pipe, chunk.constData() + written, size_t(piece)) != piece)
+                break;
+            written += piece;
+        }
+        m_speech.remove(0, std::min(written, spoken));
+    }
+
+    int m_pipe = -1;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedBytes = 0;
+    QByteArray m_speech;
+};
+
+} // namespace
+
+class TestDictationDevice : public QObject
+{
+    Q_OBJECT
+
+private:
+    Microphone microphone;
+    QByteArray speech;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(microphone.open(), "no private audio server: run through tests/run-with-audio.sh");
+        // Words the recogniser hears reliably in this voice once the microphone has heard a
+        // moment of silence.
+        speech = Speech::synthesize(QStringLiteral("hello world"), QStringLiteral("en-us"));
+        QVERIFY(speech.size() > kBytesPerSecond / 2);
+    }
+
+    // The device hands on every sample it records, unchanged and in order, in blocks of 1024
+    // frames; what is left of a block comes at the stop.
+    void deviceHandsOnEverySample()
+    {
+        QVERIFY(DeviceAudioInput::hasInputDevice());
+        DeviceAudioInput input;
+        QByteArray heard;
+        QList<qsizetype> blocks;
+        connect(&input, &AudioInput::audioAvailable, this, [&](const QByteArray &samples) {
+            heard += samples;
+            blocks << samples.size();
+        });
+        QString error;
+        QVERIFY2(input.start(&error), qPrintable(error));
+        microphone.say(speech);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(speech), 60000);
+        input.stop();
+        QVERIFY(blocks.size() > 2);
+        blocks.removeLast();
+        QVERIFY(std::all_of(blocks.cbegin(), blocks.cend(), [](qsizetype size) { return size == 2048; }));
+        QCOMPARE(heard.size() % 2, 0);
+    }
+
+    // The application's road: the page's microphone button starts dictation, the words typed
+    // into the prompt follow the speech, and the page's button stops it with the final text.
+    void dictationTypesIntoTheAssistantPage()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServicesProvider::setUpDictation(pages.delegate);
+        SpeechManager *speechManager = SpeechManager::shared();
+        QTRY_VERIFY_WITH_TIMEOUT(speechManager->isAuthorized(), 60000);
+        AssistantPageServer server(Assistant::testPageFile());
+        QVERIFY(server.isListening());
+        auto window = std::make_unique<AssistantWindow>(server.url().toString(),
+                                                        AssistantServicesProvider::servicesFor(pages.delegate));
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
+        WebView *page = pages.delegate->chatWebView();
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
+
+        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
+                                                " p.setSelectionRange(p.value.length, p.value.length);"
+                                                " document.getElementById('mic').click(); true"));
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === true"
+                                                          " && document.getElementById('mic').classList.contains('recording')"),
+                                     60000));
+        QVERIFY(speechManager->isRecording());
+        microphone.say(speech);
+        // Words arrive before the stop: partial results follow the speech.
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value.length > 'Draw this:'.length"),
+                                     60000));
+        QTRY_VERIFY_WITH_TIMEOUT(microphone.saidAll(), 60000);
+        // The stop comes once the last word has been heard, however slowly the audio travelled.
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("/ world$/.test(document.getElementById('prompt').value)"), 60000));
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.speechEvents.length === 3"), 60000));
+        QCOMPARE(PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(),
+                 QStringLiteral("[true,false,false]"));
+        QVERIFY(PageTest::value(page, QStringLiteral("window.dictationStartPosition === undefined")).toBool());
+        const QString typed = PageTest::value(page, QStringLiteral("document.getElementById('prompt').value")).toString();
+        qInfo() << "typed:" << typed;
+        QCOMPARE(typed, QStringLiteral("Draw this: ") + speechManager->transcript());
+        // Mostly "hello world"; the first word now and then comes out otherwise.
+        QVERIFY2(typed.endsWith(QLatin1String(" world")), qPrintable(typed));
+
+        window.reset();
+        pages.close();
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestDictationDevice)
+#include "tst_dictationdevice.moc"

@@ -262,6 +262,11 @@ void AuthManager::authenticateWithEmailLink(const QString &token, const QString 
 
 namespace {
 
+bool sameAddress(const QString &a, const QString &b)
+{
+    return !a.trimmed().isEmpty() && a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 // An e-mailed link's token is the server's word for one address: it must say so in its "email"
 // claim and carry a signature.
 bool linkTokenBelongsTo(const QString &token, const QString &email)
@@ -269,8 +274,18 @@ bool linkTokenBelongsTo(const QString &token, const QString &email)
     if (JWTClaims::declaresNoSignature(token))
         return false;
     const auto claimed = JWTClaims::readJWTClaim(token, QStringLiteral("email"));
-    return claimed && !claimed->trimmed().isEmpty()
-           && claimed->trimmed().compare(email.trimmed(), Qt::CaseInsensitive) == 0;
+    return claimed && sameAddress(*claimed, email);
+}
+
+// The answer to a GitHub sign-in is vouched for by its state; an address its token names must
+// still be the one the answer names.
+bool githubTokenFits(const QString &token, const QString &email)
+{
+    const auto payload = JWTClaims::payload(token);
+    if (!payload || !payload->contains(QStringLiteral("email")))
+        return true;
+    const QJsonValue claimed = payload->value(QStringLiteral("email"));
+    return claimed.isString() && sameAddress(claimed.toString(), email);
 }
 
 } // namespace
@@ -287,9 +302,7 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         return;
     }
     const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
-    if (answersGitHub) {
-        m_pendingGitHubState.reset();
-    } else if (!linkTokenBelongsTo(token, email)) {
+    if (answersGitHub ? !githubTokenFits(token, email) : !linkTokenBelongsTo(token, email)) {
         // The token names the account it signs in: an e-mailed link's token must carry the very
         // address the link came for, or one user's link would sign in another's account. A token
         // without an address, or one made by hand, is refused the same way. The request stays
@@ -301,6 +314,9 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
                                            "sign-in window."));
         refuse(AuthError(AuthError::Case::unknown));
         return;
+    }
+    if (answersGitHub) {
+        m_pendingGitHubState.reset();
     } else if (emailLinkWasUsed(token)) {
         consoleLog(QStringLiteral("❌ Sign-in link refused: it was already used"), kCategory);
         emit signInFailed(QStringLiteral("This sign-in link was already used. Request a new link from the sign-in "

@@ -88,7 +88,9 @@ private slots:
         QTest::newRow("access token without e-mail") << "azure"
             << "orvinta://auth?access_token={token}&state={state}" << "";
         QTest::newRow("GitHub answer with its state") << "github"
-            << "orvinta://auth?token={token}&email=linus@example.dev&state={state}" << "linus@example.dev";
+            << "orvinta://auth?token={token}&email=kj@example.org&state={state}" << "kj@example.org";
+        QTest::newRow("GitHub answer whose token names another address") << "github"
+            << "orvinta://auth?token={token}&email=linus@example.dev&state={state}" << "";
         QTest::newRow("GitHub-like answer with another state") << "github"
             << "orvinta://auth?token={token}&email=linus@example.dev&state=guess" << "";
         QTest::newRow("code with nothing waiting") << ""

@@ -42,21 +42,6 @@ class PageTrustTest : public QObject
             .arg(jsonLiteral(url.toString(QUrl::FullyEncoded)));
     }
 
-    // Posts straight through the page's channel transport, past the page's handler list.
-    static bool forgePost(WebView *view, const QString &name, const QString &bodyLiteral)
-    {
-        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        if (!library.open(QIODevice::ReadOnly))
-            return false;
-        const QString script = QString::fromUtf8(library.readAll())
-                               + QStringLiteral(";window.__answered = false;"
-                                                "new QWebChannel(qt.webChannelTransport, function (channel) {"
-                                                "  channel.objects.orvintaNative.post(%1, %2, function () { window.__answered = true; });"
-                                                "});")
-                                     .arg(jsonLiteral(name), bodyLiteral);
-        return evaluate(view, script).ok && waitFor(view, QStringLiteral("window.__answered === true"), 10000);
-    }
-
 private slots:
     void initTestCase()
     {

@@ -14,7 +14,7 @@
 namespace {
 
 // How long after a click a link it started may still go to the desktop.
-constexpr qint64 kGestureMs = 1000;
+constexpr qint64 kGestureMs = 3000;
 
 // A throwaway page that only learns where a new window would have gone and hands a link to
 // the outside on; it never shows anything.

@@ -10,6 +10,7 @@
 #include "platform/PageLiteral.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 
 #include <QSignalSpy>
@@ -90,6 +91,22 @@ inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 300
         QTest::qWait(50);
     }
     return false;
+}
+
+// Posts a script message straight through the page's channel transport, past the handler list
+// the page was given, as a hostile script could; true once the native side took the call.
+inline bool forgePost(WebView *view, const QString &name, const QString &bodyLiteral)
+{
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!library.open(QIODevice::ReadOnly))
+        return false;
+    const QString script = QString::fromUtf8(library.readAll())
+                           + QStringLiteral(";window.__answered = false;"
+                                            "new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                            "  channel.objects.orvintaNative.post(%1, %2, function () { window.__answered = true; });"
+                                            "});")
+                                 .arg(jsonLiteral(name), bodyLiteral);
+    return evaluate(view, script).ok && waitFor(view, QStringLiteral("window.__answered === true"), 10000);
 }
 
 // Waits until the delegate has the main window's editor and diagram pages and both answer calls.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Collects what the process writes to standard output (the console log) while it lives, or
-// until finish() gives it back.
+// Collects what the process writes to standard output (the console log), or to another
+// descriptor such as standard error, while it lives, or until finish() gives it back.
 
 #include <QByteArray>
 #include <QString>
@@ -12,12 +12,13 @@
 class StdoutCapture
 {
 public:
-    StdoutCapture()
+    explicit StdoutCapture(int fd = STDOUT_FILENO) : m_fd(fd)
     {
         std::fflush(stdout);
+        std::fflush(stderr);
         m_file.open();
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
+        m_saved = ::dup(m_fd);
+        ::dup2(m_file.handle(), m_fd);
     }
     ~StdoutCapture() { finish(); }
     StdoutCapture(const StdoutCapture &) = delete;
@@ -27,7 +28,8 @@ public:
     {
         if (m_saved >= 0) {
             std::fflush(stdout);
-            ::dup2(m_saved, STDOUT_FILENO);
+            std::fflush(stderr);
+            ::dup2(m_saved, m_fd);
             ::close(m_saved);
             m_saved = -1;
         }
@@ -37,6 +39,7 @@ public:
     QString text() { return QString::fromUtf8(finish()); }
 
 private:
+    int m_fd;
     QTemporaryFile m_file;
     int m_saved = -1;
 };

@@ -1,4 +1,5 @@
 #include "accounts/AccountsSettingsView.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
@@ -32,11 +33,13 @@ AccountsSettingsView::AccountsSettingsView(AuthManager *authManager, QWidget *pa
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_name = new QLabel(card);
+    OutsideText::showPlain(m_name);
     QFont nameFont = m_name->font();
     nameFont.setPixelSize(16);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
     m_email = new QLabel(card);
+    OutsideText::showPlain(m_email);
     QFont emailFont = m_email->font();
     emailFont.setPixelSize(13);
     m_email->setFont(emailFont);
@@ -94,8 +97,8 @@ void AccountsSettingsView::refresh()
     if (m_auth && m_auth->isAuthenticated() && m_auth->currentUser()) {
         const GoogleUser user = *m_auth->currentUser();
         m_avatar->setUser(user);
-        m_name->setText(user.displayText());
-        m_email->setText(user.email);
+        m_name->setText(OutsideText::oneLine(user.displayText()));
+        m_email->setText(OutsideText::oneLine(user.email));
         m_stack->setCurrentWidget(m_signedIn);
     } else {
         m_stack->setCurrentWidget(m_signedOutText);

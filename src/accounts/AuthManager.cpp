@@ -1,4 +1,5 @@
 #include "accounts/AuthManager.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
 
@@ -141,7 +142,7 @@ void AuthManager::restoreSession()
         user.name = preferences.stringValue(nameKey);
     m_currentUser = user;
     m_isAuthenticated = true;
-    consoleLog(QStringLiteral("✅ Restored email authentication session for ") + email);
+    consoleLog(QStringLiteral("✅ Restored email authentication session"));
 }
 
 void AuthManager::clearStoredSession()
@@ -201,7 +202,7 @@ void AuthManager::getAccessToken(TokenCallback done)
 std::optional<AuthError> AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
                                                                 const std::optional<QString> &name)
 {
-    consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called for: ") + email, kCategory);
+    consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
     const QString id = JWTClaims::readJWTClaim(token, QStringLiteral("userId")).value_or(QStringLiteral("unknown"));
 
     // The token goes to the keyring first: without it nothing of the session is kept.
@@ -259,7 +260,7 @@ bool AuthManager::refusesOtherUser(const QString &email)
         return false;
     consoleLog(QStringLiteral("⚠️ A sign-in for another account arrived while a user is signed in; refused"),
                kCategory);
-    emit signInFailed(QStringLiteral("You are signed in as ") + m_currentUser->email
+    emit signInFailed(QStringLiteral("You are signed in as ") + OutsideText::oneLine(m_currentUser->email)
                       + QStringLiteral(". Sign out first to sign in with another account."));
     return true;
 }

@@ -407,7 +407,7 @@ void AuthManager::fetchAzureUserInfo(Completion done)
                           }
                           const auto mail = optionalText(object, "mail");
                           const auto principal = optionalText(object, "userPrincipalName");
-                          consoleLog(QStringLiteral("✅ Azure user info decoded: ") + mail.value_or(QStringLiteral("no email")),
+                          consoleLog(QStringLiteral("✅ Azure user info decoded: ") + (mail ? QStringLiteral("with an e-mail address") : QStringLiteral("no email")),
                                      kCategory);
                           GoogleUser user;
                           user.id = object.value(QStringLiteral("id")).toString();

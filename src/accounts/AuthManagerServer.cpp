@@ -2,6 +2,7 @@
 // the answers that come back to the application as URLs.
 
 #include "accounts/AuthManager.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
 #include "accounts/JWTClaims.h"
@@ -224,7 +225,7 @@ void AuthManager::sendMagicLink(const QString &email, Completion done)
                  if (QJsonDocument::fromJson(answer).object().value(QStringLiteral("devLink")).isString())
                      consoleLog(QStringLiteral("🔗 Magic link sent! The server also returned a development link (not logged)"));
                  else
-                     consoleLog(QStringLiteral("✅ Magic link sent to ") + email);
+                     consoleLog(QStringLiteral("✅ Magic link sent to the address given (not logged)"));
                  rememberEmailLinkRequest(email);
                  if (done)
                      done(std::nullopt);
@@ -251,13 +252,43 @@ void AuthManager::authenticateWithEmailLink(const QString &token, const QString 
             done(error);
         return;
     }
-    consoleLog(QStringLiteral("✅ Email authentication successful for ") + email);
+    consoleLog(QStringLiteral("✅ Email authentication successful"));
     setLoading(false);
     if (done)
         done(std::nullopt);
 }
 
 // Answers that come back as URLs
+
+namespace {
+
+bool sameAddress(const QString &a, const QString &b)
+{
+    return !a.trimmed().isEmpty() && a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// An e-mailed link's token is the server's word for one address: it must say so in its "email"
+// claim and carry a signature.
+bool linkTokenBelongsTo(const QString &token, const QString &email)
+{
+    if (JWTClaims::declaresNoSignature(token))
+        return false;
+    const auto claimed = JWTClaims::readJWTClaim(token, QStringLiteral("email"));
+    return claimed && sameAddress(*claimed, email);
+}
+
+// The answer to a GitHub sign-in is vouched for by its state; an address its token names must
+// still be the one the answer names.
+bool githubTokenFits(const QString &token, const QString &email)
+{
+    const auto payload = JWTClaims::payload(token);
+    if (!payload || !payload->contains(QStringLiteral("email")))
+        return true;
+    const QJsonValue claimed = payload->value(QStringLiteral("email"));
+    return claimed.isString() && sameAddress(claimed.toString(), email);
+}
+
+} // namespace
 
 void AuthManager::completeSignInLink(const QString &token, const QString &email, const std::optional<QString> &state,
                                      Completion done)
@@ -270,23 +301,20 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
-    // The token names the account it signs in; where it carries an address, that address must
-    // be the one the link came for, or one user's link would sign in another's account. The
-    // request stays waiting, so the genuine link still works.
-    const auto payload = JWTClaims::payload(token);
-    if (payload && payload->contains(QStringLiteral("email"))) {
-        const QJsonValue claimed = payload->value(QStringLiteral("email"));
-        if (!claimed.isString() || claimed.toString().trimmed().compare(email.trimmed(), Qt::CaseInsensitive) != 0) {
-            consoleLog(QStringLiteral("❌ Sign-in link refused: its token belongs to another address than the link's"),
-                       kCategory);
-            emit signInFailed(QStringLiteral("This sign-in link does not belong to ") + email.trimmed()
-                              + QStringLiteral(": it would sign in another account. Request a new link from the "
-                                               "sign-in window."));
-            refuse(AuthError(AuthError::Case::unknown));
-            return;
-        }
-    }
     const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
+    if (answersGitHub ? !githubTokenFits(token, email) : !linkTokenBelongsTo(token, email)) {
+        // The token names the account it signs in: an e-mailed link's token must carry the very
+        // address the link came for, or one user's link would sign in another's account. A token
+        // without an address, or one made by hand, is refused the same way. The request stays
+        // waiting, so the genuine link still works.
+        consoleLog(QStringLiteral("❌ Sign-in link refused: its token belongs to another address than the link's"),
+                   kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link does not belong to ") + OutsideText::oneLine(email)
+                          + QStringLiteral(": it would sign in another account. Request a new link from the "
+                                           "sign-in window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    }
     if (answersGitHub) {
         m_pendingGitHubState.reset();
     } else if (emailLinkWasUsed(token)) {

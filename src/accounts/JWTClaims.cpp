@@ -5,12 +5,14 @@
 
 namespace JWTClaims {
 
-std::optional<QJsonObject> payload(const QString &token)
+namespace {
+
+std::optional<QJsonObject> piece(const QString &token, int index)
 {
     const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (pieces.size() != 3)
         return std::nullopt;
-    QString text = pieces.at(1);
+    QString text = pieces.at(index);
     text.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (text.size() % 4 != 0)
         text += QLatin1Char('=');
@@ -22,6 +24,23 @@ std::optional<QJsonObject> payload(const QString &token)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+} // namespace
+
+std::optional<QJsonObject> payload(const QString &token)
+{
+    return piece(token, 1);
+}
+
+bool declaresNoSignature(const QString &token)
+{
+    const auto header = piece(token, 0);
+    if (!header)
+        return true;
+    const QJsonValue algorithm = header->value(QStringLiteral("alg"));
+    return !algorithm.isString() || algorithm.toString().trimmed().isEmpty()
+           || algorithm.toString().trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> readJWTClaim(const QString &token, const QString &claim)

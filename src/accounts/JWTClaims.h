@@ -14,4 +14,7 @@ std::optional<QString> readJWTClaim(const QString &token, const QString &claim);
 // The e-mail carried in an id token: "email", else "upn", "preferred_username" or
 // "unique_name" when they hold an "@".
 std::optional<QString> emailFromIDToken(const QString &idToken);
+// True when the token's header declares no signature (algorithm "none", or none named) or the
+// header cannot be read: such a token was made by hand, not issued by a server.
+bool declaresNoSignature(const QString &token);
 } // namespace JWTClaims

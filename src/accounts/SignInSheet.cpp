@@ -1,4 +1,5 @@
 #include "accounts/SignInSheet.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
@@ -18,6 +19,7 @@ enum Provider { apple, google, azure, github };
 QLabel *text(const QString &value, int pixelSize, QFont::Weight weight, const QString &color, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
+    OutsideText::showPlain(label); // server errors and the typed address among them
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

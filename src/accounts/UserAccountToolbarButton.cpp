@@ -1,4 +1,5 @@
 #include "accounts/UserAccountToolbarButton.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
@@ -25,6 +26,7 @@ UserAccountToolbarButton::UserAccountToolbarButton(AuthManager *authManager, QWi
     row->setSpacing(6);
     m_avatar = new AvatarView(AvatarView::Variant::toolbar, m_userRow);
     m_name = new QLabel(m_userRow);
+    OutsideText::showPlain(m_name); // the name the account's token gives
     QFont font = m_name->font();
     font.setPixelSize(13);
     m_name->setFont(font);
@@ -62,8 +64,8 @@ void UserAccountToolbarButton::refresh()
     if (signedIn) {
         const GoogleUser user = *m_auth->currentUser();
         m_avatar->setUser(user);
-        m_name->setText(user.displayText());
-        m_userRow->setToolTip(user.displayText());
+        m_name->setText(OutsideText::oneLine(user.displayText(), 60));
+        m_userRow->setToolTip(OutsideText::toolTip(OutsideText::oneLine(user.displayText())));
         m_stack->setCurrentWidget(m_userRow);
     } else {
         m_signInButton->setEnabled(!(m_auth && m_auth->isLoading()));

@@ -1,4 +1,5 @@
 #include "accounts/UserAccountView.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
@@ -14,6 +15,7 @@ namespace {
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
     auto *result = new QLabel(text, parent);
+    OutsideText::showPlain(result); // names, addresses and server errors
     QFont font = result->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -126,8 +128,8 @@ void UserAccountView::refresh()
     const auto user = m_auth ? m_auth->currentUser() : std::nullopt;
     if (user) {
         m_avatar->setUser(user);
-        m_name->setText(user->displayText());
-        m_email->setText(user->email);
+        m_name->setText(OutsideText::oneLine(user->displayText()));
+        m_email->setText(OutsideText::oneLine(user->email));
         m_stack->setCurrentWidget(m_signedIn);
     } else if (m_auth && m_auth->isLoading()) {
         m_stack->setCurrentWidget(m_loading);

@@ -126,6 +126,18 @@ void AppDelegate::setupManagers()
     ops->filePathResolver = &FilePathResolver::shared();
 
     QPointer<AppDelegate> self(this);
+    ops->editorHolds = [self](const std::optional<int> &session, const QString &path) {
+        if (!self || !session)
+            return true;
+        const std::optional<QString> current = self->currentFilePath();
+        return *session == self->m_currentFile->currentEditorSession() && current
+               && QFileInfo(*current).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+    };
+    ops->onEditorHoldsAnotherFile = [self](const QString &path) {
+        if (self)
+            self->reportFailure(QStringLiteral("Nothing was saved to ") + QFileInfo(path).fileName()
+                                + QStringLiteral(": the editor does not hold its text. Open the file again and save."));
+    };
     ops->onCurrentFilePathChanged = [self](const std::optional<QString> &path) {
         if (self)
             self->setCurrentFilePath(path);
@@ -222,9 +234,11 @@ void AppDelegate::setSidebarWebView(WebView *view)
         disconnect(m_sidebarWebView, nullptr, this, nullptr);
     if (view && m_sidebarWebView != view) {
         connect(view, &QWebEngineView::loadStarted, this, [this]() { m_currentFile->editorPageLoadStarted(); });
-        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        // A refused navigation ends as a failed load that left the page loaded: a text that waits
+        // for the page goes to it then too.
+        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
             if (view == m_sidebarWebView)
-                m_currentFile->editorPageLoadFinished(ok);
+                m_currentFile->editorPageLoadFinished(view->isPageLoaded());
         });
     }
     m_sidebarWebView = view;

@@ -1,4 +1,5 @@
 #include "app/OrvintaApp.h"
+#include "platform/PrivateFiles.h"
 
 #include "accounts/AccountsSettingsView.h"
 #include "accounts/AuthManager.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QWindow>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -27,7 +29,7 @@
 bool OrvintaApp::createModelContainer(QString *error)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!QDir().mkpath(dir)) {
+    if (!PrivateFiles::ensureFolder(dir) && !QFileInfo(dir).isDir()) {
         *error = QStringLiteral("cannot create ") + dir;
         return false;
     }
@@ -36,7 +38,7 @@ bool OrvintaApp::createModelContainer(QString *error)
         return true;
     const QJsonObject store{{QStringLiteral("schemaVersion"), QStringLiteral("1.0.0")},
                             {QStringLiteral("models"), QJsonObject{{QStringLiteral("Item"), QJsonObject{}}}}};
-    return writeFileAtomically(path, QJsonDocument(store).toJson(), error);
+    return PrivateFiles::write(path, QJsonDocument(store).toJson(), error);
 }
 
 OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)

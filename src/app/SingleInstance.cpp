@@ -14,12 +14,17 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr qint64 kMaxRequestBytes = 1 << 20;
+// A launch hands its request over at once; a connection that says nothing is dropped, and only
+// so many are served at a time, so idle connections cannot use up the process's descriptors.
+constexpr int kIdleConnectionMs = 5000;
+constexpr int kMaxConnections = 16;
 const QByteArray kReceipt = QByteArrayLiteral("ok\n");
 } // namespace
 
@@ -235,8 +240,21 @@ bool SingleInstance::isListening() const
 void SingleInstance::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_openConnections >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this]() { --m_openConnections; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QPointer<QLocalSocket> guard(socket);
+        QTimer::singleShot(kIdleConnectionMs, socket, [guard]() {
+            if (guard) {
+                guard->abort();
+                guard->deleteLater();
+            }
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, guard]() {
             if (!guard)
                 return;

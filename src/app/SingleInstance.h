@@ -70,4 +70,5 @@ private:
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
+    int m_openConnections = 0;
 };

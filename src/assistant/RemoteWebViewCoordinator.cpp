@@ -251,8 +251,7 @@ void RemoteWebView::Coordinator::sendUserCredentials(WebView *sender)
                        {QStringLiteral("email"), user->email},
                        {QStringLiteral("customerId"), user->id},
                        {QStringLiteral("isAuthenticated"), true}};
-        consoleLog(QStringLiteral("🔐 Sending user credentials to chat: ") + user->email
-                   + QStringLiteral(" (customerId: ") + user->id + QLatin1Char(')'));
+        consoleLog(QStringLiteral("🔐 Sending user credentials to chat (customerId: ") + user->id + QLatin1Char(')'));
     } else {
         credentials = {{QStringLiteral("isAuthenticated"), false}};
         consoleLog(QStringLiteral("⚠️ No authenticated user, sending empty credentials"));

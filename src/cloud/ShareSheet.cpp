@@ -1,4 +1,5 @@
 #include "cloud/ShareSheet.h"
+#include "platform/OutsideText.h"
 
 #include "cloud/CloudSyncManager.h"
 #include "cloud/FileSharingDialog.h"
@@ -56,9 +57,11 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                    : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
                                          .arg(QFileInfo(path).fileName()));
     text->setObjectName(QStringLiteral("message"));
+    OutsideText::showPlain(text); // file names
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *status = new QLabel;
+    OutsideText::showPlain(status);
     status->setWordWrap(true);
     layout->addWidget(status);
     auto *buttons = new QDialogButtonBox;

@@ -1,4 +1,5 @@
 #include "documents/FileDiskState.h"
+#include "platform/OutsideText.h"
 
 #include "documents/DocumentFileReader.h"
 
@@ -191,13 +192,15 @@ std::optional<QString> KnownDiskStates::reasonToAskBeforeWriting(const QString &
     const std::optional<FileDiskState> now = FileDiskState::capture(path);
     if (!now)
         return std::nullopt; // nothing is there to write over
-    const QString name = QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+    const QString name = QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName()) + QStringLiteral("”");
     switch (known->changeTo(*now)) {
     case FileDiskState::Change::none:
         return std::nullopt;
     case FileDiskState::Change::replaced:
         if (now->isSymLink && !known->isSymLink)
-            return name + QStringLiteral(" is now a symbolic link to another file.");
+            // Where it points, so the user sees what an overwrite would reach.
+            return name + QStringLiteral(" is now a symbolic link to “")
+                   + OutsideText::oneLine(QFileInfo(path).symLinkTarget()) + QStringLiteral("”.");
         if (!now->isRegular)
             return name + QStringLiteral(" is no longer a regular file.");
         return name + QStringLiteral(" was replaced by another file since Orvinta last read or saved it.");

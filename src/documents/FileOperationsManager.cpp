@@ -145,14 +145,25 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
     if (fileModificationTracker)
         fileModificationTracker->markModificationApplied(path);
     QPointer<FileOperationsManager> self(this);
-    WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [self, path, completion](std::optional<QString> text) {
-        if (!self) {
-            if (completion)
-                completion(false);
-            return;
-        }
-        self->writeContentToFile(text, path, completion);
-    });
+    WebViewJavaScriptHelper::getEditorTextAndSession(
+        sidebarWebView, [self, path, completion](std::optional<QString> text, std::optional<int> session) {
+            if (!self) {
+                if (completion)
+                    completion(false);
+                return;
+            }
+            // Whatever state the page is in, one file's text never goes into another file.
+            if (text && self->editorHolds && !self->editorHolds(session, path)) {
+                consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
+                           + QFileInfo(path).fileName());
+                if (self->onEditorHoldsAnotherFile)
+                    self->onEditorHoldsAnotherFile(path);
+                if (completion)
+                    completion(false);
+                return;
+            }
+            self->writeContentToFile(text, path, completion);
+        });
 }
 
 void FileOperationsManager::writeContentToFile(const std::optional<QString> &text, const QString &path,

@@ -35,6 +35,11 @@ public:
 
     using PathCompletion = std::function<void(const QString &path, const QString &text)>;
     using SuccessCompletion = std::function<void(bool)>;
+    // Whether the editor page's session is the one of the document at `path` (none: the page
+    // named no session). A save writes the editor's text only into the file it holds.
+    std::function<bool(const std::optional<int> &session, const QString &path)> editorHolds;
+    // Told when a save was refused because the editor holds another document's text.
+    std::function<void(const QString &path)> onEditorHoldsAnotherFile;
 
     // Asks where to put a new document, writes it, then shows it in both pages.
     void createNewFile(PathCompletion completion);

@@ -1,4 +1,5 @@
 #include "documents/OverwritePrompt.h"
+#include "platform/OutsideText.h"
 
 #include "platform/ConsoleLog.h"
 
@@ -58,12 +59,13 @@ void OverwritePrompt::ask(const QString &path, const QString &reason, Completion
 
 void OverwritePrompt::presentMessageBox(const QString &path, const QString &reason, QWidget *parent, Completion done)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = OutsideText::oneLine(QFileInfo(path).fileName());
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("“") + name + QStringLiteral("” changed on disk"),
                                 QStringLiteral("“") + name + QStringLiteral("” changed on disk"), QMessageBox::NoButton,
                                 parent);
     box->setInformativeText(reason
                             + QStringLiteral("\n\nOverwrite it with your text, or cancel and keep your edits unsaved?"));
+    OutsideText::showPlain(box);
     QPushButton *overwrite = box->addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);

@@ -1,4 +1,5 @@
 #include "documents/RecoveryFileManager.h"
+#include "platform/PrivateFiles.h"
 
 #include "platform/AtomicFile.h"
 
@@ -125,7 +126,7 @@ void writeDiskStates(const QJsonObject &states)
     if (!directory)
         return;
     QString error;
-    if (!writeFileAtomically(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName,
+    if (!PrivateFiles::write(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName,
                              QJsonDocument(states).toJson(QJsonDocument::Indented), &error))
         consoleLog(QStringLiteral("❌ Error saving recovery disk states: ") + error);
 }
@@ -175,8 +176,10 @@ std::optional<QString> RecoveryFileManager::recoveryDirectory()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (base.isEmpty())
         return std::nullopt;
+    // Unsaved text is the user's alone: the folders are 0700, the copies 0600.
     const QString directory = base + QStringLiteral("/Recovery");
-    QDir().mkpath(directory);
+    PrivateFiles::ensureFolder(base);
+    PrivateFiles::ensureFolder(directory);
     return directory;
 }
 
@@ -216,7 +219,7 @@ void RecoveryFileManager::writeMappingFile(const QMap<QString, QString> &mapping
         object.insert(it.key(), it.value());
     QString error;
     // QJsonObject keeps its keys sorted, so the indented form is also the sorted one.
-    if (!writeFileAtomically(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
+    if (!PrivateFiles::write(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
         consoleLog(QStringLiteral("❌ Error saving recovery mappings: ") + error);
 }
 
@@ -342,7 +345,7 @@ void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
         return;
     }
     QString error;
-    if (!writeFileAtomically(*location, text.toUtf8(), &error)) {
+    if (!PrivateFiles::write(*location, text.toUtf8(), &error)) {
         consoleLog(QStringLiteral("❌ Error saving recovery file: ") + error);
         return;
     }
@@ -422,7 +425,7 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
             *error = QStringLiteral("there is no data folder");
         return false;
     }
-    if (!writeFileAtomically(*location, text.toUtf8(), error)) {
+    if (!PrivateFiles::write(*location, text.toUtf8(), error)) {
         consoleLog(QStringLiteral("❌ Error saving the untitled recovery copy"));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "mainwindow/WindowNotices.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AuthManager.h"
 #include "accounts/SignInSheet.h"
@@ -34,6 +35,8 @@ WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSo
     if (AuthManager *auth = AuthManager::shared()) {
         connect(auth, &AuthManager::signInFailed, window, [window](const QString &message) {
             auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-in"), message, QMessageBox::Ok, window);
+            // The message may carry a server's or a link's words.
+            OutsideText::showPlain(box);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::WindowModal);
             box->open();

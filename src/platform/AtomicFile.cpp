@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -144,11 +145,13 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
                                                        .left(16))
                              + QLatin1Char('-') + QFileInfo(path).fileName();
     bool kept = false;
-    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+    if (!folder.isEmpty() && PrivateFiles::ensureFolder(folder)) {
         QSaveFile copy(keptCopy);
         int ignored = 0;
         kept = copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(copy, old, &ignored)
                && copy.commit();
+        if (kept)
+            PrivateFiles::narrow(keptCopy);
     }
 
     const auto complete = [fd](const QByteArray &text, int *why) {

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "platform/PrivateFiles.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/AtomicFile.h"
@@ -51,6 +52,7 @@ void Preferences::reload()
         QFile::remove(aside);
         file.close();
         QFile::copy(m_filePath, aside);
+        PrivateFiles::narrow(aside);
         consoleLog(QStringLiteral("⚠️ Preferences file was unreadable; kept a copy at ") + aside);
         return;
     }
@@ -169,8 +171,8 @@ QStringList Preferences::keys() const
 
 void Preferences::save()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // The preferences name the account and the user's files: 0600 in a 0700 folder.
     QString error;
-    if (!writeFileAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))
+    if (!PrivateFiles::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))
         consoleLog(QStringLiteral("❌ Could not write preferences: ") + error);
 }

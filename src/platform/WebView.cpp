@@ -99,8 +99,17 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     m_channelObject = new WebViewChannelObject(this);
     m_channel->registerObject(QStringLiteral("orvintaNative"), m_channelObject);
     page()->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-    connect(this, &QWebEngineView::loadStarted, this, [this]() { m_pageLoaded = false; });
-    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) { m_pageLoaded = ok; });
+    connect(this, &QWebEngineView::loadStarted, this, [this]() {
+        if (m_pageLoaded)
+            m_loadedUrl = url();
+        m_pageLoaded = false;
+    });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // A navigation that was refused or stopped before it committed leaves the document that
+        // was loaded in place: it is still loaded, with its scripts.
+        m_pageLoaded = ok || (!m_loadedUrl.isEmpty() && url() == m_loadedUrl);
+        m_loadedUrl = m_pageLoaded ? url() : QUrl();
+    });
 }
 
 WebView::~WebView()

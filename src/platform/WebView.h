@@ -81,7 +81,8 @@ public:
     void beginScriptBatch();
     void endScriptBatch(const QString &finalScript, std::function<void(const QVariant &)> done = {});
 
-    // The page finished loading (and no new load began since): its scripts have run.
+    // The page finished loading (and no new load began since, or the one that began was refused
+    // and left the page as it was): its scripts have run.
     bool isPageLoaded() const { return m_pageLoaded; }
 
     // Wraps a script for evaluation with try/catch (exposed for tests).
@@ -111,5 +112,6 @@ private:
     QHash<int, ScriptCompletion> m_pendingCalls;
     int m_batchDepth = 0;
     bool m_pageLoaded = false;
+    QUrl m_loadedUrl; // the address of the loaded document while another load is under way
     QStringList m_batch;
 };

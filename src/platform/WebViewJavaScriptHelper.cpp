@@ -10,6 +10,37 @@ const QString WebViewJavaScriptHelper::editorTextScript = QStringLiteral(
     "    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
     "        }\n        return null;\n    })();");
 
+void WebViewJavaScriptHelper::getEditorTextAndSession(
+    WebView *editor, std::function<void(std::optional<QString>, std::optional<int>)> completion)
+{
+    if (!editor) {
+        consoleLog(QStringLiteral("Error getting editor content: no editor page"));
+        if (completion)
+            completion(std::nullopt, std::nullopt);
+        return;
+    }
+    static const QString script = QStringLiteral(
+        "(function () { if (!window.codeEditor) { return null; }"
+        " var s = typeof window.editorSession === 'function' ? window.editorSession() : null;"
+        " return { text: window.codeEditor.getValue(), session: typeof s === 'number' ? s : null }; })();");
+    editor->evaluateJavaScript(script, [completion](const ScriptResult &result) {
+        const QVariantMap answer = result.value.toMap();
+        const QVariant text = answer.value(QStringLiteral("text"));
+        if (!result.ok || text.typeId() != QMetaType::QString) {
+            consoleLog(QStringLiteral("Error getting editor content: ")
+                       + (result.ok ? QStringLiteral("the page has no code editor") : result.error));
+            if (completion)
+                completion(std::nullopt, std::nullopt);
+            return;
+        }
+        bool isNumber = false;
+        const double session = answer.value(QStringLiteral("session")).toDouble(&isNumber);
+        const bool whole = isNumber && !answer.value(QStringLiteral("session")).isNull() && session == double(int(session));
+        if (completion)
+            completion(text.toString(), whole ? std::optional<int>(int(session)) : std::nullopt);
+    });
+}
+
 void WebViewJavaScriptHelper::getEditorContent(WebView *editor, std::function<void(std::optional<QString>)> completion)
 {
     if (!editor) {

@@ -19,6 +19,10 @@ public:
     // The editor text; none when the page has no code editor or the read failed. An empty
     // text therefore always means an editor that really is empty.
     static void getEditorContent(WebView *editor, std::function<void(std::optional<QString>)> completion);
+    // The editor text with the editor session the page holds (the native side's number for the
+    // document it was last given; none when the page has not been given one).
+    static void getEditorTextAndSession(WebView *editor,
+                                        std::function<void(std::optional<QString>, std::optional<int>)> completion);
     static void setEditorContent(const QString &text, WebView *editor,
                                  std::function<void(bool)> completion = {});
     static void clearEditor(WebView *editor, std::function<void(bool)> completion = {});

@@ -1,4 +1,5 @@
 #include "sidebar/FileListModel.h"
+#include "platform/OutsideText.h"
 
 #include <functional>
 
@@ -132,7 +133,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return node->isFolder ? node->name : node->path.mid(node->path.lastIndexOf(QLatin1Char('/')) + 1);
     case Qt::ToolTipRole:
-        return node->isFolder ? QVariant() : QVariant(node->path);
+        return node->isFolder ? QVariant() : QVariant(OutsideText::toolTip(node->path));
     case PathRole:
         return node->isFolder ? QVariant() : QVariant(node->path);
     case IsFolderRole:

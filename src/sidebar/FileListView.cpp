@@ -1,4 +1,5 @@
 #include "sidebar/FileListView.h"
+#include "platform/OutsideText.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -53,6 +54,7 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
     column->setSpacing(0);
 
     m_title = new QLabel(this);
+    OutsideText::showPlain(m_title); // a document's own title line
     m_title->setObjectName(QStringLiteral("fileListTitle"));
     m_title->setContentsMargins(8, 6, 8, 0);
     QFont titleFont = m_title->font();
@@ -162,7 +164,7 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             const QVariant title = userInfo.value(QStringLiteral("title"));
             const bool usable = title.typeId() == QMetaType::QString && !title.toString().isEmpty();
             m_currentTitle = usable ? std::optional<QString>(title.toString()) : std::nullopt;
-            m_title->setText(m_currentTitle.value_or(QString()));
+            m_title->setText(OutsideText::oneLine(m_currentTitle.value_or(QString())));
             m_title->setVisible(m_currentTitle.has_value());
             emit currentTitleChanged();
         });

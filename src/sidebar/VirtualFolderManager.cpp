@@ -1,4 +1,5 @@
 #include "sidebar/VirtualFolderManager.h"
+#include "platform/PrivateFiles.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/AtomicFile.h"
@@ -157,14 +158,13 @@ QString VirtualFolderManager::setAsideDirectory()
 void VirtualFolderManager::keepUnreadableValueAside(const QByteArray &data, const QString &reason)
 {
     const QString dir = setAsideDirectory();
-    QDir().mkpath(dir);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString location = dir + QStringLiteral("/virtual-folders-unreadable-") + stamp + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(location); ++n)
         location = dir + QStringLiteral("/virtual-folders-unreadable-") + stamp + QLatin1Char('-') + QString::number(n)
                    + QStringLiteral(".json");
     QString error;
-    if (!writeFileAtomically(location, data, &error)) {
+    if (!PrivateFiles::write(location, data, &error)) {
         // No file could be written: the value stays in the preferences under a second key.
         location = m_key + QStringLiteral(".unreadable");
         Preferences::standard().setData(location, data);

@@ -10,6 +10,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+namespace {
+// What the relay carries at most each way: a chat request and its answer are text of a few pages.
+constexpr qsizetype kMaxRequestChars = 1 << 20;
+constexpr qint64 kMaxAnswerBytes = 8 << 20;
+} // namespace
+
 ChatRequestProxy::ChatRequestProxy(const QUrl &chatEndpoint, QObject *parent)
     : QObject(parent), m_endpoint(chatEndpoint), m_network(new QNetworkAccessManager(this))
 {
@@ -112,6 +118,11 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
         }
     }
 
+    if (bodyValue.isString() && bodyValue.toString().size() > kMaxRequestChars) {
+        refuse(QStringLiteral("The request is too large"), QStringLiteral("a body larger than the relay carries"));
+        return;
+    }
+
     // The request goes to the endpoint itself, never to the page's spelling of it.
     QNetworkRequest request(m_endpoint);
     request.setTransferTimeout(60000);
@@ -130,12 +141,25 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
             request.setRawHeader("Content-Type", "application/json");
     }
     QNetworkReply *reply = m_network->post(request, payload);
+    // An answer larger than a chat answer can be is not relayed, nor held in memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes && !reply->property("tooLarge").toBool()) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    });
     QPointer<ChatRequestProxy> self(this);
     QPointer<WebView> target(sender);
     connect(reply, &QNetworkReply::finished, this, [self, target, reply, requestId]() {
         reply->deleteLater();
         if (!self)
             return;
+        if (reply->property("tooLarge").toBool()) {
+            consoleLog(QStringLiteral("⚠️ API proxy dropped an answer larger than it relays - Test Name"));
+            self->send(target, {{QStringLiteral("requestId"), requestId},
+                                {QStringLiteral("error"), QStringLiteral("The answer is too large")}});
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             // No HTTP answer at all: a transport error.

@@ -52,21 +52,28 @@ LocalHTMLWebView::PageKind LocalHTMLWebView::kindFor(const QString &fileName,
     return PageKind::Other;
 }
 
+// Each page gets the names its own code posts, and no more: the diagram page draws documents
+// anyone may send, so it reaches neither the files nor the clipboard.
 QStringList LocalHTMLWebView::handlerNamesFor(PageKind kind)
 {
-    QStringList names{QStringLiteral("astHandler"),       QStringLiteral("contentHandler"),
-                      QStringLiteral("clipboardHandler"), QStringLiteral("lineHighlightHandler"),
-                      QStringLiteral("fileUtilityAPI"),   QStringLiteral("consoleLogHandler")};
-    if (kind == PageKind::Editor)
-        names << QStringLiteral("fileContentChangedHandler") << QStringLiteral("contentChangeHandler")
-              << QStringLiteral("getOriginalContentHandler") << QStringLiteral("getCurrentFileHandler")
-              << QStringLiteral("titleHandler");
-    if (kind == PageKind::Diagram || kind == PageKind::Chat)
-        names << QStringLiteral("zoomLevelHandler");
-    if (kind == PageKind::Chat)
-        names << QStringLiteral("apiProxyHandler") << QStringLiteral("aiCodeHandler")
-              << QStringLiteral("hideDiffEditor") << QStringLiteral("hideDiffAndRestoreOriginal");
-    return names;
+    switch (kind) {
+    case PageKind::Editor:
+        return {QStringLiteral("contentHandler"),           QStringLiteral("contentChangeHandler"),
+                QStringLiteral("fileContentChangedHandler"), QStringLiteral("getOriginalContentHandler"),
+                QStringLiteral("getCurrentFileHandler"),     QStringLiteral("titleHandler"),
+                QStringLiteral("clipboardHandler"),          QStringLiteral("fileUtilityAPI"),
+                QStringLiteral("consoleLogHandler")};
+    case PageKind::Diagram:
+        return {QStringLiteral("lineHighlightHandler"), QStringLiteral("zoomLevelHandler"),
+                QStringLiteral("consoleLogHandler")};
+    case PageKind::Chat:
+        return {QStringLiteral("apiProxyHandler"), QStringLiteral("aiCodeHandler"),
+                QStringLiteral("hideDiffEditor"),  QStringLiteral("hideDiffAndRestoreOriginal"),
+                QStringLiteral("zoomLevelHandler"), QStringLiteral("consoleLogHandler")};
+    case PageKind::Other:
+        break;
+    }
+    return {QStringLiteral("consoleLogHandler")};
 }
 
 QString LocalHTMLWebView::defaultZoomScript()
@@ -110,7 +117,9 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView)))
 {
     // The page guards its own navigation; it takes no file URL access of any kind.
-    replacePage(new LocalWebPage(page()->profile(), this));
+    auto *guard = new LocalWebPage(page()->profile(), this);
+    replacePage(guard);
+    guard->watchInputOf(this);
     setMessageHandlerNames(handlerNamesFor(m_kind));
     if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
         addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));
@@ -184,7 +193,6 @@ void LocalHTMLWebView::Coordinator::addHandlers()
         return [self, handler](WebView *, const QJsonValue &body) { (self->*handler)(body); };
     };
     m_router.add(QStringLiteral("clipboardHandler"), bodyOnly(&Coordinator::handleClipboard, this));
-    m_router.add(QStringLiteral("astHandler"), bodyOnly(&Coordinator::handleAstHandler, this));
     m_router.add(QStringLiteral("contentHandler"), bodyOnly(&Coordinator::handleContentHandler, this));
     m_router.add(QStringLiteral("lineHighlightHandler"), bodyOnly(&Coordinator::handleLineHighlight, this));
     m_router.add(QStringLiteral("fileContentChangedHandler"),
@@ -219,6 +227,11 @@ void LocalHTMLWebView::Coordinator::addHandlers()
 
 void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body)
 {
+    // Only this coordinator's own view, and only a name its kind of page has.
+    if (!m_view || sender != m_view || !handlerNamesFor(m_view->pageKind()).contains(name)) {
+        consoleLog(QStringLiteral("🚫 Dropped a page message that its page may not send: ") + name.left(64));
+        return;
+    }
     m_router.route(sender, name, body);
 }
 
@@ -245,21 +258,6 @@ void LocalHTMLWebView::Coordinator::sendContentToIndexWebView(const QString &tex
         return;
     }
     DiagramContentRelay::forView(view, diagramStyles(m_host))->send(text);
-}
-
-void LocalHTMLWebView::Coordinator::handleAstHandler(const QJsonValue &body)
-{
-    if (!body.isObject())
-        return;
-    WebView *view = indexWebView.value();
-    if (!view)
-        return;
-    const QString json = QString::fromUtf8(QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact));
-    view->evaluateJavaScript(QStringLiteral("    (function() {\n        try {\n            const astData = ") + json
-                             + QStringLiteral(";\n            if (typeof window.receiveAST === 'function') {\n"
-                                              "                window.receiveAST(astData);\n            }\n"
-                                              "        } catch (e) {\n            console.error('Error parsing AST:', e);\n"
-                                              "        }\n    })();"));
 }
 
 WebView *LocalHTMLWebView::Coordinator::sidebarOrRegistered() const
@@ -347,6 +345,11 @@ void LocalHTMLWebView::Coordinator::handleAcceptOrReject(bool accept)
 
 void LocalHTMLWebView::Coordinator::handleFileUtilityRequest(WebView *sender, const QJsonValue &body)
 {
+    // Files are the editor page's business alone.
+    if (!m_view || sender != m_view || m_view->pageKind() != PageKind::Editor || !sender->showsTrustedPage()) {
+        consoleLog(QStringLiteral("🚫 File request refused: it came from another page than the editor"));
+        return;
+    }
     if (!m_fileUtility)
         m_fileUtility = new FileUtilityInterface(m_host ? m_host->fileRequests() : nullptr, sidebarWebView, this);
     m_fileUtility->handleMessage(sender, body);

@@ -58,7 +58,6 @@ public:
     private:
         void addHandlers();
         void handleContentHandler(const QJsonValue &body);
-        void handleAstHandler(const QJsonValue &body);
         void handleLineHighlight(const QJsonValue &body);
         void handleClipboard(const QJsonValue &body);
         void handleTitle(const QJsonValue &body);

@@ -4,17 +4,24 @@
 #include "platform/WebView.h"
 
 #include <QDesktopServices>
+#include <cstdio>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 namespace {
+
+// How long after a click a link it started may still go to the desktop.
+constexpr qint64 kGestureMs = 3000;
 
 // A throwaway page that only learns where a new window would have gone and hands a link to
 // the outside on; it never shows anything.
 class WindowCatcherPage : public QWebEnginePage
 {
 public:
-    WindowCatcherPage(QWebEngineProfile *profile, LocalWebPage::OpenOutside open)
+    WindowCatcherPage(QWebEngineProfile *profile, std::function<void(const QUrl &)> open)
         : QWebEnginePage(profile), m_open(std::move(open))
     {
     }
@@ -22,7 +29,7 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (!m_done && LocalWebPage::opensOutside(url) && m_open) {
+        if (!m_done && m_open) {
             m_done = true;
             m_open(url);
         }
@@ -31,7 +38,7 @@ protected:
     }
 
 private:
-    LocalWebPage::OpenOutside m_open;
+    std::function<void(const QUrl &)> m_open;
     bool m_done = false;
 };
 
@@ -73,21 +80,86 @@ bool LocalWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
     }
     if (WebView::samePage(url, m_ownUrl))
         return true;
-    if (opensOutside(url) && type == NavigationTypeLinkClicked) {
-        consoleLog(QStringLiteral("↗️ Link to ") + url.scheme() + QStringLiteral("://") + url.host()
-                   + QStringLiteral(" opened in the desktop browser"));
-        if (m_openOutside)
-            m_openOutside(url);
-        emit navigationRefused(url);
+    if (type == NavigationTypeLinkClicked && openOutside(url))
         return false;
-    }
     refuse(url, "the page");
     return false;
 }
 
 QWebEnginePage *LocalWebPage::createWindow(WebWindowType)
 {
-    return new WindowCatcherPage(profile(), m_openOutside);
+    QPointer<LocalWebPage> self(this);
+    return new WindowCatcherPage(profile(), [self](const QUrl &url) {
+        if (self && !self->openOutside(url))
+            self->refuse(url, "a new window");
+    });
+}
+
+bool LocalWebPage::openOutside(const QUrl &url)
+{
+    // Only a link the user just clicked, one per click, and only to the web or a mail program.
+    if (!opensOutside(url) || !takeUserGesture())
+        return false;
+    consoleLog(QStringLiteral("↗️ Link to ") + url.scheme() + QStringLiteral("://") + url.host().left(253)
+               + QStringLiteral(" opened in the desktop browser"));
+    if (m_openOutside)
+        m_openOutside(url);
+    emit navigationRefused(url);
+    return true;
+}
+
+void LocalWebPage::watchInputOf(QWidget *view)
+{
+    if (!view || m_watchedView == view)
+        return;
+    m_watchedView = view;
+    view->installEventFilter(this);
+    for (QWidget *child : view->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool LocalWebPage::takeUserGesture()
+{
+    const bool recent = m_sinceGesture.isValid() && m_sinceGesture.elapsed() <= kGestureMs;
+    m_sinceGesture.invalidate();
+    return recent;
+}
+
+void LocalWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                            int lineNumber, const QString &sourceID)
+{
+    const char *kind = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";
+    const QString line = QStringLiteral("js %1: ").arg(QLatin1String(kind)) + logSafeText(message)
+                         + QStringLiteral(" (") + logSafeText(sourceID, 200) + QLatin1Char(':')
+                         + QString::number(lineNumber) + QLatin1Char(')');
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+bool LocalWebPage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The engine puts its input widget into the view, and may replace it.
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::MiddleButton)
+            m_sinceGesture.start();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_sinceGesture.start();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEnginePage::eventFilter(watched, event);
 }
 
 void LocalWebPage::refuse(const QUrl &url, const char *what)

@@ -118,20 +118,22 @@ void PageLoader::pageLoaded(WebView *view)
             });
         });
     }
-    later(300, [target]() {
-        if (target)
-            target->evaluateJavaScript(PageScripts::fileUtilityAPI(), [](const ScriptResult &r) {
-                consoleLog(r.ok ? QStringLiteral("✅ File utility API injected successfully")
-                                : QStringLiteral("❌ Error injecting file utility API: ") + r.error);
-            });
-    });
-    later(400, [target]() {
-        if (target)
-            target->evaluateJavaScript(PageScripts::webViewAPI(), [](const ScriptResult &r) {
-                consoleLog(r.ok ? QStringLiteral("✅ WebView utility API injected successfully")
-                                : QStringLiteral("❌ Error injecting web view utility API: ") + r.error);
-            });
-    });
+    // Each page gets the interfaces its own code uses: the file interface is the editor's, the
+    // message wrappers the chat page's.
+    const auto inject = [&later, target](int ms, QString (*script)(), const QString &what) {
+        later(ms, [target, script, what]() {
+            if (target)
+                target->evaluateJavaScript(script(), [what](const ScriptResult &r) {
+                    consoleLog(r.ok ? QStringLiteral("✅ ") + what + QStringLiteral(" injected successfully")
+                                    : QStringLiteral("❌ Error injecting the ") + what + QStringLiteral(": ") + r.error);
+                });
+        });
+    };
+    const auto kind = m_view ? m_view->pageKind() : LocalHTMLWebView::PageKind::Other;
+    if (kind == LocalHTMLWebView::PageKind::Editor)
+        inject(300, &PageScripts::fileUtilityAPI, QStringLiteral("File utility API"));
+    if (kind == LocalHTMLWebView::PageKind::Chat)
+        inject(400, &PageScripts::webViewAPI, QStringLiteral("WebView utility API"));
     later(500, [target]() {
         if (target)
             target->evaluateJavaScript(PageScripts::consoleOverride(), [](const ScriptResult &r) {

@@ -253,6 +253,29 @@ private slots:
         QVERIFY(!item.showsUser());
     }
 
+    // A token's name and address, and a server's error, are shown as the text they are: no
+    // link, picture or styled text, and no longer than a line should be.
+    void outsideTextIsShownPlain()
+    {
+        const QString name = QStringLiteral("<img src=\"x\"><b style=\"color:red;font-size:40px\">Eve</b>")
+                             + QString(300, QLatin1Char('e'));
+        UserAccountToolbarButton item(w->auth.get());
+        UserAccountView sheet(w->auth.get());
+        AccountsSettingsView tab(w->auth.get());
+        SignInSheet signIn(w->auth.get());
+        signInAs(QStringLiteral("<a href=\"http://x\">kj</a>@example.org"), name);
+        QVERIFY(item.showsUser());
+        const QList<QLabel *> labels{item.nameLabel(), sheet.nameLabel(), sheet.emailLabel(), sheet.errorLabel(),
+                                     tab.nameLabel(), tab.emailLabel(), signIn.errorLabel()};
+        for (QLabel *label : labels)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(item.nameLabel()->text().startsWith(QStringLiteral("<img src=\"x\"><b")));
+        QVERIFY(item.nameLabel()->text().size() <= 61);
+        QVERIFY(sheet.nameLabel()->text().size() <= 201);
+        QCOMPARE(tab.emailLabel()->text(), QStringLiteral("<a href=\"http://x\">kj</a>@example.org"));
+        QVERIFY(!item.nameLabel()->parentWidget()->toolTip().contains(QLatin1String("<img")));
+    }
+
     void accountSheetShowsTheUserAndSignsOut()
     {
         UserAccountView sheet(w->auth.get());

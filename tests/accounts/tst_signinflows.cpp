@@ -366,6 +366,12 @@ private slots:
             QVERIFY2(!output.contains(secret.toUtf8()), qPrintable(QStringLiteral("leaked a secret of kind ") + secret.left(12)));
             QVERIFY2(!output.contains(QUrl::toPercentEncoding(secret)), "leaked an encoded secret");
         }
+        // Nor an e-mail address of the people signing in.
+        const QByteArray lower = output.toLower();
+        for (const char *address : {"kj@example.org", "ada@example.org", "linus@example.dev", "grace@example.com",
+                                    "alan@example.net", "mallory@example.com"})
+            QVERIFY2(!lower.contains(address) && !lower.contains(QUrl::toPercentEncoding(QString::fromLatin1(address)).toLower()),
+                     address);
     }
 };
 

@@ -17,7 +17,25 @@ class SignInURLsTest : public QObject
     static QString linkToken()
     {
         return FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-77")},
-                                        {QStringLiteral("name"), QStringLiteral("Kay")}});
+                                        {QStringLiteral("name"), QStringLiteral("Kay")},
+                                        {QStringLiteral("email"), QStringLiteral("kj@example.org")}});
+    }
+
+    // Another account's genuine token that names no address.
+    static QString tokenWithoutAddress()
+    {
+        return FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-66")},
+                                        {QStringLiteral("name"), QStringLiteral("Mallory")}});
+    }
+
+    // A token made by hand: it declares no signature.
+    static QString unsignedToken()
+    {
+        const auto part = [](const QByteArray &bytes) {
+            return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        return part(R"({"alg":"none"})") + QLatin1Char('.')
+               + part(R"({"userId":"u-66","email":"kj@example.org","name":"Mallory"})") + QStringLiteral(".x");
     }
 
 private slots:
@@ -38,6 +56,12 @@ private slots:
             << "orvinta://auth?token={token}&email=kj@example.org" << "";
         QTest::newRow("link for another address") << "link:kj@example.org"
             << "orvinta://auth?token={token}&email=eve@example.org" << "";
+        QTest::newRow("another account's token naming no address") << "link:kj@example.org"
+            << "orvinta://auth?token={bare}&email=kj@example.org" << "";
+        QTest::newRow("hand-made unsigned token") << "link:kj@example.org"
+            << "orvinta://auth?token={unsigned}&email=kj@example.org" << "";
+        QTest::newRow("token naming no address, answering GitHub") << "github"
+            << "orvinta://auth?token={bare}&email=linus@example.dev&state={state}" << "linus@example.dev";
         QTest::newRow("link requested two days ago") << "old:kj@example.org"
             << "orvinta://auth?token={token}&email=kj@example.org" << "";
         QTest::newRow("link for another account while signed in") << "signedin+link:kj@example.org"
@@ -64,7 +88,9 @@ private slots:
         QTest::newRow("access token without e-mail") << "azure"
             << "orvinta://auth?access_token={token}&state={state}" << "";
         QTest::newRow("GitHub answer with its state") << "github"
-            << "orvinta://auth?token={token}&email=linus@example.dev&state={state}" << "linus@example.dev";
+            << "orvinta://auth?token={token}&email=kj@example.org&state={state}" << "kj@example.org";
+        QTest::newRow("GitHub answer whose token names another address") << "github"
+            << "orvinta://auth?token={token}&email=linus@example.dev&state={state}" << "";
         QTest::newRow("GitHub-like answer with another state") << "github"
             << "orvinta://auth?token={token}&email=linus@example.dev&state=guess" << "";
         QTest::newRow("code with nothing waiting") << ""
@@ -100,6 +126,8 @@ private slots:
         }
 
         url.replace(QLatin1String("{token}"), linkToken());
+        url.replace(QLatin1String("{bare}"), tokenWithoutAddress());
+        url.replace(QLatin1String("{unsigned}"), unsignedToken());
         url.replace(QLatin1String("{idtoken}"),
                     FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-9")},
                                              {QStringLiteral("preferred_username"), QStringLiteral("pat@example.com")}}));

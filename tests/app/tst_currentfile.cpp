@@ -11,6 +11,7 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/LocalWebPage.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
@@ -233,6 +234,57 @@ private slots:
         QVERIFY(m_notices.last().first.contains(QStringLiteral("UTF-8")));
         saveAndWait();
         QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
+    }
+
+    // A navigation the editor page refuses leaves it as it was: the next file handed over is
+    // shown and a save writes that file's own text. Should the editor hold another document's
+    // text all the same, a save writes nothing and says so.
+    void aRefusedNavigationLeavesTheEditorWorking()
+    {
+        const QByteArray aText = "sequenceDiagram\n  A->>B: first\n";
+        const QByteArray bText = "sequenceDiagram\n  B->>A: second\n";
+        const QString a = file(QStringLiteral("nav-a.msd"), aText);
+        const QString b = file(QStringLiteral("nav-b.msd"), bText);
+        open(a, Road::handOver);
+        QVERIFY(shows(QString::fromUtf8(aText)));
+
+        auto *guard = qobject_cast<LocalWebPage *>(editor()->page());
+        QVERIFY(guard);
+        QList<QUrl> outside;
+        guard->setOpenOutside([&outside](const QUrl &url) { outside << url; });
+        QSignalSpy refused(guard, &LocalWebPage::navigationRefused);
+        QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
+        QVERIFY(evaluate(editor(), QStringLiteral("location.href = 'http://127.0.0.1:9/?doc=1'; true")).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        finished.wait(2000);
+        QTRY_VERIFY(editor()->isPageLoaded());
+        QVERIFY(outside.isEmpty());
+
+        open(b, Road::handOver);
+        QVERIFY(shows(QString::fromUtf8(bText)));
+        QTRY_VERIFY(m_window->windowTitle().startsWith(QStringLiteral("nav-b.msd")));
+        type(QStringLiteral("  B->>A: typed\n"));
+        const QString typed = QString::fromUtf8(bText) + QStringLiteral("  B->>A: typed\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(b), std::optional<QString>(typed));
+        saveAndWait();
+        QCOMPARE(QString::fromUtf8(readBytes(b)), typed);
+        QCOMPARE(readBytes(a), aText);
+
+        // The page holds an earlier document's session: the save is refused, the file untouched.
+        const int session = m_delegate->currentFileKeeper()->currentEditorSession();
+        type(QStringLiteral("  B->>A: more\n"));
+        QTRY_COMPARE(m_delegate->latestEditorText(b), std::optional<QString>(typed + QStringLiteral("  B->>A: more\n")));
+        QVERIFY(evaluate(editor(), QStringLiteral("window.setEditorSession(%1); true").arg(session - 1)).ok);
+        m_notices.clear();
+        saveAndWait();
+        QCOMPARE(QString::fromUtf8(readBytes(b)), typed);
+        QVERIFY(!m_notices.isEmpty() && m_notices.last().second);
+        QVERIFY(m_notices.last().first.contains(QLatin1String("nav-b.msd")));
+
+        QVERIFY(evaluate(editor(), QStringLiteral("window.setEditorSession(%1); true").arg(session)).ok);
+        saveAndWait();
+        QCOMPARE(QString::fromUtf8(readBytes(b)), typed + QStringLiteral("  B->>A: more\n"));
+        guard->setOpenOutside({});
     }
 
     void switchingBackShowsTheLatestUnsavedText()

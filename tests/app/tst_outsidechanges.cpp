@@ -15,6 +15,11 @@
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,16 +103,22 @@ class TestOutsideChanges : public QObject
         return outcome.value_or(false);
     }
 
-private slots:
-    void initTestCase()
+    // The save's question is answered by the test (m_overwrite) and noted in m_asked.
+    void answerQuestionsHere()
     {
-        QVERIFY(m_dir.isValid());
-        Preferences::standard().clear();
         OverwritePrompt::setPresenter([this](const QString &path, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
             m_asked << QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
             const bool answer = m_overwrite;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
         });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Preferences::standard().clear();
+        answerQuestionsHere();
         SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
             const auto answer = m_saveAsAnswer;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
@@ -164,6 +175,40 @@ private slots:
         // Our own save is no outside change.
         QTest::qWait(CurrentFileWatcherSettle);
         QVERIFY(m_notices.isEmpty());
+    }
+
+    // The question shows the file's name, and where a link now points, as the text they are.
+    void theQuestionShowsNamesAsText()
+    {
+        OverwritePrompt::setPresenter({});
+        const auto restore = qScopeGuard([this]() { answerQuestionsHere(); });
+        std::optional<bool> answer;
+        OverwritePrompt::ask(m_dir.filePath(QStringLiteral("<img src=x>bold.msd")),
+                             QStringLiteral("“<img src=x>bold.msd” is now a symbolic link to “<b>there</b>”."),
+                             [&answer](bool overwrite) { answer = overwrite; });
+        const auto shownBox = []() -> QMessageBox * {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                    return box;
+                if (auto *box = top->findChild<QMessageBox *>(); box && box->isVisible())
+                    return box;
+            }
+            return nullptr;
+        };
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = shownBox()) != nullptr);
+        const auto close = qScopeGuard([shown = QPointer<QMessageBox>(box)]() {
+            if (shown)
+                shown->reject();
+        });
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->text().contains(QLatin1String("<img src=x>bold.msd")));
+        QVERIFY(box->informativeText().contains(QLatin1String("<b>there</b>")));
+        for (QLabel *label : box->findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        box->reject();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!*answer);
     }
 
     void withEditsAnOutsideChangeIsToldAndTheSaveAsks_data()

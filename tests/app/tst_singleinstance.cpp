@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <QThread>
 #include <QTimer>
@@ -93,6 +95,41 @@ private slots:
         const auto relative = SingleInstance::decode(R"({"files":["relative.msd","/ok.msd"],"urls":[]})");
         QVERIFY(relative);
         QCOMPARE(relative->files, QStringList{QStringLiteral("/ok.msd")});
+    }
+
+    // Idle connections cannot wear the running instance down: beyond a few at a time they are
+    // closed at once, the rest after a few seconds of silence, and a launch is still served.
+    void idleConnectionsAreCappedAndDropped()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        QVERIFY(first.listen());
+        QList<QLocalSocket *> idle;
+        for (int i = 0; i < 40; ++i) {
+            auto *socket = new QLocalSocket(this);
+            socket->connectToServer(name);
+            idle << socket;
+        }
+        const auto closed = [&idle]() {
+            return int(std::count_if(idle.cbegin(), idle.cend(),
+                                     [](QLocalSocket *s) { return s->state() == QLocalSocket::UnconnectedState; }));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(closed() >= 40 - 16, 3000);
+        QVERIFY(closed() < 40);
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), 40, 10000);
+        QVERIFY(first.isListening());
+
+        QSignalSpy received(&first, &SingleInstance::requestReceived);
+        const SingleInstance::Request request{{QStringLiteral("/x/after.msd")}, {}};
+        std::atomic<bool> handedOver = false;
+        QThread *t = QThread::create([&] { handedOver = SingleInstance(name).handOverToRunningInstance(request); });
+        t->start();
+        QTRY_COMPARE(received.size(), 1);
+        QTRY_VERIFY(handedOver);
+        t->wait();
+        delete t;
+        qDeleteAll(idle);
     }
 
     void aSocketLeftByADeadInstanceIsReplaced()

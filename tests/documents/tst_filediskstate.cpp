@@ -63,7 +63,7 @@ private slots:
             writeInPlace(other, "A->B: hi");
             QVERIFY(QFile::remove(path));
             QVERIFY(QFile::link(other, path));
-        }) << QStringLiteral("symbolic link");
+        }) << QStringLiteral("symbolic link to “{folder}/other.msd”"); // names where it points
         QTest::newRow("removed") << Outside([](const QString &path, const QString &) { QVERIFY(QFile::remove(path)); })
                                  << QString();
     }
@@ -78,6 +78,7 @@ private slots:
         KnownDiskStates::recordCurrent(path);
         outside(path, folder.path());
         const std::optional<QString> asked = KnownDiskStates::reasonToAskBeforeWriting(path);
+        reason.replace(QLatin1String("{folder}"), folder.path());
         if (reason.isEmpty()) {
             QVERIFY2(!asked, qPrintable(asked.value_or(QString())));
         } else {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
@@ -62,6 +64,32 @@ private slots:
         const QString name = QFileInfo(*RecoveryFileManager::recoveryFileName(QStringLiteral("/a/b.msd"))).fileName();
         QVERIFY2(QRegularExpression(QStringLiteral("^recovery_[0-9]+\\.msd$")).match(name).hasMatch(), qPrintable(name));
         QCOMPARE(*RecoveryFileManager::recoveryFileName(QStringLiteral("/a/b.msd")), folder() + '/' + name);
+    }
+
+    // Recovery copies hold unsaved text: 0600 files in 0700 folders, whatever the umask, and
+    // a folder left open to others by an earlier run is narrowed.
+    void copiesAreTheUsersAlone()
+    {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(base));
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        const mode_t kept = ::umask(022);
+        const QString doc = m_docs.filePath(QStringLiteral("private.msd"));
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("unsaved text"));
+        QString error;
+        QVERIFY(RecoveryFileManager::saveUntitledCopy(QStringLiteral("untitled text"), &error));
+        ::umask(kept);
+        const auto modeOf = [](const QString &path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? uint(info.st_mode & 07777) : 0xffffu;
+        };
+        QCOMPARE(modeOf(base), 0700u);
+        QCOMPARE(modeOf(folder()), 0700u);
+        const QStringList files = QDir(folder()).entryList(QDir::Files);
+        QVERIFY(files.size() >= 3); // the copy, the untitled copy, the mapping file
+        for (const QString &name : files)
+            QVERIFY2(modeOf(folder() + QLatin1Char('/') + name) == 0600u, qPrintable(name));
+        RecoveryFileManager::deleteRecoveryFile(doc);
     }
 
     void saveFindAndDeleteInOneRun()
@@ -292,3 +320,4 @@ private:
 
 QTEST_GUILESS_MAIN(TestRecoveryFileManager)
 #include "tst_recoveryfilemanager.moc"
+

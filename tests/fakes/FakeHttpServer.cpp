@@ -85,7 +85,7 @@ QString FakeHttpServer::makeJWT(const QJsonObject &claims)
     const auto part = [](const QByteArray &bytes) {
         return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
-    return QString::fromLatin1(part(R"({"alg":"none","typ":"JWT"})") + '.'
+    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.'
                                + part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + '.')
            + secretText(QStringLiteral("sig"));
 }

@@ -2,6 +2,7 @@
 // shortcuts, the resize handles with their limits and stored sizes, the window's notifications,
 // its notices, dictation into an assistant page, and files and folders dropped on it.
 
+#include "accounts/AuthManager.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
@@ -19,6 +20,7 @@
 #include "sidebar/FileListView.h"
 #include "sidebar/VirtualFolderManager.h"
 
+#include <QMessageBox>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -522,6 +524,21 @@ private slots:
             m_delegate->setShowExportLoadingToast(false);
             QVERIFY(!toasts->isVisible());
         }
+    }
+
+    // A sign-in failure may carry a link's or a server's words: the message shows them as text.
+    void signInFailureShowsItsTextPlain()
+    {
+        AuthManager *auth = AuthManager::shared();
+        QVERIFY(auth);
+        emit auth->signInFailed(QStringLiteral("Sign-in failed: <a href=\"http://x\"><img src=\"y\">click</a>"));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = m_window->findChild<QMessageBox *>()) != nullptr);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Sign-in"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->text().contains(QLatin1String("<a href")));
+        box->close();
+        delete box;
     }
 
     void failureNoticeShowsTheMessageOfTheMoment()

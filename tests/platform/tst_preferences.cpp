@@ -9,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+static uint modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? uint(info.st_mode & 07777) : 0xffffu;
+}
+
 class PreferencesTest : public QObject
 {
     Q_OBJECT
@@ -56,6 +64,32 @@ private slots:
         // A text is not data, and data is not text.
         QVERIFY(prefs.data(QStringLiteral("zoom")).isEmpty());
         QVERIFY(prefs.stringValue(QStringLiteral("blob")).isEmpty());
+    }
+
+    // The preferences name the account and the user's files: the file is 0600 and its folder
+    // 0700 whatever the umask, and a file or folder left readable by others is narrowed.
+    void theFileIsTheUsersAlone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("made/Orvinta"));
+        const QString path = folder + QStringLiteral("/prefs.json");
+        const mode_t kept = ::umask(022);
+        {
+            Preferences prefs(path);
+            prefs.setValue(QStringLiteral("accountEmail"), QStringLiteral("kj@example.org"));
+        }
+        QCOMPARE(modeOf(path), 0600u);
+        QCOMPARE(modeOf(folder), 0700u);
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("made"))), 0700u);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        {
+            Preferences prefs(path);
+            prefs.setValue(QStringLiteral("zoom"), 2.0);
+        }
+        ::umask(kept);
+        QCOMPARE(modeOf(path), 0600u);
+        QCOMPARE(modeOf(folder), 0700u);
     }
 
     void unreadableFileIsKeptAside()

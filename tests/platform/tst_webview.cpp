@@ -36,22 +36,6 @@ class WebViewTest : public QObject
         return QUrl::fromLocalFile(file.fileName());
     }
 
-    // Posts straight through the engine's transport, as a hostile document could, and waits
-    // until the native side has handled the call.
-    static bool forgePost(WebView *view, const QString &name, const QString &bodyLiteral)
-    {
-        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        if (!library.open(QIODevice::ReadOnly))
-            return false;
-        const QString script = QString::fromUtf8(library.readAll())
-                               + QStringLiteral(";window.__answered = false;"
-                                                "new QWebChannel(qt.webChannelTransport, function (channel) {"
-                                                "  channel.objects.orvintaNative.post(%1, %2, function () { window.__answered = true; });"
-                                                "});")
-                                     .arg(jsonLiteral(name), bodyLiteral);
-        return evaluate(view, script).ok && waitFor(view, QStringLiteral("window.__answered === true"), 10000);
-    }
-
 private slots:
     void initTestCase()
     {

@@ -16,6 +16,8 @@
 
 #include "StdoutCapture.h"
 
+#include "platform/NotificationCenter.h"
+#include <QTextDocument>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -90,6 +92,26 @@ private slots:
         delegate->setCurrentFilePath(std::nullopt);
         delegate->setModifiedFiles({});
         setTree({});
+    }
+
+    // A document's title line, and a file name in a row's tip, are shown as the text they are.
+    void outsideTextIsShownPlain()
+    {
+        const QString path = make(QStringLiteral("<b>bold</b>.msd"));
+        setTree({folder(QString(), {file(path)})});
+        FileListView view(host);
+        const QString title = QStringLiteral("<a href=\"http://x\"><img src=\"y\">Title</a>") + QString(300, QLatin1Char('t'));
+        NotificationCenter::defaultCenter().post(QStringLiteral("MSDTitleDidChange"), {}, {{QStringLiteral("title"), title}});
+        auto *label = view.findChild<QLabel *>(QStringLiteral("fileListTitle"));
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->text().startsWith(QStringLiteral("<a href=\"http://x\"><img")));
+        QVERIFY(label->text().size() <= 201);
+        const QModelIndex row = view.model()->index(0, 0);
+        QCOMPARE(row.data(FileListModel::PathRole).toString(), path);
+        QVERIFY(!Qt::mightBeRichText(row.data(Qt::ToolTipRole).toString())
+                || row.data(Qt::ToolTipRole).toString().contains(QLatin1String("&lt;b&gt;bold&lt;/b&gt;")));
+        NotificationCenter::defaultCenter().post(QStringLiteral("MSDTitleDidChange"), {}, {{QStringLiteral("title"), QVariant()}});
     }
 
     void derivedLists()

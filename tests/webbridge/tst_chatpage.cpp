@@ -58,6 +58,8 @@ private slots:
                                                     : messages.last().toObject().value(QStringLiteral("content")).toString();
             if (last == QLatin1String("fail"))
                 return QHttpServerResponse("text/plain", "server broke", QHttpServerResponse::StatusCode::InternalServerError);
+            if (last == QLatin1String("huge"))
+                return QHttpServerResponse("text/plain", QByteArray(9 << 20, 'x'));
             if (last == QLatin1String("bytes"))
                 return QHttpServerResponse("text/plain", QByteArray("\xff\xfe\xfd"));
             return QHttpServerResponse(QJsonObject{{QStringLiteral("reply"), QStringLiteral("Echo: ") + last}});
@@ -203,6 +205,22 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
         QVERIFY(!r.contains(QStringLiteral("status")));
         QCOMPARE(m_requests, before);
+    }
+
+    // The relay carries a chat's worth each way: a larger request never leaves, a larger answer
+    // is not handed to the page.
+    void relaysNothingOversized()
+    {
+        const int before = m_requests;
+        QVariantMap r = relay(QStringLiteral("{requestId: 'big', url: ") + jsonLiteral(endpoint())
+                              + QStringLiteral(", body: 'x'.repeat(2 * 1024 * 1024)}"));
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("The request is too large"));
+        QCOMPARE(m_requests, before);
+        r = relay(QStringLiteral("{requestId: 'huge', url: ") + jsonLiteral(endpoint())
+                  + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"huge\"}]}'}"));
+        QCOMPARE(r.value(QStringLiteral("requestId")).toString(), QStringLiteral("huge"));
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("The answer is too large"));
+        QVERIFY(!r.contains(QStringLiteral("body")));
     }
 
     void messageWithoutIdIsDropped()

@@ -1,4 +1,4 @@
-// Requests of the pages' file interface, posted from a real diagram page and answered in it:
+// Requests of the pages' file interface, posted from the real editor page and answered in it:
 // replies, refusals of files the application does not know, new files, and failures reported
 // as failures.
 
@@ -43,7 +43,7 @@ class FileUtilityInterfaceTest : public QObject
     QVariantMap ask(const QString &call)
     {
         std::optional<ScriptResult> result;
-        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await new Promise(r => window.fileUtilityAPI.")
+        m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => window.fileUtilityAPI.")
                                                  + call + QStringLiteral(");"),
                                              {}, [&result](const ScriptResult &r) { result = r; });
         QDeadlineTimer deadline(10000);
@@ -59,7 +59,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_pages.open(true);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("!!(window.codeEditor && window.codeEditor.getValue)")).toBool(), 20000);
         QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
         QVERIFY(QDir().mkpath(path(QStringLiteral("b"))));
@@ -147,17 +147,17 @@ private slots:
     {
         // Ids, formats and names come back exactly as sent, whatever they hold.
         const QString tricky = QStringLiteral("it's \\ a \"quote\"\n'); window.hacked = true; ('");
-        QVERIFY(evaluate(m_pages.diagram,
+        QVERIFY(evaluate(m_pages.editor,
                          QStringLiteral("window.__replies = []; window.fileUtilityAPI.onResponse = (id, r) => window.__replies.push([id, r]);"
                                         "window.webkit.messageHandlers.fileUtilityAPI.postMessage({action: ")
                              + jsonLiteral(tricky) + QStringLiteral(", requestId: ") + jsonLiteral(tricky) + QStringLiteral("});")).ok);
-        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("window.__replies.length")).toInt(), 1);
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__replies[0][0]")).toString(), tricky);
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__replies[0][1].error")).toString(),
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.__replies.length")).toInt(), 1);
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.__replies[0][0]")).toString(), tricky);
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.__replies[0][1].error")).toString(),
                  QStringLiteral("Unknown action: ") + tricky);
-        QVERIFY(!value(m_pages.diagram, QStringLiteral("!!window.hacked")).toBool());
-        QVERIFY(evaluate(m_pages.diagram, QStringLiteral("delete window.fileUtilityAPI; ")).ok);
-        QVERIFY(evaluate(m_pages.diagram, PageScripts::fileUtilityAPI()).ok);
+        QVERIFY(!value(m_pages.editor, QStringLiteral("!!window.hacked")).toBool());
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("delete window.fileUtilityAPI; ")).ok);
+        QVERIFY(evaluate(m_pages.editor, PageScripts::fileUtilityAPI()).ok);
 
         QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
         QVariantMap r = ask(QStringLiteral("saveFileAs(") + jsonLiteral(tricky) + QStringLiteral(", r)"));
@@ -173,13 +173,13 @@ private slots:
 
     void requestWithoutIdIsNotAnswered()
     {
-        QVERIFY(evaluate(m_pages.diagram,
+        QVERIFY(evaluate(m_pages.editor,
                          QStringLiteral("window.__unanswered = 0; const own = window.fileUtilityAPI.onResponse;"
                                         "window.fileUtilityAPI.onResponse = () => window.__unanswered++;"
                                         "window.webkit.messageHandlers.fileUtilityAPI.postMessage({action: 'getFileList'});"
                                         "setTimeout(() => { window.fileUtilityAPI.onResponse = own; window.__settled = true; }, 500);")).ok);
-        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("window.__settled === true")).toBool());
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("window.__unanswered")).toInt(), 0);
+        QTRY_VERIFY(value(m_pages.editor, QStringLiteral("window.__settled === true")).toBool());
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.__unanswered")).toInt(), 0);
     }
 
     void newFilesNeverOverwriteOrLeaveTheDocumentsFolder()

@@ -71,9 +71,17 @@ private slots:
     void handlerNamesPerPageKind()
     {
         using Kind = LocalHTMLWebView::PageKind;
-        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 11);
-        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Diagram).size(), 7);
-        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Chat).size(), 11);
+        // Each page has the names its own code posts: the diagram page reaches neither the
+        // file interface nor the clipboard, the chat page neither.
+        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 9);
+        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Diagram),
+                 QStringList({QStringLiteral("lineHighlightHandler"), QStringLiteral("zoomLevelHandler"),
+                              QStringLiteral("consoleLogHandler")}));
+        for (const QString name : {QStringLiteral("fileUtilityAPI"), QStringLiteral("clipboardHandler")}) {
+            QVERIFY(LocalHTMLWebView::handlerNamesFor(Kind::Editor).contains(name));
+            QVERIFY(!LocalHTMLWebView::handlerNamesFor(Kind::Chat).contains(name));
+            QVERIFY(!LocalHTMLWebView::handlerNamesFor(Kind::Other).contains(name));
+        }
         QCOMPARE(LocalHTMLWebView::kindFor(QStringLiteral("index"), QStringLiteral("WebContent/chat")), Kind::Chat);
 
         // The pages see exactly the registered names, and nothing else.
@@ -105,9 +113,11 @@ private slots:
 
     void afterLoadStepsInstallInterfacesAndTheme()
     {
+        // The file interface goes into the editor page only; neither page uses the message wrappers.
+        QCOMPARE(value(m_pages.editor, QStringLiteral("typeof window.fileUtilityAPI.getFileList")).toString(), QStringLiteral("function"));
+        QCOMPARE(value(m_pages.diagram, QStringLiteral("typeof window.fileUtilityAPI")).toString(), QStringLiteral("undefined"));
         for (WebView *view : {static_cast<WebView *>(m_pages.editor), static_cast<WebView *>(m_pages.diagram)}) {
-            QVERIFY(value(view, QStringLiteral("typeof window.fileUtilityAPI.getFileList")).toString() == QLatin1String("function"));
-            QVERIFY(value(view, QStringLiteral("typeof window.webViewAPI.sendContent")).toString() == QLatin1String("function"));
+            QCOMPARE(value(view, QStringLiteral("typeof window.webViewAPI")).toString(), QStringLiteral("undefined"));
             const QVariantList theme = calls(view, QStringLiteral("setMacOSTheme"));
             QCOMPARE(theme.size(), 1);
             QVERIFY(QStringList({QStringLiteral("dark"), QStringLiteral("light")}).contains(theme.first().toList().first().toString()));
@@ -134,14 +144,6 @@ private slots:
         post(m_pages.editor, QStringLiteral("contentHandler"), QStringLiteral("{ text: 'x' }"));
         QTest::qWait(200);
         QCOMPARE(calls(m_pages.diagram, QStringLiteral("receiveContent")).size(), before);
-    }
-
-    void astHandlerRelaysModel()
-    {
-        post(m_pages.editor, QStringLiteral("astHandler"), QStringLiteral("{ participants: ['A', 'B'], note: '</script>' }"));
-        QTRY_VERIFY(!calls(m_pages.diagram, QStringLiteral("receiveAST")).isEmpty());
-        const QVariantMap ast = calls(m_pages.diagram, QStringLiteral("receiveAST")).last().toList().first().toMap();
-        QCOMPARE(ast.value(QStringLiteral("participants")).toStringList(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
     }
 
     void lineHighlightOnlyForWholeIndexes()
@@ -246,7 +248,7 @@ private slots:
             "window.__replies = [];"
             "const cb = r => window.__replies.push(r);"
             "window.fileUtilityAPI.getFileList(cb); window.fileUtilityAPI.getFileList(cb);"
-            "window.webViewAPI.selectFileAndShowCodeEditor('a.msd', cb);"
+            "window.fileUtilityAPI.selectFileAndShowCodeEditor('a.msd', cb);"
             "window.fileUtilityAPI.createNewFile(cb); window.fileUtilityAPI.createNewFile('', cb);"
             "window.fileUtilityAPI.createNewFile('x', cb); window.fileUtilityAPI.saveFileAs(undefined, cb);"
             "console.error('boom', { a: 1 });")).ok);
@@ -266,9 +268,6 @@ private slots:
         QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.__replies.length")).toInt(), 7);
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.fileUtilityAPI.onResponse('req_1', {}); window.fileUtilityAPI.onResponse('nope', {})")).ok);
         QCOMPARE(value(m_pages.editor, QStringLiteral("window.__replies.length")).toInt(), 7);
-        // Local pages have no file list handler.
-        QCOMPARE(value(m_pages.editor, QStringLiteral("window.webViewAPI.requestFileList().catch(e => window.__fileListError = e.message), 0")).toInt(), 0);
-        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.__fileListError")).toString(), QStringLiteral("File list handler not available"));
     }
 
     void consoleCategoryFollowsThePageName()

@@ -392,6 +392,8 @@ w.reloadEditorContentFromDisk = (text: unknown, expected: unknown): boolean => {
 w.setEditorSession = (value: unknown) => {
   session = typeof value === 'number' && Number.isInteger(value) ? value : null;
 };
+// The session of the text the editor holds: a save checks it names the file it writes.
+w.editorSession = () => session;
 
 w.handleGetCurrentFileResponse = (response: any) => {
   if (!response || typeof response.content !== 'string') {

@@ -13,6 +13,7 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
+#include "mainwindow/ToastView.h"
 #include "platform/Preferences.h"
 
 #include <QDialog>
@@ -230,7 +231,21 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
         QTRY_VERIFY(!m_notices.isEmpty());
         QVERIFY(m_notices.last().first.contains(QStringLiteral("latin.msd")));
+        QVERIFY(m_notices.last().first.contains(QStringLiteral("Latin-1")));
         QVERIFY(m_notices.last().first.contains(QStringLiteral("UTF-8")));
+        // The window keeps it until it is clicked, also while other notices come and go.
+        auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        const auto shownNotice = [toast]() { return toast->currentNotice().value_or(ToastView::Notice{}); };
+        QTRY_VERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
+        QCOMPARE(shownNotice().durationMs, 0);
+        QCOMPARE(shownNotice().subtitle, ToastView::dismissHint);
+        m_delegate->showNotice(QStringLiteral("Another notice"));
+        QCOMPARE(shownNotice().title, QStringLiteral("Another notice"));
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY(!toast->currentNotice());
         saveAndWait();
         QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
     }
@@ -337,6 +352,45 @@ private slots:
         QCOMPARE(readBytes(chosen), QByteArray("sequenceDiagram\n  A->>B: unsaved\n"));
         QVERIFY(!QFileInfo::exists(path)); // nothing was written at the old place
         QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+    }
+
+    // Saving a file that was deleted asks where to keep it, starting in the file's own folder,
+    // not in the folder last saved in (here one that cannot be written).
+    void savingADeletedFileStartsInItsFolder_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("with unsaved edits") << true;
+        QTest::newRow("without edits") << false;
+    }
+    void savingADeletedFileStartsInItsFolder()
+    {
+        QFETCH(bool, edited);
+        const QString folder = m_dir.filePath(QStringLiteral("own-folder-%1").arg(int(edited)));
+        const QString locked = m_dir.filePath(QStringLiteral("read-only-%1").arg(int(edited)));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard([locked]() { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const QString path = file(QStringLiteral("own-folder-%1/deleted.msd").arg(int(edited)), "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        if (edited) {
+            type(QStringLiteral("  A->>B: unsaved\n"));
+            QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        }
+        Preferences::standard().setValue(SavePanelHelper::lastFolderKey, locked);
+        QVERIFY(QFile::remove(path));
+
+        QList<SavePanelHelper::SavePanelConfig> asked;
+        SavePanelHelper::setPresenter([&asked](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                               SavePanelHelper::Completion done) {
+            asked << config;
+            QTimer::singleShot(0, [done]() { done(std::nullopt); });
+        });
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(asked.size(), 1);
+        SavePanelHelper::setPresenter({});
+        QCOMPARE(asked.first().directory, folder);
+        QCOMPARE(asked.first().defaultFileName, QStringLiteral("deleted.msd"));
     }
 
     // At a start the stored current file is shown when the editor page asks for it. A file gone

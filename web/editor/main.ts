@@ -389,6 +389,12 @@ w.reloadEditorContentFromDisk = (text: unknown, expected: unknown): boolean => {
   }
   return true;
 };
+// The native side wrote `text` to the file: it is what the modified mark compares with from now
+// on (the undo history stays). A review keeps the text it compares against.
+w.setEditorSavedText = (text: unknown) => {
+  if (diffVisible || typeof text !== 'string') return;
+  baseline = normalised(text);
+};
 w.setEditorSession = (value: unknown) => {
   session = typeof value === 'number' && Number.isInteger(value) ? value : null;
 };

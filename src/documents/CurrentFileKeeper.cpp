@@ -6,6 +6,7 @@
 #include "documents/FilePathResolver.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
+#include "documents/SavePanelHelper.h"
 #include "documents/TextFileForm.h"
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
@@ -267,6 +268,9 @@ void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QS
     reportFailure(DocumentFileReader::describeFailure(path, reason));
     if (m_currentFilePath != path)
         return;
+    // The untitled document shown instead is saved where that file was, while its folder is
+    // there.
+    SavePanelHelper::preferFolderOf(path);
     setCurrentFilePath(std::nullopt);
     if (!restoreUntitledDocument() && m_host->hasEditor())
         m_host->showInEditor(EditorText{EditorText::Kind::noFile, beginEditorSession(std::nullopt), std::nullopt, {}, {}});

@@ -35,7 +35,7 @@ SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
     config.canSelectHiddenExtension = true;
     config.nameFilters = OpenPanelHelper::documentConfig().nameFilters;
     config.nameFilters.removeAll(QStringLiteral("All files (*)"));
-    config.directory = SavePanelHelper::startFolder(currentPath);
+    config.directory = SavePanelHelper::startFolder(currentPath, true);
     return config;
 }
 

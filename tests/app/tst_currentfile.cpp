@@ -355,22 +355,26 @@ private slots:
     }
 
     // Saving a file that was deleted asks where to keep it, starting in the file's own folder,
-    // not in the folder last saved in (here one that cannot be written).
+    // not in the folder last saved in (here one that cannot be written). So does saving the
+    // untitled document shown in place of a current file found deleted at a start.
     void savingADeletedFileStartsInItsFolder_data()
     {
         QTest::addColumn<bool>("edited");
-        QTest::newRow("with unsaved edits") << true;
-        QTest::newRow("without edits") << false;
+        QTest::addColumn<bool>("goneAtStart");
+        QTest::newRow("with unsaved edits") << true << false;
+        QTest::newRow("without edits") << false << false;
+        QTest::newRow("gone at a start") << false << true;
     }
     void savingADeletedFileStartsInItsFolder()
     {
         QFETCH(bool, edited);
-        const QString folder = m_dir.filePath(QStringLiteral("own-folder-%1").arg(int(edited)));
-        const QString locked = m_dir.filePath(QStringLiteral("read-only-%1").arg(int(edited)));
+        QFETCH(bool, goneAtStart);
+        const QString folder = m_dir.filePath(QStringLiteral("own-folder-%1-%2").arg(int(edited)).arg(int(goneAtStart)));
+        const QString locked = m_dir.filePath(QStringLiteral("read-only-%1-%2").arg(int(edited)).arg(int(goneAtStart)));
         QVERIFY(QDir().mkpath(folder) && QDir().mkpath(locked));
         QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
         const auto unlock = qScopeGuard([locked]() { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-        const QString path = file(QStringLiteral("own-folder-%1/deleted.msd").arg(int(edited)), "sequenceDiagram\n");
+        const QString path = file(QFileInfo(folder).fileName() + QStringLiteral("/deleted.msd"), "sequenceDiagram\n");
         open(path);
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
         if (edited) {
@@ -379,6 +383,13 @@ private slots:
         }
         Preferences::standard().setValue(SavePanelHelper::lastFolderKey, locked);
         QVERIFY(QFile::remove(path));
+        if (goneAtStart) {
+            // As after a restart: nothing of the file is stored; the editor page asks for it.
+            m_delegate->clearContentStorage(path);
+            QTest::qWait(50);
+            m_delegate->showCurrentFileInEditor();
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>());
+        }
 
         QList<SavePanelHelper::SavePanelConfig> asked;
         SavePanelHelper::setPresenter([&asked](const SavePanelHelper::SavePanelConfig &config, QWidget *,
@@ -390,7 +401,7 @@ private slots:
         QTRY_COMPARE(asked.size(), 1);
         SavePanelHelper::setPresenter({});
         QCOMPARE(asked.first().directory, folder);
-        QCOMPARE(asked.first().defaultFileName, QStringLiteral("deleted.msd"));
+        QCOMPARE(asked.first().defaultFileName, goneAtStart ? QStringLiteral("untitled.msd") : QStringLiteral("deleted.msd"));
     }
 
     // At a start the stored current file is shown when the editor page asks for it. A file gone

@@ -411,7 +411,9 @@ private slots:
             undo();
         QCOMPARE(editorText(), unsaved);
         QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
-        // Every message of the page has arrived by now: the mark stays off.
+        // The page itself reports the text as unmodified, so no late message of it sets the
+        // mark again.
+        QVERIFY(value(editor(), QStringLiteral("window.editorPage.isModified === false")).toBool());
         QTest::qWait(500);
         QVERIFY(!m_delegate->isCurrentDocumentModified());
         QVERIFY(!titleMarked());

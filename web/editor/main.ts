@@ -452,6 +452,8 @@ w.editorPage = {
   get wordWrap() { return wordWrap; },
   get theme() { return theme; },
   get currentFilePath() { return currentFilePath; },
+  // What the page reports as the modified state of the text it shows now.
+  get isModified() { return isModified(model.getValue()); },
   diffEditor: () => diffEditor,
   flushDraw,
   tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),

@@ -195,9 +195,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
                                     "where to keep it."));
     else if (read.decodedAsLatin1)
         // Saving changes every byte outside ASCII: the notice stays until the user has seen it.
-        m_host->showLastingNotice(quotedName(absolute)
-                                  + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 (ISO 8859-1). Saving "
-                                                   "writes it in the UTF-8 encoding."));
+        m_host->showLastingNotice(TextFileForm::latin1Notice(QFileInfo(absolute).fileName()));
     else if (changedOnDiskSince)
         showNotice(changedOnDiskNotice(absolute));
     else if (unsaved)

@@ -154,20 +154,27 @@ TextFileForm TextFileForm::read(const QByteArray &bytes, QString *text)
     }
     if (text)
         *text = form.m_text;
+    const std::vector<Line> lines = splitLines(form.m_text);
+    form.m_commonEnd = dominantEnd(lines).toString();
+    bool mixed = false;
+    for (const Line &line : lines)
+        mixed = mixed || (!line.end.isEmpty() && line.end != form.m_commonEnd);
+    // With one style throughout, the style is all there is to keep.
+    if (!mixed)
+        form.m_text.clear();
+    form.m_mixed = mixed;
     return form;
 }
 
 QString TextFileForm::withLineEnds(const QString &text) const
 {
-    const std::vector<Line> before = splitLines(m_text);
-    const QStringView common = dominantEnd(before);
-    if (common.isEmpty())
+    if (m_commonEnd.isEmpty())
         return text; // nothing to keep: the text's own ends stay
+    const QStringView common(m_commonEnd);
     const std::vector<Line> after = splitLines(text);
-    // One style throughout (or no line as read left): every end becomes it, without a diff.
-    bool mixed = false;
-    for (const Line &line : before)
-        mixed = mixed || (!line.end.isEmpty() && line.end != common);
+    // One style throughout: every end becomes it, without a diff.
+    const bool mixed = m_mixed;
+    const std::vector<Line> before = mixed ? splitLines(m_text) : std::vector<Line>();
     const std::vector<qsizetype> match = mixed ? matchLines(before, after) : std::vector<qsizetype>();
     QString result;
     result.reserve(text.size() + qsizetype(after.size()));
@@ -182,6 +189,13 @@ QString TextFileForm::withLineEnds(const QString &text) const
             result += common;
     }
     return result;
+}
+
+QString TextFileForm::latin1Notice(const QString &fileName)
+{
+    return QStringLiteral("“") + fileName
+           + QStringLiteral("” is not UTF-8 text: it was read as Latin-1 (ISO 8859-1). Saving writes it in the UTF-8 "
+                            "encoding.");
 }
 
 bool TextFileForm::sameLines(QStringView one, QStringView other)

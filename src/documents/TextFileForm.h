@@ -22,14 +22,14 @@ public:
 
     bool hasByteOrderMark() const { return m_byteOrderMark; }
     bool wasReadAsLatin1() const { return m_latin1; }
-    // The text as read, with its own line ends.
-    const QString &textAsRead() const { return m_text; }
 
     // The bytes of `text` in this form: UTF-8, the byte-order mark when the file had one, and
     // the line ends as read (see above).
     QByteArray encode(const QString &text) const;
     // `text` with the line ends this form gives it.
     QString withLineEnds(const QString &text) const;
+    // What the window says when a file was read as Latin-1 (saving changes its bytes).
+    static QString latin1Notice(const QString &fileName);
     // The two texts have the same lines; their line ends may differ (the editor keeps one
     // style for a file read with several).
     static bool sameLines(QStringView one, QStringView other);
@@ -37,6 +37,10 @@ public:
 private:
     bool m_byteOrderMark = false;
     bool m_latin1 = false;
+    // The most common line end as read (empty: the file had none).
+    QString m_commonEnd;
+    // Lines end in more than one way: the text as read is kept to put each end back.
+    bool m_mixed = false;
     QString m_text;
 };
 

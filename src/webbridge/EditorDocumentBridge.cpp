@@ -225,6 +225,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
             resolver.saveBookmark(path, path);
         if (form)
             KnownTextForms::record(path, *form);
+        if (form && form->wasReadAsLatin1())
+            host->showLastingNotice(TextFileForm::latin1Notice(name));
         if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
             textToShow = *recovered;
             recoveryMode = true;

@@ -250,6 +250,23 @@ private slots:
         QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
     }
 
+    // The file current at the last quit is read when the editor page asks for it at a start:
+    // a Latin-1 file says so there too, until dismissed.
+    void latinOneCurrentFileAtAStartIsTold()
+    {
+        const QString path = file(QStringLiteral("latin-at-start.msd"), QByteArray("sequenceDiagram\n  A->>B: na\xefve\n"));
+        m_delegate->setCurrentFilePath(path);
+        m_notices.clear();
+        m_delegate->showCurrentFileInEditor();
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: na\u00efve\n")));
+        auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QTRY_VERIFY_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")), 10000);
+        QVERIFY(toast->currentNotice()->title.contains(QStringLiteral("UTF-8")));
+        QCOMPARE(toast->currentNotice()->durationMs, 0);
+        QTest::mouseClick(toast, Qt::LeftButton);
+    }
+
     void switchingBackShowsTheLatestUnsavedText()
     {
         const QByteArray pText = "sequenceDiagram\n  P->>Q: disk\n";

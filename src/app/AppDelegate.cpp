@@ -410,14 +410,18 @@ void AppDelegate::markFilesWithRecoveryCopies()
     // The editor asks for the current file as soon as it loads; a file whose copy holds
     // unsaved text must be marked by then so the editor shows the recovered text. Copies that
     // held the text on disk are gone by now, so every copy left holds unsaved text, also when
-    // the file changed on disk after the copy was written (restoring it says so).
-    QStringList paths = m_recentFiles;
+    // the file changed on disk after the copy was written (restoring it says so), and when the
+    // file was moved or deleted meanwhile (it opens with that text). The files of the sidebar's
+    // folders count as well as the recent ones: each row shows its mark from the start.
+    QStringList paths = m_recentFiles + allVirtualFolderFilePaths();
     if (const std::optional<QString> current = currentFilePath())
         paths.prepend(*current);
     const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
     for (const QString &path : std::as_const(paths)) {
         const QString copy = copies.value(path);
-        if (!copy.isEmpty() && QFileInfo(copy).isFile() && QFileInfo(path).isFile())
+        const QFileInfo file(path);
+        const bool gone = !file.exists() && !file.isSymLink();
+        if (!copy.isEmpty() && QFileInfo(copy).isFile() && (file.isFile() || gone))
             markFileModified(path);
     }
 }

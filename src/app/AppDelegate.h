@@ -271,6 +271,8 @@ public:
 
     // Messages in the window. A failure is also logged.
     void showNotice(const QString &message);
+    // A message that stays in the window until the user dismisses it.
+    void showLastingNotice(const QString &message);
     void reportFailure(const QString &message);
 
     // Commands of the File and Help menus and of the launcher menu.
@@ -348,7 +350,8 @@ signals:
     void fileContentStorageChanged();
     void currentDocumentChanged();
     // A message for the window; `error` for failures.
-    void noticeRequested(const QString &message, bool error);
+    // `lasting`: the message stays until the user dismisses it.
+    void noticeRequested(const QString &message, bool error, bool lasting = false);
     // The untitled document's text changed (its modified state may have).
     void untitledTextChanged();
 

@@ -92,6 +92,12 @@ void AppDelegate::showNotice(const QString &message)
     emit noticeRequested(message, false);
 }
 
+void AppDelegate::showLastingNotice(const QString &message)
+{
+    consoleLog(QStringLiteral("ℹ️ ") + message);
+    emit noticeRequested(message, false, true);
+}
+
 void AppDelegate::reportFailure(const QString &message)
 {
     consoleLog(QStringLiteral("❌ ") + message);

@@ -6,6 +6,7 @@
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/TextFileForm.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
 
@@ -92,6 +93,7 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
 
     // What was last read or written of it is still what is there.
     KnownDiskStates::rename(path, newPath);
+    KnownTextForms::rename(path, newPath);
     // Unsaved work follows the file: its recovery copy, stored texts, pending change and mark.
     if (const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path); copy && QFileInfo(*copy).isFile()) {
         QFile file(*copy);

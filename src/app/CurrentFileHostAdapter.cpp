@@ -117,6 +117,11 @@ void CurrentFileHostAdapter::showNotice(const QString &message, bool error)
         m_delegate->showNotice(message);
 }
 
+void CurrentFileHostAdapter::showLastingNotice(const QString &message)
+{
+    m_delegate->showLastingNotice(message);
+}
+
 void CurrentFileHostAdapter::addToRecentFiles(const QString &path)
 {
     if (!m_delegate->recentFiles().contains(path))

@@ -26,6 +26,7 @@ public:
     void showInDiagram(const QString &text) override;
     void attachDocument(MSDDocument *document) override;
     void showNotice(const QString &message, bool error) override;
+    void showLastingNotice(const QString &message) override;
     void addToRecentFiles(const QString &path) override;
     void selectInSidebar(const QString &path) override;
     bool isDialogOpen() const override;

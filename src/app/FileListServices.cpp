@@ -156,6 +156,12 @@ void FileListServices::writeContentToFile(const std::optional<QString> &text, co
         m_delegate->fileOperationsManager()->writeContentToFile(text, path, std::move(done));
 }
 
+void FileListServices::reportFailure(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->reportFailure(message);
+}
+
 bool FileListServices::initialFileListLoadComplete() const
 {
     return AppState::initialFileListLoadComplete;

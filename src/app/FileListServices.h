@@ -46,6 +46,7 @@ public:
                             std::function<void(bool)> done) override;
 
     bool initialFileListLoadComplete() const override;
+    void reportFailure(const QString &message) override;
 
 private:
     QPointer<AppDelegate> m_delegate;

@@ -108,6 +108,11 @@ void MenuManager::populateMenuBar(QMenuBar *bar)
     const auto command = [](QMenu *menu, const QString &title, const QList<QKeySequence> &keys, auto action) {
         QAction *item = menu->addAction(title);
         item->setShortcuts(keys);
+        // The file commands' keys work from every window of the application (the settings
+        // window, the assistant), as the menu does; the edit and zoom keys act where they are
+        // pressed.
+        if (menu->title() == QLatin1String("&File"))
+            item->setShortcutContext(Qt::ApplicationShortcut);
         QObject::connect(item, &QAction::triggered, item, [action]() {
             if (AppDelegate *delegate = AppDelegate::shared())
                 action(delegate);

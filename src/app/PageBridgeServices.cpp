@@ -140,6 +140,12 @@ void PageBridgeServices::showNotice(const QString &message)
         m_delegate->showNotice(message);
 }
 
+void PageBridgeServices::showLastingNotice(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->showLastingNotice(message);
+}
+
 FileRequestHost *PageBridgeServices::fileRequests() const
 {
     return m_fileRequests;

@@ -43,6 +43,7 @@ public:
     bool restoreUntitledDocument() override;
     void currentFileCouldNotBeShown(const QString &path, const QString &reason) override;
     void showNotice(const QString &message) override;
+    void showLastingNotice(const QString &message) override;
 
     FileRequestHost *fileRequests() const override;
 

@@ -51,6 +51,8 @@ public:
 
     // A message in the window; `error` for failures (also logged).
     virtual void showNotice(const QString &message, bool error) = 0;
+    // A message that stays until the user dismisses it.
+    virtual void showLastingNotice(const QString &message) { showNotice(message, false); }
     // The opened file joins the recent files (when not listed yet); the lists are told.
     virtual void addToRecentFiles(const QString &path) = 0;
     // The sidebar selects the file.

@@ -6,6 +6,8 @@
 #include "documents/FilePathResolver.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
+#include "documents/SavePanelHelper.h"
+#include "documents/TextFileForm.h"
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
@@ -104,7 +106,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
             reportFailure(DocumentFileReader::describeFailure(absolute, read.reason));
             return false;
         }
-        read = DocumentFileReader::Result{true, QString(), false, QString(), std::nullopt};
+        read = DocumentFileReader::Result{true, QString(), false, QString(), std::nullopt, {}};
     }
 
     // The document being left keeps its latest text.
@@ -170,6 +172,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         changedOnDiskSince = unsavedTextBaseChanged(absolute, read.diskState);
     else if (read.diskState)
         KnownDiskStates::record(absolute, *read.diskState);
+    if (!fileIsGone)
+        KnownTextForms::record(absolute, read.form);
     m_tracker->storeOriginalContent(read.text, absolute);
     if (unsaved) {
         m_latestEditorText.insert(absolute, shown.text);
@@ -190,8 +194,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
                    + QStringLiteral(" is no longer on disk (moved or deleted); its unsaved text is shown. Save asks "
                                     "where to keep it."));
     else if (read.decodedAsLatin1)
-        showNotice(quotedName(absolute)
-                   + QStringLiteral(" is not UTF-8 text: it was read as Latin-1 and will be saved as UTF-8."));
+        // Saving changes every byte outside ASCII: the notice stays until the user has seen it.
+        m_host->showLastingNotice(TextFileForm::latin1Notice(QFileInfo(absolute).fileName()));
     else if (changedOnDiskSince)
         showNotice(changedOnDiskNotice(absolute));
     else if (unsaved)
@@ -262,6 +266,9 @@ void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QS
     reportFailure(DocumentFileReader::describeFailure(path, reason));
     if (m_currentFilePath != path)
         return;
+    // The untitled document shown instead is saved where that file was, while its folder is
+    // there.
+    SavePanelHelper::preferFolderOf(path);
     setCurrentFilePath(std::nullopt);
     if (!restoreUntitledDocument() && m_host->hasEditor())
         m_host->showInEditor(EditorText{EditorText::Kind::noFile, beginEditorSession(std::nullopt), std::nullopt, {}, {}});

@@ -94,8 +94,21 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
         KnownDiskStates::record(path, *now);
         return;
     }
-    if (sameKind && !m_keeper->isCurrentDocumentModified()) {
-        reloadQuietly(path);
+    if (!m_keeper->isCurrentDocumentModified()) {
+        // Nothing unsaved: the editor follows the file, also when its path now leads elsewhere
+        // (a link to another file, another file renamed over it).
+        if (now->isRegular) {
+            reloadQuietly(path);
+            return;
+        }
+        if (m_lastChangeNoticed == now)
+            return;
+        m_lastChangeNoticed = now;
+        consoleLog(QStringLiteral("⚠️ No longer a regular file: ") + path);
+        m_host->showNotice(QStringLiteral("“") + QFileInfo(path).fileName()
+                               + QStringLiteral("” on disk is no longer a file that can be read; the editor keeps "
+                                                "the text last read."),
+                           false);
         return;
     }
     if (m_lastChangeNoticed == now)
@@ -118,7 +131,8 @@ void DiskChangeFollower::reloadQuietly(const QString &path)
     QPointer<DiskChangeFollower> self(this);
     const FileDiskState state = *read.diskState;
     const QString text = read.text;
-    m_host->reloadEditorFromDisk(text, saved, [self, path, state, text](bool replaced) {
+    const TextFileForm form = read.form;
+    m_host->reloadEditorFromDisk(text, saved, [self, path, state, text, form](bool replaced) {
         if (!self || !self->isCurrent(path))
             return;
         if (!replaced) {
@@ -131,6 +145,7 @@ void DiskChangeFollower::reloadQuietly(const QString &path)
             return;
         }
         KnownDiskStates::record(path, state);
+        KnownTextForms::record(path, form);
         self->m_tracker->storeOriginalContent(text, path);
         self->m_tracker->clearUpdatedContent(path);
         self->m_tracker->clearRecoveryContent(path);

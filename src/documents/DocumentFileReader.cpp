@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -100,12 +99,9 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
         result.reason = QStringLiteral("it is a binary file, not text");
         return result;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        text = QString::fromLatin1(bytes);
-        result.decodedAsLatin1 = true;
-    }
+    QString text;
+    result.form = TextFileForm::read(bytes, &text);
+    result.decodedAsLatin1 = result.form.wasReadAsLatin1();
     result.ok = true;
     result.text = text;
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FileDiskState.h"
+#include "documents/TextFileForm.h"
 
 #include <QString>
 #include <optional>
@@ -24,6 +25,8 @@ public:
         QString reason;
         // What was read: the file's disk state with the hash of the bytes read.
         std::optional<FileDiskState> diskState;
+        // How the bytes hold the text (byte-order mark, line ends), for writing it back alike.
+        TextFileForm form;
     };
 
     static Result read(const QString &path);

@@ -1,6 +1,7 @@
 #include "documents/FileModificationTracker.h"
 
 #include "documents/FileDiskState.h"
+#include "documents/TextFileForm.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/ConsoleLog.h"
@@ -179,7 +180,7 @@ void FileModificationTracker::storeUpdatedContent(const QString &text, const QSt
         if (!updateMark)
             return;
         const std::optional<QString> original = getStoredContents(path).original;
-        if (original && *original == text) {
+        if (original && TextFileForm::sameLines(*original, text)) {
             markFileUnmodified(path);
             emit returnedToOriginal(path);
         } else

@@ -9,6 +9,7 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/TextFileForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -34,7 +35,7 @@ SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
     config.canSelectHiddenExtension = true;
     config.nameFilters = OpenPanelHelper::documentConfig().nameFilters;
     config.nameFilters.removeAll(QStringLiteral("All files (*)"));
-    config.directory = SavePanelHelper::startFolder(currentPath);
+    config.directory = SavePanelHelper::startFolder(currentPath, true);
     return config;
 }
 
@@ -56,7 +57,8 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
         if (!path || !self)
             return;
         QString error;
-        if (!writeFileAtomically(*path, text.toUtf8(), &error)) {
+        const QByteArray bytes = text.toUtf8();
+        if (!writeFileAtomically(*path, bytes, &error)) {
             consoleLog(QStringLiteral("❌ Failed to save new file: ") + error);
             SavePanelHelper::noteFailedSaveIn(*path);
             if (self->onSaveFailed)
@@ -64,7 +66,8 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
             return;
         }
         SavePanelHelper::rememberFolderOf(*path);
-        KnownDiskStates::recordContents(*path, text.toUtf8());
+        KnownDiskStates::recordContents(*path, bytes);
+        KnownTextForms::recordWritten(*path, bytes);
         if (self->filePathResolver)
             self->filePathResolver->saveBookmark(*path, *path);
         if (completion)
@@ -162,7 +165,7 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
                     completion(false);
                 return;
             }
-            self->writeContentToFile(text, path, completion);
+            self->writeContentToFile(text, path, self->tellingEditorOfSave(text, completion));
         });
 }
 
@@ -203,7 +206,8 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
             completion(false);
         return;
     }
-    const QByteArray bytes = text->toUtf8();
+    // Written as the file was read: its byte-order mark and line ends stay.
+    const QByteArray bytes = KnownTextForms::encodeFor(path, *text);
     QString error;
     const bool written = filePathResolver->withSecurityScopedAccess<bool>(
         path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });
@@ -218,6 +222,7 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     }
     SavePanelHelper::rememberFolderOf(path);
     KnownDiskStates::recordContents(path, bytes);
+    KnownTextForms::recordWritten(path, bytes);
     if (!filePathResolver->resolveBookmark(path))
         filePathResolver->saveBookmark(path, path);
     RecoveryFileManager::deleteRecoveryFile(path);
@@ -233,18 +238,36 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
         completion(true);
 }
 
+FileOperationsManager::SuccessCompletion
+FileOperationsManager::tellingEditorOfSave(const std::optional<QString> &text, SuccessCompletion completion)
+{
+    QPointer<FileOperationsManager> self(this);
+    return [self, text, completion](bool ok) {
+        // The editor's modified mark compares with the text on disk, which is now this one.
+        if (ok && text && self && self->sidebarWebView)
+            self->sidebarWebView->evaluateJavaScript(
+                QStringLiteral("if (typeof window.setEditorSavedText === 'function') window.setEditorSavedText(")
+                + jsonLiteral(*text) + QStringLiteral(");"));
+        if (completion)
+            completion(ok);
+    };
+}
+
 void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath,
                                        std::function<void(const std::optional<QString> &)> completion,
                                        std::function<bool(const QString &chosen)> mayWrite)
 {
     const QString name = currentPath ? QFileInfo(*currentPath).fileName() : defaultFileName;
     QPointer<FileOperationsManager> self(this);
-    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion, mayWrite](std::optional<QString> path) {
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion, mayWrite, currentPath](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView || (mayWrite && !mayWrite(*path))) {
             if (completion)
                 completion(std::nullopt);
             return;
         }
+        // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
+        if (const std::optional<TextFileForm> form = currentPath ? KnownTextForms::recorded(*currentPath) : std::nullopt)
+            KnownTextForms::record(*path, *form);
         if (self->fileModificationTracker)
             self->fileModificationTracker->markModificationApplied(*path);
         const QString target = *path;
@@ -254,10 +277,10 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
                     completion(std::nullopt);
                 return;
             }
-            self->writeContentToFile(text, target, [target, completion](bool ok) {
+            self->writeContentToFile(text, target, self->tellingEditorOfSave(text, [target, completion](bool ok) {
                 if (completion)
                     completion(ok ? std::optional<QString>(target) : std::nullopt);
-            });
+            }));
         });
     });
 }

@@ -93,6 +93,9 @@ public:
     std::function<std::optional<QString>()> currentFilePath;
 
 private:
+    // `completion`, after telling the editor page that `text` (its text when the save began)
+    // was written, when it was.
+    SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, SuccessCompletion completion);
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
                                    SuccessCompletion completion);
 };

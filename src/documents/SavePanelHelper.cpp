@@ -37,10 +37,10 @@ QString folderKey(const QString &folder)
 
 // A folder a dialog may open in: it exists, no save failed there, and listing it reads no
 // file that may block.
-bool isUsableStartFolder(const QString &folder)
+bool isUsableStartFolder(const QString &folder, bool forSaving = false)
 {
     return !folder.isEmpty() && QFileInfo(folder).isDir() && !failedFolders().contains(folderKey(folder))
-           && !SavePanelHelper::isPseudoFileSystemFolder(folder);
+           && !SavePanelHelper::isPseudoFileSystemFolder(folder) && (!forSaving || QFileInfo(folder).isWritable());
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters(config));
-    dialog->setDirectory(config.directory.isEmpty() ? startFolder(std::nullopt) : config.directory);
+    dialog->setDirectory(config.directory.isEmpty() ? startFolder(std::nullopt, true) : config.directory);
     dialog->selectFile(config.defaultFileName);
     // The dialog has no message line of its own; the message shows as its tool tip.
     dialog->setToolTip(config.message);
@@ -131,15 +131,15 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->open();
 }
 
-QString SavePanelHelper::startFolder(const std::optional<QString> &currentFilePath)
+QString SavePanelHelper::startFolder(const std::optional<QString> &currentFilePath, bool forSaving)
 {
     if (currentFilePath) {
         const QString folder = QFileInfo(*currentFilePath).absolutePath();
-        if (isUsableStartFolder(folder))
+        if (isUsableStartFolder(folder, forSaving))
             return folder;
     }
     const QString last = Preferences::standard().stringValue(lastFolderKey);
-    if (isUsableStartFolder(last))
+    if (isUsableStartFolder(last, forSaving))
         return last;
     return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
@@ -149,6 +149,13 @@ void SavePanelHelper::rememberFolderOf(const QString &savedPath)
     const QString folder = QFileInfo(savedPath).absolutePath();
     failedFolders().remove(folderKey(folder));
     if (!isPseudoFileSystemFolder(folder))
+        Preferences::standard().setValue(lastFolderKey, folder);
+}
+
+void SavePanelHelper::preferFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (isUsableStartFolder(folder))
         Preferences::standard().setValue(lastFolderKey, folder);
 }
 

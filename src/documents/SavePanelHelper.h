@@ -44,10 +44,14 @@ public:
     // The folder a file dialog opens in: the current file's folder, else the last folder a
     // file was saved in (when it still exists), else the home folder. A folder where a save
     // failed in this run, or one of a pseudo file system (/proc, /sys, /dev), is never chosen:
-    // listing it may read files that block.
-    static QString startFolder(const std::optional<QString> &currentFilePath);
+    // listing it may read files that block. A save dialog (`forSaving`) also passes over
+    // folders that cannot be written.
+    static QString startFolder(const std::optional<QString> &currentFilePath, bool forSaving = false);
     // Remembers the folder of a file that was just saved; the folder counts as usable again.
     static void rememberFolderOf(const QString &savedPath);
+    // The next dialog starts in the folder of `path` (a file the user worked on that is gone),
+    // when that folder is there and usable.
+    static void preferFolderOf(const QString &path);
     // A save into the folder of this path failed: no dialog starts there until a save in it
     // succeeds.
     static void noteFailedSaveIn(const QString &path);

@@ -155,10 +155,15 @@ void ContentView::buildMenuBar()
         file->addSeparator();
         QAction *settings = file->addAction(QStringLiteral("Settings..."));
         settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        // Both keys work from every window of the application, the settings window included.
+        settings->setShortcutContext(Qt::ApplicationShortcut);
         settings->setMenuRole(QAction::PreferencesRole);
         connect(settings, &QAction::triggered, this, &ContentView::settingsRequested);
         QAction *quit = file->addAction(QStringLiteral("Quit"));
-        quit->setShortcut(QKeySequence::Quit);
+        // Ctrl+Q where the platform names no key of its own for quitting.
+        const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+        quit->setShortcuts(quitKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitKeys);
+        quit->setShortcutContext(Qt::ApplicationShortcut);
         quit->setMenuRole(QAction::QuitRole);
         connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }

@@ -22,6 +22,6 @@ public:
 signals:
     // A flag went up or down.
     void flagsChanged();
-    // A message for the window; `error` for failures.
-    void noticeRequested(const QString &message, bool error);
+    // A message for the window; `error` for failures; `lasting` when it stays until dismissed.
+    void noticeRequested(const QString &message, bool error, bool lasting = false);
 };

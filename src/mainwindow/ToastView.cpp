@@ -25,14 +25,17 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
         update();
     });
     connect(source, &NoticeSource::flagsChanged, this, &ToastView::refresh);
-    connect(source, &NoticeSource::noticeRequested, this, [this](const QString &message, bool error) {
+    connect(source, &NoticeSource::noticeRequested, this, [this](const QString &message, bool error, bool lasting) {
         Notice notice;
         notice.kind = error ? Kind::failure : Kind::message;
         notice.title = message;
-        notice.durationMs = error ? errorVisibleMs : noticeVisibleMs;
+        notice.durationMs = lasting ? 0 : error ? errorVisibleMs : noticeVisibleMs;
         notice.tapCloses = true;
-        // A message being read is not replaced: the next one waits for it.
-        if (m_notice && m_notice->flag.isEmpty() && !isHidden())
+        if (lasting)
+            notice.subtitle = dismissHint;
+        // A message being read is not replaced: the next one waits for it. A lasting one makes
+        // way and comes back afterwards.
+        if (m_notice && m_notice->flag.isEmpty() && !isHidden() && !isLasting(*m_notice))
             m_pending.append(notice);
         else
             showNotice(notice);
@@ -75,8 +78,16 @@ void ToastView::refresh()
     }
 }
 
+bool ToastView::isLasting(const Notice &notice)
+{
+    return notice.flag.isEmpty() && notice.durationMs == 0;
+}
+
 void ToastView::showNotice(const Notice &notice)
 {
+    // A lasting message gives way for a while and shows again once the other one is gone.
+    if (m_notice && isLasting(*m_notice) && !isHidden())
+        m_pending.prepend(*m_notice);
     // A flag notice that gives way to another keeps its flag up only while it lasts on its own
     // (the progress flag belongs to the export).
     if (m_notice && !m_notice->flag.isEmpty() && m_notice->flag != notice.flag && m_notice->durationMs > 0)

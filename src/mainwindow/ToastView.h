@@ -8,9 +8,10 @@ class NoticeSource;
 
 // The main window's notices: a box in the centre of the window while one of the application's
 // notice flags is up (PDF export in progress, done or failed; file saved), and the messages the
-// application asks the window to show, both read from the NoticeSource it is handed (failures name the file and the reason). A notice goes away after its
-// time, or on a click when it allows that, and then lowers its flag. The progress notice stays
-// until the export lowers its flag.
+// application asks the window to show, both read from the NoticeSource it is handed (failures
+// name the file and the reason). A notice goes away after its time, or on a click when it allows
+// that, and then lowers its flag. The progress notice stays until the export lowers its flag; a
+// lasting message stays until it is clicked, making way for others meanwhile.
 class ToastView : public QWidget
 {
     Q_OBJECT
@@ -21,12 +22,13 @@ public:
         Kind kind = Kind::message;
         QString title;
         QString subtitle;
-        int durationMs = 0; // 0: until the flag is lowered
+        int durationMs = 0; // 0: until the flag is lowered (a message: until clicked)
         bool tapCloses = false;
         QString flag;       // the source's flag, empty for messages
     };
 
     static constexpr int noticeVisibleMs = 5000;
+    static inline const QString dismissHint = QStringLiteral("Click to dismiss");
     static constexpr int errorVisibleMs = 8000;
 
     ToastView(NoticeSource *source, QWidget *parent);
@@ -44,6 +46,8 @@ protected:
 private:
     void refresh();
     void showNotice(const Notice &notice);
+    // A message that stays until it is clicked.
+    static bool isLasting(const Notice &notice);
     void close(bool lowering);
     void place();
 

@@ -10,12 +10,23 @@
 #include "settings/TypographySettingsView.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// The sub-tab bar's gaps between buttons and at its ends, and how far they may narrow when the
+// window's fonts make the buttons wider than the window was laid out for.
+constexpr int barGap = 10;
+constexpr int barMargin = 10;
+constexpr int narrowestGap = 3;
+
+} // namespace
 
 AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     : QWidget(parent), m_values(new AdvancedSettingsValues(DiagramStyleSettings::advancedSettings(), this))
@@ -34,9 +45,9 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     barScroll->viewport()->setAutoFillBackground(false);
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("advancedTabBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(10, 4, 10, 4);
-    barLayout->setSpacing(10);
+    auto *barLayout = m_tabBarLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(barMargin, 4, barMargin, 4);
+    barLayout->setSpacing(barGap);
     auto *group = m_tabButtons = new QButtonGroup(this);
     for (AdvancedSettingsTab tab : AdvancedSettingsTabs::allCases()) {
         auto *button = new SettingsTabButton(AdvancedSettingsTabs::rawValue(tab), AdvancedSettingsTabs::iconName(tab),
@@ -77,6 +88,33 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     connect(reset, &QPushButton::clicked, this, &AdvancedSettingsView::showResetConfirmation);
 
     buildSubTab();
+}
+
+void AdvancedSettingsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTabBar(width());
+}
+
+void AdvancedSettingsView::fitTabBar(int width)
+{
+    int buttons = 0;
+    const QList<QAbstractButton *> all = m_tabButtons->buttons();
+    for (const QAbstractButton *button : all)
+        buttons += button->sizeHint().width();
+    const int gaps = int(all.size()) - 1;
+    const int free = width - buttons;
+    // The gaps between buttons narrow first, then those at the ends; when even the narrowest do
+    // not fit, the bar scrolls sideways.
+    int gap = barGap;
+    int margin = barMargin;
+    if (free < gaps * gap + 2 * margin)
+        gap = std::max(narrowestGap, (free - 2 * margin) / std::max(1, gaps));
+    if (free < gaps * gap + 2 * margin)
+        margin = std::max(narrowestGap, (free - gaps * gap) / 2);
+    m_tabBarLayout->setSpacing(gap);
+    const QMargins old = m_tabBarLayout->contentsMargins();
+    m_tabBarLayout->setContentsMargins(margin, old.top(), margin, old.bottom());
 }
 
 void AdvancedSettingsView::setSelectedTab(AdvancedSettingsTab tab)

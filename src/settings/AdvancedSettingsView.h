@@ -8,6 +8,7 @@
 class AdvancedSettingsValues;
 class QButtonGroup;
 #include <QMessageBox>
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class SettingsRowsView;
@@ -34,13 +35,19 @@ public:
     // stores and applies each value that changed.
     void resetAdvancedSettingsToDefaults();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showResetConfirmation();
     void buildSubTab();
+    // Narrows the gaps of the sub-tab bar so that its buttons fit `width` side by side.
+    void fitTabBar(int width);
 
     AdvancedSettingsTab m_selectedTab = AdvancedSettingsTab::appearance;
     AdvancedSettingsValues *m_values;
     QButtonGroup *m_tabButtons;
+    QHBoxLayout *m_tabBarLayout;
     QVBoxLayout *m_content;
     SettingsRowsView *m_subTabView = nullptr;
     QPointer<QMessageBox> m_resetConfirmation;

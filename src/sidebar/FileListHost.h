@@ -74,6 +74,8 @@ public:
 
     // The application's first load of the file list is complete.
     virtual bool initialFileListLoadComplete() const = 0;
+    // Tells a failure in the window (and the log).
+    virtual void reportFailure(const QString &message) = 0;
 
 signals:
     void virtualFoldersChanged();

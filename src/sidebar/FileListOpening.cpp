@@ -149,6 +149,11 @@ void FileListView::finishOpening(const QString &path)
 void FileListView::missingFile(const QString &path)
 {
     if (FileListHost *d = m_host) {
+        // Said in the window, as everywhere a file that is gone is asked for; its row stays in
+        // its folder, where the user may remove it.
+        d->reportFailure(QStringLiteral("“") + QFileInfo(path).fileName()
+                         + QStringLiteral("” cannot be opened: it is no longer on disk (it, or its folder, was moved "
+                                          "or deleted)."));
         QStringList recent = d->recentFiles();
         recent.removeAll(path);
         d->setRecentFiles(recent);

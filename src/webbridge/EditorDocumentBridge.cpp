@@ -4,6 +4,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/TextFileForm.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
@@ -202,8 +203,9 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         const std::optional<QString> bookmarked = resolver.resolveBookmark(path);
         QString error;
         std::optional<FileDiskState> readState;
+        std::optional<TextFileForm> form;
         fileText = resolver.withSecurityScopedAccess<std::optional<QString>>(
-            path, [&error, &readState](const QString &location) -> std::optional<QString> {
+            path, [&error, &readState, &form](const QString &location) -> std::optional<QString> {
                 // Only a regular file of sane size is read; a pipe or a device never blocks.
                 const DocumentFileReader::Result read = DocumentFileReader::read(location);
                 if (!read.ok) {
@@ -211,6 +213,7 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                     return std::nullopt;
                 }
                 readState = read.diskState;
+                form = read.form;
                 return read.text;
             });
         if (!fileText) {
@@ -220,6 +223,10 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         }
         if (!bookmarked)
             resolver.saveBookmark(path, path);
+        if (form)
+            KnownTextForms::record(path, *form);
+        if (form && form->wasReadAsLatin1())
+            host->showLastingNotice(TextFileForm::latin1Notice(name));
         if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
             textToShow = *recovered;
             recoveryMode = true;

@@ -69,6 +69,8 @@ public:
     virtual bool restoreUntitledDocument() = 0;
     virtual void currentFileCouldNotBeShown(const QString &path, const QString &reason) = 0;
     virtual void showNotice(const QString &message) = 0;
+    // A message that stays until the user dismisses it.
+    virtual void showLastingNotice(const QString &message) { showNotice(message); }
 
     // ---- The pages' file requests
     virtual FileRequestHost *fileRequests() const = 0;

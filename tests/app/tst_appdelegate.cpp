@@ -3,12 +3,15 @@
 #include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
+#include "documents/RecoveryFileManager.h"
 #include "platform/SafeLog.h"
 #include "platform/Preferences.h"
 #include "platform/WebEngineSetup.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -62,6 +65,39 @@ private slots:
         QVERIFY(loaded.isExpanded);
         QVERIFY(loaded.children.first().folderRef().isExpanded);
         Preferences::standard().remove(AppDelegate::currentFilePathKey);
+    }
+
+    // At launch every file whose recovery copy holds unsaved text carries its mark, so its row
+    // shows it before it is opened: a recent file, and files of a sidebar folder, one of them
+    // moved or deleted meanwhile.
+    void filesWithUnsavedTextAreMarkedAtLaunch()
+    {
+        QTemporaryDir dir;
+        const QString recent = dir.filePath(QStringLiteral("recent.msd"));
+        const QString inFolder = dir.filePath(QStringLiteral("in-folder.msd"));
+        const QString gone = dir.filePath(QStringLiteral("moved-away.msd"));
+        const QString clean = dir.filePath(QStringLiteral("clean.msd"));
+        for (const QString &path : {recent, inFolder, gone, clean}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("sequenceDiagram\n");
+        }
+        for (const QString &path : {recent, inFolder, gone})
+            RecoveryFileManager::saveRecoveryVersion(path, QStringLiteral("sequenceDiagram\n  A->>B: unsaved\n"));
+        QVERIFY(QFile::remove(gone));
+        Preferences::standard().setValue(QStringLiteral("com.orvinta.recentFiles"), QStringList{recent, clean});
+        VirtualFolder folder{QUuid::createUuid(), QStringLiteral("folder"),
+                             {FileTreeItem::file(inFolder), FileTreeItem::file(gone)}, false};
+        Preferences::standard().setData(AppDelegate::virtualFoldersKey, encodeVirtualFolders({folder}));
+
+        AppDelegate delegate;
+        const QSet<QString> marked = delegate.modifiedFiles();
+        QVERIFY(marked.contains(recent));
+        QVERIFY(marked.contains(inFolder));
+        QVERIFY(marked.contains(gone));
+        QVERIFY(!marked.contains(clean));
+        Preferences::standard().remove(AppDelegate::virtualFoldersKey);
+        Preferences::standard().remove(QStringLiteral("com.orvinta.recentFiles"));
     }
 
     // A link handed to the application leaves one main window open: the router asks, the

@@ -14,6 +14,7 @@
 #include "webbridge/LocalWebPage.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
+#include "mainwindow/ToastView.h"
 #include "platform/Preferences.h"
 
 #include <QDialog>
@@ -231,7 +232,21 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
         QTRY_VERIFY(!m_notices.isEmpty());
         QVERIFY(m_notices.last().first.contains(QStringLiteral("latin.msd")));
+        QVERIFY(m_notices.last().first.contains(QStringLiteral("Latin-1")));
         QVERIFY(m_notices.last().first.contains(QStringLiteral("UTF-8")));
+        // The window keeps it until it is clicked, also while other notices come and go.
+        auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        const auto shownNotice = [toast]() { return toast->currentNotice().value_or(ToastView::Notice{}); };
+        QTRY_VERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
+        QCOMPARE(shownNotice().durationMs, 0);
+        QCOMPARE(shownNotice().subtitle, ToastView::dismissHint);
+        m_delegate->showNotice(QStringLiteral("Another notice"));
+        QCOMPARE(shownNotice().title, QStringLiteral("Another notice"));
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY(!toast->currentNotice());
         saveAndWait();
         QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
     }
@@ -285,6 +300,23 @@ private slots:
         saveAndWait();
         QCOMPARE(QString::fromUtf8(readBytes(b)), typed + QStringLiteral("  B->>A: more\n"));
         guard->setOpenOutside({});
+    }
+
+    // The file current at the last quit is read when the editor page asks for it at a start:
+    // a Latin-1 file says so there too, until dismissed.
+    void latinOneCurrentFileAtAStartIsTold()
+    {
+        const QString path = file(QStringLiteral("latin-at-start.msd"), QByteArray("sequenceDiagram\n  A->>B: na\xefve\n"));
+        m_delegate->setCurrentFilePath(path);
+        m_notices.clear();
+        m_delegate->showCurrentFileInEditor();
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: na\u00efve\n")));
+        auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QTRY_VERIFY_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")), 10000);
+        QVERIFY(toast->currentNotice()->title.contains(QStringLiteral("UTF-8")));
+        QCOMPARE(toast->currentNotice()->durationMs, 0);
+        QTest::mouseClick(toast, Qt::LeftButton);
     }
 
     void switchingBackShowsTheLatestUnsavedText()
@@ -389,6 +421,56 @@ private slots:
         QCOMPARE(readBytes(chosen), QByteArray("sequenceDiagram\n  A->>B: unsaved\n"));
         QVERIFY(!QFileInfo::exists(path)); // nothing was written at the old place
         QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+    }
+
+    // Saving a file that was deleted asks where to keep it, starting in the file's own folder,
+    // not in the folder last saved in (here one that cannot be written). So does saving the
+    // untitled document shown in place of a current file found deleted at a start.
+    void savingADeletedFileStartsInItsFolder_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("goneAtStart");
+        QTest::newRow("with unsaved edits") << true << false;
+        QTest::newRow("without edits") << false << false;
+        QTest::newRow("gone at a start") << false << true;
+    }
+    void savingADeletedFileStartsInItsFolder()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, goneAtStart);
+        const QString folder = m_dir.filePath(QStringLiteral("own-folder-%1-%2").arg(int(edited)).arg(int(goneAtStart)));
+        const QString locked = m_dir.filePath(QStringLiteral("read-only-%1-%2").arg(int(edited)).arg(int(goneAtStart)));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(locked));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard([locked]() { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const QString path = file(QFileInfo(folder).fileName() + QStringLiteral("/deleted.msd"), "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        if (edited) {
+            type(QStringLiteral("  A->>B: unsaved\n"));
+            QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        }
+        Preferences::standard().setValue(SavePanelHelper::lastFolderKey, locked);
+        QVERIFY(QFile::remove(path));
+        if (goneAtStart) {
+            // As after a restart: nothing of the file is stored; the editor page asks for it.
+            m_delegate->clearContentStorage(path);
+            QTest::qWait(50);
+            m_delegate->showCurrentFileInEditor();
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>());
+        }
+
+        QList<SavePanelHelper::SavePanelConfig> asked;
+        SavePanelHelper::setPresenter([&asked](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                               SavePanelHelper::Completion done) {
+            asked << config;
+            QTimer::singleShot(0, [done]() { done(std::nullopt); });
+        });
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(asked.size(), 1);
+        SavePanelHelper::setPresenter({});
+        QCOMPARE(asked.first().directory, folder);
+        QCOMPARE(asked.first().defaultFileName, goneAtStart ? QStringLiteral("untitled.msd") : QStringLiteral("deleted.msd"));
     }
 
     // At a start the stored current file is shown when the editor page asks for it. A file gone

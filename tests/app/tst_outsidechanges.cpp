@@ -1,7 +1,8 @@
 // The current file in the real main window while other programs change it on disk, while the
 // user types without a pause, and while edits are undone back to the saved text: no save writes
-// over an outside change without asking, steady typing is in a recovery copy within seconds, and
-// undone edits never come back from a recovery copy.
+// over an outside change without asking, steady typing is in a recovery copy within seconds,
+// undone edits never come back from a recovery copy nor leave a modified mark, and a save
+// changes only the bytes the user changed.
 #include "PageTestSupport.h"
 #include "TestFiles.h"
 
@@ -66,6 +67,19 @@ class TestOutsideChanges : public QObject
     WebView *editor() const { return m_delegate->sidebarWebView(); }
     QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
     void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
+    void undo() { evaluate(editor(), QStringLiteral("window.codeEditor.trigger('source', 'undo'); true")); }
+    // Replaces the text of one line (from 1) as typing over it does.
+    void replaceLine(int line, const QString &text)
+    {
+        evaluate(editor(), QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                          " window.codeEditor.editor.executeEdits('keyboard', [{ range: { startLineNumber: %1,"
+                                          " startColumn: 1, endLineNumber: %1, endColumn: m.getLineMaxColumn(%1) }, text: %2 }]);"
+                                          " return true; })()")
+                               .arg(line)
+                               .arg(jsonLiteral(text)));
+    }
+    // The window's title carries the modified mark.
+    bool titleMarked() const { return m_window->isWindowModified(); }
     bool shows(const QString &text) { return PageTest::editorShows(editor(), text); }
 
     QString file(const QString &name, const QByteArray &bytes)
@@ -389,6 +403,95 @@ private slots:
         // Typing again makes a copy again.
         type(QStringLiteral("  A->>B: new\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 10000);
+    }
+
+    // A clean file whose path another program turned into a link to another file shows that
+    // file, quietly, like any outside change; nothing unsaved is claimed and the save asks
+    // nothing.
+    void aCleanFileReplacedByALinkFollowsItsTarget()
+    {
+        const QByteArray own = "sequenceDiagram\n  A->>B: own text\n";
+        const QByteArray theirs = "sequenceDiagram\n  X->>Y: the link's target\n";
+        const QString path = file(QStringLiteral("becomes-link.msd"), own);
+        const QString target = file(QStringLiteral("the-target.msd"), theirs);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(own)));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(target, path));
+        QVERIFY(shows(QString::fromUtf8(theirs)));
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
+        QTest::qWait(CurrentFileWatcherSettle);
+        QVERIFY2(m_notices.isEmpty(), qPrintable(m_notices.value(0).first));
+        QVERIFY(!titleMarked());
+
+        type(QStringLiteral("  X->>Y: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(save());
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.value(0)));
+        QCOMPARE(readBytes(target), theirs + "  X->>Y: mine\n");
+    }
+
+    // After a crash the file opens with its recovery copy; once saved, edits undone back to the
+    // saved text leave no mark, in the title or anywhere.
+    void editsUndoneAfterSavingARestoredCopyLeaveNoMark()
+    {
+        const QString path = file(QStringLiteral("restored-then-saved.msd"), "sequenceDiagram\n  A->>B: saved\n");
+        const QString unsaved = QStringLiteral("sequenceDiagram\n  A->>B: saved\n  A->>B: from the crash\n");
+        KnownDiskStates::recordCurrent(path);
+        RecoveryFileManager::saveRecoveryVersion(path, unsaved);
+        KnownDiskStates::forget(path);
+        m_delegate->markFileModified(path); // as the start marks a file whose copy holds unsaved text
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(unsaved));
+        QVERIFY(save());
+        QCOMPARE(QString::fromUtf8(readBytes(path)), unsaved);
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+
+        for (const QString key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            type(key);
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QTRY_VERIFY(titleMarked());
+        for (int i = 0; i < 10 && editorText() != unsaved; ++i)
+            undo();
+        QCOMPARE(editorText(), unsaved);
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        // The page itself reports the text as unmodified, so no late message of it sets the
+        // mark again.
+        QVERIFY(value(editor(), QStringLiteral("window.editorPage.isModified === false")).toBool());
+        QTest::qWait(500);
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
+        QVERIFY(!titleMarked());
+    }
+
+    // A file with a byte-order mark and both kinds of line end: undoing back to it leaves
+    // nothing modified, and a save writes the mark and every untouched line's end as read.
+    void aSaveKeepsTheBytesTheUserDidNotTouch()
+    {
+        const QByteArray disk = "\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: two\r\n  A->>B: three\n  A->>B: four\r\n";
+        const QString path = file(QStringLiteral("bom-and-mixed-ends.msd"), disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QTRY_VERIFY(editorText().contains(QStringLiteral("four")));
+        QVERIFY(!editorText().startsWith(QChar(0xFEFF)));
+
+        replaceLine(3, QStringLiteral("  A->>B: TWO"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        undo();
+        QTRY_VERIFY(!editorText().contains(QStringLiteral("TWO")));
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+
+        replaceLine(3, QStringLiteral("  A->>B: TWO"));
+        type(QStringLiteral("  A->>B: five\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(save());
+        QCOMPARE(readBytes(path),
+                 QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: TWO\r\n  A->>B: three\n  A->>B: four\r\n"
+                            "  A->>B: five\r\n"));
+        // Our own save is no outside change, and the next save has nothing to ask.
+        QTest::qWait(CurrentFileWatcherSettle);
+        QVERIFY(m_notices.isEmpty());
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "mainwindow/ToolbarButton.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "settings/SettingsView.h"
 #include "sidebar/FileListView.h"
 #include "sidebar/VirtualFolderManager.h"
 
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QFile>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -257,6 +259,32 @@ private slots:
         QCOMPARE(m_window->wordWrapEnabled(), before);
         QTRY_COMPARE(value(editor(), QStringLiteral("window.__wraps.join(',')")).toString(),
                      before ? QStringLiteral("off,on") : QStringLiteral("on,off"));
+    }
+
+    // The application's keys work from every window of the application: Ctrl+Q quits while
+    // the settings window has the focus.
+    void applicationKeysWorkFromTheSettingsWindow()
+    {
+        QAction *quit = nullptr;
+        for (QAction *item : m_window->menuBar()->actions().first()->menu()->actions())
+            if (item->text() == QLatin1String("Quit"))
+                quit = item;
+        QVERIFY(quit);
+        // Counted here instead of quitting the test.
+        QVERIFY(QObject::disconnect(quit, &QAction::triggered, qApp, nullptr));
+        int quits = 0;
+        const auto counting = connect(quit, &QAction::triggered, this, [&quits]() { ++quits; });
+        SettingsView settings;
+        settings.show();
+        settings.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&settings));
+        QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
+        disconnect(counting);
+        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        settings.close();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QCOMPARE(quits, 1);
     }
 
     void previewModeAndShortcuts()

@@ -8,6 +8,7 @@
 #include "settings/ColorWell.h"
 #include "settings/DisplaySettingsView.h"
 #include "settings/LayoutPickerRow.h"
+#include "settings/SettingsTabButton.h"
 #include "settings/SettingsView.h"
 #include "settings/SteppedSlider.h"
 
@@ -105,6 +106,26 @@ private slots:
         window.show();
         QCOMPARE(window.selectedTab(), SettingsTab::general);
         QCOMPARE(window.size(), QSize(600, 450));
+    }
+
+    // The six sub-tab buttons of the Advanced tab fit the 600-pixel window side by side: each
+    // shows its whole title, none is cut off at the window's edge.
+    void advancedSubTabsFitTheWindow()
+    {
+        SettingsView window;
+        window.show();
+        QVERIFY(openAdvanced(window, AdvancedSettingsTab::appearance));
+        QCoreApplication::processEvents();
+        auto *bar = window.findChild<QWidget *>(QStringLiteral("advancedTabBar"));
+        QVERIFY(bar && bar->parentWidget());
+        const QWidget *visible = bar->parentWidget(); // the scroll area's viewport
+        const QList<SettingsTabButton *> buttons = bar->findChildren<SettingsTabButton *>();
+        QCOMPARE(buttons.size(), 6);
+        for (SettingsTabButton *button : buttons) {
+            const QRect shown(button->mapTo(visible, QPoint(0, 0)), button->size());
+            QVERIFY2(visible->rect().contains(shown), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
     }
 
     // Opening tabs stores only the defaults of a few absent keys; nothing else, ever.

@@ -181,14 +181,33 @@ private slots:
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
     }
 
-    void missingFileLeavesRecentFilesAndSelection()
+    // A file that is gone, by itself or with its folder: the window says so, naming it; the
+    // current file stays, and the row stays in its folder.
+    void missingFileIsToldAndLeavesTheCurrentFile_data()
     {
-        const QString gone = file(QStringLiteral("gone.msd"), diagramText(QStringLiteral("soon gone")));
+        QTest::addColumn<bool>("folderDeleted");
+        QTest::newRow("file deleted") << false;
+        QTest::newRow("its folder deleted") << true;
+    }
+    void missingFileIsToldAndLeavesTheCurrentFile()
+    {
+        QFETCH(bool, folderDeleted);
+        const QString folder = m_dir.filePath(QStringLiteral("folder-%1").arg(int(folderDeleted)));
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QStringLiteral("gone-%1.msd").arg(int(folderDeleted));
+        const QString gone = file(QStringLiteral("folder-%1/").arg(int(folderDeleted)) + name, diagramText(QStringLiteral("soon gone")));
         putInSidebar({gone});
         m_delegate->setRecentFiles(m_delegate->recentFiles() << gone);
-        QFile::remove(gone);
+        if (folderDeleted)
+            QVERIFY(QDir(folder).removeRecursively());
+        else
+            QVERIFY(QFile::remove(gone));
         const std::optional<QString> before = m_delegate->currentFilePath();
+        m_failures.clear();
         click(gone);
+        QTRY_VERIFY(!m_failures.isEmpty());
+        QVERIFY2(m_failures.last().contains(name) && m_failures.last().contains(QStringLiteral("no longer on disk")),
+                 qPrintable(m_failures.last()));
         QTRY_VERIFY(!list()->selectedFilePath() || list()->selectedFilePath() == before);
         QVERIFY(!m_delegate->recentFiles().contains(gone));
         QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(gone));

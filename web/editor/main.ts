@@ -389,6 +389,12 @@ w.reloadEditorContentFromDisk = (text: unknown, expected: unknown): boolean => {
   }
   return true;
 };
+// The native side wrote `text` to the file: it is what the modified mark compares with from now
+// on (the undo history stays). A review keeps the text it compares against.
+w.setEditorSavedText = (text: unknown) => {
+  if (diffVisible || typeof text !== 'string') return;
+  baseline = normalised(text);
+};
 w.setEditorSession = (value: unknown) => {
   session = typeof value === 'number' && Number.isInteger(value) ? value : null;
 };
@@ -448,6 +454,8 @@ w.editorPage = {
   get wordWrap() { return wordWrap; },
   get theme() { return theme; },
   get currentFilePath() { return currentFilePath; },
+  // What the page reports as the modified state of the text it shows now.
+  get isModified() { return isModified(model.getValue()); },
   diffEditor: () => diffEditor,
   flushDraw,
   tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),

@@ -211,6 +211,19 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('a saved text is what the modified state compares with; the undo history stays', async () => {
+    const page = await openEditor(context);
+    // Restored unsaved text (no change tracking), then saved by the native side.
+    await page.evaluate((t) => window.setEditorContentWithoutChangeTracking(t), plantDoc);
+    await page.evaluate((t) => window.setEditorSavedText(t), plantDoc);
+    await placeCaret(page, 1, 1);
+    await page.keyboard.type('x');
+    await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
+    assert.equal(await value(page), plantDoc);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: false }]);
+    await page.close();
+  });
+
   test('undo history belongs to the file: loading another file clears it', async () => {
     const page = await openEditor(context);
     await page.evaluate(() => window.setEditorContentForRegularFile('first file\n'));

@@ -630,8 +630,9 @@ function parseMessage(s: string, n: number):
   if (arrow.headCross) message.head = 'cross';
   if (arrow.headCircle) message.headCircle = true;
   if (arrow.tailCircle) message.tailCircle = true;
-  // A message lost on its way in from the border ends in a cross at the participant.
-  if (arrow.tailCross) { if (lb) message.head = 'cross'; else message.tail = 'cross'; }
+  // `[x-> A`: a message lost on its way in from the border ends in a cross at the participant;
+  // `[x<- A`: one sent to the left and lost there ends in a cross at the border, with no head.
+  if (arrow.tailCross) { if (lb && message.tail === 'none') message.head = 'cross'; else message.tail = 'cross'; }
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;

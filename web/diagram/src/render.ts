@@ -62,8 +62,9 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const strictUml = /^strictuml$/i.test(skin('style') ?? '');
   const headOf = (k: Head): Head => (strictUml && k === 'filled' ? 'open' : k);
 
-  const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
-    heads: VNode[] = [];
+  // a frame's lines lie under the activation bars, its tab and labels over them, so they stay readable
+  const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], frameLabels: VNode[] = [],
+    front: VNode[] = [], heads: VNode[] = [];
 
   if (L.title) front.push(text(L.title.text, L.title.x, L.title.y, 'middle', 'title'));
 
@@ -80,7 +81,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   };
 
   for (const it of L.items) {
-    const nBack = back.length, nLines = lines.length, nFrames = frames.length, nFront = front.length;
+    const nBack = back.length, nLines = lines.length, nFrames = frames.length, nLabels = frameLabels.length, nFront = front.length;
     switch (it.k) {
       case 'box': {
         const fill = paint(it.color, it.line);
@@ -91,7 +92,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         ]));
         break;
       }
-      case 'group': frames.push(...group(it)); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
+      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
@@ -161,6 +162,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       for (let i = nBack; i < back.length; i++) back[i].span = span;
       for (let i = nLines; i < lines.length; i++) lines[i].span = span;
       for (let i = nFrames; i < frames.length; i++) frames[i].span = span;
+      for (let i = nLabels; i < frameLabels.length; i++) frameLabels[i].span = span;
       for (let i = nFront; i < front.length; i++) front[i].span = span;
     }
   }
@@ -208,6 +210,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
     h('g', { class: 'layer-activations' }, acts),
+    h('g', { class: 'layer-frame-labels' }, frameLabels),
     h('g', { class: 'layer-front' }, front),
     h('g', { class: 'layer-participants' }, heads),
   ]);
@@ -429,29 +432,33 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     ]);
   }
 
-  function group(it: Extract<Item, { k: 'group' }>): VNode[] {
+  /** A frame: its outline and separators into the frames layer, its tab and labels above the bars. */
+  function group(it: Extract<Item, { k: 'group' }>): void {
     const g = it.g;
-    if (g.kind === 'rect') return [];
+    if (g.kind === 'rect') return;
     const hh = Math.max(it.label.lineHeight, it.label.height) + 4;
     const tagH = it.label.lineHeight + 4;
-    const out: VNode[] = [
+    const lines: VNode[] = [
       h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2 }),
     ];
+    const labels: VNode[] = [];
     let labelX = it.x + 8;
     const header = paint(g.headerColor, g.line);
     if (it.tagW) {
-      out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
-      out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
+      labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
+      labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
-      out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
+      labels.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
-    if (it.label.height) out.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
     for (const s of it.sections) {
-      out.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
-      if (s.label.height) out.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
+      lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
+      if (s.label.height) labels.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
     }
-    return [h('g', { class: `group group-${g.kind}`, 'data-line': g.line }, out)];
+    const attrs = { class: `group group-${g.kind}`, 'data-line': g.line };
+    frames.push(h('g', attrs, lines));
+    if (labels.length) frameLabels.push(h('g', { ...attrs, class: `${attrs.class} group-labels` }, labels));
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {

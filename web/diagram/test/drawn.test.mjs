@@ -1,0 +1,59 @@
+// What the page itself draws, looked at in Debian's Chromium: what lies on top where pieces cross,
+// how lines are dashed and decorated.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
+
+const pageUrl = 'file://' + path.join(webContentDir(), 'index.html');
+let ctx, page;
+const errors = [];
+
+before(async () => {
+  assert.ok(existsSync(path.join(webContentDir(), 'index.html')), `built page in ${webContentDir()}`);
+  ctx = await launchBrowser();
+  page = await ctx.newPage();
+  page.on('pageerror', e => errors.push(e.message));
+  await page.addInitScript(recordingHandlersScript);
+  await page.goto(pageUrl);
+});
+after(async () => { await ctx?.close(); });
+
+const draw = text => page.evaluate(t => window.receiveContent(t), text);
+const banner = () => page.evaluate(() => { const b = document.getElementById('error-banner'); return b.hidden ? '' : b.textContent; });
+
+test('frame tags and labels stay readable where activation bars cross them', async () => {
+  const texts = [
+    '@startuml\nparticipant A\nparticipant B\nactivate A\nA -> B ++ : go\nalt first case\nB -> A : x\nelse again\nB -> A : y\nend\n' +
+      'loop many times\nB -> A : z\nend\ncritical\nA -> B : w\nend\nreturn done\ndeactivate A\n@enduml',
+    'sequenceDiagram\nactivate A\nA->>+B: go\nloop every minute\nB->>A: x\nend\nalt ok\nB->>A: y\nelse again\nB->>A: z\nend\n' +
+      'deactivate B\ndeactivate A',
+  ];
+  for (const text of texts) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const covered = await page.evaluate(() => {
+      const out = [];
+      for (const el of document.querySelectorAll('.msd-container .group-tag, .msd-container .group-label')) {
+        const r = el.getBoundingClientRect();
+        const y = r.top + r.height / 2;
+        let bars = 0;
+        for (let x = r.left + 1; x < r.right - 1; x += 1) {
+          if (document.elementFromPoint(x, y)?.closest('.activation')) bars++;
+        }
+        if (bars) out.push(`${el.textContent}: ${bars} px under a bar`);
+      }
+      return out;
+    });
+    assert.deepEqual(covered, [], text);
+    // the bars do cross the frames here
+    const crossing = await page.evaluate(() => {
+      const tags = [...document.querySelectorAll('.msd-container .group-tag')].map(e => e.getBoundingClientRect());
+      return [...document.querySelectorAll('.msd-container .activation')].map(e => e.getBoundingClientRect())
+        .some(b => tags.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
+    });
+    assert.ok(crossing, `${text}: a bar crosses a tag`);
+  }
+  assert.deepEqual(errors, []);
+});

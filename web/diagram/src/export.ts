@@ -1,5 +1,6 @@
 // Standalone SVG, PNG and PDF of the drawn diagram.
 import type { Layout } from './layout';
+import { Face, assignFaces, faceFor, faceStyle, missingMessage } from './glyphs';
 
 const PROPS = [
   'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'fill-opacity',
@@ -65,24 +66,30 @@ export async function exportPngFrom(svgText: string, L: Layout): Promise<string>
   return canvas.toDataURL('image/png');
 }
 
-let pdfLib: Promise<any> | null = null;
-function loadPdfLib(): Promise<any> {
+/** An export that would lose what the screen shows: refused, with the reason for the user. */
+export class ExportRefusal extends Error {}
+
+const scripts = new Map<string, Promise<any>>();
+/** Runs a script of the page's bundle once; gives the value it leaves in `window[name]`. */
+function loadScript(file: string, name: string): Promise<any> {
   const w = window as any;
-  if (w.__orvintaPdf) return Promise.resolve(w.__orvintaPdf);
-  if (!pdfLib) {
-    pdfLib = new Promise((resolve, reject) => {
+  if (w[name]) return Promise.resolve(w[name]);
+  let p = scripts.get(file);
+  if (!p) {
+    p = new Promise((resolve, reject) => {
       const s = document.createElement('script');
-      s.src = new URL('diagram-pdf.js', document.baseURI).href;
-      s.onload = () => (w.__orvintaPdf ? resolve(w.__orvintaPdf) : reject(new Error('PDF library did not load')));
-      s.onerror = () => { pdfLib = null; reject(new Error('PDF library could not be loaded')); };
+      s.src = new URL(file, document.baseURI).href;
+      s.onload = () => (w[name] ? resolve(w[name]) : reject(new Error(`${file} did not load`)));
+      s.onerror = () => { scripts.delete(file); reject(new Error(`${file} could not be loaded`)); };
       document.head.appendChild(s);
     });
+    scripts.set(file, p);
   }
-  return pdfLib;
+  return p;
 }
 
 export async function exportPdfFrom(svgText: string, L: Layout): Promise<string> {
-  const { jsPDF, fonts } = await loadPdfLib();
+  const { jsPDF, fonts, fallback } = await loadScript('diagram-pdf.js', '__orvintaPdf');
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   const el = doc.documentElement as unknown as SVGSVGElement;
   if (el.nodeName !== 'svg') throw new Error('export produced no SVG');
@@ -98,6 +105,8 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
     }
     node.removeAttribute('style');
   }
+  const faces = assignFaces(el, fonts, fallback);
+  if (faces.missing.length) throw new ExportRefusal(missingMessage(faces.missing));
   const host = document.createElement('div');
   host.style.cssText = 'position:fixed;left:-100000px;top:0;visibility:hidden';
   host.appendChild(document.importNode(el, true));
@@ -109,20 +118,21 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
     // upright rather than in another family
     const used = new Set<string>(['orvintasans normal']);
     for (const node of [el, ...Array.from(el.querySelectorAll('text, tspan'))]) {
-      const family = node.getAttribute('font-family'), weight = node.getAttribute('font-weight'), slant = node.getAttribute('font-style');
-      if (!family) continue;
-      const bold = weight === '700', italic = slant === 'italic';
-      used.add(`${family} ${bold && italic ? 'bolditalic' : bold ? 'bold' : italic ? 'italic' : 'normal'}`);
+      const family = node.getAttribute('font-family');
+      if (family) used.add(`${family} ${faceStyle(node)}`);
     }
-    const list = fonts as { file: string; family: string; style: string; data: string }[];
+    const list = fonts as (Face & { data: string })[];
     const added = new Set<string>();
     for (const key of used) {
       const [family, style] = key.split(' ');
-      const fallback = style === 'bolditalic' ? 'bold' : style === 'italic' ? 'normal' : style;
-      const f = list.find(x => x.family === family && x.style === style) ?? list.find(x => x.family === family && x.style === fallback);
+      const f = faceFor(list, family, style);
       if (!f) continue;
       if (!added.has(f.file)) { pdf.addFileToVFS(f.file, f.data); added.add(f.file); }
       pdf.addFont(f.file, family, style);
+    }
+    if (faces.fallbackUsed) {
+      pdf.addFileToVFS(fallback.file, await loadScript('diagram-pdf-fallback.js', '__orvintaPdfFallback'));
+      pdf.addFont(fallback.file, fallback.family, 'normal');
     }
     await pdf.svg(host.firstChild as Element, { x: 0, y: 0, width: L.width, height: L.height });
     return pdf.output('datauristring');
@@ -146,6 +156,7 @@ function pdfValue(k: string, v: string): string {
 // of text sits where the PDF puts it.
 const SCREEN_FAMILY: Record<string, string> = {
   orvintasans: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'", orvintaserif: "'DejaVu Serif'",
+  orvintafallback: "'Droid Sans Fallback'",
 };
 const SVG = 'http://www.w3.org/2000/svg';
 

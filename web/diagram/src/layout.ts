@@ -792,7 +792,7 @@ const SPOT_W = 22, WRAP_W = 200;
 function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure, d: Diagram): TextBlock {
   if (!p.stereotype) return label;
   const plain = /^false$/i.test(skinValue(d, 'guillemet') ?? '');
-  const text = plain ? `<<${p.stereotype}>>` : `«${p.stereotype}»`;
+  const text = plain ? `<<${p.stereotypeWritten ?? p.stereotype}>>` : `«${p.stereotype}»`;
   const line: RichLine = [{ text, italic: true }];
   const below = /^bottom$/i.test(skinValue(d, 'stereotypeposition') ?? '');
   const lines = !label.height ? [line] : below ? [...label.lines, line] : [line, ...label.lines];

@@ -339,7 +339,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const thick = m.thickness ?? (Number.isFinite(arrowThickness) ? arrowThickness : undefined);
     const lineStyle = [color && `stroke:${color}`, thick && `stroke-width:${thick}px`].filter(Boolean).join(';') || undefined;
     const headStyle = color ? `fill:${color};stroke:${color}` : undefined;
-    const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}`;
+    const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}${m.dots ? ' dots' : ''}`;
     const parts: VNode[] = [];
     const y = it.y;
     if (it.self) {
@@ -576,7 +576,7 @@ function sameMessage(a: MessageItem, b: MessageItem): boolean {
   }
   const m = a.m, n = b.m;
   if (m.line !== n.line || m.from !== n.from || m.to !== n.to || m.style !== n.style || m.head !== n.head ||
-      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.headCircle !== !n.headCircle ||
+      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.dots !== !n.dots || !m.headCircle !== !n.headCircle ||
       !m.tailCircle !== !n.tailCircle || !m.hidden !== !n.hidden) return false;
   return sameText(a.text, b.text);
 }
@@ -589,7 +589,9 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
     for (let j = 0; j < x.length; j++) {
       const p = x[j], q = y[j];
       if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
-          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color) return false;
+          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color || !p.wave !== !q.wave ||
+          p.waveColor !== q.waveColor || p.underlineColor !== q.underlineColor || p.strikeColor !== q.strikeColor ||
+          p.back !== q.back || p.size !== q.size) return false;
     }
   }
   return true;
@@ -626,17 +628,22 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       const st: string[] = [];
       if (sp.bold) st.push('font-weight:bold');
       if (sp.italic) st.push('font-style:italic');
-      const deco = [(sp.underline || sp.wave) && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
+      const under = sp.underline || sp.wave;
+      // one run has one decoration colour: a strike-through of another colour than its underline
+      // goes on a run of its own around it
+      const underColor = cssColor(sp.wave ? sp.waveColor : sp.underlineColor), strikeColor = cssColor(sp.strikeColor);
+      const apart = under && sp.strike && (underColor ?? '') !== (strikeColor ?? '');
+      const deco = [under && 'underline', sp.strike && !apart && 'line-through'].filter(Boolean).join(' ');
       if (deco) st.push(`text-decoration:${deco}`);
-      if (sp.wave) {
-        st.push('text-decoration-style:wavy');
-        const wc = cssColor(sp.waveColor);
-        if (wc) st.push(`text-decoration-color:${wc}`);
-      }
+      if (sp.wave) st.push('text-decoration-style:wavy');
+      const decoColor = under ? underColor : strikeColor;
+      if (deco && decoColor) st.push(`text-decoration-color:${decoColor}`);
       if (sp.size) st.push(`font-size:${r1(sp.size)}px`);
       if (sp.mono) st.push('font-family:monospace');
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
-      return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      const run = st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      if (!apart) return run;
+      return h('tspan', { style: `text-decoration:line-through${strikeColor ? `;text-decoration-color:${strikeColor}` : ''}` }, [run]);
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
     if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));

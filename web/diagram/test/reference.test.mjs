@@ -65,3 +65,60 @@ test('a Mermaid-style note after a message takes its own row below the arrow', (
     assert.ok(note.y > arrowBottom, `${text}: note (${note.y}) below the arrow (${arrowBottom})`);
   }
 });
+
+test('PlantUML-style texts read two backslashes as one', () => {
+  // [message line, the lines drawn]
+  const cases = [
+    [String.raw`a -\\o b : ""-\\\\o""`, [String.raw`-\\o`]],
+    [String.raw`a -\\ b : ""-\\\\""`, [String.raw`-\\`]],
+    [String.raw`a -\ b : ""-\   ""`, [String.raw`-\   `]],
+    [String.raw`a -> b : C:\\temp\nnext`, [String.raw`C:\temp`, 'next']],
+    [String.raw`a -> b : \\n stays text`, [String.raw`\n stays text`]],
+  ];
+  for (const [line, want] of cases) {
+    const [m] = msgs(lay(`@startuml\n${line}\n@enduml`));
+    assert.deepEqual(m.text.lines.map(l => l.map(s => s.text).join('')), want, line);
+  }
+});
+
+test('dotted lines are dots, dashed ones dashes', () => {
+  const cases = [
+    ['A -[dotted]-> B', 'signal-line dotted dots'],
+    ['A -[#red,dotted]> B', 'signal-line dotted dots'],
+    ['A -[dashed]-> B', 'signal-line dotted'],
+    ['A --> B', 'signal-line dotted'],
+    ['A -[dotted,plain]-> B', 'signal-line'],
+  ];
+  for (const [line, cls] of cases) {
+    const xml = draw(lay(`@startuml\n${line}\n@enduml`));
+    assert.match(xml, new RegExp(`<line class="${cls}"`), line);
+  }
+});
+
+test('a second start line is read over; a stereotype without guillemets keeps its spaces', () => {
+  const r = core.parse('@startuml\nA -> B : one\n@startuml\nB -> C : two\n@enduml');
+  assert.deepEqual(r.errors, []);
+  assert.equal(msgs(core.layout(r.diagram, core.defaultTheme)).length, 2);
+  const cases = [
+    ['skinparam guillemet false\nparticipant Bob << Generated >>', '<< Generated >>'],
+    ['skinparam guillemet false\nparticipant Bob <<Generated>>', '<<Generated>>'],
+    ['participant Bob << Generated >>', '«Generated»'],
+    ['skinparam guillemet false\nparticipant Bob << (C,#ADD1B2) Testable >>', '<<Testable>>'],
+  ];
+  for (const [text, want] of cases) {
+    const L = lay(`@startuml\n${text}\nBob -> Ann\n@enduml`);
+    const bob = L.participants.find(b => b.p.id === 'Bob');
+    assert.equal(bob.label.lines[0].map(s => s.text).join(''), want, text);
+  }
+});
+
+test('decorations in a colour of their own keep it', () => {
+  const xml = draw(lay('@startuml\nA -> B : <u:red>under</u> <s:#00f>struck</s> <w:#FF33FF>waved</w> ' +
+    '<color:green><u>plain</u></color> <u:red><s:blue>both</s></u>\n@enduml'));
+  assert.match(xml, /text-decoration:underline;text-decoration-color:red">under</);
+  assert.match(xml, /text-decoration:line-through;text-decoration-color:#00f">struck</);
+  assert.match(xml, /text-decoration:underline;text-decoration-style:wavy;text-decoration-color:#FF33FF">waved</);
+  assert.match(xml, /text-decoration:underline;fill:green">plain</);
+  // two colours: the strike-through on a run around the underlined one
+  assert.match(xml, /<tspan style="text-decoration:line-through;text-decoration-color:blue"><tspan style="text-decoration:underline;text-decoration-color:red">both</);
+});

@@ -1,6 +1,7 @@
 // Standalone SVG, PNG and PDF of the drawn diagram.
 import type { Layout } from './layout';
 import { Face, assignFaces, faceFor, faceStyle, missingMessage } from './glyphs';
+import { fixText } from './pdf-text';
 
 const PROPS = [
   'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'fill-opacity',
@@ -24,6 +25,11 @@ export function exportSvgText(live: SVGSVGElement, L: Layout): string {
         // the underline a pointed-at message shows is a hint of the page, not part of the drawing
         v = cs.getPropertyValue('text-decoration-line');
         if (!v || v === 'none' || src[i].classList.contains('message-text')) continue;
+        // a wave goes with it, after the shorthand that would reset it (its colour is the run's fill)
+        parts.push(`${p}:${v}`);
+        const style = cs.getPropertyValue('text-decoration-style');
+        if (style && style !== 'solid') parts.push(`text-decoration-style:${style}`);
+        continue;
       }
       parts.push(`${p}:${v}`);
     }
@@ -112,7 +118,7 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   host.appendChild(document.importNode(el, true));
   document.body.appendChild(host);
   try {
-    drawDecorations(host.firstChild as SVGSVGElement);
+    fixText(host.firstChild as SVGSVGElement);
     const pdf = new jsPDF({ orientation: L.width > L.height ? 'l' : 'p', unit: 'pt', format: [L.width, L.height], compress: true });
     // embed only the faces the drawing uses; a family without a slanted face prints slanted text
     // upright rather than in another family
@@ -150,61 +156,4 @@ function pdfValue(k: string, v: string): string {
   if (k === 'font-weight') return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : '400';
   if (k === 'font-style') return /italic|oblique/.test(v) ? 'italic' : 'normal';
   return v;
-}
-
-// The family the browser knows by name for each embedded PDF family: measured with it, a run
-// of text sits where the PDF puts it.
-const SCREEN_FAMILY: Record<string, string> = {
-  orvintasans: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'", orvintaserif: "'DejaVu Serif'",
-  orvintafallback: "'Droid Sans Fallback'",
-};
-const SVG = 'http://www.w3.org/2000/svg';
-
-/** The PDF step draws no text decoration: each underlined or struck-through run of text gets a
- *  line of its own, in the text's colour, drawn right after its text. */
-function drawDecorations(root: SVGSVGElement): void {
-  const decorated = Array.from(root.querySelectorAll('[text-decoration]')) as SVGTextContentElement[];
-  if (!decorated.length) return;
-  const texts = Array.from(root.querySelectorAll('text, tspan')) as SVGElement[];
-  for (const t of texts) {
-    const family = SCREEN_FAMILY[t.getAttribute('font-family') ?? ''];
-    if (family) t.style.fontFamily = family;
-  }
-  try {
-    for (const el of decorated) {
-      const deco = el.getAttribute('text-decoration') ?? '';
-      el.removeAttribute('text-decoration');
-      const under = /underline/.test(deco), strike = /line-through/.test(deco);
-      if (!under && !strike) continue;
-      const text = el.closest('text');
-      if (!text || !text.parentNode) continue;
-      // a whole text is decorated line by line; a run inside a line on its own
-      const lines = el === text ? Array.from(text.querySelectorAll('tspan[y]')) as SVGTextContentElement[] : [];
-      const runs = lines.length ? lines : [el];
-      const size = parseFloat(getComputedStyle(el).fontSize) || 14;
-      const color = el.getAttribute('fill') || 'currentColor';
-      const width = String(Math.max(0.5, Math.round(size / 14 * 10) / 10));
-      let after: Node = text;
-      for (const run of runs) {
-        const n = run.getNumberOfChars();
-        if (n <= 0 || !run.textContent?.trim()) continue;
-        const start = run.getStartPositionOfChar(0), end = run.getEndPositionOfChar(n - 1);
-        const x1 = Math.min(start.x, end.x), x2 = Math.max(start.x, end.x);
-        for (const dy of [under ? size * 0.12 : NaN, strike ? -size * 0.3 : NaN]) {
-          if (!Number.isFinite(dy)) continue;
-          const line = document.createElementNS(SVG, 'line');
-          const y = String(Math.round((start.y + dy) * 100) / 100);
-          line.setAttribute('x1', String(Math.round(x1 * 100) / 100)); line.setAttribute('x2', String(Math.round(x2 * 100) / 100));
-          line.setAttribute('y1', y); line.setAttribute('y2', y);
-          line.setAttribute('stroke', color); line.setAttribute('stroke-width', width);
-          line.setAttribute('fill', 'none');
-          text.parentNode.insertBefore(line, after.nextSibling);
-          after = line;
-        }
-      }
-    }
-  } finally {
-    for (const t of texts) t.style.removeProperty('font-family');
-    for (const t of texts) if (!t.getAttribute('style')) t.removeAttribute('style');
-  }
 }

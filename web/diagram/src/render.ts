@@ -628,28 +628,34 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       const st: string[] = [];
       if (sp.bold) st.push('font-weight:bold');
       if (sp.italic) st.push('font-style:italic');
+      // A decoration is painted in the fill of the run that declares it: one in a colour of its own
+      // is declared on a run around the text, whose own fill is the text's colour.
       const under = sp.underline || sp.wave;
-      // one run has one decoration colour: a strike-through of another colour than its underline
-      // goes on a run of its own around it
-      const underColor = cssColor(sp.wave ? sp.waveColor : sp.underlineColor), strikeColor = cssColor(sp.strikeColor);
-      const apart = under && sp.strike && (underColor ?? '') !== (strikeColor ?? '');
-      const deco = [under && 'underline', sp.strike && !apart && 'line-through'].filter(Boolean).join(' ');
-      if (deco) st.push(`text-decoration:${deco}`);
-      if (sp.wave) st.push('text-decoration-style:wavy');
-      const decoColor = under ? underColor : strikeColor;
-      if (deco && decoColor) st.push(`text-decoration-color:${decoColor}`);
+      const decos: [string, string | undefined][] = [];
+      if (under) decos.push(['underline', cssColor(sp.wave ? sp.waveColor : sp.underlineColor)]);
+      if (sp.strike) decos.push(['line-through', cssColor(sp.strikeColor)]);
+      const plain = decos.filter(d => !d[1]).map(d => d[0]);
+      const wavy = (lines: string[]) => (sp.wave && lines.includes('underline') ? ';text-decoration-style:wavy' : '');
+      if (plain.length) st.push(`text-decoration:${plain.join(' ')}${wavy(plain)}`);
       if (sp.size) st.push(`font-size:${r1(sp.size)}px`);
       if (sp.mono) st.push('font-family:monospace');
+      const coloured = decos.filter(d => d[1]);
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
-      const run = st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
-      if (!apart) return run;
-      return h('tspan', { style: `text-decoration:line-through${strikeColor ? `;text-decoration-color:${strikeColor}` : ''}` }, [run]);
+      else if (coloured.length) st.push('fill:currentColor');
+      let run: VNode | string = st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      for (const colour of new Set(coloured.map(d => d[1]))) {
+        const lines = coloured.filter(d => d[1] === colour).map(d => d[0]);
+        run = h('tspan', { style: `text-decoration:${lines.join(' ')}${wavy(lines)};fill:${colour}` }, [run]);
+      }
+      return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
     if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
     lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
   });
-  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  // `color` is the text's colour too: a run inside a coloured decoration takes it back from there
+  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
+                           style: color ? `fill:${color};color:${color}` : undefined }, lines);
   return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
 }
 

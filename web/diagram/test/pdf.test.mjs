@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
@@ -60,4 +60,76 @@ test('a PDF that would drop characters no font has is refused, naming them', asy
   // the next export of a drawing it can print goes on as before
   const { file } = await exportPdf('@startuml\nA -> B : fine 東京\n@enduml', 'after');
   assert.ok(pdftext(file).includes('fine 東京'));
+});
+
+/** The PDF of a drawing as an RGB raster at two pixels per point. */
+async function pdfRaster(text, name) {
+  const { file, error } = await exportPdf(text, name);
+  assert.equal(error, undefined, text);
+  execFileSync('pdftoppm', ['-r', '144', '-singlefile', file, path.join(dir, name)]);
+  const b = readFileSync(path.join(dir, `${name}.ppm`));
+  const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+  const start = b.length - w * h * 3;
+  return { w, h, px: (x, y) => Array.from(b.subarray(start + (y * w + x) * 3, start + (y * w + x) * 3 + 3)) };
+}
+/** The PNG export of a drawing (two pixels per point), read back in the page. */
+async function pngRaster(text) {
+  await draw(text);
+  const { w, h, data } = await page.evaluate(async () => {
+    const img = new Image();
+    img.src = await window.exportPng();
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return { w: c.width, h: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data) };
+  });
+  return { w, h, px: (x, y) => data.slice((y * w + x) * 4, (y * w + x) * 4 + 3) };
+}
+/** The pixels of one colour, row by row: each row's count and x range. */
+function inkOf(r, isColour) {
+  const rows = [];
+  for (let y = 0; y < r.h; y++) {
+    let n = 0, lo = Infinity, hi = -Infinity;
+    for (let x = 0; x < r.w; x++) if (isColour(r.px(x, y))) { n++; lo = Math.min(lo, x); hi = Math.max(hi, x); }
+    if (n) rows.push({ y, n, lo, hi });
+  }
+  return rows;
+}
+const blue = ([r, g, b]) => b > 150 && r < 110 && g < 110;
+const red = ([r, g, b]) => r > 150 && g < 110 && b < 110;
+/** Where decorated words in blue are, and where their line is: the words' ink is the first block
+ *  of rows, the line's the rows below it (in `lineColour` when it has one of its own). */
+function placeOf(r, lineColour = blue) {
+  const words = inkOf(r, blue);
+  let end = 0;
+  while (end + 1 < words.length && words[end + 1].y === words[end].y + 1) end++;
+  const glyphs = words.slice(0, end + 1), last = glyphs[end].y;
+  const below = inkOf(r, lineColour).filter(w => w.y > last);
+  const line = below.reduce((m, w) => (w.n > m.n ? w : m), { n: 0 });
+  return { lo: Math.min(...glyphs.map(g => g.lo)), hi: Math.max(...glyphs.map(g => g.hi)), line, lineRows: below.length };
+}
+
+test('PDF decorations run under their words, the words sit where the screen has them, waves stay waves', async () => {
+  const line = deco => `@startuml\nA -> B : some <color:blue>${deco}</color> and **bold** __under__ ""mono"" <s>gone</s> end\n@enduml`;
+  const cases = [
+    ['underline', '<u>decorated words</u>', blue],
+    ['creole underline', '__decorated words__', blue],
+    ['red underline', '<u:red>decorated words</u>', red],
+    ['wave', '~~decorated words~~', blue],
+  ];
+  for (const [name, deco, colour] of cases) {
+    const pdf = placeOf(await pdfRaster(line(deco), 'deco'), colour);
+    const png = placeOf(await pngRaster(line(deco)), colour);
+    assert.ok(Math.abs(pdf.lo - png.lo) <= 4 && Math.abs(pdf.hi - png.hi) <= 4,
+      `${name}: the words at ${pdf.lo}–${pdf.hi} in the PDF, at ${png.lo}–${png.hi} in the PNG`);
+    for (const [what, at] of [['PDF', pdf], ['PNG', png]]) {
+      assert.ok(Math.abs(at.line.lo - at.lo) <= 4 && Math.abs(at.line.hi - at.hi) <= 5,
+        `${name}: in the ${what} the line runs over ${at.line.lo}–${at.line.hi}, the words over ${at.lo}–${at.hi}`);
+      assert.ok(name === 'wave' ? at.lineRows >= 5 : at.lineRows <= 3, `${name}: ${at.lineRows} rows of line in the ${what}`);
+    }
+  }
+  const svg = await (draw(line('~~decorated words~~')), page.evaluate(() => window.exportSvg()));
+  assert.match(svg, /text-decoration-style:wavy/, 'the SVG keeps the wave');
 });

@@ -112,13 +112,14 @@ test('a second start line is read over; a stereotype without guillemets keeps it
   }
 });
 
-test('decorations in a colour of their own keep it', () => {
+test('decorations in a colour of their own are declared on a run of that colour around the text', () => {
   const xml = draw(lay('@startuml\nA -> B : <u:red>under</u> <s:#00f>struck</s> <w:#FF33FF>waved</w> ' +
     '<color:green><u>plain</u></color> <u:red><s:blue>both</s></u>\n@enduml'));
-  assert.match(xml, /text-decoration:underline;text-decoration-color:red">under</);
-  assert.match(xml, /text-decoration:line-through;text-decoration-color:#00f">struck</);
-  assert.match(xml, /text-decoration:underline;text-decoration-style:wavy;text-decoration-color:#FF33FF">waved</);
-  assert.match(xml, /text-decoration:underline;fill:green">plain</);
-  // two colours: the strike-through on a run around the underlined one
-  assert.match(xml, /<tspan style="text-decoration:line-through;text-decoration-color:blue"><tspan style="text-decoration:underline;text-decoration-color:red">both</);
+  const run = (deco, text) => `<tspan style="${deco}"><tspan style="fill:currentColor">${text}</tspan></tspan>`;
+  assert.ok(xml.includes(run('text-decoration:underline;fill:red', 'under')), xml);
+  assert.ok(xml.includes(run('text-decoration:line-through;fill:#00f', 'struck')));
+  assert.ok(xml.includes(run('text-decoration:underline;text-decoration-style:wavy;fill:#FF33FF', 'waved')));
+  // without a colour of its own, the text's
+  assert.ok(xml.includes('<tspan style="text-decoration:underline;fill:green">plain</tspan>'));
+  assert.ok(xml.includes(`<tspan style="text-decoration:line-through;fill:blue">${run('text-decoration:underline;fill:red', 'both')}</tspan>`));
 });

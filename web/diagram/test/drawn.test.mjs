@@ -57,3 +57,17 @@ test('frame tags and labels stay readable where activation bars cross them', asy
   }
   assert.deepEqual(errors, []);
 });
+
+test('a dotted message line is drawn in round dots, a dashed one in dashes, in the export too', async () => {
+  await draw('@startuml\nA -[dotted]-> B : dots\nA -[dashed]-> B : dashes\nA --> B : dashes\n@enduml');
+  assert.equal(await banner(), '');
+  const lines = await page.evaluate(() => [...document.querySelectorAll('.msd-container .signal-line')].map(l => {
+    const cs = getComputedStyle(l);
+    return { dash: parseFloat(cs.strokeDasharray), cap: cs.strokeLinecap };
+  }));
+  assert.equal(lines.length, 3);
+  assert.ok(lines[0].dash < 1 && lines[0].cap === 'round', `dots: ${JSON.stringify(lines[0])}`);
+  for (const l of lines.slice(1)) assert.ok(l.dash >= 4 && l.cap !== 'round', `dashes: ${JSON.stringify(l)}`);
+  const svg = await page.evaluate(() => window.exportSvg());
+  assert.match(svg, /<line [^>]*style="[^"]*stroke-dasharray:0\.1px, 3\.5px;stroke-linecap:round/);
+});

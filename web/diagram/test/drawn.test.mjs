@@ -1,24 +1,11 @@
 // What the page itself draws, looked at in Debian's Chromium: what lies on top where pieces cross,
 // how lines are dashed and decorated.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
+import { openPage } from './page.mjs';
 
-const pageUrl = 'file://' + path.join(webContentDir(), 'index.html');
-let ctx, page;
-const errors = [];
-
-before(async () => {
-  assert.ok(existsSync(path.join(webContentDir(), 'index.html')), `built page in ${webContentDir()}`);
-  ctx = await launchBrowser();
-  page = await ctx.newPage();
-  page.on('pageerror', e => errors.push(e.message));
-  await page.addInitScript(recordingHandlersScript);
-  await page.goto(pageUrl);
-});
-after(async () => { await ctx?.close(); });
+let page;
+const errors = openPage(it => ({ page } = it));
 
 const draw = text => page.evaluate(t => window.receiveContent(t), text);
 const banner = () => page.evaluate(() => { const b = document.getElementById('error-banner'); return b.hidden ? '' : b.textContent; });

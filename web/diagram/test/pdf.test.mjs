@@ -1,25 +1,16 @@
 // The PDF export in Debian's Chromium, read back with poppler: it prints what the screen shows,
 // in a fallback face where the embedded ones lack a glyph, or says what it cannot print.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
+import { openPage } from './page.mjs';
 
-const pageUrl = 'file://' + path.join(webContentDir(), 'index.html');
-let ctx, page;
+let page;
+openPage(it => ({ page } = it));
 const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-pdf-'));
-
-before(async () => {
-  assert.ok(existsSync(path.join(webContentDir(), 'index.html')), `built page in ${webContentDir()}`);
-  ctx = await launchBrowser();
-  page = await ctx.newPage();
-  await page.addInitScript(recordingHandlersScript);
-  await page.goto(pageUrl);
-});
-after(async () => { await ctx?.close(); });
 
 const draw = text => page.evaluate(t => window.receiveContent(t), text);
 /** Exports the drawing of `text` as a PDF file; gives its path, or the error the export gave. */
@@ -76,14 +67,8 @@ async function pdfRaster(text, name) {
 async function pngRaster(text) {
   await draw(text);
   const { w, h, data } = await page.evaluate(async () => {
-    const img = new Image();
-    img.src = await window.exportPng();
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width; c.height = img.height;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    return { w: c.width, h: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data) };
+    const { width, height, data } = await window.__pngPixels();
+    return { w: width, h: height, data: Array.from(data) };
   });
   return { w, h, px: (x, y) => data.slice((y * w + x) * 4, (y * w + x) * 4 + 3) };
 }

@@ -144,7 +144,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const endRe = new RegExp(`^\\s*end\\s*${kind}\\s*$`, 'i');
         while (lines.has(++n) && !endRe.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) err(start, `“${kind}” block is never closed with “end${kind}”`);
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       if (kind === 'legend') d.legend = text;
       else d[kind as 'header' | 'footer' | 'caption'] = text;
@@ -159,7 +159,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const start = n;
       while (lines.has(++n) && !/^\s*end\s*title\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
       if (!lines.has(n)) err(start, '“title” block is never closed with “end title”');
-      d.title = body.join('\\n');
+      d.title = joinLines(body);
       continue;
     }
     if (s.slice(0, 5).toLowerCase() === 'title') {
@@ -209,7 +209,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         while (lines.has(++n) && lines.at(n).trim() !== ']') block.push(lines.at(n).trim());
         if (!lines.has(n)) { err(start, `“${truncate(body)}” is never closed with “]”`); }
         body = body.slice(0, -1).trim();
-        lines2 = block.join('\\n');
+        lines2 = joinLines(block);
       }
       const r = parseDecl(body);
       if (r && lines2 !== undefined) r.label = lines2;
@@ -308,7 +308,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const start = n;
         while (lines.has(++n) && !/^\s*end\s*[hr]?note\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) { err(start, 'note is never closed with “end note”'); }
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       // `%autonumber%` in a note is the number the last message took
       if (text.includes('%autonumber%')) text = text.split('%autonumber%').join(st.numbering?.used ? st.numbering.levels.join('.') : '');
@@ -334,7 +334,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const body: string[] = [];
         while (lines.has(++n) && !/^\s*end\s*ref\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) err(start, 'ref is never closed with “end ref”');
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       push({ type: 'ref', targets, text, color, line: start });
       continue;
@@ -720,3 +720,11 @@ function trailingStereotype(s: string): number {
 }
 
 function unquoteName(s: string): string { return s.replace(/^"(.*)"$/s, '$1'); }
+
+/**
+ * The lines of a block as one text, broken where they were: a line that ends in a backslash of
+ * its own keeps it (doubled, so that it does not pair with the break after it).
+ */
+function joinLines(lines: string[]): string {
+  return lines.map(l => (/(?:^|[^\\])(?:\\\\)*\\$/.test(l) ? l + '\\' : l)).join('\\n');
+}

@@ -79,6 +79,9 @@ test('PlantUML-style texts read two backslashes as one', () => {
     const [m] = msgs(lay(`@startuml\n${line}\n@enduml`));
     assert.deepEqual(m.text.lines.map(l => l.map(s => s.text).join('')), want, line);
   }
+  // a line of a block that ends in a backslash keeps it, and its break
+  const note = lay('@startuml\nnote over a\nC:\\\ntwo \\\\\nthree\nend note\n@enduml').items.find(i => i.k === 'note');
+  assert.deepEqual(note.text.lines.map(l => l.map(s => s.text).join('')), ['C:\\', 'two \\', 'three']);
 });
 
 test('dotted lines are dots, dashed ones dashes', () => {

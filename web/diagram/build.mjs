@@ -1,8 +1,9 @@
-// Builds the diagram page: index.html, diagram.css, index.js and the PDF export helper.
+// Builds the diagram page: index.html, diagram.css, index.js, the PDF export helper and its fallback face.
 import { copyFile, readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { fontCoverage } from './font-coverage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -20,11 +21,20 @@ const FONTS = [
   ['DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold', true],
 ];
 
+// Characters these faces lack (Chinese, Japanese, Korean …) print in a fallback face, from
+// fonts-droid-fallback. It is large, so it has a script of its own, loaded only by a PDF that needs it.
+const FALLBACK_FONT = process.env.ORVINTA_PDF_FALLBACK_FONT || '/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf';
+
 const pdfFonts = {
   name: 'pdf-fonts',
   setup(b) {
-    b.onResolve({ filter: /^pdf-fonts$/ }, () => ({ path: 'pdf-fonts', namespace: 'pdf-fonts' }));
-    b.onLoad({ filter: /.*/, namespace: 'pdf-fonts' }, async () => {
+    b.onResolve({ filter: /^pdf-(fonts|fallback-font)$/ }, a => ({ path: a.path, namespace: 'pdf-fonts' }));
+    b.onLoad({ filter: /.*/, namespace: 'pdf-fonts' }, async a => {
+      const hasFallback = existsSync(FALLBACK_FONT);
+      if (a.path === 'pdf-fallback-font') {
+        const data = hasFallback ? (await readFile(FALLBACK_FONT)).toString('base64') : '';
+        return { contents: `export default ${JSON.stringify(data)};`, loader: 'js' };
+      }
       const list = [];
       for (const [file, family, style, required] of FONTS) {
         const full = path.join(FONT_DIR, file);
@@ -32,9 +42,18 @@ const pdfFonts = {
           if (required) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core)`);
           continue;
         }
-        list.push({ file, family, style, data: (await readFile(full)).toString('base64') });
+        const bytes = await readFile(full);
+        list.push({ file, family, style, data: bytes.toString('base64'), coverage: fontCoverage(bytes) });
       }
-      return { contents: `export default ${JSON.stringify(list)};`, loader: 'js' };
+      let fallback = null;
+      if (hasFallback) {
+        fallback = { file: path.basename(FALLBACK_FONT), family: 'orvintafallback', style: 'normal',
+                     coverage: fontCoverage(await readFile(FALLBACK_FONT)) };
+      } else {
+        console.warn(`font ${FALLBACK_FONT} is missing (scripts/setup.sh installs fonts-droid-fallback): ` +
+                     'a PDF export names the characters it cannot print');
+      }
+      return { contents: `export default ${JSON.stringify(list)};\nexport const fallback = ${JSON.stringify(fallback)};`, loader: 'js' };
     });
   },
 };
@@ -47,6 +66,10 @@ export async function build(outDir, { esbuild, target }) {
       ...common, entryPoints: [path.join(here, 'src', 'pdf-lib.ts')], outfile: path.join(outDir, 'diagram-pdf.js'),
       // optional parts of jsPDF for HTML capture; never used here
       external: ['html2canvas', 'dompurify', 'canvg'],
+      plugins: [pdfFonts],
+    }),
+    esbuild.build({
+      ...common, entryPoints: [path.join(here, 'src', 'pdf-fallback.ts')], outfile: path.join(outDir, 'diagram-pdf-fallback.js'),
       plugins: [pdfFonts],
     }),
   ]);

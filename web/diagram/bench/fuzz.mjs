@@ -88,7 +88,7 @@ export function input(seed, i) {
   return noise(rand);
 }
 
-const COLOR_PROPS = new Set(['fill', 'stroke']);
+const COLOR_PROPS = new Set(['fill', 'stroke', 'color']);
 
 // Every attribute of the element tree is one the renderer writes, and every colour in a style is plain.
 function checkTree(node, label) {
@@ -102,7 +102,7 @@ function checkTree(node, label) {
       for (const decl of s.split(';')) {
         const c = decl.indexOf(':');
         const prop = decl.slice(0, c), value = decl.slice(c + 1);
-        if (COLOR_PROPS.has(prop)) assert.ok(value === 'inherit' || core.safeColor(value) === value, `${label}: ${decl.slice(0, 80)}`);
+        if (COLOR_PROPS.has(prop)) assert.ok(value === 'inherit' || value === 'currentColor' || core.safeColor(value) === value, `${label}: ${decl.slice(0, 80)}`);
       }
     }
   }

@@ -1,4 +1,11 @@
 declare module 'pdf-fonts' {
-  const fonts: { file: string; family: string; style: string; data: string }[];
+  /** an embedded face: its Base64 data and the characters it has, as ranges [first, last, …] */
+  const fonts: { file: string; family: string; style: string; data: string; coverage: number[] }[];
   export default fonts;
+  /** the face for characters the others lack; its data comes in a script of its own */
+  export const fallback: { file: string; family: string; style: string; coverage: number[] } | null;
+}
+declare module 'pdf-fallback-font' {
+  const data: string;
+  export default data;
 }

@@ -1,5 +1,7 @@
 // Standalone SVG, PNG and PDF of the drawn diagram.
 import type { Layout } from './layout';
+import { Face, assignFaces, faceFor, faceStyle, missingMessage } from './glyphs';
+import { fixText } from './pdf-text';
 
 const PROPS = [
   'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'fill-opacity',
@@ -23,6 +25,11 @@ export function exportSvgText(live: SVGSVGElement, L: Layout): string {
         // the underline a pointed-at message shows is a hint of the page, not part of the drawing
         v = cs.getPropertyValue('text-decoration-line');
         if (!v || v === 'none' || src[i].classList.contains('message-text')) continue;
+        // a wave goes with it, after the shorthand that would reset it (its colour is the run's fill)
+        parts.push(`${p}:${v}`);
+        const style = cs.getPropertyValue('text-decoration-style');
+        if (style && style !== 'solid') parts.push(`text-decoration-style:${style}`);
+        continue;
       }
       parts.push(`${p}:${v}`);
     }
@@ -65,24 +72,30 @@ export async function exportPngFrom(svgText: string, L: Layout): Promise<string>
   return canvas.toDataURL('image/png');
 }
 
-let pdfLib: Promise<any> | null = null;
-function loadPdfLib(): Promise<any> {
+/** An export that would lose what the screen shows: refused, with the reason for the user. */
+export class ExportRefusal extends Error {}
+
+const scripts = new Map<string, Promise<any>>();
+/** Runs a script of the page's bundle once; gives the value it leaves in `window[name]`. */
+function loadScript(file: string, name: string): Promise<any> {
   const w = window as any;
-  if (w.__orvintaPdf) return Promise.resolve(w.__orvintaPdf);
-  if (!pdfLib) {
-    pdfLib = new Promise((resolve, reject) => {
+  if (w[name]) return Promise.resolve(w[name]);
+  let p = scripts.get(file);
+  if (!p) {
+    p = new Promise((resolve, reject) => {
       const s = document.createElement('script');
-      s.src = new URL('diagram-pdf.js', document.baseURI).href;
-      s.onload = () => (w.__orvintaPdf ? resolve(w.__orvintaPdf) : reject(new Error('PDF library did not load')));
-      s.onerror = () => { pdfLib = null; reject(new Error('PDF library could not be loaded')); };
+      s.src = new URL(file, document.baseURI).href;
+      s.onload = () => (w[name] ? resolve(w[name]) : reject(new Error(`${file} did not load`)));
+      s.onerror = () => { scripts.delete(file); reject(new Error(`${file} could not be loaded`)); };
       document.head.appendChild(s);
     });
+    scripts.set(file, p);
   }
-  return pdfLib;
+  return p;
 }
 
 export async function exportPdfFrom(svgText: string, L: Layout): Promise<string> {
-  const { jsPDF, fonts } = await loadPdfLib();
+  const { jsPDF, fonts, fallback } = await loadScript('diagram-pdf.js', '__orvintaPdf');
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   const el = doc.documentElement as unknown as SVGSVGElement;
   if (el.nodeName !== 'svg') throw new Error('export produced no SVG');
@@ -98,31 +111,34 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
     }
     node.removeAttribute('style');
   }
+  const faces = assignFaces(el, fonts, fallback);
+  if (faces.missing.length) throw new ExportRefusal(missingMessage(faces.missing));
   const host = document.createElement('div');
   host.style.cssText = 'position:fixed;left:-100000px;top:0;visibility:hidden';
   host.appendChild(document.importNode(el, true));
   document.body.appendChild(host);
   try {
-    drawDecorations(host.firstChild as SVGSVGElement);
+    fixText(host.firstChild as SVGSVGElement);
     const pdf = new jsPDF({ orientation: L.width > L.height ? 'l' : 'p', unit: 'pt', format: [L.width, L.height], compress: true });
     // embed only the faces the drawing uses; a family without a slanted face prints slanted text
     // upright rather than in another family
     const used = new Set<string>(['orvintasans normal']);
     for (const node of [el, ...Array.from(el.querySelectorAll('text, tspan'))]) {
-      const family = node.getAttribute('font-family'), weight = node.getAttribute('font-weight'), slant = node.getAttribute('font-style');
-      if (!family) continue;
-      const bold = weight === '700', italic = slant === 'italic';
-      used.add(`${family} ${bold && italic ? 'bolditalic' : bold ? 'bold' : italic ? 'italic' : 'normal'}`);
+      const family = node.getAttribute('font-family');
+      if (family) used.add(`${family} ${faceStyle(node)}`);
     }
-    const list = fonts as { file: string; family: string; style: string; data: string }[];
+    const list = fonts as (Face & { data: string })[];
     const added = new Set<string>();
     for (const key of used) {
       const [family, style] = key.split(' ');
-      const fallback = style === 'bolditalic' ? 'bold' : style === 'italic' ? 'normal' : style;
-      const f = list.find(x => x.family === family && x.style === style) ?? list.find(x => x.family === family && x.style === fallback);
+      const f = faceFor(list, family, style);
       if (!f) continue;
       if (!added.has(f.file)) { pdf.addFileToVFS(f.file, f.data); added.add(f.file); }
       pdf.addFont(f.file, family, style);
+    }
+    if (faces.fallbackUsed) {
+      pdf.addFileToVFS(fallback.file, await loadScript('diagram-pdf-fallback.js', '__orvintaPdfFallback'));
+      pdf.addFont(fallback.file, fallback.family, 'normal');
     }
     await pdf.svg(host.firstChild as Element, { x: 0, y: 0, width: L.width, height: L.height });
     return pdf.output('datauristring');
@@ -140,60 +156,4 @@ function pdfValue(k: string, v: string): string {
   if (k === 'font-weight') return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : '400';
   if (k === 'font-style') return /italic|oblique/.test(v) ? 'italic' : 'normal';
   return v;
-}
-
-// The family the browser knows by name for each embedded PDF family: measured with it, a run
-// of text sits where the PDF puts it.
-const SCREEN_FAMILY: Record<string, string> = {
-  orvintasans: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'", orvintaserif: "'DejaVu Serif'",
-};
-const SVG = 'http://www.w3.org/2000/svg';
-
-/** The PDF step draws no text decoration: each underlined or struck-through run of text gets a
- *  line of its own, in the text's colour, drawn right after its text. */
-function drawDecorations(root: SVGSVGElement): void {
-  const decorated = Array.from(root.querySelectorAll('[text-decoration]')) as SVGTextContentElement[];
-  if (!decorated.length) return;
-  const texts = Array.from(root.querySelectorAll('text, tspan')) as SVGElement[];
-  for (const t of texts) {
-    const family = SCREEN_FAMILY[t.getAttribute('font-family') ?? ''];
-    if (family) t.style.fontFamily = family;
-  }
-  try {
-    for (const el of decorated) {
-      const deco = el.getAttribute('text-decoration') ?? '';
-      el.removeAttribute('text-decoration');
-      const under = /underline/.test(deco), strike = /line-through/.test(deco);
-      if (!under && !strike) continue;
-      const text = el.closest('text');
-      if (!text || !text.parentNode) continue;
-      // a whole text is decorated line by line; a run inside a line on its own
-      const lines = el === text ? Array.from(text.querySelectorAll('tspan[y]')) as SVGTextContentElement[] : [];
-      const runs = lines.length ? lines : [el];
-      const size = parseFloat(getComputedStyle(el).fontSize) || 14;
-      const color = el.getAttribute('fill') || 'currentColor';
-      const width = String(Math.max(0.5, Math.round(size / 14 * 10) / 10));
-      let after: Node = text;
-      for (const run of runs) {
-        const n = run.getNumberOfChars();
-        if (n <= 0 || !run.textContent?.trim()) continue;
-        const start = run.getStartPositionOfChar(0), end = run.getEndPositionOfChar(n - 1);
-        const x1 = Math.min(start.x, end.x), x2 = Math.max(start.x, end.x);
-        for (const dy of [under ? size * 0.12 : NaN, strike ? -size * 0.3 : NaN]) {
-          if (!Number.isFinite(dy)) continue;
-          const line = document.createElementNS(SVG, 'line');
-          const y = String(Math.round((start.y + dy) * 100) / 100);
-          line.setAttribute('x1', String(Math.round(x1 * 100) / 100)); line.setAttribute('x2', String(Math.round(x2 * 100) / 100));
-          line.setAttribute('y1', y); line.setAttribute('y2', y);
-          line.setAttribute('stroke', color); line.setAttribute('stroke-width', width);
-          line.setAttribute('fill', 'none');
-          text.parentNode.insertBefore(line, after.nextSibling);
-          after = line;
-        }
-      }
-    }
-  } finally {
-    for (const t of texts) t.style.removeProperty('font-family');
-    for (const t of texts) if (!t.getAttribute('style')) t.removeAttribute('style');
-  }
 }

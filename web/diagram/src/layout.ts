@@ -557,24 +557,6 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         const w = noteW(t), h = t.height + 2 * notePad;
         const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
         let x: number, nw = w;
-        const besideMsg = lastMsgItem && lastMsgItem.m === lastMsg && prevWasMsg && (e.position === 'left' || e.position === 'right')
-          ? lastMsgItem : null;
-        // a Mermaid-style note that follows a message starts on the message's row when it
-        // stays clear of the message
-        const clearOf = (mi: Extract<Item, { k: 'message' }>) => {
-          if (!N) return false;
-          const tl = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
-          const left = Math.min(mi.x1, mi.x2, tl), right = Math.max(mi.x1, mi.x2, tl + mi.text.width, mi.self ? mi.self.x2 : -Infinity);
-          const nx = e.position === 'left' ? edge(boxes[lo].p.id, -1) - 8 - w : edge(boxes[hi].p.id, 1) + 8;
-          return nx >= right + 4 || nx + w <= left - 4;
-        };
-        if (notation === 'mermaid' && besideMsg && !e.attached && clearOf(besideMsg)) {
-          const x0 = e.position === 'left' ? edge(boxes[lo].p.id, -1) - 8 - w : edge(boxes[hi].p.id, 1) + 8;
-          items.push({ k: 'note', n: e, x: x0, y: besideMsg.ty, w, h, text: t });
-          extend(x0, x0 + w);
-          y = Math.max(y, besideMsg.ty + h + 12);
-          continue;
-        }
         const beside = e.attached && lastMsgItem && lastMsgItem.m === lastMsg &&
           (e.position === 'left' || e.position === 'right') ? lastMsgItem : null;
         if (beside) {
@@ -810,7 +792,7 @@ const SPOT_W = 22, WRAP_W = 200;
 function withStereotype(label: TextBlock, p: Participant, size: number, measure: Measure, d: Diagram): TextBlock {
   if (!p.stereotype) return label;
   const plain = /^false$/i.test(skinValue(d, 'guillemet') ?? '');
-  const text = plain ? `<<${p.stereotype}>>` : `«${p.stereotype}»`;
+  const text = plain ? `<<${p.stereotypeWritten ?? p.stereotype}>>` : `«${p.stereotype}»`;
   const line: RichLine = [{ text, italic: true }];
   const below = /^bottom$/i.test(skinValue(d, 'stereotypeposition') ?? '');
   const lines = !label.height ? [line] : below ? [...label.lines, line] : [line, ...label.lines];

@@ -6,7 +6,7 @@ import { RenderCache, render } from './render';
 import { ScreenDrawing } from './screen';
 import { IdleWarmUp } from './warmup';
 import { Diagram, ParseError } from './model';
-import { exportPdfFrom, exportPngFrom, exportSvgText } from './export';
+import { ExportRefusal, exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
 import { MAX_MESSAGES, limitDiagram } from './limit';
 
@@ -37,7 +37,12 @@ function guard<T extends (...a: any[]) => any>(name: string, fn: T): T {
     try {
       const r = fn(...args);
       if (r && typeof r.then === 'function') {
-        return r.catch((e: unknown) => { console.error(`${name} failed:`, e); return ''; });
+        // a refused export tells the app why; any other failure gives nothing
+        return r.catch((e: unknown) => {
+          if (e instanceof ExportRefusal) throw e;
+          console.error(`${name} failed:`, e);
+          return '';
+        });
       }
       return r;
     } catch (e) {

@@ -26,6 +26,9 @@ const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
 const IGNORED = /^(links?|properties|details)\b/i;
 
+// statements whose rest of line is a label, and an entity code such as `#59;` or `#infin;`
+const BLOCK_LABEL = /^(?:loop|alt|opt|par_over|par|critical|break|else|and|option)(?![\w-])/i;
+const ENTITY_AT = /^#\w+;/;
 const FRONT = '---\n';
 const UNCLOSED = '\u0000';
 
@@ -75,6 +78,12 @@ function* statements(lines: LineSource, n0: number, st: MermaidState): Generator
     let from = 0, hashAt = -1;
     for (let i = 0; i <= line.length; i++) {
       const c = line[i];
+      // a block's label ends at a `#` that opens no entity code: the rest of the line is a comment
+      if (c === '#' && !ENTITY_AT.test(line.slice(i, i + 13)) && BLOCK_LABEL.test(line.slice(from, i).trimStart())) {
+        const part = line.slice(from, i).trim();
+        if (part) yield { s: part, n };
+        break;
+      }
       if (c === '#') { hashAt = i; continue; }
       if (c !== undefined && c !== ';') { if (hashAt >= 0 && !/[A-Za-z0-9]/.test(c)) hashAt = -1; continue; }
       if (c === ';' && hashAt >= 0 && i - hashAt > 1) { hashAt = -1; continue; }

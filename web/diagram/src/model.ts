@@ -16,6 +16,8 @@ export interface Participant {
   box?: number;            // index into Diagram.boxes (the innermost box that holds it)
   /** `<<text>>` shown above the name */
   stereotype?: string;
+  /** the stereotype as written between `<<` and `>>`, spaces kept: drawn so without guillemets */
+  stereotypeWritten?: string;
   /** `<< (C,#ADD1B2) >>`: a letter in a coloured circle before the name */
   spot?: { char: string; color?: string };
 }
@@ -39,6 +41,8 @@ export interface Message {
   tail: Head;              // at `from`
   color?: string;
   thickness?: number;
+  /** `-[dotted]->`: a line of dots rather than dashes (its style stays 'dotted') */
+  dots?: boolean;
   headCircle?: boolean;
   tailCircle?: boolean;
   hidden?: boolean;

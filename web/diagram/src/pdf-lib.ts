@@ -2,6 +2,6 @@
 // PDF embeds.
 import { jsPDF } from 'jspdf';
 import 'svg2pdf.js';
-import fonts from 'pdf-fonts';
+import fonts, { fallback } from 'pdf-fonts';
 
-(window as any).__orvintaPdf = { jsPDF, fonts };
+(window as any).__orvintaPdf = { jsPDF, fonts, fallback };

@@ -92,6 +92,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     byLabel.set(r.label, p);
     if (r.color) p.color = r.color;
     if (r.stereotype !== undefined) p.stereotype = r.stereotype;
+    if (r.stereotypeWritten !== undefined) p.stereotypeWritten = r.stereotypeWritten;
     if (r.spot) p.spot = r.spot;
     return p;
   };
@@ -115,6 +116,8 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       break;
     }
     if (/^@enduml\b/i.test(s)) { st.ended = true; break; }
+    // a second start line changes nothing
+    if (/^@startuml\b/i.test(s)) continue;
     let m: RegExpExecArray | null;
     // a style sheet is not drawn: named once, at its first line, and read over to its end
     if (/^<style>/i.test(s)) {
@@ -141,7 +144,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const endRe = new RegExp(`^\\s*end\\s*${kind}\\s*$`, 'i');
         while (lines.has(++n) && !endRe.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) err(start, `“${kind}” block is never closed with “end${kind}”`);
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       if (kind === 'legend') d.legend = text;
       else d[kind as 'header' | 'footer' | 'caption'] = text;
@@ -156,7 +159,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const start = n;
       while (lines.has(++n) && !/^\s*end\s*title\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
       if (!lines.has(n)) err(start, '“title” block is never closed with “end title”');
-      d.title = body.join('\\n');
+      d.title = joinLines(body);
       continue;
     }
     if (s.slice(0, 5).toLowerCase() === 'title') {
@@ -206,7 +209,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         while (lines.has(++n) && lines.at(n).trim() !== ']') block.push(lines.at(n).trim());
         if (!lines.has(n)) { err(start, `“${truncate(body)}” is never closed with “]”`); }
         body = body.slice(0, -1).trim();
-        lines2 = block.join('\\n');
+        lines2 = joinLines(block);
       }
       const r = parseDecl(body);
       if (r && lines2 !== undefined) r.label = lines2;
@@ -305,7 +308,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const start = n;
         while (lines.has(++n) && !/^\s*end\s*[hr]?note\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) { err(start, 'note is never closed with “end note”'); }
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       // `%autonumber%` in a note is the number the last message took
       if (text.includes('%autonumber%')) text = text.split('%autonumber%').join(st.numbering?.used ? st.numbering.levels.join('.') : '');
@@ -331,7 +334,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const body: string[] = [];
         while (lines.has(++n) && !/^\s*end\s*ref\s*$/i.test(lines.at(n))) body.push(lines.at(n).trim());
         if (!lines.has(n)) err(start, 'ref is never closed with “end ref”');
-        text = body.join('\\n');
+        text = joinLines(body);
       }
       push({ type: 'ref', targets, text, color, line: start });
       continue;
@@ -467,7 +470,8 @@ function findColon(s: string): number {
 }
 
 interface Decl {
-  id: string; label: string; color?: string; order?: number; stereotype?: string; spot?: { char: string; color?: string };
+  id: string; label: string; color?: string; order?: number; stereotype?: string; stereotypeWritten?: string;
+  spot?: { char: string; color?: string };
 }
 
 /** `"Long name" as L #red order 10`, `L as "Long name"`, `Bob #99FF99`, `Foo << (C,#ADD1B2) stereo >>` */
@@ -479,17 +483,22 @@ function parseDecl(rest: string): Decl | null {
   const c = trailingHash(s, '"');
   if (c && c.start > 0) { color = normalizeColor(s.slice(c.at)); s = s.slice(0, c.start).trim(); }
   const st = trailingStereotype(s);
-  let stereotype: string | undefined, spot: Decl['spot'];
+  let stereotype: string | undefined, stereotypeWritten: string | undefined, spot: Decl['spot'];
   if (st >= 0) {
-    stereotype = s.slice(st + 2, -2).trim();
+    stereotypeWritten = s.slice(st + 2, -2);
+    stereotype = stereotypeWritten.trim();
     // a spot: `(C,#ADD1B2)` or `(C,red)` or `(C)` before the text
     const sm = /^\(\s*(\S)\s*(?:,\s*([^()\s]+)\s*)?\)\s*/.exec(stereotype);
-    if (sm) { spot = { char: sm[1], ...(sm[2] ? { color: normalizeColor(sm[2]) } : {}) }; stereotype = stereotype.slice(sm[0].length).trim(); }
+    if (sm) {
+      spot = { char: sm[1], ...(sm[2] ? { color: normalizeColor(sm[2]) } : {}) };
+      stereotype = stereotype.slice(sm[0].length).trim();
+      stereotypeWritten = stereotype;
+    }
     s = s.slice(0, st).trim();
   }
   o = trailingOrder(s);
   if (o) { order = o.order; s = o.rest; }
-  const extra = { color, order, ...(stereotype ? { stereotype } : {}), ...(spot ? { spot } : {}) };
+  const extra = { color, order, ...(stereotype ? { stereotype, stereotypeWritten } : {}), ...(spot ? { spot } : {}) };
   let m: RegExpExecArray | null;
   const uq = (x: string) => x.replace(/^"(.*)"$/s, '$1');
   m = /^("[^"]*"|\S+)\s+as\s+("[^"]*"|\S+)$/i.exec(s);
@@ -608,15 +617,15 @@ function parseMessage(s: string, n: number):
   if (!rb && !toDecl && !new RegExp(`^${NAME}$`).test(right)) return null;
 
   let style: Message['style'] = arrow.dashes >= 2 ? 'dotted' : 'solid';
-  let color: string | undefined, thickness: number | undefined, hidden = false;
+  let color: string | undefined, thickness: number | undefined, hidden = false, dots = false;
   if (bracket) {
     for (const part of bracket.split(/[,;]/)) {
       const p = part.trim().toLowerCase();
       if (!p) continue;
       if (p.startsWith('#')) color = normalizeColor(part.trim()) ?? color;
-      else if (p === 'dotted' || p === 'dashed') style = 'dotted';
+      else if (p === 'dotted' || p === 'dashed') { style = 'dotted'; dots = p === 'dotted'; }
       else if (p === 'bold') thickness = 2.5;
-      else if (p === 'plain') style = 'solid';
+      else if (p === 'plain') { style = 'solid'; dots = false; }
       else if (p === 'hidden') hidden = true;
       else if (/^thickness\s*=\s*\d+(\.\d+)?$/.test(p)) thickness = Number(p.split('=')[1]);
       else if (normalizeColor(p)) color = normalizeColor(p);
@@ -630,11 +639,13 @@ function parseMessage(s: string, n: number):
   if (arrow.headCross) message.head = 'cross';
   if (arrow.headCircle) message.headCircle = true;
   if (arrow.tailCircle) message.tailCircle = true;
-  // A message lost on its way in from the border ends in a cross at the participant.
-  if (arrow.tailCross) { if (lb) message.head = 'cross'; else message.tail = 'cross'; }
+  // `[x-> A`: a message lost on its way in from the border ends in a cross at the participant;
+  // `[x<- A`: one sent to the left and lost there ends in a cross at the border, with no head.
+  if (arrow.tailCross) { if (lb && message.tail === 'none') message.head = 'cross'; else message.tail = 'cross'; }
   if (color) message.color = color;
   if (thickness) message.thickness = thickness;
   if (hidden) message.hidden = true;
+  if (dots && style === 'dotted') message.dots = true;
   if (slant) message.slant = slant;
   if (fromDecl) message.from = fromDecl.id;
   if (toDecl) message.to = toDecl.id;
@@ -709,3 +720,11 @@ function trailingStereotype(s: string): number {
 }
 
 function unquoteName(s: string): string { return s.replace(/^"(.*)"$/s, '$1'); }
+
+/**
+ * The lines of a block as one text, broken where they were: a line that ends in a backslash of
+ * its own keeps it (doubled, so that it does not pair with the break after it).
+ */
+function joinLines(lines: string[]): string {
+  return lines.map(l => (/(?:^|[^\\])(?:\\\\)*\\$/.test(l) ? l + '\\' : l)).join('\\n');
+}

@@ -62,8 +62,9 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const strictUml = /^strictuml$/i.test(skin('style') ?? '');
   const headOf = (k: Head): Head => (strictUml && k === 'filled' ? 'open' : k);
 
-  const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], front: VNode[] = [],
-    heads: VNode[] = [];
+  // a frame's lines lie under the activation bars, its tab and labels over them, so they stay readable
+  const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], frameLabels: VNode[] = [],
+    front: VNode[] = [], heads: VNode[] = [];
 
   if (L.title) front.push(text(L.title.text, L.title.x, L.title.y, 'middle', 'title'));
 
@@ -80,7 +81,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   };
 
   for (const it of L.items) {
-    const nBack = back.length, nLines = lines.length, nFrames = frames.length, nFront = front.length;
+    const nBack = back.length, nLines = lines.length, nFrames = frames.length, nLabels = frameLabels.length, nFront = front.length;
     switch (it.k) {
       case 'box': {
         const fill = paint(it.color, it.line);
@@ -91,7 +92,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         ]));
         break;
       }
-      case 'group': frames.push(...group(it)); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
+      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
@@ -161,6 +162,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       for (let i = nBack; i < back.length; i++) back[i].span = span;
       for (let i = nLines; i < lines.length; i++) lines[i].span = span;
       for (let i = nFrames; i < frames.length; i++) frames[i].span = span;
+      for (let i = nLabels; i < frameLabels.length; i++) frameLabels[i].span = span;
       for (let i = nFront; i < front.length; i++) front[i].span = span;
     }
   }
@@ -208,6 +210,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
     h('g', { class: 'layer-frames' }, frames),
     h('g', { class: 'layer-activations' }, acts),
+    h('g', { class: 'layer-frame-labels' }, frameLabels),
     h('g', { class: 'layer-front' }, front),
     h('g', { class: 'layer-participants' }, heads),
   ]);
@@ -336,7 +339,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const thick = m.thickness ?? (Number.isFinite(arrowThickness) ? arrowThickness : undefined);
     const lineStyle = [color && `stroke:${color}`, thick && `stroke-width:${thick}px`].filter(Boolean).join(';') || undefined;
     const headStyle = color ? `fill:${color};stroke:${color}` : undefined;
-    const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}`;
+    const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}${m.dots ? ' dots' : ''}`;
     const parts: VNode[] = [];
     const y = it.y;
     if (it.self) {
@@ -429,29 +432,33 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     ]);
   }
 
-  function group(it: Extract<Item, { k: 'group' }>): VNode[] {
+  /** A frame: its outline and separators into the frames layer, its tab and labels above the bars. */
+  function group(it: Extract<Item, { k: 'group' }>): void {
     const g = it.g;
-    if (g.kind === 'rect') return [];
+    if (g.kind === 'rect') return;
     const hh = Math.max(it.label.lineHeight, it.label.height) + 4;
     const tagH = it.label.lineHeight + 4;
-    const out: VNode[] = [
+    const lines: VNode[] = [
       h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2 }),
     ];
+    const labels: VNode[] = [];
     let labelX = it.x + 8;
     const header = paint(g.headerColor, g.line);
     if (it.tagW) {
-      out.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
-      out.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
+      labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
+      labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
-      out.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
+      labels.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
-    if (it.label.height) out.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
     for (const s of it.sections) {
-      out.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
-      if (s.label.height) out.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
+      lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
+      if (s.label.height) labels.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
     }
-    return [h('g', { class: `group group-${g.kind}`, 'data-line': g.line }, out)];
+    const attrs = { class: `group group-${g.kind}`, 'data-line': g.line };
+    frames.push(h('g', attrs, lines));
+    if (labels.length) frameLabels.push(h('g', { ...attrs, class: `${attrs.class} group-labels` }, labels));
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
@@ -569,7 +576,7 @@ function sameMessage(a: MessageItem, b: MessageItem): boolean {
   }
   const m = a.m, n = b.m;
   if (m.line !== n.line || m.from !== n.from || m.to !== n.to || m.style !== n.style || m.head !== n.head ||
-      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.headCircle !== !n.headCircle ||
+      m.tail !== n.tail || m.color !== n.color || m.thickness !== n.thickness || !m.dots !== !n.dots || !m.headCircle !== !n.headCircle ||
       !m.tailCircle !== !n.tailCircle || !m.hidden !== !n.hidden) return false;
   return sameText(a.text, b.text);
 }
@@ -582,7 +589,9 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
     for (let j = 0; j < x.length; j++) {
       const p = x[j], q = y[j];
       if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
-          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color) return false;
+          !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color || !p.wave !== !q.wave ||
+          p.waveColor !== q.waveColor || p.underlineColor !== q.underlineColor || p.strikeColor !== q.strikeColor ||
+          p.back !== q.back || p.size !== q.size) return false;
     }
   }
   return true;
@@ -619,23 +628,34 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       const st: string[] = [];
       if (sp.bold) st.push('font-weight:bold');
       if (sp.italic) st.push('font-style:italic');
-      const deco = [(sp.underline || sp.wave) && 'underline', sp.strike && 'line-through'].filter(Boolean).join(' ');
-      if (deco) st.push(`text-decoration:${deco}`);
-      if (sp.wave) {
-        st.push('text-decoration-style:wavy');
-        const wc = cssColor(sp.waveColor);
-        if (wc) st.push(`text-decoration-color:${wc}`);
-      }
+      // A decoration is painted in the fill of the run that declares it: one in a colour of its own
+      // is declared on a run around the text, whose own fill is the text's colour.
+      const under = sp.underline || sp.wave;
+      const decos: [string, string | undefined][] = [];
+      if (under) decos.push(['underline', cssColor(sp.wave ? sp.waveColor : sp.underlineColor)]);
+      if (sp.strike) decos.push(['line-through', cssColor(sp.strikeColor)]);
+      const plain = decos.filter(d => !d[1]).map(d => d[0]);
+      const wavy = (lines: string[]) => (sp.wave && lines.includes('underline') ? ';text-decoration-style:wavy' : '');
+      if (plain.length) st.push(`text-decoration:${plain.join(' ')}${wavy(plain)}`);
       if (sp.size) st.push(`font-size:${r1(sp.size)}px`);
       if (sp.mono) st.push('font-family:monospace');
+      const coloured = decos.filter(d => d[1]);
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
-      return st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      else if (coloured.length) st.push('fill:currentColor');
+      let run: VNode | string = st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      for (const colour of new Set(coloured.map(d => d[1]))) {
+        const lines = coloured.filter(d => d[1] === colour).map(d => d[0]);
+        run = h('tspan', { style: `text-decoration:${lines.join(' ')}${wavy(lines)};fill:${colour}` }, [run]);
+      }
+      return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
     if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
     lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
   });
-  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start', style: color ? `fill:${color}` : undefined }, lines);
+  // `color` is the text's colour too: a run inside a coloured decoration takes it back from there
+  const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
+                           style: color ? `fill:${color};color:${color}` : undefined }, lines);
   return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
 }
 

@@ -8,6 +8,9 @@ export interface Span {
   strike?: boolean;
   mono?: boolean;
   color?: string;
+  /** underline and strike-through in a colour of their own (`<u:red>`, `<s:red>`) */
+  underlineColor?: string;
+  strikeColor?: string;
   /** waved underline (`~~x~~`, `<w>`), in its own colour when one is given */
   wave?: boolean;
   waveColor?: string;
@@ -54,17 +57,20 @@ export function splitLines(s: string, backslashN: boolean): string[] {
   return parts;
 }
 
-/** Splits on backslash n, except inside a ""monospaced"" run, where backslashes are text. */
+/** Splits on backslash n, except inside a ""monospaced"" run, where it is text; two backslashes
+ *  anywhere stand for one. */
 function splitBackslashN(s: string): string[] {
-  if (s.indexOf('\\n') < 0) return [s];
+  if (s.indexOf('\\') < 0) return [s];
   const lastMark = s.lastIndexOf('""');
   const out: string[] = [];
-  let from = 0, mono = false;
+  let line = '', from = 0, mono = false;
   for (let i = 0; i < s.length; i++) {
     if (s[i] === '"' && s[i + 1] === '"' && (mono || i < lastMark)) { mono = !mono; i++; continue; }
-    if (!mono && s[i] === '\\' && s[i + 1] === 'n') { out.push(s.slice(from, i)); from = i + 2; i++; }
+    if (s[i] !== '\\') continue;
+    if (s[i + 1] === '\\') { line += s.slice(from, i + 1); from = i + 2; i++; }
+    else if (!mono && s[i + 1] === 'n') { out.push(line + s.slice(from, i)); line = ''; from = i + 2; i++; }
   }
-  out.push(s.slice(from));
+  out.push(line + s.slice(from));
   return out;
 }
 
@@ -85,6 +91,8 @@ const TOGGLES: Record<string, keyof Fmt> = {
 interface Fmt {
   bold: number; italic: number; underline: number; strike: number; mono: number; wave: number;
   colors: string[]; waveColors: string[]; backs: string[]; sizes: number[];
+  /** the colours of open `<u>` and `<s>` tags ('' for none) */
+  underlineColors: string[]; strikeColors: string[];
 }
 
 /**
@@ -93,7 +101,8 @@ interface Fmt {
  */
 export function parseRich(line: string, creole: boolean): RichLine {
   const spans: Span[] = [];
-  const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, wave: 0, colors: [], waveColors: [], backs: [], sizes: [] };
+  const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, wave: 0, colors: [], waveColors: [], backs: [], sizes: [],
+                   underlineColors: [], strikeColors: [] };
   let buf = '';
   const flush = () => {
     if (!buf) return;
@@ -102,6 +111,9 @@ export function parseRich(line: string, creole: boolean): RichLine {
     if (f.italic > 0) sp.italic = true;
     if (f.underline > 0) sp.underline = true;
     if (f.strike > 0) sp.strike = true;
+    const uc = f.underlineColors[f.underlineColors.length - 1], sc = f.strikeColors[f.strikeColors.length - 1];
+    if (f.underline > 0 && uc) sp.underlineColor = uc;
+    if (f.strike > 0 && sc) sp.strikeColor = sc;
     if (f.mono > 0) sp.mono = true;
     if (f.colors.length) sp.color = f.colors[f.colors.length - 1];
     if (f.wave > 0 || f.waveColors.length) {
@@ -143,6 +155,10 @@ export function parseRich(line: string, creole: boolean): RichLine {
           if (closing) f.waveColors.pop(); else f.waveColors.push(m[3] ? normalizeColor(m[3]) ?? '' : '');
         } else {
           (f as any)[key] = Math.max(0, (f as any)[key] + (closing ? -1 : 1));
+          // `<u:red>`, `<s:blue>`: the line in its own colour
+          const stack = key === 'underline' ? f.underlineColors : key === 'strike' ? f.strikeColors : null;
+          if (stack && closing) stack.pop();
+          else if (stack) stack.push(m[3] ? normalizeColor(m[3]) ?? '' : '');
         }
         i += m[0].length;
         continue;

@@ -76,7 +76,7 @@ test('skinparam colours reach the shapes they name, alone or in a sequence block
   const cases = [
     ['skinparam participantBackgroundColor DodgerBlue', /class="participant-box"[^>]*style="fill:dodgerblue"/],
     ['skinparam sequence {\nParticipantBackgroundColor DodgerBlue\nParticipantBorderColor Navy\n}', /class="participant-box"[^>]*style="fill:dodgerblue;stroke:navy"/],
-    ['skinparam sequence {\nParticipantFontColor #A9DCDF\n}', /class="participant-label"[^>]*style="fill:#A9DCDF"|class="participant-label"[^>]*fill="#A9DCDF"/],
+    ['skinparam sequence {\nParticipantFontColor #A9DCDF\n}', /class="participant-label"[^>]*style="fill:#A9DCDF[;"]|class="participant-label"[^>]*fill="#A9DCDF"/],
     ['skinparam sequence {\nActorBackgroundColor aqua\n}', /class="participant-box actor-figure"[^>]*style="fill:aqua/],
     ['skinparam sequence {\nLifeLineBackgroundColor #A9DCDF\n}', /class="activation"[^>]*style="fill:#A9DCDF"/],
     ['skinparam LifeLineBackgroundColor gold', /class="activation"[^>]*style="fill:gold"/],

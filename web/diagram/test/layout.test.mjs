@@ -196,8 +196,8 @@ test('each notation draws its own way: destroy, row heights, notes after message
   L = lay('sequenceDiagram\nparticipant A as One\nparticipant B as Two<br/>lines\nA->>B: x');
   assert.equal(px(L, 'A').h, px(L, 'B').h);
   assert.equal(px(L, 'A').headTop, px(L, 'B').headTop);
-  // a Mermaid-style note after a message starts on the message's row; a PlantUML-style one below it
-  for (const [text, sameRow] of [['sequenceDiagram\nA->>B: hi\nNote right of B: n', true],
+  // a note after a message comes below it, in either notation
+  for (const [text, sameRow] of [['sequenceDiagram\nA->>B: hi\nNote right of B: n', false],
                                  ['@startuml\nA -> B: hi\nnote right of B: n\n@enduml', false]]) {
     L = lay(text);
     const note = L.items.find(i => i.k === 'note'), m = msgs(L)[0];

@@ -160,7 +160,8 @@ test('creole markup of the guide becomes styled runs', () => {
     ['<size:18>big</size>', [{ text: 'big', size: 18 }]],
     ['<w:#FF33FF>w</w> <w>x</w>', [{ text: 'w', wave: true, waveColor: '#FF33FF' }, { text: ' ' }, { text: 'x', wave: true }]],
     ['<color:red>r</color> <color #118888>g</color>', [{ text: 'r', color: 'red' }, { text: ' ' }, { text: 'g', color: '#118888' }]],
-    ['<u:red>u</u> <s:red>s</strike>', [{ text: 'u', underline: true }, { text: ' ' }, { text: 's', strike: true }]],
+    ['<u:red>u</u> <s:#00f>s</strike> <u>v</u>', [{ text: 'u', underline: true, underlineColor: 'red' }, { text: ' ' },
+      { text: 's', strike: true, strikeColor: '#00f' }, { text: ' ' }, { text: 'v', underline: true }]],
     ['<U+221E> <u+1F600>', [{ text: '∞ 😀' }]],
     ['<U+D800> <size:x>', [{ text: '<U+D800> ' }, { text: '<size:x>' }]],
   ];
@@ -252,7 +253,7 @@ test('the drawing places what the statements add', () => {
   L = lay('@startuml\nparticipant Alice << (C,#ADD1B2) Testable >>\nparticipant Bob\nAlice -> Bob\n@enduml');
   const [alice, bob] = L.participants;
   assert.deepEqual(alice.label.lines.map(l => l.map(s => s.text).join('')), ['«Testable»', 'Alice']);
-  for (const [skin, want] of [['skinparam guillemet false', ['<<Testable>>', 'Alice']], ['skinparam stereotypePosition bottom', ['Alice', '«Testable»']]]) {
+  for (const [skin, want] of [['skinparam guillemet false', ['<< Testable >>', 'Alice']], ['skinparam stereotypePosition bottom', ['Alice', '«Testable»']]]) {
     const [p] = lay(`@startuml\n${skin}\nparticipant Alice << Testable >>\n@enduml`).participants;
     assert.deepEqual(p.label.lines.map(l => l.map(s => s.text).join('')), want, skin);
   }

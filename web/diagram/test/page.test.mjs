@@ -1,27 +1,17 @@
 // The built page in Debian's Chromium: drawing, style hooks, zoom, clicks and the three exports.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
-import { mkdtempSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, recordingHandlersScript, webContentDir } from '../../shared/testing/browser.mjs';
+import { recordingHandlersScript } from '../../shared/testing/browser.mjs';
 import { templates } from './core.mjs';
+import { openPage, pageUrl } from './page.mjs';
 
-const pageUrl = 'file://' + path.join(webContentDir(), 'index.html');
 let ctx, page;
-const errors = [];
-
-before(async () => {
-  assert.ok(existsSync(path.join(webContentDir(), 'index.html')), `built page in ${webContentDir()}`);
-  ctx = await launchBrowser();
-  page = await ctx.newPage();
-  page.on('pageerror', e => errors.push(e.message));
-  await page.addInitScript(recordingHandlersScript);
-  await page.goto(pageUrl);
-});
-after(async () => { await ctx?.close(); });
+const errors = openPage(it => ({ ctx, page } = it));
 
 const draw = text => page.evaluate(t => window.receiveContent(t), text);
 const banner = () => page.evaluate(() => { const b = document.getElementById('error-banner'); return b.hidden ? '' : b.textContent; });
@@ -617,16 +607,7 @@ test('label backings show what lies beneath them', async () => {
         ' .msd-diagram .layer-frames, .msd-diagram .layer-participants { visibility: hidden }' +
         ' .msd-diagram .box-rect { stroke: none }';
       document.head.appendChild(style);
-      const pixels = async () => {
-        const img = new Image();
-        img.src = await window.exportPng();
-        await img.decode();
-        const c = document.createElement('canvas');
-        c.width = img.width; c.height = img.height;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        return g.getImageData(0, 0, c.width, c.height).data;
-      };
+      const pixels = async () => (await window.__pngPixels()).data;
       const withBackings = await pixels();
       style.textContent += ' .msd-diagram .label-back, .msd-diagram .label-backing { visibility: hidden }';
       const without = await pixels();

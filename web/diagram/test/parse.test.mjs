@@ -161,6 +161,7 @@ test('plantuml arrows: every end decoration, body and border form', () => {
     ['[o-> A', { ...S, head: 'filled', tailCircle: true }, '[', 'A'],
     ['[x-> A', { ...S, head: 'cross' }, '[', 'A'],
     ['[<- A', { ...S, head: 'none', tail: 'filled' }, '[', 'A'],
+    ['[x<- A', { ...S, head: 'none', tail: 'cross' }, '[', 'A'],
     ['A ->]', { ...S, head: 'filled' }, 'A', ']'],
     ['A -->>]', { ...D, head: 'open' }, 'A', ']'],
     ['A ->o]', { ...S, head: 'filled', headCircle: true }, 'A', ']'],

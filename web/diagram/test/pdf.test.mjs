@@ -1,0 +1,120 @@
+// The PDF export in Debian's Chromium, read back with poppler: it prints what the screen shows,
+// in a fallback face where the embedded ones lack a glyph, or says what it cannot print.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { openPage } from './page.mjs';
+
+let page;
+openPage(it => ({ page } = it));
+const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-pdf-'));
+
+const draw = text => page.evaluate(t => window.receiveContent(t), text);
+/** Exports the drawing of `text` as a PDF file; gives its path, or the error the export gave. */
+async function exportPdf(text, name) {
+  await draw(text);
+  const r = await page.evaluate(() => window.exportPdf().then(v => ({ v }), e => ({ error: String(e && e.message) })));
+  if (r.error !== undefined) return { error: r.error };
+  assert.match(r.v, /^data:application\/pdf;(filename=[^;]*;)?base64,/, name);
+  const file = path.join(dir, `${name}.pdf`);
+  writeFileSync(file, Buffer.from(r.v.split('base64,')[1], 'base64'));
+  return { file };
+}
+const pdftext = file => execFileSync('pdftotext', [file, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+const pdffonts = file => execFileSync('pdffonts', [file], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+
+test('characters the embedded faces lack print in the fallback face, loaded only when needed', async () => {
+  const latin = await exportPdf('@startuml\nparticipant Alice\nAlice -> Bob : plain ∞\n@enduml', 'latin');
+  assert.ok(!/orvintafallback/.test(pdffonts(latin.file)));
+  assert.equal(await page.evaluate(() => window.__orvintaPdfFallback === undefined), true, 'the fallback face is not loaded');
+  const cases = [
+    ['@startuml\nparticipant "東京 サーバー" as T\nT -> Bob : <b>請求</b> sent\n@enduml', ['東京 サーバー', '請求 sent']],
+    ['sequenceDiagram\nparticipant T as 東京 サーバー\nT->>B: 中文 and ""mono""\nNote right of B: 日本語のメモ', ['東京 サーバー', '中文 and', '日本語のメモ']],
+  ];
+  for (const [i, [text, want]] of cases.entries()) {
+    const { file, error } = await exportPdf(text, `cjk${i}`);
+    assert.equal(error, undefined, text);
+    const printed = pdftext(file);
+    for (const w of want) assert.ok(printed.includes(w), `${w} in ${JSON.stringify(printed)}`);
+    assert.match(pdffonts(file), /orvintafallback\s+CID TrueType\s+Identity-H\s+yes/);
+  }
+});
+
+test('a PDF that would drop characters no font has is refused, naming them', async () => {
+  const { error } = await exportPdf('@startuml\nparticipant "Scribe 𓀀" as S\nS -> B : clef 𝄞 and 𓀀 again\n@enduml', 'missing');
+  assert.ok(error, 'the export is refused');
+  assert.match(error, /“𓀀” \(U\+13000\)/);
+  assert.match(error, /“𝄞” \(U\+1D11E\)/);
+  // the next export of a drawing it can print goes on as before
+  const { file } = await exportPdf('@startuml\nA -> B : fine 東京\n@enduml', 'after');
+  assert.ok(pdftext(file).includes('fine 東京'));
+});
+
+/** The PDF of a drawing as an RGB raster at two pixels per point. */
+async function pdfRaster(text, name) {
+  const { file, error } = await exportPdf(text, name);
+  assert.equal(error, undefined, text);
+  execFileSync('pdftoppm', ['-r', '144', '-singlefile', file, path.join(dir, name)]);
+  const b = readFileSync(path.join(dir, `${name}.ppm`));
+  const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+  const start = b.length - w * h * 3;
+  return { w, h, px: (x, y) => Array.from(b.subarray(start + (y * w + x) * 3, start + (y * w + x) * 3 + 3)) };
+}
+/** The PNG export of a drawing (two pixels per point), read back in the page. */
+async function pngRaster(text) {
+  await draw(text);
+  const { w, h, data } = await page.evaluate(async () => {
+    const { width, height, data } = await window.__pngPixels();
+    return { w: width, h: height, data: Array.from(data) };
+  });
+  return { w, h, px: (x, y) => data.slice((y * w + x) * 4, (y * w + x) * 4 + 3) };
+}
+/** The pixels of one colour, row by row: each row's count and x range. */
+function inkOf(r, isColour) {
+  const rows = [];
+  for (let y = 0; y < r.h; y++) {
+    let n = 0, lo = Infinity, hi = -Infinity;
+    for (let x = 0; x < r.w; x++) if (isColour(r.px(x, y))) { n++; lo = Math.min(lo, x); hi = Math.max(hi, x); }
+    if (n) rows.push({ y, n, lo, hi });
+  }
+  return rows;
+}
+const blue = ([r, g, b]) => b > 150 && r < 110 && g < 110;
+const red = ([r, g, b]) => r > 150 && g < 110 && b < 110;
+/** Where decorated words in blue are, and where their line is: the words' ink is the first block
+ *  of rows, the line's the rows below it (in `lineColour` when it has one of its own). */
+function placeOf(r, lineColour = blue) {
+  const words = inkOf(r, blue);
+  let end = 0;
+  while (end + 1 < words.length && words[end + 1].y === words[end].y + 1) end++;
+  const glyphs = words.slice(0, end + 1), last = glyphs[end].y;
+  const below = inkOf(r, lineColour).filter(w => w.y > last);
+  const line = below.reduce((m, w) => (w.n > m.n ? w : m), { n: 0 });
+  return { lo: Math.min(...glyphs.map(g => g.lo)), hi: Math.max(...glyphs.map(g => g.hi)), line, lineRows: below.length };
+}
+
+test('PDF decorations run under their words, the words sit where the screen has them, waves stay waves', async () => {
+  const line = deco => `@startuml\nA -> B : some <color:blue>${deco}</color> and **bold** __under__ ""mono"" <s>gone</s> end\n@enduml`;
+  const cases = [
+    ['underline', '<u>decorated words</u>', blue],
+    ['creole underline', '__decorated words__', blue],
+    ['red underline', '<u:red>decorated words</u>', red],
+    ['wave', '~~decorated words~~', blue],
+  ];
+  for (const [name, deco, colour] of cases) {
+    const pdf = placeOf(await pdfRaster(line(deco), 'deco'), colour);
+    const png = placeOf(await pngRaster(line(deco)), colour);
+    assert.ok(Math.abs(pdf.lo - png.lo) <= 4 && Math.abs(pdf.hi - png.hi) <= 4,
+      `${name}: the words at ${pdf.lo}–${pdf.hi} in the PDF, at ${png.lo}–${png.hi} in the PNG`);
+    for (const [what, at] of [['PDF', pdf], ['PNG', png]]) {
+      assert.ok(Math.abs(at.line.lo - at.lo) <= 4 && Math.abs(at.line.hi - at.hi) <= 5,
+        `${name}: in the ${what} the line runs over ${at.line.lo}–${at.line.hi}, the words over ${at.lo}–${at.hi}`);
+      assert.ok(name === 'wave' ? at.lineRows >= 5 : at.lineRows <= 3, `${name}: ${at.lineRows} rows of line in the ${what}`);
+    }
+  }
+  const svg = await (draw(line('~~decorated words~~')), page.evaluate(() => window.exportSvg()));
+  assert.match(svg, /text-decoration-style:wavy/, 'the SVG keeps the wave');
+});

@@ -1,0 +1,128 @@
+// Forms whose drawing the notations' references show plainly, drawn as they show them: where a
+// cross or a head goes, where a label ends, which row a note takes, how a line is dashed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { core } from './core.mjs';
+
+const lay = text => {
+  const r = core.parse(text);
+  assert.deepEqual(r.errors, [], text);
+  return core.layout(r.diagram, core.defaultTheme);
+};
+const msgs = L => L.items.filter(i => i.k === 'message');
+const draw = L => core.toXml(core.render(L));
+/** The drawn pieces of the first message: its line and the x of every arrowhead piece. */
+function pieces(L) {
+  const xml = draw(L);
+  const g = /<g class="message"[^]*?<\/g>/.exec(xml)[0];
+  const heads = [...g.matchAll(/<path class="([^"]*arrowhead[^"]*)" d="M([\d.-]+)/g)].map(m => ({ cls: m[1], x: Number(m[2]) }));
+  return { heads };
+}
+
+test('a message lost at the border carries its cross there, and no head', () => {
+  const cases = [
+    // [text, where the cross is: 'border' | 'participant']
+    ['@startuml\nparticipant A\nparticipant B\n[x<- B : lost\n@enduml', 'border'],
+    ['@startuml\nparticipant A\nparticipant B\nB x<-] : lost\n@enduml', 'participant'],
+    ['@startuml\nparticipant A\nparticipant B\n[x-> B : lost\n@enduml', 'participant'],
+  ];
+  for (const [text, where] of cases) {
+    const L = lay(text);
+    const [m] = msgs(L);
+    const border = m.fromEdge ? m.x1 : m.x2;
+    const at = L.participants.find(b => b.p.id === 'B').cx;
+    const { heads } = pieces(L);
+    const crosses = heads.filter(h => h.cls.includes('cross'));
+    assert.equal(crosses.length, 1, text);
+    assert.equal(heads.length, 1, `${text}: the cross alone, no arrowhead`);
+    // a cross path starts half its size (4 at the default head size) left of its centre
+    const cx = crosses[0].x + 4;
+    const near = where === 'border' ? border : at;
+    const far = where === 'border' ? at : border;
+    assert.ok(Math.abs(cx - near) < Math.abs(cx - far), `${text}: cross at the ${where} (${cx}, ${near})`);
+  }
+});
+
+test('a Mermaid-style block label ends at a comment sign', () => {
+  const text = 'sequenceDiagram\nA->>B: x\nloop -:<>,;# comment\nA->>B: y\nend\nalt -:<>,;# comment\nA->>B: y\n' +
+    'else ,<>:-#; comment\nB->>A: z\nend\nopt # comment\nA->>B: w\nend\npar;\nA->>B: p\nand # comment\nB->>A: q\nend\n' +
+    'critical every #59; time #c\nA->>B: c\noption #; more\nB->>A: d\nend';
+  const r = core.parse(text);
+  assert.deepEqual(r.errors, []);
+  const labels = r.diagram.events.filter(e => e.type === 'group' || e.type === 'else').map(e => e.label);
+  assert.deepEqual(labels, ['-:<>,', '-:<>,', ',<>:-', '', '', '', 'every #59; time', '']);
+  const xml = draw(core.layout(r.diagram, core.defaultTheme));
+  assert.ok(!xml.includes('comment') && !xml.includes('[#'), 'no comment text drawn');
+  assert.ok(xml.includes('every ; time'), 'an entity code stays one');
+});
+
+test('a Mermaid-style note after a message takes its own row below the arrow', () => {
+  for (const text of ['sequenceDiagram\nA->>B: one<br/>two<br/>three\nNote right of B: n',
+                      'sequenceDiagram\nA->>B: hi\nNote right of B: n', 'sequenceDiagram\nA->>A: self\nNote left of A: n']) {
+    const L = lay(text);
+    const note = L.items.find(i => i.k === 'note'), [m] = msgs(L);
+    const arrowBottom = m.self ? m.self.y2 : m.y;
+    assert.ok(note.y > arrowBottom, `${text}: note (${note.y}) below the arrow (${arrowBottom})`);
+  }
+});
+
+test('PlantUML-style texts read two backslashes as one', () => {
+  // [message line, the lines drawn]
+  const cases = [
+    [String.raw`a -\\o b : ""-\\\\o""`, [String.raw`-\\o`]],
+    [String.raw`a -\\ b : ""-\\\\""`, [String.raw`-\\`]],
+    [String.raw`a -\ b : ""-\   ""`, [String.raw`-\   `]],
+    [String.raw`a -> b : C:\\temp\nnext`, [String.raw`C:\temp`, 'next']],
+    [String.raw`a -> b : \\n stays text`, [String.raw`\n stays text`]],
+  ];
+  for (const [line, want] of cases) {
+    const [m] = msgs(lay(`@startuml\n${line}\n@enduml`));
+    assert.deepEqual(m.text.lines.map(l => l.map(s => s.text).join('')), want, line);
+  }
+  // a line of a block that ends in a backslash keeps it, and its break
+  const note = lay('@startuml\nnote over a\nC:\\\ntwo \\\\\nthree\nend note\n@enduml').items.find(i => i.k === 'note');
+  assert.deepEqual(note.text.lines.map(l => l.map(s => s.text).join('')), ['C:\\', 'two \\', 'three']);
+});
+
+test('dotted lines are dots, dashed ones dashes', () => {
+  const cases = [
+    ['A -[dotted]-> B', 'signal-line dotted dots'],
+    ['A -[#red,dotted]> B', 'signal-line dotted dots'],
+    ['A -[dashed]-> B', 'signal-line dotted'],
+    ['A --> B', 'signal-line dotted'],
+    ['A -[dotted,plain]-> B', 'signal-line'],
+  ];
+  for (const [line, cls] of cases) {
+    const xml = draw(lay(`@startuml\n${line}\n@enduml`));
+    assert.match(xml, new RegExp(`<line class="${cls}"`), line);
+  }
+});
+
+test('a second start line is read over; a stereotype without guillemets keeps its spaces', () => {
+  const r = core.parse('@startuml\nA -> B : one\n@startuml\nB -> C : two\n@enduml');
+  assert.deepEqual(r.errors, []);
+  assert.equal(msgs(core.layout(r.diagram, core.defaultTheme)).length, 2);
+  const cases = [
+    ['skinparam guillemet false\nparticipant Bob << Generated >>', '<< Generated >>'],
+    ['skinparam guillemet false\nparticipant Bob <<Generated>>', '<<Generated>>'],
+    ['participant Bob << Generated >>', '«Generated»'],
+    ['skinparam guillemet false\nparticipant Bob << (C,#ADD1B2) Testable >>', '<<Testable>>'],
+  ];
+  for (const [text, want] of cases) {
+    const L = lay(`@startuml\n${text}\nBob -> Ann\n@enduml`);
+    const bob = L.participants.find(b => b.p.id === 'Bob');
+    assert.equal(bob.label.lines[0].map(s => s.text).join(''), want, text);
+  }
+});
+
+test('decorations in a colour of their own are declared on a run of that colour around the text', () => {
+  const xml = draw(lay('@startuml\nA -> B : <u:red>under</u> <s:#00f>struck</s> <w:#FF33FF>waved</w> ' +
+    '<color:green><u>plain</u></color> <u:red><s:blue>both</s></u>\n@enduml'));
+  const run = (deco, text) => `<tspan style="${deco}"><tspan style="fill:currentColor">${text}</tspan></tspan>`;
+  assert.ok(xml.includes(run('text-decoration:underline;fill:red', 'under')), xml);
+  assert.ok(xml.includes(run('text-decoration:line-through;fill:#00f', 'struck')));
+  assert.ok(xml.includes(run('text-decoration:underline;text-decoration-style:wavy;fill:#FF33FF', 'waved')));
+  // without a colour of its own, the text's
+  assert.ok(xml.includes('<tspan style="text-decoration:underline;fill:green">plain</tspan>'));
+  assert.ok(xml.includes(`<tspan style="text-decoration:line-through;fill:blue">${run('text-decoration:underline;fill:red', 'both')}</tspan>`));
+});

@@ -97,7 +97,8 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
                 deliver(SharingError::passedOn(QStringLiteral("The server did not answer in time.")), {});
                 return;
             }
-            if (!status.isValid()) {
+            // An answer cut off on the way counts as none, whatever its status line said.
+            if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
                 if (reply->error() != QNetworkReply::NoError)
                     deliver(SharingError::passedOn(reply->errorString()), {});
                 else

@@ -41,8 +41,8 @@ public:
     // The longest a request may take in all, however slowly its answer keeps coming (60 s).
     void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
     // Run when the server refuses the account's token (status 401), after the operation's own
-    // answer: the application signs the account out.
-    std::function<void()> onTokenRefused;
+    // answer (reportTokenRefused unless replaced).
+    std::function<void()> onTokenRefused = [] { reportTokenRefused(); };
 
     void getShareInfo(const QString &fileId, QObject *receiver, Done<FileShareInfo> done);
     void createShareLink(const QString &fileId, SharePermission permission, const std::optional<QString> &password,

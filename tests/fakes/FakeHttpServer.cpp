@@ -73,6 +73,7 @@ void FakeHttpServer::spoil(Fault fault, const QByteArray &wire, QTcpSocket *sock
     case Fault::hang:
         return;
     case Fault::loseAnswer:
+    case Fault::drop:
         QTimer::singleShot(0, socket, [guard]() {
             if (guard)
                 guard->abort();
@@ -168,6 +169,14 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     received.contentType = request.value("Content-Type");
     m_received << received;
 
+    const QString faultKey = QString::fromLatin1(method) + QLatin1Char(' ') + path;
+    if (auto spoiler = m_faults.find(faultKey); spoiler != m_faults.end() && spoiler->fault == Fault::drop) {
+        if (spoiler->times > 0 && --spoiler->times == 0)
+            m_faults.erase(spoiler);
+        spoil(Fault::drop, {}, socket);
+        return true;
+    }
+
     Answer answer;
     if (m_overrides.contains(path)) {
         answer.status = m_overrides.value(path).first;
@@ -180,7 +189,6 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         answer = Answer::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
     }
 
-    const QString faultKey = QString::fromLatin1(method) + QLatin1Char(' ') + path;
     if (auto spoiler = m_faults.find(faultKey); spoiler != m_faults.end()) {
         const Fault fault = spoiler->fault;
         if (spoiler->times > 0 && --spoiler->times == 0)

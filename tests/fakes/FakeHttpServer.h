@@ -59,8 +59,9 @@ public:
     // cut: the status line, the headers and half the body are sent, then the connection closes;
     // trickle: the answer is sent one byte at a time, every trickleIntervalMs;
     // loseAnswer: the request is handled (its change is made) but the connection closes before
-    // a byte of the answer is sent.
-    enum class Fault { hang, cut, trickle, loseAnswer };
+    // a byte of the answer is sent;
+    // drop: the connection closes before the request is handled, as when the network goes away.
+    enum class Fault { hang, cut, trickle, loseAnswer, drop };
     // Spoils the next `times` answers to that method and path (all of them while times < 0).
     void setFault(const QByteArray &method, const QString &path, Fault fault, int times = -1);
     void clearFaults() { m_faults.clear(); }

@@ -22,6 +22,25 @@ AuthError AuthError::keyring(bool unreachable, const QString &details)
     return error;
 }
 
+QString AuthError::statusText(int status)
+{
+    const QString code = QStringLiteral(" (status ") + QString::number(status) + QStringLiteral(").");
+    if (status == 401 || status == 403)
+        return QStringLiteral("The account server refused the sign-in") + code;
+    if (status == 429)
+        return QStringLiteral("The account server is busy. Try again in a moment") + code;
+    if (status >= 500 && status <= 599)
+        return QStringLiteral("The account server is not working right now. Try again later") + code;
+    return QStringLiteral("The account server gave an answer that could not be used") + code;
+}
+
+QString AuthError::transportText(bool timedOut, const QString &errorString)
+{
+    if (timedOut)
+        return QStringLiteral("The account server did not answer in time. Check the network and try again.");
+    return QStringLiteral("The account server cannot be reached (") + errorString + QStringLiteral(").");
+}
+
 QString AuthError::domain() const
 {
     return m_case == Case::network ? QStringLiteral("Network") : QStringLiteral("AuthError");

@@ -22,6 +22,10 @@ public:
     AuthError(Case kind = Case::unknown) : m_case(kind) {}
     static AuthError server(int code, const QString &description);
     static AuthError network(const QString &description);
+    // What a failed answer of the account server means for the user, by its status.
+    static QString statusText(int status);
+    // What a request without an answer means: it timed out, or the server could not be reached.
+    static QString transportText(bool timedOut, const QString &errorString);
     static AuthError keyring(bool unreachable, const QString &details = {});
 
     Case kind() const { return m_case; }

@@ -31,18 +31,20 @@ void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject
     QNetworkReply *reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
+        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
+                              || reply->error() == QNetworkReply::TimeoutError;
         done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-             reply->errorString());
+             AuthError::transportText(timedOut, reply->errorString()));
     });
 }
 
-// The error of a non-success answer: the server's "error" text, else the unknown error.
+// The error of a non-success answer: the server's "error" text, else what its status means.
 AuthError serverError(int status, const QByteArray &body, int code)
 {
     const QJsonValue text = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
     if (text.isString())
         return AuthError::server(code < 0 ? status : code, text.toString());
-    return AuthError(AuthError::Case::unknown);
+    return AuthError::server(code < 0 ? status : code, AuthError::statusText(status));
 }
 } // namespace
 

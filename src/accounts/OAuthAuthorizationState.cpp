@@ -80,7 +80,9 @@ void postTokenRequest(QNetworkAccessManager *network, const QUrl &endpoint,
         const QByteArray body = reply->readAll();
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         if (status == 0) {
-            done(std::nullopt, AuthError::network(reply->errorString()));
+            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
+                                  || reply->error() == QNetworkReply::TimeoutError;
+            done(std::nullopt, AuthError::network(AuthError::transportText(timedOut, reply->errorString())));
             return;
         }
         if (status != 200) {

@@ -1,6 +1,8 @@
 #include "app/CloudSyncServices.h"
 
 #include "app/AppDelegate.h"
+#include "accounts/AuthManager.h"
+#include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
 
 #include <QPointer>
@@ -17,4 +19,17 @@ void setUpCloudSync(AppDelegate *delegate)
             [known] { return known ? known->allVirtualFolderFilePaths() : QStringList(); }, delegate);
     }
     CloudSyncManager::setShared(sync);
+    QObject::connect(sync, &CloudSyncManager::syncProblem, delegate, &AppDelegate::reportFailure, Qt::UniqueConnection);
+
+    // A token the account server refuses will not work again: the account is signed out (its
+    // files stay where they are) and the window says why, once.
+    QPointer<AppDelegate> known(delegate);
+    setTokenRefusedHandler([known]() {
+        AuthManager *auth = AuthManager::shared();
+        if (!known || !auth->isAuthenticated())
+            return;
+        auth->signOut();
+        known->reportFailure(QStringLiteral("The account server no longer accepts your sign-in, so you have been signed "
+                                            "out. Your files are kept; sign in again to share and sync them."));
+    });
 }

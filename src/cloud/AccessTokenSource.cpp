@@ -20,3 +20,22 @@ AccessTokenSource accessTokensOf(AuthManager *manager)
         });
     };
 }
+
+namespace {
+std::function<void()> &tokenRefusedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void setTokenRefusedHandler(std::function<void()> handler)
+{
+    tokenRefusedHandler() = std::move(handler);
+}
+
+void reportTokenRefused()
+{
+    if (const auto handler = tokenRefusedHandler())
+        handler();
+}

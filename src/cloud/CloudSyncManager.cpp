@@ -13,14 +13,58 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QCryptographicHash>
 #include <QStringDecoder>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr int requestTimeoutMs = 60 * 1000;
 QPointer<CloudSyncManager> sharedInstance;
+
+// Said for a request that ran out of time, whether it went silent or kept trickling.
+const QString timedOutText = QStringLiteral("The server did not answer in time.");
+
+QString transportError(QNetworkReply *reply)
+{
+    if (reply->property("expired").toBool() || reply->error() == QNetworkReply::OperationCanceledError
+        || reply->error() == QNetworkReply::TimeoutError)
+        return timedOutText;
+    return reply->errorString();
+}
+
+// A request body that can be read once only. The network layer sends a request again by itself
+// when its connection closes before an answer; for a create that could make a second copy, so
+// its body cannot be rewound and such a request fails instead (the list then tells what arrived).
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(const QByteArray &bytes, QObject *parent) : QIODevice(parent), m_bytes(bytes) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+QString filesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 file") : QString::number(count) + QStringLiteral(" files");
+}
 
 QString lastComponent(const QString &path)
 {
@@ -33,8 +77,10 @@ QString lastComponent(const QString &path)
 CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens,
                                    std::function<bool()> isSignedIn, LocalFiles localFiles, QObject *parent)
     : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_isSignedIn(std::move(isSignedIn)),
-      m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this))
+      m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this)), m_retry(new QTimer(this))
 {
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &CloudSyncManager::startSync);
     writeLine = [](const QString &line) {
         // File names are outside input: one line each, bounded, control characters escaped.
         std::fputs((logSafeText(line) + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -140,8 +186,17 @@ void CloudSyncManager::startSync()
             if (failure) {
                 self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
                 self->setSyncing(false);
+                self->scheduleRetry();
+                QString reason = failure->trimmed();
+                if (reason.endsWith(QLatin1Char('.')))
+                    reason.chop(1);
+                emit self->syncProblem(QStringLiteral("Cloud sync did not finish: ") + reason
+                                       + QStringLiteral(". It will try again later."));
                 return;
             }
+            self->m_failuresInARow = 0;
+            self->m_retryAfterMs = 0;
+            self->m_retry->stop();
             self->m_lastSyncTime = QDateTime::currentDateTimeUtc();
             emit self->lastSyncTimeChanged();
             self->setSyncing(false);
@@ -183,8 +238,17 @@ void CloudSyncManager::performSync(Done done)
         QHash<QString, QString> firstPathOf;
         for (const QString &path : localFiles) {
             const QString key = nameKey(serverFileName(path));
-            if (listed.contains(key))
-                continue;
+            if (listed.contains(key)) {
+                // Listed: sent again only when its bytes are not what the server acknowledged
+                // (a save whose upload failed, or the app quit while it was on its way).
+                const auto sent = self->sentDigest(path);
+                if (!sent || self->nameHolder(key) != path)
+                    continue;
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly)
+                    && QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == *sent)
+                    continue;
+            }
             if (const auto holder = self->nameHolder(key); holder && *holder != path) {
                 self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *holder
                                 + QStringLiteral(" has the same name \"") + serverFileName(path)
@@ -207,6 +271,8 @@ void CloudSyncManager::performSync(Done done)
         struct Pass
         {
             QStringList queue;
+            int total = 0;
+            int uploaded = 0;
             int running = 0;
             int rejected = 0;
             Failure error;
@@ -215,6 +281,7 @@ void CloudSyncManager::performSync(Done done)
         };
         auto pass = std::make_shared<Pass>();
         pass->queue = queue;
+        pass->total = int(queue.size());
         pass->done = done;
         auto pump = std::make_shared<std::function<void()>>();
         *pump = [self, pass, pump]() {
@@ -225,7 +292,9 @@ void CloudSyncManager::performSync(Done done)
                 ++pass->running;
                 self->upload(path, std::nullopt, false, [pass, pump](Failure failure) {
                     --pass->running;
-                    if (failure && failure->startsWith(QLatin1String("Failed to upload file ")))
+                    if (!failure)
+                        ++pass->uploaded;
+                    else if (failure->startsWith(QLatin1String("Failed to upload file ")))
                         ++pass->rejected;
                     else if (failure && !pass->error)
                         pass->error = failure;
@@ -234,16 +303,55 @@ void CloudSyncManager::performSync(Done done)
             }
             if (pass->running == 0 && (pass->error || pass->queue.isEmpty())) {
                 pass->finished = true;
-                Failure result = pass->error;
-                if (!result && pass->rejected > 0)
-                    result = QString::number(pass->rejected) + QStringLiteral(" of the uploads were refused by the server");
+                Failure result;
+                const int left = pass->total - pass->uploaded;
+                if (pass->error)
+                    result = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
+                             + QStringLiteral(" not uploaded: ") + *pass->error;
+                else if (pass->rejected > 0)
+                    result = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
+                             + QStringLiteral(" not uploaded: the server refused ")
+                             + (pass->rejected == 1 ? QStringLiteral("it.") : QStringLiteral("them."));
                 auto finish = pass->done;
-                *pump = nullptr; // breaks the cycle
+                // Breaks the cycle once this call has returned (it may run inside the pump).
+                QTimer::singleShot(0, [pump]() { *pump = nullptr; });
                 finish(result);
             }
         };
         (*pump)();
     });
+}
+
+QNetworkReply *CloudSyncManager::request(const QByteArray &method, const QString &path, const QString &token,
+                                         const QByteArray &body)
+{
+    QNetworkRequest request{QUrl(m_apiBaseURL + path)};
+    request.setTransferTimeout(requestTimeoutMs);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (method != "GET")
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = nullptr;
+    if (method == "GET") {
+        reply = m_network->get(request);
+    } else if (method == "POST") {
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new OneShotBody(body, nullptr);
+        reply = m_network->post(request, once);
+        once->setParent(reply);
+    } else {
+        reply = m_network->sendCustomRequest(request, method, body);
+    }
+    // The transfer timeout counts silence only; an answer that keeps trickling is cut off here.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply]() {
+        reply->setProperty("expired", true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start(requestTimeoutMs);
+    return reply;
 }
 
 void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done)
@@ -254,15 +362,14 @@ void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFi
             return;
         if (!token)
             return done(std::nullopt, error);
-        QNetworkRequest request(QUrl(self->m_apiBaseURL + QStringLiteral("/api/files")));
-        request.setTransferTimeout(requestTimeoutMs);
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-        QNetworkReply *reply = self->m_network->get(request);
+        QNetworkReply *reply = self->request("GET", QStringLiteral("/api/files"), *token, {});
         connect(reply, &QNetworkReply::finished, self, [self, reply, done]() {
             reply->deleteLater();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid() && reply->error() != QNetworkReply::NoError)
-                return done(std::nullopt, reply->errorString());
+            if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200))
+                return done(std::nullopt, transportError(reply));
+            if (status.toInt() == 401 && self->onTokenRefused)
+                self->onTokenRefused();
             if (status.toInt() != 200)
                 return done(std::nullopt, QStringLiteral("Failed to fetch files"));
             QString decodeError;
@@ -278,6 +385,24 @@ void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFi
 void CloudSyncManager::uploadFile(const QString &path, const std::optional<QString> &fileId, Done done)
 {
     upload(path, fileId, true, std::move(done));
+}
+
+std::optional<QByteArray> CloudSyncManager::sentDigest(const QString &path) const
+{
+    const QVariant digest = Preferences::standard().map(sentDigestsKey).value(path);
+    if (digest.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return digest.toString().toLatin1();
+}
+
+void CloudSyncManager::recordSent(const QString &path, const QByteArray &digest)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap sent = preferences.map(sentDigestsKey);
+    if (sent.value(path).toString().toLatin1() == digest && sent.contains(path))
+        return;
+    sent.insert(path, QString::fromLatin1(digest));
+    preferences.setValue(sentDigestsKey, sent);
 }
 
 void CloudSyncManager::upload(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, Done done)
@@ -304,49 +429,63 @@ void CloudSyncManager::upload(const QString &path, const std::optional<QString> 
         if (utf8.hasError())
             return done(QStringLiteral("The file \"") + fileName
                         + QStringLiteral("\" couldn't be opened because the text encoding of its contents can't be determined."));
-        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}})
-                                    .toJson(QJsonDocument::Compact);
+        const Upload upload{path, name, fileName,
+                            QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}})
+                                .toJson(QJsonDocument::Compact),
+                            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), *token};
 
         std::optional<QString> id = fileId;
         if (!id && self->m_fileIdCache.contains(key))
             id = self->m_fileIdCache.value(key);
         if (id || !mayFetchList)
-            return self->send(path, id, name, fileName, body, *token, done);
-        self->fetchFiles([=](std::optional<QList<CloudFile>>, Failure) {
+            return self->send(upload, id, done);
+        // Only a list that was read can tell that the server lacks the file: without one,
+        // creating it could make a second copy of a name the server has.
+        self->fetchFiles([=](std::optional<QList<CloudFile>> files, Failure listFailure) {
             if (!self)
                 return;
+            if (!files)
+                return done(listFailure);
             std::optional<QString> found;
             if (self->m_fileIdCache.contains(key))
                 found = self->m_fileIdCache.value(key);
-            self->send(path, found, name, fileName, body, *token, done);
+            self->send(upload, found, done);
         });
     });
 }
 
-void CloudSyncManager::send(const QString &path, const std::optional<QString> &fileId, const QString &name,
-                            const QString &fileName, const QByteArray &body, const QString &token, Done done)
+void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &fileId, Done done)
 {
-    const QString address = m_apiBaseURL + QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(requestTimeoutMs);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = fileId ? m_network->put(request, body) : m_network->post(request, body);
+    const QString path = QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
+    QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body);
     QPointer<CloudSyncManager> self(this);
     const bool creating = !fileId;
     connect(reply, &QNetworkReply::finished, this, [=]() {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() && reply->error() != QNetworkReply::NoError)
-            return done(reply->errorString());
-        const QString key = nameKey(name);
-        if (status.toInt() != 200) {
-            // Refused: said so, and reported as a failure to whoever asked.
-            const QString line = QStringLiteral("Failed to upload file ") + fileName;
-            self->writeLine(line);
-            return done(line + QStringLiteral(" (status ") + QString::number(status.toInt()) + QLatin1Char(')'));
+        // An answer cut off on the way counts as none, whatever its status line said.
+        if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200)) {
+            if (creating)
+                return self->recoverLostCreate(upload, transportError(reply), done);
+            return done(transportError(reply));
         }
-        self->writeLine(QStringLiteral("Successfully uploaded file ") + fileName);
+        const QString key = nameKey(upload.name);
+        const int code = status.toInt();
+        if (code != 200) {
+            if (code == 401 && self->onTokenRefused)
+                self->onTokenRefused();
+            if (code == 429 || code == 503) {
+                bool ok = false;
+                const int seconds = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
+                if (ok && seconds > 0)
+                    self->m_retryAfterMs = qMax(self->m_retryAfterMs, qMin(seconds, 24 * 3600) * 1000);
+            }
+            // Refused: said so, and reported as a failure to whoever asked.
+            const QString line = QStringLiteral("Failed to upload file ") + upload.fileName;
+            self->writeLine(line);
+            return done(line + QStringLiteral(" (status ") + QString::number(code) + QLatin1Char(')'));
+        }
+        self->writeLine(QStringLiteral("Successfully uploaded file ") + upload.fileName);
         if (creating) {
             const QJsonValue id = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("file"))
                                       .toObject().value(QStringLiteral("id"));
@@ -355,11 +494,44 @@ void CloudSyncManager::send(const QString &path, const std::optional<QString> &f
                 emit self->fileIdCacheChanged();
             }
         }
-        self->recordHolder(key, path);
+        self->recordHolder(key, upload.path);
+        self->recordSent(upload.path, upload.digest);
         self->m_syncedFiles.insert(key);
         emit self->syncedFilesChanged();
         done(std::nullopt);
     });
+}
+
+void CloudSyncManager::recoverLostCreate(const Upload &upload, const QString &error, Done done)
+{
+    QPointer<CloudSyncManager> self(this);
+    fetchFiles([=](std::optional<QList<CloudFile>> files, Failure) {
+        if (!self)
+            return;
+        const QString key = nameKey(upload.name);
+        // Not listed (or no list): the create may still arrive; it is left to a later pass.
+        if (!files || !self->m_fileIdCache.contains(key))
+            return done(error);
+        // It arrived: the copy is brought up to these bytes by an update, which may be repeated.
+        self->send(upload, self->m_fileIdCache.value(key), done);
+    });
+}
+
+bool CloudSyncManager::retryScheduled() const
+{
+    return m_retry->isActive();
+}
+
+void CloudSyncManager::scheduleRetry()
+{
+    ++m_failuresInARow;
+    qint64 delay = retryBaseMs;
+    for (int i = 1; i < m_failuresInARow && delay < retryMaxMs; ++i)
+        delay *= 2;
+    delay = qMin<qint64>(delay, retryMaxMs);
+    delay = qMax<qint64>(delay, m_retryAfterMs);
+    m_retryAfterMs = 0;
+    m_retry->start(int(delay));
 }
 
 void CloudSyncManager::forceSyncFile(const QString &path, std::function<void()> done)
@@ -399,5 +571,17 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
 {
     if (!Preferences::standard().boolValue(filesCloudSyncKey))
         return;
-    uploadFile(path, std::nullopt, [](Failure) {});
+    // Marked before it is sent, so a failed upload, a quit or a kill leaves it to the next pass.
+    if (!sentDigest(path))
+        recordSent(path, QByteArray());
+    QPointer<CloudSyncManager> self(this);
+    uploadFile(path, std::nullopt, [self, path](Failure failure) {
+        if (!self || !failure || failure->startsWith(QLatin1String("Not uploading ")))
+            return;
+        self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
+        if (!self->m_retry->isActive() && !self->m_isSyncing)
+            self->scheduleRetry();
+        emit self->syncProblem(QStringLiteral("“") + lastComponent(path)
+                               + QStringLiteral("” was saved but not uploaded; cloud sync will try again later."));
+    });
 }

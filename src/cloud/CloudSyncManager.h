@@ -13,6 +13,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
 // server file name (the file name without its extension) to the server's file id. One server
@@ -31,6 +32,23 @@ public:
     static inline const QString nameHoldersKey = QStringLiteral("com.orvinta.cloudNameHolders");
     // Uploads of one pass that may wait for the server at the same time.
     static constexpr int maxUploadsInFlight = 4;
+    // What the server last acknowledged of each local file: absolute path -> SHA-256 of the
+    // bytes sent ("" while a save's upload has not been acknowledged yet). A pass sends a listed
+    // file again when its bytes differ from what the server acknowledged.
+    static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
+
+    // The longest one request may take in all (60 s).
+    int requestTimeoutMs = 60 * 1000;
+    // After a pass that failed or left files behind, the next one starts after retryBaseMs,
+    // doubling with each failure in a row up to retryMaxMs (and no sooner than the server's
+    // Retry-After of a 429 or 503 answer).
+    int retryBaseMs = 30 * 1000;
+    int retryMaxMs = 15 * 60 * 1000;
+    // Run when the server refuses the account's token (status 401; reportTokenRefused unless
+    // replaced).
+    std::function<void()> onTokenRefused = [] { reportTokenRefused(); };
+    // When the next pass is due after a failure (none when none is due).
+    bool retryScheduled() const;
 
     using Failure = std::optional<QString>; // the error's description, none on success
     using Done = std::function<void(Failure)>;
@@ -79,6 +97,9 @@ public:
     std::function<void(const QString &)> writeLine;
 
 signals:
+    // A pass failed or left files behind, or a save's upload did not reach the server: what
+    // happened, for the window.
+    void syncProblem(const QString &message);
     void isSyncingChanged(bool syncing);
     void lastSyncTimeChanged();
     void syncedFilesChanged();
@@ -86,8 +107,22 @@ signals:
 
 private:
     void upload(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, Done done);
-    void send(const QString &path, const std::optional<QString> &fileId, const QString &name, const QString &fileName,
-              const QByteArray &body, const QString &token, Done done);
+    struct Upload
+    {
+        QString path;
+        QString name;
+        QString fileName;
+        QByteArray body;
+        QByteArray digest;
+        QString token;
+    };
+    void send(const Upload &upload, const std::optional<QString> &fileId, Done done);
+    // A create whose answer was lost: the list says whether it arrived; it is never sent twice.
+    void recoverLostCreate(const Upload &upload, const QString &error, Done done);
+    QNetworkReply *request(const QByteArray &method, const QString &path, const QString &token, const QByteArray &body);
+    void recordSent(const QString &path, const QByteArray &digest);
+    std::optional<QByteArray> sentDigest(const QString &path) const;
+    void scheduleRetry();
     void setSyncing(bool syncing);
     void refillCache(const QList<CloudFile> &files);
     void recordHolder(const QString &key, const QString &path);
@@ -102,4 +137,7 @@ private:
     std::optional<QDateTime> m_lastSyncTime;
     QSet<QString> m_syncedFiles;
     QHash<QString, QString> m_fileIdCache;
+    class QTimer *m_retry = nullptr;
+    int m_failuresInARow = 0;
+    int m_retryAfterMs = 0; // the longest Retry-After the server asked for since the last pass
 };

@@ -45,8 +45,10 @@ void FileSharingDialog::loadShareInfo(bool showLoading)
 {
     isLoading = showLoading;
     errorMessage.reset();
+    linkRequestStarted();
     changed();
     sharingManager->getShareInfo(fileId, this, [this](const SharingResult<FileShareInfo> &result) {
+        linkAnswerArrived();
         if (result.ok())
             applyShareInfo(*result.value);
         else
@@ -59,13 +61,20 @@ void FileSharingDialog::loadShareInfo(bool showLoading)
 void FileSharingDialog::applyShareInfo(const FileShareInfo &info)
 {
     shareInfo = info;
-    if (info.shareLink) {
-        linkPermission = info.shareLink->permission;
-        requiresPassword = info.shareLink->hasPassword;
-        expiresAt = info.shareLink->expiresAt;
-        showExpiryPicker = info.shareLink->expiresAt.has_value();
-        selectedExpiryPreset = expiryPresetLabel(info.shareLink->expiresAt);
-    }
+    if (info.shareLink)
+        applyLinkFields(*info.shareLink);
+}
+
+void FileSharingDialog::applyLinkFields(const ShareLinkResponse &link)
+{
+    linkPermission = link.permission;
+    requiresPassword = link.hasPassword;
+    // The server never tells the password; a link without one has none to show.
+    if (!link.hasPassword)
+        linkPassword.clear();
+    expiresAt = link.expiresAt;
+    showExpiryPicker = link.expiresAt.has_value();
+    selectedExpiryPreset = expiryPresetLabel(link.expiresAt);
 }
 
 void FileSharingDialog::createLink()
@@ -78,16 +87,21 @@ void FileSharingDialog::resetLink()
     performLinkAction(true);
 }
 
-void FileSharingDialog::performLinkAction(bool)
+void FileSharingDialog::performLinkAction(bool reset)
 {
+    // A new link replaces the one the server holds: only from a known state, one at a time.
+    if (!linkStateKnown() || (!reset && shareInfo->shareLink))
+        return;
     isLoading = true;
     errorMessage.reset();
+    linkRequestStarted();
     changed();
     const std::optional<QString> password =
         requiresPassword && !linkPassword.isEmpty() ? std::optional<QString>(linkPassword) : std::nullopt;
     const std::optional<QDateTime> expiry = showExpiryPicker ? expiresAt : std::nullopt;
     sharingManager->createShareLink(fileId, linkPermission, password, expiry, this,
                                     [this](const SharingResult<ShareLinkResponse> &result) {
+                                        linkAnswerArrived();
                                         if (result.ok())
                                             applyCreatedLink(*result.value);
                                         else
@@ -103,14 +117,20 @@ void FileSharingDialog::applyCreatedLink(const ShareLinkResponse &link)
         shareInfo->shareLink = link;
     else
         shareInfo = FileShareInfo{fileId, link, {}};
+    // What the new link has (a reset sends no password the user has not typed again).
+    applyLinkFields(link);
 }
 
 void FileSharingDialog::disableLink()
 {
+    if (!linkStateKnown() || !shareInfo->shareLink)
+        return;
     isLoading = true;
     errorMessage.reset();
+    linkRequestStarted();
     changed();
     sharingManager->deleteShareLink(fileId, this, [this](const SharingResult<bool> &result) {
+        linkAnswerArrived();
         if (result.ok()) {
             if (shareInfo)
                 shareInfo->shareLink.reset();
@@ -124,10 +144,11 @@ void FileSharingDialog::disableLink()
 
 void FileSharingDialog::saveLinkChanges()
 {
-    if (!shareInfo || !shareInfo->shareLink)
+    if (!linkStateKnown() || !shareInfo->shareLink)
         return;
     isUpdatingLinkPermission = true;
     errorMessage.reset();
+    linkRequestStarted();
     changed();
     UpdateShareLinkRequest request;
     request.permission = linkPermission;
@@ -139,6 +160,7 @@ void FileSharingDialog::saveLinkChanges()
     // it has on the server (the field is never filled from the server): the key is left out.
     request.shouldUpdatePassword = !(requiresPassword && linkPassword.isEmpty() && shareInfo->shareLink->hasPassword);
     sharingManager->updateShareLink(fileId, request, this, [this](const SharingResult<ShareLinkResponse> &result) {
+        linkAnswerArrived();
         if (result.ok())
             applyUpdatedLink(*result.value);
         else
@@ -153,12 +175,7 @@ void FileSharingDialog::applyUpdatedLink(const ShareLinkResponse &link)
     if (!shareInfo)
         return;
     shareInfo->shareLink = link;
-    requiresPassword = link.hasPassword;
-    expiresAt = link.expiresAt;
-    showExpiryPicker = link.expiresAt.has_value();
-    if (!link.hasPassword)
-        linkPassword.clear();
-    selectedExpiryPreset = expiryPresetLabel(link.expiresAt);
+    applyLinkFields(link);
 }
 
 void FileSharingDialog::sendInvitations()
@@ -268,6 +285,16 @@ void FileSharingDialog::selectCustomExpiry()
     selectedExpiryPreset = QStringLiteral("Custom");
     if (!expiresAt)
         expiresAt = QDateTime::currentDateTimeUtc().addSecs(defaultExpirySeconds);
+    changed();
+}
+
+void FileSharingDialog::setRequiresPassword(bool on)
+{
+    if (requiresPassword == on)
+        return;
+    requiresPassword = on;
+    if (!on)
+        linkPassword.clear();
     changed();
 }
 

@@ -13,8 +13,10 @@ class QVBoxLayout;
 
 // The share sheet of one server file: share by link (permission, password, expiry) or with
 // named people. Its state lives here; every server operation sets its progress flag, clears the
-// error, makes one request and folds the answer in. Answers that arrive after the dialog has
-// closed are dropped.
+// error, makes one request and folds the answer in. The link part always shows what the server
+// answered last: a link action waits until no other link request or load is in flight and
+// the share information has been read, so no late answer can bring back a link the server has
+// dropped. Answers that arrive after the dialog has closed are dropped.
 class FileSharingDialog : public QDialog
 {
     Q_OBJECT
@@ -61,7 +63,13 @@ public:
     void changeUserPermission(const QString &accessId, SharePermission permission);
     void removeCollaborator(const QString &accessId);
 
+    // Whether the link's state on the server is known: the share information has been read and
+    // no request that reads or changes the link is waiting for its answer. Link actions need it.
+    bool linkStateKnown() const { return shareInfo.has_value() && m_linkAnswersPending == 0; }
+
     // Local operations.
+    // "Require Password" switched: off empties the password, on starts with an empty field.
+    void setRequiresPassword(bool on);
     void addEmailTokens();
     void removeEmailToken(const QString &email);
     void applyExpiryPreset(const QString &title, int seconds);
@@ -95,6 +103,11 @@ private:
     void applyShareInfo(const FileShareInfo &info);
     void applyCreatedLink(const ShareLinkResponse &link);
     void applyUpdatedLink(const ShareLinkResponse &link);
+    // The link's settings as the server holds them, into the editable fields.
+    void applyLinkFields(const ShareLinkResponse &link);
+    // Counts a request that reads or changes the link until its answer is in.
+    void linkRequestStarted() { ++m_linkAnswersPending; }
+    void linkAnswerArrived() { --m_linkAnswersPending; }
     void fail(const SharingError &error);
     void changed();
     void storeCustomExpiryDate(const QDateTime &date);
@@ -109,8 +122,15 @@ private:
     QWidget *buildLinkFooter();
     QWidget *buildPeopleSection();
     QWidget *buildPeopleFooter();
+    QWidget *buildErrorBanner();
+    void placeCopyToast();
 
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_content = nullptr;
     bool m_loadedOnce = false;
+    int m_linkAnswersPending = 0;
+    class QLabel *m_toast = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -91,33 +92,83 @@ void FileSharingDialog::render()
         body->addStretch();
         body->addWidget(spinner, 0, Qt::AlignCenter);
         body->addStretch();
-    } else if (errorMessage) {
-        auto *error = new QLabel(*errorMessage);
-        error->setObjectName(QStringLiteral("errorText"));
-        error->setWordWrap(true);
-        error->setStyleSheet(QStringLiteral("color:#d70015;"));
-        error->setAlignment(Qt::AlignCenter);
-        body->addStretch();
-        body->addWidget(error);
-        body->addStretch();
     } else {
-        body->addWidget(buildMethodChoice());
-        body->addWidget(divider());
-        if (selectedMethod == SharingMethod::users)
-            body->addWidget(buildAddPeople());
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(selectedMethod == SharingMethod::link ? buildLinkSection() : buildPeopleSection());
-        body->addWidget(scroll, 1);
+        // A failure is said above what the dialog knows, with a way to read the server again;
+        // without share information there is nothing else to show.
+        if (errorMessage)
+            body->addWidget(buildErrorBanner());
+        if (shareInfo || !errorMessage) {
+            body->addWidget(buildMethodChoice());
+            body->addWidget(divider());
+            if (selectedMethod == SharingMethod::users)
+                body->addWidget(buildAddPeople());
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(selectedMethod == SharingMethod::link ? buildLinkSection() : buildPeopleSection());
+            body->addWidget(scroll, 1);
+        } else {
+            body->addStretch();
+        }
     }
     column->addLayout(body, 1);
     column->addWidget(divider());
     column->addWidget(selectedMethod == SharingMethod::link ? buildLinkFooter() : buildPeopleFooter());
     m_layout->addWidget(m_content);
+    placeCopyToast();
     if (!focusName.isEmpty())
         if (auto *again = m_content->findChild<QWidget *>(focusName))
             again->setFocus();
+}
+
+QWidget *FileSharingDialog::buildErrorBanner()
+{
+    auto *banner = new QWidget;
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(24, 8, 24, 8);
+    auto *error = new QLabel(*errorMessage);
+    error->setObjectName(QStringLiteral("errorText"));
+    error->setTextFormat(Qt::PlainText); // the server's own words may be part of it
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color:#d70015;"));
+    row->addWidget(error, 1);
+    auto *retry = button(tr("Try Again"), this, [this]() { loadShareInfo(true); });
+    retry->setObjectName(QStringLiteral("retryLoad"));
+    retry->setEnabled(m_linkAnswersPending == 0);
+    row->addWidget(retry, 0, Qt::AlignTop);
+    return banner;
+}
+
+// The confirmation of a copy, over the bottom of the dialog (the link's when both were copied).
+void FileSharingDialog::placeCopyToast()
+{
+    const QString message = showCopyIndicator           ? tr("Link copied to clipboard")
+                            : showPasswordCopyIndicator ? tr("Password copied to clipboard")
+                                                        : QString();
+    if (message.isEmpty()) {
+        if (m_toast)
+            m_toast->hide();
+        return;
+    }
+    if (!m_toast) {
+        m_toast = new QLabel(this);
+        m_toast->setObjectName(QStringLiteral("copyFeedbackToast"));
+        m_toast->setTextFormat(Qt::PlainText);
+        m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_toast->setStyleSheet(QStringLiteral("QLabel{background:palette(button);color:palette(button-text);"
+                                              "border:1px solid palette(mid);border-radius:8px;padding:10px 16px;}"));
+    }
+    m_toast->setText(QStringLiteral("✔ ") + message);
+    m_toast->adjustSize();
+    m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 20 - 60);
+    m_toast->show();
+    m_toast->raise();
+}
+
+void FileSharingDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeCopyToast();
 }
 
 QWidget *FileSharingDialog::buildHeader()
@@ -201,6 +252,7 @@ QWidget *FileSharingDialog::buildLinkSection()
     if (!shareInfo || !shareInfo->shareLink) {
         auto *create = button(tr("Create Shareable Link"), this, [this]() { createLink(); }, true);
         create->setObjectName(QStringLiteral("createLink"));
+        create->setEnabled(linkStateKnown());
         column->addWidget(create, 0, Qt::AlignLeft);
     } else {
         const ShareLinkResponse link = *shareInfo->shareLink;
@@ -212,10 +264,10 @@ QWidget *FileSharingDialog::buildLinkSection()
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::NoFocus);
         addressRow->addWidget(field, 1);
-        addressRow->addWidget(button(showCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyShareLink(); }));
+        auto *copyLink = button(showCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyShareLink(); });
+        copyLink->setObjectName(QStringLiteral("copyLink"));
+        addressRow->addWidget(copyLink);
         column->addLayout(addressRow);
-        if (showCopyIndicator)
-            column->addWidget(new QLabel(tr("Link copied to clipboard")));
         const QUrl url(address, QUrl::StrictMode);
         if (url.isValid()) {
             auto *open = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Open link in browser")));
@@ -234,12 +286,7 @@ QWidget *FileSharingDialog::buildLinkSection()
         auto *requires_ = new QCheckBox(tr("Require Password"));
         requires_->setObjectName(QStringLiteral("requirePassword"));
         requires_->setChecked(requiresPassword);
-        connect(requires_, &QCheckBox::toggled, this, [this](bool on) {
-            requiresPassword = on;
-            if (on && linkPassword.isEmpty() && !(shareInfo && shareInfo->shareLink && shareInfo->shareLink->hasPassword))
-                linkPassword = generateLinkPassword();
-            changed();
-        });
+        connect(requires_, &QCheckBox::toggled, this, [this](bool on) { setRequiresPassword(on); });
         column->addWidget(requires_);
         if (requiresPassword) {
             auto *row = new QHBoxLayout;
@@ -247,20 +294,28 @@ QWidget *FileSharingDialog::buildLinkSection()
             password->setObjectName(QStringLiteral("linkPassword"));
             password->setPlaceholderText(tr("Enter password"));
             password->setEchoMode(showPassword ? QLineEdit::Normal : QLineEdit::Password);
-            connect(password, &QLineEdit::textEdited, this, [this](const QString &text) { linkPassword = text; });
+
             row->addWidget(password, 1);
             row->addWidget(button(showPassword ? tr("Hide") : tr("Show"), this, [this]() {
                 showPassword = !showPassword;
                 changed();
             }));
-            row->addWidget(button(showPasswordCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyLinkPassword(); }));
-            row->addWidget(button(tr("New"), this, [this]() {
+            auto *copy = button(showPasswordCopyIndicator ? QStringLiteral("✓") : tr("Copy"), this, [this]() { copyLinkPassword(); });
+            copy->setObjectName(QStringLiteral("copyPassword"));
+            copy->setEnabled(!linkPassword.isEmpty());
+            connect(password, &QLineEdit::textEdited, this, [this, copy = QPointer<QPushButton>(copy)](const QString &text) {
+                linkPassword = text;
+                if (copy)
+                    copy->setEnabled(!text.isEmpty());
+            });
+            row->addWidget(copy);
+            auto *regenerate = button(tr("New"), this, [this]() {
                 linkPassword = generateLinkPassword();
                 changed();
-            }));
+            });
+            regenerate->setObjectName(QStringLiteral("newPassword"));
+            row->addWidget(regenerate);
             column->addLayout(row);
-            if (showPasswordCopyIndicator)
-                column->addWidget(new QLabel(tr("Password copied to clipboard")));
         }
         auto *expiry = new QCheckBox(tr("Set Expiration Date"));
         expiry->setObjectName(QStringLiteral("setExpiry"));
@@ -342,15 +397,19 @@ void FileSharingDialog::refreshExpiryControls()
 }
 
 // The footer keeps its three buttons whatever the state; those that need a link to act on are
-// disabled while there is none ("Reset Link" then makes one).
+// disabled while there is none ("Reset Link" then makes one), and all of them while the link's
+// state is not known.
 QWidget *FileSharingDialog::buildLinkFooter()
 {
-    const bool hasLink = shareInfo && shareInfo->shareLink;
+    // Acting on the link needs its state as the server holds it: read, and nothing in flight.
+    const bool known = linkStateKnown();
+    const bool hasLink = known && shareInfo->shareLink;
     auto *footer = new QWidget;
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 12);
     auto *reset = button(tr("Reset Link"), this, [this]() { resetLink(); });
     reset->setObjectName(QStringLiteral("resetLink"));
+    reset->setEnabled(known);
     auto *disable = button(tr("Disable Link"), this, [this]() { disableLink(); });
     disable->setObjectName(QStringLiteral("disableLink"));
     disable->setStyleSheet(QStringLiteral("QPushButton:enabled{color:#d70015;}"));

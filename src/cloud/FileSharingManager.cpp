@@ -7,10 +7,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace {
-
-constexpr int requestTimeoutMs = 60 * 1000;
 
 // Reads a 200 answer's body as one record, or the decoding error as the failure.
 template <typename T, typename Decode>
@@ -71,29 +70,56 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             return;
         }
         QNetworkRequest request(url);
-        request.setTransferTimeout(requestTimeoutMs);
+        request.setTransferTimeout(self->m_requestTimeoutMs);
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (method != "DELETE")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
         QNetworkReply *reply = body ? self->m_network->sendCustomRequest(request, method, payload)
                                     : self->m_network->sendCustomRequest(request, method);
-        QObject::connect(reply, &QNetworkReply::finished, self, [reply, deliver]() {
+        // The transfer timeout counts silence only; an answer trickling in is cut off here.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        deadline->setProperty("expired", false);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, deadline]() {
+            deadline->setProperty("expired", true);
+            reply->abort();
+        });
+        deadline->start(self->m_requestTimeoutMs);
+        QObject::connect(reply, &QNetworkReply::finished, self, [self, reply, deadline, deliver]() {
             reply->deleteLater();
+            deadline->stop();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid()) {
+            const bool timedOut = deadline->property("expired").toBool()
+                                  || reply->error() == QNetworkReply::OperationCanceledError
+                                  || reply->error() == QNetworkReply::TimeoutError;
+            if (timedOut) {
+                deliver(SharingError::passedOn(QStringLiteral("The server did not answer in time.")), {});
+                return;
+            }
+            // An answer cut off on the way counts as none, whatever its status line said.
+            if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
                 if (reply->error() != QNetworkReply::NoError)
                     deliver(SharingError::passedOn(reply->errorString()), {});
                 else
                     deliver(SharingError(SharingError::Case::invalidResponse), {});
                 return;
             }
-            switch (const int code = status.toInt()) {
-            case 200: deliver(std::nullopt, reply->readAll()); break;
-            case 401: deliver(SharingError(SharingError::Case::notAuthenticated), {}); break;
-            case 403: deliver(SharingError(SharingError::Case::forbidden), {}); break;
-            case 404: deliver(SharingError(SharingError::Case::fileNotFound), {}); break;
-            default: deliver(SharingError(SharingError::Case::serverError, code), {}); break;
+            const int code = status.toInt();
+            if (code == 200) {
+                deliver(std::nullopt, reply->readAll());
+                return;
+            }
+            const QString reason = SharingError::serverTextOf(reply->readAll());
+            switch (code) {
+            case 401:
+                deliver(SharingError(SharingError::Case::notAuthenticated), {});
+                if (self && self->onTokenRefused)
+                    self->onTokenRefused();
+                break;
+            case 403: deliver(SharingError(SharingError::Case::forbidden).withServerText(reason), {}); break;
+            case 404: deliver(SharingError(SharingError::Case::fileNotFound).withServerText(reason), {}); break;
+            default: deliver(SharingError(SharingError::Case::serverError, code).withServerText(reason), {}); break;
             }
         });
     });
@@ -160,6 +186,10 @@ void FileSharingManager::shareWithUsers(const QString &fileId, const QList<Share
                      return std::nullopt;
                  }
                  const QJsonValue results = value.toObject().value(QStringLiteral("results"));
+                 // A server that answers only that it worked ({"ok": true}) has invited them all;
+                 // nobody reads the results of an invitation.
+                 if (results.isUndefined() && value.toObject().value(QStringLiteral("ok")) == QJsonValue(true))
+                     return QList<FileAccess>();
                  if (!results.isArray()) {
                      *e = {QStringLiteral("results"), results.isUndefined() ? QStringLiteral("missing key")
                                                                             : QStringLiteral("expected an array")};

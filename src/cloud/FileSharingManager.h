@@ -38,6 +38,11 @@ public:
     static FileSharingManager *shared();
 
     QString apiBaseURL() const { return m_apiBaseURL; }
+    // The longest a request may take in all, however slowly its answer keeps coming (60 s).
+    void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
+    // Run when the server refuses the account's token (status 401), after the operation's own
+    // answer (reportTokenRefused unless replaced).
+    std::function<void()> onTokenRefused = [] { reportTokenRefused(); };
 
     void getShareInfo(const QString &fileId, QObject *receiver, Done<FileShareInfo> done);
     void createShareLink(const QString &fileId, SharePermission permission, const std::optional<QString> &password,
@@ -59,4 +64,5 @@ private:
     QString m_apiBaseURL;
     AccessTokenSource m_tokens;
     QNetworkAccessManager *m_network;
+    int m_requestTimeoutMs = 60 * 1000;
 };

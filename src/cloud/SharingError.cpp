@@ -1,5 +1,8 @@
 #include "cloud/SharingError.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 SharingError SharingError::passedOn(const QString &description)
 {
     SharingError error(Case::passedOn);
@@ -7,7 +10,22 @@ SharingError SharingError::passedOn(const QString &description)
     return error;
 }
 
+SharingError SharingError::withServerText(const QString &text) const
+{
+    SharingError error = *this;
+    error.m_serverText = text;
+    return error;
+}
+
 QString SharingError::localizedDescription() const
+{
+    QString message = describe();
+    if (!m_serverText.isEmpty())
+        message += QStringLiteral(" (") + m_serverText + QLatin1Char(')');
+    return message;
+}
+
+QString SharingError::describe() const
 {
     switch (m_case) {
     case Case::serverError: return QStringLiteral("Server error: ") + QString::number(m_status);
@@ -21,4 +39,23 @@ QString SharingError::localizedDescription() const
     case Case::passedOn: return m_description;
     }
     return {};
+}
+
+QString SharingError::serverTextOf(const QByteArray &body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body.left(16 * 1024)).object();
+    QString text;
+    for (const char *key : {"error", "message"})
+        if (object.value(QLatin1String(key)).isString()) {
+            text = object.value(QLatin1String(key)).toString();
+            break;
+        }
+    text = text.simplified();
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    constexpr int longest = 200;
+    if (text.size() > longest)
+        text = text.left(longest - 1) + QChar(0x2026);
+    return text;
 }

@@ -12,13 +12,20 @@ public:
 
     SharingError(Case kind = Case::unknown, int statusCode = 0) : m_case(kind), m_status(statusCode) {}
     static SharingError passedOn(const QString &description);
+    // The same failure with the reason the server gave in its answer, said after the message.
+    SharingError withServerText(const QString &text) const;
+    // The reason a failed answer gives for itself: the "error" or "message" text of a JSON body,
+    // on one line and shortened; empty when there is none.
+    static QString serverTextOf(const QByteArray &body);
 
     Case kind() const { return m_case; }
     int statusCode() const { return m_status; }
     QString localizedDescription() const;
 
 private:
+    QString describe() const;
     Case m_case;
     int m_status = 0;
     QString m_description;
+    QString m_serverText;
 };

@@ -202,6 +202,24 @@ private slots:
         QVERIFY(!sheet.emailSent());
     }
 
+    // A refusal without a reason of its own says what its status means.
+    void linkRequestFailuresSayWhatHappened()
+    {
+        const QList<QPair<int, QString>> table{
+            {502, "The account server is not working right now. Try again later (status 502)."},
+            {429, "The account server is busy. Try again in a moment (status 429)."},
+            {401, "The account server refused the sign-in (status 401)."}};
+        for (const auto &[status, text] : table) {
+            w->account.setOverride(QStringLiteral("/api/auth/send-magic-link"), status, QByteArray());
+            SignInSheet sheet(w->auth.get());
+            sheet.show();
+            sheet.emailField()->setText(QStringLiteral("kj@example.org"));
+            QTest::keyClick(sheet.emailField(), Qt::Key_Return);
+            QTRY_VERIFY(!sheet.isSendingMagicLink());
+            QCOMPARE(sheet.errorMessage(), QStringLiteral("Failed to send magic link: ") + text);
+        }
+    }
+
     // The GitHub wait keeps Microsoft, GitHub and the e-mail form unavailable; closing the
     // sheet ends the wait, and a late answer signs nobody in.
     void closingTheSheetEndsAWaitingSignIn()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,7 +21,16 @@ private:
     QTemporaryDir *dir = nullptr;
     QStringList tree;
     QStringList lines;
+    QStringList problems;
     bool signedIn = true;
+    CloudSyncManager *makeManager()
+    {
+        auto *manager = new CloudSyncManager(
+            server->baseUrl(), [](TokenReply reply) { reply(QStringLiteral("tok"), QString()); }, [] { return true; },
+            [this] { return tree; });
+        manager->writeLine = [this](const QString &line) { lines << line; };
+        return manager;
+    }
 
     QString write(const QString &relative, const QByteArray &text)
     {
@@ -57,6 +67,7 @@ private slots:
         signedIn = true;
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
         Preferences::standard().remove(CloudSyncManager::nameHoldersKey);
+        Preferences::standard().remove(CloudSyncManager::sentDigestsKey);
         sync = new CloudSyncManager(
             server->baseUrl(),
             [this](TokenReply reply) {
@@ -67,6 +78,8 @@ private slots:
             },
             [this] { return signedIn; }, [this] { return tree; });
         sync->writeLine = [this](const QString &line) { lines << line; };
+        connect(sync, &CloudSyncManager::syncProblem, this, [this](const QString &message) { problems << message; });
+        problems.clear();
     }
     void cleanup()
     {
@@ -184,8 +197,111 @@ private slots:
         runPass();
         QCOMPARE(creates, 2);
         QVERIFY(lines.contains("Failed to upload file New.msd"));
-        QVERIFY(lines.last().startsWith("Cloud Sync Error: 1 of the uploads"));
+        QCOMPARE(lines.last(), QStringLiteral("Cloud Sync Error: 1 file of 2 not uploaded: the server refused it."));
         QVERIFY(!sync->lastSyncTime());
+    }
+
+    // A create is sent once: a lost answer is followed by a list lookup, which finds the copy
+    // that arrived; and without a list no create is sent at all.
+    void noSecondCopies()
+    {
+        const QString path = write("New.msd", "first");
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::loseAnswer, 1);
+        forceSync(path);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(lines.last(), QStringLiteral("Force sync complete for New.msd"));
+        QCOMPARE(sync->fileIdFor(path), store->files.first().id);
+
+        // The list fails where the id is looked up: nothing is created next to the listed copy.
+        const QString other = write("Other.msd", "x");
+        store->addFile("Other", "old");
+        server->setOverride("/api/files", 500, "{}");
+        std::optional<CloudSyncManager::Failure> result;
+        sync->uploadFile(other, std::nullopt, [&](CloudSyncManager::Failure failure) { result = failure; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->value_or(QString()), QStringLiteral("Failed to fetch files"));
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QCOMPARE(store->files.size(), 2);
+    }
+
+    // A save whose upload never got through (timed out, or the app was killed meanwhile) is sent
+    // by the next pass, although the server lists the file; the window is told.
+    void aSaveThatDidNotArriveIsSentByTheNextPass()
+    {
+        const QString path = write("Flow.msd", "v1");
+        tree = {path};
+        forceSync(path);
+        const QString id = store->fileNamed("Flow")->id;
+        write("Flow.msd", "v2");
+        sync->requestTimeoutMs = 500;
+        server->setFault("PUT", "/api/files/" + id, FakeHttpServer::Fault::hang);
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
+        QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded; cloud sync will try again later."));
+        QVERIFY(sync->retryScheduled());
+        server->clearFaults();
+        runPass();
+        QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v2"));
+        QCOMPARE(store->files.size(), 1);
+
+        // Killed while the save's upload is on its way: a new run's pass sends it.
+        write("Flow.msd", "v3");
+        server->setFault("PUT", "/api/files/" + id, FakeHttpServer::Fault::hang);
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(store->requestCount("PUT", "/api/files/" + id), 3);
+        delete sync;
+        server->clearFaults();
+        sync = makeManager();
+        runPass();
+        QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v3"));
+        // Unchanged since: the next pass sends nothing.
+        server->clearReceived();
+        runPass();
+        QCOMPARE(server->received().size(), 1);
+    }
+
+    // A pass cut short says how many files it left behind, and a later pass retries, no sooner
+    // than the server's Retry-After.
+    void aFailedPassIsSaidAndRetried()
+    {
+        for (int i = 0; i < 6; ++i)
+            tree << write(QStringLiteral("F%1.msd").arg(i), "x");
+        sync->retryBaseMs = 100;
+        int creates = 0;
+        server->on("POST", "/api/files", [&](const QHttpServerRequest &request) {
+            if (++creates > 2) {
+                FakeHttpServer::Answer busy = FakeHttpServer::Answer::json({{"error", "slow down"}}, 429);
+                busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+                return busy;
+            }
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", store->addFile(body["name"].toString())}}}});
+        });
+        QElapsedTimer clock;
+        clock.start();
+        runPass();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first(), QStringLiteral("Cloud sync did not finish: 4 files of 6 not uploaded: the server refused them. "
+                                                  "It will try again later."));
+        QVERIFY(!sync->lastSyncTime());
+        QVERIFY(sync->retryScheduled());
+        server->on("POST", "/api/files", [&](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", store->addFile(body["name"].toString())}}}});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastSyncTime(), 10000);
+        QVERIFY(clock.elapsed() >= 1000);
+        QCOMPARE(store->files.size(), 6);
+        QVERIFY(!sync->retryScheduled());
+
+        // The network going away mid-pass: what was not sent is counted.
+        tree << write("G.msd", "y") << write("H.msd", "z");
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop);
+        problems.clear();
+        runPass();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith("Cloud sync did not finish: 2 files of 2 not uploaded: "), qPrintable(problems.first()));
     }
 
     void listFailures_data()
@@ -232,7 +348,7 @@ private slots:
     {
         tree = {dir->filePath("Gone.msd"), write("Later.msd", "x")};
         runPass();
-        QVERIFY(lines.last().startsWith("Cloud Sync Error: The file \"Gone.msd\""));
+        QVERIFY(lines.last().startsWith("Cloud Sync Error: 2 files of 2 not uploaded: The file \"Gone.msd\""));
         QVERIFY(!sync->lastSyncTime());
     }
 

@@ -7,7 +7,10 @@
 #include <QDateEdit>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -347,21 +350,159 @@ private slots:
         QCOMPARE(dialog->errorMessage, QStringLiteral("Server error: 500"));
     }
 
-    void createAfterAFailedFirstLoad()
+    // While the share information is unknown (loading, or its load failed) no action can
+    // replace the server's link; the failure is said with the server's reason and can be retried.
+    void linkActionsWaitForTheShareInfo()
     {
+        store->links.insert(fileId, {QStringLiteral("kept"), QStringLiteral("edit"), QStringLiteral("pw"), std::nullopt,
+                                  QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
         delete dialog;
-        server->setOverride(sharePath(), 404, "{}");
+        server->setDelay(sharePath(), 300, "GET");
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        QVERIFY(dialog->isLoading);
+        QVERIFY(!shown<QPushButton>("resetLink")->isEnabled());
+        settle();
+        server->clearOverrides();
+
+        server->setOverride(sharePath(), 500, R"({"error":"database unavailable"})");
+        delete dialog;
         dialog = new FileSharingDialog(fileId, "Flow.msd", client);
         dialog->show();
         settle();
-        QCOMPARE(dialog->errorMessage, QStringLiteral("File not found"));
+        QCOMPARE(dialog->errorMessage, QStringLiteral("Server error: 500 (database unavailable)"));
         QVERIFY(!dialog->shareInfo);
+        QCOMPARE(shown<QLabel>("errorText")->text(), *dialog->errorMessage);
+        QVERIFY(!shown<QPushButton>("resetLink")->isEnabled());
+        QVERIFY(!shown<QPushButton>("disableLink")->isEnabled());
+        QVERIFY(!shown<QPushButton>("saveChanges")->isEnabled());
+        server->clearReceived();
+        dialog->resetLink();
+        dialog->createLink();
+        dialog->disableLink();
+        QTest::qWait(50);
+        QVERIFY(server->received().isEmpty());
+        QCOMPARE(store->links.value(fileId).token, QStringLiteral("kept"));
+
         server->clearOverrides();
+        shown<QPushButton>("retryLoad")->click();
+        settle();
+        QCOMPARE(dialog->errorMessage, std::nullopt);
+        QCOMPARE(dialog->shareInfo->shareLink->token, QStringLiteral("kept"));
+        QVERIFY(dialog->requiresPassword);
+        QVERIFY(shown<QPushButton>("resetLink")->isEnabled());
+    }
+
+    // After a failure the dialog keeps showing what it knows, with the error above it.
+    void aFailedActionKeepsTheSection()
+    {
         dialog->createLink();
         settle();
-        QCOMPARE(dialog->shareInfo->fileId, fileId);
-        QVERIFY(dialog->shareInfo->shareLink);
-        QVERIFY(!dialog->shareInfo->shareLink->hasPassword);
+        server->setOverride(sharePath(), 503, "{}");
+        dialog->saveLinkChanges();
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("Server error: 503"));
+        QVERIFY(shown<QLabel>("errorText"));
+        QVERIFY(shown<QLineEdit>("linkAddress"));
+        server->clearOverrides();
+        shown<QPushButton>("retryLoad")->click();
+        settle();
+        QVERIFY(!shown<QLabel>("errorText"));
+    }
+
+    // Reset sends no password that the user has not typed in this dialog: the new link has none,
+    // and the dialog says so instead of showing the switch still on.
+    void resetShowsWhatTheServerHolds()
+    {
+        dialog->linkPermission = SharePermission::edit;
+        dialog->requiresPassword = true;
+        dialog->linkPassword = "Secret-12";
+        dialog->setShowExpiryPicker(true);
+        dialog->createLink();
+        settle();
+        delete dialog;
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        settle();
+        QVERIFY(shown<QCheckBox>("requirePassword")->isChecked());
+        shown<QPushButton>("resetLink")->click();
+        settle();
+        QVERIFY(!store->links.value(fileId).password);
+        QVERIFY(!dialog->requiresPassword);
+        QVERIFY(!shown<QCheckBox>("requirePassword")->isChecked());
+        QCOMPARE(dialog->linkPermission, SharePermission::edit);
+        QCOMPARE(store->links.value(fileId).permission, QStringLiteral("edit"));
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        QVERIFY(store->links.value(fileId).expiresAt);
+    }
+
+    // A save whose answer comes late: the link cannot be disabled meanwhile, so its answer never
+    // brings back a link the server no longer has.
+    void aLateSaveAnswerCannotResurrectTheLink()
+    {
+        dialog->createLink();
+        settle();
+        server->setDelay(sharePath(), 500, "PUT");
+        shown<QPushButton>("saveChanges")->click();
+        QVERIFY(!shown<QPushButton>("disableLink")->isEnabled());
+        QVERIFY(!shown<QPushButton>("resetLink")->isEnabled());
+        dialog->disableLink();
+        dialog->resetLink();
+        settle();
+        QCOMPARE(store->requestCount("DELETE", sharePath()), 0);
+        QCOMPARE(store->requestCount("POST", sharePath()), 1);
+        QVERIFY(shown<QPushButton>("disableLink")->isEnabled());
+        shown<QPushButton>("disableLink")->click();
+        settle();
+        QCOMPARE(dialog->shareInfo->shareLink.has_value(), store->links.contains(fileId));
+        QVERIFY(!store->links.contains(fileId));
+        QVERIFY(shown<QPushButton>("createLink"));
+    }
+
+    // "Require Password": nothing is generated, off empties the field, Copy needs a password;
+    // copies are confirmed by a toast over the dialog.
+    void passwordSwitchAndCopyToast()
+    {
+        dialog->createLink();
+        settle();
+        shown<QCheckBox>("requirePassword")->click();
+        QVERIFY(dialog->requiresPassword);
+        QVERIFY(dialog->linkPassword.isEmpty());
+        QLineEdit *field = shown<QLineEdit>("linkPassword");
+        QVERIFY(field && field->text().isEmpty());
+        QVERIFY(!shown<QPushButton>("copyPassword")->isEnabled());
+        QTest::keyClicks(shown<QLineEdit>("linkPassword"), "pw1");
+        QCOMPARE(dialog->linkPassword, QStringLiteral("pw1"));
+        QVERIFY(dialog->findChild<QPushButton *>("copyPassword")->isEnabled());
+        shown<QPushButton>("newPassword")->click();
+        QCOMPARE(dialog->linkPassword.size(), 12);
+        shown<QCheckBox>("requirePassword")->click();
+        QVERIFY(dialog->linkPassword.isEmpty());
+        shown<QCheckBox>("requirePassword")->click();
+        QVERIFY(shown<QLineEdit>("linkPassword")->text().isEmpty());
+
+        shown<QPushButton>("copyLink")->click();
+        QCOMPARE(QApplication::clipboard()->text(), dialog->shareLinkAddress(*dialog->shareInfo->shareLink));
+        flush();
+        auto *toast = dialog->findChild<QLabel *>("copyFeedbackToast");
+        QVERIFY(toast && toast->isVisible());
+        QVERIFY(toast->text().endsWith("Link copied to clipboard"));
+        QCOMPARE(toast->parentWidget(), dialog.data()); // over the dialog, not in its sections
+        QVERIFY(toast->geometry().bottom() > dialog->height() / 2);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            QVERIFY(label == toast || !label->text().contains("copied to clipboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 4000);
+    }
+
+    void invitationAnsweredOkIsNoError()
+    {
+        server->setOverride("/api/files/" + fileId + "/access", 200, R"({"ok":true})");
+        dialog->emailInput = "ann@example.org";
+        dialog->addEmailTokens();
+        dialog->sendInvitations();
+        settle();
+        QVERIFY(!dialog->errorMessage);
+        QVERIFY(dialog->emailTokens.isEmpty());
     }
 
     void closingDuringASlowRequest()

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -150,6 +151,59 @@ private slots:
         QCOMPARE(info.error->localizedDescription(), message);
         const auto removed = await<bool>([&](auto done) { client->deleteShareLink(fileId, nullptr, done); });
         QCOMPARE(removed.error->localizedDescription(), message);
+    }
+
+    // A failed answer's own reason is said after the message; a 401 tells the application.
+    void theServersReasonIsKept()
+    {
+        int refused = 0;
+        client->onTokenRefused = [&] { ++refused; };
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setOverride(path, 500, R"({"error":"Disk\nfull"})");
+        auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("Server error: 500 (Disk full)"));
+        server->setOverride(path, 403, R"({"message":"Only the owner may share this file"})");
+        info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(),
+                 QStringLiteral("You don't have permission to perform this action (Only the owner may share this file)"));
+        QCOMPARE(refused, 0);
+        server->setOverride(path, 401, R"({"error":"token expired"})");
+        info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("You must be signed in to share files"));
+        QCOMPARE(refused, 1);
+    }
+
+    // An invitation answered only with {"ok": true} has worked.
+    void invitationAnsweredOk()
+    {
+        server->setOverride(QStringLiteral("/api/files/") + fileId + QStringLiteral("/access"), 200, R"({"ok":true})");
+        const auto people = await<QList<FileAccess>>([&](auto done) {
+            client->shareWithUsers(fileId, {{QStringLiteral("a@b.org"), SharePermission::view}}, nullptr, done);
+        });
+        QVERIFY(people.ok());
+        QVERIFY(people.value->isEmpty());
+    }
+
+    // An answer that keeps trickling in never goes silent, yet the request still ends in time;
+    // one that never comes, and one cut off half-way, end with an error too.
+    void slowAndBrokenAnswersEnd()
+    {
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        client->setRequestTimeout(1500);
+        server->trickleIntervalMs = 100;
+        server->setFault("GET", path, FakeHttpServer::Fault::trickle);
+        QElapsedTimer timer;
+        timer.start();
+        auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("The server did not answer in time."));
+        QVERIFY(timer.elapsed() < 8000);
+        server->setFault("GET", path, FakeHttpServer::Fault::hang);
+        info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("The server did not answer in time."));
+        server->setFault("GET", path, FakeHttpServer::Fault::cut);
+        info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(!info.ok());
+        QVERIFY(info.error->kind() != SharingError::Case::unknown); // it did end
     }
 
     void malformedAnswerIsADecodingError()

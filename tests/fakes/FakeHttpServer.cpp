@@ -56,9 +56,55 @@ void FakeHttpServer::clearOverrides()
     m_delays.clear();
 }
 
-void FakeHttpServer::setDelay(const QString &path, int milliseconds)
+void FakeHttpServer::setDelay(const QString &path, int milliseconds, const QByteArray &method)
 {
-    m_delays.insert(path, milliseconds);
+    m_delays.insert(method.isEmpty() ? path : QString::fromLatin1(method) + QLatin1Char(' ') + path, milliseconds);
+}
+
+void FakeHttpServer::setFault(const QByteArray &method, const QString &path, Fault fault, int times)
+{
+    m_faults.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, {fault, times});
+}
+
+void FakeHttpServer::spoil(Fault fault, const QByteArray &wire, QTcpSocket *socket)
+{
+    QPointer<QTcpSocket> guard(socket);
+    switch (fault) {
+    case Fault::hang:
+        return;
+    case Fault::loseAnswer:
+    case Fault::drop:
+        QTimer::singleShot(0, socket, [guard]() {
+            if (guard)
+                guard->abort();
+        });
+        return;
+    case Fault::cut: {
+        const qsizetype headerEnd = wire.indexOf("\r\n\r\n") + 4;
+        socket->write(wire.left(headerEnd + (wire.size() - headerEnd) / 2));
+        socket->flush();
+        QTimer::singleShot(20, socket, [guard]() {
+            if (guard)
+                guard->disconnectFromHost();
+        });
+        return;
+    }
+    case Fault::trickle: {
+        auto rest = std::make_shared<QByteArray>(wire);
+        auto timer = new QTimer(socket);
+        timer->setInterval(trickleIntervalMs);
+        QObject::connect(timer, &QTimer::timeout, socket, [guard, rest, timer]() {
+            if (!guard || rest->isEmpty()) {
+                timer->stop();
+                return;
+            }
+            guard->write(rest->left(1));
+            rest->remove(0, 1);
+        });
+        timer->start();
+        return;
+    }
+    }
 }
 
 QList<FakeHttpServer::Received> FakeHttpServer::receivedAt(const QString &path) const
@@ -123,6 +169,14 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     received.contentType = request.value("Content-Type");
     m_received << received;
 
+    const QString faultKey = QString::fromLatin1(method) + QLatin1Char(' ') + path;
+    if (auto spoiler = m_faults.find(faultKey); spoiler != m_faults.end() && spoiler->fault == Fault::drop) {
+        if (spoiler->times > 0 && --spoiler->times == 0)
+            m_faults.erase(spoiler);
+        spoil(Fault::drop, {}, socket);
+        return true;
+    }
+
     Answer answer;
     if (m_overrides.contains(path)) {
         answer.status = m_overrides.value(path).first;
@@ -133,6 +187,19 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         answer = m_fallback(method, request);
     } else {
         answer = Answer::json({{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+    }
+
+    if (auto spoiler = m_faults.find(faultKey); spoiler != m_faults.end()) {
+        const Fault fault = spoiler->fault;
+        if (spoiler->times > 0 && --spoiler->times == 0)
+            m_faults.erase(spoiler);
+        QByteArray wire = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: " + answer.contentType
+                          + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        for (const auto &header : answer.headers)
+            wire += header.first + ": " + header.second + "\r\n";
+        wire += "\r\n" + answer.body;
+        spoil(fault, wire, socket);
+        return true;
     }
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
@@ -148,7 +215,7 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             responder->writeHeader(header.first, header.second);
         responder->writeBody(answer.body);
     };
-    const int delay = m_delays.value(path);
+    const int delay = m_delays.value(faultKey, m_delays.value(path));
     if (delay > 0)
         QTimer::singleShot(delay, this, send);
     else

@@ -51,8 +51,21 @@ public:
     // Replaces the answer of a path until cleared (status and JSON body, as a broken server).
     void setOverride(const QString &path, int status, const QByteArray &body);
     void clearOverrides();
-    // Holds back the answers of a path for that long.
-    void setDelay(const QString &path, int milliseconds);
+    // Holds back the answers of a path (to one method only, when given) for that long.
+    void setDelay(const QString &path, int milliseconds, const QByteArray &method = {});
+
+    // Ways an answer goes wrong on the wire, for a server or network that fails:
+    // hang: the request is taken and never answered;
+    // cut: the status line, the headers and half the body are sent, then the connection closes;
+    // trickle: the answer is sent one byte at a time, every trickleIntervalMs;
+    // loseAnswer: the request is handled (its change is made) but the connection closes before
+    // a byte of the answer is sent;
+    // drop: the connection closes before the request is handled, as when the network goes away.
+    enum class Fault { hang, cut, trickle, loseAnswer, drop };
+    // Spoils the next `times` answers to that method and path (all of them while times < 0).
+    void setFault(const QByteArray &method, const QString &path, Fault fault, int times = -1);
+    void clearFaults() { m_faults.clear(); }
+    int trickleIntervalMs = 50;
 
     QList<Received> received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
@@ -81,6 +94,13 @@ private:
     int m_maxInFlight = 0;
     QHash<QString, QPair<int, QByteArray>> m_overrides;
     QHash<QString, int> m_delays;
+    struct Spoiler
+    {
+        Fault fault;
+        int times;
+    };
+    QHash<QString, Spoiler> m_faults; // by "METHOD path"
+    void spoil(Fault fault, const QByteArray &wire, QTcpSocket *socket);
     QList<Received> m_received;
     QStringList m_secrets;
     quint16 m_port = 0;

@@ -59,7 +59,8 @@ QStringList LocalHTMLWebView::handlerNamesFor(PageKind kind)
                       QStringLiteral("fileUtilityAPI"),   QStringLiteral("consoleLogHandler")};
     if (kind == PageKind::Editor)
         names << QStringLiteral("fileContentChangedHandler") << QStringLiteral("contentChangeHandler")
-              << QStringLiteral("getOriginalContentHandler") << QStringLiteral("getCurrentFileHandler")
+              << QStringLiteral("getOriginalContentHandler") << QStringLiteral("acceptChangesHandler")
+              << QStringLiteral("getCurrentFileHandler")
               << QStringLiteral("titleHandler");
     if (kind == PageKind::Diagram || kind == PageKind::Chat)
         names << QStringLiteral("zoomLevelHandler");
@@ -196,6 +197,8 @@ void LocalHTMLWebView::Coordinator::addHandlers()
     });
     m_router.add(QStringLiteral("getOriginalContentHandler"),
                  [this](WebView *, const QJsonValue &) { m_document->handleGetOriginalContentMessage(); });
+    m_router.add(QStringLiteral("acceptChangesHandler"),
+                 [this](WebView *, const QJsonValue &body) { m_document->handleAcceptChangesMessage(body); });
     m_router.add(QStringLiteral("getCurrentFileHandler"),
                  [this](WebView *, const QJsonValue &) { m_document->handleGetCurrentFileRequest(); });
     m_router.add(QStringLiteral("zoomLevelHandler"), bodyOnly(&Coordinator::handleZoomLevel, this));

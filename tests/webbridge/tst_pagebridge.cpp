@@ -71,7 +71,7 @@ private slots:
     void handlerNamesPerPageKind()
     {
         using Kind = LocalHTMLWebView::PageKind;
-        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 11);
+        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 12);
         QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Diagram).size(), 7);
         QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Chat).size(), 11);
         QCOMPARE(LocalHTMLWebView::kindFor(QStringLiteral("index"), QStringLiteral("WebContent/chat")), Kind::Chat);

@@ -284,6 +284,8 @@ private slots:
         QTRY_VERIFY(f.diffShown());
         const QByteArray outside = "sequenceDiagram\n    Other->>Program: wrote this\n";
         QVERIFY(Assistant::writeFile(a, outside));
+        QTest::qWait(1500); // the change on disk has been noticed (and left alone: a review is open)
+        QCOMPARE(f.editorText(), kProposed);
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
         QTRY_VERIFY(!f.diffShown());
         QTRY_COMPARE(f.editorText().toUtf8(), outside);

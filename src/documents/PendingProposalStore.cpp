@@ -109,4 +109,6 @@ void PendingProposalStore::write(const QHash<QString, Entry> &entries)
     QString error;
     if (!writeFileAtomically(*path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
         consoleLog(QStringLiteral("❌ Error saving the proposals under review: ") + error);
+    else // the user's texts: readable by the user alone
+        QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

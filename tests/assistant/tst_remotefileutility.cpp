@@ -264,6 +264,10 @@ private slots:
         QCOMPARE(kept.before, own);
         QCOMPARE(kept.proposed, kProposed);
         QCOMPARE(kept.reviewed, reviewed);
+        const QFileInfo store(*RecoveryFileManager::recoveryDirectory() + QLatin1Char('/') + PendingProposalStore::storeFileName);
+        QCOMPARE(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
         QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), aDisk);
 
         // Decided: nothing of the proposal is kept any more.

@@ -26,6 +26,7 @@
 #include <csignal>
 
 using TestFiles::readBytes;
+using TestFiles::writeBytes;
 
 namespace {
 
@@ -288,11 +289,7 @@ private slots:
         QTemporaryDir docs;
         const QString path = docs.filePath(QStringLiteral("steady.msd"));
         const QByteArray disk = "sequenceDiagram\n";
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(disk);
-        }
+        writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
@@ -333,11 +330,7 @@ private slots:
         QTemporaryDir docs;
         const QString path = docs.filePath(QStringLiteral("undone.msd"));
         const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(disk);
-        }
+        writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
@@ -378,11 +371,7 @@ private slots:
         QTemporaryDir docs;
         const QString path = docs.filePath(QStringLiteral("reviewed.msd"));
         const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(disk);
-        }
+        writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path, QStringLiteral("--assistant=") + server.url().toString()}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));

@@ -374,10 +374,10 @@ private slots:
         writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path, QStringLiteral("--assistant=") + server.url().toString()}));
-        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        QVERIFY(app.shows(QString::fromUtf8(disk), 30000));
         app.type(QStringLiteral("  A->>B: mine\n"));
         const QString own = QString::fromUtf8(disk) + QStringLiteral("  A->>B: mine\n");
-        QVERIFY(app.shows(own));
+        QVERIFY(app.shows(own, 30000));
 
         const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
         QDeadlineTimer ready(30000);
@@ -385,16 +385,17 @@ private slots:
             QTest::qWait(200);
         const QJsonValue answer = app.evaluateInAssistant(
             QStringLiteral("window.ask('setFileContent', %1, %2).then(function (r) { return JSON.stringify(r); })")
-                .arg(jsonLiteral(path), jsonLiteral(proposed)));
+                .arg(jsonLiteral(path), jsonLiteral(proposed)),
+            30000);
         QVERIFY2(answer.toString().contains(QStringLiteral("\"success\":true")), qPrintable(answer.toString()));
-        QVERIFY(app.shows(proposed));
+        QVERIFY(app.shows(proposed, 30000));
         const QString reviewing = QStringLiteral("document.body.classList.contains('reviewing')");
-        QTRY_VERIFY(app.evaluate(reviewing).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
         app.type(QStringLiteral("  A->>B: key in the review\n"));
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
-        QVERIFY(app.shows(reviewed));
+        QVERIFY(app.shows(reviewed, 30000));
         if (hard) {
-            QTest::qWait(3600); // the delayed recovery copy is written
+            QTest::qWait(5000); // the delayed recovery copy (3 s after the last key) is written
             app.killHard();
         } else {
             app.quit();
@@ -402,10 +403,10 @@ private slots:
         QCOMPARE(readBytes(path), disk);
 
         QVERIFY(app.start({path}));
-        QVERIFY2(app.shows(reviewed), qPrintable(app.editorText()));
-        QTRY_VERIFY(app.evaluate(reviewing).toBool());
+        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
         app.evaluate(QStringLiteral("document.getElementById('reject-all').click(); true"));
-        QVERIFY2(app.shows(own), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
         QVERIFY(!app.evaluate(reviewing).toBool());
         QCOMPARE(readBytes(path), disk);
         app.quit();

@@ -93,6 +93,7 @@ AppDelegate::AppDelegate(QObject *parent)
     connect(tracker, &FileModificationTracker::fileContentStorageChanged, this,
             &AppDelegate::fileContentStorageChanged);
     tracker->loadSharedState();
+    restorePendingProposals();
 
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());

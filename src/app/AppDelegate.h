@@ -151,7 +151,13 @@ public:
     // Accepts and saves every file with a pending proposal, and no other file: the current one
     // with the editor's text (the proposal, with any edits made in the review), the others with
     // the proposed text. `done` gets the files that could not be saved.
+    // Accepting ends the review at once: the accepted text is the file's text from then on
+    // (unsaved, with its recovery copy, until the save succeeds), so a failed or cancelled save
+    // leaves no proposal behind to ask about again.
     void acceptAllProposals(std::function<void(const QStringList &failed)> done = {});
+    // Accepts the pending proposal of `path` with `accepted`, the text its review shows, and
+    // saves it; `done` gets the outcome. False (and no call of `done`) without a pending proposal.
+    bool acceptProposal(const QString &path, const QString &accepted, std::function<void(bool saved)> done = {});
     QStringList pendingProposalPaths() const;
     // Accepts the pending proposal of a file by saving the editor text to it.
     void applyAllModifications(const QString &path, std::function<void(bool saved)> done = {});
@@ -358,6 +364,8 @@ signals:
 private:
     void setupManagers();
     void markFilesWithRecoveryCopies();
+    // Proposals left under review by the last run come back under review.
+    void restorePendingProposals();
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };
     void runEditCommand(EditCommand command);
     // Brings the desktop's recent documents list in step with the recent files (`usedNow`: the

@@ -5,13 +5,17 @@
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
+#include "documents/FileDiskState.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/MSDDocument.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +84,46 @@ void AppDelegate::applyAllModificationsForAcceptAll(const QString &path, std::fu
 // ---------------------------------------------------------------------------------------------
 // Pending proposals: each one touches only its own file.
 
+void AppDelegate::restorePendingProposals()
+{
+    const QHash<QString, PendingProposalStore::Entry> stored = PendingProposalStore::load();
+    if (stored.isEmpty())
+        return;
+    FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
+    QStringList restored;
+    QStringList dropped;
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        if (!QFileInfo(it.key()).isFile()) {
+            // Nothing to review it against: the user's own text stays in its recovery copy.
+            dropped << QStringLiteral("“") + QFileInfo(it.key()).fileName() + QStringLiteral("”");
+            continue;
+        }
+        auto record = std::make_shared<FileModificationTracker::FileModification>();
+        record->filePath = it.key();
+        record->fileName = QFileInfo(it.key()).fileName();
+        record->before = it->before;
+        record->after = it->reviewed;
+        record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        history.insert(it.key(), record);
+        restored << it.key();
+    }
+    m_fileModificationTracker->setFileModificationHistory(history);
+    for (const QString &path : std::as_const(restored)) {
+        m_fileModificationTracker->markFileModified(path);
+        consoleLog(QStringLiteral("📝 Proposal under review restored for ") + path);
+    }
+    if (!dropped.isEmpty()) {
+        const QString message = QStringLiteral("A proposed change of ") + dropped.join(QStringLiteral(", "))
+                                + QStringLiteral(" under review was dropped: the file is no longer on disk.");
+        consoleLog(message);
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(2000, this, [self, message]() {
+            if (self)
+                self->showNotice(message);
+        });
+    }
+}
+
 QStringList AppDelegate::pendingProposalPaths() const
 {
     QStringList paths;
@@ -116,6 +160,7 @@ bool AppDelegate::rejectProposal(const QString &path)
     const DocumentFileReader::Result disk = DocumentFileReader::read(path);
     const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
     const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
+    QString restored = before;
     if (unsaved) {
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.
         m_currentFile->rememberLatestText(path, before);
@@ -124,6 +169,17 @@ bool AppDelegate::rejectProposal(const QString &path)
         m_fileModificationTracker->storeRecoveryContent(before, path);
         markFileModified(path);
     } else {
+        if (disk.ok && disk.text != before) {
+            // Nothing of the user's was unsaved, and another program changed the file during
+            // the review: what comes back is the file as it is now, never a stale text shown
+            // as saved.
+            restored = disk.text;
+            if (disk.diskState)
+                KnownDiskStates::record(path, *disk.diskState);
+            m_fileModificationTracker->storeOriginalContent(disk.text, path);
+            showNotice(QStringLiteral("“") + QFileInfo(path).fileName()
+                       + QStringLiteral("” changed on disk during the review; its text on disk is shown."));
+        }
         m_currentFile->forgetLatestText(path);
         m_fileModificationTracker->clearUpdatedContent(path);
         m_fileModificationTracker->clearRecoveryContent(path);
@@ -132,12 +188,48 @@ bool AppDelegate::rejectProposal(const QString &path)
     }
     if (currentFilePath() == path) {
         if (m_sidebarWebView)
-            m_sidebarWebView->evaluateJavaScript(QStringLiteral("window.setEditorContentWithoutChangeTracking(")
-                                                 + jsonLiteral(before) + QLatin1Char(')'));
+            m_sidebarWebView->evaluateJavaScript(
+                (unsaved ? QStringLiteral("window.setEditorContentWithoutChangeTracking(")
+                         : QStringLiteral("window.setEditorContentForRegularFile("))
+                + jsonLiteral(restored) + QLatin1Char(')'));
         if (MSDDocument *document = currentDocument())
-            document->setContent(before);
+            document->setContent(restored);
     }
     consoleLog(QStringLiteral("↩️ Rejected the proposed change of ") + QFileInfo(path).fileName());
+    return true;
+}
+
+bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, std::function<void(bool)> done)
+{
+    const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
+    if (!pending || pending->applied)
+        return false;
+    // The review is over: the accepted text is the file's own text, unsaved until written.
+    m_fileModificationTracker->markModificationApplied(path);
+    setFileModificationHistory(m_fileModificationTracker->fileModificationHistory());
+    m_currentFile->rememberLatestText(path, accepted);
+    m_fileModificationTracker->storeUpdatedContent(accepted, path, false);
+    RecoveryFileManager::saveRecoveryVersion(path, accepted);
+    m_fileModificationTracker->storeRecoveryContent(accepted, path);
+    markFileModified(path);
+    if (currentFilePath() == path)
+        if (MSDDocument *document = currentDocument())
+            document->setContent(accepted);
+
+    QPointer<AppDelegate> self(this);
+    m_fileOperationsManager->writeContentToFile(accepted, path, [self, path, accepted, done](bool ok) {
+        if (ok && self) {
+            self->m_currentFile->forgetLatestText(path);
+            self->m_fileModificationTracker->clearUpdatedContent(path);
+            self->m_fileModificationTracker->storeOriginalContent(accepted, path);
+            self->markFileUnmodified(path);
+            consoleLog(QStringLiteral("✅ File saved after Accept All: ") + path);
+        } else {
+            consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + path);
+        }
+        if (done)
+            done(ok && self);
+    });
     return true;
 }
 
@@ -168,31 +260,21 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
     for (const QString &path : paths) {
         const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
         const QString proposed = pending ? pending->after : QString();
-        const auto written = [self, path, finishOne](bool ok) {
-            if (ok && self) {
-                self->m_fileModificationTracker->markModificationApplied(path);
-                self->m_currentFile->forgetLatestText(path);
-                self->markFileUnmodified(path);
-                consoleLog(QStringLiteral("✅ File saved after Accept All: ") + path);
-            } else {
-                consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + path);
-            }
-            finishOne(path, ok && self);
+        const auto accept = [self, path, finishOne](const QString &accepted) {
+            if (!self || !self->acceptProposal(path, accepted, [path, finishOne](bool ok) { finishOne(path, ok); }))
+                finishOne(path, false);
         };
         WebView *editor = m_fileOperationsManager->sidebarWebView;
         if (currentFilePath() != path || !editor) {
-            m_fileOperationsManager->writeContentToFile(proposed, path, written);
+            accept(proposed);
             continue;
         }
         // The current file: what the review shows, edits made in it included, is accepted.
         editor->evaluateJavaScript(
             QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"));
-        WebViewJavaScriptHelper::getEditorContent(editor, [self, path, proposed, written](std::optional<QString> text) {
-            if (!self)
-                return written(false);
+        WebViewJavaScriptHelper::getEditorContent(editor, [self, path, proposed, accept](std::optional<QString> text) {
             // Another file shown by now: the proposal itself is what was accepted.
-            const QString accepted = text && self->currentFilePath() == path ? *text : proposed;
-            self->m_fileOperationsManager->writeContentToFile(accepted, path, written);
+            accept(text && self && self->currentFilePath() == path ? *text : proposed);
         });
     }
 }

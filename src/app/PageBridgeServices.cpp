@@ -4,6 +4,9 @@
 #include "app/AppState.h"
 #include "app/FileRequestServices.h"
 
+#include <QFileInfo>
+#include <QPointer>
+
 PageBridgeServices::PageBridgeServices(AppDelegate *delegate)
     : PageBridgeHost(delegate), m_delegate(delegate), m_fileRequests(new FileRequestServices(delegate, this))
 {
@@ -78,6 +81,18 @@ void PageBridgeServices::clearContentStorage(const QString &path)
 bool PageBridgeServices::rejectProposal(const QString &path)
 {
     return m_delegate && m_delegate->rejectProposal(path);
+}
+
+bool PageBridgeServices::acceptProposal(const QString &path, const QString &accepted)
+{
+    if (!m_delegate)
+        return false;
+    QPointer<AppDelegate> delegate(m_delegate);
+    return m_delegate->acceptProposal(path, accepted, [delegate, path](bool saved) {
+        if (!saved && delegate)
+            delegate->reportFailure(QStringLiteral("The accepted change could not be saved to “") + QFileInfo(path).fileName()
+                                    + QStringLiteral("”; it is kept as unsaved text."));
+    });
 }
 
 bool PageBridgeServices::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)

@@ -30,6 +30,7 @@ public:
     void markFileUnmodified(const QString &path) override;
     void clearContentStorage(const QString &path) override;
     bool rejectProposal(const QString &path) override;
+    bool acceptProposal(const QString &path, const QString &accepted) override;
     bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) override;
 
     void recordEditorContentChange(const QString &content, const QString &path) override;

@@ -8,7 +8,7 @@
 // The request id and every text go in as JSON, never spliced between quotes.
 void FileUtilityRequest::reply(const QJsonObject &response) const
 {
-    if (!sender)
+    if (!answered || !sender)
         return;
     sender->evaluateJavaScript(
         QStringLiteral("if (typeof window.fileUtilityAPI !== 'undefined' && window.fileUtilityAPI.onResponse) { "

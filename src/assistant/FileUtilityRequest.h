@@ -14,6 +14,11 @@ struct FileUtilityRequest
     QPointer<WebView> sender;
     QString id;
     QJsonObject body;
+    // False for a change the page sent without asking for an answer (code for the editor).
+    bool answered = true;
+
+    // The page that asked has gone: nothing done for it is wanted any more.
+    bool senderGone() const { return answered && !sender; }
 
     void reply(const QJsonObject &response) const;
     void replySuccess() const;

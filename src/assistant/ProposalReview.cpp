@@ -9,6 +9,7 @@
 #include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 
 namespace {
@@ -26,7 +27,8 @@ void ProposalReview::endReview()
     ++*m_reviewGeneration;
 }
 
-void ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after)
+void ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after,
+                             int attempt)
 {
     AssistantHost *host = m_host;
     if (!host)
@@ -35,29 +37,30 @@ void ProposalReview::propose(const FileUtilityRequest &request, const QString &p
     // user's own text as it is now: the editor's when the file is current (every key typed so
     // far), else its unsaved text, else the disk text. A proposal replacing one still in review
     // keeps that one's before text.
-    const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
     WebView *editor = host->editorWebView();
-    if (editor && host->currentFilePath() == path && !(pending && !pending->applied)) {
+    if (editor && host->currentFilePath() == path) {
         QPointer<AssistantHost> owner(host);
-        WebViewJavaScriptHelper::getEditorContent(editor, [this, request, owner, path, after](std::optional<QString> text) {
-            if (!owner || !request.sender)
+        WebViewJavaScriptHelper::getEditorContent(editor, [this, request, owner, path, after, attempt](std::optional<QString> text) {
+            if (!owner || request.senderGone())
                 return;
             if (text && owner->currentFilePath() == path)
-                proposeAgainst(request, path, after, *text);
+                proposeAgainst(request, path, after, *text, attempt);
             else
-                proposeAgainst(request, path, after, std::nullopt);
+                proposeAgainst(request, path, after, std::nullopt, attempt);
         });
         return;
     }
-    proposeAgainst(request, path, after, std::nullopt);
+    proposeAgainst(request, path, after, std::nullopt, attempt);
 }
 
 void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                                    std::optional<QString> before)
+                                    std::optional<QString> shown, int attempt)
 {
     AssistantHost *host = m_host;
     if (!host)
         return;
+    const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
+    std::optional<QString> before = pending && !pending->applied ? std::optional<QString>(pending->before) : shown;
     if (!before)
         before = host->usersOwnText(path);
     if (!before) {
@@ -76,36 +79,58 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
         return;
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);
-    host->fileModificationTracker()->recordModification(path, QFileInfo(path).fileName(), *before, after);
-    host->markFileModified(path);
 
     WebView *editor = host->editorWebView();
-    if (editor && host->currentFilePath() == path) {
-        QPointer<WebView> target(editor);
-        const QString beforeText = *before;
-        const std::shared_ptr<int> review = m_reviewGeneration;
-        const int generation = ++*review;
-        editor->evaluateJavaScript(
-            QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleSetFileContent'); "
-                           "window.setEditorContentForRegularFile(")
-                + jsonLiteral(after) + QStringLiteral(", ") + jsonLiteral(beforeText) + QLatin1Char(')'),
-            [target, beforeText, after, generation, review](const ScriptResult &r) {
-                if (!r.ok)
-                    return;
-                // Not when the change was accepted or rejected (or another one proposed) within
-                // the pause: a settled change must not come back.
-                QTimer::singleShot(100, target, [target, beforeText, after, generation, review]() {
-                    if (target && *review == generation)
-                        target->evaluateJavaScript(
-                            QStringLiteral("    (function() {\n        if (typeof window.showDiffEditor === 'function'"
-                                           " && window.codeEditor && window.codeEditor.getValue() === ")
-                            + jsonLiteral(after) + QStringLiteral(") {\n            window.showDiffEditor(")
-                            + jsonLiteral(beforeText) + QStringLiteral(", ") + jsonLiteral(after)
-                            + QStringLiteral(");\n        }\n    })();"));
-                });
-            });
+    if (!editor || host->currentFilePath() != path) {
+        record(path, *before, after);
+        request.replySuccess();
+        return;
     }
-    request.replySuccess();
+    // The editor takes the proposal only while it still shows the text read above: a key typed
+    // meanwhile is the user's own and the proposal is made again against it.
+    const QString expected = shown ? QStringLiteral("window.codeEditor.getValue() !== ") + jsonLiteral(*shown)
+                                   : QStringLiteral("false");
+    QPointer<WebView> target(editor);
+    const QString beforeText = *before;
+    const std::shared_ptr<int> review = m_reviewGeneration;
+    const int generation = ++*review;
+    QPointer<AssistantHost> owner(host);
+    editor->evaluateJavaScript(
+        QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleSetFileContent'); "
+                       "(function() { if (window.codeEditor && ")
+            + expected + QStringLiteral(") { return false; } window.setEditorContentForRegularFile(") + jsonLiteral(after)
+            + QStringLiteral(", ") + jsonLiteral(beforeText) + QStringLiteral("); return true; })()"),
+        [this, owner, request, path, target, beforeText, after, generation, review, attempt](const ScriptResult &r) {
+            if (!owner)
+                return;
+            if (r.ok && !r.value.toBool() && attempt < 5 && !request.senderGone()) {
+                propose(request, path, after, attempt + 1);
+                return;
+            }
+            record(path, beforeText, after);
+            request.replySuccess();
+            if (!r.ok)
+                return;
+            // Not when the change was accepted or rejected (or another one proposed) within
+            // the pause: a settled change must not come back.
+            QTimer::singleShot(100, target, [target, beforeText, after, generation, review]() {
+                if (target && *review == generation)
+                    target->evaluateJavaScript(
+                        QStringLiteral("    (function() {\n        if (typeof window.showDiffEditor === 'function'"
+                                       " && window.codeEditor && window.codeEditor.getValue() === ")
+                        + jsonLiteral(after) + QStringLiteral(") {\n            window.showDiffEditor(")
+                        + jsonLiteral(beforeText) + QStringLiteral(", ") + jsonLiteral(after)
+                        + QStringLiteral(");\n        }\n    })();"));
+            });
+        });
+}
+
+void ProposalReview::record(const QString &path, const QString &before, const QString &after)
+{
+    if (AssistantHost *host = m_host) {
+        host->fileModificationTracker()->recordModification(path, QFileInfo(path).fileName(), before, after);
+        host->markFileModified(path);
+    }
 }
 
 void ProposalReview::hideDiffEditorsAfterSave()
@@ -133,6 +158,11 @@ void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
         request.replyError(QStringLiteral("No file currently selected"));
         return;
     }
+    // The user decides on a proposal: the page may not save it past the review.
+    if (const std::optional<QString> refusal = awaitingReview({*current})) {
+        request.replyError(*refusal);
+        return;
+    }
     saveAssistantChange(m_host, *current, [this, request](bool saved, const QString &) {
         // The review lives as long as the page view that asked.
         if (!request.sender)
@@ -150,11 +180,42 @@ void ProposalReview::applyAll(const FileUtilityRequest &request)
 {
     endReview();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: applyAllChanges called - applying all modifications"));
-    // Only the files with proposals are saved; the current file's unsaved typing is not a
-    // proposal and stays unsaved.
-    if (m_host)
-        m_host->acceptAllProposals(acceptFailureReporter(m_host));
-    request.replySuccess();
+    if (!m_host)
+        return;
+    // Proposals wait for the user's Accept or Reject; the page cannot accept them itself.
+    if (const std::optional<QString> refusal = awaitingReview(m_host->pendingProposalPaths())) {
+        request.replyError(*refusal);
+        return;
+    }
+    // The answer waits for the writes (and any question about a file changed on disk) and says
+    // which files were saved and which were not.
+    const QStringList paths = m_host->pendingProposalPaths();
+    m_host->acceptAllProposals([request, paths](const QStringList &failed) {
+        QJsonArray saved;
+        QJsonArray notSaved;
+        for (const QString &path : paths)
+            (failed.contains(path) ? notSaved : saved).append(path);
+        QJsonObject response{{QStringLiteral("success"), failed.isEmpty()},
+                             {QStringLiteral("saved"), saved},
+                             {QStringLiteral("failed"), notSaved}};
+        if (!failed.isEmpty())
+            response.insert(QStringLiteral("error"), QStringLiteral("Failed to save file"));
+        request.reply(response);
+    });
+}
+
+std::optional<QString> ProposalReview::awaitingReview(const QStringList &paths) const
+{
+    QStringList names;
+    for (const QString &path : paths) {
+        const FileModificationTracker::FileModificationRef pending = m_host ? m_host->lookupFileModification(path) : nullptr;
+        if (pending && !pending->applied)
+            names << QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The proposed change of ") + names.join(QStringLiteral(", "))
+           + QStringLiteral(" awaits the user's review");
 }
 
 void ProposalReview::undoAll(const FileUtilityRequest &request)

@@ -22,7 +22,7 @@ public:
     ProposalReview(QPointer<AssistantHost> host, WebViewBinding indexWebView);
 
     // `setFileContent`: proposes `after` for the known file `path`.
-    void propose(const FileUtilityRequest &request, const QString &path, const QString &after);
+    void propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt = 0);
     // `saveFileChanges`: saves the editor text of the current file (the reviewed change).
     void saveCurrentFile(const FileUtilityRequest &request);
     // `applyAllChanges`: accepts and saves every proposal.
@@ -40,8 +40,11 @@ public:
 
 private:
     void proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                        std::optional<QString> before);
+                        std::optional<QString> shown, int attempt);
+    void record(const QString &path, const QString &before, const QString &after);
     void hideDiffEditorsAfterSave();
+    // The refusal of a page's save when one of `paths` has a proposal awaiting review.
+    std::optional<QString> awaitingReview(const QStringList &paths) const;
 
     QPointer<AssistantHost> m_host;
     WebViewBinding m_indexWebView;

@@ -143,10 +143,21 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
     }
     consoleLog(QStringLiteral("✅ [DEBUG] Sidebar webview found"));
     consoleLog(QStringLiteral("🔍 [DEBUG] Executing script on sidebar webview..."));
+    // The code is a proposal like any other: shown as a review of the current file against the
+    // user's own text, which Reject All gives back and Accept All replaces and saves.
+    AssistantHost *host = m_services.host;
+    if (const std::optional<QString> current = host ? host->currentFilePath() : std::nullopt) {
+        FileUtilityRequest request;
+        request.answered = false;
+        m_fileUtility->review().propose(request, *current, text);
+        consoleLog(QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully"));
+        return;
+    }
+    // No file: the untitled text is reviewed in the editor page alone.
     editor->evaluateJavaScript(
         QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleGetSequenceCode'); "
                        "window.setEditorContentForRegularFile(")
-            + jsonLiteral(text) + QLatin1Char(')'),
+            + jsonLiteral(text) + QStringLiteral(", window.codeEditor.getValue())"),
         [](const ScriptResult &r) {
             consoleLog(r.ok ? QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully")
                             : QStringLiteral("❌ [DEBUG] Error sending AI code to sidebar: ") + r.error);
@@ -178,8 +189,13 @@ void RemoteWebView::Coordinator::handleRejectAll()
 {
     m_fileUtility->review().endReview();
     AssistantHost *host = m_services.host;
-    if (!editorPage() || !host)
+    WebView *editor = editorPage();
+    if (!editor || !host)
         return;
+    // Without a file the review (of code sent for the untitled text) is the editor page's alone.
+    if (!host->currentFilePath())
+        editor->evaluateJavaScript(
+            QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
     // Each proposal gives its own file back the text it had when the proposal came; files
     // without one, and their unsaved typing, are left alone.
     for (const QString &path : host->pendingProposalPaths())

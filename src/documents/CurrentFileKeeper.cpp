@@ -4,6 +4,7 @@
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
 #include "documents/SavePanelHelper.h"
@@ -439,8 +440,7 @@ bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &sessi
             reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
     } else {
         recordEditorContentChange(content, *path);
-        RecoveryFileManager::saveRecoveryVersion(*path, content);
-        m_tracker->storeRecoveryContent(content, *path);
+        keepTextForRecovery(*path, content);
     }
     consoleLog(QStringLiteral("📝 An edit typed before the switch was kept for ")
                + (path ? QFileInfo(*path).fileName() : QStringLiteral("the untitled document")));
@@ -500,8 +500,30 @@ void CurrentFileKeeper::writeRecoveryCopyNow()
     const std::optional<QString> text = latestEditorText(path);
     if (!text)
         return; // its copy on disk is the latest unsaved text
-    RecoveryFileManager::saveRecoveryVersion(path, *text);
-    m_tracker->storeRecoveryContent(*text, path);
+    keepTextForRecovery(path, *text);
+}
+
+void CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &text)
+{
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!proposal || proposal->applied) {
+        RecoveryFileManager::saveRecoveryVersion(path, text);
+        m_tracker->storeRecoveryContent(text, path);
+        return;
+    }
+    // Under review the editor shows the proposal: that text is kept as the proposal's, and the
+    // recovery copy keeps the user's own text, so a crash never passes the one off as the other.
+    // (A text equal to the user's own was typed before the proposal came, not in the review.)
+    if (text != proposal->before)
+        PendingProposalStore::setReviewedText(path, text);
+    if (FileModificationTracker::getStoredContents(path).original == proposal->before) {
+        RecoveryFileManager::deleteRecoveryFile(path);
+        m_tracker->clearRecoveryContent(path);
+        return;
+    }
+    RecoveryFileManager::saveRecoveryVersion(path, proposal->before);
+    m_tracker->storeRecoveryContent(proposal->before, path);
 }
 
 void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
@@ -517,8 +539,7 @@ void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
         if (!FileModificationTracker::sharedModifiedFiles().contains(path)
             || FileModificationTracker::getStoredContents(path).original == *text)
             return;
-        RecoveryFileManager::saveRecoveryVersion(path, *text);
-        self->m_tracker->storeRecoveryContent(*text, path);
+        self->keepTextForRecovery(path, *text);
         consoleLog(QStringLiteral("💾 Cached recovery content for '") + QFileInfo(path).fileName()
                    + QStringLiteral("' (length: ") + QString::number(text->size()) + QStringLiteral(" chars)"));
     });
@@ -592,7 +613,7 @@ void CurrentFileKeeper::writeRecoveryCopyOnQuit()
                    + QStringLiteral(" - nothing to write on quit"));
         return;
     }
-    RecoveryFileManager::saveRecoveryVersion(path, *text);
+    keepTextForRecovery(path, *text);
     consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
 }
 

@@ -53,6 +53,8 @@ class RecoverySchedule;
 //   once.
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
+// - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
+//   into it, is kept as a proposal (PendingProposalStore) and comes back under review.
 // - A file handed over while a dialog is open waits for the dialog to close.
 class CurrentFileKeeper : public QObject
 {
@@ -160,6 +162,8 @@ signals:
 
 private:
     void runRecoverySave();
+    // Keeps a file's latest editor text for after a crash or a quit.
+    void keepTextForRecovery(const QString &path, const QString &text);
     bool sendPendingEditorLoad();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);

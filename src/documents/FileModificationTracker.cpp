@@ -1,6 +1,7 @@
 #include "documents/FileModificationTracker.h"
 
 #include "documents/FileDiskState.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/TextFileForm.h"
 #include "platform/AtomicFile.h"
 
@@ -72,6 +73,8 @@ void FileModificationTracker::setFileModificationHistory(const History &history)
 {
     m_fileModificationHistory = history;
     processHistory() = m_fileModificationHistory;
+    // A proposal under review outlives a quit or a crash.
+    PendingProposalStore::keep(processHistory());
     emit fileModificationHistoryChanged();
     post(QStringLiteral("FileModificationHistoryDidChange"));
 }
@@ -257,6 +260,7 @@ void FileModificationTracker::markModificationApplied(const QString &path)
         record->applied = true;
     if (FileModificationRef record = m_fileModificationHistory.value(path))
         record->applied = true;
+    PendingProposalStore::keep(processHistory());
 }
 
 void FileModificationTracker::undoPendingModifications(RestoredCallback restored, RestoreFailedCallback failed)

@@ -93,6 +93,18 @@ void EditorDocumentBridge::handleContentChangeMessage(const QJsonValue &body)
     consoleLog(QStringLiteral("📝 FILE_TRACKING: currentFilePath = ") + path.value_or(QStringLiteral("nil")));
 }
 
+void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
+{
+    PageBridgeHost *host = m_host;
+    const QJsonValue content = body.toObject().value(QStringLiteral("content"));
+    const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
+    // Only a review of the document shown now: an accept typed before a switch is not this one's.
+    if (!path || !content.isString() || host->isEarlierSession(sessionOf(body)))
+        return;
+    if (host->acceptProposal(*path, content.toString()))
+        consoleLog(QStringLiteral("✅ Accepted the proposed change of ") + QFileInfo(*path).fileName());
+}
+
 void EditorDocumentBridge::handleGetOriginalContentMessage()
 {
     PageBridgeHost *host = m_host;
@@ -193,6 +205,10 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
 
     QString textToShow;
     QString original;
+    // A proposal under review (also one kept across a quit or a crash) is shown as a review
+    // against the user's own text, with the edits made in the review; never as unsaved text.
+    const FileModificationTracker::FileModificationRef proposal = host->lookupFileModification(path);
+    const bool reviewing = proposal && !proposal->applied;
     bool recoveryMode = false;
     bool changedOnDisk = false;
     std::optional<QString> fileText;
@@ -227,7 +243,11 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
             KnownTextForms::record(path, *form);
         if (form && form->wasReadAsLatin1())
             host->showLastingNotice(TextFileForm::latin1Notice(name));
-        if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
+        if (reviewing) {
+            if (readState)
+                KnownDiskStates::record(path, *readState);
+            textToShow = stored.updated && *stored.updated != proposal->before ? *stored.updated : proposal->after;
+        } else if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
             textToShow = *recovered;
             recoveryMode = true;
             changedOnDisk = host->unsavedTextBaseChanged(path, readState);
@@ -250,7 +270,9 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         original = *stored.original;
         consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
                    + QString::number(original.size()) + QStringLiteral(" chars)"));
-        if (stored.recovery) {
+        if (reviewing) {
+            textToShow = stored.updated && *stored.updated != proposal->before ? *stored.updated : proposal->after;
+        } else if (stored.recovery) {
             consoleLog(QStringLiteral("📂 Using cached recovery content for '") + name + QStringLiteral("' (length: ")
                        + QString::number(stored.recovery->size()) + QStringLiteral(" chars)"));
             textToShow = *stored.recovery;
@@ -292,6 +314,11 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                     host->fileModificationTracker()->storeOriginalContent(readText, path);
             });
         return;
+    }
+    if (reviewing) {
+        original = proposal->before;
+        host->showNotice(QStringLiteral("The proposed change of “") + name
+                         + QStringLiteral("” is under review again; Reject gives back your own text."));
     }
     view->evaluateJavaScript(
         QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"

@@ -21,6 +21,8 @@ public:
     void handleFileContentChanged(const QJsonValue &body);
     void handleContentChangeMessage(const QJsonValue &body);
     void handleGetOriginalContentMessage();
+    // The editor page's own Accept: the text its review shows becomes the file's and is saved.
+    void handleAcceptChangesMessage(const QJsonValue &body);
     // The editor page asks for the current file: a text kept for the loading page answers it,
     // else the current file is shown.
     void handleGetCurrentFileRequest();

@@ -61,6 +61,7 @@ QStringList LocalHTMLWebView::handlerNamesFor(PageKind kind)
         return {QStringLiteral("contentHandler"),           QStringLiteral("contentChangeHandler"),
                 QStringLiteral("fileContentChangedHandler"), QStringLiteral("getOriginalContentHandler"),
                 QStringLiteral("getCurrentFileHandler"),     QStringLiteral("titleHandler"),
+                QStringLiteral("acceptChangesHandler"),
                 QStringLiteral("clipboardHandler"),          QStringLiteral("fileUtilityAPI"),
                 QStringLiteral("consoleLogHandler")};
     case PageKind::Diagram:
@@ -204,6 +205,8 @@ void LocalHTMLWebView::Coordinator::addHandlers()
     });
     m_router.add(QStringLiteral("getOriginalContentHandler"),
                  [this](WebView *, const QJsonValue &) { m_document->handleGetOriginalContentMessage(); });
+    m_router.add(QStringLiteral("acceptChangesHandler"),
+                 [this](WebView *, const QJsonValue &body) { m_document->handleAcceptChangesMessage(body); });
     m_router.add(QStringLiteral("getCurrentFileHandler"),
                  [this](WebView *, const QJsonValue &) { m_document->handleGetCurrentFileRequest(); });
     m_router.add(QStringLiteral("zoomLevelHandler"), bodyOnly(&Coordinator::handleZoomLevel, this));

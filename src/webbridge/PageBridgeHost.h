@@ -49,6 +49,9 @@ public:
     virtual void clearContentStorage(const QString &path) = 0;
     // Gives the file back its own text when it has a pending proposal; false otherwise.
     virtual bool rejectProposal(const QString &path) = 0;
+    // Accepts the file's pending proposal with the text its review shows and saves it (a failed
+    // save is told in the window); false when it has none.
+    virtual bool acceptProposal(const QString &path, const QString &accepted) = 0;
     // Whether the file changed on disk after its unsaved text was based on it.
     virtual bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) = 0;
 

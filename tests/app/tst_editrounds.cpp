@@ -4,6 +4,7 @@
 #include "PageTestSupport.h"
 #include "TestFiles.h"
 #include "documents/RecoveryFileManager.h"
+#include "fakes/AssistantPageServer.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <csignal>
 
 using TestFiles::readBytes;
+using TestFiles::writeBytes;
 
 namespace {
 
@@ -62,20 +64,15 @@ public:
 
     QJsonValue evaluate(const QString &expression, int timeoutMs = 10000)
     {
-        if (!m_socket.isValid())
+        return evaluateOn(m_socket, expression, timeoutMs);
+    }
+
+    // Evaluates in the assistant page (a promise is awaited).
+    QJsonValue evaluateInAssistant(const QString &expression, int timeoutMs = 10000)
+    {
+        if (!m_assistant.isValid() && !connectTo(m_assistant, QStringLiteral("http://127.0.0.1")))
             return {};
-        const int id = ++m_nextId;
-        const QJsonObject call{{QStringLiteral("id"), id},
-                               {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
-                               {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
-                                                                       {QStringLiteral("returnByValue"), true}}}};
-        m_answers.remove(id);
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
-        QDeadlineTimer deadline(timeoutMs);
-        while (!m_answers.contains(id) && !deadline.hasExpired())
-            QTest::qWait(10);
-        return m_answers.take(id).value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
-            QStringLiteral("value"));
+        return evaluateOn(m_assistant, expression, timeoutMs);
     }
 
     QString editorText() { return evaluate(QStringLiteral("window.codeEditor.getValue()")).toString(); }
@@ -100,6 +97,7 @@ public:
     void quit()
     {
         m_socket.abort();
+        m_assistant.abort();
         ::kill(pid_t(m_process.processId()), SIGTERM);
         if (!m_process.waitForFinished(30000))
             m_process.kill();
@@ -108,6 +106,7 @@ public:
     void killHard()
     {
         m_socket.abort();
+        m_assistant.abort();
         m_process.kill();
         m_process.waitForFinished(10000);
     }
@@ -116,8 +115,31 @@ public:
 private:
     bool connectToEditor()
     {
-        if (m_socket.isValid())
-            return true;
+        return m_socket.isValid() || connectTo(m_socket, QString());
+    }
+
+    QJsonValue evaluateOn(QWebSocket &socket, const QString &expression, int timeoutMs)
+    {
+        if (!socket.isValid())
+            return {};
+        const int id = ++m_nextId;
+        const QJsonObject call{{QStringLiteral("id"), id},
+                               {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
+                               {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
+                                                                       {QStringLiteral("returnByValue"), true},
+                                                                       {QStringLiteral("awaitPromise"), true}}}};
+        m_answers.remove(id);
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_answers.contains(id) && !deadline.hasExpired())
+            QTest::qWait(10);
+        return m_answers.take(id).value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
+            QStringLiteral("value"));
+    }
+
+    // Connects to the page whose address starts with `prefix` (none: the editor page).
+    bool connectTo(QWebSocket &socket, const QString &prefix)
+    {
         QNetworkAccessManager network;
         QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(m_port))));
         QEventLoop loop;
@@ -127,25 +149,27 @@ private:
         const QJsonArray targets = QJsonDocument::fromJson(reply->readAll()).array();
         reply->deleteLater();
         for (const QJsonValue &target : targets) {
-            if (!target.toObject().value(QStringLiteral("url")).toString().endsWith(QLatin1String("sidebar.html")))
+            const QString url = target.toObject().value(QStringLiteral("url")).toString();
+            if (prefix.isEmpty() ? !url.endsWith(QLatin1String("sidebar.html")) : !url.startsWith(prefix))
                 continue;
-            QObject::disconnect(&m_socket, nullptr, nullptr, nullptr);
-            QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &message) {
+            QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+            QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &message) {
                 const QJsonObject answer = QJsonDocument::fromJson(message.toUtf8()).object();
                 if (answer.contains(QStringLiteral("id")))
                     m_answers.insert(answer.value(QStringLiteral("id")).toInt(), answer);
             });
-            m_socket.open(QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()));
+            socket.open(QUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString()));
             QDeadlineTimer deadline(5000);
-            while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired())
+            while (socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired())
                 QTest::qWait(20);
-            return m_socket.state() == QAbstractSocket::ConnectedState;
+            return socket.state() == QAbstractSocket::ConnectedState;
         }
         return false;
     }
 
     QProcess m_process;
     QWebSocket m_socket;
+    QWebSocket m_assistant;
     quint16 m_port = 0;
     int m_nextId = 0;
     QHash<int, QJsonObject> m_answers;
@@ -265,11 +289,7 @@ private slots:
         QTemporaryDir docs;
         const QString path = docs.filePath(QStringLiteral("steady.msd"));
         const QByteArray disk = "sequenceDiagram\n";
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(disk);
-        }
+        writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
@@ -310,11 +330,7 @@ private slots:
         QTemporaryDir docs;
         const QString path = docs.filePath(QStringLiteral("undone.msd"));
         const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(disk);
-        }
+        writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
@@ -334,6 +350,64 @@ private slots:
         QTest::qWait(2500); // the launch's own sorting of copies has run
         QVERIFY(app.shows(QString::fromUtf8(disk)));
         QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(path));
+        QCOMPARE(readBytes(path), disk);
+        app.quit();
+    }
+
+    // Type, let the assistant propose a change, type in the review, then quit or kill -9: the
+    // restart shows the proposal with that key under review again, and Reject gives back the
+    // user's own typing; the file on disk never changes.
+    void reviewSurvivesAQuitOrAKill_data()
+    {
+        QTest::addColumn<bool>("hard");
+        QTest::newRow("quit") << false;
+        QTest::newRow("kill -9") << true;
+    }
+    void reviewSurvivesAQuitOrAKill()
+    {
+        QFETCH(bool, hard);
+        AssistantPageServer server(QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html"));
+        QVERIFY(server.isListening());
+        QTemporaryDir docs;
+        const QString path = docs.filePath(QStringLiteral("reviewed.msd"));
+        const QByteArray disk = "sequenceDiagram\n  A->>B: saved\n";
+        writeBytes(path, disk);
+        RunningApp app;
+        QVERIFY(app.start({path, QStringLiteral("--assistant=") + server.url().toString()}));
+        QVERIFY(app.shows(QString::fromUtf8(disk), 30000));
+        app.type(QStringLiteral("  A->>B: mine\n"));
+        const QString own = QString::fromUtf8(disk) + QStringLiteral("  A->>B: mine\n");
+        QVERIFY(app.shows(own, 30000));
+
+        const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
+        QDeadlineTimer ready(30000);
+        while (!app.evaluateInAssistant(QStringLiteral("!!(window.fileUtilityAPI && window.ask)")).toBool() && !ready.hasExpired())
+            QTest::qWait(200);
+        const QJsonValue answer = app.evaluateInAssistant(
+            QStringLiteral("window.ask('setFileContent', %1, %2).then(function (r) { return JSON.stringify(r); })")
+                .arg(jsonLiteral(path), jsonLiteral(proposed)),
+            30000);
+        QVERIFY2(answer.toString().contains(QStringLiteral("\"success\":true")), qPrintable(answer.toString()));
+        QVERIFY(app.shows(proposed, 30000));
+        const QString reviewing = QStringLiteral("document.body.classList.contains('reviewing')");
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
+        app.type(QStringLiteral("  A->>B: key in the review\n"));
+        const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
+        QVERIFY(app.shows(reviewed, 30000));
+        if (hard) {
+            QTest::qWait(5000); // the delayed recovery copy (3 s after the last key) is written
+            app.killHard();
+        } else {
+            app.quit();
+        }
+        QCOMPARE(readBytes(path), disk);
+
+        QVERIFY(app.start({path}));
+        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
+        app.evaluate(QStringLiteral("document.getElementById('reject-all').click(); true"));
+        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QVERIFY(!app.evaluate(reviewing).toBool());
         QCOMPARE(readBytes(path), disk);
         app.quit();
     }

@@ -4,6 +4,8 @@
 #include "assistant/AssistantFixture.h"
 
 #include "documents/FileModificationTracker.h"
+#include "documents/OverwritePrompt.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 
@@ -173,8 +175,11 @@ private slots:
                  QStringLiteral("filePathOrName is required"));
     }
 
-    void proposedChangeShowsDiffAndSaveWritesIt()
+    // A proposal is the user's to decide: the page's own save and apply are refused while it
+    // awaits review, and the user's Accept All is what writes it.
+    void pageSaveWaitsForTheReview()
     {
+        const QByteArray aDisk = Assistant::readFile(a);
         f.pages.delegate->setCurrentFilePath(b);
         const QVariantMap reply = f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed));
         QVERIFY(reply.value(QStringLiteral("success")).toBool());
@@ -184,17 +189,114 @@ private slots:
         QCOMPARE(f.editorText(), kProposed);
         QTRY_VERIFY(f.pages.delegate->lookupFileModification(a));
         const auto change = f.pages.delegate->lookupFileModification(a);
-        QCOMPARE(change->before.toUtf8(), Assistant::readFile(a));
+        QCOMPARE(change->before.toUtf8(), aDisk);
         QCOMPARE(change->after, kProposed);
         QVERIFY(!change->applied);
         QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
 
-        const QVariantMap saved = f.ask(QStringLiteral("saveFileChanges"));
-        QVERIFY(saved.value(QStringLiteral("success")).toBool());
-        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+        const QString refusal = QStringLiteral("The proposed change of “a.msd” awaits the user's review");
+        for (const QString &action : {QStringLiteral("saveFileChanges"), QStringLiteral("applyAllChanges")}) {
+            const QVariantMap refused = f.ask(action);
+            QCOMPARE(refused.value(QStringLiteral("success")).toBool(), false);
+            QCOMPARE(refused.value(QStringLiteral("error")).toString(), refusal);
+        }
+        QTest::qWait(200);
+        QCOMPARE(Assistant::readFile(a), aDisk);
+        QVERIFY(!f.pages.delegate->lookupFileModification(a)->applied);
+        QVERIFY(f.diffShown());
+
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
         QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
         QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
         QTRY_VERIFY(!f.diffShown());
+        // Nothing awaits review now: the page's save writes the text shown.
+        QVERIFY(f.ask(QStringLiteral("saveFileChanges")).value(QStringLiteral("success")).toBool());
+        const QVariantMap applied = f.ask(QStringLiteral("applyAllChanges"));
+        QVERIFY(applied.value(QStringLiteral("success")).toBool());
+        QCOMPARE(applied.value(QStringLiteral("failed")).toList().size(), 0);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+    }
+
+    // The editor's own Accept is the same road as the page's: the text the review shows (keys
+    // typed into it included) is written, the mark goes, and a later Ctrl+S writes that text.
+    void editorAcceptSavesTheTextShown()
+    {
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(a))));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Carol->>Bob: typed in the review\n"));
+        const QString accepted = kProposed + QStringLiteral("    Carol->>Bob: typed in the review\n");
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(accepted));
+        PageTest::evaluate(f.pages.editor, QStringLiteral("document.getElementById('accept-all').click()"));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), accepted);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+        QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
+        QVERIFY(!f.diffShown());
+        f.pages.delegate->saveCurrentFile();
+        QTest::qWait(300);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), accepted);
+        QVERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+    }
+
+    // A quit during a review keeps both texts apart: the recovery copy holds the user's own
+    // typing, the proposal store the proposal with the keys typed into it.
+    void quitDuringReviewKeepsBothTexts()
+    {
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        const QString aDisk = QString::fromUtf8(Assistant::readFile(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, aDisk));
+        const QString own = aDisk + QStringLiteral("    Alice->>Carol: mine\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Alice->>Carol: mine\n"));
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(own));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Bob->>Carol: key in review\n"));
+        const QString reviewed = kProposed + QStringLiteral("    Bob->>Carol: key in review\n");
+        QTRY_COMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(reviewed));
+
+        f.pages.delegate->writeRecoveryCopyOnQuit();
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(a);
+        QVERIFY(copy);
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(*copy)), own);
+        const PendingProposalStore::Entry kept = PendingProposalStore::load().value(a);
+        QCOMPARE(kept.before, own);
+        QCOMPARE(kept.proposed, kProposed);
+        QCOMPARE(kept.reviewed, reviewed);
+        const QFileInfo store(*RecoveryFileManager::recoveryDirectory() + QLatin1Char('/') + PendingProposalStore::storeFileName);
+        QCOMPARE(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(QString::fromUtf8(Assistant::readFile(a)), aDisk);
+
+        // Decided: nothing of the proposal is kept any more.
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.pages.delegate->lookupFileModification(a));
+        QVERIFY(!PendingProposalStore::load().contains(a));
+        QTRY_COMPARE(f.editorText(), own);
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // Another program changed the file during the review and the user had nothing unsaved:
+    // rejecting shows the file as it is on disk, unmarked, and the page reads that text too.
+    void rejectAfterAnOutsideChangeShowsTheDisk()
+    {
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(a))));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        const QByteArray outside = "sequenceDiagram\n    Other->>Program: wrote this\n";
+        QVERIFY(Assistant::writeFile(a, outside));
+        QTest::qWait(1500); // the change on disk has been noticed (and left alone: a review is open)
+        QCOMPARE(f.editorText(), kProposed);
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.diffShown());
+        QTRY_COMPARE(f.editorText().toUtf8(), outside);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(a)).value(QStringLiteral("data")).toString().toUtf8(), outside);
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("data")).toString().toUtf8(), outside);
+        QCOMPARE(Assistant::readFile(a), outside);
     }
 
     // The assistant switching the editor to another file takes the same road as the user:
@@ -344,23 +446,37 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(b);
     }
 
-    void saveFailureLeavesTheChangePending()
+    // An accepted change whose save is cancelled (the file changed on disk) or fails stays as
+    // the file's unsaved text; it is no longer a proposal, so the next Accept asks nothing.
+    void failedAcceptKeepsTheTextAndAsksOnce()
     {
-        const QString doomed = dir.filePath(QStringLiteral("doomed/c.msd"));
-        QDir(dir.path()).mkpath(QStringLiteral("doomed"));
-        QVERIFY(Assistant::writeFile(doomed, kDiagram));
-        f.pages.delegate->setRecentFiles({doomed});
-        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(doomed) + QStringLiteral(", ") + js(kProposed))
-                    .value(QStringLiteral("success")).toBool());
-        QTRY_VERIFY(f.pages.delegate->lookupFileModification(doomed));
-        // The folder becomes a file: no write can succeed.
-        QVERIFY(QDir(dir.filePath(QStringLiteral("doomed"))).removeRecursively());
-        QVERIFY(Assistant::writeFile(dir.filePath(QStringLiteral("doomed")), "x"));
-        const QVariantMap saved = f.ask(QStringLiteral("saveFileChanges"));
-        QCOMPARE(saved.value(QStringLiteral("error")).toString(), QStringLiteral("Failed to save file"));
-        QVERIFY(!f.pages.delegate->lookupFileModification(doomed)->applied);
-        QVERIFY(f.pages.delegate->modifiedFiles().contains(doomed));
-        QFile::remove(dir.filePath(QStringLiteral("doomed")));
+        int asked = 0;
+        OverwritePrompt::setPresenter([&asked](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            ++asked;
+            done(false);
+        });
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(a))));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+        const QByteArray outside = "sequenceDiagram\n    Other->>Program: wrote this\n";
+        QTest::qWait(1100); // a later modification time than the one read
+        QVERIFY(Assistant::writeFile(a, outside));
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(asked, 1);
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a)->applied);
+        QCOMPARE(Assistant::readFile(a), outside);
+        QVERIFY(f.pages.delegate->modifiedFiles().contains(a));
+        QCOMPARE(f.pages.delegate->latestEditorText(a), std::optional<QString>(kProposed));
+        QCOMPARE(f.editorText(), kProposed);
+        QVERIFY(!f.diffShown());
+
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTest::qWait(300);
+        QCOMPARE(asked, 1);
+        QCOMPARE(Assistant::readFile(a), outside);
+        OverwritePrompt::setPresenter({});
+        RecoveryFileManager::deleteRecoveryFile(a);
     }
 
     void refusedChanges()
@@ -379,21 +495,6 @@ private slots:
         f.pages.delegate->setCurrentFilePath(std::nullopt);
         QCOMPARE(f.ask(QStringLiteral("saveFileChanges")).value(QStringLiteral("error")).toString(),
                  QStringLiteral("No file currently selected"));
-    }
-
-    void applyWritesThenReloads()
-    {
-        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("a.msd")) + QStringLiteral(", ") + js(kProposed))
-                    .value(QStringLiteral("success")).toBool());
-        QTRY_VERIFY(f.diffShown());
-        QVERIFY(f.ask(QStringLiteral("applyAllChanges")).value(QStringLiteral("success")).toBool());
-        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
-        QTRY_VERIFY(!f.diffShown());
-        QCOMPARE(f.editorText(), kProposed);
-        QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
-
-        f.pages.delegate->setCurrentFilePath(std::nullopt);
-        QVERIFY(f.ask(QStringLiteral("applyAllChanges")).value(QStringLiteral("success")).toBool());
     }
 
     void undoRestoresTheEditor()

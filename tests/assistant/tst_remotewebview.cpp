@@ -195,8 +195,9 @@ private slots:
         f.close();
     }
 
-    // Proposed code goes into the editor unchanged; Accept All saves the current file, Reject
-    // All restores the editor's text and leaves the file alone.
+    // Code sent to the editor is a proposal like the others: it arrives unchanged and is shown
+    // as a review of the current file; Reject All gives the user's text back, Accept All saves
+    // it. Proposals through the file interface behave the same.
     void proposeAcceptReject()
     {
         Fixture f;
@@ -206,26 +207,39 @@ private slots:
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
         QVERIFY(Assistant::writeFile(path, original));
         f.pages.delegate->setRecentFiles({path});
-        f.pages.delegate->setCurrentFilePath(path);
-        PageTest::evaluate(f.pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(QString::fromUtf8(original))));
+        QVERIFY(f.pages.delegate->openDocumentAtPath(path));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(original)));
 
         const QString odd = QStringLiteral("sequenceDiagram\n    A->>B: it's \"quoted\" \\ back\n");
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode(%1)").arg(jsonLiteral(odd)));
         QTRY_COMPARE(f.editorText(), odd);
+        QTRY_VERIFY(f.diffShown());
+        QTRY_VERIFY(f.pages.delegate->modifiedFiles().contains(path));
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        QTRY_VERIFY(!f.diffShown());
+        QTRY_COMPARE(f.editorText().toUtf8(), original);
+        QVERIFY(!f.pages.delegate->lookupFileModification(path));
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(path));
+        QCOMPARE(Assistant::readFile(path), original);
 
-        PageTest::evaluate(f.pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(QString::fromUtf8(original))));
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode(%1)").arg(jsonLiteral(odd)));
+        QTRY_VERIFY(f.diffShown());
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), odd);
+        QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(path));
 
         // A proposed change, rejected: the editor's text comes back, the file is untouched.
-        const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B-->>A: two\n");
+        const QByteArray saved = odd.toUtf8();
+        const QString proposed = odd + QStringLiteral("    B-->>A: two\n");
         const QString propose = jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed);
         QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
         QTRY_VERIFY(f.diffShown());
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
         QTRY_VERIFY(!f.diffShown());
-        QCOMPARE(f.editorText().toUtf8(), original);
-        QCOMPARE(Assistant::readFile(path), original);
+        QCOMPARE(f.editorText().toUtf8(), saved);
+        QCOMPARE(Assistant::readFile(path), saved);
         QTRY_VERIFY(!f.pages.delegate->lookupFileModification(path));
-        QCOMPARE(f.ask(QStringLiteral("getFileContent"), jsonLiteral(path)).value(QStringLiteral("data")).toString().toUtf8(), original);
+        QCOMPARE(f.ask(QStringLiteral("getFileContent"), jsonLiteral(path)).value(QStringLiteral("data")).toString().toUtf8(), saved);
 
         // Proposed again and accepted: the file is saved.
         QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());

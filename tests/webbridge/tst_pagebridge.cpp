@@ -73,7 +73,7 @@ private slots:
         using Kind = LocalHTMLWebView::PageKind;
         // Each page has the names its own code posts: the diagram page reaches neither the
         // file interface nor the clipboard, the chat page neither.
-        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 9);
+        QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Editor).size(), 10);
         QCOMPARE(LocalHTMLWebView::handlerNamesFor(Kind::Diagram),
                  QStringList({QStringLiteral("lineHighlightHandler"), QStringLiteral("zoomLevelHandler"),
                               QStringLiteral("consoleLogHandler")}));

@@ -41,6 +41,7 @@ public:
     void markFileUnmodified(const QString &) override {}
     void clearContentStorage(const QString &) override {}
     bool rejectProposal(const QString &) override { return false; }
+    bool acceptProposal(const QString &, const QString &) override { return false; }
     bool unsavedTextBaseChanged(const QString &, const std::optional<FileDiskState> &) override { return false; }
 
     void recordEditorContentChange(const QString &content, const QString &path) override { edits.append({content, path}); }

@@ -174,8 +174,14 @@ function replaceText(text: string) {
   try {
     const same = model.getValue() === text;
     const view = same ? activeEditor().saveViewState() : null;
+    // While the user types, the caret stays where it was (on the same line of the new text).
+    const typing = activeEditor().hasTextFocus() ? activeEditor().getPosition() : null;
     model.setValue(text);
     if (view) activeEditor().restoreViewState(view);
+    else if (typing) {
+      const line = Math.min(typing.lineNumber, model.getLineCount());
+      activeEditor().setPosition({ lineNumber: line, column: Math.min(typing.column, model.getLineMaxColumn(line)) });
+    }
   } finally {
     loading--;
   }
@@ -229,6 +235,9 @@ function showDiff(original: string) {
   }
   const diff = ensureDiffEditor();
   if (!diffVisible) {
+    // Keys typed while the review opens go on into the text it shows.
+    const hadFocus = editor.hasTextFocus();
+    const position = editor.getPosition();
     diffSummary.textContent = '';
     diff.setModel({ original: originalModel, modified: model });
     editorHost.hidden = true;
@@ -237,11 +246,17 @@ function showDiff(original: string) {
     diffVisible = true;
     document.body.classList.add('reviewing');
     diff.layout();
+    if (hadFocus) {
+      const modified = diff.getModifiedEditor();
+      if (position) modified.setPosition(position);
+      modified.focus();
+    }
   }
 }
 
 function hideDiff() {
   if (!diffVisible || !diffEditor) return;
+  const hadFocus = diffEditor.getModifiedEditor().hasTextFocus() || diffEditor.getOriginalEditor().hasTextFocus();
   const view = diffEditor.getModifiedEditor().saveViewState();
   diffEditor.setModel(null);
   diffVisible = false;
@@ -251,6 +266,7 @@ function hideDiff() {
   document.body.classList.remove('reviewing');
   editor.layout();
   if (view) editor.restoreViewState(view);
+  if (hadFocus) editor.focus();
 }
 
 function acceptAllChanges() {
@@ -271,7 +287,13 @@ function rejectAllChanges() {
   post('getOriginalContentHandler', {});
 }
 
-document.getElementById('accept-all')!.addEventListener('click', () => acceptAllChanges());
+// The bar's Accept is the user's decision: the native side makes the text shown the file's and
+// saves it, as an Accept All from the assistant does.
+document.getElementById('accept-all')!.addEventListener('click', () => {
+  if (!diffVisible) return;
+  acceptAllChanges();
+  post('acceptChangesHandler', { content: model.getValue(), ...(session === null ? {} : { session }) });
+});
 document.getElementById('reject-all')!.addEventListener('click', () => rejectAllChanges());
 
 // ---- clipboard and edit commands ----
@@ -414,6 +436,8 @@ w.handleGetCurrentFileResponse = (response: any) => {
 
 w.showDiffEditor = (original: unknown, proposed: unknown) => {
   const after = asText(proposed);
+  // Already reviewing this proposal: keys typed into it since stay.
+  if (diffVisible && baseline === normalised(asText(original))) return;
   if (model.getValue() !== after) replaceText(after);
   baseline = normalised(asText(original));
   if (baseline === model.getValue()) hideDiff();

@@ -254,9 +254,9 @@ describe('reviewing proposed changes', () => {
   const original = 'A -> B : one\nB -> A : two\n';
   const proposed = 'A -> B : one\nB -> A : two\nA -> C : three\n';
 
-  for (const [how, run] of [
-    ['Accept All button', (page) => page.click('#accept-all')],
-    ['acceptAllChanges()', (page) => page.evaluate(() => window.acceptAllChanges())],
+  for (const [how, run, decided] of [
+    ['Accept All button', (page) => page.click('#accept-all'), [{ content: proposed }]],
+    ['acceptAllChanges()', (page) => page.evaluate(() => window.acceptAllChanges()), []],
   ]) {
     test(`${how} keeps the proposed text and records it`, async () => {
       const page = await openEditor(context);
@@ -272,9 +272,47 @@ describe('reviewing proposed changes', () => {
       assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: proposed }]);
       assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }]);
       assert.deepEqual(await posted(page, 'getOriginalContentHandler'), []);
+      // Only the user's click is a decision the native side acts on (it saves the text shown).
+      assert.deepEqual(await posted(page, 'acceptChangesHandler'), decided);
       await page.close();
     });
   }
+
+  test('keys typed while a proposal arrives land in the text shown', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((o) => window.setEditorContentForRegularFile(o, o), original);
+    await placeCaret(page, 3, 1);
+    await page.keyboard.type('X');
+    const own = original + 'X';
+    await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, own]);
+    assert.equal(await diffVisible(page), true);
+    await page.keyboard.type('YZ');
+    const shown = await value(page);
+    assert.ok(shown.includes('YZ'), shown);
+    assert.equal(shown.replace('YZ', ''), proposed);
+    // The review shown again a moment later (as the native side does) keeps those keys.
+    await page.evaluate(([o, p]) => window.showDiffEditor(o, p), [own, proposed]);
+    assert.equal(await value(page), shown);
+    // Closing the review hands the keyboard back to the editor.
+    await page.evaluate(() => window.hideDiffEditor());
+    await page.keyboard.type('W');
+    assert.equal(await value(page), shown.replace('YZ', 'YZW'));
+    await page.close();
+  });
+
+  test('the review bar keeps Accept and Reject on screen at any width', async () => {
+    for (const width of [160, 240, 320, 600]) {
+      const page = await openEditor(context, { viewport: { width, height: 400 } });
+      await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
+      for (const id of ['#accept-all', '#reject-all']) {
+        const box = await page.locator(id).boundingBox();
+        assert.ok(box && box.x >= 0 && box.x + box.width <= width && box.y + box.height <= 400, `${id} at ${width}: ${JSON.stringify(box)}`);
+      }
+      await page.click('#accept-all');
+      assert.equal(await diffVisible(page), false, `accept at ${width}`);
+      await page.close();
+    }
+  });
 
   for (const [how, run] of [
     ['Reject All button', (page) => page.click('#reject-all')],

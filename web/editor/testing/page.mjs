@@ -7,7 +7,7 @@ import { recordingHandlersScript, webContentDir } from '../../shared/testing/bro
 export const editorHandlerNames = [
   'astHandler', 'contentHandler', 'clipboardHandler', 'lineHighlightHandler', 'fileUtilityAPI',
   'consoleLogHandler', 'fileContentChangedHandler', 'contentChangeHandler',
-  'getOriginalContentHandler', 'getCurrentFileHandler', 'titleHandler',
+  'getOriginalContentHandler', 'acceptChangesHandler', 'getCurrentFileHandler', 'titleHandler',
 ];
 
 export const sidebarUrl = () => pathToFileURL(path.join(webContentDir(), 'sidebar.html')).href;

@@ -127,6 +127,8 @@ int main(int argc, char *argv[])
     editor->setFocus();
     QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(120, 40));
+    // (on a busy machine the click may land before the editor has its place in the new layout)
+    evaluate(editor, QStringLiteral("window.codeEditor.focus()"));
     QTest::qWait(200);
     DiagramContentRelay *relay = DiagramContentRelay::forView(diagram);
     const QString pageState = QStringLiteral(
@@ -243,8 +245,49 @@ int main(int argc, char *argv[])
         QTest::qWait(1);
     }
 
+    // Steady typing: a key every 40 ms (faster than anyone types), and for each key how long
+    // until a drawing holding it was painted. The diagram page's drawings are logged as they come
+    // (when painted, and the length of the text drawn), so the keys are never held up by asking.
+    constexpr int steadyKeys = 25;
+    constexpr int keyGapMs = 40;
+    evaluate(diagram, QStringLiteral(
+        "(function(){ var log = window.__paintLog = [], seen = window.__diagram.timings.paintedAt;"
+        " window.__paintLogTimer = setInterval(function() { var t = window.__diagram.timings;"
+        " if (t.paintedAt !== seen) { seen = t.paintedAt; log.push([t.paintedAt, (window.previousContent || '').length]); }"
+        " }, 5); })()"));
+    QList<qint64> steadySent;
+    for (int i = 0; i < steadyKeys; ++i) {
+        const qint64 due = steadySent.isEmpty() ? nowMs() : steadySent.last() + keyGapMs;
+        while (nowMs() < due)
+            QTest::qWait(1);
+        steadySent << nowMs();
+        QTest::keyClick(target, Qt::Key_X);
+    }
+    const int steadyFrom = length;
+    length += steadyKeys;
+    waitForDrawn(length, 0, 5);
+    QTest::qWait(50);
+    const QVariantList paintLog = evaluate(diagram, QStringLiteral(
+        "(function(){ clearInterval(window.__paintLogTimer); return window.__paintLog; })()")).toList();
+    QList<double> steadyLags;
+    for (int i = 0; i < steadyKeys; ++i) {
+        double lag = -1;
+        for (const QVariant &entry : paintLog) {
+            const QVariantList e = entry.toList();
+            if (e.value(1).toInt() >= steadyFrom + i + 1 && e.value(0).toDouble() >= double(steadySent.at(i))) {
+                lag = e.value(0).toDouble() - double(steadySent.at(i));
+                break;
+            }
+        }
+        steadyLags << (lag < 0 ? 99999.0 : lag);
+    }
+
     std::printf("first-drawing-ms %lld\n", static_cast<long long>(firstDrawing));
     std::printf("edit-to-redraw-median-ms %.1f\n", median(stages.value(QStringLiteral("key-to-redrawn"))));
+    const QList<double> keyToRedrawn = stages.value(QStringLiteral("key-to-redrawn"));
+    std::printf("edit-to-redraw-max-ms %.1f\n", keyToRedrawn.isEmpty() ? -1.0 : *std::max_element(keyToRedrawn.begin(), keyToRedrawn.end()));
+    std::printf("steady-lag-median-ms %.1f\nsteady-lag-max-ms %.1f\n", median(steadyLags),
+                *std::max_element(steadyLags.begin(), steadyLags.end()));
     for (const QString &name : stageNames)
         std::printf("stage %s %.1f\n", qPrintable(name), median(stages.value(name)));
     std::printf("burst-catch-up-ms %lld\nburst-last-text-to-drawn-ms %.1f\nburst-draws %d\n",

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks the app: cold start to a drawn diagram, then keys typed in the editor to the redrawn
 # diagram, with where the time of one key goes (editor page → native → diagram page), and how fast
-# the diagram catches up after a burst of 20 keys. Each run is a fresh process with a fresh home;
+# the diagram catches up after a burst of 20 keys, and how far it falls behind keys typed one every
+# 40 ms. Each run is a fresh process with a fresh home;
 # prints medians over the runs.
 # Needs a built tree (scripts/build.sh). Usage: scripts/bench.sh [runs] [message counts...]
 # WARMUP_KEYS=n types and draws n keys in each process before the measured ones (default 0: the
@@ -36,7 +37,7 @@ for messages in "${sizes[@]}"; do
     mkdir -p "$home/config/Orvinta/Orvinta"
     printf '{"com.orvinta.currentFilePath": "%s"}\n' "$doc" > "$home/config/Orvinta/Orvinta/preferences.json"
     outs+=("$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-          ./build/bench/orvinta_app_bench "$messages" "${WARMUP_KEYS:-0}" "${KEYS_AT:-end}" 2>"$errors" | grep -E '^(first|edit|stage|burst|layout|pss)' || true)")
+          ./build/bench/orvinta_app_bench "$messages" "${WARMUP_KEYS:-0}" "${KEYS_AT:-end}" 2>"$errors" | grep -E '^(first|edit|stage|burst|steady|layout|pss)' || true)")
     rm -rf "$home"
   done
   all=$(printf '%s\n' "${outs[@]}")
@@ -44,7 +45,7 @@ for messages in "${sizes[@]}"; do
   # shellcheck disable=SC2046
   echo "== ${messages} messages, ${runs} runs (medians, ms)"
   echo "cold start to the drawn diagram: $(median $(values first-drawing-ms 1))"
-  echo "key press to the redrawn diagram: $(median $(values edit-to-redraw-median-ms 1))"
+  echo "key press to the redrawn diagram: $(median $(values edit-to-redraw-median-ms 1)), worst of 15 keys $(median $(values edit-to-redraw-max-ms 1))"
   echo "  where one key's time goes:"
   for stage in key-to-editor editor-handling editor-to-native native-to-page style-push parse layout svg-build mount paint; do
     printf '    %-18s %s\n' "$stage" "$(median $(values "$stage" 2))"
@@ -52,6 +53,8 @@ for messages in "${sizes[@]}"; do
   echo "after a burst of 20 keys: drawn $(median $(values burst-catch-up-ms 1)) after the last key was sent," \
        "$(median $(values burst-last-text-to-drawn-ms 1)) after the editor posted the last text;" \
        "drawings made: $(median $(values burst-draws 1))"
+  echo "keys typed one every 40 ms: each key drawn after $(median $(values steady-lag-median-ms 1)) (median)," \
+       "the slowest after $(median $(values steady-lag-max-ms 1))"
   echo "layout switch to settled window (30 switches per run): median $(median $(values layout-switch-median-ms 1)) ms," \
        "worst $(median $(values layout-switch-max-ms 1)) ms; with the 150 ms pane animation worst $(median $(values layout-switch-animated-max-ms 1)) ms"
   echo "memory, app and page processes (PSS): median $(( $(median $(values pss-kb 1)) / 1024 )) MB"

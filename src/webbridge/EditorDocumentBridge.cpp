@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebView.h"
+#include "webbridge/EditorTextMirror.h"
 #include "webbridge/PageBridgeHost.h"
 
 #include <QFile>
@@ -60,30 +61,25 @@ void EditorDocumentBridge::handleFileContentChanged(const QJsonValue &body)
     }
 }
 
-void EditorDocumentBridge::handleContentChangeMessage(const QJsonValue &body)
+void EditorDocumentBridge::handleContentChangeMessage(const QJsonValue &body, const EditorTextMirror *texts)
 {
     consoleLog(QStringLiteral("🔔 handleContentChangeMessage called"));
-    PageBridgeHost *host = m_host;
-    const QJsonValue content = body.toObject().value(QStringLiteral("content"));
-    if (host && content.isString() && host->keepEditOfEarlierSession(sessionOf(body), content.toString()))
-        return;
-    const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
-    if (body.isObject() && content.isString() && path) {
-        const QString text = content.toString();
-        consoleLog(QStringLiteral("📝 FILE_TRACKING: Received content change for '") + QFileInfo(*path).fileName()
-                   + QStringLiteral("' (content length: ") + QString::number(text.size()) + QStringLiteral(" chars)"));
-        host->recordEditorContentChange(text, *path);
-        consoleLog(QStringLiteral("📝 About to call notifyEditingActivity()..."));
-        consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
-        host->scheduleDebouncedRecoverySave();
-        consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
+    const QJsonObject object = body.toObject();
+    const QJsonValue content = object.value(QStringLiteral("content"));
+    if (body.isObject() && content.isString()) {
+        handleEdit(sessionOf(body), content.toString());
         return;
     }
-    if (host && body.isObject() && content.isString() && !path) {
-        // No file is current: the text is the untitled document's.
-        host->recordUntitledEdit(content.toString());
+    const QJsonValue number = object.value(QStringLiteral("text"));
+    if (number.isDouble()) {
+        if (const std::optional<QString> text = texts ? texts->textNumbered(qint64(number.toDouble())) : std::nullopt)
+            handleEdit(sessionOf(body), *text);
+        else
+            // the page was asked for the whole text and reports the edit again with it
+            consoleLog(QStringLiteral("📝 FILE_TRACKING: Edit of a text not held here - waiting for the whole text"));
         return;
     }
+    const std::optional<QString> path = m_host ? m_host->currentFilePath() : std::nullopt;
     consoleLog(QStringLiteral("📝 FILE_TRACKING: handleContentChangeMessage - Missing data or currentFilePath"));
     if (body.isObject())
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Message data: [") + body.toObject().keys().join(QStringLiteral(", "))
@@ -103,6 +99,28 @@ void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
         return;
     if (host->acceptProposal(*path, content.toString()))
         consoleLog(QStringLiteral("✅ Accepted the proposed change of ") + QFileInfo(*path).fileName());
+}
+
+void EditorDocumentBridge::handleEdit(std::optional<int> session, const QString &text)
+{
+    PageBridgeHost *host = m_host;
+    if (!host)
+        return;
+    if (host->keepEditOfEarlierSession(session, text))
+        return;
+    const std::optional<QString> path = host->currentFilePath();
+    if (!path) {
+        // No file is current: the text is the untitled document's.
+        host->recordUntitledEdit(text);
+        return;
+    }
+    consoleLog(QStringLiteral("📝 FILE_TRACKING: Received content change for '") + QFileInfo(*path).fileName()
+               + QStringLiteral("' (content length: ") + QString::number(text.size()) + QStringLiteral(" chars)"));
+    host->recordEditorContentChange(text, *path);
+    consoleLog(QStringLiteral("📝 About to call notifyEditingActivity()..."));
+    consoleLog(QStringLiteral("📝 Editing activity detected - scheduling debounced recovery save"));
+    host->scheduleDebouncedRecoverySave();
+    consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
 }
 
 void EditorDocumentBridge::handleGetOriginalContentMessage()

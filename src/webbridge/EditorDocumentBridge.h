@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
+class EditorTextMirror;
 class PageBridgeHost;
 
 // The editor page's messages about the current document: its modified mark, each edit typed
@@ -19,7 +21,9 @@ public:
     EditorDocumentBridge(PageBridgeHost *host, std::function<void(const QString &)> showInDiagram, QObject *parent);
 
     void handleFileContentChanged(const QJsonValue &body);
-    void handleContentChangeMessage(const QJsonValue &body);
+    // An edit: `{content, session}` with the whole text it made, or `{text, session}` naming a
+    // text the page posted, taken from `texts`.
+    void handleContentChangeMessage(const QJsonValue &body, const EditorTextMirror *texts = nullptr);
     void handleGetOriginalContentMessage();
     // The editor page's own Accept: the text its review shows becomes the file's and is saved.
     void handleAcceptChangesMessage(const QJsonValue &body);
@@ -31,6 +35,9 @@ public:
     void handleGetCurrentFileMessage();
 
 private:
+    // An edit typed in editor session `session` (none: the page gave none) that made `text`.
+    void handleEdit(std::optional<int> session, const QString &text);
+
     QPointer<PageBridgeHost> m_host;
     std::function<void(const QString &)> m_showInDiagram;
 };

@@ -201,7 +201,7 @@ void LocalHTMLWebView::Coordinator::addHandlers()
     m_router.add(QStringLiteral("contentChangeHandler"), [this](WebView *, const QJsonValue &body) {
         consoleLog(QStringLiteral("📨 Message received: 'contentChangeHandler' - routing to handleContentChangeMessage"));
         consoleLog(QStringLiteral("✅ Routing to handleContentChangeMessage"));
-        m_document->handleContentChangeMessage(body);
+        m_document->handleContentChangeMessage(body, &m_pageText);
     });
     m_router.add(QStringLiteral("getOriginalContentHandler"),
                  [this](WebView *, const QJsonValue &) { m_document->handleGetOriginalContentMessage(); });
@@ -245,10 +245,28 @@ void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
 
 void LocalHTMLWebView::Coordinator::handleContentHandler(const QJsonValue &body)
 {
-    if (!body.isString())
+    switch (m_pageText.take(body)) {
+    case EditorTextMirror::Outcome::Ignored:
         return;
+    case EditorTextMirror::Outcome::Refused:
+        askForWholeText();
+        return;
+    case EditorTextMirror::Outcome::Held:
+        m_askedForWholeText = false;
+        break;
+    }
     if (DiagramContentRelay *relay = DiagramContentRelay::forView(indexWebView.value(), diagramStyles(m_host)))
-        relay->send(body.toString());
+        relay->send(*m_pageText.text());
+}
+
+void LocalHTMLWebView::Coordinator::askForWholeText()
+{
+    if (m_askedForWholeText || !m_view)
+        return;
+    m_askedForWholeText = true;
+    consoleLog(QStringLiteral("⚠️ A change from the page does not fit the text held for it - asking for the whole text"));
+    m_view->evaluateJavaScript(
+        QStringLiteral("if (typeof window.resendEditorText === 'function') { window.resendEditorText(); }"));
 }
 
 void LocalHTMLWebView::Coordinator::sendContentToIndexWebView(const QString &text)

@@ -14,6 +14,7 @@
 // construction; a view given none works alone (no registration, the document messages dropped).
 
 #include "platform/WebView.h"
+#include "webbridge/EditorTextMirror.h"
 #include "webbridge/PageMessageRouter.h"
 #include "webbridge/WebViewBinding.h"
 
@@ -58,6 +59,8 @@ public:
     private:
         void addHandlers();
         void handleContentHandler(const QJsonValue &body);
+        // Asks the page for its whole text (once until it comes).
+        void askForWholeText();
         void handleLineHighlight(const QJsonValue &body);
         void handleClipboard(const QJsonValue &body);
         void handleTitle(const QJsonValue &body);
@@ -73,6 +76,9 @@ public:
         PageMessageRouter m_router;
         EditorDocumentBridge *m_document;
         FileUtilityInterface *m_fileUtility = nullptr;
+        // the text this view's page posted last
+        EditorTextMirror m_pageText;
+        bool m_askedForWholeText = false;
     };
 
     LocalHTMLWebView(PageBridgeHost *host, const QString &fileName, const std::optional<QString> &subdirectory,

@@ -8,6 +8,8 @@
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/LocalHTMLWebView.h"
 
+#include <QTemporaryDir>
+
 using namespace PageTest;
 
 class RealPagesTest : public QObject
@@ -193,6 +195,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.renderMonochrome === false"
                                                             " && !document.querySelector('.msd-container svg.mono')")).toBool(), 10000);
         QVERIFY(evaluate(page, QStringLiteral("window.applyDescriptionFontSettings = window.__applyFont;")).ok);
+    }
+
+    // The editor page posts the change of each edit; the document and the drawing get the text the
+    // editor holds, also after a change that did not fit (the page then sends its text whole).
+    void editsReachTheDocumentAndTheDrawingAsTheEditorHoldsThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.msd"));
+        m_pages.delegate->setCurrentFilePath(path);
+        QString text = QStringLiteral("sequenceDiagram\r\n");
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("    A->>B: message %1 😀\r\n").arg(i);
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(text))).ok);
+        const QString editorText = QStringLiteral("window.codeEditor.getValue()");
+        const QString drawnText = QStringLiteral("window.previousContent");
+        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), text, 10000);
+        const QStringList edits{
+            QStringLiteral("e.executeEdits('t', [{ range: R(3, 5, 3, 5), text: 'x' }])"),
+            QStringLiteral("e.executeEdits('t', [{ range: R(300, 1, 302, 4), text: 'one\\ntwo' }])"),
+            QStringLiteral("e.executeEdits('t', [{ range: R(10, 23, 10, 24), text: '' }])"),
+            QStringLiteral("window.codeEditor.trigger('t', 'undo')"),
+            QStringLiteral("e.setSelections([S(5, 1), S(350, 1)]); e.trigger('keyboard', 'type', { text: '%' })"),
+            // a change made against a text the native side does not hold
+            QStringLiteral("window.webkit.messageHandlers.contentHandler.postMessage({ text: 1e6, base: 999999, length: 1, start: 0,"
+                           " removed: 0, inserted: 'lost' })"),
+            QStringLiteral("e.executeEdits('t', [{ range: R(1, 1, 1, 1), text: '%% after\\n' }])"),
+        };
+        for (const QString &edit : edits) {
+            QVERIFY2(evaluate(m_pages.editor, QStringLiteral("(function(){ var e = window.codeEditor.editor;"
+                " var R = function(a, b, c, d) { return { startLineNumber: a, startColumn: b, endLineNumber: c, endColumn: d }; };"
+                " var S = function(l, c) { return { selectionStartLineNumber: l, selectionStartColumn: c, positionLineNumber: l,"
+                " positionColumn: c }; }; %1; })()").arg(edit)).ok,
+                     qPrintable(edit));
+            const QString shown = value(m_pages.editor, editorText).toString();
+            QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), shown, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_pages.delegate->latestEditorText(path).value_or(QString()), shown, 10000);
+        }
+        QVERIFY(!value(m_pages.editor, editorText).toString().contains(QStringLiteral("lost")));
+        m_pages.delegate->setCurrentFilePath(std::nullopt);
     }
 
     void editorPageKeepsTextAndReviewsAChange()

@@ -4,7 +4,7 @@
 import './style.css';
 import { monaco, workerStats } from './monaco';
 import { registerNotations } from './grammars';
-import { detectNotation, extractTitle, languageIds, type Notation } from './notation';
+import { detectNotation, extractTitleOfLines, languageIds, type Notation } from './notation';
 
 type Editor = import('monaco-editor/esm/vs/editor/editor.api.js').editor.IStandaloneCodeEditor;
 type DiffEditor = import('monaco-editor/esm/vs/editor/editor.api.js').editor.IStandaloneDiffEditor;
@@ -78,7 +78,6 @@ let diffVisible = false;
 let baseline: string | null = null;
 // Above zero while the page replaces the text itself: such changes are not user edits.
 let loading = 0;
-let lastDrawn: string | null = null;
 let lastTitle: string | null = null;
 let notation: Notation = 'plantuml';
 let currentFilePath: string | null = null;
@@ -98,13 +97,73 @@ function updateNotation() {
   monaco.editor.setModelLanguage(originalModel, languageIds[next]);
 }
 
-function postText() {
-  const text = model.getValue();
-  if (text !== lastDrawn) {
-    lastDrawn = text;
-    post('contentHandler', text);
-    timings.postedAt = performance.timeOrigin + performance.now();
+// The native side holds the text the page posted last and gets each edit as the change from it:
+// where it starts, how many characters it removes and what it inserts, against the numbered text
+// and its length. Reading the whole text of a long document for every key costs more than the key
+// itself, so it is sent whole only after a text was put in place (or when the native side asks).
+let textNumber = 0;
+// the length of the text last posted; null when the next post is to be the whole text
+let postedLength: number | null = null;
+// the change since then: how far the texts agree from the start and from the end
+let sameHead = Infinity;
+let sameTail = Infinity;
+// a user edit since the text was last put in place
+let edited = false;
+
+function noteChanges(changes: readonly { rangeOffset: number; rangeLength: number; text: string }[]) {
+  let grown = 0;
+  for (const c of changes) grown += c.text.length - c.rangeLength;
+  const before = model.getValueLength() - grown;
+  // The offsets of one event's changes all count in the text before it.
+  for (const c of changes) {
+    sameHead = Math.min(sameHead, c.rangeOffset);
+    sameTail = Math.min(sameTail, before - c.rangeOffset - c.rangeLength);
   }
+}
+
+// Characters `start` to `end` of the text, exactly (the model's own reading widens a range that
+// cuts a surrogate pair).
+function textBetween(start: number, end: number): string {
+  const a = model.getPositionAt(start);
+  const b = model.getPositionAt(end);
+  const first = model.getLineContent(a.lineNumber);
+  if (a.lineNumber === b.lineNumber) return first.slice(a.column - 1, b.column - 1);
+  const parts = [first.slice(a.column - 1)];
+  for (let line = a.lineNumber + 1; line < b.lineNumber; line++) parts.push(model.getLineContent(line));
+  parts.push(model.getLineContent(b.lineNumber).slice(0, b.column - 1));
+  return parts.join(model.getEOL());
+}
+
+function charCodeAt(offset: number): number {
+  const p = model.getPositionAt(offset);
+  return model.getLineContent(p.lineNumber).charCodeAt(p.column - 1);
+}
+
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
+function postText() {
+  const length = model.getValueLength();
+  let body: object;
+  if (postedLength === null) {
+    body = { text: textNumber + 1, content: model.getValue() };
+  } else if (sameHead === Infinity) {
+    return;
+  } else {
+    // the change never starts or ends inside a surrogate pair, so what it inserts stays valid text
+    let start = sameHead;
+    let end = length - sameTail;
+    if (start > 0 && isHighSurrogate(charCodeAt(start - 1)) && isLowSurrogate(charCodeAt(start))) start--;
+    if (end > 0 && end < length && isHighSurrogate(charCodeAt(end - 1)) && isLowSurrogate(charCodeAt(end))) end++;
+    const inserted = textBetween(start, end);
+    body = { text: textNumber + 1, base: textNumber, length: postedLength, start,
+      removed: postedLength - start - (length - end), inserted };
+  }
+  textNumber++;
+  postedLength = length;
+  sameHead = sameTail = Infinity;
+  post('contentHandler', body);
+  timings.postedAt = performance.timeOrigin + performance.now();
 }
 
 function flushDraw() {
@@ -119,7 +178,7 @@ const TITLE_DELAY_MS = 100;
 let titleTimer: ReturnType<typeof setTimeout> | null = null;
 function flushTitle() {
   if (titleTimer !== null) { clearTimeout(titleTimer); titleTimer = null; }
-  const title = extractTitle(model.getValue());
+  const title = extractTitleOfLines(model.getLineCount(), (i) => model.getLineContent(i + 1));
   if (title !== lastTitle) {
     lastTitle = title;
     post('titleHandler', title);
@@ -137,23 +196,31 @@ function scheduleDraw() {
   queueMicrotask(() => { drawQueued = false; flushDraw(); });
 }
 
-function isModified(text: string): boolean {
-  return baseline === null || text !== baseline;
+// Only a text of the baseline's length is read whole to compare it.
+function isModified(): boolean {
+  return baseline === null || model.getValueLength() !== baseline.length || model.getValue() !== baseline;
 }
 
 // The native side's number for the document being edited, set before it puts another
 // document's text here; edits carry it, so one typed just before a switch stays with its document.
 let session: number | null = null;
 
+// An edit names the text it made, which has just been posted.
 function reportEdit() {
-  const text = model.getValue();
+  postText();
+  edited = true;
   const tag = session === null ? {} : { session };
-  post('contentChangeHandler', { content: text, ...tag });
-  post('fileContentChangedHandler', { isModified: isModified(text), ...tag });
+  post('contentChangeHandler', { text: textNumber, ...tag });
+  post('fileContentChangedHandler', { isModified: isModified(), ...tag });
 }
 
 model.onDidChangeContent((e) => {
-  if (loading > 0 || e.isFlush) return;
+  if (loading > 0 || e.isFlush) {
+    // a text put in place goes out whole
+    postedLength = null;
+    return;
+  }
+  noteChanges(e.changes);
   scheduleDraw();
   reportEdit();
 });
@@ -174,6 +241,7 @@ function replaceText(text: string) {
   try {
     const same = model.getValue() === text;
     const view = same ? activeEditor().saveViewState() : null;
+    const posted = postedLength;
     // While the user types, the caret stays where it was (on the same line of the new text).
     const typing = activeEditor().hasTextFocus() ? activeEditor().getPosition() : null;
     model.setValue(text);
@@ -182,6 +250,9 @@ function replaceText(text: string) {
       const line = Math.min(typing.lineNumber, model.getLineCount());
       activeEditor().setPosition({ lineNumber: line, column: Math.min(typing.column, model.getLineMaxColumn(line)) });
     }
+    // the same text again: what was posted of it still holds
+    if (same) postedLength = posted;
+    else edited = false;
   } finally {
     loading--;
   }
@@ -416,6 +487,13 @@ w.reloadEditorContentFromDisk = (text: unknown, expected: unknown): boolean => {
 w.setEditorSavedText = (text: unknown) => {
   if (diffVisible || typeof text !== 'string') return;
   baseline = normalised(text);
+};
+// The native side lost track of the text (a change it could not apply): the next post is the
+// whole text, and an edit it made is reported again.
+w.resendEditorText = () => {
+  postedLength = null;
+  if (edited) reportEdit();
+  else postText();
 };
 w.setEditorSession = (value: unknown) => {
   session = typeof value === 'number' && Number.isInteger(value) ? value : null;

@@ -54,18 +54,24 @@ export function detectNotationOfText(text: string): Notation {
 // Runs on every edit, so it reads each line once and uses no pattern that can backtrack.
 export function extractTitle(text: string): string {
   const lines = text.split('\n');
+  return extractTitleOfLines(lines.length, (i) => lines[i]);
+}
+
+// The same, read line by line (an editor reads its lines without joining the whole text).
+export function extractTitleOfLines(lineCount: number, lineAt: (i: number) => string): string {
   let endAt = -1; // the first `end title` line at or after the one looked at, once searched for
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i].endsWith('\r') ? lines[i].slice(0, -1) : lines[i];
+  for (let i = 0; i < lineCount; i++) {
+    const raw = lineAt(i);
+    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
     const t = trimTabsAndSpaces(line, true, false);
     if (!t.startsWith('title')) continue;
     const after = t.slice(5);
     if (trimTabsAndSpaces(after, true, true) === '') {
       if (endAt < i) {
-        endAt = lines.length;
-        for (let j = i + 1; j < lines.length; j++) if (isEndTitle(lines[j])) { endAt = j; break; }
+        endAt = lineCount;
+        for (let j = i + 1; j < lineCount; j++) if (isEndTitle(lineAt(j))) { endAt = j; break; }
       }
-      if (endAt < lines.length) return clean(firstFilledLine(lines, i + 1, endAt));
+      if (endAt < lineCount) return clean(firstFilledLine(lineAt, i + 1, endAt));
       if (after === '') continue;
       return '';
     }
@@ -89,8 +95,8 @@ function isEndTitle(line: string): boolean {
     trimTabsAndSpaces(t.slice(3, -5), true, true) === '';
 }
 
-function firstFilledLine(lines: string[], from: number, to: number): string {
-  for (let i = from; i < to; i++) { const t = lines[i].trim(); if (t !== '') return t; }
+function firstFilledLine(lineAt: (i: number) => string, from: number, to: number): string {
+  for (let i = from; i < to; i++) { const t = lineAt(i).trim(); if (t !== '') return t; }
   return '';
 }
 

@@ -1,6 +1,6 @@
-// Typing benchmark for the editor page: types into a 2,000-line document (and a 10,000-line one)
-// and reports the median time from the key event to the posted contentChangeHandler message,
-// which carries the whole text on every keystroke.
+// Typing benchmark for the editor page: types into a 2,000-line document (and 10,000- and
+// 20,000-line ones) and reports the median time from the key event to the posted
+// contentChangeHandler message (the change itself went out just before it, as contentHandler).
 //
 //   node web/editor/bench/typing-bench.mjs            builds the page into a temp folder
 //   ORVINTA_WEBCONTENT=/path node web/editor/bench/typing-bench.mjs
@@ -21,7 +21,7 @@ const { openEditor } = await import('../testing/page.mjs');
 
 const KEYS = Number(process.env.BENCH_KEYS || 300);
 
-// Message handlers that time each post after serialising its body, as the native bridge does.
+// Message handlers that time each post after serialising it, as the native bridge's channel does.
 function timingHandlers() {
   window.__keyTimes = [];
   window.__postTimes = [];
@@ -29,7 +29,7 @@ function timingHandlers() {
   window.webkit = { messageHandlers: new Proxy({}, {
     get(_t, name) {
       return { postMessage(body) {
-        JSON.stringify(body);
+        JSON.stringify({ type: 6, object: 'orvintaNative', method: 'post', args: [name, body], id: 1 });
         if (name === 'contentChangeHandler') window.__postTimes.push(performance.now());
       } };
     },
@@ -76,7 +76,7 @@ async function run(context, lines) {
 
 const context = await launchBrowser();
 try {
-  for (const lines of [2000, 10000]) {
+  for (const lines of [2000, 10000, 20000]) {
     const r = await run(context, lines);
     console.log(`${lines} lines: key to contentChangeHandler median ${r.median.toFixed(2)} ms, p95 ${r.p95.toFixed(2)} ms, max ${r.max.toFixed(2)} ms (${r.n} keys)`);
   }

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../../shared/testing/browser.mjs';
-import { clearPosted, openEditor, placeCaret, posted } from '../testing/page.mjs';
+import { clearPosted, drawnTexts, edits, openEditor, placeCaret, posted } from '../testing/page.mjs';
 
 let context;
 before(async () => { context = await launchBrowser(); });
@@ -48,7 +48,7 @@ describe('loading texts', () => {
       assert.equal(await diffVisible(page), false, fn);
       const names = (await posted(page)).map((m) => m.name);
       assert.deepEqual(names, ['contentHandler', 'titleHandler'], fn);
-      assert.deepEqual(await posted(page, 'contentHandler'), [expected]);
+      assert.deepEqual(await drawnTexts(page), [expected]);
       assert.deepEqual(await posted(page, 'titleHandler'), [title]);
     }
     await page.close();
@@ -130,7 +130,7 @@ describe('user edits', () => {
     await clearPosted(page);
     await placeCaret(page, 3, 11);
     await page.keyboard.type('X');
-    assert.deepEqual((await posted(page, 'contentChangeHandler')).map((m) => m.session), [7]);
+    assert.deepEqual((await edits(page)).map((m) => m.session), [7]);
     assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true, session: 7 }]);
     // Anything but a whole number clears it: edits then go untagged.
     await page.evaluate(() => window.setEditorSession('7'));
@@ -140,19 +140,19 @@ describe('user edits', () => {
     await page.close();
   });
 
-  test('every keystroke posts the whole text and the modified state; the drawing follows within a frame', async () => {
+  test('every keystroke posts its text and the modified state; the drawing follows within a frame', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
     await clearPosted(page);
     await placeCaret(page, 3, 11);
     await page.keyboard.type('XY');
-    const changes = await posted(page, 'contentChangeHandler');
+    const changes = await edits(page);
     assert.equal(changes.length, 2);
     assert.equal(changes[0].content, plantDoc.replace('A -> B : r', 'A -> B : rX'));
     assert.equal(changes[1].content, plantDoc.replace('A -> B : r', 'A -> B : rXY'));
     assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: true }]);
     await waitForDraw(page);
-    const draws = await posted(page, 'contentHandler');
+    const draws = await drawnTexts(page);
     assert.ok(draws.length >= 1 && draws.length <= 2);
     assert.equal(draws.at(-1), changes[1].content);
 
@@ -160,10 +160,69 @@ describe('user edits', () => {
     await clearPosted(page);
     await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
     assert.equal(await value(page), plantDoc);
-    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: plantDoc }]);
+    assert.deepEqual(await edits(page), [{ content: plantDoc }]);
     assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: false }]);
     await page.evaluate(() => window.codeEditor.trigger('source', 'redo'));
     assert.equal(await value(page), changes[1].content);
+    await page.close();
+  });
+
+  test('after the loaded text only the change of each edit goes out, and it makes the editor\'s text', async () => {
+    const page = await openEditor(context);
+    const long = Array.from({ length: 3000 }, (_, i) => `A -> B : message ${i} 😀`).join('\r\n') + '\r\n';
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), long);
+    await clearPosted(page);
+    const steps = [
+      ['a key', async () => { await placeCaret(page, 2, 5); await page.keyboard.type('x'); }],
+      ['Enter', () => page.keyboard.press('Enter')],
+      ['Backspace into the line before', async () => { await page.keyboard.press('Home'); await page.keyboard.press('Backspace'); }],
+      ['an emoji, then Backspace over it', async () => { await page.keyboard.type('😀'); await page.keyboard.press('Backspace'); }],
+      ['Delete before an emoji', async () => { await placeCaret(page, 5, 19); await page.keyboard.press('Delete'); }],
+      ['an edit cutting a surrogate pair', () => page.evaluate(() => window.codeEditor.editor.executeEdits('t',
+        [{ range: { startLineNumber: 6, startColumn: 20, endLineNumber: 6, endColumn: 21 }, text: '' }]))],
+      // (one change from the first cursor to the last)
+      ['several cursors', () => page.evaluate(() => {
+        const ed = window.codeEditor.editor;
+        ed.setSelections([10, 2000, 2990].map((l) => ({ selectionStartLineNumber: l, selectionStartColumn: 3, positionLineNumber: l, positionColumn: 3 })));
+        ed.trigger('keyboard', 'type', { text: '#' });
+      })],
+      ['a paste over several lines', () => page.evaluate(() => {
+        window.codeEditor.editor.setSelection({ startLineNumber: 20, startColumn: 4, endLineNumber: 40, endColumn: 2 });
+        window.performEditorPaste('one\ntwo\nthree');
+      })],
+      ['undo and redo', () => page.evaluate(() => { window.codeEditor.trigger('s', 'undo'); window.codeEditor.trigger('s', 'redo'); window.codeEditor.trigger('s', 'undo'); })],
+      ['select all, cut', () => page.evaluate(() => { window.performEditorSelectAll(); window.performEditorCut(); })],
+      ['type into the empty text', () => page.keyboard.type('B -> A')],
+    ];
+    for (const [step, run] of steps) {
+      await clearPosted(page);
+      await run();
+      const text = await value(page);
+      const bodies = await posted(page, 'contentHandler');
+      assert.ok(bodies.length >= 1, step);
+      assert.ok(bodies.every((b) => b.content === undefined), step);
+      if (step !== 'several cursors') assert.ok(bodies.every((b) => b.inserted.length < 1000), step);
+      assert.deepEqual((await drawnTexts(page)).at(-1), text, step);
+      assert.deepEqual((await edits(page)).at(-1), { content: text }, step);
+    }
+    await page.close();
+  });
+
+  test('asked for it, the page posts its whole text and reports its edit again', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    await clearPosted(page);
+    // not edited yet: the text only
+    await page.evaluate(() => window.resendEditorText());
+    assert.deepEqual((await posted(page)).map((m) => m.name), ['contentHandler']);
+    assert.equal((await posted(page, 'contentHandler'))[0].content, plantDoc);
+    await placeCaret(page, 1, 1);
+    await page.keyboard.type('Q');
+    await clearPosted(page);
+    await page.evaluate(() => window.resendEditorText());
+    assert.equal((await posted(page, 'contentHandler'))[0].content, 'Q' + plantDoc);
+    assert.deepEqual(await edits(page), [{ content: 'Q' + plantDoc }]);
+    assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }]);
     await page.close();
   });
 
@@ -194,7 +253,7 @@ describe('user edits', () => {
     await placeCaret(page, 2, 1);
     await page.keyboard.type('#');
     await page.evaluate(() => window.codeEditor.trigger('source', 'undo'));
-    assert.deepEqual(await posted(page, 'contentChangeHandler'), [
+    assert.deepEqual(await edits(page), [
       { content: 'A -> B : one\r\n#B -> A : two\r\n' }, { content: crlf },
     ]);
     assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }, { isModified: false }]);
@@ -269,7 +328,7 @@ describe('reviewing proposed changes', () => {
       assert.equal(await diffVisible(page), false);
       assert.equal(await page.isVisible('#diff-bar'), false);
       assert.equal(await value(page), proposed);
-      assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: proposed }]);
+      assert.deepEqual(await edits(page), [{ content: proposed }]);
       assert.deepEqual(await posted(page, 'fileContentChangedHandler'), [{ isModified: true }]);
       assert.deepEqual(await posted(page, 'getOriginalContentHandler'), []);
       // Only the user's click is a decision the native side acts on (it saves the text shown).
@@ -330,7 +389,7 @@ describe('reviewing proposed changes', () => {
       const names = (await posted(page)).map((m) => m.name);
       assert.ok(names.includes('getOriginalContentHandler'));
       assert.ok(!names.includes('contentChangeHandler'));
-      assert.deepEqual(await posted(page, 'contentHandler'), [original]);
+      assert.deepEqual(await drawnTexts(page), [original]);
       await page.close();
     });
   }
@@ -353,7 +412,7 @@ describe('reviewing proposed changes', () => {
     await clearPosted(page);
     await placeCaret(page, 3, 1);
     await page.keyboard.type('Z');
-    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: 'A -> B : one\nB -> A : two\nZA -> C : three\n' }]);
+    assert.deepEqual(await edits(page), [{ content: 'A -> B : one\nB -> A : two\nZA -> C : three\n' }]);
     await page.evaluate(() => window.hideDiffEditor());
     assert.equal(await diffVisible(page), false);
     assert.equal(await value(page), 'A -> B : one\nB -> A : two\nZA -> C : three\n');
@@ -389,13 +448,13 @@ describe('edit commands', () => {
     await page.evaluate(() => window.performEditorCut());
     assert.deepEqual(await posted(page, 'clipboardHandler'), [{ type: 'cut', text: 'beta\ngamma' }]);
     assert.equal(await value(page), 'alpha  delta\n');
-    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: 'alpha  delta\n' }]);
+    assert.deepEqual(await edits(page), [{ content: 'alpha  delta\n' }]);
 
     await clearPosted(page);
     const pasted = 'say "hi" \\ \'there\'\nnext';
     await page.evaluate((t) => window.performEditorPaste(t), pasted);
     assert.equal(await value(page), `alpha ${pasted} delta\n`);
-    assert.deepEqual(await posted(page, 'contentChangeHandler'), [{ content: `alpha ${pasted} delta\n` }]);
+    assert.deepEqual(await edits(page), [{ content: `alpha ${pasted} delta\n` }]);
 
     await clearPosted(page);
     await page.evaluate(() => { window.performEditorSelectAll(); window.performEditorCopy(); });

@@ -153,6 +153,18 @@ void DiagramContentRelay::flush()
             // or loading another document) is left alone, as with a whole text.
             self->m_pending = text;
         }
+        if (!answer.isValid()) {
+            // No answer at all: the page is loading, or is being torn down and is answering its
+            // waiting scripts from its destructor. Send the next text from the event loop, once
+            // the view is either usable again or gone.
+            QMetaObject::invokeMethod(
+                self, [self] {
+                    if (self)
+                        self->flush();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         self->flush();
     });
 }

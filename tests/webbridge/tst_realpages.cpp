@@ -246,6 +246,24 @@ private slots:
         QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
                      QStringLiteral("sequenceDiagram\n  A->>B: hello"));
     }
+
+    // Last, as it takes the diagram view down: a view closed while the page is still on one text
+    // and the next one waits (as at a quit in the middle of typing) answers its waiting script
+    // from its destructor; nothing may be sent into the half-destroyed view then.
+    void aDiagramViewClosedWithATextWaitingGoesQuietly()
+    {
+        QString base = QStringLiteral("sequenceDiagram\n");
+        for (int i = 0; i < 3000; ++i)
+            base += QStringLiteral("    A->>B: message %1\n").arg(i);
+        for (int round = 0; round < 3; ++round) {
+            m_pages.diagram->coordinator()->sendContentToIndexWebView(base + QStringLiteral("%% round %1").arg(round));
+            m_pages.diagram->coordinator()->sendContentToIndexWebView(base + QStringLiteral("%% waiting %1").arg(round));
+        }
+        delete m_pages.diagram;
+        m_pages.diagram = nullptr;
+        QTest::qWait(300);
+        QVERIFY(m_pages.index.isNull());
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(RealPagesTest)

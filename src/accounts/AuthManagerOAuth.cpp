@@ -2,6 +2,7 @@
 // exchange and the profile requests.
 
 #include "accounts/AuthManager.h"
+#include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
 
@@ -266,9 +267,7 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
 void AuthManager::reportSignInLinkError(const QString &providerError)
 {
     // The text comes from outside: shown as plain text, one line, of sane length.
-    QString shown = providerError.simplified();
-    if (shown.size() > 200)
-        shown = shown.left(200) + QStringLiteral("…");
+    const QString shown = OutsideText::oneLine(providerError);
     consoleLog(QStringLiteral("❌ A sign-in link reported an error"), kCategory);
     reportOutsideFailure(QStringLiteral("Sign-in failed: the sign-in link reported an error (") + shown
                          + QStringLiteral(")."));

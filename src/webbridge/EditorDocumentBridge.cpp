@@ -272,14 +272,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         } else {
             if (readState)
                 KnownDiskStates::record(path, *readState);
-            const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
-            const std::optional<QString> updated = FileModificationTracker::getStoredContents(path).updated;
-            if (pending && !pending->applied)
-                textToShow = pending->after;
-            else if (updated)
-                textToShow = *updated;
-            else
-                textToShow = *fileText;
+            // no proposal is under review here (that is the branch above)
+            textToShow = stored.updated ? *stored.updated : *fileText;
         }
         m_showInDiagram(textToShow);
         tracker->storeOriginalContent(*fileText, path);

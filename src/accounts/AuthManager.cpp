@@ -103,31 +103,52 @@ QWidget *AuthManager::presentingWindow() const
 void AuthManager::restoreSession()
 {
     Preferences &preferences = Preferences::standard();
+    const quint64 generation = m_sessionGeneration;
     // The OAuth tokens are only looked for when an OAuth sign-in was stored, so that a user who
     // never signed in is not asked to unlock a keyring at start.
     const QString provider = preferences.stringValue(providerKey);
     if (provider == QLatin1String("google") || provider == QLatin1String("azure")) {
-        if (const auto data = m_keychain.load(authStateAccount)) {
-            if (const auto state = OAuthAuthorizationState::unarchive(*data)) {
-                m_authState = state;
-                m_isAuthenticated = state->isAuthorized();
-                if (m_isAuthenticated) {
-                    const bool azure = provider == QLatin1String("azure");
-                    QTimer::singleShot(0, this, [this, azure]() {
-                        fetchUserInfo(azure ? OAuthProvider::azure : OAuthProvider::google, {});
-                    });
-                }
-            }
-        }
+        ++m_restoreSteps;
+        m_keychain.load(authStateAccount, this, [this, generation, provider](const KeychainManager::Result &stored) {
+            if (generation != m_sessionGeneration)
+                return;
+            restoreOAuthState(stored, provider);
+            finishRestoreStep();
+        });
     }
 
     const QString email = preferences.stringValue(emailKey);
-    if (email.isEmpty() && !preferences.contains(emailKey))
+    if (!email.isEmpty() || preferences.contains(emailKey)) {
+        ++m_restoreSteps;
+        m_keychain.load(tokenAccount, this, [this, generation, email](const KeychainManager::Result &stored) {
+            if (generation != m_sessionGeneration)
+                return;
+            restoreServerToken(stored, email);
+            finishRestoreStep();
+        });
+    }
+}
+
+void AuthManager::restoreOAuthState(const KeychainManager::Result &stored, const QString &provider)
+{
+    if (!stored.ok())
         return;
-    const auto tokenData = m_keychain.load(tokenAccount);
-    if (!tokenData)
+    const auto state = OAuthAuthorizationState::unarchive(stored.data);
+    if (!state)
         return;
-    const auto token = utf8Text(*tokenData);
+    m_authState = state;
+    if (!state->isAuthorized())
+        return;
+    setAuthenticated(true);
+    const bool azure = provider == QLatin1String("azure");
+    QTimer::singleShot(0, this, [this, azure]() { fetchUserInfo(azure ? OAuthProvider::azure : OAuthProvider::google, {}); });
+}
+
+void AuthManager::restoreServerToken(const KeychainManager::Result &stored, const QString &email)
+{
+    if (!stored.ok())
+        return;
+    const auto token = utf8Text(stored.data);
     if (!token)
         return;
     const auto userId = JWTClaims::readJWTClaim(*token, QStringLiteral("userId"));
@@ -138,11 +159,32 @@ void AuthManager::restoreSession()
     GoogleUser user;
     user.id = *userId;
     user.email = email;
+    Preferences &preferences = Preferences::standard();
     if (preferences.contains(nameKey))
         user.name = preferences.stringValue(nameKey);
-    m_currentUser = user;
-    m_isAuthenticated = true;
+    m_serverToken = token;
+    setCurrentUser(user);
+    setAuthenticated(true);
     consoleLog(QStringLiteral("✅ Restored email authentication session"));
+}
+
+void AuthManager::finishRestoreStep()
+{
+    if (--m_restoreSteps > 0)
+        return;
+    m_restoreSteps = 0;
+    // The assistant's page may have asked for the account before the keyring answered.
+    if (m_isAuthenticated)
+        NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+    answerTokenWaiters();
+    emit sessionRestored();
+}
+
+void AuthManager::answerTokenWaiters()
+{
+    const QList<TokenCallback> waiting = std::exchange(m_tokenWaiters, {});
+    for (const TokenCallback &done : waiting)
+        getAccessToken(done);
 }
 
 void AuthManager::clearStoredSession()
@@ -156,19 +198,26 @@ void AuthManager::clearStoredSession()
     preferences.remove(nameKey);
 }
 
-std::optional<AuthError> AuthManager::saveAuthState()
+void AuthManager::saveAuthState(const OAuthAuthorizationState &state, Completion done)
 {
-    if (!m_authState)
-        return std::nullopt;
-    const KeychainManager::Status status = m_keychain.save(authStateAccount, m_authState->archive());
-    if (status == KeychainManager::Status::ok)
-        return std::nullopt;
-    consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + m_keychain.lastErrorText(), kCategory);
-    return AuthError::keyring(status == KeychainManager::Status::unavailable, m_keychain.lastErrorText());
+    m_keychain.save(authStateAccount, state.archive(), this, [done](const KeychainManager::Result &result) {
+        if (result.ok()) {
+            if (done)
+                done(std::nullopt);
+            return;
+        }
+        consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + result.errorText, kCategory);
+        if (done)
+            done(AuthError::keyring(result.status == KeychainManager::Status::unavailable, result.errorText));
+    });
 }
 
 void AuthManager::getAccessToken(TokenCallback done)
 {
+    if (m_restoreSteps > 0) {
+        m_tokenWaiters.append(std::move(done));
+        return;
+    }
     if (m_authState) {
         const OAuthAuthorizationState before = *m_authState;
         OAuthTokenClient::freshState(m_network, before, this,
@@ -181,7 +230,7 @@ void AuthManager::getAccessToken(TokenCallback done)
                                          if (m_authState && m_authState->accessToken == before.accessToken
                                              && state->accessToken != before.accessToken) {
                                              m_authState = state;
-                                             saveAuthState();
+                                             saveAuthState(*state);
                                          }
                                          if (state->accessToken.isEmpty())
                                              done(std::nullopt, AuthError(AuthError::Case::noAccessToken));
@@ -190,33 +239,59 @@ void AuthManager::getAccessToken(TokenCallback done)
                                      });
         return;
     }
-    if (const auto data = m_keychain.load(tokenAccount)) {
-        if (const auto token = utf8Text(*data)) {
-            done(*token, std::nullopt);
-            return;
-        }
+    if (m_serverToken) {
+        done(*m_serverToken, std::nullopt);
+        return;
     }
     done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
 }
 
-std::optional<AuthError> AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
-                                                                const std::optional<QString> &name)
+void AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
+                                            const std::optional<QString> &name, Completion done)
 {
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
-    const QString id = JWTClaims::readJWTClaim(token, QStringLiteral("userId")).value_or(QStringLiteral("unknown"));
-
+    const quint64 generation = m_signInGeneration;
     // The token goes to the keyring first: without it nothing of the session is kept.
-    const KeychainManager::Status status = m_keychain.save(tokenAccount, token.toUtf8());
-    if (status != KeychainManager::Status::ok) {
-        consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + m_keychain.lastErrorText(), kCategory);
-        setLoading(false);
-        return AuthError::keyring(status == KeychainManager::Status::unavailable, m_keychain.lastErrorText());
-    }
+    m_keychain.save(tokenAccount, token.toUtf8(), this,
+                    [this, generation, token, email, name, done](const KeychainManager::Result &result) {
+                        if (signInEndedSince(generation)) {
+                            // Cancelled or signed out while the keyring answered: a token kept
+                            // for nobody goes again.
+                            if (result.ok() && !m_isAuthenticated)
+                                m_keychain.remove(tokenAccount);
+                            else if (result.ok())
+                                m_serverToken = token;
+                            if (done)
+                                done(AuthError(AuthError::Case::unknown));
+                            return;
+                        }
+                        if (!result.ok()) {
+                            consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + result.errorText,
+                                       kCategory);
+                            setLoading(false);
+                            if (done)
+                                done(AuthError::keyring(result.status == KeychainManager::Status::unavailable,
+                                                        result.errorText));
+                            return;
+                        }
+                        takeServerSession(token, email, name);
+                        if (done)
+                            done(std::nullopt);
+                    });
+}
+
+void AuthManager::takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name)
+{
+    // A session still being read from the keyring is replaced by this one.
+    ++m_sessionGeneration;
+    const bool wasRestoring = m_restoreSteps > 0;
+    m_restoreSteps = 0;
 
     GoogleUser user;
-    user.id = id;
+    user.id = JWTClaims::readJWTClaim(token, QStringLiteral("userId")).value_or(QStringLiteral("unknown"));
     user.email = email;
     user.name = name;
+    m_serverToken = token;
     setCurrentUser(user);
 
     Preferences &preferences = Preferences::standard();
@@ -229,18 +304,28 @@ std::optional<AuthError> AuthManager::finalizeJWTAuthentication(const QString &t
     preferences.remove(pendingEmailLinksKey);
     setLoading(false);
     setAuthenticated(true);
-    return std::nullopt;
+    if (wasRestoring) {
+        answerTokenWaiters();
+        emit sessionRestored();
+    }
 }
 
 void AuthManager::signOut()
 {
+    // Whatever the keyring still answers for the session or a sign-in under way is ignored.
+    ++m_sessionGeneration;
+    ++m_signInGeneration;
+    m_restoreSteps = 0;
     m_authState.reset();
+    m_serverToken.reset();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
     clearStoredSession();
     Preferences::standard().remove(pendingEmailLinksKey);
-    if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController)
+    if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController
+        || m_isLoading)
         cancelPendingAuthentication();
+    answerTokenWaiters();
     QTimer::singleShot(0, this, []() {
         NotificationCenter::defaultCenter().post(
             QStringLiteral("ClearChatAuthentication"), {},

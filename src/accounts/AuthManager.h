@@ -8,6 +8,7 @@
 #include "accounts/OAuthAuthorizationState.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,9 +29,11 @@ enum class OAuthProvider { google = 0, azure = 1 };
 //   - isAuthenticated() and currentUser() (id, email, name, picture), with their change signals;
 //   - getAccessToken(), the bearer token for the "Authorization" header of account-server
 //     requests (any error means: no session).
-// Every sign-in ends in this object. Sessions are restored at construction: the server token
-// and the archived OAuth tokens live in the keyring, the e-mail, name and provider in the
-// preferences.
+// Every sign-in ends in this object. Sessions are restored from construction on: the server
+// token and the archived OAuth tokens live in the keyring, the e-mail, name and provider in the
+// preferences. The keyring answers later (it may first ask the user to unlock it), so a restored
+// session is announced through isAuthenticatedChanged, and token requests made meanwhile wait
+// for it.
 class AuthManager : public QObject
 {
     Q_OBJECT
@@ -77,7 +80,6 @@ public:
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
 
     const AuthSettings &settings() const { return m_settings; }
-    const KeychainManager &keychain() const { return m_keychain; }
 
     // The bearer token for the account server: the OAuth access token (refreshed when due, and
     // the refreshed state archived again), else the stored server token.
@@ -124,10 +126,13 @@ public:
                             Completion done = {});
     bool hasPendingEmailLink(const QString &email) const;
 
-    // Completes a sign-in with a token of the account server. Fails, storing nothing, when the
-    // keyring cannot keep the token.
-    std::optional<AuthError> finalizeJWTAuthentication(const QString &token, const QString &email,
-                                                       const std::optional<QString> &name);
+    // Completes a sign-in with a token of the account server once the keyring keeps the token.
+    // Fails, keeping nothing, when the keyring cannot keep it or the sign-in was cancelled or
+    // signed out meanwhile.
+    void finalizeJWTAuthentication(const QString &token, const QString &email, const std::optional<QString> &name,
+                                   Completion done = {});
+    // Whether the session stored at the last run is still being read from the keyring.
+    bool isRestoringSession() const { return m_restoreSteps > 0; }
 
     // Ends every kind of session and drops any sign-in in progress.
     void signOut();
@@ -154,11 +159,20 @@ signals:
     // A sign-in that completes outside the sign-in sheet (an incoming URL) failed; the main
     // window tells the user.
     void signInFailed(const QString &message);
+    // The keyring answered for the session stored at the last run (signed in or not).
+    void sessionRestored();
 
 private:
     void restoreSession();
+    void restoreOAuthState(const KeychainManager::Result &stored, const QString &provider);
+    void restoreServerToken(const KeychainManager::Result &stored, const QString &email);
+    void finishRestoreStep();
+    // Makes the session of a server token the keyring now keeps.
+    void takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name);
+    void answerTokenWaiters();
     void clearStoredSession();
-    std::optional<AuthError> saveAuthState();
+    // Keeps the OAuth tokens in the keyring; `done` gets the keyring's failure, if any.
+    void saveAuthState(const OAuthAuthorizationState &state, Completion done = {});
     void setAuthenticated(bool on);
     void setCurrentUser(const std::optional<GoogleUser> &user);
     void setLoading(bool on);
@@ -170,7 +184,11 @@ private:
                                      StateContinuation continuation);
     void resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error);
     void fetchUserInfo(OAuthProvider provider, Completion done);
-    std::optional<AuthError> takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider);
+    // Keeps the tokens of a finished OAuth sign-in; `done` fails when the keyring did not keep
+    // them or the sign-in ended meanwhile.
+    void takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done);
+    // Whether a sign-in begun at `generation` was cancelled, replaced or signed out since.
+    bool signInEndedSince(quint64 generation) const { return generation != m_signInGeneration; }
     void dropPendingAuthorization();
     bool refusesOtherUser(const QString &email);
     void completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,
@@ -189,6 +207,15 @@ private:
     std::optional<GoogleUser> m_currentUser;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    // The account server's token of the session, as kept in the keyring.
+    std::optional<QString> m_serverToken;
+    // Keyring reads of the stored session still under way, and the token requests waiting for
+    // them.
+    int m_restoreSteps = 0;
+    QList<TokenCallback> m_tokenWaiters;
+    // Moves on when the session ends or is replaced, so keyring answers for an earlier session
+    // are ignored.
+    quint64 m_sessionGeneration = 0;
 
     std::optional<OAuthAuthorizationState> m_authState;
     std::optional<OAuthAuthorizationRequest> m_pendingAuthorizationRequest;

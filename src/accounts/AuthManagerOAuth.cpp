@@ -102,37 +102,58 @@ void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
                 done(std::nullopt);
             return;
         }
-        if (const auto stored = takeOAuthState(*state, provider)) {
-            fail(*stored);
-            return;
-        }
-        fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
-            if (fetchError) {
-                fail(*fetchError);
+        takeOAuthState(*state, provider, [this, provider, fail, done](std::optional<AuthError> stored) {
+            if (stored) {
+                fail(*stored);
                 return;
             }
-            setAuthenticated(true);
-            QTimer::singleShot(0, this, []() {
-                NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+            fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
+                if (fetchError) {
+                    fail(*fetchError);
+                    return;
+                }
+                setAuthenticated(true);
+                QTimer::singleShot(0, this, []() {
+                    NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+                });
+                setLoading(false);
+                if (done)
+                    done(std::nullopt);
             });
-            setLoading(false);
-            if (done)
-                done(std::nullopt);
         });
     });
 }
 
-std::optional<AuthError> AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider)
+void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done)
 {
     m_pendingAuthorizationRequest.reset();
-    m_authState = state;
+    const quint64 generation = m_signInGeneration;
     // Without the keyring the tokens are not kept anywhere, and no session is recorded.
-    if (const auto error = saveAuthState()) {
-        m_authState.reset();
-        return error;
-    }
-    Preferences::standard().setValue(providerKey, providerName(provider));
-    return std::nullopt;
+    saveAuthState(state, [this, state, provider, generation, done](std::optional<AuthError> error) {
+        if (signInEndedSince(generation)) {
+            // Cancelled or signed out while the keyring answered: tokens kept for nobody go again.
+            if (!error && !m_authState)
+                m_keychain.remove(authStateAccount);
+            else if (!error)
+                m_authState = state; // what the keyring now holds
+            done(AuthError(AuthError::Case::unknown));
+            return;
+        }
+        if (error) {
+            done(error);
+            return;
+        }
+        // A session still being read from the keyring is replaced by this one.
+        ++m_sessionGeneration;
+        if (m_restoreSteps > 0) {
+            m_restoreSteps = 0;
+            answerTokenWaiters();
+            emit sessionRestored();
+        }
+        m_authState = state;
+        Preferences::standard().setValue(providerKey, providerName(provider));
+        done(std::nullopt);
+    });
 }
 
 void AuthManager::performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
@@ -244,22 +265,26 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
                 fail(*error);
                 return;
             }
-            if (const auto stored = takeOAuthState(*tokens, provider)) {
-                fail(*stored);
-                return;
-            }
-            fetchUserInfo(provider, [this, tokens, fail, done](std::optional<AuthError> fetchError) {
-                if (fetchError) {
-                    fail(*fetchError);
+            takeOAuthState(*tokens, provider, [this, tokens, provider, generation, fail, done](std::optional<AuthError> stored) {
+                if (signInEndedSince(generation)) // cancelled while the keyring answered
+                    return;
+                if (stored) {
+                    fail(*stored);
                     return;
                 }
-                setAuthenticated(true);
-                if (m_pendingAuthContinuation)
-                    resumePendingContinuation(tokens, std::nullopt);
-                else
-                    setLoading(false);
-                if (done)
-                    done(std::nullopt);
+                fetchUserInfo(provider, [this, tokens, fail, done](std::optional<AuthError> fetchError) {
+                    if (fetchError) {
+                        fail(*fetchError);
+                        return;
+                    }
+                    setAuthenticated(true);
+                    if (m_pendingAuthContinuation)
+                        resumePendingContinuation(tokens, std::nullopt);
+                    else
+                        setLoading(false);
+                    if (done)
+                        done(std::nullopt);
+                });
             });
         });
 }

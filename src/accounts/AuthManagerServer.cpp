@@ -155,11 +155,16 @@ void AuthManager::completeAppleSignIn(const QString &idToken, const std::optiona
                                        .trimmed();
                  if (!displayName)
                      consoleLog(QStringLiteral("🍎 ⚠️ No name available from JWT or Apple"), kCategory);
-                 if (const auto error = finalizeJWTAuthentication(token.toString(), email.toString(), displayName)) {
-                     fail(*error);
-                     return;
-                 }
-                 Preferences::standard().setValue(providerKey, QStringLiteral("apple"));
+                 finalizeJWTAuthentication(token.toString(), email.toString(), displayName,
+                                           [this, generation, fail](std::optional<AuthError> error) {
+                                               if (generation != m_signInGeneration)
+                                                   return; // cancelled while the keyring answered
+                                               if (error) {
+                                                   fail(*error);
+                                                   return;
+                                               }
+                                               Preferences::standard().setValue(providerKey, QStringLiteral("apple"));
+                                           });
              });
 }
 
@@ -248,16 +253,13 @@ void AuthManager::authenticateWithEmailLink(const QString &token, const QString 
     std::optional<QString> name;
     if (payload->value(QStringLiteral("name")).isString())
         name = payload->value(QStringLiteral("name")).toString();
-    if (const auto error = finalizeJWTAuthentication(token, email, name)) {
+    finalizeJWTAuthentication(token, email, name, [this, done](std::optional<AuthError> error) {
         setLoading(false);
+        if (!error)
+            consoleLog(QStringLiteral("✅ Email authentication successful"));
         if (done)
             done(error);
-        return;
-    }
-    consoleLog(QStringLiteral("✅ Email authentication successful"));
-    setLoading(false);
-    if (done)
-        done(std::nullopt);
+    });
 }
 
 // Answers that come back as URLs
@@ -337,8 +339,9 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
-    authenticateWithEmailLink(token, email, [this, done](std::optional<AuthError> error) {
-        if (error)
+    const quint64 generation = m_signInGeneration;
+    authenticateWithEmailLink(token, email, [this, generation, done](std::optional<AuthError> error) {
+        if (error && !signInEndedSince(generation))
             reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
         if (done)
             done(error);
@@ -366,17 +369,18 @@ void AuthManager::completeTokenRedirect(const QString &token, const QString &ema
         return;
     }
     dropPendingAuthorization();
-    if (const auto error = finalizeJWTAuthentication(token, email, std::nullopt)) {
-        if (m_pendingAuthContinuation)
-            resumePendingContinuation(std::nullopt, error);
-        else
-            reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
+    const quint64 generation = m_signInGeneration;
+    finalizeJWTAuthentication(token, email, std::nullopt, [this, generation, done](std::optional<AuthError> error) {
+        if (error && !signInEndedSince(generation)) {
+            if (m_pendingAuthContinuation)
+                resumePendingContinuation(std::nullopt, error);
+            else
+                reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
+        }
+        // A Microsoft sign-in waiting for its redirect ends here, signed in by the server token.
+        if (!error)
+            resumePendingContinuation(std::nullopt, std::nullopt);
         if (done)
             done(error);
-        return;
-    }
-    // A Microsoft sign-in waiting for its redirect ends here, signed in by the server token.
-    resumePendingContinuation(std::nullopt, std::nullopt);
-    if (done)
-        done(std::nullopt);
+    });
 }

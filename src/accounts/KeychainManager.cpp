@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -23,7 +22,7 @@ KeychainManager::Status statusOf(QKeychain::Error error)
 }
 
 // Whether a Secret Service can answer at all: a session bus with the service running or
-// startable on demand.
+// startable on demand. Asked of the bus itself, which answers at once.
 bool secretServiceReachable()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -44,49 +43,49 @@ KeychainManager::Status classify(QKeychain::Error error)
     return status;
 }
 
-// Runs a job to its end and gives its error.
-QKeychain::Error run(QKeychain::Job &job)
+// Starts a job; it answers through `done` (unless `context` went) and deletes itself. The
+// library runs its jobs one after another, in the order they were started.
+void start(QKeychain::Job *job, QObject *context, KeychainManager::Done done)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    const bool hasContext = context != nullptr;
+    const QPointer<QObject> guard(context);
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, hasContext, guard, done](QKeychain::Job *) {
+        if (!done || (hasContext && !guard))
+            return;
+        KeychainManager::Result result;
+        result.status = classify(job->error());
+        if (job->error() != QKeychain::NoError)
+            result.errorText = job->errorString();
+        else if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+            result.data = read->binaryData();
+        done(result);
+    });
+    job->start();
 }
 } // namespace
 
 KeychainManager::KeychainManager(const QString &service) : m_service(service) {}
 
-std::optional<QByteArray> KeychainManager::load(const QString &account, Status *status) const
+void KeychainManager::load(const QString &account, QObject *context, Done done) const
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(account);
-    const QKeychain::Error error = run(job);
-    m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
-    if (status)
-        *status = classify(error);
-    if (error != QKeychain::NoError)
-        return std::nullopt;
-    return job.binaryData();
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(account);
+    start(job, context, std::move(done));
 }
 
-KeychainManager::Status KeychainManager::save(const QString &account, const QByteArray &data) const
+void KeychainManager::save(const QString &account, const QByteArray &data, QObject *context, Done done) const
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(account);
-    job.setBinaryData(data);
-    const QKeychain::Error error = run(job);
-    m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
-    return classify(error);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(account);
+    job->setBinaryData(data);
+    start(job, context, std::move(done));
 }
 
-KeychainManager::Status KeychainManager::remove(const QString &account) const
+void KeychainManager::remove(const QString &account, QObject *context, Done done) const
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(account);
-    const QKeychain::Error error = run(job);
-    m_lastError = error == QKeychain::NoError ? QString() : job.errorString();
-    return classify(error);
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(account);
+    start(job, context, std::move(done));
 }

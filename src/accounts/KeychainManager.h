@@ -1,28 +1,40 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
-#include <optional>
+#include <functional>
 
 // Secrets of the sign-in session (the server token, the OAuth tokens) in the desktop's keyring
 // through the Secret Service. There is no fallback: when no keyring is reachable nothing is
-// stored anywhere. Calls wait for the keyring's answer (it answers within milliseconds; the
-// wait lets no user input through).
+// stored anywhere.
+//
+// Every call returns at once and answers later on the calling thread: a locked keyring may ask
+// the user for its password first, and the window keeps working meanwhile. Calls are answered
+// in the order they were made, so a removal followed by a store leaves the stored item.
 class KeychainManager
 {
 public:
     enum class Status { ok, notFound, unavailable, failed };
+    struct Result
+    {
+        Status status = Status::failed;
+        QByteArray data;   // what a load found
+        QString errorText; // the keyring's own words when it failed
+        bool ok() const { return status == Status::ok; }
+    };
+    using Done = std::function<void(const Result &)>;
 
     // Items are named by account under the given service name.
     explicit KeychainManager(const QString &service = QStringLiteral("Orvinta"));
 
-    std::optional<QByteArray> load(const QString &account, Status *status = nullptr) const;
+    // `done` is not run when `context` is gone by the time the keyring answers.
+    void load(const QString &account, QObject *context, Done done) const;
     // Replaces the item of that account.
-    Status save(const QString &account, const QByteArray &data) const;
-    Status remove(const QString &account) const;
-    QString lastErrorText() const { return m_lastError; }
+    void save(const QString &account, const QByteArray &data, QObject *context = nullptr, Done done = {}) const;
+    void remove(const QString &account, QObject *context = nullptr, Done done = {}) const;
 
 private:
     QString m_service;
-    mutable QString m_lastError;
 };

@@ -42,6 +42,7 @@ struct SignInWorld
 
     // A new AuthManager, as after a restart of the application (the keyring and the
     // preferences keep what the last one stored).
+    // Waits until the keyring has answered for the stored session.
     void restart()
     {
         auth.reset();
@@ -49,6 +50,13 @@ struct SignInWorld
         auth->setOpenURL([this](const QUrl &url) { return browser->open(url); });
         auth->setWindowProvider([this]() { return &window; });
         router.setAuthManager(auth.get());
+        QVERIFY(QTest::qWaitFor([this]() { return !auth->isRestoringSession(); }, 10000));
+    }
+
+    // Completes a sign-in with a server token; gives its error, if any.
+    std::optional<AuthError> finalize(const QString &token, const QString &email, const std::optional<QString> &name)
+    {
+        return run([&](auto done) { auth->finalizeJWTAuthentication(token, email, name, done); });
     }
 
     // Runs a sign-in that reports through a completion; gives its error, if any.
@@ -67,10 +75,34 @@ struct SignInWorld
     }
 };
 
+// The keyring's answer to one call, waited for.
+inline KeychainManager::Result waitForKeyring(const std::function<void(KeychainManager::Done)> &call)
+{
+    std::optional<KeychainManager::Result> answer;
+    call([&](const KeychainManager::Result &result) { answer = result; });
+    if (!QTest::qWaitFor([&]() { return answer.has_value(); }, 10000))
+        return {};
+    return *answer;
+}
+
+// What the keyring holds for an account, if anything.
+inline std::optional<QByteArray> keyringItem(const QString &account)
+{
+    QObject context;
+    const auto result = waitForKeyring([&](auto done) { KeychainManager().load(account, &context, done); });
+    return result.ok() ? std::optional<QByteArray>(result.data) : std::nullopt;
+}
+
+inline KeychainManager::Status storeInKeyring(const QString &account, const QByteArray &data)
+{
+    QObject context;
+    return waitForKeyring([&](auto done) { KeychainManager().save(account, data, &context, done); }).status;
+}
+
 inline void clearSessionStores()
 {
     Preferences::standard().clear();
-    KeychainManager keychain;
-    keychain.remove(AuthManager::tokenAccount);
-    keychain.remove(AuthManager::authStateAccount);
+    QObject context;
+    for (const QString &account : {AuthManager::tokenAccount, AuthManager::authStateAccount})
+        waitForKeyring([&](auto done) { KeychainManager().remove(account, &context, done); });
 }

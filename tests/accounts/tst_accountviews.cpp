@@ -40,7 +40,7 @@ class AccountViewsTest : public QObject
 
     void signInAs(const QString &email, const std::optional<QString> &name)
     {
-        QVERIFY(!w->auth->finalizeJWTAuthentication(linkToken({{QStringLiteral("userId"), QStringLiteral("u1")}}), email, name));
+        QVERIFY(!w->finalize(linkToken({{QStringLiteral("userId"), QStringLiteral("u1")}}), email, name));
     }
 
 private slots:

@@ -75,9 +75,9 @@ private slots:
     void aNewSignInDoesNotInheritTheEarlierName()
     {
         SignInWorld w;
-        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"userId", "a"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
+        QVERIFY(!w.finalize(token({{"userId", "a"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
         w.auth->signOut();
-        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"userId", "b"}}), QStringLiteral("bob@x.org"), std::nullopt));
+        QVERIFY(!w.finalize(token({{"userId", "b"}}), QStringLiteral("bob@x.org"), std::nullopt));
         QVERIFY(!w.auth->currentUser()->name);
         w.restart();
         QVERIFY(w.auth->isAuthenticated());
@@ -89,19 +89,19 @@ private slots:
     {
         SignInWorld w;
         // A stored token without a user id: every stored key goes at the next start.
-        QVERIFY(!w.auth->finalizeJWTAuthentication(token({{"sub", "x"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
+        QVERIFY(!w.finalize(token({{"sub", "x"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
         QCOMPARE(w.auth->currentUser()->id, QStringLiteral("unknown"));
         w.restart();
         QVERIFY(!w.auth->isAuthenticated());
-        QVERIFY(!w.auth->keychain().load(AuthManager::tokenAccount));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
         QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
 
         // A token in the keyring without the e-mail preference: nothing restored, nothing removed.
-        QCOMPARE(w.auth->keychain().save(AuthManager::tokenAccount, token({{"userId", "u"}}).toUtf8()),
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token({{"userId", "u"}}).toUtf8()),
                  KeychainManager::Status::ok);
         w.restart();
         QVERIFY(!w.auth->isAuthenticated());
-        QVERIFY(w.auth->keychain().load(AuthManager::tokenAccount));
+        QVERIFY(keyringItem(AuthManager::tokenAccount));
     }
 
     void bearerToken()
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(error->localizedDescription(), QStringLiteral("User is not authenticated"));
 
         const QString serverToken = token({{"userId", "u"}});
-        QVERIFY(!w.auth->finalizeJWTAuthentication(serverToken, QStringLiteral("ada@x.org"), std::nullopt));
+        QVERIFY(!w.finalize(serverToken, QStringLiteral("ada@x.org"), std::nullopt));
         QString bearer;
         w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
         QCOMPARE(bearer, serverToken);

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Ada Lovelace"));
         QCOMPARE(Preferences::standard().stringValue(AuthManager::providerKey), QStringLiteral("google"));
         QVERIFY(!Preferences::standard().contains(AuthManager::authStateAccount));
-        QVERIFY(w->auth->keychain().load(AuthManager::authStateAccount));
+        QVERIFY(keyringItem(AuthManager::authStateAccount));
         QTRY_VERIFY(std::any_of(refresh.begin(), refresh.end(), [](const QList<QVariant> &args) {
             return args.at(0).toString() == QLatin1String("RefreshChatAuthentication");
         }));
@@ -211,7 +211,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->auth->isLoading(), 20000);
         QCOMPARE(w->auth->errorMessage(), QStringLiteral("Apple Sign In failed: Token rejected"));
         QVERIFY(!w->auth->isAuthenticated());
-        QVERIFY(!w->auth->keychain().load(AuthManager::tokenAccount));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
     }
 
     void failuresEndTheLoadingState_data()
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE((*result)->localizedDescription(), QStringLiteral("Unknown authentication error"));
         QTest::qWait(1800);
         QVERIFY(!w->auth->isAuthenticated());
-        QVERIFY(!w->auth->keychain().load(AuthManager::authStateAccount));
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
     }
 
     // A second sign-in replaces a waiting one, which ends with the unknown error.
@@ -325,7 +325,7 @@ private slots:
         QTRY_VERIFY(!bearer.isEmpty());
         QCOMPARE(w->provider.refreshCount(), refreshesBefore + 1);
         QCOMPARE(bearer, w->provider.lastAccessToken());
-        const auto archived = OAuthAuthorizationState::unarchive(*w->auth->keychain().load(AuthManager::authStateAccount));
+        const auto archived = OAuthAuthorizationState::unarchive(*keyringItem(AuthManager::authStateAccount));
         QCOMPARE(archived->accessToken, bearer);
     }
 
@@ -337,7 +337,7 @@ private slots:
         w->auth->signOut();
         QVERIFY(!w->auth->isAuthenticated());
         QVERIFY(!w->auth->currentUser());
-        QVERIFY(!w->auth->keychain().load(AuthManager::authStateAccount));
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
         QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
         QVERIFY(!w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
         QTRY_COMPARE(posts.size(), 1);

@@ -108,7 +108,7 @@ private slots:
         QString state;
         const QString email = setup.section(QLatin1Char(':'), 1);
         if (setup.startsWith(QLatin1String("signedin"))) {
-            QVERIFY(!w.auth->finalizeJWTAuthentication(linkToken(), QStringLiteral("ada@example.org"), std::nullopt));
+            QVERIFY(!w.finalize(linkToken(), QStringLiteral("ada@example.org"), std::nullopt));
         }
         if (setup.contains(QLatin1String("link:"))) {
             QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(email, done); }));
@@ -137,7 +137,7 @@ private slots:
 
         if (signedInAs.isEmpty()) {
             QVERIFY(!w.auth->isAuthenticated());
-            QVERIFY(!w.auth->keychain().load(AuthManager::tokenAccount));
+            QVERIFY(!keyringItem(AuthManager::tokenAccount));
         } else {
             QVERIFY(w.auth->isAuthenticated());
             QCOMPARE(w.auth->currentUser()->email, signedInAs);

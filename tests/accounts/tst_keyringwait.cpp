@@ -1,0 +1,210 @@
+// A keyring that takes its time (locked, asking the user for its password): the window keeps
+// working, the sign-in sheet can still be closed, and the session waits for the keyring's word.
+// The real keyring daemon of the suite is paused with SIGSTOP to hold its answers.
+
+#include "SignInTestSupport.h"
+
+#include "accounts/SignInSheet.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <csignal>
+
+namespace {
+
+// Holds the keyring daemon's answers while it lives. A safety timer lets the daemon go on after
+// a few seconds, so code that waits for the keyring inside a call cannot hang the suite.
+class PausedKeyring
+{
+public:
+    PausedKeyring()
+    {
+        const auto reply = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        m_pid = reply.isValid() ? pid_t(reply.value()) : 0;
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+        QTimer::singleShot(4000, [pid = m_pid, paused = m_paused]() {
+            if (*paused && pid > 0)
+                ::kill(pid, SIGCONT);
+            *paused = false;
+        });
+    }
+    ~PausedKeyring() { resume(); }
+    bool valid() const { return m_pid > 0; }
+    // Whether the daemon is still held (the safety timer did not have to let it go).
+    bool paused() const { return *m_paused; }
+    void resume()
+    {
+        if (*m_paused && m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+        *m_paused = false;
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::shared_ptr<bool> m_paused = std::make_shared<bool>(true);
+};
+
+QString linkToken()
+{
+    return FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-5")},
+                                    {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
+}
+
+} // namespace
+
+class KeyringWaitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearSessionStores(); }
+
+    // A sign-in link arrives while the keyring is locked: the call returns at once, the sheet
+    // shows the sign-in under way and its close button still works. Closed, the sign-in ends
+    // without a word and keeps nothing; left open, it ends signed in once the keyring answers.
+    void aSignInWaitsForTheKeyringWithoutHoldingTheWindow_data()
+    {
+        QTest::addColumn<bool>("closeTheSheet");
+        QTest::newRow("the user closes the sheet") << true;
+        QTest::newRow("the user waits") << false;
+    }
+    void aSignInWaitsForTheKeyringWithoutHoldingTheWindow()
+    {
+        QFETCH(bool, closeTheSheet);
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(email, done); }));
+        w.window.show();
+        SignInSheet sheet(w.auth.get(), &w.window);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+
+        const QString token = linkToken();
+        PausedKeyring keyring;
+        QVERIFY(keyring.valid());
+        bool finished = false;
+        std::optional<AuthError> result;
+        w.auth->completeSignInLink(token, email, std::nullopt, [&](std::optional<AuthError> error) {
+            finished = true;
+            result = error;
+        });
+        // The call did not wait for the keyring.
+        QVERIFY(keyring.paused());
+        QVERIFY(!finished);
+        QVERIFY(w.auth->isLoading());
+        QVERIFY(!w.auth->isAuthenticated());
+        QTest::qWait(100); // the window goes on meanwhile
+        QVERIFY(sheet.isVisible());
+
+        if (closeTheSheet) {
+            auto *close = sheet.findChild<QToolButton *>(QStringLiteral("closeButton"));
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QVERIFY(!sheet.isVisible());
+            QVERIFY(!w.auth->isLoading());
+            QVERIFY(keyring.paused());
+        }
+        keyring.resume();
+        QTRY_VERIFY(finished);
+        if (closeTheSheet) {
+            QVERIFY(result);
+            QVERIFY(!w.auth->isAuthenticated());
+            QTRY_VERIFY(!keyringItem(AuthManager::tokenAccount));
+            QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
+            QCOMPARE(failures.size(), 0); // a closed sheet is no failure
+        } else {
+            QVERIFY(!result);
+            QVERIFY(w.auth->isAuthenticated());
+            QTRY_VERIFY(!sheet.isVisible());
+            QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), token.toUtf8());
+        }
+    }
+
+    // At start the stored session is read from a locked keyring: the application goes on, the
+    // account's requests wait for the keyring and get the token once it answers. A sign-out in
+    // the meantime wins over the late answer.
+    void theStoredSessionComesWhenTheKeyringAnswers_data()
+    {
+        QTest::addColumn<bool>("signOutMeanwhile");
+        QTest::newRow("restored") << false;
+        QTest::newRow("signed out meanwhile") << true;
+    }
+    void theStoredSessionComesWhenTheKeyringAnswers()
+    {
+        QFETCH(bool, signOutMeanwhile);
+        SignInWorld w;
+        const QString token = linkToken();
+        QVERIFY(!w.finalize(token, QStringLiteral("ada@example.org"), std::nullopt));
+
+        PausedKeyring keyring;
+        QVERIFY(keyring.valid());
+        w.auth = std::make_unique<AuthManager>(w.settings());
+        QVERIFY(keyring.paused());
+        QVERIFY(w.auth->isRestoringSession());
+        QVERIFY(!w.auth->isAuthenticated());
+        QSignalSpy restored(w.auth.get(), &AuthManager::sessionRestored);
+        QSignalSpy authenticated(w.auth.get(), &AuthManager::isAuthenticatedChanged);
+        bool answered = false;
+        std::optional<QString> bearer;
+        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) {
+            answered = true;
+            bearer = t;
+        });
+        QTest::qWait(100);
+        QVERIFY(!answered);
+
+        if (signOutMeanwhile) {
+            w.auth->signOut();
+            QVERIFY(answered);
+            QVERIFY(!bearer);
+        }
+        keyring.resume();
+        if (signOutMeanwhile) {
+            QTRY_VERIFY(!keyringItem(AuthManager::tokenAccount));
+            QVERIFY(!w.auth->isAuthenticated());
+            QCOMPARE(authenticated.size(), 0);
+        } else {
+            QTRY_VERIFY(answered);
+            QCOMPARE(bearer, std::optional<QString>(token));
+            QVERIFY(w.auth->isAuthenticated());
+            QCOMPARE(w.auth->currentUser()->id, QStringLiteral("u-5"));
+            QCOMPARE(restored.size(), 1);
+            QCOMPARE(authenticated.size(), 1);
+        }
+    }
+
+    // Calls made while the keyring is held are answered in the order they were made.
+    void callsAreAnsweredInOrder()
+    {
+        const QString account = QStringLiteral("order-check");
+        QObject context;
+        QStringList answers;
+        {
+            PausedKeyring keyring;
+            QVERIFY(keyring.valid());
+            KeychainManager keychain;
+            const auto note = [&](const QString &what) {
+                return [&answers, what](const KeychainManager::Result &r) {
+                    answers << what + QLatin1Char(':') + (r.ok() ? QString::fromUtf8(r.data) : QStringLiteral("-"));
+                };
+            };
+            keychain.save(account, "one", &context, note(QStringLiteral("save")));
+            keychain.remove(account, &context, note(QStringLiteral("remove")));
+            keychain.load(account, &context, note(QStringLiteral("load")));
+            keychain.save(account, "two", &context, note(QStringLiteral("save")));
+            keychain.load(account, &context, note(QStringLiteral("load")));
+            QVERIFY(answers.isEmpty());
+        }
+        QTRY_COMPARE(answers.size(), 5);
+        QCOMPARE(answers, (QStringList{"save:", "remove:", "load:-", "save:", "load:two"}));
+    }
+};
+
+QTEST_MAIN(KeyringWaitTest)
+#include "tst_keyringwait.moc"

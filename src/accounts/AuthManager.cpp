@@ -230,6 +230,7 @@ void AuthManager::getAccessToken(TokenCallback done)
                                          if (m_authState && m_authState->accessToken == before.accessToken
                                              && state->accessToken != before.accessToken) {
                                              m_authState = state;
+                                             ++m_stateStores;
                                              saveAuthState(*state);
                                          }
                                          if (state->accessToken.isEmpty())
@@ -251,16 +252,19 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
 {
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
     const quint64 generation = m_signInGeneration;
+    const quint64 store = ++m_tokenStores;
     // The token goes to the keyring first: without it nothing of the session is kept.
     m_keychain.save(tokenAccount, token.toUtf8(), this,
-                    [this, generation, token, email, name, done](const KeychainManager::Result &result) {
+                    [this, generation, store, token, email, name, done](const KeychainManager::Result &result) {
                         if (signInEndedSince(generation)) {
                             // Cancelled or signed out while the keyring answered: a token kept
-                            // for nobody goes again.
-                            if (result.ok() && !m_isAuthenticated)
-                                m_keychain.remove(tokenAccount);
-                            else if (result.ok())
-                                m_serverToken = token;
+                            // for nobody goes again, unless a later sign-in stores its own.
+                            if (result.ok() && store == m_tokenStores) {
+                                if (!m_isAuthenticated)
+                                    m_keychain.remove(tokenAccount);
+                                else
+                                    m_serverToken = token;
+                            }
                             if (done)
                                 done(AuthError(AuthError::Case::unknown));
                             return;

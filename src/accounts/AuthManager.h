@@ -216,6 +216,10 @@ private:
     // Moves on when the session ends or is replaced, so keyring answers for an earlier session
     // are ignored.
     quint64 m_sessionGeneration = 0;
+    // Counts the stores of each keyring item, so an abandoned store undoes itself only when no
+    // later one was started.
+    quint64 m_tokenStores = 0;
+    quint64 m_stateStores = 0;
 
     std::optional<OAuthAuthorizationState> m_authState;
     std::optional<OAuthAuthorizationRequest> m_pendingAuthorizationRequest;

@@ -128,14 +128,18 @@ void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProv
 {
     m_pendingAuthorizationRequest.reset();
     const quint64 generation = m_signInGeneration;
+    const quint64 store = ++m_stateStores;
     // Without the keyring the tokens are not kept anywhere, and no session is recorded.
-    saveAuthState(state, [this, state, provider, generation, done](std::optional<AuthError> error) {
+    saveAuthState(state, [this, state, provider, generation, store, done](std::optional<AuthError> error) {
         if (signInEndedSince(generation)) {
-            // Cancelled or signed out while the keyring answered: tokens kept for nobody go again.
-            if (!error && !m_authState)
-                m_keychain.remove(authStateAccount);
-            else if (!error)
-                m_authState = state; // what the keyring now holds
+            // Cancelled or signed out while the keyring answered: tokens kept for nobody go
+            // again, unless a later sign-in stores its own.
+            if (!error && store == m_stateStores) {
+                if (!m_authState)
+                    m_keychain.remove(authStateAccount);
+                else
+                    m_authState = state; // what the keyring now holds
+            }
             done(AuthError(AuthError::Case::unknown));
             return;
         }

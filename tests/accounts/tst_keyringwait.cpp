@@ -126,6 +126,31 @@ private slots:
         }
     }
 
+    // A sign-in abandoned while the keyring answers takes back only its own token, never the
+    // one of a sign-in started after it.
+    void anAbandonedSignInLeavesALaterOneAlone()
+    {
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        PausedKeyring keyring;
+        QVERIFY(keyring.valid());
+        bool firstDone = false;
+        w.auth->finalizeJWTAuthentication(linkToken(), email, std::nullopt, [&](auto) { firstDone = true; });
+        w.auth->cancelPendingAuthentication();
+        const QString second = linkToken();
+        bool secondDone = false;
+        std::optional<AuthError> secondError;
+        w.auth->finalizeJWTAuthentication(second, email, std::nullopt, [&](std::optional<AuthError> error) {
+            secondDone = true;
+            secondError = error;
+        });
+        keyring.resume();
+        QTRY_VERIFY(firstDone && secondDone);
+        QVERIFY(!secondError);
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), second.toUtf8());
+    }
+
     // At start the stored session is read from a locked keyring: the application goes on, the
     // account's requests wait for the keyring and get the token once it answers. A sign-out in
     // the meantime wins over the late answer.

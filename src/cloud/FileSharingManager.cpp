@@ -40,8 +40,9 @@ FileSharingManager *FileSharingManager::shared()
 {
     static QPointer<FileSharingManager> instance;
     if (!instance) {
-        AuthManager *auth = AuthManager::shared();
-        instance = new FileSharingManager(auth->settings().apiBaseURL, accessTokensOf(auth));
+        // The token comes from the account manager shared() hands out at the time of the request.
+        AccessTokenSource tokens = [](TokenReply reply) { accessTokensOf(AuthManager::shared())(reply); };
+        instance = new FileSharingManager(AuthManager::shared()->settings().apiBaseURL, tokens);
     }
     return instance;
 }

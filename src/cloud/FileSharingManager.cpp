@@ -40,9 +40,8 @@ FileSharingManager *FileSharingManager::shared()
 {
     static QPointer<FileSharingManager> instance;
     if (!instance) {
-        // The token comes from the account manager shared() hands out at the time of the request.
-        AccessTokenSource tokens = [](TokenReply reply) { accessTokensOf(AuthManager::shared())(reply); };
-        instance = new FileSharingManager(AuthManager::shared()->settings().apiBaseURL, tokens);
+        AuthManager *auth = AuthManager::shared();
+        instance = new FileSharingManager(auth->settings().apiBaseURL, accessTokensOf(auth));
     }
     return instance;
 }

@@ -29,8 +29,8 @@
 
 namespace {
 
-// The session a sign-in leaves behind: the server token in the keyring, the address in the
-// preferences. The next AuthManager made restores it.
+// The keyring, through these three only. The session a sign-in leaves behind: the server
+// token in the keyring, the address in the preferences; the next AuthManager made restores it.
 void storeSession(const QString &token, const QString &email)
 {
     QCOMPARE(KeychainManager().save(AuthManager::tokenAccount, token.toUtf8()), KeychainManager::Status::ok);
@@ -41,6 +41,11 @@ void storeSession(const QString &token, const QString &email)
 std::optional<QByteArray> storedToken()
 {
     return KeychainManager().load(AuthManager::tokenAccount);
+}
+
+void forgetStoredToken()
+{
+    KeychainManager().remove(AuthManager::tokenAccount);
 }
 
 const QString signedOutText = QStringLiteral(
@@ -112,7 +117,7 @@ private slots:
     void init()
     {
         Preferences::standard().clear();
-        KeychainManager().remove(AuthManager::tokenAccount);
+        forgetStoredToken();
         m_store.files.clear();
         m_store.links.clear();
         m_server.clearReceived();
@@ -223,7 +228,7 @@ private slots:
 
         // Signed out everywhere: the account manager, the keyring, the preferences, the toolbar.
         QVERIFY(!m_auth->isAuthenticated());
-        QVERIFY(!storedToken());
+        QTRY_VERIFY(!storedToken());
         QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
         QTRY_VERIFY(!window()->accountItem()->showsUser());
         QVERIFY(window()->accountItem()->signInButton()->isVisibleTo(window()->accountItem()));

@@ -173,9 +173,14 @@ void CloudSyncManager::refillCache(const QList<CloudFile> &files)
     emit fileIdCacheChanged();
 }
 
+bool CloudSyncManager::signedIn() const
+{
+    return m_isSignedIn && m_isSignedIn();
+}
+
 void CloudSyncManager::startSync()
 {
-    if (!Preferences::standard().boolValue(filesCloudSyncKey) || !m_isSignedIn || !m_isSignedIn() || m_isSyncing)
+    if (!Preferences::standard().boolValue(filesCloudSyncKey) || !signedIn() || m_isSyncing)
         return;
     setSyncing(true);
     QPointer<CloudSyncManager> self(this);
@@ -186,6 +191,10 @@ void CloudSyncManager::startSync()
             if (failure) {
                 self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
                 self->setSyncing(false);
+                // Signed out meanwhile (the server refused the token, which the window has
+                // said): nothing to retry or report until the next sign-in.
+                if (!self->signedIn())
+                    return;
                 self->scheduleRetry();
                 QString reason = failure->trimmed();
                 if (reason.endsWith(QLatin1Char('.')))
@@ -571,14 +580,19 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
 {
     if (!Preferences::standard().boolValue(filesCloudSyncKey))
         return;
-    // Marked before it is sent, so a failed upload, a quit or a kill leaves it to the next pass.
+    // Marked before it is sent, so a failed upload, a quit or a kill leaves it to the next pass
+    // (also the first pass after a sign-in, when it is saved while signed out).
     if (!sentDigest(path))
         recordSent(path, QByteArray());
+    if (!signedIn())
+        return;
     QPointer<CloudSyncManager> self(this);
     uploadFile(path, std::nullopt, [self, path](Failure failure) {
         if (!self || !failure || failure->startsWith(QLatin1String("Not uploading ")))
             return;
         self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
+        if (!self->signedIn())
+            return; // the token was refused: the sign-out has been said
         if (!self->m_retry->isActive() && !self->m_isSyncing)
             self->scheduleRetry();
         emit self->syncProblem(QStringLiteral("“") + lastComponent(path)

@@ -90,7 +90,9 @@ public:
     void fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done);
     void uploadFile(const QString &path, const std::optional<QString> &fileId, Done done);
     void forceSyncFile(const QString &path, std::function<void()> done = {});
-    // After a save: uploads the file while the preference is on; errors are dropped.
+    // After a save: uploads the file while the preference is on and an account is signed in
+    // (else the next pass sends it); a failure is said through syncProblem, unless the account
+    // was signed out meanwhile.
     void uploadAfterSave(const QString &path);
 
     // Where the lines of this manager go (standard output unless replaced).
@@ -123,6 +125,7 @@ private:
     void recordSent(const QString &path, const QByteArray &digest);
     std::optional<QByteArray> sentDigest(const QString &path) const;
     void scheduleRetry();
+    bool signedIn() const;
     void setSyncing(bool syncing);
     void refillCache(const QList<CloudFile> &files);
     void recordHolder(const QString &key, const QString &path);

@@ -261,6 +261,39 @@ private slots:
         QCOMPARE(server->received().size(), 1);
     }
 
+    // A refused token signs the account out, which the application says: the pass that met it
+    // says nothing of its own and is not retried, and a save while signed out asks the server
+    // nothing. The first pass after the next sign-in sends that save.
+    void aRefusedTokenLeavesTheWordToTheSignOut()
+    {
+        const QString path = write("Flow.msd", "v1");
+        tree = {path};
+        forceSync(path);
+        int refusals = 0;
+        sync->onTokenRefused = [&] {
+            ++refusals;
+            signedIn = false;
+        };
+        store->acceptedTokens = {QStringLiteral("a token issued later")};
+        runPass();
+        QCOMPARE(refusals, 1);
+        QVERIFY(problems.isEmpty());
+        QVERIFY(!sync->retryScheduled());
+
+        server->clearReceived();
+        write("Flow.msd", "v2");
+        sync->uploadAfterSave(path);
+        QTest::qWait(100);
+        QVERIFY(server->received().isEmpty());
+        QVERIFY(problems.isEmpty());
+
+        signedIn = true;
+        store->acceptedTokens = {QStringLiteral("tok")};
+        runPass();
+        QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v2"));
+        QVERIFY(problems.isEmpty());
+    }
+
     // A pass cut short says how many files it left behind, and a later pass retries, no sooner
     // than the server's Retry-After.
     void aFailedPassIsSaidAndRetried()

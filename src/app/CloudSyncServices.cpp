@@ -20,6 +20,11 @@ void setUpCloudSync(AppDelegate *delegate)
     }
     CloudSyncManager::setShared(sync);
     QObject::connect(sync, &CloudSyncManager::syncProblem, delegate, &AppDelegate::reportFailure, Qt::UniqueConnection);
+    // The session kept from the last run may still be read from the keyring when the launch
+    // pass is due: the pass waits for it.
+    sync->sessionPending = [] { return AuthManager::shared()->isRestoringSession(); };
+    QObject::connect(AuthManager::shared(), &AuthManager::sessionRestored, sync, &CloudSyncManager::sessionSettled,
+                     Qt::UniqueConnection);
 
     // A token the account server refuses will not work again: the account is signed out (its
     // files stay where they are) and the window says why, once.

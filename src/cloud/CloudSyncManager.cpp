@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QStringDecoder>
 #include <QTimer>
+#include <utility>
 #include <cstdio>
 #include <memory>
 
@@ -173,6 +174,12 @@ void CloudSyncManager::refillCache(const QList<CloudFile> &files)
     emit fileIdCacheChanged();
 }
 
+void CloudSyncManager::sessionSettled()
+{
+    if (std::exchange(m_passWaitsForSession, false))
+        startSync();
+}
+
 bool CloudSyncManager::signedIn() const
 {
     return m_isSignedIn && m_isSignedIn();
@@ -180,8 +187,12 @@ bool CloudSyncManager::signedIn() const
 
 void CloudSyncManager::startSync()
 {
-    if (!Preferences::standard().boolValue(filesCloudSyncKey) || !signedIn() || m_isSyncing)
+    if (!Preferences::standard().boolValue(filesCloudSyncKey) || m_isSyncing)
         return;
+    if (!signedIn()) {
+        m_passWaitsForSession = sessionPending && sessionPending();
+        return;
+    }
     setSyncing(true);
     QPointer<CloudSyncManager> self(this);
     QMetaObject::invokeMethod(this, [self]() {

@@ -47,6 +47,9 @@ public:
     // Run when the server refuses the account's token (status 401; reportTokenRefused unless
     // replaced).
     std::function<void()> onTokenRefused = [] { reportTokenRefused(); };
+    // Whether the account's stored session is still being read (from a keyring that may be
+    // waiting for its password). A pass asked for meanwhile runs when sessionSettled() is called.
+    std::function<bool()> sessionPending;
     // When the next pass is due after a failure (none when none is due).
     bool retryScheduled() const;
 
@@ -86,6 +89,8 @@ public:
     std::optional<QString> otherHolderOf(const QString &path) const;
 
     void startSync();
+    // The stored session was read (signed in or not): runs the pass that waited for it.
+    void sessionSettled();
     void performSync(Done done);
     void fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done);
     void uploadFile(const QString &path, const std::optional<QString> &fileId, Done done);
@@ -137,6 +142,7 @@ private:
     QNetworkAccessManager *m_network;
 
     bool m_isSyncing = false;
+    bool m_passWaitsForSession = false;
     std::optional<QDateTime> m_lastSyncTime;
     QSet<QString> m_syncedFiles;
     QHash<QString, QString> m_fileIdCache;

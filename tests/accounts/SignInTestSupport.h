@@ -4,6 +4,7 @@
 // browser stand-in that follows redirects and hands the application's URLs to the router, and
 // an AuthManager pointed at all of it.
 
+#include "KeyringTestSupport.h"
 #include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
 #include "fakes/FakeAccountServer.h"
@@ -75,34 +76,9 @@ struct SignInWorld
     }
 };
 
-// The keyring's answer to one call, waited for.
-inline KeychainManager::Result waitForKeyring(const std::function<void(KeychainManager::Done)> &call)
-{
-    std::optional<KeychainManager::Result> answer;
-    call([&](const KeychainManager::Result &result) { answer = result; });
-    if (!QTest::qWaitFor([&]() { return answer.has_value(); }, 10000))
-        return {};
-    return *answer;
-}
-
-// What the keyring holds for an account, if anything.
-inline std::optional<QByteArray> keyringItem(const QString &account)
-{
-    QObject context;
-    const auto result = waitForKeyring([&](auto done) { KeychainManager().load(account, &context, done); });
-    return result.ok() ? std::optional<QByteArray>(result.data) : std::nullopt;
-}
-
-inline KeychainManager::Status storeInKeyring(const QString &account, const QByteArray &data)
-{
-    QObject context;
-    return waitForKeyring([&](auto done) { KeychainManager().save(account, data, &context, done); }).status;
-}
-
 inline void clearSessionStores()
 {
     Preferences::standard().clear();
-    QObject context;
     for (const QString &account : {AuthManager::tokenAccount, AuthManager::authStateAccount})
-        waitForKeyring([&](auto done) { KeychainManager().remove(account, &context, done); });
+        removeFromKeyring(account);
 }

@@ -5,6 +5,7 @@
 // window says so once, and the user's files stay as they were.
 
 #include "PageTestSupport.h"
+#include "accounts/KeyringTestSupport.h"
 #include "TestFiles.h"
 
 #include "accounts/AuthManager.h"
@@ -33,19 +34,19 @@ namespace {
 // token in the keyring, the address in the preferences; the next AuthManager made restores it.
 void storeSession(const QString &token, const QString &email)
 {
-    QCOMPARE(KeychainManager().save(AuthManager::tokenAccount, token.toUtf8()), KeychainManager::Status::ok);
+    QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token.toUtf8()), KeychainManager::Status::ok);
     Preferences::standard().setValue(AuthManager::emailKey, email);
 }
 
 // The server token the keyring holds, if any.
 std::optional<QByteArray> storedToken()
 {
-    return KeychainManager().load(AuthManager::tokenAccount);
+    return keyringItem(AuthManager::tokenAccount);
 }
 
 void forgetStoredToken()
 {
-    KeychainManager().remove(AuthManager::tokenAccount);
+    removeFromKeyring(AuthManager::tokenAccount);
 }
 
 const QString signedOutText = QStringLiteral(

@@ -294,6 +294,27 @@ private slots:
         QVERIFY(problems.isEmpty());
     }
 
+    // A pass asked for while the stored session is still being read (a locked keyring) runs
+    // once the session is there, and only then.
+    void aPassWaitsForTheStoredSession()
+    {
+        const QString path = write("Flow.msd", "v1");
+        tree = {path};
+        bool pending = true;
+        signedIn = false;
+        sync->sessionPending = [&] { return pending; };
+        sync->startSync();
+        QVERIFY(!sync->isSyncing());
+        pending = false;
+        signedIn = true;
+        sync->sessionSettled();
+        QVERIFY(sync->isSyncing());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v1"));
+        sync->sessionSettled();
+        QVERIFY(!sync->isSyncing());
+    }
+
     // A pass cut short says how many files it left behind, and a later pass retries, no sooner
     // than the server's Retry-After.
     void aFailedPassIsSaidAndRetried()

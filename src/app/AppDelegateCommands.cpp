@@ -6,7 +6,7 @@
 #include "app/FileMenuActionsManager.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/RecentFilesManager.h"
-#include "platform/AtomicFile.h"
+#include "platform/PrivateFiles.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FileSharing.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -29,7 +30,9 @@ void AppDelegate::openFolder()
 
 QString AppDelegate::shareFilePath()
 {
-    return QDir::temp().filePath(QStringLiteral("sequence-diagram.msd"));
+    // The copy handed to a share target holds the user's text: it lives in the user's own
+    // cache, not in the temporary folder every user of the machine can read.
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Sharing/sequence-diagram.msd");
 }
 
 void AppDelegate::shareCurrentFile()
@@ -43,7 +46,7 @@ void AppDelegate::shareCurrentFile()
             return;
         const QString path = shareFilePath();
         QString error;
-        if (!writeFileAtomically(path, text->toUtf8(), &error)) {
+        if (!PrivateFiles::write(path, text->toUtf8(), &error)) {
             consoleLog(QStringLiteral("Error creating temporary file for sharing: ") + error);
             self->reportFailure(QStringLiteral("The diagram could not be prepared for sharing: ") + error);
             return;

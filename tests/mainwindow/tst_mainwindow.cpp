@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMenuBar>
 #include <QFile>
 #include <QMimeData>
@@ -567,6 +568,32 @@ private slots:
         QVERIFY(box->text().contains(QLatin1String("<a href")));
         box->close();
         delete box;
+    }
+
+    // The copy of the diagram handed to a share target is the user's alone: 0600 in a 0700
+    // folder of the user's, never the temporary folder all users share.
+    void shareCopyIsPrivate()
+    {
+        const QString before = value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString();
+        const QString text = QStringLiteral("sequenceDiagram\n    A->>B: private words\n");
+        evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(%1)").arg(jsonLiteral(text)));
+        const QString path = AppDelegate::shareFilePath();
+        QFile::remove(path);
+        m_delegate->shareCurrentFile();
+        QTRY_VERIFY(QFileInfo::exists(path));
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(copy.readAll()), text);
+        QVERIFY(QFileInfo(path).absolutePath() != QDir::tempPath());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("sequence-diagram.msd"));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(!(QFile::permissions(path) & others));
+        QVERIFY(!(QFile::permissions(QFileInfo(path).absolutePath()) & others));
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        menu->close();
+        evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(%1)").arg(jsonLiteral(before)));
     }
 
     void failureNoticeShowsTheMessageOfTheMoment()

@@ -1,5 +1,6 @@
 #include "documents/FileModificationTracker.h"
 
+#include "documents/DocumentFileReader.h"
 #include "documents/FileDiskState.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/TextFileForm.h"
@@ -43,16 +44,6 @@ bool onMainThread()
 {
     return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
-
-// The file's current text, or none when it cannot be read as a file.
-std::optional<QString> readText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
-}
-
 
 } // namespace
 
@@ -278,9 +269,19 @@ void FileModificationTracker::undoNow(const RestoredCallback &restored, const Re
         const QString path = it.key();
 
         // Only a file that still holds the proposal (or was never changed by it) is restored;
-        // anything else was saved since and must not be overwritten.
-        const std::optional<QString> current = readText(path);
-        const bool untouched = current && (*current == record->after || *current == record->before);
+        // anything else was saved since and must not be overwritten. A path that is there but
+        // cannot be read as a document (a FIFO, a binary or huge file) is left as it is.
+        const DocumentFileReader::Result disk = DocumentFileReader::read(path);
+        if (!disk.ok && QFileInfo::exists(path)) {
+            consoleLog(QStringLiteral("❌ Not restoring ") + record->fileName + QStringLiteral(": ") + disk.reason);
+            if (failed)
+                failed(path, disk.reason);
+            continue;
+        }
+        const std::optional<QString> current = disk.ok ? std::optional<QString>(disk.text) : std::nullopt;
+        // Compared line by line: the editor may hold the text with other line ends than the file.
+        const bool holdsBefore = current && TextFileForm::sameLines(*current, record->before);
+        const bool untouched = holdsBefore || (current && TextFileForm::sameLines(*current, record->after));
         if (current && !untouched) {
             consoleLog(QStringLiteral("⏭️ Not restoring ") + record->fileName
                        + QStringLiteral(": the file was saved since the change was proposed"));
@@ -291,11 +292,15 @@ void FileModificationTracker::undoNow(const RestoredCallback &restored, const Re
             continue;
         }
 
+        // The text goes back in the file's own form (byte-order mark, line ends).
         QString error;
-        const bool written = (current && *current == record->before)
-                             || writeFileAtomically(path, record->before.toUtf8(), &error);
-        if (written && current && *current != record->before)
-            KnownDiskStates::recordContents(path, record->before.toUtf8());
+        const QByteArray bytes =
+            disk.ok ? disk.form.encode(record->before) : KnownTextForms::encodeFor(path, record->before);
+        const bool written = holdsBefore || writeFileAtomically(path, bytes, &error);
+        if (written && !holdsBefore) {
+            KnownDiskStates::recordContents(path, bytes);
+            KnownTextForms::recordWritten(path, bytes);
+        }
         if (!written) {
             consoleLog(QStringLiteral("❌ Error restoring ") + record->fileName + QStringLiteral(": ") + error);
             if (failed)

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -264,6 +265,36 @@ private slots:
         tracker.undoPendingModifications({});
         settle();
         QCOMPARE(undone.count, 2);
+    }
+
+    // The text goes back in the file's own bytes (byte-order mark, line ends); a path that is not
+    // a readable document (here a FIFO, which would block a plain read) is reported and left.
+    void undoKeepsTheFileForm()
+    {
+        FileModificationTracker tracker;
+        const QString marked = m_dir.filePath(QStringLiteral("marked-crlf.msd"));
+        {
+            QFile file(marked);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: proposed\r\n");
+        }
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.msd"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        tracker.recordModification(marked, QStringLiteral("marked-crlf.msd"), QStringLiteral("sequenceDiagram\n  A->>B: mine\n"),
+                                   QStringLiteral("sequenceDiagram\n  A->>B: proposed\n"));
+        tracker.recordModification(fifo, QStringLiteral("pipe.msd"), QStringLiteral("before"), QStringLiteral("after"));
+        settle();
+        QStringList restored;
+        QStringList failed;
+        tracker.undoPendingModifications([&](const QString &path, const QString &) { restored << path; },
+                                         [&](const QString &path, const QString &) { failed << path; });
+        settle();
+        QCOMPARE(restored, QStringList{marked});
+        QFile file(marked);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: mine\r\n"));
+        QCOMPARE(failed, QStringList{fifo});
+        QVERIFY(QFileInfo(fifo).isFile() == false);
     }
 
 private:

@@ -244,7 +244,14 @@ void AuthManager::getAccessToken(TokenCallback done)
         done(*m_serverToken, std::nullopt);
         return;
     }
-    done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
+    // No session holds a server token: the keyring may still keep one.
+    m_keychain.load(tokenAccount, this, [done](const KeychainManager::Result &stored) {
+        const std::optional<QString> token = stored.ok() ? utf8Text(stored.data) : std::nullopt;
+        if (token)
+            done(*token, std::nullopt);
+        else
+            done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
+    });
 }
 
 void AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
@@ -329,7 +336,8 @@ void AuthManager::signOut()
     if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController
         || m_isLoading)
         cancelPendingAuthentication();
-    answerTokenWaiters();
+    for (const TokenCallback &waiting : std::exchange(m_tokenWaiters, {}))
+        waiting(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
     QTimer::singleShot(0, this, []() {
         NotificationCenter::defaultCenter().post(
             QStringLiteral("ClearChatAuthentication"), {},

@@ -97,11 +97,16 @@ private slots:
         QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
 
         // A token in the keyring without the e-mail preference: nothing restored, nothing removed.
-        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token({{"userId", "u"}}).toUtf8()),
+        const QString stray = token({{"userId", "u"}});
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, stray.toUtf8()),
                  KeychainManager::Status::ok);
         w.restart();
         QVERIFY(!w.auth->isAuthenticated());
         QVERIFY(keyringItem(AuthManager::tokenAccount));
+        // The bearer token is still what the keyring keeps.
+        QString bearer;
+        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
+        QTRY_COMPARE(bearer, stray);
     }
 
     void bearerToken()
@@ -109,7 +114,7 @@ private slots:
         SignInWorld w;
         std::optional<AuthError> error;
         w.auth->getAccessToken([&](std::optional<QString>, std::optional<AuthError> e) { error = e; });
-        QVERIFY(error);
+        QTRY_VERIFY(error);
         QCOMPARE(error->localizedDescription(), QStringLiteral("User is not authenticated"));
 
         const QString serverToken = token({{"userId", "u"}});

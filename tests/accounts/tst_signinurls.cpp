@@ -139,7 +139,7 @@ private slots:
             QVERIFY(!w.auth->isAuthenticated());
             QVERIFY(!keyringItem(AuthManager::tokenAccount));
         } else {
-            QVERIFY(w.auth->isAuthenticated());
+            QTRY_VERIFY(w.auth->isAuthenticated());
             QCOMPARE(w.auth->currentUser()->email, signedInAs);
             if (setup == QLatin1String("azure") || setup == QLatin1String("github"))
                 QVERIFY(!w.auth->isLoading());

@@ -238,7 +238,8 @@ private slots:
         auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
         QVERIFY(toast);
         const auto shownNotice = [toast]() { return toast->currentNotice().value_or(ToastView::Notice{}); };
-        QTRY_VERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
+        // Notices of earlier cases may still show for their few seconds first.
+        QTRY_VERIFY_WITH_TIMEOUT(shownNotice().title.contains(QStringLiteral("Latin-1")), 15000);
         QCOMPARE(shownNotice().durationMs, 0);
         QCOMPARE(shownNotice().subtitle, ToastView::dismissHint);
         m_delegate->showNotice(QStringLiteral("Another notice"));

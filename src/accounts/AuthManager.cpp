@@ -103,30 +103,31 @@ QWidget *AuthManager::presentingWindow() const
 void AuthManager::restoreSession()
 {
     Preferences &preferences = Preferences::standard();
-    const quint64 generation = m_sessionGeneration;
     // The OAuth tokens are only looked for when an OAuth sign-in was stored, so that a user who
     // never signed in is not asked to unlock a keyring at start.
     const QString provider = preferences.stringValue(providerKey);
-    if (provider == QLatin1String("google") || provider == QLatin1String("azure")) {
-        ++m_restoreSteps;
-        m_keychain.load(authStateAccount, this, [this, generation, provider](const KeychainManager::Result &stored) {
-            if (generation != m_sessionGeneration)
-                return;
+    if (provider == QLatin1String("google") || provider == QLatin1String("azure"))
+        restoreFromKeyring(authStateAccount, [this, provider](const KeychainManager::Result &stored) {
             restoreOAuthState(stored, provider);
-            finishRestoreStep();
         });
-    }
 
     const QString email = preferences.stringValue(emailKey);
-    if (!email.isEmpty() || preferences.contains(emailKey)) {
-        ++m_restoreSteps;
-        m_keychain.load(tokenAccount, this, [this, generation, email](const KeychainManager::Result &stored) {
-            if (generation != m_sessionGeneration)
-                return;
+    if (!email.isEmpty() || preferences.contains(emailKey))
+        restoreFromKeyring(tokenAccount, [this, email](const KeychainManager::Result &stored) {
             restoreServerToken(stored, email);
-            finishRestoreStep();
         });
-    }
+}
+
+void AuthManager::restoreFromKeyring(const QString &account, const KeychainManager::Done &take)
+{
+    const quint64 generation = m_sessionGeneration;
+    ++m_restoreSteps;
+    m_keychain.load(account, this, [this, generation, take](const KeychainManager::Result &stored) {
+        if (generation != m_sessionGeneration)
+            return; // signed out or signed in meanwhile
+        take(stored);
+        finishRestoreStep();
+    });
 }
 
 void AuthManager::restoreOAuthState(const KeychainManager::Result &stored, const QString &provider)
@@ -293,11 +294,6 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
 
 void AuthManager::takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name)
 {
-    // A session still being read from the keyring is replaced by this one.
-    ++m_sessionGeneration;
-    const bool wasRestoring = m_restoreSteps > 0;
-    m_restoreSteps = 0;
-
     GoogleUser user;
     user.id = JWTClaims::readJWTClaim(token, QStringLiteral("userId")).value_or(QStringLiteral("unknown"));
     user.email = email;
@@ -315,10 +311,17 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     preferences.remove(pendingEmailLinksKey);
     setLoading(false);
     setAuthenticated(true);
-    if (wasRestoring) {
-        answerTokenWaiters();
-        emit sessionRestored();
-    }
+    replaceSessionBeingRestored();
+}
+
+void AuthManager::replaceSessionBeingRestored()
+{
+    ++m_sessionGeneration;
+    if (m_restoreSteps == 0)
+        return;
+    m_restoreSteps = 0;
+    answerTokenWaiters();
+    emit sessionRestored();
 }
 
 void AuthManager::signOut()

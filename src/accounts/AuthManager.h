@@ -164,11 +164,17 @@ signals:
 
 private:
     void restoreSession();
+    // One keyring read of the stored session; `take` is skipped when the session ended or was
+    // replaced before the keyring answered.
+    void restoreFromKeyring(const QString &account, const KeychainManager::Done &take);
     void restoreOAuthState(const KeychainManager::Result &stored, const QString &provider);
     void restoreServerToken(const KeychainManager::Result &stored, const QString &email);
     void finishRestoreStep();
     // Makes the session of a server token the keyring now keeps.
     void takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name);
+    // A sign-in that completed: answers still to come for the stored session are ignored, and
+    // what waited for them is answered with this session.
+    void replaceSessionBeingRestored();
     void answerTokenWaiters();
     void clearStoredSession();
     // Keeps the OAuth tokens in the keyring; `done` gets the keyring's failure, if any.

@@ -147,15 +147,9 @@ void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProv
             done(error);
             return;
         }
-        // A session still being read from the keyring is replaced by this one.
-        ++m_sessionGeneration;
-        if (m_restoreSteps > 0) {
-            m_restoreSteps = 0;
-            answerTokenWaiters();
-            emit sessionRestored();
-        }
         m_authState = state;
         Preferences::standard().setValue(providerKey, providerName(provider));
+        replaceSessionBeingRestored();
         done(std::nullopt);
     });
 }

@@ -439,8 +439,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         // `&`: on the row of the message before, the rows below start under the lower of the two
         const rowEnd = y;
         if (e.parallel && lastMsgItem) y = lastMsgItem.ty;
-        const next = d.events[ei + 1];
-        const willActivate = next && next.type === 'activate' && next.id === e.to ? 1 : 0;
+        // the activations and deactivations that follow a message come with it (`--++`, `++`, `activate`)
+        let willActivate = 0;
+        for (let k = ei + 1; k < d.events.length; k++) {
+          const next = d.events[k];
+          if (next.type !== 'activate' && next.type !== 'deactivate') break;
+          if (next.type === 'activate' && next.id === e.to) { willActivate = 1; break; }
+        }
         const fi = index.get(e.from), ti = index.get(e.to);
         const arrowY = y + t.height + 6;
         if (e.from === e.to && fi !== undefined) {
@@ -499,10 +504,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastLandY : y;
+        let k = ei - 1;
+        while (k >= 0 && (d.events[k].type === 'activate' || d.events[k].type === 'deactivate')) k--;
+        const withMessage = lastMsg !== null && d.events[k] === lastMsg;
+        let at = withMessage || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastLandY : y;
         const bi = index.get(e.id);
         if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
-        if (!(prevWasMsg || lastMsg)) y += 4;
+        if (!(withMessage || lastMsg)) y += 4;
         list.push({ y: at, color: e.color, level: list.length, line: e.line });
         active.set(e.id, list);
         continue;
@@ -547,7 +555,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
                        h: Math.max(8, at - top.y), color: top.color, line: top.line });
         }
-        b.destroyedY = at; b.footer = false;
+        // the lifeline ends at the cross; the bottom box stays on the bottom row with the others
+        b.destroyedY = at;
         items.push({ k: 'destroy', x: boxes[i].cx, y: at });
         continue;
       }
@@ -706,6 +715,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   let footH = 0;
   for (const b of boxes) if (b.footer && b.footTop === undefined) footH = Math.max(footH, b.h);
+  for (const b of boxes) if (b.footer && b.footTop === undefined && b.destroyedY !== undefined) b.footTop = footTop;
   let bottom = footTop + footH;
 
   // boxes around participants

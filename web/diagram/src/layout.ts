@@ -84,6 +84,8 @@ export type Item =
   | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
   | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
   | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
+  /** a participant's menu of links, drawn open under its head */
+  | { k: 'menu'; id: string; x: number; y: number; w: number; h: number; text: TextBlock; line: number }
   | { k: 'mainframe'; x: number; y: number; w: number; h: number; text: TextBlock; tagW: number };
 
 export interface Layout {
@@ -747,6 +749,16 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     items.length = 0;
     for (const it of all) items.push(it);
     bottom += BOX_PAD * boxLevels + 2;
+  }
+
+  if (d.forceMenus) {
+    for (const b of boxes) {
+      if (!b.p.menu) continue;
+      const text = textBlock(b.p.menu, notation, F, measure);
+      const w = Math.max(b.w, text.width + 20), h = text.height + 12;
+      items.push({ k: 'menu', id: b.p.id, x: b.cx - w / 2, y: b.headTop + b.h + 2, w, h, text, line: b.p.line });
+      bottom = Math.max(bottom, b.headTop + b.h + 2 + h + 4);
+    }
   }
 
   // bounds

@@ -33,7 +33,7 @@ const BLOCKS: Record<string, GroupKind> = {
 };
 const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 'database', 'collections', 'queue']);
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
-const IGNORED = /^(links?|properties|details)\b/i;
+const IGNORED = /^(properties|details)\b/i;
 
 // statements whose rest of line is a label, and an entity code such as `#59;` or `#infin;`
 const BLOCK_LABEL = /^(?:loop|alt|opt|par_over|par|critical|break|else|and|option)(?![\w-])/i;
@@ -311,6 +311,14 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       }
       continue;
     }
+    const links = readLinks(s);
+    if (typeof links === 'string') { errors.push({ line: n, message: links }); continue; }
+    if (links) {
+      // the labels are kept for the menu; the addresses are never opened from the drawing
+      const p = byId.get(links.id);
+      if (p && links.labels.length) p.menu = (p.menu ? p.menu + '<br/>' : '') + links.labels.join('<br/>');
+      continue;
+    }
     if (IGNORED.test(s)) continue;
     errors.push({ line: n, message: `could not read “${truncate(s)}”` });
   }
@@ -349,6 +357,8 @@ function readSettings(text: string, st: MermaidState) {
   if (m) d.hideFootbox = m[1].toLowerCase() === 'false';
   m = /["']?showSequenceNumbers["']?\s*:\s*(true|false)\b/i.exec(text);
   if (m && m[1].toLowerCase() === 'true' && !st.numbering) { st.numbering = true; d.autonumber = true; }
+  m = /["']?forceMenus["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m) d.forceMenus = m[1].toLowerCase() === 'true';
   m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
   if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
 }
@@ -425,6 +435,28 @@ function leadingColorToken(rest: string): string {
   let k = 0;
   while (k < rest.length && !isSpace(rest[k])) k++;
   return rest.slice(0, k);
+}
+
+/**
+ * `link Id: Label @ address` and `links Id: {"Label": "address", …}`: the participant and the labels;
+ * a string is an error.
+ */
+function readLinks(s: string): { id: string; labels: string[] } | string | null {
+  const m = /^(links?)\s/i.exec(s);
+  if (!m) return null;
+  const body = s.slice(m[0].length);
+  const colon = body.indexOf(':');
+  if (colon <= 0) return null;
+  const id = body.slice(0, colon).trim(), rest = body.slice(colon + 1).trim();
+  if (m[1].toLowerCase() === 'link') {
+    const at = rest.lastIndexOf('@');
+    const label = (at < 0 ? '' : rest.slice(0, at)).trim();
+    return label ? { id, labels: [label] } : `a link needs “label @ address”: “${truncate(s)}”`;
+  }
+  let value: unknown;
+  try { value = JSON.parse(rest); } catch { value = undefined; }
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return `could not read the links “${truncate(rest)}”`;
+  return { id, labels: Object.keys(value as object).map(k => k.trim()).filter(Boolean) };
 }
 
 /** `note left of|right of|over Targets: text` */

@@ -150,6 +150,13 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         front.push(pageItem(it));
         break;
       case 'mainframe': back.unshift(mainframe(it)); break;
+      case 'menu':
+        // labels only: the addresses stay out of the drawing
+        front.push(h('g', { class: 'participant-menu', 'data-participant': it.id, 'data-line': it.line }, [
+          h('rect', { class: 'menu-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
+          text(it.text, it.x + it.w / 2, it.y + 6, 'middle', 'menu-text'),
+        ]));
+        break;
       case 'destroy': {
         const s = 8;
         front.push(h('path', { class: 'destroy', d: `M${r1(it.x - s)},${r1(it.y - s)}L${r1(it.x + s)},${r1(it.y + s)}M${r1(it.x + s)},${r1(it.y - s)}L${r1(it.x - s)},${r1(it.y + s)}` }));

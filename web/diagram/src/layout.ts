@@ -405,6 +405,12 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (b.p.createdAt === undefined) { b.headTop = headTop + headH - b.h; b.lifeTop = headTop + headH; }
   }
   y = headTop + headH + 18;
+  // menus drawn open hang below the top row; the rows start under them
+  const menus = new Map<PBox, TextBlock>();
+  if (d.forceMenus) {
+    for (const b of boxes) if (b.p.menu) menus.set(b, textBlock(b.p.menu, notation, F, measure));
+    for (const t of menus.values()) y = Math.max(y, headTop + headH + 2 + t.height + 12 + 14);
+  }
 
   const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
@@ -751,14 +757,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     bottom += BOX_PAD * boxLevels + 2;
   }
 
-  if (d.forceMenus) {
-    for (const b of boxes) {
-      if (!b.p.menu) continue;
-      const text = textBlock(b.p.menu, notation, F, measure);
-      const w = Math.max(b.w, text.width + 20), h = text.height + 12;
-      items.push({ k: 'menu', id: b.p.id, x: b.cx - w / 2, y: b.headTop + b.h + 2, w, h, text, line: b.p.line });
-      bottom = Math.max(bottom, b.headTop + b.h + 2 + h + 4);
-    }
+  for (const [b, text] of menus) {
+    const w = Math.max(b.w, text.width + 20), h = text.height + 12;
+    items.push({ k: 'menu', id: b.p.id, x: b.cx - w / 2, y: b.headTop + b.h + 2, w, h, text, line: b.p.line });
+    bottom = Math.max(bottom, b.headTop + b.h + 2 + h + 4);
   }
 
   // bounds

@@ -210,6 +210,11 @@ test('with forceMenus the menus of links are drawn open, their labels only', asy
     const [head, menu] = await page.evaluate(() => ['.participant.head[data-participant="Alice"]', '.participant-menu[data-participant="Alice"]']
       .map(s => { const b = document.querySelector(`.msd-container ${s}`).getBBox(); return { y: b.y, height: b.height }; }));
     assert.ok(menu.y >= head.y + head.height, 'below the head');
+    // the rows start under the open menus: no message is covered
+    const [menuBottom, firstText] = await page.evaluate(() => [
+      Math.max(...[...document.querySelectorAll('.msd-container .menu-box')].map(r => r.getBBox().y + r.getBBox().height)),
+      document.querySelector('.msd-container .message-text').getBBox().y]);
+    assert.ok(firstText > menuBottom, 'the first message below the menus');
   }
   await draw(body);
   assert.deepEqual(await menus(), []);

@@ -496,7 +496,11 @@ function readMessage(s: string): {
     // `()` at either end of the arrow: the message meets the lifeline's centre
     const headCircle = head.startsWith('()', q);
     if (headCircle) { q += 2; while (q < head.length && isSpace(head[q])) q++; }
-    if (q >= head.length || '+-<>'.includes(head[q])) return `message without a receiver: “${truncate(s)}”`;
+    if (q >= head.length || '+-<>'.includes(head[q])) {
+      // a slash that opens no arrow belongs to the sender's name (`A\\->>B`)
+      if (c === '/' || c === '\\') continue;
+      return `message without a receiver: “${truncate(s)}”`;
+    }
     let from = head.slice(0, p).trim();
     const tailCircle = from.endsWith('()') && from.length > 2;
     if (tailCircle) from = from.slice(0, -2).trimEnd();

@@ -47,7 +47,7 @@ function snapshot(st: State, kind: Kind): State {
   const nd: Diagram = { ...d, participants, skin: { ...d.skin }, ...(d.skinLines ? { skinLines: { ...d.skinLines } } : {}) };
   if (isMermaid(kind)) {
     const m = st as MermaidState;
-    return { ...m, d: nd, byId, stack: m.stack.slice(), pendingDestroy: new Set(m.pendingDestroy) };
+    return { ...m, d: nd, byId, stack: m.stack.slice(), pendingDestroy: new Set(m.pendingDestroy), active: new Map(m.active) };
   }
   const u = st as PlantUmlState;
   const byLabel = new Map<string, Participant>();
@@ -110,6 +110,7 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
     const a = o as MermaidState, b = n as MermaidState;
     return a.currentBox === b.currentBox && a.number === b.number && a.step === b.step && a.numbering === b.numbering &&
       a.pendingCreate === b.pendingCreate && a.headerSeen === b.headerSeen && sameSet(a.pendingDestroy, b.pendingDestroy) &&
+      a.active.size === b.active.size && [...a.active].every(([k, v]) => b.active.get(k) === v) &&
       a.stack.length === b.stack.length && a.stack.every((x, i) => x.kind === b.stack[i].kind && line(x.line, s) === b.stack[i].line);
   }
   const a = o as PlantUmlState, b = n as PlantUmlState;
@@ -121,7 +122,7 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
   if (a.boxStack.length !== b.boxStack.length ||
       !a.boxStack.every((x, i) => x.index === b.boxStack[i].index && line(x.line, s) === b.boxStack[i].line)) return false;
   if (a.active.length !== b.active.length ||
-      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee)) return false;
+      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head)) return false;
   if (!a.lastMessage !== !b.lastMessage ||
       (a.lastMessage && (a.lastMessage.from !== b.lastMessage!.from || a.lastMessage.to !== b.lastMessage!.to))) return false;
   const x = a.numbering, y = b.numbering;

@@ -84,6 +84,8 @@ export type Item =
   | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
   | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
   | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
+  /** a participant's menu of links, drawn open under its head */
+  | { k: 'menu'; id: string; x: number; y: number; w: number; h: number; text: TextBlock; line: number }
   | { k: 'mainframe'; x: number; y: number; w: number; h: number; text: TextBlock; tagW: number };
 
 export interface Layout {
@@ -403,6 +405,12 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (b.p.createdAt === undefined) { b.headTop = headTop + headH - b.h; b.lifeTop = headTop + headH; }
   }
   y = headTop + headH + 18;
+  // menus drawn open hang below the top row; the rows start under them
+  const menus = new Map<PBox, TextBlock>();
+  if (d.forceMenus) {
+    for (const b of boxes) if (b.p.menu) menus.set(b, textBlock(b.p.menu, notation, F, measure));
+    for (const t of menus.values()) y = Math.max(y, headTop + headH + 2 + t.height + 12 + 14);
+  }
 
   const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
@@ -439,8 +447,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         // `&`: on the row of the message before, the rows below start under the lower of the two
         const rowEnd = y;
         if (e.parallel && lastMsgItem) y = lastMsgItem.ty;
-        const next = d.events[ei + 1];
-        const willActivate = next && next.type === 'activate' && next.id === e.to ? 1 : 0;
+        // the activations and deactivations that follow a message come with it (`--++`, `++`, `activate`)
+        let willActivate = 0;
+        for (let k = ei + 1; k < d.events.length; k++) {
+          const next = d.events[k];
+          if (next.type !== 'activate' && next.type !== 'deactivate') break;
+          if (next.type === 'activate' && next.id === e.to) { willActivate = 1; break; }
+        }
         const fi = index.get(e.from), ti = index.get(e.to);
         const arrowY = y + t.height + 6;
         if (e.from === e.to && fi !== undefined) {
@@ -499,10 +512,13 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        let at = prevWasMsg || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastLandY : y;
+        let k = ei - 1;
+        while (k >= 0 && (d.events[k].type === 'activate' || d.events[k].type === 'deactivate')) k--;
+        const withMessage = lastMsg !== null && d.events[k] === lastMsg;
+        let at = withMessage || (d.events[ei - 1]?.type === 'activate' && lastMsg) ? lastLandY : y;
         const bi = index.get(e.id);
         if (bi !== undefined && boxes[bi].p.createdAt !== undefined && boxes[bi].lifeTop > at) at = boxes[bi].lifeTop;
-        if (!(prevWasMsg || lastMsg)) y += 4;
+        if (!(withMessage || lastMsg)) y += 4;
         list.push({ y: at, color: e.color, level: list.length, line: e.line });
         active.set(e.id, list);
         continue;
@@ -547,7 +563,8 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
                        h: Math.max(8, at - top.y), color: top.color, line: top.line });
         }
-        b.destroyedY = at; b.footer = false;
+        // the lifeline ends at the cross; the bottom box stays on the bottom row with the others
+        b.destroyedY = at;
         items.push({ k: 'destroy', x: boxes[i].cx, y: at });
         continue;
       }
@@ -706,6 +723,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   }
   let footH = 0;
   for (const b of boxes) if (b.footer && b.footTop === undefined) footH = Math.max(footH, b.h);
+  for (const b of boxes) if (b.footer && b.footTop === undefined && b.destroyedY !== undefined) b.footTop = footTop;
   let bottom = footTop + footH;
 
   // boxes around participants
@@ -737,6 +755,12 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     items.length = 0;
     for (const it of all) items.push(it);
     bottom += BOX_PAD * boxLevels + 2;
+  }
+
+  for (const [b, text] of menus) {
+    const w = Math.max(b.w, text.width + 20), h = text.height + 12;
+    items.push({ k: 'menu', id: b.p.id, x: b.cx - w / 2, y: b.headTop + b.h + 2, w, h, text, line: b.p.line });
+    bottom = Math.max(bottom, b.headTop + b.h + 2 + h + 4);
   }
 
   // bounds

@@ -18,13 +18,22 @@ const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
   '--)': { style: 'dotted', head: 'async', tail: 'none' },
   '-)': { style: 'solid', head: 'async', tail: 'none' },
 };
-const ARROW_LIST = Object.keys(ARROWS);
+// half heads: a barb above or below the line, filled (`|\`) or a stick (`\\`); written before the line,
+// the head is at the sender's end
+const HALF_HEADS: [string, Head][] = [['|\\', 'half-top'], ['|/', 'half-bottom'], ['\\\\', 'half-top-open'], ['//', 'half-bottom-open']];
+const HALF_TAILS: [string, Head][] = [['/|', 'half-top'], ['\\|', 'half-bottom'], ['//', 'half-top-open'], ['\\\\', 'half-bottom-open']];
+for (const [style, line] of [['solid', '-'], ['dotted', '--']] as [LineStyle, string][]) {
+  for (const [mark, head] of HALF_HEADS) ARROWS[line + mark] = { style, head, tail: 'none' };
+  for (const [mark, tail] of HALF_TAILS) ARROWS[mark + line] = { style, head: 'none', tail };
+}
+// the longest arrow that fits is the one written
+const ARROW_LIST = Object.keys(ARROWS).sort((a, b) => b.length - a.length);
 const BLOCKS: Record<string, GroupKind> = {
   loop: 'loop', alt: 'alt', opt: 'opt', par: 'par', par_over: 'par', critical: 'critical', break: 'break', rect: 'rect',
 };
 const KINDS = new Set(['participant', 'actor', 'boundary', 'control', 'entity', 'database', 'collections', 'queue']);
 const BRANCHES: Record<string, GroupKind[]> = { else: ['alt'], and: ['par'], option: ['critical'] };
-const IGNORED = /^(links?|properties|details)\b/i;
+const IGNORED = /^(properties|details)\b/i;
 
 // statements whose rest of line is a label, and an entity code such as `#59;` or `#infin;`
 const BLOCK_LABEL = /^(?:loop|alt|opt|par_over|par|critical|break|else|and|option)(?![\w-])/i;
@@ -114,12 +123,15 @@ export interface MermaidState {
   pendingDestroy: Set<string>;
   headerSeen: boolean;
   messages: number;
+  /** how many activations each participant has open */
+  active: Map<string, number>;
 }
 
 export function mermaidStart(): MermaidState {
   return {
     d: emptyDiagram('mermaid'), errors: [], byId: new Map(), stack: [], currentBox: -1, number: 0, step: 1,
     numbering: false, pendingCreate: null, pendingDestroy: new Set(), headerSeen: false, messages: 0,
+    active: new Map(),
   };
 }
 
@@ -149,6 +161,17 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
     return p;
   };
   const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
+  const activate = (id: string, line: number) => {
+    st.active.set(id, (st.active.get(id) ?? 0) + 1);
+    push({ type: 'activate', id, line });
+  };
+  // a participant that is not active cannot be deactivated: the line is named, the rest drawn
+  const deactivate = (id: string, line: number) => {
+    const open = st.active.get(id) ?? 0;
+    if (!open) { errors.push({ line, message: `“${truncate(id)}” is deactivated but is not active` }); return; }
+    if (open > 1) st.active.set(id, open - 1); else st.active.delete(id);
+    push({ type: 'deactivate', id, line });
+  };
 
   for (const item of statements(lines, n0, st)) {
     if (!('s' in item)) { if (atLine && atLine(item.n)) return true; continue; }
@@ -214,14 +237,19 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
     }
     if ((m = /^(activate|deactivate)\s/i.exec(s))) {
       const id = s.slice(m[0].length).trim();
+      if (m[1].toLowerCase() === 'deactivate') { deactivate(id, n); continue; }
+      // only a participant the diagram has met may be activated; it is drawn all the same
+      if (!byId.has(id)) errors.push({ line: n, message: `“${truncate(id)}” is activated before it is declared or sends or receives a message` });
       ensure(id, n);
-      push(m[1].toLowerCase() === 'activate' ? { type: 'activate', id, line: n } : { type: 'deactivate', id, line: n });
+      activate(id, n);
       continue;
     }
     const note = readNote(s);
     if (note) {
       const pos = note.position.toLowerCase();
-      const targets = note.targets.split(',').map(t => t.trim()).filter(Boolean);
+      const named = note.targets.split(',').map(t => t.trim());
+      const targets = named.filter(Boolean);
+      if (targets.length < named.length) errors.push({ line: n, message: `a participant is missing in “${truncate(s)}”` });
       for (const t of targets) ensure(t, n);
       const { text, wrap } = wrapPrefix(note.text);
       push({
@@ -256,6 +284,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       continue;
     }
     const sig = readMessage(s);
+    if (typeof sig === 'string') { errors.push({ line: n, message: sig }); continue; }
     if (sig) {
       const { from, to } = sig;
       const a = ARROWS[sig.arrow];
@@ -275,11 +304,19 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
         st.pendingCreate = null;
       }
       push(msg);
-      if (sig.sign === '+') push({ type: 'activate', id: to, line: n });
-      if (sig.sign === '-') push({ type: 'deactivate', id: from, line: n });
+      if (sig.sign === '+') activate(to, n);
+      if (sig.sign === '-') deactivate(from, n);
       for (const id of [from, to]) {
         if (pendingDestroy.has(id)) { pendingDestroy.delete(id); push({ type: 'destroy', id, line: n }); }
       }
+      continue;
+    }
+    const links = readLinks(s);
+    if (typeof links === 'string') { errors.push({ line: n, message: links }); continue; }
+    if (links) {
+      // the labels are kept for the menu; the addresses are never opened from the drawing
+      const p = byId.get(links.id);
+      if (p && links.labels.length) p.menu = (p.menu ? p.menu + '<br/>' : '') + links.labels.join('<br/>');
       continue;
     }
     if (IGNORED.test(s)) continue;
@@ -320,6 +357,8 @@ function readSettings(text: string, st: MermaidState) {
   if (m) d.hideFootbox = m[1].toLowerCase() === 'false';
   m = /["']?showSequenceNumbers["']?\s*:\s*(true|false)\b/i.exec(text);
   if (m && m[1].toLowerCase() === 'true' && !st.numbering) { st.numbering = true; d.autonumber = true; }
+  m = /["']?forceMenus["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m) d.forceMenus = m[1].toLowerCase() === 'true';
   m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
   if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
 }
@@ -398,6 +437,28 @@ function leadingColorToken(rest: string): string {
   return rest.slice(0, k);
 }
 
+/**
+ * `link Id: Label @ address` and `links Id: {"Label": "address", …}`: the participant and the labels;
+ * a string is an error.
+ */
+function readLinks(s: string): { id: string; labels: string[] } | string | null {
+  const m = /^(links?)\s/i.exec(s);
+  if (!m) return null;
+  const body = s.slice(m[0].length);
+  const colon = body.indexOf(':');
+  if (colon <= 0) return null;
+  const id = body.slice(0, colon).trim(), rest = body.slice(colon + 1).trim();
+  if (m[1].toLowerCase() === 'link') {
+    const at = rest.lastIndexOf('@');
+    const label = (at < 0 ? '' : rest.slice(0, at)).trim();
+    return label ? { id, labels: [label] } : `a link needs “label @ address”: “${truncate(s)}”`;
+  }
+  let value: unknown;
+  try { value = JSON.parse(rest); } catch { value = undefined; }
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return `could not read the links “${truncate(rest)}”`;
+  return { id, labels: Object.keys(value as object).map(k => k.trim()).filter(Boolean) };
+}
+
 /** `note left of|right of|over Targets: text` */
 function readNote(s: string): { position: string; targets: string; text: string } | null {
   const rest = afterWordAndSpace(s, 'note');
@@ -412,37 +473,40 @@ function readNote(s: string): { position: string; targets: string; text: string 
 
 /**
  * `From Arrow [+|-] To [: text]`. The sender starts with none of `: < > + -` and holds no `<` or `>`;
- * the receiver starts with none of `: + -`; the text follows the first colon.
+ * the text follows the first colon. The longest arrow that fits is the one written: a receiver
+ * missing after it, or one that starts with `: + - < >`, makes the line an error (the string).
  */
 function readMessage(s: string): {
   from: string; to: string; arrow: string; sign: string; text: string; tailCircle: boolean; headCircle: boolean;
-} | null {
+} | string | null {
   const colon = s.indexOf(':');
   const head = colon < 0 ? s : s.slice(0, colon);
   if (!head || ':<>+-'.includes(head[0]) || isSpace(head[0])) return null;
   for (let p = 1; p < head.length; p++) {
     const c = head[p];
-    if (c !== '-' && c !== '<') { if (c === '>') return null; continue; }
+    if (c !== '-' && c !== '<' && c !== '/' && c !== '\\') { if (c === '>') return null; continue; }
     // no arrow starts with three dashes
     if (c === '-' && head[p + 1] === '-' && head[p + 2] === '-') continue;
-    for (const arrow of ARROW_LIST) {
-      if (!head.startsWith(arrow, p)) continue;
-      let q = p + arrow.length;
-      while (q < head.length && isSpace(head[q])) q++;
-      let sign = '';
-      if (head[q] === '+' || head[q] === '-') { sign = head[q]; q++; while (q < head.length && isSpace(head[q])) q++; }
-      // `()` at either end of the arrow: the message meets the lifeline's centre
-      const headCircle = head.startsWith('()', q);
-      if (headCircle) { q += 2; while (q < head.length && isSpace(head[q])) q++; }
-      if (q >= head.length || '+-'.includes(head[q])) continue;
-      let from = head.slice(0, p).trim();
-      const tailCircle = from.endsWith('()') && from.length > 2;
-      if (tailCircle) from = from.slice(0, -2).trimEnd();
-      return {
-        from, to: head.slice(q).trim(), arrow, sign, text: colon < 0 ? '' : s.slice(colon + 1).trim(), tailCircle, headCircle,
-      };
+    const arrow = ARROW_LIST.find(a => head.startsWith(a, p));
+    if (!arrow) { if (c === '<') return null; continue; }
+    let q = p + arrow.length;
+    while (q < head.length && isSpace(head[q])) q++;
+    let sign = '';
+    if (head[q] === '+' || head[q] === '-') { sign = head[q]; q++; while (q < head.length && isSpace(head[q])) q++; }
+    // `()` at either end of the arrow: the message meets the lifeline's centre
+    const headCircle = head.startsWith('()', q);
+    if (headCircle) { q += 2; while (q < head.length && isSpace(head[q])) q++; }
+    if (q >= head.length || '+-<>'.includes(head[q])) {
+      // a slash that opens no arrow belongs to the sender's name (`A\\->>B`)
+      if (c === '/' || c === '\\') continue;
+      return `message without a receiver: “${truncate(s)}”`;
     }
-    if (c === '<') return null;
+    let from = head.slice(0, p).trim();
+    const tailCircle = from.endsWith('()') && from.length > 2;
+    if (tailCircle) from = from.slice(0, -2).trimEnd();
+    return {
+      from, to: head.slice(q).trim(), arrow, sign, text: colon < 0 ? '' : s.slice(colon + 1).trim(), tailCircle, headCircle,
+    };
   }
   return null;
 }

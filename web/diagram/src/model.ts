@@ -20,6 +20,8 @@ export interface Participant {
   stereotypeWritten?: string;
   /** `<< (C,#ADD1B2) >>`: a letter in a coloured circle before the name */
   spot?: { char: string; color?: string };
+  /** the labels of its menu of links (`link`, `links`), one a line (joined by `<br/>`) */
+  menu?: string;
 }
 
 /** A box around participants; `parent` is the box it sits in, when boxes are nested. */
@@ -131,6 +133,8 @@ export interface Diagram {
   legendAlign?: 'left' | 'right';
   /** a frame around the whole drawing with this title in its tab */
   mainframe?: string;
+  /** every participant's menu of links is drawn open */
+  forceMenus?: boolean;
 }
 
 export interface ParseError { line: number; message: string }

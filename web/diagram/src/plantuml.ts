@@ -1,6 +1,6 @@
 // Parser for the PlantUML-style notation (`@startuml` … `@enduml`).
 import {
-  Diagram, DiagramEvent, GroupKind, Message, Note, ParseError, ParseResult, Participant, ParticipantKind,
+  Diagram, DiagramEvent, GroupKind, Head, Message, Note, ParseError, ParseResult, Participant, ParticipantKind,
   emptyDiagram,
 } from './model';
 import { normalizeColor } from './text';
@@ -16,6 +16,7 @@ const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)
 const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
+interface Call { caller: string; callee: string; head?: Head }
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
 /** Everything the parser carries from one line to the next. */
@@ -31,7 +32,8 @@ export interface PlantUmlState {
   ended: boolean;
   autoactivate: boolean;
   numbering: Numbering | null;
-  active: { caller: string; callee: string }[];
+  /** open calls: who called whom, and the head of the call's arrow (a `return` answers with it) */
+  active: Call[];
   pendingCreate: Set<string>;
   lastMessage: Message | null;
   messages: number;
@@ -115,7 +117,16 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       err(n, 'expected “@startuml” as the first line');
       break;
     }
-    if (/^@enduml\b/i.test(s)) { st.ended = true; break; }
+    // after the end line only another diagram is read: it is drawn as a page of its own
+    if (st.ended) {
+      if (!/^@startuml\b/i.test(s)) continue;
+      st.ended = false;
+      push({ type: 'newpage', text: '', line: n });
+      st.numbering = null; st.autoactivate = false; st.lastMessage = null;
+      active.length = 0;
+      continue;
+    }
+    if (/^@enduml\b/i.test(s)) { st.ended = true; continue; }
     // a second start line changes nothing
     if (/^@startuml\b/i.test(s)) continue;
     let m: RegExpExecArray | null;
@@ -252,7 +263,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const what = act.what;
       if (what === 'activate') {
         push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
-        if (st.lastMessage && st.lastMessage.to === p.id) active.push({ caller: st.lastMessage.from, callee: p.id });
+        if (st.lastMessage && st.lastMessage.to === p.id) active.push({ caller: st.lastMessage.from, callee: p.id, head: st.lastMessage.head });
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
         push({ type: 'deactivate', id: p.id, line: n });
@@ -264,7 +275,8 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const top = active.pop();
       if (!top) { err(n, '“return” without an active call'); continue; }
       const msg: Message = {
-        type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted', head: 'open', tail: 'none',
+        type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
+        head: top.head && top.head !== 'none' && top.head !== 'cross' ? top.head : 'open', tail: 'none',
         isReturn: true,
       };
       numberMessage(msg, st.numbering);
@@ -413,7 +425,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       if ((mods.includes('++') || (st.autoactivate && message.style === 'solid' && message.head !== 'none')) &&
           isParticipant(target) && !mods.includes('!!')) {
         push({ type: 'activate', id: target, color: actColor, line: n });
-        active.push({ caller: message.from, callee: target });
+        active.push({ caller: message.from, callee: target, head: message.head });
       } else if (st.autoactivate && message.style === 'dotted' && isParticipant(message.from) && !mods.includes('--')) {
         if (popActive(active, message.from)) push({ type: 'deactivate', id: message.from, line: n });
       }
@@ -455,7 +467,7 @@ export function plantUmlFinish(st: PlantUmlState): ParseResult {
   return { diagram: d, errors };
 }
 
-function popActive(active: { caller: string; callee: string }[], id: string): boolean {
+function popActive(active: Call[], id: string): boolean {
   for (let i = active.length - 1; i >= 0; i--) if (active[i].callee === id) { active.splice(i, 1); return true; }
   return false;
 }
@@ -492,7 +504,9 @@ function parseDecl(rest: string): Decl | null {
     if (sm) {
       spot = { char: sm[1], ...(sm[2] ? { color: normalizeColor(sm[2]) } : {}) };
       stereotype = stereotype.slice(sm[0].length).trim();
-      stereotypeWritten = stereotype;
+      // the spot goes; the spaces around the text stay as written
+      const lead = stereotypeWritten.length - stereotypeWritten.trimStart().length;
+      stereotypeWritten = stereotypeWritten.slice(0, lead) + stereotypeWritten.slice(lead + sm[0].length);
     }
     s = s.slice(0, st).trim();
   }
@@ -520,7 +534,11 @@ function parseAutonumber(args: string, prev: Numbering | null): Numbering | stri
   if (/^stop$/i.test(args)) return prev ? { ...prev, on: false } : { levels: [0], inc: 1, on: false, used: false };
   if ((m = /^resume\b\s*(\d+)?$/i.exec(args))) {
     const base = prev ?? { levels: [0], inc: 1, on: true, used: false };
-    return { ...base, on: true, inc: m[1] ? Number(m[1]) : base.inc, format: format ?? base.format };
+    const inc = m[1] ? Number(m[1]) : base.inc;
+    // numbering goes on at the number that was next, and steps by the new increment after it
+    const levels = base.levels.slice();
+    levels[levels.length - 1] += base.inc - inc;
+    return { ...base, levels, on: true, inc, format: format ?? base.format };
   }
   if ((m = /^inc\s+([A-Za-z])$/i.exec(args))) {
     if (!prev) return '“autonumber inc” needs a multi-level autonumber first';

@@ -150,6 +150,13 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         front.push(pageItem(it));
         break;
       case 'mainframe': back.unshift(mainframe(it)); break;
+      case 'menu':
+        // labels only: the addresses stay out of the drawing
+        front.push(h('g', { class: 'participant-menu', 'data-participant': it.id, 'data-line': it.line }, [
+          h('rect', { class: 'menu-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
+          text(it.text, it.x + it.w / 2, it.y + 6, 'middle', 'menu-text'),
+        ]));
+        break;
       case 'destroy': {
         const s = 8;
         front.push(h('path', { class: 'destroy', d: `M${r1(it.x - s)},${r1(it.y - s)}L${r1(it.x + s)},${r1(it.y + s)}M${r1(it.x + s)},${r1(it.y - s)}L${r1(it.x - s)},${r1(it.y + s)}` }));
@@ -338,7 +345,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const color = paint(m.color, m.line) ?? arrowColor;
     const thick = m.thickness ?? (Number.isFinite(arrowThickness) ? arrowThickness : undefined);
     const lineStyle = [color && `stroke:${color}`, thick && `stroke-width:${thick}px`].filter(Boolean).join(';') || undefined;
-    const headStyle = color ? `fill:${color};stroke:${color}` : undefined;
+    // a colour paints a head's lines, and fills only the heads that are solid
+    const headStyle = color ? { solid: `fill:${color};stroke:${color}`, lines: `stroke:${color}` } : undefined;
     const cls = `signal-line${m.style === 'dotted' ? ' dotted' : ''}${m.dots ? ' dots' : ''}`;
     const parts: VNode[] = [];
     const y = it.y;
@@ -375,10 +383,12 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     ]);
   }
 
-  function arrowHead(kind: Head, x: number, y: number, dir: 1 | -1, style: string | undefined, circle?: boolean): VNode[] {
+  function arrowHead(kind: Head, x: number, y: number, dir: 1 | -1, styles: { solid: string; lines: string } | undefined,
+                     circle?: boolean): VNode[] {
     const out: VNode[] = [];
+    const style = styles?.solid, lines = styles?.lines;
     if (circle) {
-      out.push(h('circle', { class: 'arrowhead-circle', cx: r1(x - dir * 4), cy: r1(y), r: 4, style }));
+      out.push(h('circle', { class: 'arrowhead-circle', cx: r1(x - dir * 4), cy: r1(y), r: 4, style: lines }));
       x -= dir * 8;
     }
     const b = x - dir * A, hw = A / 2;
@@ -386,15 +396,15 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     switch (kind) {
       case 'filled': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw)}L${p(b, y + hw)}Z`, style })); break;
       case 'open': case 'async':
-        out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}L${p(b, y + hw)}`, style })); break;
+        out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw)}L${p(x, y)}L${p(b, y + hw)}`, style: lines })); break;
       // half heads are one barb of a full head, drawn a little taller so they read as heads
       case 'half-top': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y - hw * 1.4)}L${p(b, y)}Z`, style })); break;
       case 'half-bottom': out.push(h('path', { class: 'arrowhead', d: `M${p(x, y)}L${p(b, y + hw * 1.4)}L${p(b, y)}Z`, style })); break;
-      case 'half-top-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw * 1.4)}L${p(x, y)}`, style })); break;
-      case 'half-bottom-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y + hw * 1.4)}L${p(x, y)}`, style })); break;
+      case 'half-top-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y - hw * 1.4)}L${p(x, y)}`, style: lines })); break;
+      case 'half-bottom-open': out.push(h('path', { class: 'arrowhead open', d: `M${p(b, y + hw * 1.4)}L${p(x, y)}`, style: lines })); break;
       case 'cross': {
         const c = x - dir * 6, s = Math.max(4, A / 2);
-        out.push(h('path', { class: 'arrowhead open cross', d: `M${p(c - s, y - s)}L${p(c + s, y + s)}M${p(c + s, y - s)}L${p(c - s, y + s)}`, style }));
+        out.push(h('path', { class: 'arrowhead open cross', d: `M${p(c - s, y - s)}L${p(c + s, y + s)}M${p(c + s, y - s)}L${p(c - s, y + s)}`, style: lines }));
         break;
       }
     }

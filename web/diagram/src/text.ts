@@ -192,8 +192,15 @@ export function parseRich(line: string, creole: boolean): RichLine {
 
 /** Full text → rich lines. PlantUML-style texts break on \n, both on <br/>. */
 export function richText(s: string, notation: 'mermaid' | 'plantuml'): RichLine[] {
-  const text = notation === 'mermaid' ? decodeEntities(s) : decodeCodePoints(s);
-  if (notation === 'mermaid') return splitLines(text, false).map(l => parseRich(l, false));
+  // a Mermaid-style entity code is a character, never markup: `#lt;b#gt;` draws `<b>`
+  if (notation === 'mermaid') {
+    return splitLines(s, false).map(l => {
+      const line = parseRich(l, false);
+      for (const sp of line) sp.text = decodeEntities(sp.text);
+      return line;
+    });
+  }
+  const text = decodeCodePoints(s);
   const numbers: number[] = [];
   return splitLines(text, true).map(l => creoleLine(l, numbers));
 }

@@ -14,7 +14,7 @@ test('frame tags and labels stay readable where activation bars cross them', asy
   const texts = [
     '@startuml\nparticipant A\nparticipant B\nactivate A\nA -> B ++ : go\nalt first case\nB -> A : x\nelse again\nB -> A : y\nend\n' +
       'loop many times\nB -> A : z\nend\ncritical\nA -> B : w\nend\nreturn done\ndeactivate A\n@enduml',
-    'sequenceDiagram\nactivate A\nA->>+B: go\nloop every minute\nB->>A: x\nend\nalt ok\nB->>A: y\nelse again\nB->>A: z\nend\n' +
+    'sequenceDiagram\nparticipant A\nactivate A\nA->>+B: go\nloop every minute\nB->>A: x\nend\nalt ok\nB->>A: y\nelse again\nB->>A: z\nend\n' +
       'deactivate B\ndeactivate A',
   ];
   for (const text of texts) {

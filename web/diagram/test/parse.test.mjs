@@ -251,7 +251,7 @@ test('plantuml autonumber: start, step, formats, stop/resume and levels', () => 
   assert.deepEqual(nums('autonumber "<b>[000]"\nA -> B\nautonumber 15 "<b>(<u>##</u>)"\nA -> B'),
     ['<b>[001]', '<b>(<u>15</u>)']);
   assert.deepEqual(nums('autonumber 10 10\nA -> B\nautonumber stop\nA -> B\nautonumber resume\nA -> B\nautonumber resume 5 "<b>0"\nA -> B'),
-    ['10', undefined, '20', '<b>25']);
+    ['10', undefined, '20', '<b>30']);
   assert.deepEqual(nums('autonumber 1.1.1\nA -> B\nA -> B\nautonumber inc A\nA -> B\nA -> B\nautonumber inc B\nA -> B'),
     ['1.1.1', '1.1.2', '2.1.1', '2.1.2', '2.2.1']);
   assert.equal(core.formatNumber([7], '<font color=red><b>Message 0  '), '<font color=red><b>Message 7  ');

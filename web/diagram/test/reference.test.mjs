@@ -106,7 +106,7 @@ test('a second start line is read over; a stereotype without guillemets keeps it
     ['skinparam guillemet false\nparticipant Bob << Generated >>', '<< Generated >>'],
     ['skinparam guillemet false\nparticipant Bob <<Generated>>', '<<Generated>>'],
     ['participant Bob << Generated >>', '«Generated»'],
-    ['skinparam guillemet false\nparticipant Bob << (C,#ADD1B2) Testable >>', '<<Testable>>'],
+    ['skinparam guillemet false\nparticipant Bob << (C,#ADD1B2) Testable >>', '<< Testable >>'],
   ];
   for (const [text, want] of cases) {
     const L = lay(`@startuml\n${text}\nBob -> Ann\n@enduml`);

@@ -437,6 +437,19 @@ private slots:
         m_delegate->setRecentFiles(recent);
     }
 
+    // A name holding a line break or a tab is shown on one line, escaped as the log writes it.
+    void titleShowsControlCharactersEscaped()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("two\nlines\t.msd"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("sequenceDiagram\n");
+        f.close();
+        m_delegate->setCurrentFilePath(path);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("two\\nlines\\t.msd[*]"));
+        m_delegate->setCurrentFilePath(std::nullopt);
+    }
+
     void notifications()
     {
         NotificationCenter &center = NotificationCenter::defaultCenter();

@@ -494,6 +494,27 @@ private slots:
         QVERIFY(m_asked.isEmpty());
     }
 
+    // Export As ▸ .msd onto the current file with unsaved edits: the file then holds the
+    // editor's text, so that is a save of it (in the file's own form), not a change on disk.
+    void exportingTheTextOntoItsOwnFileSavesIt()
+    {
+        const QString path = file(QStringLiteral("exported-onto.msd"), "\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\r\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QTRY_VERIFY(editorText().contains(QStringLiteral("one")));
+        type(QStringLiteral("  A->>B: two"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        m_saveAsAnswer = path;
+        m_delegate->exportCurrentFile(QStringLiteral("msd"));
+        QTRY_COMPARE(readBytes(path), QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\r\n  A->>B: two"));
+        m_saveAsAnswer.reset();
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        QVERIFY(!titleMarked());
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.first.contains(QStringLiteral("changed on disk")), qPrintable(notice.first));
+    }
+
 private:
     static constexpr int CurrentFileWatcherSettle = 600;
 };

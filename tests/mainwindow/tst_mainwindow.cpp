@@ -6,6 +6,7 @@
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
+#include "TestFiles.h"
 
 #include "settings/AppLayoutManager.h"
 #include "app/MainWindowAdapters.h"
@@ -441,10 +442,7 @@ private slots:
     void titleShowsControlCharactersEscaped()
     {
         const QString path = m_dir.filePath(QStringLiteral("two\nlines\t.msd"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("sequenceDiagram\n");
-        f.close();
+        TestFiles::writeBytes(path, "sequenceDiagram\n");
         m_delegate->setCurrentFilePath(path);
         QCOMPARE(m_window->windowTitle(), QStringLiteral("two\\nlines\\t.msd[*]"));
         m_delegate->setCurrentFilePath(std::nullopt);

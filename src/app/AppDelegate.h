@@ -78,6 +78,8 @@ public:
     void setChatWebView(WebView *view) { m_chatWebView = view; }
 
     std::optional<QString> currentFilePath() const { return m_currentFile->currentFilePath(); }
+    // `path` names the current file (also through another path to the same file).
+    bool isCurrentFile(const QString &path) const;
     void setCurrentFilePath(const std::optional<QString> &path);
     void loadCurrentFilePath();
     void saveCurrentFilePath();
@@ -93,13 +95,16 @@ public:
     // Every path of the folder tree in tree order.
     QStringList allVirtualFolderFilePaths() const;
     // Removes a folder with everything in it from the sidebar; a file of it without unsaved edits
-    // that is listed nowhere else any more loses its recovery copy; the current file inside it
-    // stops being current after its recovery copy was written.
+    // that is listed nowhere else any more loses its recovery copy, one with unsaved edits keeps
+    // them and a row at root level; the current file inside it stops being current after its
+    // recovery copy was written.
     void removeVirtualFolder(const QUuid &folderId);
     // Copies `recentFiles` into the recent files manager and stores it.
     void saveRecentFiles();
     // Places a file at root level of the sidebar (nothing when the tree already holds it).
     void addFileToSidebar(const QString &path);
+    // The same, leaving the recent files as they are (the file may stay in Open Recently too).
+    void keepRowInSidebar(const QString &path);
     // Where the last load kept an unreadable stored folder tree, with the reason.
     std::optional<QString> virtualFolderLoadProblem() const;
 
@@ -364,6 +369,9 @@ signals:
 private:
     void setupManagers();
     void markFilesWithRecoveryCopies();
+    // Every existing file whose unsaved text is kept in a recovery copy gets a row in the
+    // sidebar (root level unless a folder holds it), and the window names them all.
+    void keepFilesWithUnsavedTextReachable();
     // Proposals left under review by the last run come back under review.
     void restorePendingProposals();
     enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo, Redo };

@@ -125,6 +125,19 @@ void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
         return;
     CloudSyncManager::shared().uploadAfterSave(*saved);
     addToRecentFiles(*saved);
+    // Like a new file, it appears in the sidebar (where a folder holds it, there).
+    keepRowInSidebar(*saved);
+}
+
+bool AppDelegate::isCurrentFile(const QString &path) const
+{
+    const std::optional<QString> current = currentFilePath();
+    if (!current)
+        return false;
+    const QFileInfo chosen(path), own(*current);
+    if (chosen.absoluteFilePath() == own.absoluteFilePath())
+        return true;
+    return chosen.exists() && own.exists() && chosen.canonicalFilePath() == own.canonicalFilePath();
 }
 
 void AppDelegate::exportCurrentFile(const QString &format)
@@ -138,6 +151,12 @@ void AppDelegate::exportCurrentFile(const QString &format)
                 [self, format, content, isBase64](std::optional<QString> path) {
                     if (!path || !self)
                         return; // cancelled: no notice
+                    if (!isBase64 && self->isCurrentFile(*path) && format != QLatin1String("svg")) {
+                        // The editor's text exported onto its own file is a save of it: written in
+                        // the file's own form, and the file no longer has unsaved changes.
+                        self->saveCurrentFile();
+                        return;
+                    }
                     QString error;
                     if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error))
                         self->setShowExportSuccessToast(true);

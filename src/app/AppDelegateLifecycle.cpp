@@ -222,6 +222,7 @@ void AppDelegate::restoreRecoveryFiles()
             consoleLog(QStringLiteral("✅ Marked file as modified (not in recentFiles): ") + path
                        + QStringLiteral(" - Test Name"));
         }
+        self->keepFilesWithUnsavedTextReachable();
     });
 }
 

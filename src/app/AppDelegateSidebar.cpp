@@ -3,10 +3,14 @@
 #include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "app/MenuManager.h"
+#include "documents/FileDisplayName.h"
+#include "documents/FileModificationTracker.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolderManager.h"
+
+#include <QFileInfo>
 
 void AppDelegate::publishVirtualFolders()
 {
@@ -38,6 +42,38 @@ void AppDelegate::addFileToSidebar(const QString &path)
     publishVirtualFolders();
 }
 
+void AppDelegate::keepRowInSidebar(const QString &path)
+{
+    QStringList untouched = m_recentFiles;
+    m_virtualFolderManager->addFile(path, untouched, [](const QString &) {}, {});
+    publishVirtualFolders();
+}
+
+void AppDelegate::keepFilesWithUnsavedTextReachable()
+{
+    // However many there are, none is left reachable only by opening that exact file again:
+    // the recent files hold ten, the sidebar's rows have no limit.
+    const QSet<QString> modified = FileModificationTracker::sharedModifiedFiles();
+    const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
+    QStringList kept;
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
+        if (modified.contains(it.key()) && QFileInfo(it.key()).isFile() && QFileInfo(it.value()).isFile())
+            kept << it.key();
+    if (kept.isEmpty())
+        return;
+    for (const QString &path : std::as_const(kept))
+        keepRowInSidebar(path);
+    QStringList names;
+    for (const QString &path : std::as_const(kept))
+        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”");
+    const QString list = names.join(QStringLiteral(", "));
+    showLastingNotice(kept.size() == 1
+                          ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the "
+                                           "file list.").arg(list)
+                          : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the "
+                                           "file list: %2.").arg(kept.size()).arg(list));
+}
+
 void AppDelegate::removeVirtualFolder(const QUuid &folderId)
 {
     QStringList inside;
@@ -50,12 +86,18 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
             // The file stops being current: its unsaved text is kept in its recovery copy first.
             self->currentFileKeeper()->closeCurrentFile();
         });
-    // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, so opening
-    // it again brings them back. Others lose their leftovers once listed nowhere any more.
+    // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, and a row
+    // at root level, so it stays in reach. Others lose their leftovers once listed nowhere any more.
     const QStringList remaining = m_virtualFolderManager->allFilePaths();
     const QSet<QString> modified = modifiedFiles();
     for (const QString &path : std::as_const(inside)) {
-        if (remaining.contains(path) || m_recentFiles.contains(path) || modified.contains(path))
+        if (remaining.contains(path))
+            continue;
+        if (modified.contains(path)) {
+            keepRowInSidebar(path);
+            continue;
+        }
+        if (m_recentFiles.contains(path))
             continue;
         m_fileModificationTracker->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);

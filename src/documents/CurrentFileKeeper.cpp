@@ -212,6 +212,7 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
     m_latestEditorText.remove(absolute);
     RecoveryFileManager::deleteRecoveryFile(absolute);
     clearContentStorage(absolute);
+    forgetProposal(absolute);
     markFileUnmodified(absolute);
     if (m_currentFilePath == absolute) {
         // Written over the current file: it is shown afresh. Only the opening below changes the
@@ -658,6 +659,11 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional
         emit untitledTextChanged();
     }
     m_latestEditorText.remove(*newPath);
+    if (m_currentFilePath != newPath) {
+        // The file written over starts clean: no old review or old unsaved text comes back.
+        forgetProposal(*newPath);
+        RecoveryFileManager::deleteRecoveryFile(*newPath);
+    }
     if (MSDDocument *previous = m_currentDocument)
         previous->deleteLater();
     setCurrentDocument(nullptr);
@@ -666,6 +672,14 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional
     m_tracker->clearRecoveryContent(*newPath);
     m_recovery->cancelQuietDelay();
     return newPath;
+}
+
+void CurrentFileKeeper::forgetProposal(const QString &path)
+{
+    // Dropped from the proposals kept on disk too (the tracker keeps those in step).
+    FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
+    if (history.remove(path) > 0)
+        m_tracker->setFileModificationHistory(history);
 }
 
 // ---------------------------------------------------------------------------------------------

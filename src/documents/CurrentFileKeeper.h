@@ -32,7 +32,8 @@ class RecoverySchedule;
 //   it through writeRecoveryCopyNow); a delayed recovery write scheduled for it never runs for
 //   the next one. A failed save or a cancelled Save As also writes the copy.
 // - Save As moves the unsaved text to the new file only: the old file keeps its disk text and
-//   loses its copy and stored texts; a file just created anew never gets old unsaved text back.
+//   loses its copy and stored texts; a file just created anew, or saved over by Save As, never
+//   gets old unsaved text or an old proposal back.
 // - One file's text is never saved into another: a delayed recovery write reads the editor
 //   and writes only when the same file is still current; a reload after an outside change
 //   lands only on the file it was read for.
@@ -164,6 +165,8 @@ private:
     void runRecoverySave();
     // Keeps a file's latest editor text for after a crash or a quit.
     void keepTextForRecovery(const QString &path, const QString &text);
+    // A file written over by the user's choice: a proposal recorded for it is gone.
+    void forgetProposal(const QString &path);
     bool sendPendingEditorLoad();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);

@@ -8,6 +8,7 @@
 #include "documents/FileDisplayName.h"
 #include "mainwindow/MainWindowHost.h"
 #include "mainwindow/ToastView.h"
+#include "platform/ConsoleLog.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -52,8 +53,11 @@ void WindowNotices::updateTitle()
     // when another known file has the same name, its folder is added.
     const std::optional<QString> path = m_host->currentFilePath();
     m_window->setWindowFilePath(path.value_or(QString()));
-    m_window->setWindowTitle((path ? FileDisplayName::of(*path, m_host->knownFilePaths()) : QStringLiteral("untitled"))
-                             + QStringLiteral("[*]"));
+    // A name holding line breaks or other control characters is shown on one line, escaped as
+    // the log writes it.
+    m_window->setWindowTitle(
+        (path ? logSafeText(FileDisplayName::of(*path, m_host->knownFilePaths()), 1000) : QStringLiteral("untitled"))
+        + QStringLiteral("[*]"));
     m_window->setWindowModified(m_host->isCurrentDocumentModified());
 }
 

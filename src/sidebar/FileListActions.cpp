@@ -17,6 +17,10 @@
 
 namespace {
 
+const QString removeFolderMessage =
+    QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved changes "
+                   "keep them and move to the top level of the sidebar.");
+
 // Blanks and tabs at both ends go; line breaks stay.
 QString trimBlanks(const QString &text)
 {
@@ -102,8 +106,7 @@ void FileListView::confirmFolderRemoval(const QUuid &folderId)
     if (m_removeFolderDialog)
         m_removeFolderDialog->reject();
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove Folder?"),
-                                QStringLiteral("The folder will be removed from the sidebar but remains on disk. Any "
-                                               "unsaved changes will be lost."),
+                                removeFolderMessage,
                                 QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("removeFolderDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,6 +16,7 @@
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ToastView.h"
 #include "platform/Preferences.h"
+#include "sidebar/VirtualFolderManager.h"
 
 #include <QDialog>
 #include <QScopeGuard>
@@ -421,6 +422,8 @@ private slots:
         QCOMPARE(asked.first().defaultFileName, QStringLiteral("doomed.msd"));
         QCOMPARE(readBytes(chosen), QByteArray("sequenceDiagram\n  A->>B: unsaved\n"));
         QVERIFY(!QFileInfo::exists(path)); // nothing was written at the old place
+        // The new name appears where files appear.
+        QTRY_VERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(chosen));
         QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
     }
 

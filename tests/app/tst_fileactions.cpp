@@ -5,6 +5,7 @@
 #include "app/FileMenuActionsManager.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -12,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "sidebar/VirtualFolderManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -67,6 +69,18 @@ class FileActionsTest : public QObject
     QStringList m_notices;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A new start: the process-wide stores are read afresh from what the last run left on disk.
+    void restart()
+    {
+        delete m_delegate;
+        RecoveryFileManager::resetLoadedState();
+        FileModificationTracker reset;
+        reset.setModifiedFiles({});
+        reset.setFileContentStorage({});
+        reset.setFileModificationHistory({});
+        init();
+    }
 
 private slots:
     void init()
@@ -240,6 +254,95 @@ private slots:
         QVERIFY(root);
         QCOMPARE(describe(root->children), QStringList{QStringLiteral("from template.msd")});
         QVERIFY(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Work"))->children).isEmpty());
+    }
+
+    // More files with unsaved text than the recent files hold: after a restart each has a row
+    // with its mark, and the window names them all; the recent files keep their limit.
+    void unsavedTextOfManyFilesStaysReachableAfterARestart()
+    {
+        Preferences::standard().clear();
+        QDir(*RecoveryFileManager::recoveryDirectory()).removeRecursively();
+        restart();
+        QStringList files;
+        for (int i = 1; i <= 11; ++i) {
+            files << path(QStringLiteral("many/f%1.msd").arg(i, 2, 10, QLatin1Char('0')));
+            write(files.last(), "on disk");
+            QFile file(files.last());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        // The first one sits in a folder that is removed while its text is unsaved.
+        VirtualFolder folder{QUuid::createUuid(), QStringLiteral("Gone"), {FileTreeItem::file(files.first())}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {folder};
+        m_delegate->publishVirtualFolders();
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY(m_delegate->openDocumentAtPath(file));
+            m_delegate->recordEditorContentChange(QStringLiteral("typed into ") + QFileInfo(file).fileName(), file);
+        }
+        m_delegate->writeRecoveryCopyOnQuit();
+        QTRY_COMPARE(m_delegate->recentFiles().size(), 10);
+        QVERIFY(!m_delegate->recentFiles().contains(files.first()));
+        m_delegate->removeVirtualFolder(folder.id);
+        QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(files.first()));
+
+        restart();
+        m_delegate->applicationDidFinishLaunching();
+        const auto restoreNotice = [this]() {
+            for (const QString &notice : std::as_const(m_notices))
+                if (notice.contains(QStringLiteral("last session")))
+                    return notice;
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!restoreNotice().isEmpty(), 10000);
+        const QString notice = restoreNotice();
+        const QStringList rows = m_delegate->virtualFolderManager()->rootFiles();
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY2(rows.contains(file), qPrintable(file));
+            QVERIFY2(m_delegate->modifiedFiles().contains(file), qPrintable(file));
+            QVERIFY2(notice.contains(QStringLiteral("“") + QFileInfo(file).fileName() + QStringLiteral("”")),
+                     qPrintable(notice));
+        }
+        QVERIFY2(notice.contains(QStringLiteral("11 files")), qPrintable(notice));
+        QCOMPARE(m_delegate->recentFiles().size(), 10);
+        // Each still opens with its unsaved text.
+        QVERIFY(m_delegate->openDocumentAtPath(files.at(1)));
+        QCOMPARE(m_delegate->currentDocument()->content(), QStringLiteral("typed into f02.msd"));
+    }
+
+    // A new document written over a file whose proposal is under review: the file starts clean,
+    // with no proposal, no history and no unsaved text of the old document.
+    void aNewDocumentOverAFileUnderReviewStartsClean()
+    {
+        const QString sa2 = path(QStringLiteral("sa2.msd"));
+        const QString other = path(QStringLiteral("other.msd"));
+        write(sa2, "on disk");
+        write(other, "other");
+        QVERIFY(m_delegate->openDocumentAtPath(sa2));
+        m_delegate->recordEditorContentChange(QStringLiteral("typed"), sa2);
+        m_delegate->fileModificationTracker()->recordModification(sa2, QStringLiteral("sa2.msd"), QStringLiteral("typed"),
+                                                                  QStringLiteral("proposed"));
+        QTRY_COMPARE(m_delegate->pendingProposalPaths(), QStringList{sa2});
+        QVERIFY(PendingProposalStore::load().contains(sa2));
+
+        SavePanelHelper::setPresenter([sa2](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(sa2); // "Replace"
+        });
+        const QString text = QStringLiteral("sequenceDiagram\n    T->>U: from a template\n");
+        m_delegate->newFromTemplate(text, QStringLiteral("sa2.msd"));
+        SavePanelHelper::setPresenter({});
+        QTRY_COMPARE(read(sa2), text.toUtf8());
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional(sa2));
+        QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+        QVERIFY(!m_delegate->fileModificationTracker()->fileModificationHistory().contains(sa2));
+        QVERIFY(!PendingProposalStore::load().contains(sa2));
+        QVERIFY(!m_delegate->rejectProposal(sa2));
+
+        // Away and back: the template, unmodified.
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QVERIFY(m_delegate->openDocumentAtPath(sa2));
+        QCOMPARE(m_delegate->currentDocument()->content(), text);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(sa2));
+        QCOMPARE(read(sa2), text.toUtf8());
     }
 
     void openFolderImportsTheChosenFolder()

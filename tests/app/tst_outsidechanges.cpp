@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QDir>
@@ -42,6 +43,25 @@ void replaceAtomically(const QString &path, const QByteArray &bytes)
     writeBytes(path + QStringLiteral(".tmp"), bytes);
     QVERIFY(std::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData()) == 0);
 }
+
+// Takes every dialog the application shows with its default button, as a user pressing Return
+// would, and notes its text.
+class DialogCatcher : public QObject
+{
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && event->type() == QEvent::Show) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            shown << (box ? box->text() : dialog->windowTitle());
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 enum class Outside { inPlace, atomic, symlink };
 enum class Road { save, acceptProposal, saveAsOntoIt };
@@ -492,6 +512,45 @@ private slots:
         QVERIFY(m_notices.isEmpty());
         QVERIFY(save());
         QVERIFY(m_asked.isEmpty());
+    }
+
+    // Export As ▸ .msd onto the current file with unsaved edits: the file then holds the
+    // editor's text, so that is a save of it (in the file's own form), not a change on disk.
+    void exportingTheTextOntoItsOwnFileSavesIt()
+    {
+        const QString path = file(QStringLiteral("exported-onto.msd"), "\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\r\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QTRY_VERIFY(editorText().contains(QStringLiteral("one")));
+        type(QStringLiteral("  A->>B: two"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        m_saveAsAnswer = path;
+        m_delegate->exportCurrentFile(QStringLiteral("msd"));
+        QTRY_COMPARE(readBytes(path), QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\r\n  A->>B: two"));
+        m_saveAsAnswer.reset();
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        QVERIFY(!titleMarked());
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.first.contains(QStringLiteral("changed on disk")), qPrintable(notice.first));
+    }
+
+    // A file holding U+2028 and U+2029: no dialog offers to remove them, and a save writes them
+    // back as they were, with only the typed text added.
+    void lineAndParagraphSeparatorsStayAsTheyAre()
+    {
+        DialogCatcher dialogs;
+        qApp->installEventFilter(&dialogs);
+        const auto stopCatching = qScopeGuard([&dialogs]() { qApp->removeEventFilter(&dialogs); });
+        const QByteArray disk = "sequenceDiagram\n  A->>B: one\xE2\x80\xA8two\n  B->>A: three\xE2\x80\xA9\n";
+        const QString path = file(QStringLiteral("separators.msd"), disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QTRY_VERIFY(editorText().contains(QStringLiteral("three")));
+        type(QStringLiteral("  A->>B: four\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(save());
+        QCOMPARE(readBytes(path), disk + "  A->>B: four\n");
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.shown.join(QLatin1Char('\n'))));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "documents/CurrentFileHost.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
@@ -345,6 +346,45 @@ private slots:
         QCOMPARE(m_host->editor.last().kind, EditorText::Kind::diskText);
         QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
         QVERIFY(m_host->notices.isEmpty());
+    }
+
+    // A file written over by the user's choice (a new document, or Save As from another file)
+    // starts clean: the proposal under review, its history and the old unsaved text are gone.
+    void aFileWrittenOverStartsWithoutTheOldReview_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("new document") << false;
+        QTest::newRow("save as") << true;
+    }
+    void aFileWrittenOverStartsWithoutTheOldReview()
+    {
+        QFETCH(bool, saveAs);
+        const QString sa2 = file(QStringLiteral("sa2.msd"), "on disk");
+        const QString other = file(QStringLiteral("other.msd"), "other on disk");
+        QVERIFY(m_keeper->openDocumentAtPath(sa2));
+        typeInto(sa2, QStringLiteral("typed"));
+        m_tracker->recordModification(sa2, QStringLiteral("sa2.msd"), QStringLiteral("typed"), QStringLiteral("proposed"));
+        QTRY_VERIFY(FileModificationTracker::sharedModificationHistory().contains(sa2));
+        QVERIFY(m_keeper->openDocumentAtPath(other));
+        QCOMPARE(recoveryText(sa2), QStringLiteral("typed"));
+
+        const QString written = QStringLiteral("the new document");
+        TestFiles::writeBytes(sa2, written.toUtf8());
+        if (saveAs) {
+            typeInto(other, written);
+            QCOMPARE(m_keeper->currentFileSavedAs(sa2).value_or(QString()), sa2);
+        } else {
+            m_keeper->openNewlyCreatedFile(sa2);
+        }
+        QVERIFY(!FileModificationTracker::sharedModificationHistory().contains(sa2));
+        QVERIFY(!PendingProposalStore::load().contains(sa2));
+
+        QVERIFY(m_keeper->openDocumentAtPath(other));
+        QVERIFY(m_keeper->openDocumentAtPath(sa2));
+        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::diskText);
+        QCOMPARE(m_host->editor.last().text, written);
+        QCOMPARE(recoveryText(sa2), QString());
+        QTRY_VERIFY(!FileModificationTracker::sharedModifiedFiles().contains(sa2));
     }
 
     // Another program writes the current file: without unsaved edits it is read again quietly;

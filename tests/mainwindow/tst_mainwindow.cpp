@@ -6,6 +6,7 @@
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "PageTestSupport.h"
+#include "TestFiles.h"
 
 #include "settings/AppLayoutManager.h"
 #include "app/MainWindowAdapters.h"
@@ -435,6 +436,16 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("same.msd — home[*]"));
         m_delegate->setCurrentFilePath(std::nullopt);
         m_delegate->setRecentFiles(recent);
+    }
+
+    // A name holding a line break or a tab is shown on one line, escaped as the log writes it.
+    void titleShowsControlCharactersEscaped()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("two\nlines\t.msd"));
+        TestFiles::writeBytes(path, "sequenceDiagram\n");
+        m_delegate->setCurrentFilePath(path);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("two\\nlines\\t.msd[*]"));
+        m_delegate->setCurrentFilePath(std::nullopt);
     }
 
     void notifications()

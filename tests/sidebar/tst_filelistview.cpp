@@ -436,7 +436,8 @@ private slots:
         view.confirmFolderRemoval(full.id);
         QVERIFY(view.removeFolderDialog());
         QCOMPARE(view.removeFolderDialog()->text(),
-                 QStringLiteral("The folder will be removed from the sidebar but remains on disk. Any unsaved changes will be lost."));
+                 QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved "
+                                "changes keep them and move to the top level of the sidebar."));
         view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(delegate->virtualFolders().size(), 1);
     }
@@ -474,8 +475,10 @@ private slots:
         RecoveryFileManager::saveRecoveryVersion(edited, QStringLiteral("unsaved edits"));
         RecoveryFileManager::saveRecoveryVersion(clean, QStringLiteral("left over"));
         delegate->removeVirtualFolder(gone.id);
-        QVERIFY(delegate->allVirtualFolderFilePaths().isEmpty());
-        // The unsaved edits stay for the next time the file is opened; the leftover goes.
+        // The unsaved edits stay, with a row at top level to reach them; the leftover goes.
+        QCOMPARE(delegate->allVirtualFolderFilePaths(), QStringList{edited});
+        QCOMPARE(delegate->virtualFolderManager()->rootFiles(), QStringList{edited});
+        QCOMPARE(delegate->recentFiles(), QStringList{});
         QVERIFY(delegate->modifiedFiles().contains(edited));
         QVERIFY(QFile::exists(*RecoveryFileManager::getRecoveryFileURL(edited)));
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(clean));

@@ -63,6 +63,9 @@ const sharedOptions = {
   // Enter always starts a new line unless the user has moved into the suggestion list; Tab takes
   // the first suggestion (see below).
   suggest: { selectionMode: 'never' as const },
+  // U+2028 and U+2029 are characters of the file like any other: never offered for removal (a
+  // save changes only what the user changed).
+  unusualLineTerminators: 'off' as const,
 };
 
 const editor: Editor = monaco.editor.create(editorHost, { ...sharedOptions, model });

@@ -260,6 +260,32 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('U+2028 and U+2029 in a file stay as they are, with no prompt to remove them', async () => {
+    const page = await openEditor(context);
+    // Such a prompt's default button removes the characters: it is taken as a user would.
+    const dialogs = [];
+    page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.accept(); });
+    const text = 'A -> B : one\u2028two\nB -> A : three\u2029\n';
+    const loads = [
+      ['setEditorContentForRegularFile', [text, text]],
+      ['setEditorContentWithoutChangeTracking', [text]],
+      ['handleGetCurrentFileResponse', [{ filePath: '/d/u.msd', content: text, originalContent: text, hasChanges: false }]],
+      ['setEditorContentForRegularFile', [text, 'A -> B : one\n']],
+    ];
+    for (const [fn, args] of loads) {
+      await clearPosted(page);
+      await page.evaluate(([fn, args]) => window[fn](...args), [fn, args]);
+      assert.equal(await value(page), text, fn);
+      if (await diffVisible(page)) continue;
+      await placeCaret(page, 1, 1);
+      await page.keyboard.type('#');
+      assert.equal(await value(page), `#${text}`, fn);
+      assert.deepEqual(await edits(page), [{ content: `#${text}` }], fn);
+    }
+    assert.deepEqual(dialogs, []);
+    await page.close();
+  });
+
   test('after a load without change tracking every edit counts as a modification', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentWithoutChangeTracking(t), plantDoc);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include <pulse/def.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -78,7 +79,11 @@ bool DeviceAudioInput::start(QString *error)
     pa_simple *stream = pa_simple_new(nullptr, name.isEmpty() ? "Orvinta" : name.constData(), PA_STREAM_RECORD,
                                       nullptr, "Dictation", &spec, nullptr, &buffer, &code);
     if (!stream) {
-        *error = QStringLiteral("The audio input device could not be opened (%1)").arg(QString::fromUtf8(pa_strerror(code)));
+        // No sound server, or one without a source, has nothing to record from.
+        if (code == PA_ERR_CONNECTIONREFUSED || code == PA_ERR_NOENTITY)
+            *error = QStringLiteral("No audio input device is available");
+        else
+            *error = QStringLiteral("The audio input device could not be opened (%1)").arg(QString::fromUtf8(pa_strerror(code)));
         return false;
     }
     m_capture = std::make_shared<PulseCapture>(stream);

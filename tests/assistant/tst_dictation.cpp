@@ -2,7 +2,6 @@
 // recording feeds it to the real recogniser as an input device would.
 
 #include "assistant/AssistantFixture.h"
-#include "assistant/AssistantWindow.h"
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/SynthesizedSpeech.h"
@@ -210,20 +209,12 @@ private slots:
                 [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); });
         PageTest::AppPages pages;
         pages.open(true);
-        AssistantPageServer server(Assistant::testPageFile());
-        QVERIFY(server.isListening());
         AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
         services.speech = &manager;
-        auto window = std::make_unique<AssistantWindow>(server.url().toString(), services);
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
-        WebView *page = pages.delegate->chatWebView();
-        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
-        const auto prompt = [page]() { return PageTest::value(page, QStringLiteral("document.getElementById('prompt').value")).toString(); };
-
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
-                                                " p.setSelectionRange(p.value.length, p.value.length);"
-                                                " document.getElementById('mic').click(); true"));
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        WebView *page = assistant.page;
+        assistant.dictateAfterPromptText();
         QTRY_VERIFY_WITH_TIMEOUT(manager.isRecording(), 60000);
         microphone = speech;
         QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty(), 60000);
@@ -242,8 +233,7 @@ private slots:
         const qsizetype seen = updates.size();
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value === %1").arg(jsonLiteral(first))));
         // The user types at the end.
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.focus();"
-                                                " p.setRangeText(' and then', p.value.length, p.value.length, 'end'); true"));
+        assistant.typeAtEnd(QStringLiteral(" and then"));
         if (pageStop) {
             PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
             QTRY_VERIFY_WITH_TIMEOUT(manager.isRecording(), 60000);
@@ -255,9 +245,9 @@ private slots:
         QVERIFY(!updates.last().text.isEmpty());
         const QString expected = first + QStringLiteral(" and then ") + updates.last().text;
         QVERIFY2(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value === %1").arg(jsonLiteral(expected))),
-                 qPrintable(prompt()));
+                 qPrintable(assistant.prompt()));
         QVERIFY(PageTest::value(page, QStringLiteral("window.dictationStartPosition === undefined")).toBool());
-        window.reset();
+        assistant.window.reset();
         pages.close();
     }
 

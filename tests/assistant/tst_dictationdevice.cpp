@@ -3,7 +3,6 @@
 // input, recognised by pocketsphinx and typed into the assistant test page.
 
 #include "assistant/AssistantFixture.h"
-#include "assistant/AssistantWindow.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/SynthesizedSpeech.h"
@@ -151,18 +150,10 @@ private slots:
         AssistantServicesProvider::setUpDictation(pages.delegate);
         SpeechManager *speechManager = SpeechManager::shared();
         QTRY_VERIFY_WITH_TIMEOUT(speechManager->isAuthorized(), 60000);
-        AssistantPageServer server(Assistant::testPageFile());
-        QVERIFY(server.isListening());
-        auto window = std::make_unique<AssistantWindow>(server.url().toString(),
-                                                        AssistantServicesProvider::servicesFor(pages.delegate));
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
-        WebView *page = pages.delegate->chatWebView();
-        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
-
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
-                                                " p.setSelectionRange(p.value.length, p.value.length);"
-                                                " document.getElementById('mic').click(); true"));
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        WebView *page = assistant.page;
+        assistant.dictateAfterPromptText();
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === true"
                                                           " && document.getElementById('mic').classList.contains('recording')"),
                                      60000));
@@ -185,7 +176,7 @@ private slots:
         // Mostly "hello world"; the first word now and then comes out otherwise.
         QVERIFY2(typed.endsWith(QLatin1String(" world")), qPrintable(typed));
 
-        window.reset();
+        assistant.window.reset();
         pages.close();
     }
 
@@ -199,19 +190,11 @@ private slots:
         AssistantServicesProvider::setUpDictation(pages.delegate);
         SpeechManager *speechManager = SpeechManager::shared();
         QSignalSpy failures(speechManager, &SpeechManager::failed);
-        AssistantPageServer server(Assistant::testPageFile());
-        QVERIFY(server.isListening());
-        auto window = std::make_unique<AssistantWindow>(server.url().toString(),
-                                                        AssistantServicesProvider::servicesFor(pages.delegate));
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
-        WebView *page = pages.delegate->chatWebView();
-        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
-        const auto prompt = [page]() { return PageTest::value(page, QStringLiteral("document.getElementById('prompt').value")).toString(); };
-
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
-                                                " p.setSelectionRange(p.value.length, p.value.length);"
-                                                " document.getElementById('mic').click(); true"));
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        WebView *page = assistant.page;
+        const auto prompt = [&assistant]() { return assistant.prompt(); };
+        assistant.dictateAfterPromptText();
         QTRY_VERIFY_WITH_TIMEOUT(speechManager->isRecording(), 60000);
         microphone.say(speech);
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("/ world$/.test(document.getElementById('prompt').value)"), 60000));
@@ -229,8 +212,7 @@ private slots:
         // Dictate while there is no server: it says so.
         PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 2, 60000);
-        QVERIFY2(failures.last().first().toString().startsWith(QLatin1String("Dictation could not start: The audio input device could not be opened")),
-                 qPrintable(failures.last().first().toString()));
+        QCOMPARE(failures.last().first().toString(), QStringLiteral("Dictation could not start: No audio input device is available."));
         QVERIFY(!speechManager->isRecording());
 
         // The server comes back, as the one before it was made.
@@ -247,9 +229,8 @@ private slots:
         QVERIFY(microphone.reopen());
 
         // The user types at the end and dictates again.
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.focus();"
-                                                " p.setRangeText(' and then', p.value.length, p.value.length, 'end');"
-                                                " document.getElementById('mic').click(); true"));
+        assistant.typeAtEnd(QStringLiteral(" and then"));
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
         QTRY_VERIFY_WITH_TIMEOUT(speechManager->isRecording(), 60000);
         microphone.say(speech);
         const QString before = heard + QStringLiteral(" and then ");
@@ -267,7 +248,7 @@ private slots:
         QCOMPARE(prompt(), before + speechManager->transcript());
         QCOMPARE(failures.size(), 2);
 
-        window.reset();
+        assistant.window.reset();
         pages.close();
     }
 

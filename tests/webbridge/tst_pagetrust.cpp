@@ -298,7 +298,8 @@ private slots:
         const QUrl own = v->url();
         // The page answers the user's input with its own script: at once, and again a moment later.
         QVERIFY(evaluate(v, QStringLiteral(
-            "(function () { var a = document.createElement('a'); a.id = 'probe-link'; a.href = 'https://example.invalid/docs';"
+            "(function () { if (window.__removeProbe) { window.__removeProbe(); }"
+            " var a = document.createElement('a'); a.id = 'probe-link'; a.href = 'https://example.invalid/docs';"
             " a.textContent = 'docs'; a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;"
             "z-index:99999;background:#fff'; document.body.appendChild(a); window.__answered = 0;"
             " var answer = function (event) { if (!event.isTrusted) { return; }"

@@ -9,7 +9,7 @@ pkgs=(
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev
   qtkeychain-qt6-dev libqt6svg6
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libpulse-dev
   libglib2.0-dev
   nodejs npm chromium
   xvfb xauth x11-utils imagemagick poppler-utils

@@ -27,6 +27,7 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
         if (self)
             injectTranscript(self->m_published, text, isFinal);
     };
+    connect(speech, &SpeechManager::transcriptEnded, this, [this]() { endTranscriptInsertion(m_published); });
 }
 
 void AssistantWindow::showBeside(QWidget *mainWindow)

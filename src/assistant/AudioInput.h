@@ -19,6 +19,9 @@ public:
 
 signals:
     void audioAvailable(const QByteArray &samples);
-    // The source has no more audio to give (a recording that ran out, a device that went away).
+    // The source has no more audio to give (a recording that ran out).
     void finished();
+    // The source broke off (a device that went away): what it gave still counts, nothing more
+    // comes. The text says what happened.
+    void failed(const QString &message);
 };

@@ -1,15 +1,54 @@
 #include "assistant/DeviceAudioInput.h"
 
+#include <QCoreApplication>
 #include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QMediaDevices>
+#include <atomic>
+#include <thread>
+
+#include <pulse/def.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 namespace {
 constexpr int kFramesPerBlock = 1024;
 constexpr int kBytesPerFrame = 2;
 constexpr int kBytesPerBlock = kFramesPerBlock * kBytesPerFrame;
 } // namespace
+
+// One recording's connection to the sound server, read on a thread of its own. It only emits;
+// the input it reports to may go away at any time, and the thread ends after its next block.
+class PulseCapture : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PulseCapture(pa_simple *stream) : m_stream(stream) {}
+    ~PulseCapture() override { pa_simple_free(m_stream); }
+
+    void run()
+    {
+        int error = 0;
+        while (!stopping) {
+            QByteArray block(kBytesPerBlock, Qt::Uninitialized);
+            if (pa_simple_read(m_stream, block.data(), size_t(block.size()), &error) < 0) {
+                if (!stopping)
+                    emit lost(QString::fromUtf8(pa_strerror(error)));
+                return;
+            }
+            if (!stopping)
+                emit samples(block);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+
+signals:
+    void samples(const QByteArray &block);
+    void lost(const QString &reason);
+
+private:
+    pa_simple *m_stream;
+};
 
 DeviceAudioInput::DeviceAudioInput(QObject *parent) : AudioInput(parent) {}
 
@@ -28,64 +67,45 @@ bool DeviceAudioInput::hasInputDevice()
 bool DeviceAudioInput::start(QString *error)
 {
     stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-        *error = QStringLiteral("No audio input device is available");
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+    pa_buffer_attr buffer;
+    buffer.maxlength = uint32_t(-1);
+    buffer.tlength = uint32_t(-1);
+    buffer.prebuf = uint32_t(-1);
+    buffer.minreq = uint32_t(-1);
+    buffer.fragsize = kBytesPerBlock;
+    int code = 0;
+    const QByteArray name = QCoreApplication::applicationName().toUtf8();
+    pa_simple *stream = pa_simple_new(nullptr, name.isEmpty() ? "Orvinta" : name.constData(), PA_STREAM_RECORD,
+                                      nullptr, "Dictation", &spec, nullptr, &buffer, &code);
+    if (!stream) {
+        // No sound server, or one without a source, has nothing to record from.
+        if (code == PA_ERR_CONNECTIONREFUSED || code == PA_ERR_NOENTITY)
+            *error = QStringLiteral("No audio input device is available");
+        else
+            *error = QStringLiteral("The audio input device could not be opened (%1)").arg(QString::fromUtf8(pa_strerror(code)));
         return false;
     }
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        *error = QStringLiteral("The audio input device cannot record 16 kHz mono audio");
-        return false;
-    }
-    m_source = new QAudioSource(device, format, this);
-    m_source->setBufferSize(kBytesPerBlock * 4);
-    m_device = m_source->start();
-    if (!m_device || m_source->error() != QAudio::NoError) {
-        *error = QStringLiteral("The audio input device could not be opened");
+    m_capture = std::make_shared<PulseCapture>(stream);
+    // The capture belongs to no thread's event loop: it is only emitted from, and freed by
+    // whichever of its owners lets go last.
+    m_capture->moveToThread(nullptr);
+    connect(m_capture.get(), &PulseCapture::samples, this, &AudioInput::audioAvailable, Qt::QueuedConnection);
+    connect(m_capture.get(), &PulseCapture::lost, this, [this](const QString &reason) {
         stop();
-        return false;
-    }
-    connect(m_device, &QIODevice::readyRead, this, &DeviceAudioInput::collect);
-    connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
-            emit finished();
-    });
+        emit failed(QStringLiteral("The audio input device was lost (%1)").arg(reason));
+    }, Qt::QueuedConnection);
+    std::thread([capture = m_capture]() { capture->run(); }).detach();
     return true;
-}
-
-void DeviceAudioInput::collect()
-{
-    // The device in push mode need not say how much it holds (PulseAudio's reports nothing
-    // while samples are waiting), so everything it gives is taken and cut into blocks here.
-    if (!m_device)
-        return;
-    m_pending += m_device->readAll();
-    qsizetype offset = 0;
-    while (m_pending.size() - offset >= kBytesPerBlock) {
-        emit audioAvailable(m_pending.mid(offset, kBytesPerBlock));
-        offset += kBytesPerBlock;
-    }
-    m_pending.remove(0, offset);
 }
 
 void DeviceAudioInput::stop()
 {
-    if (!m_source)
+    if (!m_capture)
         return;
-    // What was heard up to the stop still counts: the last words are often in it.
-    collect();
-    const qsizetype whole = m_pending.size() - m_pending.size() % kBytesPerFrame;
-    if (whole > 0)
-        emit audioAvailable(m_pending.left(whole));
-    m_pending.clear();
-    QAudioSource *source = m_source;
-    m_source = nullptr;
-    m_device = nullptr;
-    source->disconnect(this);
-    source->stop();
-    source->deleteLater();
+    m_capture->stopping = true;
+    m_capture->disconnect(this);
+    m_capture.reset();
 }
+
+#include "DeviceAudioInput.moc"

@@ -2,12 +2,13 @@
 
 #include "assistant/AudioInput.h"
 
-#include <QPointer>
+#include <memory>
 
-class QAudioSource;
-class QIODevice;
+class PulseCapture;
 
-// The default input device, read in blocks of 1024 frames.
+// The default input device of the sound server, read in blocks of 1024 frames. Each start
+// connects to the server afresh, so a server that went away and came back is found again; a
+// connection lost while recording is reported through `failed`.
 class DeviceAudioInput : public AudioInput
 {
     Q_OBJECT
@@ -22,11 +23,5 @@ public:
     static bool hasInputDevice();
 
 private:
-    // Takes what the device holds and hands it on in whole blocks.
-    void collect();
-
-    QAudioSource *m_source = nullptr;
-    QPointer<QIODevice> m_device;
-    // Samples read but not yet a whole block.
-    QByteArray m_pending;
+    std::shared_ptr<PulseCapture> m_capture;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleLog.h"
 #include "assistant/AssistantPageScripts.h"
+#include "webbridge/ClickedLinkGate.h"
 #include "webbridge/PageScripts.h"
 
 #include <QCoreApplication>
@@ -42,67 +43,76 @@ bool opensOutside(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
-// A page that keeps its main frame on the assistant's origin: any other address goes to the
-// desktop browser, and so do the windows the page asks to open.
+// A page that keeps its main frame on the assistant's origin. Other addresses reach the desktop
+// browser only when they are the link the user is clicking, one per click (or where the server
+// redirects a link the user clicked on the assistant's own origin); every other navigation away
+// is refused and the page stays. No window ever opens: the link of a click that asks for one
+// goes to the desktop browser instead.
 class RemotePage : public QWebEnginePage
 {
 public:
     RemotePage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> allowed,
                std::function<void(const QUrl &)> openOutside, QObject *parent)
-        : QWebEnginePage(profile, parent), m_allowed(std::move(allowed)), m_openOutside(std::move(openOutside))
+        : QWebEnginePage(profile, parent), m_allowed(std::move(allowed)), m_openOutside(std::move(openOutside)),
+          m_clicks(new ClickedLinkGate(this))
     {
+        connect(this, &QWebEnginePage::loadFinished, this, [this]() { m_clickedNavigation = false; });
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (!isMainFrame || m_allowed(url))
+        if (!isMainFrame)
             return true;
-        if (opensOutside(url))
-            m_openOutside(url);
-        consoleLog(QStringLiteral("↗️ Assistant navigation to ") + url.scheme() + QStringLiteral("://") + url.host()
-                   + QStringLiteral(" opened outside"));
+        const bool clicked = m_clicks->take(url);
+        if (m_allowed(url)) {
+            if (type != NavigationTypeRedirect)
+                m_clickedNavigation = clicked;
+            return true;
+        }
+        const bool redirectOfClick = type == NavigationTypeRedirect && m_clickedNavigation;
+        m_clickedNavigation = false;
+        if ((clicked || redirectOfClick) && opensOutside(url)) {
+            open(url);
+            return false;
+        }
+        // The scheme only: the address is the page's choice.
+        consoleLog(QStringLiteral("🚫 Refused an assistant navigation to another address (")
+                   + (url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme())
+                   + QStringLiteral(":) that the user did not click"));
         return false;
     }
 
     // The page's console reaches the log through its forwarding script, as text only; the
     // engine's own report would add the page address, which may carry the bypass token.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
+    {
+        m_clicks->takeConsoleMessage(message);
+    }
 
     QWebEnginePage *createWindow(WebWindowType) override
     {
-        // A throwaway page that only learns the address and hands it on.
-        auto *catcher = new CatcherPage(profile(), m_openOutside);
-        return catcher;
+        const std::optional<QUrl> link = m_clicks->takeAny();
+        if (link && opensOutside(*link))
+            open(*link);
+        else
+            consoleLog(QStringLiteral("🚫 Refused a new window of the assistant page that the user did not click"));
+        return nullptr;
     }
 
 private:
-    class CatcherPage : public QWebEnginePage
+    void open(const QUrl &url)
     {
-    public:
-        CatcherPage(QWebEngineProfile *profile, std::function<void(const QUrl &)> openOutside)
-            : QWebEnginePage(profile), m_openOutside(std::move(openOutside))
-        {
-        }
-
-    protected:
-        bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-        {
-            if (!m_done && opensOutside(url)) {
-                m_done = true;
-                m_openOutside(url);
-            }
-            deleteLater();
-            return false;
-        }
-
-    private:
-        std::function<void(const QUrl &)> m_openOutside;
-        bool m_done = false;
-    };
+        m_openOutside(url);
+        consoleLog(QStringLiteral("↗️ Assistant navigation to ") + url.scheme() + QStringLiteral("://") + url.host()
+                   + QStringLiteral(" opened outside"));
+    }
 
     std::function<bool(const QUrl &)> m_allowed;
     std::function<void(const QUrl &)> m_openOutside;
+    ClickedLinkGate *m_clicks;
+    // The main frame's navigation under way started with the user's click.
+    bool m_clickedNavigation = false;
 };
 
 } // namespace

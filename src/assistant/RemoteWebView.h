@@ -14,8 +14,9 @@ class RemoteFileUtilityHandler;
 // The remote assistant page in a web view of its own. It registers the page's script messages,
 // loads the page (after storing its preview bypass cookie when the address carries one),
 // publishes itself to its creator and the application (`AssistantServices::host`), and after every finished load of the
-// assistant's own origin gives the page its native interfaces. Navigations away from that
-// origin open in the desktop browser instead; messages from any other origin are ignored.
+// assistant's own origin gives the page its native interfaces. A navigation away from that origin
+// opens in the desktop browser only when it is the link the user clicked, one per click; all
+// others are refused. Messages from any other origin are ignored.
 class RemoteWebView : public WebView
 {
     Q_OBJECT

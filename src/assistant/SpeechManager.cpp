@@ -140,7 +140,15 @@ void SpeechManager::teardown()
         input->stop();
         input->deleteLater();
     }
+    closeSession();
+}
+
+void SpeechManager::closeSession()
+{
+    if (!m_sessionOpen)
+        return;
     m_sessionOpen = false;
+    emit transcriptEnded();
 }
 
 bool SpeechManager::startRecording(QString *error)
@@ -164,6 +172,10 @@ bool SpeechManager::startRecording(QString *error)
     connect(input, &AudioInput::finished, this, [this, session]() {
         if (session == m_session && m_sessionOpen)
             endAudio();
+    });
+    connect(input, &AudioInput::failed, this, [this, session](const QString &message) {
+        if (session == m_session && m_sessionOpen)
+            handleInputLost(message);
     });
 
     std::optional<QString> custom = customLanguageModelURL();
@@ -204,6 +216,16 @@ void SpeechManager::endAudio()
     emit recognizerFinish(m_session);
 }
 
+void SpeechManager::handleInputLost(const QString &message)
+{
+    // What was heard up to the loss still becomes the final result.
+    endAudio();
+    setIsRecording(false);
+    setError(message);
+    log(QStringLiteral("❌ Recording stopped: ") + message);
+    emit failed(QStringLiteral("Dictation stopped: ") + message + QLatin1Char('.'));
+}
+
 void SpeechManager::toggleRecording()
 {
     if (m_isRecording) {
@@ -225,7 +247,7 @@ void SpeechManager::cancelRecognition()
     m_manualEditingOccurred = true;
     if (m_sessionOpen)
         emit recognizerCancel(m_session);
-    m_sessionOpen = false;
+    closeSession();
     log(QStringLiteral("🎤 Cancelled recognition task"));
 }
 

@@ -73,6 +73,9 @@ signals:
     void isAuthorizedChanged();
     // A recognition result was accepted.
     void transcriptUpdated(const QString &text, bool isFinal);
+    // The results of a dictation are over, however it ended (its final result, a stop, a cancel,
+    // a failure, a new start): whatever it inserted stays, and the next result begins anew.
+    void transcriptEnded();
 
     // To the recogniser on its thread.
     void recognizerBegin(int session, const QString &languageModel);
@@ -85,8 +88,12 @@ private:
     void setError(const std::optional<QString> &error);
     void handleResult(int session, const QString &text, bool isFinal);
     void handleFailure(int session, const QString &message);
+    // The audio input broke off while recording.
+    void handleInputLost(const QString &message);
     void endAudio();
     void teardown();
+    // No more results of the running dictation are taken.
+    void closeSession();
     void checkAuthorization();
     // Runs a script in the assistant page, when there is one.
     void evaluateInAssistantPage(const QString &script) const;

@@ -13,12 +13,27 @@ void injectTranscript(WebView *assistantPage, const QString &text, bool isFinal)
     var isFinal = %2;
     var box = document.querySelector('.mentions-input__control textarea') || document.querySelector('textarea');
     if (!box || window.manualEditingOccurred === true) { return; }
+    var value = box.value;
+    if (typeof window.dictationStartPosition === 'number') {
+        // The span must still hold what this dictation put there; otherwise it is the user's.
+        var held = value.substr(window.dictationStartPosition, window.lastInsertedLength || 0);
+        if (typeof window.lastInsertedText !== 'string' || held !== window.lastInsertedText) {
+            delete window.dictationStartPosition;
+        }
+    }
     if (typeof window.dictationStartPosition !== 'number') {
         window.dictationStartPosition = box.selectionStart || 0;
         window.lastInsertedLength = 0;
+        window.lastInsertedText = '';
     }
+    var finish = function () {
+        delete window.dictationStartPosition;
+        delete window.lastInsertedLength;
+        delete window.lastInsertedText;
+    };
+    // A final result that heard nothing keeps what the partial results inserted.
+    if (isFinal && text.length === 0) { finish(); return; }
     var start = window.dictationStartPosition;
-    var value = box.value;
     var beforeText = value.slice(0, start);
     var afterText = value.slice(start + (window.lastInsertedLength || 0));
     var insert = text;
@@ -26,18 +41,24 @@ void injectTranscript(WebView *assistantPage, const QString &text, bool isFinal)
     var setter = Object.getOwnPropertyDescriptor(window.HTMLTextAreaElement.prototype, 'value').set;
     setter.call(box, beforeText + insert + afterText);
     window.lastInsertedLength = insert.length;
+    window.lastInsertedText = insert;
     box.dispatchEvent(new Event('input', { bubbles: true }));
     box.focus();
     var caret = start + insert.length;
     box.setSelectionRange(caret, caret);
-    if (isFinal) {
-        delete window.dictationStartPosition;
-        delete window.lastInsertedLength;
-    }
+    if (isFinal) { finish(); }
 })();)JS")
                                .arg(jsonLiteral(text), jsBool(isFinal));
     assistantPage->evaluateJavaScript(script, [](const ScriptResult &r) {
         if (!r.ok)
             consoleLog(QStringLiteral("❌ Error injecting transcript: ") + r.error, QStringLiteral("ContentView"));
     });
+}
+
+void endTranscriptInsertion(WebView *assistantPage)
+{
+    if (!assistantPage)
+        return;
+    assistantPage->evaluateJavaScript(QStringLiteral("(function() { delete window.dictationStartPosition;"
+                                                     " delete window.lastInsertedLength; delete window.lastInsertedText; })();"));
 }

@@ -221,6 +221,7 @@ void ContentView::showEvent(QShowEvent *event)
             if (self)
                 self->injectTranscript(text, isFinal);
         };
+        connect(speech, &SpeechManager::transcriptEnded, this, [this]() { endTranscriptInsertion(chatWebView); });
         m_notices->reportDictationFailures(speech);
     }
 }

@@ -120,7 +120,6 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
     // The page guards its own navigation; it takes no file URL access of any kind.
     auto *guard = new LocalWebPage(page()->profile(), this);
     replacePage(guard);
-    guard->watchInputOf(this);
     setMessageHandlerNames(handlerNamesFor(m_kind));
     if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
         addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));

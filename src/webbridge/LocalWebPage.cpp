@@ -2,50 +2,17 @@
 
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
+#include "webbridge/ClickedLinkGate.h"
 
 #include <QDesktopServices>
 #include <cstdio>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-namespace {
-
-// How long after a click a link it started may still go to the desktop.
-constexpr qint64 kGestureMs = 3000;
-
-// A throwaway page that only learns where a new window would have gone and hands a link to
-// the outside on; it never shows anything.
-class WindowCatcherPage : public QWebEnginePage
-{
-public:
-    WindowCatcherPage(QWebEngineProfile *profile, std::function<void(const QUrl &)> open)
-        : QWebEnginePage(profile), m_open(std::move(open))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        if (!m_done && m_open) {
-            m_done = true;
-            m_open(url);
-        }
-        deleteLater();
-        return false;
-    }
-
-private:
-    std::function<void(const QUrl &)> m_open;
-    bool m_done = false;
-};
-
-} // namespace
-
 LocalWebPage::LocalWebPage(QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile, parent), m_openOutside([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    : QWebEnginePage(profile, parent),
+      m_openOutside([](const QUrl &url) { QDesktopServices::openUrl(url); }),
+      m_clicks(new ClickedLinkGate(this))
 {
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -65,7 +32,7 @@ void LocalWebPage::showNotice(const QString &html)
     setHtml(html);
 }
 
-bool LocalWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool LocalWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
     if (!isMainFrame) {
         // The pages use no frames; an empty frame of the page's own is harmless.
@@ -80,86 +47,46 @@ bool LocalWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
     }
     if (WebView::samePage(url, m_ownUrl))
         return true;
-    if (type == NavigationTypeLinkClicked && openOutside(url))
+    // Only the link the user is clicking, one per click, and only to the web or a mail program.
+    if (opensOutside(url) && m_clicks->take(url)) {
+        openOutside(url);
         return false;
+    }
     refuse(url, "the page");
     return false;
 }
 
 QWebEnginePage *LocalWebPage::createWindow(WebWindowType)
 {
-    QPointer<LocalWebPage> self(this);
-    return new WindowCatcherPage(profile(), [self](const QUrl &url) {
-        if (self && !self->openOutside(url))
-            self->refuse(url, "a new window");
-    });
+    // No window ever opens: the link of a click that asks for one goes to the desktop instead.
+    const std::optional<QUrl> link = m_clicks->takeAny();
+    if (link && opensOutside(*link))
+        openOutside(*link);
+    else
+        refuse(link.value_or(QUrl()), "a new window");
+    return nullptr;
 }
 
-bool LocalWebPage::openOutside(const QUrl &url)
+void LocalWebPage::openOutside(const QUrl &url)
 {
-    // Only a link the user just clicked, one per click, and only to the web or a mail program.
-    if (!opensOutside(url) || !takeUserGesture())
-        return false;
     consoleLog(QStringLiteral("↗️ Link to ") + url.scheme() + QStringLiteral("://") + url.host().left(253)
                + QStringLiteral(" opened in the desktop browser"));
     if (m_openOutside)
         m_openOutside(url);
     emit navigationRefused(url);
-    return true;
-}
-
-void LocalWebPage::watchInputOf(QWidget *view)
-{
-    if (!view || m_watchedView == view)
-        return;
-    m_watchedView = view;
-    view->installEventFilter(this);
-    for (QWidget *child : view->findChildren<QWidget *>())
-        child->installEventFilter(this);
-}
-
-bool LocalWebPage::takeUserGesture()
-{
-    const bool recent = m_sinceGesture.isValid() && m_sinceGesture.elapsed() <= kGestureMs;
-    m_sinceGesture.invalidate();
-    return recent;
 }
 
 void LocalWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                             int lineNumber, const QString &sourceID)
 {
+    if (m_clicks->takeConsoleMessage(message))
+        return;
     const char *kind = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";
     const QString line = QStringLiteral("js %1: ").arg(QLatin1String(kind)) + logSafeText(message)
                          + QStringLiteral(" (") + logSafeText(sourceID, 200) + QLatin1Char(':')
                          + QString::number(lineNumber) + QLatin1Char(')');
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
-bool LocalWebPage::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-        // The engine puts its input widget into the view, and may replace it.
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-            child->installEventFilter(this);
-        break;
-    case QEvent::MouseButtonRelease: {
-        const auto button = static_cast<QMouseEvent *>(event)->button();
-        if (button == Qt::LeftButton || button == Qt::MiddleButton)
-            m_sinceGesture.start();
-        break;
-    }
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            m_sinceGesture.start();
-        break;
-    }
-    default:
-        break;
-    }
-    return QWebEnginePage::eventFilter(watched, event);
 }
 
 void LocalWebPage::refuse(const QUrl &url, const char *what)

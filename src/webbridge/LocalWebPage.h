@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
-#include <QWidget>
 #include <functional>
 
+class ClickedLinkGate;
+
 // The page of a local view: it stays on the view's own address. Every other navigation of the
-// main frame is refused, and so are frames and windows; a followed http(s) or mail link goes to
-// the desktop browser instead, but only right after the user clicked (or pressed Return) in the
-// view, and once per click: a script cannot send anything to the desktop on its own. Engine error
-// pages are off, so a failed load shows nothing foreign.
+// main frame is refused, and so are frames and windows; an http(s) or mail link goes to the
+// desktop browser instead, but only the link the user is clicking (or pressing Return on), once
+// per click: a script cannot send anything to the desktop on its own. Engine error pages are off,
+// so a failed load shows nothing foreign.
 class LocalWebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -32,20 +31,13 @@ public:
     void setOpenOutside(OpenOutside open) { m_openOutside = std::move(open); }
     static bool opensOutside(const QUrl &url);
 
-    // Watches the user's clicks and key presses in `view` (and the widgets the engine puts in it):
-    // each one lets one link go to the desktop shortly after it.
-    void watchInputOf(QWidget *view);
-    // True, once, when the user clicked or pressed a key in the view a moment ago.
-    bool takeUserGesture();
-
 signals:
     // A navigation of the page or one of its frames was refused (links sent outside included).
     void navigationRefused(const QUrl &url);
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // The page's console goes to standard error as the log goes out: one escaped line of
     // bounded length each, whatever the page prints.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
@@ -53,12 +45,11 @@ protected:
 
 private:
     void refuse(const QUrl &url, const char *what);
-    // Sends a link the user just clicked to the desktop; false (nothing sent) otherwise.
-    bool openOutside(const QUrl &url);
+    // Sends a link to the desktop.
+    void openOutside(const QUrl &url);
 
     QUrl m_ownUrl;
     bool m_noticeExpected = false;
     OpenOutside m_openOutside;
-    QPointer<QWidget> m_watchedView;
-    QElapsedTimer m_sinceGesture; // invalid: no gesture, or its one link has gone
+    ClickedLinkGate *m_clicks;
 };

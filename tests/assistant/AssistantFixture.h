@@ -5,6 +5,7 @@
 
 #include "PageTestSupport.h"
 #include "app/AssistantServicesProvider.h"
+#include "assistant/AssistantWindow.h"
 #include "assistant/RemoteWebView.h"
 #include "fakes/AssistantPageServer.h"
 
@@ -110,6 +111,51 @@ struct Fixture
 
     QString editorText() { return PageTest::value(pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(); }
     bool diffShown() { return PageTest::value(pages.editor, QStringLiteral("document.body.classList.contains('reviewing')")).toBool(); }
+};
+
+// The assistant window as the application opens it, against the test page, for dictation.
+struct DictationWindow
+{
+    AssistantPageServer server{testPageFile()};
+    std::unique_ptr<AssistantWindow> window;
+    WebView *page = nullptr;
+
+    // Shows the window with `services` (the application's for `pages` when none) and waits
+    // until its page has the native interfaces.
+    bool open(PageTest::AppPages &pages, std::optional<AssistantServices> services = std::nullopt)
+    {
+        if (!server.isListening())
+            return false;
+        window = std::make_unique<AssistantWindow>(server.url().toString(),
+                                                   services.value_or(AssistantServicesProvider::servicesFor(pages.delegate)));
+        window->show();
+        QDeadlineTimer deadline(60000);
+        while (!pages.delegate->chatWebView() && !deadline.hasExpired())
+            QTest::qWait(20);
+        page = pages.delegate->chatWebView();
+        return page && waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000);
+    }
+
+    QString prompt() const
+    {
+        return PageTest::value(page, QStringLiteral("document.getElementById('prompt').value")).toString();
+    }
+
+    // The user types `text` at the end of the prompt.
+    void typeAtEnd(const QString &text)
+    {
+        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.focus();"
+                                                " p.setRangeText(%1, p.value.length, p.value.length, 'end'); true")
+                                     .arg(jsonLiteral(text)));
+    }
+
+    // The user writes 'Draw this:' into the prompt and presses Dictate.
+    void dictateAfterPromptText()
+    {
+        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
+                                                " p.setSelectionRange(p.value.length, p.value.length);"
+                                                " document.getElementById('mic').click(); true"));
+    }
 };
 
 } // namespace Assistant

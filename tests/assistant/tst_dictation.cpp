@@ -1,8 +1,7 @@
 // Dictation on synthetic speech: espeak-ng says a sentence, sox makes it 16 kHz mono, and the
 // recording feeds it to the real recogniser as an input device would.
 
-#include "PageTestSupport.h"
-#include "app/AssistantServicesProvider.h"
+#include "assistant/AssistantFixture.h"
 #include "assistant/AudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/SynthesizedSpeech.h"
@@ -45,6 +44,32 @@ private:
     QByteArray m_samples;
     bool m_fail;
     qsizetype m_offset = 0;
+    QTimer m_timer;
+};
+
+// A microphone that hears silence until it is given speech, block after block, until stopped;
+// the speech waits in `speech` for whichever recording listens next.
+class GatedInput : public AudioInput
+{
+public:
+    explicit GatedInput(QByteArray *speech) : m_speech(speech) {}
+
+    bool start(QString *) override
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
+            QByteArray block = m_speech->left(2048);
+            m_speech->remove(0, block.size());
+            block.append(QByteArray(2048 - block.size(), '\0'));
+            emit audioAvailable(block);
+        });
+        m_timer.start();
+        return true;
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QByteArray *m_speech;
     QTimer m_timer;
 };
 
@@ -162,6 +187,68 @@ private slots:
         QVERIFY(manager->isRecording());
         QVERIFY(!manager->error());
         QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+    }
+
+    // A dictation that ends without its final result (the page's stop, or Dictate pressed again
+    // before that result came) ends its insertion: its words stay, and the next dictation goes in
+    // at the caret, after what the user typed.
+    void newDictationKeepsTheEarlierOne_data()
+    {
+        QTest::addColumn<bool>("pageStop");
+        QTest::newRow("the page's stop") << true;
+        QTest::newRow("Dictate twice") << false;
+    }
+
+    void newDictationKeepsTheEarlierOne()
+    {
+        QFETCH(bool, pageStop);
+        QByteArray microphone;
+        SpeechManager manager([&microphone]() -> AudioInput * { return new GatedInput(&microphone); });
+        QList<Update> updates;
+        connect(&manager, &SpeechManager::transcriptUpdated, this,
+                [&updates](const QString &text, bool isFinal) { updates.append({text, isFinal}); });
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &manager;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        WebView *page = assistant.page;
+        assistant.dictateAfterPromptText();
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isRecording(), 60000);
+        microphone = speech;
+        QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty(), 60000);
+        if (pageStop) {
+            PageTest::evaluate(page, QStringLiteral("window.webkit.messageHandlers.stopSpeechRecording.postMessage({}); true"));
+            QTRY_VERIFY(!manager.isRecording());
+        } else {
+            // The second press comes before the first dictation's final result.
+            microphone.clear();
+            manager.toggleRecording();
+            manager.toggleRecording();
+            QVERIFY(manager.isRecording());
+        }
+        QVERIFY(!updates.last().isFinal);
+        const QString first = QStringLiteral("Draw this: ") + updates.last().text;
+        const qsizetype seen = updates.size();
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value === %1").arg(jsonLiteral(first))));
+        // The user types at the end.
+        assistant.typeAtEnd(QStringLiteral(" and then"));
+        if (pageStop) {
+            PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+            QTRY_VERIFY_WITH_TIMEOUT(manager.isRecording(), 60000);
+        }
+        microphone = speech;
+        QTRY_VERIFY_WITH_TIMEOUT(updates.size() > seen, 60000);
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(updates.last().isFinal, 60000);
+        QVERIFY(!updates.last().text.isEmpty());
+        const QString expected = first + QStringLiteral(" and then ") + updates.last().text;
+        QVERIFY2(Assistant::waitUntil(page, QStringLiteral("document.getElementById('prompt').value === %1").arg(jsonLiteral(expected))),
+                 qPrintable(assistant.prompt()));
+        QVERIFY(PageTest::value(page, QStringLiteral("window.dictationStartPosition === undefined")).toBool());
+        assistant.window.reset();
+        pages.close();
     }
 
     // A language model in the custom model's place is used instead of the default one.

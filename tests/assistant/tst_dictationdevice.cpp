@@ -3,15 +3,18 @@
 // input, recognised by pocketsphinx and typed into the assistant test page.
 
 #include "assistant/AssistantFixture.h"
-#include "assistant/AssistantWindow.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/SynthesizedSpeech.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,15 +37,23 @@ public:
 
     bool open()
     {
-        const QByteArray path = qgetenv("ORVINTA_TEST_SPEECH_FIFO");
-        m_pipe = path.isEmpty() ? -1 : ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_pipe < 0)
+        if (!reopen())
             return false;
         m_clock.start();
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, &Microphone::deliver);
         m_timer.start();
         return true;
+    }
+
+    // Opens the server's pipe again (a new server makes a new one); false when there is none.
+    bool reopen()
+    {
+        if (m_pipe >= 0)
+            ::close(m_pipe);
+        const QByteArray path = qgetenv("ORVINTA_TEST_SPEECH_FIFO");
+        m_pipe = path.isEmpty() ? -1 : ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_pipe >= 0;
     }
 
     void say(const QByteArray &samples) { m_speech += samples; }
@@ -52,6 +63,8 @@ public:
 private:
     void deliver()
     {
+        if (m_pipe < 0)
+            return;
         // Catches up after a late tick, so the audio keeps real time on a busy machine.
         qint64 due = m_clock.elapsed() * kBytesPerSecond / 1000 - m_elapsedBytes;
         due -= due % 2;
@@ -88,10 +101,16 @@ class TestDictationDevice : public QObject
 private:
     Microphone microphone;
     QByteArray speech;
+    // The sound server this suite started in place of the one it stopped.
+    QProcess restartedServer;
+
+    static bool serverAnswers() { return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }
 
 private slots:
     void initTestCase()
     {
+        // A write into the pipe of a server that went away fails instead of ending the suite.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY2(microphone.open(), "no private audio server: run through tests/run-with-audio.sh");
         // Words the recogniser hears reliably in this voice once the microphone has heard a
         // moment of silence.
@@ -131,18 +150,10 @@ private slots:
         AssistantServicesProvider::setUpDictation(pages.delegate);
         SpeechManager *speechManager = SpeechManager::shared();
         QTRY_VERIFY_WITH_TIMEOUT(speechManager->isAuthorized(), 60000);
-        AssistantPageServer server(Assistant::testPageFile());
-        QVERIFY(server.isListening());
-        auto window = std::make_unique<AssistantWindow>(server.url().toString(),
-                                                        AssistantServicesProvider::servicesFor(pages.delegate));
-        window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(pages.delegate->chatWebView(), 60000);
-        WebView *page = pages.delegate->chatWebView();
-        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.pageLog.indexOf('native interfaces ready') >= 0"), 60000));
-
-        PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
-                                                " p.setSelectionRange(p.value.length, p.value.length);"
-                                                " document.getElementById('mic').click(); true"));
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        WebView *page = assistant.page;
+        assistant.dictateAfterPromptText();
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === true"
                                                           " && document.getElementById('mic').classList.contains('recording')"),
                                      60000));
@@ -165,8 +176,88 @@ private slots:
         // Mostly "hello world"; the first word now and then comes out otherwise.
         QVERIFY2(typed.endsWith(QLatin1String(" world")), qPrintable(typed));
 
-        window.reset();
+        assistant.window.reset();
         pages.close();
+    }
+
+    // The sound server goes away during a recording: dictation stops and says so, and the words
+    // heard stay. While the server is away, Dictate says it cannot record; once it is back,
+    // Dictate records again, and the new words go in at the caret, after the earlier ones.
+    void dictationOutlivesTheSoundServer()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServicesProvider::setUpDictation(pages.delegate);
+        SpeechManager *speechManager = SpeechManager::shared();
+        QSignalSpy failures(speechManager, &SpeechManager::failed);
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        WebView *page = assistant.page;
+        const auto prompt = [&assistant]() { return assistant.prompt(); };
+        assistant.dictateAfterPromptText();
+        QTRY_VERIFY_WITH_TIMEOUT(speechManager->isRecording(), 60000);
+        microphone.say(speech);
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("/ world$/.test(document.getElementById('prompt').value)"), 60000));
+
+        // The server ends while dictation listens.
+        QCOMPARE(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("exit")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!speechManager->isRecording(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 60000);
+        const QString lost = failures.first().first().toString();
+        QVERIFY2(lost.startsWith(QLatin1String("Dictation stopped: The audio input device was lost")), qPrintable(lost));
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === false && window.dictationStartPosition === undefined"), 60000));
+        const QString heard = prompt();
+        QVERIFY2(heard.startsWith(QLatin1String("Draw this: ")) && heard.endsWith(QLatin1String(" world")), qPrintable(heard));
+
+        // Dictate while there is no server: it says so.
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 2, 60000);
+        QCOMPARE(failures.last().first().toString(), QStringLiteral("Dictation could not start: No audio input device is available."));
+        QVERIFY(!speechManager->isRecording());
+
+        // The server comes back, as the one before it was made.
+        const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/audio");
+        restartedServer.setProgram(QStringLiteral("pulseaudio"));
+        restartedServer.setArguments({QStringLiteral("-n"), QStringLiteral("-F"), dir + QStringLiteral("/server.pa"),
+                                      QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=120"),
+                                      QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                                      QStringLiteral("--high-priority=no"), QStringLiteral("--realtime=no"),
+                                      QStringLiteral("--log-target=file:") + dir + QStringLiteral("/server-restarted.log")});
+        restartedServer.start();
+        QVERIFY(restartedServer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(serverAnswers() && QFileInfo(qEnvironmentVariable("ORVINTA_TEST_SPEECH_FIFO")).exists(), 60000);
+        QVERIFY(microphone.reopen());
+
+        // The user types at the end and dictates again.
+        assistant.typeAtEnd(QStringLiteral(" and then"));
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(speechManager->isRecording(), 60000);
+        microphone.say(speech);
+        const QString before = heard + QStringLiteral(" and then ");
+        // What the recogniser makes of the words right after the server's start varies; where
+        // they go does not.
+        QVERIFY2(Assistant::waitUntil(page, QStringLiteral("(function (v) { return v.indexOf(%1) === 0 && v.length > %2; })"
+                                                           "(document.getElementById('prompt').value)")
+                                                .arg(jsonLiteral(before))
+                                                .arg(before.size()),
+                                      60000),
+                 qPrintable(prompt()));
+        QTRY_VERIFY_WITH_TIMEOUT(microphone.saidAll(), 60000);
+        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === false && window.dictationStartPosition === undefined"), 60000));
+        QCOMPARE(prompt(), before + speechManager->transcript());
+        QCOMPARE(failures.size(), 2);
+
+        assistant.window.reset();
+        pages.close();
+    }
+
+    void cleanupTestCase()
+    {
+        if (restartedServer.state() != QProcess::NotRunning) {
+            restartedServer.terminate();
+            restartedServer.waitForFinished(10000);
+        }
     }
 };
 

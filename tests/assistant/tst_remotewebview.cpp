@@ -95,8 +95,10 @@ private slots:
         pages.close();
     }
 
-    // Pages of the assistant's origin get the scripts after every load; other addresses open in
-    // the desktop browser and the view stays where it was.
+    // Pages of the assistant's origin get the scripts after every load. The page's script sends
+    // nothing to the desktop, however it asks (an address, a new window, a link or a form of its
+    // own, a redirect of the assistant's own server, windows in a flood, a window navigated
+    // later), and the view stays where it was.
     void keepsToItsOrigin()
     {
         Fixture f;
@@ -108,22 +110,116 @@ private slots:
         QTRY_COMPARE(f.view->url().path(), QStringLiteral("/second"));
         QVERIFY(f.waitUntilInjected());
 
-        const QUrl away = other.url(QStringLiteral("/?x=1"));
-        PageTest::evaluate(f.view, QStringLiteral("location.href = %1").arg(jsonLiteral(away.toString())));
-        QTRY_COMPARE(f.openedOutside.size(), 1);
-        QCOMPARE(f.openedOutside.first(), away);
-        PageTest::evaluate(f.view, QStringLiteral("window.open(%1)").arg(jsonLiteral(other.url(QStringLiteral("/second")).toString())));
-        QTRY_COMPARE(f.openedOutside.size(), 2);
-        QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/second")));
-        // A redirect of the assistant's own server to another origin is caught as well.
+        const QString away = jsonLiteral(other.url(QStringLiteral("/?x=1")).toString());
         f.server->setRedirect(other.url(QStringLiteral("/?via=redirect")));
-        PageTest::evaluate(f.view, QStringLiteral("location.href = '/leave'"));
-        QTRY_COMPARE(f.openedOutside.size(), 3);
-        QCOMPARE(f.openedOutside.last(), other.url(QStringLiteral("/?via=redirect")));
+        const QStringList scripts{
+            QStringLiteral("location.href = %1").arg(away),
+            QStringLiteral("window.open(%1)").arg(away),
+            QStringLiteral("var a = document.createElement('a'); a.href = %1; document.body.appendChild(a); a.click()").arg(away),
+            QStringLiteral("var a = document.createElement('a'); a.href = %1; a.target = '_blank'; document.body.appendChild(a);"
+                           " a.click()").arg(away),
+            QStringLiteral("var form = document.createElement('form'); form.action = %1; form.method = 'get';"
+                           " document.body.appendChild(form); form.submit()").arg(away),
+            QStringLiteral("for (var i = 0; i < 10; ++i) { window.open(%1 + '&n=' + i); }").arg(away),
+            QStringLiteral("window.later = window.open(); window.later && (window.later.location = %1)").arg(away),
+            QStringLiteral("location.href = 'mailto:x@example.invalid?body=' + encodeURIComponent(document.title)"),
+            QStringLiteral("location.href = '/leave'"),
+        };
+        for (const QString &script : scripts) {
+            PageTest::evaluate(f.view, script + QStringLiteral("; true"));
+            // The page answers a later script once the navigation has been dealt with.
+            QTest::qWait(300);
+            QVERIFY2(f.openedOutside.isEmpty(), qPrintable(script));
+            QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
+        }
+        // A window the page kept and navigates afterwards goes nowhere either.
+        PageTest::evaluate(f.view, QStringLiteral("window.later && (window.later.location = %1); true").arg(away));
+        QTest::qWait(300);
+        QVERIFY(f.openedOutside.isEmpty());
+        QVERIFY(other.seen().isEmpty());
+        QVERIFY(f.waitUntilInjected());
+        QVERIFY(PageTest::value(f.view, QStringLiteral("!!window.fileUtilityAPI")).toBool());
+        f.close();
+    }
+
+    // A link the user clicks (left or middle button, or Return on it) goes to the desktop
+    // browser, once per click; a click that is not on that link sends nothing.
+    void clickedLinksOpenOutside_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("handler"); // the page's own click handler on the link
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("click") << "_self" << "left" << "" << true;
+        QTest::newRow("click, new window") << "_blank" << "left" << "" << true;
+        QTest::newRow("middle click") << "_self" << "middle" << "" << true;
+        QTest::newRow("Return on the link") << "_self" << "return" << "" << true;
+        QTest::newRow("handler opens the link too") << "_self" << "left" << "window.open(this.href);" << true;
+        QTest::newRow("handler sends another address") << "_self" << "left"
+            << "event.preventDefault(); location.href = this.href + '&other=1';" << false;
+        QTest::newRow("handler opens another window") << "_self" << "left"
+            << "event.preventDefault(); window.open(this.href + '&other=1');" << true;
+        QTest::newRow("click beside the link") << "_self" << "beside" << "" << false;
+    }
+
+    void clickedLinksOpenOutside()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, input);
+        QFETCH(QString, handler);
+        QFETCH(bool, opens);
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        const QUrl link = other.url(QStringLiteral("/?docs=1"));
+        PageTest::evaluate(f.view, QStringLiteral(
+            "(function () { var a = document.createElement('a'); a.id = 'probe-link'; a.href = %1; a.target = %2;"
+            " a.textContent = 'docs'; a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;"
+            "z-index:99999;background:#fff'; a.addEventListener('click', function (event) { %3 });"
+            " document.body.appendChild(a); window.beside = 0; document.body.addEventListener('click', function (e) {"
+            " if (e.target !== a) { window.beside++; window.open(a.href); } }); })(); true")
+                                       .arg(jsonLiteral(link.toString()), jsonLiteral(target), handler));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
+        QWidget *in = f.view->focusProxy() ? f.view->focusProxy() : f.view;
+        if (input == QLatin1String("return")) {
+            PageTest::evaluate(f.view, QStringLiteral("document.getElementById('probe-link').focus(); true"));
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.activeElement.id === 'probe-link'")));
+            QTest::keyClick(in, Qt::Key_Return);
+        } else if (input == QLatin1String("beside")) {
+            QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(300, 400));
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.beside === 1")));
+        } else {
+            QTest::mouseClick(in, input == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        if (opens)
+            QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{link}, 10000);
+        // One click sends one link: what the page's script does afterwards sends nothing more.
+        PageTest::evaluate(f.view, QStringLiteral("location.href = %1; window.open(%1); true").arg(jsonLiteral(link.toString())));
+        QTest::qWait(500);
+        QCOMPARE(f.openedOutside, opens ? QList<QUrl>{link} : QList<QUrl>{});
+        QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
+        QVERIFY(other.seen().isEmpty());
+        f.close();
+    }
+
+    // A link of the assistant's own origin that the user clicks and that its server sends to
+    // another address goes there in the desktop browser.
+    void clickedLinkRedirectedAwayOpensOutside()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        f.server->setRedirect(other.url(QStringLiteral("/?via=redirect")));
+        PageTest::evaluate(f.view, QStringLiteral(
+            "(function () { var a = document.createElement('a'); a.id = 'probe-link'; a.href = '/leave'; a.textContent = 'leave';"
+            " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;z-index:99999;background:#fff';"
+            " document.body.appendChild(a); })(); true"));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
+        QTest::mouseClick(f.view->focusProxy() ? f.view->focusProxy() : f.view, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{other.url(QStringLiteral("/?via=redirect"))}, 10000);
         QTest::qWait(300);
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
-        QVERIFY(PageTest::value(f.view, QStringLiteral("!!window.fileUtilityAPI")).toBool());
         f.close();
     }
 
@@ -160,10 +256,26 @@ private slots:
                  QStringLiteral("Draw a login \"flow\" \\ please"));
         QVERIFY(PageTest::value(f.view, QStringLiteral("typeof window.dictationStartPosition === 'undefined'")).toBool());
 
+        // A final result that heard nothing keeps what the partial results put there.
+        PageTest::evaluate(f.view, QStringLiteral("box.value = 'Draw'; box.setSelectionRange(4, 4); true"));
+        injectTranscript(f.view, QStringLiteral("hello world"), false);
+        injectTranscript(f.view, QString(), true);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 3 && window.dictationStartPosition === undefined")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("box.value")).toString(), QStringLiteral("Draw hello world"));
+        // Text the dictation did not insert is never replaced: once the user changed its span,
+        // the next result goes in at the caret.
+        injectTranscript(f.view, QStringLiteral("one"), false);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 4")));
+        PageTest::evaluate(f.view, QStringLiteral("box.value = box.value.replace('one', 'ONE!'); box.setSelectionRange(box.value.length,"
+                                                  " box.value.length); true"));
+        injectTranscript(f.view, QStringLiteral("one two"), true);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === 5")));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("box.value")).toString(), QStringLiteral("Draw hello world ONE! one two"));
+
         PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true"));
         injectTranscript(f.view, QStringLiteral("ignored"), true);
         QTest::qWait(200);
-        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.inputs")).toInt(), 2);
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.inputs")).toInt(), 5);
         f.close();
     }
 

@@ -272,6 +272,57 @@ private slots:
         m_openedOutside.clear();
     }
 
+    // Only the link under the pointer goes, in the click's own handling: a click or a Return
+    // elsewhere in the page lets no link of the page's script out, and neither does a link's
+    // handler that sends another address.
+    void scriptLinksAfterAClickStayIn_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("script"); // run by the page when the input arrives
+        const QString madeUp = QStringLiteral("var a = document.createElement('a'); a.href = 'https://example.invalid/made-up';"
+                                              " document.body.appendChild(a); a.click(); a.remove();");
+        QTest::newRow("click beside any link, then a made-up link") << "click" << madeUp;
+        QTest::newRow("Return in the page, then a made-up link") << "return" << madeUp;
+        QTest::newRow("click beside any link, then an address") << "click"
+            << "location.href = 'https://example.invalid/address';";
+        QTest::newRow("click on a link whose handler sends another address") << "link"
+            << "location.href = 'https://example.invalid/other';";
+    }
+
+    void scriptLinksAfterAClickStayIn()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, script);
+        m_openedOutside.clear();
+        LocalHTMLWebView *v = m_pages.diagram;
+        const QUrl own = v->url();
+        // The page answers the user's input with its own script: at once, and again a moment later.
+        QVERIFY(evaluate(v, QStringLiteral(
+            "(function () { if (window.__removeProbe) { window.__removeProbe(); }"
+            " var a = document.createElement('a'); a.id = 'probe-link'; a.href = 'https://example.invalid/docs';"
+            " a.textContent = 'docs'; a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;"
+            "z-index:99999;background:#fff'; document.body.appendChild(a); window.__answered = 0;"
+            " var answer = function (event) { if (!event.isTrusted) { return; }"
+            " if (event.type === 'click' && event.target === a) { event.preventDefault(); }"
+            " %1 setTimeout(function () { %1 window.__answered++; }, 200); };"
+            " var enter = function (event) { if (event.key === 'Enter') { answer(event); } };"
+            " document.addEventListener('click', answer, true); document.addEventListener('keydown', enter, true);"
+            " window.__removeProbe = function () { document.removeEventListener('click', answer, true);"
+            " document.removeEventListener('keydown', enter, true); a.remove(); }; })()")
+                                      .arg(script)).ok);
+        QVERIFY(waitFor(v, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
+        QWidget *in = v->focusProxy() ? v->focusProxy() : v;
+        if (input == QLatin1String("return"))
+            QTest::keyClick(in, Qt::Key_Return);
+        else
+            QTest::mouseClick(in, Qt::LeftButton, {}, input == QLatin1String("link") ? QPoint(20, 20) : QPoint(20, 200));
+        QVERIFY(waitFor(v, QStringLiteral("window.__answered === 1"), 10000));
+        QTest::qWait(300);
+        QCOMPARE(m_openedOutside, QList<QUrl>{});
+        QCOMPARE(v->url(), own);
+        QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
+    }
+
     void editorWorkerRunsUnderThePagePolicy()
     {
         // Monaco's worker computes the diff of a proposed change; it starts from a Blob of the

@@ -660,7 +660,8 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             return done(QStringLiteral("The file \"") + fileName + QStringLiteral("\" couldn't be opened."));
         const QByteArray bytes = file.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // Stateless: a sequence cut off at the end is an error too, not text held back.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString content = utf8.decode(bytes);
         if (utf8.hasError())
             return done(QStringLiteral("The file \"") + fileName

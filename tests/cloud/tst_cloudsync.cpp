@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(sync->fileIdFor(path), firstId);
 
         write("Flow.msd", "saved at the sign-out");
-        server->setDelay("/api/files/" + firstId, 300, "PUT");
+        server->setDelay("/api/files/" + firstId, 3000, "PUT");
         sync->uploadAfterSave(path);
         QTRY_COMPARE(store->requestCount("PUT", "/api/files/" + firstId), 1);
         signedIn = false;
@@ -517,18 +517,18 @@ private slots:
         QFETCH(QString, second);
         const QString path = write("New.msd", "v1");
         tree = {path};
-        // A held create: the server makes the copy a second after the request came, and
-        // answers half a second later.
+        // A held create: the server makes the copy 2.5 s after the request came, and answers
+        // half a second later.
         int creates = 0;
         server->on("POST", "/api/files", [this, &creates](const QHttpServerRequest &request) {
             const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
             const QString id = QStringLiteral("held-%1").arg(++creates);
-            QTimer::singleShot(1000, store, [this, id, body]() {
+            QTimer::singleShot(2500, store, [this, id, body]() {
                 store->files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
             });
             return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
         });
-        server->setDelay("/api/files", 1500, "POST");
+        server->setDelay("/api/files", 3000, "POST");
         sync->uploadAfterSave(path);
         QTRY_COMPARE(creates, 1);
         write("New.msd", "v2");
@@ -565,21 +565,24 @@ private slots:
         QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v1"));
         QTRY_VERIFY(sync->lastSyncTime());
 
-        // Killed before its upload answered: the next run sends it; a file gone since is dropped.
+        // Killed before its upload answered: the next run sends it. A file saved while signed
+        // out and gone since is dropped.
         write("elsewhere/Loose.msd", "v2");
         const QString gone = write("elsewhere/Gone.msd", "x");
-        server->setFault("PUT", "/api/files/" + store->fileNamed("Loose")->id, FakeHttpServer::Fault::hang);
-        server->setFault("POST", "/api/files", FakeHttpServer::Fault::hang);
-        sync->uploadAfterSave(path);
+        signedIn = false;
         sync->uploadAfterSave(gone);
+        signedIn = true;
+        server->setFault("PUT", "/api/files/" + store->fileNamed("Loose")->id, FakeHttpServer::Fault::hang);
+        sync->uploadAfterSave(path);
         QTRY_COMPARE(store->requestCount("PUT", "/api/files/" + store->fileNamed("Loose")->id), 1);
         delete sync;
         server->clearFaults();
         QVERIFY(QFile::remove(gone));
+        const int creates = store->requestCount("POST", "/api/files");
         sync = makeManager();
         runPass();
         QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v2"));
-        QVERIFY(!store->fileNamed("Gone"));
+        QCOMPARE(store->requestCount("POST", "/api/files"), creates);
         QVERIFY(!Preferences::standard().map(CloudSyncManager::sentDigestsKey).contains(gone));
     }
 

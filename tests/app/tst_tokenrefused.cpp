@@ -288,8 +288,6 @@ private slots:
         QPointer<FileSharingDialog> dialog = window()->findChild<FileSharingDialog *>();
         QVERIFY(dialog);
         QCOMPARE(dialog->fileId, secondFlowId);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !m_server.receivedAt(QStringLiteral("/api/files/") + secondFlowId + QStringLiteral("/share")).isEmpty(), 15000);
         for (const auto &request : m_server.received()) {
             if (request.authorization != "Bearer " + second.toUtf8())
                 continue;

@@ -139,6 +139,10 @@ private:
         QStringList leftOut; // why each file that could not be read was left out
     };
     void runPass(std::function<void(PassOutcome)> done);
+    // What an upload reported, told apart by the start of its description: a refused upload,
+    // a file that could not be read.
+    static bool isRefusal(const QString &failure);
+    static bool isReadFailure(const QString &failure);
     struct Upload
     {
         QString path;

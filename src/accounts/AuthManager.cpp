@@ -161,6 +161,14 @@ void AuthManager::restoreServerToken(const KeychainManager::Result &stored, cons
     user.id = *userId;
     user.email = email;
     Preferences &preferences = Preferences::standard();
+    // The window names the account whose token is used: preferences that name another one are
+    // corrected from the token (its name went with that other account).
+    if (const auto tokenEmail = JWTClaims::readJWTClaim(*token, QStringLiteral("email"));
+        tokenEmail && !tokenEmail->isEmpty() && tokenEmail->compare(email, Qt::CaseInsensitive) != 0) {
+        user.email = *tokenEmail;
+        preferences.setValue(emailKey, *tokenEmail);
+        preferences.remove(nameKey);
+    }
     if (preferences.contains(nameKey))
         user.name = preferences.stringValue(nameKey);
     m_serverToken = token;

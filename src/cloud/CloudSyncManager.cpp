@@ -1,15 +1,16 @@
 #include "cloud/CloudSyncManager.h"
 
 #include "accounts/AuthManager.h"
-#include "documents/RecentFilesManager.h"
 #include "platform/ConsoleLog.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QTimeZone>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -62,16 +63,19 @@ private:
     qint64 m_read = 0;
 };
 
-QString filesText(int count)
-{
-    return count == 1 ? QStringLiteral("1 file") : QString::number(count) + QStringLiteral(" files");
-}
-
 QString lastComponent(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.mid(slash + 1);
 }
+
+// Said when a save's upload is refused because another local file holds the name.
+bool isHeldByAnotherFile(const QString &failure)
+{
+    return failure.startsWith(QLatin1String("Not uploading "));
+}
+
+const QString accountChangedText = QStringLiteral("The account was signed out before the server answered.");
 
 } // namespace
 
@@ -109,6 +113,16 @@ void CloudSyncManager::setShared(CloudSyncManager *manager)
     sharedInstance = manager;
 }
 
+bool CloudSyncManager::isRefusal(const QString &failure)
+{
+    return failure.startsWith(QLatin1String("Failed to upload file "));
+}
+
+bool CloudSyncManager::isReadFailure(const QString &failure)
+{
+    return failure.startsWith(QLatin1String("The file \""));
+}
+
 QString CloudSyncManager::serverFileName(const QString &path)
 {
     const QString name = lastComponent(path);
@@ -136,6 +150,9 @@ std::optional<QString> CloudSyncManager::nameHolder(const QString &name) const
 {
     const QVariant holder = Preferences::standard().map(nameHoldersKey).value(nameKey(name));
     if (holder.typeId() != QMetaType::QString || holder.toString().isEmpty())
+        return std::nullopt;
+    // A holder moved or deleted on disk gives its name up to the next file uploaded under it.
+    if (!QFileInfo(holder.toString()).isFile())
         return std::nullopt;
     return holder.toString();
 }
@@ -166,12 +183,57 @@ void CloudSyncManager::setSyncing(bool syncing)
     emit isSyncingChanged(syncing);
 }
 
-void CloudSyncManager::refillCache(const QList<CloudFile> &files)
+void CloudSyncManager::refillCache(const QList<CloudFile> &files, quint64 createsBefore)
 {
     m_fileIdCache.clear();
     for (const CloudFile &file : files)
         m_fileIdCache.insert(nameKey(file.name), file.id);
+    // A copy created after the list was asked for is not in it, but is on the server.
+    for (auto it = m_created.begin(); it != m_created.end();) {
+        if (it.value().second <= createsBefore) {
+            it = m_created.erase(it);
+            continue;
+        }
+        if (!m_fileIdCache.contains(it.key()))
+            m_fileIdCache.insert(it.key(), it.value().first);
+        ++it;
+    }
     emit fileIdCacheChanged();
+}
+
+void CloudSyncManager::forgetAccount()
+{
+    ++m_account;
+    m_fileIdCache.clear();
+    m_created.clear();
+    emit fileIdCacheChanged();
+    m_syncedFiles.clear();
+    emit syncedFilesChanged();
+    m_retry->stop();
+    m_failuresInARow = 0;
+    m_retryAfterMs = 0;
+    Preferences &preferences = Preferences::standard();
+    preferences.remove(nameHoldersKey);
+    // What the server acknowledged was the other account's server; a save not uploaded yet
+    // still waits for a pass.
+    const QVariantMap sent = preferences.map(sentDigestsKey);
+    QVariantMap pending;
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        if (it.value().toString().isEmpty())
+            pending.insert(it.key(), QString());
+    if (pending.isEmpty())
+        preferences.remove(sentDigestsKey);
+    else
+        preferences.setValue(sentDigestsKey, pending);
+}
+
+void CloudSyncManager::signedInChanged(bool signedIn)
+{
+    if (signedIn && sessionPending && sessionPending())
+        return;
+    forgetAccount();
+    if (signedIn)
+        startSync();
 }
 
 void CloudSyncManager::sessionSettled()
@@ -183,163 +245,6 @@ void CloudSyncManager::sessionSettled()
 bool CloudSyncManager::signedIn() const
 {
     return m_isSignedIn && m_isSignedIn();
-}
-
-void CloudSyncManager::startSync()
-{
-    if (!Preferences::standard().boolValue(filesCloudSyncKey) || m_isSyncing)
-        return;
-    if (!signedIn()) {
-        m_passWaitsForSession = sessionPending && sessionPending();
-        return;
-    }
-    setSyncing(true);
-    QPointer<CloudSyncManager> self(this);
-    QMetaObject::invokeMethod(this, [self]() {
-        self->performSync([self](Failure failure) {
-            if (!self)
-                return;
-            if (failure) {
-                self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
-                self->setSyncing(false);
-                // Signed out meanwhile (the server refused the token, which the window has
-                // said): nothing to retry or report until the next sign-in.
-                if (!self->signedIn())
-                    return;
-                self->scheduleRetry();
-                QString reason = failure->trimmed();
-                if (reason.endsWith(QLatin1Char('.')))
-                    reason.chop(1);
-                emit self->syncProblem(QStringLiteral("Cloud sync did not finish: ") + reason
-                                       + QStringLiteral(". It will try again later."));
-                return;
-            }
-            self->m_failuresInARow = 0;
-            self->m_retryAfterMs = 0;
-            self->m_retry->stop();
-            self->m_lastSyncTime = QDateTime::currentDateTimeUtc();
-            emit self->lastSyncTimeChanged();
-            self->setSyncing(false);
-            NotificationCenter::defaultCenter().post(RecentFilesManager::recentFilesDidChange);
-        });
-    }, Qt::QueuedConnection);
-}
-
-void CloudSyncManager::performSync(Done done)
-{
-    QPointer<CloudSyncManager> self(this);
-    fetchFiles([self, done](std::optional<QList<CloudFile>> files, Failure failure) {
-        if (!self)
-            return;
-        if (!files)
-            return done(failure);
-        QSet<QString> listed;
-        for (const CloudFile &file : *files)
-            listed.insert(nameKey(file.name));
-        self->m_syncedFiles = listed;
-        emit self->syncedFilesChanged();
-
-        // The files the server lacks, once per server name: a second local file of the same name
-        // would overwrite the first one's server copy, so it is left out with a line. A name
-        // already held by a local file is uploaded from that file only.
-        const QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
-        QHash<QString, QStringList> localOf;
-        for (const QString &path : localFiles) {
-            QStringList &paths = localOf[nameKey(serverFileName(path))];
-            if (!paths.contains(path))
-                paths.append(path);
-        }
-        // A copy the server lists that no local file holds yet (uploaded before holders were
-        // kept) belongs to the one local file of that name, when there is exactly one.
-        for (auto it = localOf.cbegin(); it != localOf.cend(); ++it)
-            if (listed.contains(it.key()) && it.value().size() == 1 && !self->nameHolder(it.key()))
-                self->recordHolder(it.key(), it.value().first());
-        QStringList queue;
-        QHash<QString, QString> firstPathOf;
-        for (const QString &path : localFiles) {
-            const QString key = nameKey(serverFileName(path));
-            if (listed.contains(key)) {
-                // Listed: sent again only when its bytes are not what the server acknowledged
-                // (a save whose upload failed, or the app quit while it was on its way).
-                const auto sent = self->sentDigest(path);
-                if (!sent || self->nameHolder(key) != path)
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly)
-                    && QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == *sent)
-                    continue;
-            }
-            if (const auto holder = self->nameHolder(key); holder && *holder != path) {
-                self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *holder
-                                + QStringLiteral(" has the same name \"") + serverFileName(path)
-                                + QStringLiteral("\" on the server"));
-                continue;
-            }
-            if (firstPathOf.contains(key)) {
-                if (firstPathOf.value(key) != path)
-                    self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + firstPathOf.value(key)
-                                    + QStringLiteral(" has the same name \"") + serverFileName(path)
-                                    + QStringLiteral("\" on the server"));
-                continue;
-            }
-            firstPathOf.insert(key, path);
-            queue.append(path);
-        }
-
-        // Up to four uploads wait at once; the first error stops new ones and ends the pass
-        // when the running ones have answered.
-        struct Pass
-        {
-            QStringList queue;
-            int total = 0;
-            int uploaded = 0;
-            int running = 0;
-            int rejected = 0;
-            Failure error;
-            Done done;
-            bool finished = false;
-        };
-        auto pass = std::make_shared<Pass>();
-        pass->queue = queue;
-        pass->total = int(queue.size());
-        pass->done = done;
-        auto pump = std::make_shared<std::function<void()>>();
-        *pump = [self, pass, pump]() {
-            if (!self || pass->finished)
-                return;
-            while (!pass->error && !pass->queue.isEmpty() && pass->running < maxUploadsInFlight) {
-                const QString path = pass->queue.takeFirst();
-                ++pass->running;
-                self->upload(path, std::nullopt, false, [pass, pump](Failure failure) {
-                    --pass->running;
-                    if (!failure)
-                        ++pass->uploaded;
-                    else if (failure->startsWith(QLatin1String("Failed to upload file ")))
-                        ++pass->rejected;
-                    else if (failure && !pass->error)
-                        pass->error = failure;
-                    (*pump)();
-                });
-            }
-            if (pass->running == 0 && (pass->error || pass->queue.isEmpty())) {
-                pass->finished = true;
-                Failure result;
-                const int left = pass->total - pass->uploaded;
-                if (pass->error)
-                    result = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
-                             + QStringLiteral(" not uploaded: ") + *pass->error;
-                else if (pass->rejected > 0)
-                    result = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
-                             + QStringLiteral(" not uploaded: the server refused ")
-                             + (pass->rejected == 1 ? QStringLiteral("it.") : QStringLiteral("them."));
-                auto finish = pass->done;
-                // Breaks the cycle once this call has returned (it may run inside the pump).
-                QTimer::singleShot(0, [pump]() { *pump = nullptr; });
-                finish(result);
-            }
-        };
-        (*pump)();
-    });
 }
 
 QNetworkReply *CloudSyncManager::request(const QByteArray &method, const QString &path, const QString &token,
@@ -377,34 +282,73 @@ QNetworkReply *CloudSyncManager::request(const QByteArray &method, const QString
 void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done)
 {
     QPointer<CloudSyncManager> self(this);
-    m_tokens([self, done](std::optional<QString> token, const QString &error) {
+    const quint64 account = m_account;
+    m_tokens([self, done, account](std::optional<QString> token, const QString &error) {
         if (!self)
             return;
+        if (account != self->m_account)
+            return done(std::nullopt, accountChangedText);
         if (!token)
             return done(std::nullopt, error);
         QNetworkReply *reply = self->request("GET", QStringLiteral("/api/files"), *token, {});
-        connect(reply, &QNetworkReply::finished, self, [self, reply, done]() {
+        const quint64 createsBefore = self->m_creates;
+        connect(reply, &QNetworkReply::finished, self, [self, reply, done, account, createsBefore]() {
             reply->deleteLater();
+            if (account != self->m_account)
+                return done(std::nullopt, accountChangedText);
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200))
                 return done(std::nullopt, transportError(reply));
             if (status.toInt() == 401 && self->onTokenRefused)
                 self->onTokenRefused();
+            self->noteRetryAfter(reply);
             if (status.toInt() != 200)
                 return done(std::nullopt, QStringLiteral("Failed to fetch files"));
             QString decodeError;
             const auto files = CloudFile::listFromJson(reply->readAll(), &decodeError);
             if (!files)
                 return done(std::nullopt, decodeError);
-            self->refillCache(*files);
+            self->refillCache(*files, createsBefore);
             done(files, std::nullopt);
         });
     });
 }
 
+void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
+{
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code != 429 && code != 503)
+        return;
+    // Seconds, or an HTTP date.
+    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
+    bool ok = false;
+    qint64 seconds = value.toLongLong(&ok);
+    if (!ok) {
+        QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        when.setTimeZone(QTimeZone::utc());
+        if (!when.isValid())
+            when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+        if (!when.isValid())
+            return;
+        seconds = QDateTime::currentDateTimeUtc().secsTo(when);
+    }
+    if (seconds > 0)
+        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(seconds, 24 * 3600) * 1000));
+}
+
 void CloudSyncManager::uploadFile(const QString &path, const std::optional<QString> &fileId, Done done)
 {
     upload(path, fileId, true, std::move(done));
+}
+
+void CloudSyncManager::forgetUnsent(const QString &path)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap sent = preferences.map(sentDigestsKey);
+    if (!sent.contains(path) || !sent.value(path).toString().isEmpty())
+        return;
+    sent.remove(path);
+    preferences.setValue(sentDigestsKey, sent);
 }
 
 std::optional<QByteArray> CloudSyncManager::sentDigest(const QString &path) const
@@ -427,10 +371,48 @@ void CloudSyncManager::recordSent(const QString &path, const QByteArray &digest)
 
 void CloudSyncManager::upload(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, Done done)
 {
+    const QString key = nameKey(serverFileName(path));
+    const quint64 account = m_account;
+    QPointer<CloudSyncManager> self(this);
+    auto finish = [self, key, done](Failure failure) {
+        done(failure);
+        if (self)
+            self->startNextUpload(key);
+    };
+    if (!m_uploadsWaiting.contains(key)) {
+        m_uploadsWaiting.insert(key, {});
+        return uploadNow(path, fileId, mayFetchList, account, finish);
+    }
+    // After the earlier upload the cache may lack the id (a create whose answer carried none,
+    // or was lost): only the list can tell then.
+    m_uploadsWaiting[key].append([self, path, fileId, account, finish]() {
+        self->uploadNow(path, fileId, true, account, finish);
+    });
+}
+
+void CloudSyncManager::startNextUpload(const QString &key)
+{
+    const auto waiting = m_uploadsWaiting.find(key);
+    if (waiting == m_uploadsWaiting.end())
+        return;
+    if (waiting->isEmpty()) {
+        m_uploadsWaiting.erase(waiting);
+        return;
+    }
+    const std::function<void()> next = waiting->takeFirst();
+    next();
+}
+
+void CloudSyncManager::uploadNow(const QString &path, const std::optional<QString> &fileId, bool mayFetchList,
+                                 quint64 account, Done done)
+{
     QPointer<CloudSyncManager> self(this);
     m_tokens([=](std::optional<QString> token, const QString &error) {
         if (!self)
             return;
+        // Asked for under an account that has signed out since: its id means nothing now.
+        if (account != self->m_account)
+            return done(accountChangedText);
         if (!token)
             return done(error);
         const QString fileName = lastComponent(path);
@@ -444,7 +426,8 @@ void CloudSyncManager::upload(const QString &path, const std::optional<QString> 
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             return done(QStringLiteral("The file \"") + fileName + QStringLiteral("\" couldn't be opened."));
         const QByteArray bytes = file.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // Stateless: a sequence cut off at the end is an error too, not text held back.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString content = utf8.decode(bytes);
         if (utf8.hasError())
             return done(QStringLiteral("The file \"") + fileName
@@ -452,7 +435,7 @@ void CloudSyncManager::upload(const QString &path, const std::optional<QString> 
         const Upload upload{path, name, fileName,
                             QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}})
                                 .toJson(QJsonDocument::Compact),
-                            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), *token};
+                            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), *token, account};
 
         std::optional<QString> id = fileId;
         if (!id && self->m_fileIdCache.contains(key))
@@ -482,6 +465,9 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
     const bool creating = !fileId;
     connect(reply, &QNetworkReply::finished, this, [=]() {
         reply->deleteLater();
+        // Answered after a sign-out: nothing of it is the next account's.
+        if (upload.account != self->m_account)
+            return done(accountChangedText);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // An answer cut off on the way counts as none, whatever its status line said.
         if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200)) {
@@ -494,12 +480,7 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
         if (code != 200) {
             if (code == 401 && self->onTokenRefused)
                 self->onTokenRefused();
-            if (code == 429 || code == 503) {
-                bool ok = false;
-                const int seconds = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
-                if (ok && seconds > 0)
-                    self->m_retryAfterMs = qMax(self->m_retryAfterMs, qMin(seconds, 24 * 3600) * 1000);
-            }
+            self->noteRetryAfter(reply);
             // Refused: said so, and reported as a failure to whoever asked.
             const QString line = QStringLiteral("Failed to upload file ") + upload.fileName;
             self->writeLine(line);
@@ -511,6 +492,7 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
                                       .toObject().value(QStringLiteral("id"));
             if (id.isString()) {
                 self->m_fileIdCache.insert(key, id.toString());
+                self->m_created.insert(key, {id.toString(), ++self->m_creates});
                 emit self->fileIdCacheChanged();
             }
         }
@@ -528,6 +510,8 @@ void CloudSyncManager::recoverLostCreate(const Upload &upload, const QString &er
     fetchFiles([=](std::optional<QList<CloudFile>> files, Failure) {
         if (!self)
             return;
+        if (upload.account != self->m_account)
+            return done(accountChangedText);
         const QString key = nameKey(upload.name);
         // Not listed (or no list): the create may still arrive; it is left to a later pass.
         if (!files || !self->m_fileIdCache.contains(key))
@@ -535,23 +519,6 @@ void CloudSyncManager::recoverLostCreate(const Upload &upload, const QString &er
         // It arrived: the copy is brought up to these bytes by an update, which may be repeated.
         self->send(upload, self->m_fileIdCache.value(key), done);
     });
-}
-
-bool CloudSyncManager::retryScheduled() const
-{
-    return m_retry->isActive();
-}
-
-void CloudSyncManager::scheduleRetry()
-{
-    ++m_failuresInARow;
-    qint64 delay = retryBaseMs;
-    for (int i = 1; i < m_failuresInARow && delay < retryMaxMs; ++i)
-        delay *= 2;
-    delay = qMin<qint64>(delay, retryMaxMs);
-    delay = qMax<qint64>(delay, m_retryAfterMs);
-    m_retryAfterMs = 0;
-    m_retry->start(int(delay));
 }
 
 void CloudSyncManager::forceSyncFile(const QString &path, std::function<void()> done)
@@ -592,21 +559,40 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
     if (!Preferences::standard().boolValue(filesCloudSyncKey))
         return;
     // Marked before it is sent, so a failed upload, a quit or a kill leaves it to the next pass
-    // (also the first pass after a sign-in, when it is saved while signed out).
-    if (!sentDigest(path))
-        recordSent(path, QByteArray());
+    // (also the first pass after a sign-in, when it is saved while signed out), whether the file
+    // is in the sidebar or not.
+    recordSent(path, QByteArray());
     if (!signedIn())
         return;
     QPointer<CloudSyncManager> self(this);
-    uploadFile(path, std::nullopt, [self, path](Failure failure) {
-        if (!self || !failure || failure->startsWith(QLatin1String("Not uploading ")))
+    const quint64 account = m_account;
+    uploadFile(path, std::nullopt, [self, path, account](Failure failure) {
+        if (!self || !failure)
             return;
         self->writeLine(QStringLiteral("Cloud Sync Error: ") + *failure);
-        if (!self->signedIn())
-            return; // the token was refused: the sign-out has been said
+        // The token was refused, or the account signed out meanwhile: the sign-out has been
+        // said, and the file waits for the next account's pass.
+        if (!self->signedIn() || account != self->m_account)
+            return;
+        const QString saved = QStringLiteral("“") + lastComponent(path) + QStringLiteral("” was saved but not uploaded");
+        // Neither of these changes by trying again: said, with what the user can do, and the
+        // file is not left waiting for a pass.
+        if (isHeldByAnotherFile(*failure) || isReadFailure(*failure))
+            self->forgetUnsent(path);
+        if (isHeldByAnotherFile(*failure)) {
+            const QString holder = self->otherHolderOf(path).value_or(QString());
+            emit self->syncProblem(saved + QStringLiteral(": another file named ") + lastComponent(path)
+                                   + QStringLiteral(" is already synced from ")
+                                   + QDir::toNativeSeparators(QFileInfo(holder).absolutePath())
+                                   + QStringLiteral(". Rename this file to sync it on its own."));
+            return;
+        }
+        if (isReadFailure(*failure)) {
+            emit self->syncProblem(saved + QStringLiteral(": ") + *failure);
+            return;
+        }
         if (!self->m_retry->isActive() && !self->m_isSyncing)
             self->scheduleRetry();
-        emit self->syncProblem(QStringLiteral("“") + lastComponent(path)
-                               + QStringLiteral("” was saved but not uploaded; cloud sync will try again later."));
+        emit self->syncProblem(saved + QStringLiteral("; cloud sync will try again later."));
     });
 }

@@ -20,8 +20,11 @@ class QNetworkReply;
 // name belongs to one local file: the first file uploaded under it holds it (kept in the
 // preferences, so across restarts), and no other local file of that name is uploaded or given
 // that copy's id. Uploads come
-// from a sync pass after the file list has loaded, from saves while "com.orvinta.filesCloudSync"
-// is on, and from "Sync Now". Main thread only.
+// from a sync pass after the file list has loaded (and after each sign-in), from saves while
+// "com.orvinta.filesCloudSync" is on, and from "Sync Now". Uploads of one server name go one
+// after the other, so a create still on its way is known to the next upload of that file.
+// What was learned from the server belongs to the account it was learned under: forgetAccount
+// drops it when the account signs out or another one signs in. Main thread only.
 class CloudSyncManager : public QObject
 {
     Q_OBJECT
@@ -33,15 +36,16 @@ public:
     // Uploads of one pass that may wait for the server at the same time.
     static constexpr int maxUploadsInFlight = 4;
     // What the server last acknowledged of each local file: absolute path -> SHA-256 of the
-    // bytes sent ("" while a save's upload has not been acknowledged yet). A pass sends a listed
-    // file again when its bytes differ from what the server acknowledged.
+    // bytes sent ("" from a save until the server acknowledges its upload). A pass sends a listed
+    // file again when its bytes differ from what the server acknowledged, and sends every file
+    // marked "" that still exists, in the sidebar or not.
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
     // The longest one request may take in all (60 s).
     int requestTimeoutMs = 60 * 1000;
     // After a pass that failed or left files behind, the next one starts after retryBaseMs,
     // doubling with each failure in a row up to retryMaxMs (and no sooner than the server's
-    // Retry-After of a 429 or 503 answer).
+    // Retry-After of a 429 or 503 answer to any of its requests).
     int retryBaseMs = 30 * 1000;
     int retryMaxMs = 15 * 60 * 1000;
     // Run when the server refuses the account's token (status 401; reportTokenRefused unless
@@ -52,6 +56,8 @@ public:
     std::function<bool()> sessionPending;
     // When the next pass is due after a failure (none when none is due).
     bool retryScheduled() const;
+    // The wait of the retry scheduled last, from when it was scheduled (0 when none is due).
+    int retryDelayMs() const;
 
     using Failure = std::optional<QString>; // the error's description, none on success
     using Done = std::function<void(Failure)>;
@@ -89,6 +95,15 @@ public:
     std::optional<QString> otherHolderOf(const QString &path) const;
 
     void startSync();
+    // The account signed out, or another one signed in: the server ids, the names listed, the
+    // holders of names and what the server acknowledged are forgotten (files whose saves were
+    // not uploaded yet stay marked for the next pass), and what is still on its way records
+    // nothing when it answers.
+    void forgetAccount();
+    // An account signed in or out: a sign-in (not the session being restored, which the launch
+    // pass serves) begins on a clean slate and starts a pass, which also sends what a refused
+    // pass or save left behind; a sign-out forgets the account.
+    void signedInChanged(bool signedIn);
     // The stored session was read (signed in or not): runs the pass that waited for it.
     void sessionSettled();
     void performSync(Done done);
@@ -113,7 +128,21 @@ signals:
     void fileIdCacheChanged();
 
 private:
+    // Queues the upload behind one of the same server name still on its way.
     void upload(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, Done done);
+    void uploadNow(const QString &path, const std::optional<QString> &fileId, bool mayFetchList, quint64 account,
+                   Done done);
+    void startNextUpload(const QString &key);
+    struct PassOutcome
+    {
+        Failure failure; // retried later
+        QStringList leftOut; // why each file that could not be read was left out
+    };
+    void runPass(std::function<void(PassOutcome)> done);
+    // What an upload reported, told apart by the start of its description: a refused upload,
+    // a file that could not be read.
+    static bool isRefusal(const QString &failure);
+    static bool isReadFailure(const QString &failure);
     struct Upload
     {
         QString path;
@@ -122,17 +151,22 @@ private:
         QByteArray body;
         QByteArray digest;
         QString token;
+        quint64 account = 0;
     };
     void send(const Upload &upload, const std::optional<QString> &fileId, Done done);
     // A create whose answer was lost: the list says whether it arrived; it is never sent twice.
     void recoverLostCreate(const Upload &upload, const QString &error, Done done);
     QNetworkReply *request(const QByteArray &method, const QString &path, const QString &token, const QByteArray &body);
     void recordSent(const QString &path, const QByteArray &digest);
+    // Drops the mark of a save not uploaded yet.
+    void forgetUnsent(const QString &path);
+    // Keeps the longest Retry-After of a 429 or 503 answer for the next retry.
+    void noteRetryAfter(QNetworkReply *reply);
     std::optional<QByteArray> sentDigest(const QString &path) const;
     void scheduleRetry();
     bool signedIn() const;
     void setSyncing(bool syncing);
-    void refillCache(const QList<CloudFile> &files);
+    void refillCache(const QList<CloudFile> &files, quint64 createsBefore);
     void recordHolder(const QString &key, const QString &path);
 
     QString m_apiBaseURL;
@@ -149,4 +183,14 @@ private:
     class QTimer *m_retry = nullptr;
     int m_failuresInARow = 0;
     int m_retryAfterMs = 0; // the longest Retry-After the server asked for since the last pass
+    // Counts the accounts signed in and out: an answer to a request made under an earlier one
+    // records nothing.
+    quint64 m_account = 0;
+    // Uploads waiting for an earlier one of the same server name, by name key (a key is
+    // present while an upload of that name is on its way).
+    QHash<QString, QList<std::function<void()>>> m_uploadsWaiting;
+    // Ids of the copies created since each list request went out, so a list sent before a
+    // create does not make the create forgotten: name key -> (id, create number).
+    QHash<QString, QPair<QString, quint64>> m_created;
+    quint64 m_creates = 0;
 };

@@ -85,6 +85,31 @@ private slots:
         QVERIFY(!w.auth->currentUser()->name);
     }
 
+    // Preferences naming another account than the token in the keyring (left by another run):
+    // the window names the token's account, and the preferences are corrected.
+    void theRestoredAccountIsTheTokens()
+    {
+        SignInWorld w;
+        QVERIFY(!w.finalize(token({{"userId", "a"}}), QStringLiteral("ada@x.org"), QStringLiteral("Ada")));
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token({{"userId", "b"}, {"email", "bob@x.org"}}).toUtf8()),
+                 KeychainManager::Status::ok);
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->id, QStringLiteral("b"));
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@x.org"));
+        QVERIFY(!w.auth->currentUser()->name);
+        QCOMPARE(Preferences::standard().stringValue(AuthManager::emailKey), QStringLiteral("bob@x.org"));
+        QVERIFY(!Preferences::standard().contains(AuthManager::nameKey));
+
+        // The same account in another letter case is the same account.
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token({{"userId", "b"}, {"email", "Bob@X.org"}}).toUtf8()),
+                 KeychainManager::Status::ok);
+        Preferences::standard().setValue(AuthManager::nameKey, QStringLiteral("Bob"));
+        w.restart();
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@x.org"));
+        QCOMPARE(w.auth->currentUser()->name.value_or(QString()), QStringLiteral("Bob"));
+    }
+
     void restartRestoresOnlyAReadableSession()
     {
         SignInWorld w;

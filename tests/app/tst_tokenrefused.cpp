@@ -251,6 +251,75 @@ private slots:
         for (const QString &file : sidebarFiles)
             QVERIFY(window()->fileList()->visibleFilePaths().contains(file));
     }
+
+    // Signed out, and signed in as another account: the sign-in starts that account's pass, and
+    // Share… opens that account's copy; nothing the first account learned from its server is
+    // asked for with the second one's token.
+    void anotherAccountWorksOnItsOwnFiles()
+    {
+        acceptToken(true);
+        launch();
+        waitForFirstPass();
+        QStringList firstIds;
+        for (const auto &file : m_store.files)
+            firstIds << file.id;
+        m_auth->signOut();
+
+        const QString second = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u2")}});
+        m_store.files.clear();
+        m_store.acceptedTokens = {second};
+        std::optional<std::optional<AuthError>> signedIn;
+        m_auth->finalizeJWTAuthentication(second, QStringLiteral("bob@example.org"), std::nullopt,
+                                          [&](std::optional<AuthError> error) { signedIn = error; });
+        QTRY_VERIFY(signedIn.has_value());
+        QVERIFY(!*signedIn);
+        QTRY_VERIFY(!CloudSyncManager::shared().isSyncing());
+
+        const QString flow = path(QStringLiteral("Flow.msd"));
+        QMenu *menu = window()->fileList()->buildFileRowMenu(flow);
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Share…"))
+                action->trigger();
+        delete menu;
+        QTRY_VERIFY_WITH_TIMEOUT(m_store.fileNamed(QStringLiteral("Flow")) && m_store.fileNamed(QStringLiteral("Notes")),
+                                 15000);
+        const QString secondFlowId = m_store.fileNamed(QStringLiteral("Flow"))->id;
+        QVERIFY(!firstIds.contains(secondFlowId));
+        QPointer<FileSharingDialog> dialog = window()->findChild<FileSharingDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fileId, secondFlowId);
+        for (const auto &request : m_server.received()) {
+            if (request.authorization != "Bearer " + second.toUtf8())
+                continue;
+            for (const QString &id : firstIds)
+                QVERIFY2(request.path != QStringLiteral("/api/files/") + id
+                             && !request.path.startsWith(QStringLiteral("/api/files/") + id + QLatin1Char('/')),
+                         qPrintable(request.path));
+        }
+        QVERIFY(m_failures.isEmpty());
+        delete dialog;
+    }
+
+    // After the sign-out of a refused token, signing in again sends what the refused pass left.
+    void aSignInAfterARefusalSyncsWhatWasLeft()
+    {
+        acceptToken(false);
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 10000);
+        QTRY_VERIFY(!CloudSyncManager::shared().isSyncing());
+        QVERIFY(m_store.files.isEmpty());
+        QTRY_COMPARE(m_failures, QStringList{signedOutText});
+        m_failures.clear();
+
+        acceptToken(true);
+        std::optional<std::optional<AuthError>> signedIn;
+        m_auth->finalizeJWTAuthentication(m_token, QStringLiteral("ada@example.org"), std::nullopt,
+                                          [&](std::optional<AuthError> error) { signedIn = error; });
+        QTRY_VERIFY(signedIn.has_value());
+        QVERIFY(!*signedIn);
+        waitForFirstPass();
+        QCOMPARE(m_store.files.size(), 2);
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(TestTokenRefused)

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestCloudSync : public QObject
 {
@@ -23,10 +25,11 @@ private:
     QStringList lines;
     QStringList problems;
     bool signedIn = true;
+    QString token = QStringLiteral("tok");
     CloudSyncManager *makeManager()
     {
         auto *manager = new CloudSyncManager(
-            server->baseUrl(), [](TokenReply reply) { reply(QStringLiteral("tok"), QString()); }, [] { return true; },
+            server->baseUrl(), [this](TokenReply reply) { reply(token, QString()); }, [] { return true; },
             [this] { return tree; });
         manager->writeLine = [this](const QString &line) { lines << line; };
         return manager;
@@ -65,6 +68,7 @@ private slots:
         tree.clear();
         lines.clear();
         signedIn = true;
+        token = QStringLiteral("tok");
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
         Preferences::standard().remove(CloudSyncManager::nameHoldersKey);
         Preferences::standard().remove(CloudSyncManager::sentDigestsKey);
@@ -72,7 +76,7 @@ private slots:
             server->baseUrl(),
             [this](TokenReply reply) {
                 if (signedIn)
-                    reply(QStringLiteral("tok"), QString());
+                    reply(token, QString());
                 else
                     reply(std::nullopt, QStringLiteral("User is not authenticated"));
             },
@@ -398,12 +402,218 @@ private slots:
         QCOMPARE(store->fileNamed("New")->content, QStringLiteral("y"));
     }
 
-    void unreadableFileEndsThePass()
+    // A file that cannot be read (gone, or not UTF-8) is named once and left out; the others go,
+    // the pass ends once, and no retry is due (one would not read it either).
+    void anUnreadableFileIsLeftOutAndTheOthersGo()
     {
-        tree = {dir->filePath("Gone.msd"), write("Later.msd", "x")};
+        tree = {dir->filePath("Gone.msd"), write("Latin.msd", "caf\xe9")};
+        for (int i = 0; i < 6; ++i)
+            tree << write(QStringLiteral("F%1.msd").arg(i), "x");
+        sync->retryBaseMs = 100;
         runPass();
-        QVERIFY(lines.last().startsWith("Cloud Sync Error: 2 files of 2 not uploaded: The file \"Gone.msd\""));
-        QVERIFY(!sync->lastSyncTime());
+        QCOMPARE(store->files.size(), 6);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith("Cloud sync could not read 2 files and left them out: The file \"Gone.msd\" "
+                                             "couldn't be opened. The file \"Latin.msd\" couldn't be opened because"),
+                 qPrintable(problems.first()));
+        QCOMPARE(lines.filter("Cloud Sync Error: ").size(), 1);
+        QVERIFY(sync->lastSyncTime());
+        QVERIFY(!sync->retryScheduled());
+
+        // Left out with others that fail: one end, counting only what was not read or sent.
+        problems.clear();
+        tree = {dir->filePath("Gone.msd"), write("G.msd", "y")};
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop);
+        runPass();
+        QCOMPARE(problems.size(), 2);
+        QVERIFY2(problems.first().startsWith("Cloud sync did not finish: 1 file of 2 not uploaded: "), qPrintable(problems.first()));
+        QVERIFY(problems.last().startsWith("Cloud sync could not read 1 file and left it out: The file \"Gone.msd\""));
+        QVERIFY(sync->retryScheduled());
+    }
+
+    // Signed in as one account, then as another: nothing learned under the first (its server
+    // ids, names, what its server acknowledged) is used with the second one's token, and a save
+    // still on its way at the sign-out records nothing for the next account.
+    void eachAccountItsOwnServerFiles()
+    {
+        const QString path = write("Flow.msd", "first account's text");
+        tree = {path};
+        forceSync(path);
+        const QString firstId = store->fileNamed("Flow")->id;
+        QCOMPARE(sync->fileIdFor(path), firstId);
+
+        write("Flow.msd", "saved at the sign-out");
+        server->setDelay("/api/files/" + firstId, 3000, "PUT");
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(store->requestCount("PUT", "/api/files/" + firstId), 1);
+        signedIn = false;
+        sync->signedInChanged(false);
+        QVERIFY(!sync->fileIdFor(path));
+        QVERIFY(sync->fileIdCache().isEmpty());
+        QVERIFY(sync->syncedFiles().isEmpty());
+
+        // The second account's server holds none of the first one's files.
+        const QList<FakeFileStore::File> firstFiles = store->files;
+        store->files.clear();
+        token = QStringLiteral("second token");
+        store->acceptedTokens = {token};
+        signedIn = true;
+        sync->signedInChanged(true);
+        QVERIFY(sync->isSyncing());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY(lines.contains("Cloud Sync Error: The account was signed out before the server answered."));
+        QVERIFY(problems.isEmpty());
+        for (const auto &request : server->received())
+            if (request.authorization == "Bearer " + token.toUtf8())
+                QVERIFY2(!request.path.contains(firstId), qPrintable(request.path));
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("saved at the sign-out"));
+        QVERIFY(store->files.first().id != firstId);
+        QCOMPARE(sync->fileIdFor(path), store->files.first().id);
+    }
+
+    // The file an upload named moved or went: its name is free for the file that has it now
+    // (the server copy follows the moved file), and a save that is not uploaded says why.
+    void aFileMovedAfterItsUploadTakesItsNameAlong()
+    {
+        const QString before = write("one/Move.msd", "v1");
+        tree = {before};
+        forceSync(before);
+        const QString id = store->fileNamed("Move")->id;
+        const QString after = dir->filePath("two/Move.msd");
+        QDir().mkpath(dir->filePath("two"));
+        QVERIFY(QFile::rename(before, after));
+        QVERIFY(!sync->otherHolderOf(after));
+        write("two/Move.msd", "v2");
+        sync->uploadAfterSave(after);
+        QTRY_COMPARE(store->fileNamed("Move")->content, QStringLiteral("v2"));
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(sync->fileIdFor(after), id);
+        QTRY_VERIFY(lines.contains("Successfully uploaded file Move.msd"));
+        QVERIFY(problems.isEmpty());
+
+        // A second file of that name, while the first is there: its save says so in the window.
+        const QString second = write("three/Move.msd", "other");
+        sync->uploadAfterSave(second);
+        QTRY_COMPARE(problems.size(), 1);
+        QCOMPARE(problems.first(), "“Move.msd” was saved but not uploaded: another file named Move.msd is already synced from "
+                                       + QDir::toNativeSeparators(dir->filePath("two"))
+                                       + ". Rename this file to sync it on its own.");
+        QCOMPARE(store->fileNamed("Move")->content, QStringLiteral("v2"));
+        QVERIFY(!sync->retryScheduled());
+    }
+
+    // Two uploads of a new file that overlap, while the create is held: one server copy, which
+    // the second upload updates.
+    void uploadsOfOneFileMakeOneCopy_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("two saves") << "save";
+        QTest::newRow("a pass and a save") << "pass";
+        QTest::newRow("a save and Sync Now") << "sync now";
+    }
+    void uploadsOfOneFileMakeOneCopy()
+    {
+        QFETCH(QString, second);
+        const QString path = write("New.msd", "v1");
+        tree = {path};
+        // A held create: the server makes the copy 2.5 s after the request came, and answers
+        // half a second later.
+        int creates = 0;
+        server->on("POST", "/api/files", [this, &creates](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString id = QStringLiteral("held-%1").arg(++creates);
+            QTimer::singleShot(2500, store, [this, id, body]() {
+                store->files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+            });
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+        });
+        server->setDelay("/api/files", 3000, "POST");
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(creates, 1);
+        write("New.msd", "v2");
+        bool done = false;
+        if (second == "save")
+            sync->uploadAfterSave(path);
+        else if (second == "pass")
+            sync->startSync();
+        else
+            sync->forceSyncFile(path, [&] { done = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(store->requestCount("PUT", "/api/files/held-1"), 1, 10000);
+        QTRY_VERIFY(!sync->isSyncing());
+        if (second == "sync now")
+            QTRY_VERIFY(done);
+        QCOMPARE(creates, 1);
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("v2"));
+        QCOMPARE(sync->fileIdFor(path), QStringLiteral("held-1"));
+        QVERIFY(problems.isEmpty());
+    }
+
+    // A save whose upload failed is retried although its file is not in the sidebar, by this
+    // run's retry and, after a restart, by the next run's pass.
+    void aFailedSaveOutsideTheSidebarIsRetried()
+    {
+        const QString path = write("elsewhere/Loose.msd", "v1");
+        sync->retryBaseMs = 100;
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(problems.size(), 1);
+        QCOMPARE(problems.first(), QStringLiteral("“Loose.msd” was saved but not uploaded; cloud sync will try again later."));
+        QVERIFY(sync->retryScheduled());
+        QTRY_VERIFY_WITH_TIMEOUT(store->fileNamed("Loose"), 10000);
+        QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v1"));
+        QTRY_VERIFY(sync->lastSyncTime());
+
+        // Killed before its upload answered: the next run sends it. A file saved while signed
+        // out and gone since is dropped.
+        write("elsewhere/Loose.msd", "v2");
+        const QString gone = write("elsewhere/Gone.msd", "x");
+        signedIn = false;
+        sync->uploadAfterSave(gone);
+        signedIn = true;
+        server->setFault("PUT", "/api/files/" + store->fileNamed("Loose")->id, FakeHttpServer::Fault::hang);
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(store->requestCount("PUT", "/api/files/" + store->fileNamed("Loose")->id), 1);
+        delete sync;
+        server->clearFaults();
+        QVERIFY(QFile::remove(gone));
+        const int creates = store->requestCount("POST", "/api/files");
+        sync = makeManager();
+        runPass();
+        QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v2"));
+        QCOMPARE(store->requestCount("POST", "/api/files"), creates);
+        QVERIFY(!Preferences::standard().map(CloudSyncManager::sentDigestsKey).contains(gone));
+    }
+
+    // The server's Retry-After holds back the retry of a pass whatever request met it (seconds or
+    // an HTTP date).
+    void retryAfterIsHonoured_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::newRow("list, seconds") << QByteArray("GET") << QByteArray("120");
+        QTest::newRow("list, date") << QByteArray("GET")
+                                    << QLocale::c()
+                                           .toString(QDateTime::currentDateTimeUtc().addSecs(125),
+                                                     QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                           .toLatin1();
+        QTest::newRow("create, seconds") << QByteArray("POST") << QByteArray("120");
+    }
+    void retryAfterIsHonoured()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, retryAfter);
+        tree = {write("New.msd", "x")};
+        sync->retryBaseMs = 100;
+        server->on(method, "/api/files", [retryAfter](const QHttpServerRequest &) {
+            FakeHttpServer::Answer busy = FakeHttpServer::Answer::json({{"error", "busy"}}, 503);
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), retryAfter));
+            return busy;
+        });
+        runPass();
+        QVERIFY(sync->retryScheduled());
+        QVERIFY2(sync->retryDelayMs() >= 119 * 1000, qPrintable(QString::number(sync->retryDelayMs())));
     }
 
     // Not a timed test: prints how long a pass over 1,000 files with 10 missing takes.

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "platform/OutsideText.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -221,6 +222,11 @@ void AppDelegate::setupManagers()
     m_urlHandler->onCloseExtraWindows = [self]() {
         if (self)
             self->closeExtraWindows();
+    };
+    m_urlHandler->onUnsupportedScheme = [self](const QString &scheme) {
+        if (self)
+            self->reportFailure(QStringLiteral("Orvinta does not open links that begin with “%1:”, so nothing was opened for it.")
+                                    .arg(OutsideText::oneLine(scheme, 40)));
     };
 
     m_menuManager->appDelegate = this;

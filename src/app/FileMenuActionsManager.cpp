@@ -107,14 +107,11 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     const QString root = QFileInfo(folder).absoluteFilePath();
     // Its files stay reachable after a restart.
     FilePathResolver::shared().saveBookmark(root, root);
-    FolderScanner::Result scanned = FolderScanner::scanFolderForDiagramFiles(root, importMaximumDepth, importMaximumCount);
+    const FolderScanner::Result scanned = FolderScanner::scanFolderForDiagramFiles(root, importMaximumDepth, importMaximumCount);
     if (scanned.files.isEmpty()) {
         consoleLog(QStringLiteral("📁 No diagram files to import in ") + root);
         return 0;
     }
-    // Only the folders on the way to an imported file become virtual folders.
-    scanned.directories.clear();
-
     FileListServices tree(delegate);
     FolderImporter importer(&tree);
     const std::optional<QUuid> target = importer.topLevelFolder(QFileInfo(root).fileName());
@@ -124,16 +121,7 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     const int placed = importer.importScannedFiles(scanned, *target, imported);
     NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
     consoleLog(QStringLiteral("📁 Imported ") + QString::number(placed) + QStringLiteral(" files from ") + root);
-    if (scanned.leftOut > 0) {
-        const QString count = (scanned.leftOutAtLeast ? QStringLiteral("at least ") : QString())
-                              + QString::number(scanned.leftOut);
-        delegate->showNotice(QStringLiteral("Open Folder takes at most %1 files: %2 more diagram %3 in “%4” %5 left out.")
-                                 .arg(QString::number(importMaximumCount), count,
-                                      scanned.leftOut == 1 && !scanned.leftOutAtLeast ? QStringLiteral("file")
-                                                                                     : QStringLiteral("files"),
-                                      QFileInfo(root).fileName(),
-                                      scanned.leftOut == 1 && !scanned.leftOutAtLeast ? QStringLiteral("was")
-                                                                                     : QStringLiteral("were")));
-    }
+    if (const std::optional<QString> notice = FolderImporter::leftOutNotice(scanned, root))
+        delegate->showNotice(*notice);
     return placed;
 }

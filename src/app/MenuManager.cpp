@@ -4,11 +4,13 @@
 #include "app/FileMenuActionsManager.h"
 #include "app/TemplateGallery.h"
 #include "documents/FileDisplayName.h"
+#include "platform/OutsideText.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QThread>
@@ -80,7 +82,12 @@ void RecentFilesMenu::fill(QMenu *menu, AppDelegate *delegate)
         const QString folder = FileDisplayName::folderOf(path, files);
         if (!folder.isEmpty())
             shown += QStringLiteral(" — ") + folder;
+        // A long name or folder is cut in its middle, so the menu stays a menu; the whole path
+        // shows as the item's tip.
+        shown = QFontMetrics(menu->font()).elidedText(OutsideText::oneLine(shown, 4096), Qt::ElideMiddle,
+                                                      RecentFilesMenu::maximumItemWidth);
         QAction *item = menu->addAction(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setToolTip(OutsideText::toolTip(path));
         item->setData(path);
         item->setEnabled(true);
         QObject::connect(item, &QAction::triggered, item, [target, path]() {
@@ -88,6 +95,7 @@ void RecentFilesMenu::fill(QMenu *menu, AppDelegate *delegate)
                 target->openRecentFile(path);
         });
     }
+    menu->setToolTipsVisible(true);
     menu->addSeparator();
     QAction *clear = menu->addAction(QStringLiteral("Clear Menu"));
     clear->setEnabled(true);

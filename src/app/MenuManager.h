@@ -15,6 +15,8 @@ class RecentFilesMenu : public QMenu
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Open Recently");
+    // Widest an item's text is drawn, in pixels; longer ones are cut in the middle.
+    static constexpr int maximumItemWidth = 480;
 
     explicit RecentFilesMenu(AppDelegate *delegate, QWidget *parent = nullptr);
     QPointer<AppDelegate> appDelegate;

@@ -1,4 +1,5 @@
 #include "app/OrvintaApp.h"
+#include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
 
 #include "accounts/AccountsSettingsView.h"
@@ -114,4 +115,8 @@ void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
         handler->handleIncomingURL({url});
     if (request.newDocument)
         m_delegate->dockMenuNewDocument();
+    for (const QString &option : request.unknownOptions)
+        m_delegate->reportFailure(QStringLiteral("Orvinta does not know the option “%1”; it was left out. A file whose name "
+                                                 "begins with “-” opens when it is there or after “--”.")
+                                      .arg(OutsideText::oneLine(option, 80)));
 }

@@ -91,6 +91,15 @@ bool SingleInstance::isSafeLocation() const
     return true;
 }
 
+namespace {
+// The options of the application. Everything after "--webEngineArgs" belongs to the web engine.
+bool isKnownOption(const QString &argument)
+{
+    return argument == QLatin1String("--new-document") || argument == QLatin1String("--assistant")
+           || argument.startsWith(QLatin1String("--assistant="));
+}
+} // namespace
+
 SingleInstance::Request SingleInstance::parseArguments(const QStringList &arguments, const QString &workingDirectory)
 {
     Request request;
@@ -98,20 +107,33 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
     bool onlyFiles = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        if (argument.isEmpty())
+            continue;
+        const QString asFile = QDir::cleanPath(base.absoluteFilePath(argument));
         if (onlyFiles) {
             // After "--" every argument names a file, whatever it starts with.
-            if (!argument.isEmpty())
-                request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+            request.files << asFile;
             continue;
         }
         if (argument == QLatin1String("--")) {
             onlyFiles = true;
             continue;
         }
+        if (argument == QLatin1String("--webEngineArgs"))
+            break;
         if (argument == QLatin1String("--new-document"))
             request.newDocument = true;
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        if (isKnownOption(argument))
             continue;
+        // A file that is there is opened, even when its name looks like an option or a link.
+        if (QFileInfo::exists(asFile)) {
+            request.files << asFile;
+            continue;
+        }
+        if (argument.startsWith(QLatin1Char('-'))) {
+            request.unknownOptions << argument;
+            continue;
+        }
         const QUrl url(argument, QUrl::StrictMode);
         // A scheme of one letter is a drive name, not a link.
         const bool isLink = !argument.startsWith(QLatin1Char('/')) && url.isValid() && url.scheme().size() > 1;
@@ -120,7 +142,7 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
         else if (isLink)
             request.urls << url;
         else
-            request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+            request.files << asFile;
     }
     return request;
 }
@@ -132,7 +154,8 @@ QByteArray SingleInstance::encode(const Request &request)
         urls.append(url.toString(QUrl::FullyEncoded));
     const QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
                              {QStringLiteral("urls"), urls},
-                             {QStringLiteral("newDocument"), request.newDocument}};
+                             {QStringLiteral("newDocument"), request.newDocument},
+                             {QStringLiteral("unknownOptions"), QJsonArray::fromStringList(request.unknownOptions)}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -150,6 +173,10 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
         if (url.isString() && QUrl(url.toString(), QUrl::StrictMode).isValid())
             request.urls << QUrl(url.toString(), QUrl::StrictMode);
     request.newDocument = document.object().value(QStringLiteral("newDocument")).toBool(false);
+    // Only a few are told; a launch with a flood of them has no more to say.
+    for (const QJsonValue &option : document.object().value(QStringLiteral("unknownOptions")).toArray())
+        if (option.isString() && request.unknownOptions.size() < 8)
+            request.unknownOptions << option.toString();
     return request;
 }
 

@@ -21,7 +21,9 @@ public:
         QList<QUrl> urls;
         // Started from the desktop entry's "New Document" action.
         bool newDocument = false;
-        bool isEmpty() const { return files.isEmpty() && urls.isEmpty() && !newDocument; }
+        // Options the application does not know; the window says they were not understood.
+        QStringList unknownOptions;
+        bool isEmpty() const { return files.isEmpty() && urls.isEmpty() && !newDocument && unknownOptions.isEmpty(); }
         bool operator==(const Request &other) const = default;
     };
 
@@ -38,6 +40,8 @@ public:
     // Nothing at the path, or a socket (or a file left behind) owned by this user, not a link.
     static bool isOwnEntryOrAbsent(const QString &path);
     // Files and links among the command-line arguments (the program name and options left out).
+    // An argument that names an existing file is that file, whatever it looks like; an option or
+    // a link the application does not know is kept to be told.
     static Request parseArguments(const QStringList &arguments, const QString &workingDirectory);
 
     enum class HandOver {

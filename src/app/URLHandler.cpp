@@ -46,6 +46,8 @@ void URLHandler::routeURL(const QUrl &url)
     case Route::unsupportedScheme:
         consoleLog(QStringLiteral("⚠️ URL scheme is not supported: ")
                    + (url.scheme().isEmpty() ? QStringLiteral("nil") : url.scheme()));
+        if (onUnsupportedScheme)
+            onUnsupportedScheme(url.scheme());
         return;
     case Route::signIn:
         // The link carries codes and tokens: it is handed on as it came and never logged.

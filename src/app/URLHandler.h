@@ -19,6 +19,8 @@ public:
     std::function<void(const QUrl &)> onSignInURL;
     std::function<void()> onActivateApp;
     std::function<void()> onCloseExtraWindows;
+    // A link of a scheme the application does not take (only its scheme is handed on).
+    std::function<void(const QString &scheme)> onUnsupportedScheme;
     // Which schemes are the application's own and its sign-in redirects; the sign-in code's
     // list unless set.
     std::function<bool(const QString &scheme)> isAcceptedScheme;

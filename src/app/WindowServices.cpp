@@ -41,6 +41,12 @@ void WindowServices::reportFailure(const QString &message)
         m_delegate->reportFailure(message);
 }
 
+void WindowServices::showNotice(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->showNotice(message);
+}
+
 bool WindowServices::openDocumentAtPath(const QString &path)
 {
     return m_delegate && m_delegate->openDocumentAtPath(path);

@@ -20,6 +20,7 @@ public:
     bool isCurrentDocumentModified() const override;
     std::optional<QString> virtualFolderLoadProblem() const override;
     void reportFailure(const QString &message) override;
+    void showNotice(const QString &message) override;
     bool openDocumentAtPath(const QString &path) override;
     void addFileToSidebar(const QString &path) override;
     void exportCurrentFile(const QString &format) override;

@@ -1,4 +1,5 @@
 #include "mainwindow/ContentView.h"
+#include "platform/ScreenFit.h"
 
 #include "accounts/AuthManager.h"
 #include "accounts/UserAccountToolbarButton.h"
@@ -43,7 +44,7 @@ ContentView::ContentView(const MainWindowServices &services, QWidget *parent) : 
 {
     setProperty("orvintaMainWindow", true);
     setWindowTitle(QStringLiteral("Orvinta"));
-    resize(1200, 760);
+    resize(ScreenFit::fitted(this, QSize(1200, 760)));
     setAcceptDrops(true);
 
     m_drops = new WindowDropHandler(services.window, services.fileList, this);

@@ -26,6 +26,8 @@ public:
     virtual std::optional<QString> virtualFolderLoadProblem() const = 0;
     // A failure shown in the window (and logged).
     virtual void reportFailure(const QString &message) = 0;
+    // A message shown in the window for a while.
+    virtual void showNotice(const QString &message) = 0;
 
     // Makes the file current (false when it could not be read; the window then says why).
     virtual bool openDocumentAtPath(const QString &path) = 0;

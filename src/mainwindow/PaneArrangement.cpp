@@ -1,4 +1,5 @@
 #include "mainwindow/PaneArrangement.h"
+#include "platform/ScreenFit.h"
 
 #include "mainwindow/ResizeHandleView.h"
 #include "mainwindow/SidebarToolbar.h"
@@ -38,6 +39,13 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
                                  const ViewFactory &makeDiagram)
     : QObject(window), m_window(window)
 {
+    // On a screen narrower than the panes' minimums side by side, the minimums shrink alike, so
+    // no layout makes the window wider than its screen.
+    const double together = minimumLeftColumnWidth + minimumDiagramWidth + minimumRightSidebarWidth
+                            + ResizeHandleView::thickness + 2;
+    const int room = ScreenFit::availableArea(window).width();
+    if (room > 0 && room < together)
+        m_minimumScale = room / together;
     m_splitter = new QSplitter(Qt::Horizontal, window);
     m_splitter->setObjectName(QStringLiteral("columns"));
     m_splitter->setChildrenCollapsible(false);
@@ -46,7 +54,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
     // The left column: the mode switcher above the file list or the editor, or the split.
     m_leftColumn = new QWidget(m_splitter);
     m_leftColumn->setObjectName(QStringLiteral("leftColumn"));
-    m_leftColumn->setMinimumWidth(minimumLeftColumnWidth);
+    m_leftColumn->setMinimumWidth(leftMinimum());
     m_leftColumn->setAcceptDrops(true);
     auto *column = new QVBoxLayout(m_leftColumn);
     column->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +89,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_diagramView = makeDiagram(m_mainArea);
-    m_diagramView->setMinimumWidth(minimumDiagramWidth);
+    m_diagramView->setMinimumWidth(diagramMinimum());
     row->addWidget(m_diagramView, 1);
     row->addSpacing(1);
     m_rightPane = new QWidget(m_mainArea);
@@ -105,7 +113,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
     m_splitter->setSizes({idealLeftColumnWidth, window->width() - idealLeftColumnWidth});
     connect(m_splitter, &QSplitter::splitterMoved, this, [this]() {
         if (m_leftColumn->isVisible() && !m_animation.state())
-            m_leftWidth = qMax(minimumLeftColumnWidth, m_splitter->sizes().value(0));
+            m_leftWidth = qMax(leftMinimum(), m_splitter->sizes().value(0));
     });
     window->setCentralWidget(m_splitter);
 
@@ -149,12 +157,12 @@ double PaneArrangement::clampedRightSidebarWidth(double width) const
     double upper = maximumRightSidebarWidth;
     // The pane leaves the diagram its minimum width within the window.
     const int leftWidth = m_leftColumn->isVisible() ? m_splitter->sizes().value(0) : 0;
-    const double room = double(m_splitter->width() - leftWidth - m_splitter->handleWidth() - minimumDiagramWidth - 1
+    const double room = double(m_splitter->width() - leftWidth - m_splitter->handleWidth() - diagramMinimum() - 1
                                - ResizeHandleView::thickness);
-    upper = qMin(upper, qMax(minimumRightSidebarWidth, room));
+    upper = qMin(upper, qMax(rightMinimum(), room));
     if (!std::isfinite(width))
         width = defaultRightSidebarWidth;
-    return qBound(minimumRightSidebarWidth, width, upper);
+    return qBound(rightMinimum(), width, upper);
 }
 
 void PaneArrangement::restorePaneSizes()
@@ -162,7 +170,7 @@ void PaneArrangement::restorePaneSizes()
     Preferences &prefs = Preferences::standard();
     const double width = prefs.doubleValue(rightSidebarWidthKey, 0.0);
     if (width > 0)
-        m_rightSidebarWidth = qBound(minimumRightSidebarWidth, width, maximumRightSidebarWidth);
+        m_rightSidebarWidth = qBound(rightMinimum(), width, maximumRightSidebarWidth);
     const double fraction = prefs.doubleValue(SplitColumn::preferenceKey, 0.0);
     if (fraction > 0)
         m_splitColumn->setFraction(fraction);
@@ -303,7 +311,7 @@ void PaneArrangement::runPaneAnimation(bool leftVisible, int rightWidth, bool an
     m_rightHandle->setEnabled(rightWidth > 0);
     const int total = m_splitter->width();
     if (!animated || animationDurationMs <= 0 || !m_window->isVisible()) {
-        m_leftColumn->setMinimumWidth(minimumLeftColumnWidth);
+        m_leftColumn->setMinimumWidth(leftMinimum());
         m_leftColumn->setVisible(leftVisible);
         if (leftVisible)
             m_splitter->setSizes({m_leftWidth, qMax(0, total - m_leftWidth)});
@@ -314,7 +322,7 @@ void PaneArrangement::runPaneAnimation(bool leftVisible, int rightWidth, bool an
     }
     const bool wasLeftVisible = m_leftColumn->isVisible();
     if (wasLeftVisible && m_splitter->sizes().value(0) > 0)
-        m_leftWidth = qMax(minimumLeftColumnWidth, m_splitter->sizes().value(0));
+        m_leftWidth = qMax(leftMinimum(), m_splitter->sizes().value(0));
     m_animLeftFrom = wasLeftVisible ? m_splitter->sizes().value(0) : 0;
     m_animLeftTo = leftVisible ? m_leftWidth : 0;
     m_animRightFrom = m_rightPane->isVisible() ? m_rightPane->width() : 0;

@@ -89,6 +89,11 @@ signals:
     void arrangementSettled();
 
 private:
+    // The minimums above, shrunk on a small screen.
+    int leftMinimum() const { return int(minimumLeftColumnWidth * m_minimumScale); }
+    int diagramMinimum() const { return int(minimumDiagramWidth * m_minimumScale); }
+    double rightMinimum() const { return minimumRightSidebarWidth * m_minimumScale; }
+    double m_minimumScale = 1.0;
     void arrange(bool animated);
     void runPaneAnimation(bool leftVisible, int rightWidth, bool animated);
 

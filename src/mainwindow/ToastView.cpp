@@ -85,8 +85,9 @@ bool ToastView::isLasting(const Notice &notice)
 
 void ToastView::showNotice(const Notice &notice)
 {
-    // A lasting message gives way for a while and shows again once the other one is gone.
-    if (m_notice && isLasting(*m_notice) && !isHidden())
+    // A message gives way for a while (to a flag's notice, or a lasting one to anything) and
+    // shows again once the other one is gone, so a failure pushed aside by "Saved" is still read.
+    if (m_notice && m_notice->flag.isEmpty() && !isHidden())
         m_pending.prepend(*m_notice);
     // A flag notice that gives way to another keeps its flag up only while it lasts on its own
     // (the progress flag belongs to the export).

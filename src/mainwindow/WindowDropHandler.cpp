@@ -133,6 +133,8 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
         if (!top)
             continue;
         importer.importScannedFiles(scan, *top, openList);
+        if (const std::optional<QString> notice = FolderImporter::leftOutNotice(scan, item.path))
+            m_host->showNotice(*notice);
     }
     QStringList handled;
     for (const QString &path : std::as_const(openList)) {

@@ -204,6 +204,25 @@ std::optional<QString> DesktopRecentDocuments::removeApplicationEntries()
     return std::nullopt;
 }
 
+namespace {
+// The entry has a type and another application registered it too.
+bool typedByAnotherApplication(GBookmarkFile *file, const char *uri, const QByteArray &ownName)
+{
+    gchar *type = g_bookmark_file_get_mime_type(file, uri, nullptr);
+    const bool typed = type && *type;
+    g_free(type);
+    if (!typed)
+        return false;
+    gsize count = 0;
+    gchar **names = g_bookmark_file_get_applications(file, uri, &count, nullptr);
+    bool other = false;
+    for (gsize i = 0; i < count && !other; ++i)
+        other = ownName != names[i];
+    g_strfreev(names);
+    return other;
+}
+} // namespace
+
 std::optional<QString> DesktopRecentDocuments::keepInStep(const QList<Document> &newestFirst, const QStringList &usedNow)
 {
     QString failure;
@@ -249,7 +268,8 @@ std::optional<QString> DesktopRecentDocuments::keepInStep(const QList<Document> 
         if ((isUsed || !registered) && g_date_time_compare(now.get(), next.get()) > 0)
             next.reset(g_date_time_ref(now.get()));
         stampRegistration(file.get(), uri, name, command, next.get(), isUsed);
-        if (!newestFirst.at(i).mimeType.isEmpty())
+        // The type another application gave an entry it shares with this one stays.
+        if (!newestFirst.at(i).mimeType.isEmpty() && !typedByAnotherApplication(file.get(), uri, name))
             g_bookmark_file_set_mime_type(file.get(), uri, newestFirst.at(i).mimeType.toUtf8().constData());
         floor = std::move(next);
         changed = true;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 constexpr int barGap = 10;
 constexpr int barMargin = 10;
 constexpr int narrowestGap = 3;
+constexpr int tabBarHeight = 48;
 
 } // namespace
 
@@ -36,11 +38,11 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     column->setSpacing(0);
 
     // The sub-tab bar scrolls sideways, without a scroll bar, when the window is too narrow.
-    auto *barScroll = new QScrollArea(this);
+    auto *barScroll = m_tabBarScroll = new QScrollArea(this);
     barScroll->setFrameShape(QFrame::NoFrame);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    barScroll->setFixedHeight(48);
+    barScroll->setFixedHeight(tabBarHeight);
     barScroll->setWidgetResizable(true);
     barScroll->viewport()->setAutoFillBackground(false);
     auto *bar = new QWidget;
@@ -69,7 +71,7 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     m_content = new QVBoxLayout(content);
@@ -112,6 +114,10 @@ void AdvancedSettingsView::fitTabBar(int width)
         gap = std::max(narrowestGap, (free - 2 * margin) / std::max(1, gaps));
     if (free < gaps * gap + 2 * margin)
         margin = std::max(narrowestGap, (free - gaps * gap) / 2);
+    // Too narrow even then: the bar shows its scroll bar, so every sub-tab can be reached.
+    const bool scrolls = free < gaps * narrowestGap + 2 * narrowestGap;
+    m_tabBarScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_tabBarScroll->setFixedHeight(tabBarHeight + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
     m_tabBarLayout->setSpacing(gap);
     const QMargins old = m_tabBarLayout->contentsMargins();
     m_tabBarLayout->setContentsMargins(margin, old.top(), margin, old.bottom());

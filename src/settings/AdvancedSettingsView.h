@@ -48,6 +48,7 @@ private:
     AdvancedSettingsValues *m_values;
     QButtonGroup *m_tabButtons;
     QHBoxLayout *m_tabBarLayout;
+    QScrollArea *m_tabBarScroll;
     QVBoxLayout *m_content;
     SettingsRowsView *m_subTabView = nullptr;
     QPointer<QMessageBox> m_resetConfirmation;

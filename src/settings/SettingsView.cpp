@@ -4,6 +4,7 @@
 #include "settings/DisplaySettingsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsTabButton.h"
+#include "platform/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -71,7 +72,7 @@ SettingsView::SettingsView(SettingsTab selectedTab, int windowWidth, QWidget *pa
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
@@ -148,11 +149,12 @@ void SettingsView::showTab()
     layout->setSpacing(16);
     layout->addWidget(view, 1);
     page->setAutoFillBackground(false);
-    // The Advanced tab scrolls its own content below its sub-tab bar.
-    m_scroll->setVerticalScrollBarPolicy(m_selectedTab == SettingsTab::advanced ? Qt::ScrollBarAlwaysOff
-                                                                                : Qt::ScrollBarAsNeeded);
+    // The Advanced tab scrolls its own content below its sub-tab bar; the window scrolls it only
+    // when it is shorter than even that needs (a small screen).
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(page);
     m_tabView = view;
-    setFixedSize(m_windowWidth, heightForTab(m_selectedTab));
+    // On a small screen the window takes what the screen has and its content scrolls.
+    setFixedSize(ScreenFit::fitted(this, QSize(m_windowWidth, heightForTab(m_selectedTab))));
 }

@@ -28,14 +28,6 @@ void openFileDirectly(FileListHost *host, const QString &path)
     openFromSidebar(host, path);
 }
 
-bool canReadFile(const QString &path)
-{
-    return FilePathResolver::shared().withSecurityScopedAccess<bool>(path, [](const QString &location) {
-        const QFileInfo info(location);
-        return info.isFile() && info.isReadable();
-    });
-}
-
 void requestFileAccess(const QString &path, QObject *context, std::function<void(const QString &)> granted,
                        std::function<void()> refused)
 {

@@ -16,8 +16,6 @@ void openFromSidebar(FileListHost *host, const QString &path);
 // The pages' request to show a file in the code editor: the same road.
 void openFileDirectly(FileListHost *host, const QString &path);
 
-// True when the file is a regular file that can be opened for reading (under its bookmark).
-bool canReadFile(const QString &path);
 // Asks the user to pick the file, so it can be opened: a panel titled "Permission Required" that
 // names the file and opens in its folder. The picked file (whichever it is) gets a bookmark and
 // goes to `granted`; a cancel runs `refused`. Exactly one of the actions runs later.

@@ -97,35 +97,9 @@ void FileListView::openFile(const QString &path)
         });
         return;
     }
+    // A file that is there but cannot be read (a pipe, a device, no permission) takes the same
+    // road: the reader refuses it and the window says what it is. No panel can grant access here.
     m_isLoading = true;
-    if (!FileListHelpers::canReadFile(path)) {
-        QTimer::singleShot(0, this, [self, path]() {
-            if (!self)
-                return;
-            FileListHelpers::requestFileAccess(
-                path, self,
-                [self](const QString &chosen) {
-                    if (!self)
-                        return;
-                    self->openFileDirectly(chosen);
-                    QTimer::singleShot(0, self, [self, chosen]() {
-                        if (!self)
-                            return;
-                        self->setSelectedFilePath(chosen);
-                        self->m_isLoading = false;
-                        if (FileListHost *d = self->m_host) {
-                            d->addToRecentFiles(chosen, QUrl::fromLocalFile(chosen));
-                            d->saveRecentFiles();
-                        }
-                    });
-                },
-                [self]() {
-                    if (self)
-                        self->m_isLoading = false;
-                });
-        });
-        return;
-    }
     openFileDirectly(path);
     QTimer::singleShot(0, this, [self, path]() {
         if (self)

@@ -2,6 +2,9 @@
 
 #include "sidebar/FileListHost.h"
 #include "sidebar/VirtualFolderManager.h"
+#include "platform/OutsideText.h"
+
+#include <QFileInfo>
 
 #include <QHash>
 #include <algorithm>
@@ -114,4 +117,15 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
     // One publication for the whole import: the list is rebuilt once, not once per file.
     m_host->publishVirtualFolders();
     return placed;
+}
+
+std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result &scan, const QString &folder)
+{
+    if (scan.leftOut <= 0)
+        return std::nullopt;
+    const bool one = scan.leftOut == 1 && !scan.leftOutAtLeast;
+    const QString count = (scan.leftOutAtLeast ? QStringLiteral("at least ") : QString()) + QString::number(scan.leftOut);
+    return QStringLiteral("A folder brings in at most %1 files: %2 more diagram %3 in “%4” %5 left out.")
+        .arg(QString::number(FolderScanner::defaultMaxCount), count, one ? QStringLiteral("file") : QStringLiteral("files"),
+             OutsideText::oneLine(QFileInfo(folder).fileName(), 80), one ? QStringLiteral("was") : QStringLiteral("were"));
 }

@@ -23,6 +23,10 @@ public:
     static std::optional<QUuid> findChildFolderId(const QList<VirtualFolder> &folders, const QUuid &parentId,
                                                   const QString &name);
 
+    // What the window says when the limits of a scan left diagram files of the folder `folder` out;
+    // nothing when none were.
+    static std::optional<QString> leftOutNotice(const FolderScanner::Result &scan, const QString &folder);
+
     // The top-level folder named `name`, made when there is none.
     std::optional<QUuid> topLevelFolder(const QString &name);
     // Places the files under `topFolderId` in scan order, making the folders of their directories

@@ -23,11 +23,13 @@ QString storedText(const QString &tail, const QString &fallback)
     return Preferences::standard().stringValue(key(tail), fallback);
 }
 
-// A stored number inside [low, high] (bounds included) is used as it is; anything else,
-// an absent key (read as 0) included, becomes the fallback.
+// A stored number inside [low, high] (bounds included) is used as it is; anything else, an
+// absent key included, becomes the fallback (the value the settings window shows for it).
 double rangedNumber(const QString &tail, double low, double high, double fallback)
 {
-    const double value = Preferences::standard().doubleValue(key(tail), 0.0);
+    if (!Preferences::standard().contains(key(tail)))
+        return fallback;
+    const double value = Preferences::standard().doubleValue(key(tail), fallback);
     return (std::isfinite(value) && value >= low && value <= high) ? value : fallback;
 }
 

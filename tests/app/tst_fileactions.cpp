@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(files.first(), QStringLiteral("f000.msd"));
         QCOMPARE(files.last(), QStringLiteral("f099.msd"));
         // It says what it left out.
-        QCOMPARE(m_notices, QStringList{QStringLiteral("Open Folder takes at most 100 files: 50 more diagram files in “Many” were left out.")});
+        QCOMPARE(m_notices, QStringList{QStringLiteral("A folder brings in at most 100 files: 50 more diagram files in “Many” were left out.")});
     }
 
     void newFromTemplateGoesToTheRootOfTheTree()

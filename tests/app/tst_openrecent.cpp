@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -199,6 +200,23 @@ private slots:
         QCOMPARE(titles(menu), (QStringList{"flow.msd — work", "flow.msd — home", "single.msd", "a&&b.msd — " + folder(deepWork),
                                             "a&&b.msd — " + folder(deepHome), "---", "Clear Menu"}));
         QCOMPARE(menu->actions().at(1)->data().toString(), home);
+    }
+
+    // A long name is cut in its middle: the menu keeps a sane width, the item still opens the
+    // whole path and shows it as its tip.
+    void longNamesAreCutInTheMiddle()
+    {
+        const QString name = QString(120, QLatin1Char('a')) + QStringLiteral("-middle-") + QString(100, QLatin1Char('z')) + QStringLiteral(".msd");
+        const QString path = existing(name);
+        m_delegate->setRecentFiles({path});
+        auto *menu = new RecentFilesMenu(m_delegate, m_window);
+        const QAction *item = menu->actions().first();
+        QVERIFY2(item->text().contains(QChar(0x2026)), qPrintable(item->text()));
+        QVERIFY(item->text().startsWith(QStringLiteral("aaaa")) && item->text().endsWith(QStringLiteral("zz.msd")));
+        QVERIFY(QFontMetrics(menu->font()).horizontalAdvance(item->text()) <= RecentFilesMenu::maximumItemWidth);
+        QVERIFY(menu->sizeHint().width() < RecentFilesMenu::maximumItemWidth + 200);
+        QCOMPARE(item->data().toString(), path);
+        QCOMPARE(item->toolTip(), path);
     }
 
     void aRebuiltFileMenuGetsTheLiveSubmenuBack()

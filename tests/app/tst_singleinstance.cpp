@@ -53,6 +53,10 @@ private slots:
         QTest::newRow("a name with a colon is a file")
             << QStringList{QStringLiteral("c:notes.msd")} << QStringList{QStringLiteral("/work/dir/c:notes.msd")}
             << QStringList{};
+        QTest::newRow("the web engine's own arguments are left to it")
+            << QStringList{QStringLiteral("a.msd"), QStringLiteral("--webEngineArgs"), QStringLiteral("--x"),
+                           QStringLiteral("b.msd")}
+            << QStringList{QStringLiteral("/work/dir/a.msd")} << QStringList{};
     }
     void argumentsBecomeAbsoluteFilesAndLinks()
     {
@@ -66,6 +70,30 @@ private slots:
         for (const QUrl &url : request.urls)
             gotUrls << url.toString();
         QCOMPARE(gotUrls, urls);
+    }
+
+    // Files that are there open whatever their names look like; options nobody knows are kept to
+    // be told, and travel with the hand-over.
+    void existingFilesOpenAndUnknownOptionsAreKept()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"design:login.msd", "-dash.msd", "https:x.msd"}) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const SingleInstance::Request request = SingleInstance::parseArguments(
+            {QStringLiteral("orvinta"), QStringLiteral("design:login.msd"), QStringLiteral("-dash.msd"),
+             QStringLiteral("https:x.msd"), QStringLiteral("-missing.msd"), QStringLiteral("--frobnicate"),
+             QStringLiteral("--assistant=http://127.0.0.1:1/"), QStringLiteral("design:gone.msd")},
+            dir.path());
+        QCOMPARE(request.files, (QStringList{dir.filePath(QStringLiteral("design:login.msd")),
+                                             dir.filePath(QStringLiteral("-dash.msd")),
+                                             dir.filePath(QStringLiteral("https:x.msd"))}));
+        QCOMPARE(request.unknownOptions, (QStringList{QStringLiteral("-missing.msd"), QStringLiteral("--frobnicate")}));
+        QCOMPARE(request.urls, (QList<QUrl>{QUrl(QStringLiteral("design:gone.msd"))}));
+        const std::optional<SingleInstance::Request> decoded = SingleInstance::decode(SingleInstance::encode(request));
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, request);
     }
 
     void handOverInOneProcessAndRejectsGarbage()
@@ -257,6 +285,27 @@ private slots:
         QVERIFY2(firstOutput.contains(("Opening file handed to the application: " + document).toUtf8()),
                  firstOutput.constData());
         QVERIFY2(!firstOutput.contains("secret-token"), "a sign-in token reached the log");
+
+        // Files whose names look like links or options open; what is not understood is said.
+        for (const char *name : {"design:login.msd", "-dash.msd"}) {
+            QFile file(docs.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("sequenceDiagram\n  A->>B: hi\n");
+        }
+        QProcess odd;
+        odd.setWorkingDirectory(docs.path());
+        odd.start(appPath(), {QStringLiteral("design:login.msd"), QStringLiteral("-dash.msd"), QStringLiteral("-zz"),
+                              QStringLiteral("nothere:at-all")});
+        QVERIFY(odd.waitForFinished(30000));
+        QCOMPARE(odd.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("does not know the option “-zz”"), 20000);
+        firstOutput += first.readAll();
+        // (The sign-in link handed over before may still hold a dialog: the files then wait for it.)
+        for (const QString &name : {QStringLiteral("design:login.msd"), QStringLiteral("-dash.msd")})
+            QVERIFY2(firstOutput.contains(("Opening file handed to the application: " + docs.filePath(name)).toUtf8())
+                         || firstOutput.contains(("handed to the application waits for the open dialog: " + docs.filePath(name)).toUtf8()),
+                     qPrintable(name));
+        QVERIFY(firstOutput.contains("does not open links that begin with “nothere:”"));
 
         // A launch without arguments only brings the running window back.
         QProcess third;

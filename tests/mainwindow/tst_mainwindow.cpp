@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 
 #include "settings/AppLayoutManager.h"
+#include "app/FileMenuActionsManager.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ResizeHandleView.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QFile>
 #include <QMimeData>
+#include <functional>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -48,6 +50,7 @@ class TestMainWindow : public QObject
     ContentView *m_window = nullptr;
     QTemporaryDir m_dir;
     QStringList m_failures;
+    QStringList m_messages;
     int m_editorLoads = 0;
     int m_diagramLoads = 0;
 
@@ -102,6 +105,8 @@ private slots:
         connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
             if (error)
                 m_failures << message;
+            else
+                m_messages << message;
         });
         m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1400, 800);
@@ -617,6 +622,17 @@ private slots:
         QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("Could not open “x.msd”: no such file"));
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
         QVERIFY(!m_window->toasts()->isVisible());
+
+        // Pushed aside by "Saved", a failure comes back once the other notice is gone.
+        m_delegate->reportFailure(QStringLiteral("“loose.msd” cannot be opened: it is a pipe"));
+        m_delegate->setProperty("showSaveSuccessToast", true);
+        emit m_delegate->toastsChanged();
+        QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("Saved"));
+        QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
+        QVERIFY(m_window->toasts()->isVisible());
+        QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("“loose.msd” cannot be opened: it is a pipe"));
+        QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
+        QVERIFY(!m_window->toasts()->isVisible());
         m_failures.clear();
     }
 
@@ -714,6 +730,52 @@ private slots:
         QVERIFY(imported.wait());
         QCOMPARE(manager->virtualFolders.size(), topLevel);
         QCOMPARE(manager->allFilePaths().count(two), 1);
+    }
+
+    // A folder dropped on the window and the same folder chosen with Open Folder come in alike:
+    // empty subfolders become folders, and both say which files the limit left out.
+    void droppedAndOpenedFoldersComeInAlike()
+    {
+        VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+        const auto shape = [manager](const QString &name) {
+            QStringList lines;
+            std::function<void(const QList<FileTreeItem> &, const QString &)> walk = [&](const QList<FileTreeItem> &items, const QString &prefix) {
+                for (const FileTreeItem &item : items) {
+                    if (item.isFile())
+                        lines << prefix + QFileInfo(item.path()).fileName();
+                    else {
+                        lines << prefix + item.folderRef().name + QLatin1Char('/');
+                        walk(item.folderRef().children, prefix + item.folderRef().name + QLatin1Char('/'));
+                    }
+                }
+            };
+            for (const VirtualFolder &folder : manager->virtualFolders)
+                if (folder.name == name)
+                    walk(folder.children, QString());
+            return lines;
+        };
+        for (const QString &name : {QStringLiteral("ByDrop"), QStringLiteral("ByMenu")}) {
+            QDir().mkpath(m_dir.filePath(name + QStringLiteral("/empty")));
+            for (int i = 0; i < 103; ++i)
+                file(name + QStringLiteral("/sub/f%1.msd").arg(i, 3, 10, QLatin1Char('0')));
+        }
+        m_messages.clear();
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ByDrop")))});
+        QVERIFY(m_window->handleWindowDrop(&drop));
+        QVERIFY(imported.wait());
+        FileMenuActionsManager::setFolderPanel([this](auto done) { done(m_dir.filePath(QStringLiteral("ByMenu"))); });
+        m_delegate->openFolder();
+        FileMenuActionsManager::setFolderPanel({});
+
+        const QStringList dropped = shape(QStringLiteral("ByDrop"));
+        QVERIFY(dropped.contains(QStringLiteral("empty/")));
+        QVERIFY(dropped.contains(QStringLiteral("sub/f099.msd")));
+        QCOMPARE(shape(QStringLiteral("ByMenu")), dropped);
+        QCOMPARE(m_messages, (QStringList{
+            QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByDrop” were left out."),
+            QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByMenu” were left out.")}));
     }
 
     // Drags over the pages and over the window itself come to the window's drop handling: a

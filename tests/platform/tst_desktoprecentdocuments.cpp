@@ -154,6 +154,9 @@ private slots:
         QCOMPARE(shellWords(notes.applications.value(QStringLiteral("Text Editor")).exec), QStringList{QStringLiteral("gnome-text-editor %u")});
         QCOMPARE(notes.applications.value(QStringLiteral("Text Editor")).count, 3);
         QCOMPARE(map.value(shared).applications.keys(), (QStringList{QStringLiteral("Text Editor"), QStringLiteral("orvinta")}));
+        // The other application's type of the shared entry stays; this one's own entry has its type.
+        QCOMPARE(map.value(shared).mimeType, QStringLiteral("text/plain"));
+        QCOMPARE(map.value(own).mimeType, QStringLiteral("application/x-orvinta-msd"));
 
         // Clearing takes this application's registrations away: its own entry goes, the shared
         // one stays with the other application, the other's own entry is untouched.

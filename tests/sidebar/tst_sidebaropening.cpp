@@ -16,7 +16,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using PageTest::evaluate;
 using PageTest::value;
@@ -212,6 +215,38 @@ private slots:
         QVERIFY(!m_delegate->recentFiles().contains(gone));
         QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(gone));
         QCOMPARE(m_delegate->currentFilePath(), before);
+    }
+
+    // A row whose file is there but is no readable document says what the file is, as opening it
+    // from the command line does, and asks for nothing.
+    void unreadableRowSaysWhatTheFileIs()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("row.fifo.msd"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString locked = file(QStringLiteral("locked-row.msd"), diagramText(QStringLiteral("locked")));
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        const QString shown = file(QStringLiteral("shown-row.msd"), diagramText(QStringLiteral("shown")));
+        putInSidebar({shown, pipe, locked});
+        click(shown);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(shown));
+        QTRY_VERIFY(!list()->isLoading());
+        const std::optional<QString> before = m_delegate->currentFilePath();
+        for (const auto &[path, reason] : {std::pair{pipe, QStringLiteral("it is a pipe, not a regular file")},
+                                           std::pair{locked, QStringLiteral("ermission denied")}}) {
+            if (path == locked && QFileInfo(locked).isReadable())
+                continue; // root reads every file
+            m_failures.clear();
+            click(path);
+            QTRY_VERIFY(!m_failures.isEmpty());
+            QVERIFY2(m_failures.last().contains(QFileInfo(path).fileName()) && m_failures.last().contains(reason),
+                     qPrintable(m_failures.last()));
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY(!(qobject_cast<QDialog *>(w) && w->isVisible()));
+            QCOMPARE(m_delegate->currentFilePath(), before);
+            // The row's selection goes back to the file shown.
+            QTRY_COMPARE(list()->selectedFilePath(), before);
+            QTRY_VERIFY(!list()->isLoading());
+        }
     }
 
     // A file moved away while its edits wait (in this run, or only in a recovery copy after a

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Windows fit the screen they open on: a window is never made larger than the room its screen
+// gives windows (the primary screen's before the window first shows).
+namespace ScreenFit {
+
+// The screen's area for windows, in the window's own (device-independent) pixels.
+QRect availableArea(const QWidget *window);
+// `wanted`, made no wider and no taller than that area.
+QSize fitted(const QWidget *window, const QSize &wanted);
+
+} // namespace ScreenFit

@@ -1,0 +1,127 @@
+// Windows on a small screen: an 800×600 screen at twice the scale, as a high-density laptop
+// panel or a projector gives. Every window fits the screen, and what does not fit scrolls.
+#include "app/AppDelegate.h"
+#include "app/MainWindowAdapters.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+#include "platform/WebEngineSetup.h"
+#include "webbridge/AppSchemeHandler.h"
+#include "settings/AppLayout.h"
+#include "settings/AppLayoutManager.h"
+#include "settings/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SmallScreenTest : public QObject
+{
+    Q_OBJECT
+
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // True when the user can bring the widget into view: every scroll area that holds it either
+    // shows that part of its content or has a scroll bar to get there, and the outermost area
+    // lies within the window.
+    static bool reachable(QWidget *widget)
+    {
+        QWidget *outermost = widget;
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(w);
+            if (!scroll || !scroll->widget())
+                continue;
+            const QRect inContent(widget->mapTo(scroll->widget(), QPoint()), widget->size());
+            const QSize view = scroll->viewport()->size();
+            const bool wider = inContent.right() >= view.width() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            const bool taller = inContent.bottom() >= view.height() && scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            if ((wider && scroll->horizontalScrollBar()->maximum() == 0) || (taller && scroll->verticalScrollBar()->maximum() == 0)
+                || wider || taller)
+                return false;
+            outermost = scroll;
+        }
+        const QRect inWindow(outermost->mapTo(outermost->window(), QPoint()), outermost->size());
+        return outermost->window()->rect().contains(inWindow);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(area().size(), QSize(400, 300));
+        Preferences::standard().clear();
+    }
+
+    void theMainWindowFitsInEveryLayout()
+    {
+        AppDelegate delegate;
+        ContentView window((new MainWindowAdapters(&delegate, &delegate))->services());
+        QVERIFY(window.width() <= area().width() && window.height() <= area().height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (AppLayout layout : AppLayouts::allCases()) {
+            AppLayoutManager::shared().setSelectedLayout(layout);
+            QTRY_VERIFY(!window.isAnimating());
+            QCoreApplication::processEvents();
+            QVERIFY2(window.width() <= area().width(), qPrintable(AppLayouts::rawValue(layout) + QStringLiteral(": ")
+                                                                  + QString::number(window.width())));
+            QVERIFY2(window.height() <= area().height(), qPrintable(AppLayouts::rawValue(layout)));
+        }
+    }
+
+    void everySettingCanBeReached()
+    {
+        SettingsView settings(SettingsTab::general, 600);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        for (SettingsTab tab : SettingsTabs::allCases()) {
+            settings.setSelectedTab(tab);
+            QCoreApplication::processEvents();
+            QVERIFY(settings.width() <= area().width() && settings.height() <= area().height());
+        }
+        settings.setSelectedTab(SettingsTab::advanced);
+        QCoreApplication::processEvents();
+        // Every sub-tab button, and on each sub-tab its last row and Reset Default.
+        QList<QAbstractButton *> subTabs;
+        for (QAbstractButton *button : settings.tabView()->findChildren<QAbstractButton *>())
+            if (button->parentWidget() && button->parentWidget()->objectName() == QLatin1String("advancedTabBar"))
+                subTabs << button;
+        QStringList names;
+        for (QAbstractButton *button : subTabs) {
+            names << button->text();
+            QVERIFY2(reachable(button), qPrintable(button->text()));
+            button->click();
+            QCoreApplication::processEvents();
+            auto *reset = settings.tabView()->findChild<QPushButton *>(QStringLiteral("resetDefault"));
+            QVERIFY(reset);
+            QVERIFY2(reachable(reset), qPrintable(button->text()));
+        }
+        QVERIFY(names.contains(QStringLiteral("Activate")));
+        QVERIFY(names.contains(QStringLiteral("Notes")));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // One 800×600 screen, drawn at twice the scale: 400×300 of room for windows.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    qputenv("QT_SCALE_FACTOR", "2");
+    WebEngineSetup::prepare();
+    AppSchemeHandler::registerScheme();
+    QApplication app(argc, argv);
+    SmallScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_smallscreen.moc"

@@ -336,13 +336,7 @@ void FileListView::showSelectionInTree()
     m_syncingView = true;
     if (index.isValid()) {
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        // A row inside a closed folder stays hidden: scrolling to it would open the folder in
-        // the view while the tree keeps it closed.
-        bool shown = true;
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-            shown = shown && m_tree->isExpanded(parent);
-        if (shown)
-            m_tree->scrollTo(index);
+        m_tree->scrollTo(index);
     } else {
         selection->clear();
     }

@@ -61,6 +61,14 @@ void FileTreeView::applySelectionColour()
     setPalette(pal);
 }
 
+void FileTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        if (!isExpanded(parent))
+            return;
+    QTreeView::scrollTo(index, hint);
+}
+
 void FileTreeView::setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler)
 {
     m_emptyAreaDrop = std::move(handler);

@@ -29,6 +29,9 @@ public:
     void setListHasFocus(bool focus);
     // Behind the selected row: the highlight while the list has focus, a light grey otherwise.
     QColor selectionColour() const;
+    // A row inside a closed folder is not brought into view: that would open the folder in the
+    // view while the stored tree keeps it closed.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // Files and folders dragged from another program onto the area below the rows go here (the
     // window's own drop handling); true when it takes them. Without one such drops are refused.
     void setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler);

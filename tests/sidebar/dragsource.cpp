@@ -1,7 +1,8 @@
 // A second program for drag and drop between programs: a small window at the place given that,
 // when the left button goes down in it, drags the files and folders named on its command line as
 // file URLs. It prints "ready" once its window is on screen and, when the drag ends, the action
-// the target took ("copy", "move", "link" or "ignore"), then exits.
+// the target took ("copy", "move", "link" or "ignore"). It stays until it is ended, as a file
+// manager would, so a target may still read the data after the drop.
 //
 //   orvinta_dragsource X Y PATH...
 
@@ -43,7 +44,6 @@ protected:
                                                       : "ignore";
         std::printf("%s\n", name);
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QApplication::quit);
     }
 
     void showEvent(QShowEvent *event) override

@@ -17,6 +17,7 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -49,7 +50,7 @@ QStringList at(QPoint point)
     return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 
-QStringList pause()
+QStringList settle()
 {
     return {QStringLiteral("sleep"), QStringLiteral("0.3")};
 }
@@ -97,9 +98,14 @@ class FileListDesktopTest : public QObject
         view = std::make_unique<FileListView>(host);
         view->setGeometry(300, 100, 320, 520);
         view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return nullptr;
         view->activateWindow();
         if (!QTest::qWaitForWindowActive(view.get()))
             return nullptr;
+        // The list's appearance step (a moment after it shows, the current file's folders are
+        // opened) is over before the user acts.
+        QTest::qWait(1000);
         return view.get();
     }
 
@@ -137,8 +143,8 @@ class FileListDesktopTest : public QObject
     bool drag(QPoint from, QPoint first, QPoint to)
     {
         QProcess hand;
-        hand.start(QStringLiteral("xdotool"), at(from) + pause() + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
-                                                  + at(first) + pause() + at(to - QPoint(0, 3)) + pause() + at(to) + pause()
+        hand.start(QStringLiteral("xdotool"), at(from) + settle() + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
+                                                  + at(first) + settle() + at(to - QPoint(0, 3)) + settle() + at(to) + settle()
                                                   + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
         if (!hand.waitForStarted())
             return false;
@@ -197,9 +203,15 @@ private slots:
             QDialog box(view.get());
             box.setWindowModality(Qt::WindowModal);
             box.open();
+            // No window manager here: the dialog is given the keyboard once it is on screen.
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            box.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&box));
+            QTest::qWait(100);
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
             QTRY_VERIFY(!box.isVisible());
+            // What the window manager does when a dialog closes: the window gets the keyboard back.
+            view->activateWindow();
         } else {
             QVERIFY(xdotool(at(emptyArea()) + QStringList{QStringLiteral("click"), QStringLiteral("3")}));
             QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
@@ -254,8 +266,8 @@ private slots:
             QVERIFY(showList());
             QVERIFY(drag(centreOf(row(moved.id)), centreOf(row(below.id)), centreOf(row(target.id))));
             QTRY_COMPARE(childNames(target.id), QStringList{QStringLiteral("Moved")});
-            QCOMPARE(manager->virtualFolders.size(), 2);
             QCOMPARE(manager->virtualFolders.first().id, below.id);
+            QCOMPARE(manager->virtualFolders.at(1).id, target.id);
         }
         // One file in two folders: the entry of the folder it was dragged from moves.
         {
@@ -342,10 +354,13 @@ private slots:
         QProcess source;
         source.start(QStringLiteral(ORVINTA_DRAGSOURCE), {QStringLiteral("20"), QStringLiteral("100"), project, loose});
         QVERIFY(source.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(source.readAllStandardOutput().contains("ready"), 30000);
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"),
+                                  (said + source.readAllStandardError() + source.errorString().toUtf8()).constData(), 30000);
         QVERIFY(drag(QPoint(100, 140), QPoint(140, 160), emptyArea()));
-        QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 30000);
-        QVERIFY2(!source.readAllStandardOutput().contains("ignore"), "the drop was refused");
+        QByteArray action;
+        QTRY_VERIFY_WITH_TIMEOUT((action += source.readAllStandardOutput()).contains('\n'), 30000);
+        QVERIFY2(action.trimmed() == "copy", action.constData());
         QTRY_COMPARE(imported.count(), 1);
         const QStringList placed = imported.first().first().toStringList();
         QCOMPARE(placed.first(), loose);

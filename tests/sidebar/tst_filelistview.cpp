@@ -228,12 +228,12 @@ private slots:
         const QString listed = make(QStringLiteral("listed.msd"));
         const QString outside = make(QStringLiteral("outside.msd"));
         setTree({folder(QString(), {file(listed)})});
-        delegate->setCurrentFilePath(outside);
         FileListView view(host);
         view.resize(320, 400);
         view.show();
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view));
+        delegate->setCurrentFilePath(outside);
         QCOMPARE(view.selectedFilePath(), std::optional<QString>(outside));
         for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
             view.searchField()->setFocus();

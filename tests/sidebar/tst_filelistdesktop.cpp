@@ -228,8 +228,16 @@ private slots:
     // The row the button went down on is the row that moves, however far the first motion
     // travels; a dragged file row leaves its own folder even when another folder holds the
     // same file.
+    void dragMovesThePressedRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a file row, first motion onto the row below") << 0;
+        QTest::newRow("a folder row, first motion onto the folder below") << 1;
+        QTest::newRow("one file in two folders, dragged from the first") << 2;
+    }
     void dragMovesThePressedRow()
     {
+        QFETCH(int, kind);
         VirtualFolderManager *manager = delegate->virtualFolderManager();
         const auto childNames = [manager](const QUuid &id) {
             QStringList names;
@@ -246,8 +254,7 @@ private slots:
             return names;
         };
 
-        // A file row, the first motion landing on the row below it.
-        {
+        if (kind == 0) {
             const QString x = make(QStringLiteral("drag/x.msd"));
             const QString y = make(QStringLiteral("drag/y.msd"));
             VirtualFolder target = folder(QStringLiteral("Target"));
@@ -257,8 +264,7 @@ private slots:
             QTRY_COMPARE(childNames(target.id), QStringList{QStringLiteral("x.msd")});
             QCOMPARE(rootNames(), QStringList{QStringLiteral("y.msd")});
         }
-        // A folder row, the first motion landing on the folder below it.
-        {
+        if (kind == 1) {
             VirtualFolder moved = folder(QStringLiteral("Moved"), {}, false);
             VirtualFolder below = folder(QStringLiteral("Below"));
             VirtualFolder target = folder(QStringLiteral("Target"));
@@ -269,8 +275,7 @@ private slots:
             QCOMPARE(manager->virtualFolders.first().id, below.id);
             QCOMPARE(manager->virtualFolders.at(1).id, target.id);
         }
-        // One file in two folders: the entry of the folder it was dragged from moves.
-        {
+        if (kind == 2) {
             const QString twice = make(QStringLiteral("drag/twice.msd"));
             VirtualFolder first = folder(QStringLiteral("First"), {file(twice)});
             VirtualFolder second = folder(QStringLiteral("Second"), {file(twice)});

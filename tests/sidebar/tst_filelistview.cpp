@@ -235,6 +235,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&view));
         delegate->setCurrentFilePath(outside);
         QCOMPARE(view.selectedFilePath(), std::optional<QString>(outside));
+        // A click below the rows gives the list focus and chooses nothing.
+        QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {}, QPoint(50, view.treeView()->viewport()->height() - 10));
         for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
             view.searchField()->setFocus();
             view.treeView()->setFocus(reason);
@@ -246,6 +248,41 @@ private slots:
         // A key of the tree's own that moves to a row is a choice.
         QTest::keyClick(view.treeView(), Qt::Key_End);
         QCOMPARE(view.selectedFilePath(), std::optional<QString>(listed));
+    }
+
+    // A second arrow key that comes while the first one's file is being opened (the opening's
+    // last step still waits its turn, as under a busy event loop) takes its step: the selection
+    // does not snap back, and the file reached is the one open.
+    void arrowKeyDuringAnOpeningTakesItsStep()
+    {
+        struct OpeningServices : FileListServices
+        {
+            using FileListServices::FileListServices;
+            bool hasEditorPage() const override { return true; }
+        } opening(delegate);
+        QStringList paths;
+        QList<FileTreeItem> files;
+        for (const QString &name : {QStringLiteral("step1.msd"), QStringLiteral("step2.msd"), QStringLiteral("step3.msd")}) {
+            paths << make(name);
+            files << file(paths.last());
+        }
+        setTree({folder(QString(), files)});
+        FileListView view(&opening);
+        view.resize(320, 400);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(delegate->openDocumentAtPath(paths.first()));
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(paths.first()));
+        view.treeView()->setFocus();
+        QTest::keyClick(view.treeView(), Qt::Key_Down);
+        QCoreApplication::sendPostedEvents(); // the opening of the second file, not its last step
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(1)));
+        QTest::keyClick(view.treeView(), Qt::Key_Down);
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(2)));
+        QTest::qWait(50);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(paths.at(2)));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(2)));
     }
 
     // Two spellings of a name that the file system keeps apart are two files: two rows, each

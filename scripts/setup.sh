@@ -12,7 +12,7 @@ pkgs=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libpulse-dev
   libglib2.0-dev
   nodejs npm chromium
-  xvfb xauth x11-utils imagemagick poppler-utils
+  xvfb xauth x11-utils xdotool imagemagick poppler-utils
   gnome-keyring dbus dbus-x11 libsecret-tools
   espeak-ng sox pulseaudio pulseaudio-utils
   fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback fonts-noto-color-emoji libgl1-mesa-dri

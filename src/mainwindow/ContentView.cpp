@@ -75,6 +75,8 @@ void ContentView::buildPanes()
             m_fileList = new FileListView(fileListHost, holder);
             m_fileList->setAutoFillBackground(true);
             m_fileList->setBackgroundRole(QPalette::Base);
+            // Files dropped below the list's rows are the window's, as anywhere else in it.
+            m_fileList->setEmptyAreaDropHandler([this](const QMimeData *data) { return m_drops->handleDrop(data); });
             return m_fileList;
         },
         [this, pages, index, sidebar](QWidget *holder) {
@@ -340,8 +342,8 @@ void ContentView::followCurrentFile()
     MainWindowHost *host = m_services.window;
     if (!host)
         return;
-    if (const auto path = host->currentFilePath())
-        m_fileList->setSelectedFilePath(*path);
+    if (host->currentFilePath())
+        m_fileList->selectCurrentFile();
 }
 
 void ContentView::refreshChatAuthentication()

@@ -140,7 +140,11 @@ void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
         refreshFileList();
         return;
     }
-    manager->removeFile(item.path);
+    // A dragged row leaves the folder it stood in, whatever other folders hold the same file.
+    if (item.fromFolder)
+        manager->removeFileFromFolder(item.path, *item.fromFolder);
+    else
+        manager->removeFile(item.path);
     publishTree();
     QStringList recent = d->recentFiles();
     QPointer<FileListHost> weak(d);

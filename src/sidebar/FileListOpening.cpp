@@ -46,9 +46,12 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
                    + QStringLiteral("' is already current file"));
         return;
     }
+    // The choice waits for the next turn; until then the selection shows it and nothing pulls
+    // it back to the file still current.
+    m_choice = Choice{path, m_host->currentFilePath()};
     QPointer<FileListView> self(this);
     QTimer::singleShot(0, this, [self, path]() {
-        if (!self)
+        if (!self || !self->takeChoice(path))
             return;
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange calling openFile for '") + path
                    + QLatin1Char('\''));
@@ -63,6 +66,21 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
             return;
         d->moveRecentFileToFront(path);
     });
+}
+
+bool FileListView::takeChoice(const QString &path)
+{
+    if (!m_choice || m_choice->path != path)
+        return false; // a later choice took its place
+    const bool overtaken = m_host && m_host->currentFilePath() != m_choice->currentThen;
+    m_choice.reset();
+    if (overtaken) {
+        // Another road made a file current meanwhile (a file handed over by a second launch):
+        // the newer one stays, and the selection shows it.
+        selectCurrentFile();
+        return false;
+    }
+    return true;
 }
 
 void FileListView::openFile(const QString &path)
@@ -99,7 +117,6 @@ void FileListView::openFile(const QString &path)
     }
     // A file that is there but cannot be read (a pipe, a device, no permission) takes the same
     // road: the reader refuses it and the window says what it is. No panel can grant access here.
-    m_isLoading = true;
     openFileDirectly(path);
     QTimer::singleShot(0, this, [self, path]() {
         if (self)
@@ -110,6 +127,9 @@ void FileListView::openFile(const QString &path)
 void FileListView::finishOpening(const QString &path)
 {
     m_isLoading = false;
+    // A choice made since waits to open, and the selection shows it.
+    if (m_choice)
+        return;
     // The selection comes back to the current file when the file could not be opened.
     const std::optional<QString> current = m_host ? m_host->currentFilePath() : std::nullopt;
     const std::optional<QString> target = current == path || !current ? std::optional<QString>(path) : current;
@@ -134,7 +154,8 @@ void FileListView::missingFile(const QString &path)
         d->saveRecentFiles();
         setFileList(d->recentFiles());
     }
-    setSelectedFilePath(std::nullopt);
+    if (!m_choice)
+        setSelectedFilePath(std::nullopt);
     m_isLoading = false;
 }
 
@@ -158,7 +179,7 @@ void FileListView::restoreSelectionAndExpandFolders()
     QTimer::singleShot(300, this, [self]() {
         // The file current by then: another may have been opened meanwhile, and selecting the
         // one current before would open it again.
-        if (!self || !self->m_host || !self->m_host->currentFilePath())
+        if (!self || !self->m_host || !self->m_host->currentFilePath() || self->m_choice)
             return;
         const QString path = *self->m_host->currentFilePath();
         self->setSelectedFilePath(path);
@@ -169,7 +190,8 @@ void FileListView::restoreSelectionAndExpandFolders()
 
 void FileListView::selectCurrentFile()
 {
-    if (!m_host)
+    // A choice waiting to open is newer than the file still current.
+    if (!m_host || m_choice)
         return;
     if (const auto current = m_host->currentFilePath())
         setSelectedFilePath(*current);

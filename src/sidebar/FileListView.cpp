@@ -113,7 +113,8 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             QTimer::singleShot(0, this, [this, path]() { removeFile(path); });
         }
     });
-    connect(m_tree, &FileTreeView::fileClicked, this, [this](const QString &path) { setSelectedFilePath(path); });
+    // Only a user's choice of a row opens it; the tree's own current row follows the selection.
+    connect(m_tree, &FileTreeView::fileChosen, this, [this](const QString &path) { setSelectedFilePath(path); });
     connect(m_tree, &FileTreeView::rowContextMenuRequested, this, &FileListView::onRowContextMenu);
     connect(m_tree, &FileTreeView::rowMenuKeyPressed, this, &FileListView::popupRowMenu);
     // A long press on a file row is only noted.
@@ -152,12 +153,6 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
         if (!m_syncingView)
             setFolderExpanded(index.data(FileListModel::FolderIdRole).toUuid(), false);
     });
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (m_syncingView || !current.isValid() || current.data(FileListModel::IsFolderRole).toBool())
-                    return;
-                setSelectedFilePath(current.data(FileListModel::PathRole).toString());
-            });
 
     NotificationCenter::defaultCenter().observe(
         QStringLiteral("MSDTitleDidChange"), this, [this](const QVariant &, const QVariantMap &userInfo) {
@@ -207,6 +202,11 @@ bool FileListView::listHasFocus() const
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == this || isAncestorOf(focus));
+}
+
+void FileListView::setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler)
+{
+    m_tree->setEmptyAreaDropHandler(std::move(handler));
 }
 
 QString FileListView::searchText() const

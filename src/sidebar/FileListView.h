@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class FileListHost;
@@ -14,6 +15,7 @@ class FileTreeView;
 #include <QDialog>
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QMenu;
 #include <QMessageBox>
 class QStackedWidget;
@@ -71,7 +73,11 @@ public:
     void openFile(const QString &path);
     void openFileDirectly(const QString &path);
     void restoreSelectionAndExpandFolders();
+    // The selection follows the current file, unless a choice made in the list waits to open.
     void selectCurrentFile();
+    // Files and folders dropped from another program below the rows go to `handler` (the
+    // window's drop handling), which says whether it took them.
+    void setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler);
 
     // The two dialogs (window-modal, shown without blocking).
     void showNewFolderDialog(const std::optional<QUuid> &parentFolderId);
@@ -111,6 +117,9 @@ private:
     // The row's own menu (a file's or a folder's) at `globalPos`.
     void popupRowMenu(const QModelIndex &index, const QPoint &globalPos);
     void removeFolderConfirmed();
+    // Takes the waiting choice of `path` for opening; false when a later choice took its place
+    // or another file became current meanwhile.
+    bool takeChoice(const QString &path);
 
     QPointer<FileListHost> m_host;
     QStringList m_fileList;
@@ -120,6 +129,13 @@ private:
     std::optional<QUuid> m_folderToCreateIn;
     QString m_newFolderName = QStringLiteral("New Folder");
     std::optional<QString> m_currentTitle;
+    // A selection that opens on the next turn, with the file current when it was made.
+    struct Choice
+    {
+        QString path;
+        std::optional<QString> currentThen;
+    };
+    std::optional<Choice> m_choice;
 
     QLabel *m_title;
     QLineEdit *m_search;

@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMimeData>
 #include <QPainter>
@@ -58,6 +59,19 @@ void FileTreeView::applySelectionColour()
     pal.setColor(QPalette::Active, QPalette::Highlight, selectionColour());
     pal.setColor(QPalette::Inactive, QPalette::Highlight, selectionColour());
     setPalette(pal);
+}
+
+void FileTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        if (!isExpanded(parent))
+            return;
+    QTreeView::scrollTo(index, hint);
+}
+
+void FileTreeView::setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler)
+{
+    m_emptyAreaDrop = std::move(handler);
 }
 
 bool FileTreeView::isEditingIndex(const QModelIndex &index) const
@@ -138,6 +152,8 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    m_dragRow = event->button() == Qt::LeftButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_dragFrom = event->position().toPoint();
     if (event->button() == Qt::LeftButton && index.isValid() && !index.data(FileListModel::IsFolderRole).toBool()) {
         m_pressedPath = index.data(FileListModel::PathRole).toString();
         m_pressedAt = event->position().toPoint();
@@ -153,7 +169,26 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
             selectionModel()->setCurrentIndex(selectedBefore, QItemSelectionModel::ClearAndSelect);
         return;
     }
-    emit fileClicked(index.data(FileListModel::PathRole).toString());
+    emit fileChosen(index.data(FileListModel::PathRole).toString());
+}
+
+void FileTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const QPersistentModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now != before && !now.data(FileListModel::IsFolderRole).toBool())
+        emit fileChosen(now.data(FileListModel::PathRole).toString());
+}
+
+void FileTreeView::focusInEvent(QFocusEvent *event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    // The tree makes its first row current when it gains focus other than by a click (a menu or
+    // a dialog closing, the window coming forward); that row was chosen by no one.
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 QItemSelectionModel::SelectionFlags FileTreeView::selectionCommand(const QModelIndex &index, const QEvent *event) const
@@ -190,12 +225,24 @@ void FileTreeView::mouseMoveEvent(QMouseEvent *event)
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();
-    QTreeView::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    // With the button held, the pressed row is dragged once the pointer has moved far enough;
+    // sweeping over other rows selects none of them.
+    if ((event->buttons() & Qt::LeftButton) && m_dragRow.isValid() && state() != EditingState
+        && (pos - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+        startDrag(Qt::MoveAction);
+        m_dragRow = QPersistentModelIndex();
+    }
+    event->accept();
 }
 
 void FileTreeView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_longPress->stop();
+    m_dragRow = QPersistentModelIndex();
     QTreeView::mouseReleaseEvent(event);
 }
 
@@ -243,13 +290,14 @@ bool FileTreeView::viewportEvent(QEvent *event)
 void FileTreeView::startDrag(Qt::DropActions)
 {
     m_longPress->stop();
-    const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
-    const QModelIndex source = index.isValid() ? index : currentIndex();
+    const QModelIndex source = m_dragRow;
     if (!source.isValid())
         return;
     const bool isFolder = source.data(FileListModel::IsFolderRole).toBool();
+    // A file row says which folder it stands in; a row outside every folder is at root level.
+    const QUuid fromFolder = source.parent().isValid() ? source.parent().data(FileListModel::FolderIdRole).toUuid() : QUuid();
     QMimeData *data = isFolder ? SidebarDrag::folderRowData(source.data(FileListModel::FolderIdRole).toUuid())
-                               : SidebarDrag::fileRowData(source.data(FileListModel::PathRole).toString());
+                               : SidebarDrag::fileRowData(source.data(FileListModel::PathRole).toString(), fromFolder);
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     // The drag image: the row's icon and name on the control background, rounded.
@@ -285,6 +333,11 @@ bool FileTreeView::acceptsDrop(const QModelIndex &index, const QMimeData *data) 
     return SidebarDrag::fileRowAccepts(data);
 }
 
+bool FileTreeView::takesOnEmptyArea(const QModelIndex &index, const QMimeData *data) const
+{
+    return !index.isValid() && m_emptyAreaDrop && SidebarDrag::carriesLocalFiles(data);
+}
+
 void FileTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
@@ -303,6 +356,9 @@ void FileTreeView::dragMoveEvent(QDragMoveEvent *event)
         event->setDropAction(event->mimeData()->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction
                                                                                     : event->proposedAction());
         event->accept(visualRect(index));
+    } else if (takesOnEmptyArea(index, event->mimeData())) {
+        setDropTarget({});
+        event->acceptProposedAction();
     } else {
         setDropTarget({});
         event->ignore();
@@ -320,6 +376,13 @@ void FileTreeView::dropEvent(QDropEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     setDropTarget({});
     const QMimeData *data = event->mimeData();
+    if (takesOnEmptyArea(index, data)) {
+        if (m_emptyAreaDrop(data))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
     if (!acceptsDrop(index, data)) {
         event->ignore();
         return;

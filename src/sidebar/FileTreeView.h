@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 // The sidebar's tree: tracks the row under the pointer and under a drag, turns clicks on a
 // row's close button, right clicks and drops into signals, and drags rows under the sidebar's
@@ -28,6 +29,12 @@ public:
     void setListHasFocus(bool focus);
     // Behind the selected row: the highlight while the list has focus, a light grey otherwise.
     QColor selectionColour() const;
+    // A row inside a closed folder is not brought into view: that would open the folder in the
+    // view while the stored tree keeps it closed.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // Files and folders dragged from another program onto the area below the rows go here (the
+    // window's own drop handling); true when it takes them. Without one such drops are refused.
+    void setEmptyAreaDropHandler(std::function<bool(const QMimeData *)> handler);
 
 signals:
     void closeButtonClicked(const QModelIndex &index);
@@ -42,7 +49,9 @@ signals:
     void emptyContextMenuRequested(const QPoint &globalPos);
     void folderDrop(const QUuid &folderId, const QList<DropItem> &items);
     void fileRowDrop(const QString &rowPath, const QStringList &paths);
-    void fileClicked(const QString &path);
+    // The user chose a file row: a click, or a key of the tree that moved to it. Focus alone,
+    // however it comes, chooses nothing.
+    void fileChosen(const QString &path);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -54,6 +63,8 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -66,6 +77,7 @@ private:
     void setHovered(const QModelIndex &index);
     void setDropTarget(const QModelIndex &index);
     bool acceptsDrop(const QModelIndex &index, const QMimeData *data) const;
+    bool takesOnEmptyArea(const QModelIndex &index, const QMimeData *data) const;
     bool onCloseButton(const QModelIndex &index, const QPoint &pos) const;
     void applySelectionColour();
 
@@ -76,6 +88,11 @@ private:
     QTimer *m_longPress = nullptr;
     QString m_pressedPath;
     QPoint m_pressedAt;
+    // The row the left button went down on, and where: a drag moves that row, wherever the
+    // pointer has got to by the time the drag starts.
+    QPersistentModelIndex m_dragRow;
+    QPoint m_dragFrom;
+    std::function<bool(const QMimeData *)> m_emptyAreaDrop;
     bool m_listHasFocus = false;
     QColor m_focusedHighlight;
 };

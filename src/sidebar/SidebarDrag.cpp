@@ -31,9 +31,13 @@ QMimeData *folderRowData(const QUuid &id)
     return rowData(id.toString(QUuid::WithoutBraces).toUpper());
 }
 
-QMimeData *fileRowData(const QString &path)
+QMimeData *fileRowData(const QString &path, const std::optional<QUuid> &fromFolder)
 {
-    return rowData(path);
+    QMimeData *data = rowData(path);
+    if (fromFolder)
+        data->setData(rowFolderMimeType, fromFolder->isNull() ? QByteArray()
+                                                              : fromFolder->toString(QUuid::WithoutBraces).toUpper().toUtf8());
+    return data;
 }
 
 bool hasDiagramExtension(const QString &path)
@@ -57,6 +61,16 @@ QStringList droppedDiagramFiles(const QMimeData *data)
     return paths;
 }
 
+bool carriesLocalFiles(const QMimeData *data)
+{
+    if (!data || data->hasFormat(rowMimeType) || !data->hasUrls())
+        return false;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
 bool folderRowAccepts(const QMimeData *data)
 {
     return data && (data->hasFormat(rowMimeType) || data->hasUrls());
@@ -71,10 +85,20 @@ QList<DropItem> folderRowItems(const QMimeData *data)
         // A dragged sidebar row: only that is read.
         const QString text = QString::fromUtf8(data->data(rowMimeType));
         QUuid id;
-        if (isRowText(text, id))
+        if (isRowText(text, id)) {
             items.append(DropItem::folder(id));
-        else if (!text.isEmpty())
-            items.append(DropItem::file(text));
+        } else if (!text.isEmpty()) {
+            std::optional<QUuid> from;
+            if (data->hasFormat(rowFolderMimeType)) {
+                const QString folder = QString::fromUtf8(data->data(rowFolderMimeType));
+                QUuid folderId;
+                if (folder.isEmpty())
+                    from = QUuid();
+                else if (isRowText(folder, folderId))
+                    from = folderId;
+            }
+            items.append(DropItem::file(text, from));
+        }
         return items;
     }
     for (const QString &path : droppedDiagramFiles(data))

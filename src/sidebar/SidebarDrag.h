@@ -4,19 +4,26 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <optional>
 
 class QMimeData;
 
-// What a drop onto a folder row delivers: a file's absolute path or a virtual folder's id.
+// What a drop onto a folder row delivers: a file's absolute path or a virtual folder's id. A
+// file row dragged from the sidebar also says which folder it stood in (a null id: the root
+// level), so the entry that moves is the dragged one even when the file stands in two folders.
 struct DropItem
 {
     enum class Kind { file, folder };
     Kind kind = Kind::file;
     QString path;
     QUuid folderId;
+    std::optional<QUuid> fromFolder;
 
-    static DropItem file(const QString &path) { return DropItem{Kind::file, path, {}}; }
-    static DropItem folder(const QUuid &id) { return DropItem{Kind::folder, {}, id}; }
+    static DropItem file(const QString &path, const std::optional<QUuid> &fromFolder = std::nullopt)
+    {
+        return DropItem{Kind::file, path, {}, fromFolder};
+    }
+    static DropItem folder(const QUuid &id) { return DropItem{Kind::folder, {}, id, std::nullopt}; }
     bool operator==(const DropItem &other) const = default;
 };
 
@@ -26,15 +33,20 @@ struct DropItem
 namespace SidebarDrag {
 
 inline const QString rowMimeType = QStringLiteral("application/x-orvinta-sidebar-row");
+// Beside a file row's path: the id's text of the folder the row stands in, empty at root level.
+inline const QString rowFolderMimeType = QStringLiteral("application/x-orvinta-sidebar-row-folder");
 
-// The drag data of a folder row (its id's text) and of a file row (its path).
+// The drag data of a folder row (its id's text) and of a file row (its path, and the folder it
+// stands in when known: a null id for the root level).
 QMimeData *folderRowData(const QUuid &id);
-QMimeData *fileRowData(const QString &path);
+QMimeData *fileRowData(const QString &path, const std::optional<QUuid> &fromFolder = std::nullopt);
 
 // "txt", "msd" or "sequence", in any case.
 bool hasDiagramExtension(const QString &path);
 // Existing regular files with a diagram extension among the data's file URLs, in order.
 QStringList droppedDiagramFiles(const QMimeData *data);
+// The data holds at least one local file or folder (and is no sidebar row).
+bool carriesLocalFiles(const QMimeData *data);
 
 // Folder rows take dragged rows and file URLs; file rows only file URLs from outside.
 bool folderRowAccepts(const QMimeData *data);

@@ -1,11 +1,13 @@
 #include "sidebar/VirtualFolder.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,6 +163,24 @@ bool sameText(const QString &a, const QString &b)
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
+bool samePath(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    // Only spellings that differ in composition or case can be one file to a file system that
+    // normalises names or ignores case; anything else names another file.
+    const auto folded = [](const QString &path) {
+        return path.normalized(QString::NormalizationForm_D).toCaseFolded();
+    };
+    if (folded(a) != folded(b))
+        return false;
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
+           && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
 FileTreeItem FileTreeItem::file(const QString &path)
 {
     FileTreeItem item;
@@ -204,7 +224,7 @@ bool FileTreeItem::operator==(const FileTreeItem &other) const
     if (isFile() != other.isFile())
         return false;
     if (isFile())
-        return sameText(m_path, other.m_path);
+        return samePath(m_path, other.m_path);
     return *m_folder == *other.m_folder;
 }
 

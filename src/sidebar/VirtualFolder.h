@@ -32,7 +32,8 @@ public:
     // The folder's UUID text for folders, the path for files.
     QString id() const;
 
-    // Same case and equal payloads; texts compare by canonical equivalence.
+    // Same case and equal payloads: folders as folders compare, files when they name the same
+    // file (samePath).
     bool operator==(const FileTreeItem &other) const;
 
 private:
@@ -59,5 +60,10 @@ QByteArray encodeVirtualFolders(const QList<VirtualFolder> &folders);
 std::optional<QList<VirtualFolder>> decodeVirtualFolders(const QByteArray &data, QString *error = nullptr);
 // Canonical text of an id: 36 characters, upper-case hexadecimal digits.
 QString uuidText(const QUuid &id);
-// Text equality by canonical equivalence (a precomposed and a decomposed letter are equal).
+// Text equality by canonical equivalence (a precomposed and a decomposed letter are equal); for
+// names, never for paths.
 bool sameText(const QString &a, const QString &b);
+// Two paths name the same file: the same text, or two spellings (letters composed or decomposed,
+// capitals or not) that the file system takes for one existing file. Where it keeps them apart,
+// as Linux file systems do, they are two files.
+bool samePath(const QString &a, const QString &b);

@@ -60,7 +60,7 @@ bool removeFileBackward(QList<FileTreeItem> &items, const QString &path)
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         FileTreeItem &item = items[i];
         if (item.isFile()) {
-            if (sameText(item.path(), path)) {
+            if (samePath(item.path(), path)) {
                 items.removeAt(i);
                 return true;
             }
@@ -74,7 +74,7 @@ bool removeFileBackward(QList<FileTreeItem> &items, const QString &path)
 bool holdsFileDirectly(const VirtualFolder &folder, const QString &path)
 {
     for (const FileTreeItem &item : folder.children)
-        if (item.isFile() && sameText(item.path(), path))
+        if (item.isFile() && samePath(item.path(), path))
             return true;
     return false;
 }
@@ -98,7 +98,7 @@ bool enclosingIds(const QList<FileTreeItem> &items, const QString &path, QList<Q
 {
     for (const FileTreeItem &item : items) {
         if (item.isFile()) {
-            if (sameText(item.path(), path))
+            if (samePath(item.path(), path))
                 return true;
             continue;
         }
@@ -349,6 +349,33 @@ void VirtualFolderManager::removeFile(const QString &path)
     saveVirtualFolders();
 }
 
+bool VirtualFolderManager::removeFileFromFolder(const QString &path, const QUuid &folderId)
+{
+    QList<FileTreeItem> items = wrap(virtualFolders);
+    QList<FileTreeItem> *children = nullptr;
+    if (folderId.isNull()) {
+        for (FileTreeItem &item : items) {
+            if (item.folderRef().name.isEmpty()) {
+                children = &item.folderRef().children;
+                break;
+            }
+        }
+    } else if (VirtualFolder *folder = findForward(items, folderId)) {
+        children = &folder->children;
+    }
+    if (!children)
+        return false;
+    for (qsizetype i = children->size() - 1; i >= 0; --i) {
+        if (children->at(i).isFile() && samePath(children->at(i).path(), path)) {
+            children->removeAt(i);
+            virtualFolders = unwrap(std::move(items));
+            saveVirtualFolders();
+            return true;
+        }
+    }
+    return false;
+}
+
 void VirtualFolderManager::createFolder(const QString &name, const std::optional<QUuid> &parentId)
 {
     VirtualFolder folder{QUuid::createUuid(), name, {}, true};
@@ -417,7 +444,7 @@ void VirtualFolderManager::deleteFolder(const QUuid &folderId, const std::option
     collectFilePaths((*list)[index].folderRef().children, paths);
     bool currentNoted = false;
     for (const QString &path : paths) {
-        if (currentFilePath && sameText(*currentFilePath, path)) {
+        if (currentFilePath && samePath(*currentFilePath, path)) {
             currentNoted = true;
             consoleLog(QStringLiteral("⚠️ Current file is in deleted folder: ") + path);
         }

@@ -32,6 +32,9 @@ public:
     void setFolderExpanded(const QUuid &folderId, bool expanded);
     void expandParentFolders(const QString &path);
     void removeFile(const QString &path);
+    // Removes the path's entry from that folder's own files (a null id: the root folder's),
+    // the last one when it stands there twice; false when the folder holds no such entry.
+    bool removeFileFromFolder(const QString &path, const QUuid &folderId);
     void moveFile(const QString &path, const QUuid &targetFolderId, QStringList &recentFiles,
                   const std::function<void(const QString &)> &fileCallback, const std::function<void()> &saveCallback);
     void addFile(const QString &path, QStringList &recentFiles, const std::function<void(const QString &)> &fileCallback,

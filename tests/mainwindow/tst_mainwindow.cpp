@@ -21,6 +21,7 @@
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
 #include "sidebar/FileListView.h"
+#include "sidebar/FileTreeView.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QMessageBox>
@@ -809,6 +810,37 @@ private slots:
         QCOMPARE(imported.last().first().toStringList(), QStringList{dropped});
         QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), dropped);
         QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(dropped));
+    }
+
+    // Files dragged onto the file list below its rows are the window's drop, as anywhere else
+    // in it (the list fills most of its column); rows keep their own drops.
+    void dropBelowTheFileListRows()
+    {
+        const QString listed = file(QStringLiteral("listdrop/listed.msd"));
+        const QString dropped = file(QStringLiteral("listdrop/below.msd"));
+        QStringList recent = m_delegate->recentFiles();
+        m_delegate->virtualFolderManager()->addFile(listed, recent, {}, {});
+        m_delegate->publishVirtualFolders();
+        FileTreeView *tree = m_window->fileList()->treeView();
+        QTRY_VERIFY(tree->isVisible());
+        const QPoint below(tree->viewport()->width() / 2, tree->viewport()->height() - 5);
+        QVERIFY(!tree->indexAt(below).isValid());
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(dropped)});
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QDragEnterEvent enter(below, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(below, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(below), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(imported.wait());
+        QCOMPARE(imported.last().first().toStringList(), QStringList{dropped});
+        QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(dropped));
+        QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), dropped);
     }
 
     void droppedUnreadableFileDoesNotBecomeCurrent()

@@ -221,6 +221,94 @@ private slots:
         QCOMPARE(view.treeView()->currentIndex().data(FileListModel::PathRole).toString(), a);
     }
 
+    // Focus alone chooses no row, whatever brings it (a menu or a dialog closing, the window
+    // coming forward, the Tab key): with the current file outside the list nothing opens.
+    void focusChoosesNoRow()
+    {
+        const QString listed = make(QStringLiteral("listed.msd"));
+        const QString outside = make(QStringLiteral("outside.msd"));
+        setTree({folder(QString(), {file(listed)})});
+        FileListView view(host);
+        view.resize(320, 400);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        delegate->setCurrentFilePath(outside);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(outside));
+        // A click below the rows gives the list focus and chooses nothing.
+        QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {}, QPoint(50, view.treeView()->viewport()->height() - 10));
+        for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
+            view.searchField()->setFocus();
+            view.treeView()->setFocus(reason);
+            QVERIFY(view.treeView()->hasFocus());
+            QTest::qWait(20);
+            QCOMPARE(view.selectedFilePath(), std::optional<QString>(outside));
+            QVERIFY(!view.treeView()->currentIndex().isValid());
+        }
+        // A key of the tree's own that moves to a row is a choice.
+        QTest::keyClick(view.treeView(), Qt::Key_End);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(listed));
+    }
+
+    // A second arrow key that comes while the first one's file is being opened (the opening's
+    // last step still waits its turn, as under a busy event loop) takes its step: the selection
+    // does not snap back, and the file reached is the one open.
+    void arrowKeyDuringAnOpeningTakesItsStep()
+    {
+        struct OpeningServices : FileListServices
+        {
+            using FileListServices::FileListServices;
+            bool hasEditorPage() const override { return true; }
+        } opening(delegate);
+        QStringList paths;
+        QList<FileTreeItem> files;
+        for (const QString &name : {QStringLiteral("step1.msd"), QStringLiteral("step2.msd"), QStringLiteral("step3.msd")}) {
+            paths << make(name);
+            files << file(paths.last());
+        }
+        setTree({folder(QString(), files)});
+        FileListView view(&opening);
+        view.resize(320, 400);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(delegate->openDocumentAtPath(paths.first()));
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(paths.first()));
+        view.treeView()->setFocus();
+        QTest::keyClick(view.treeView(), Qt::Key_Down);
+        QCoreApplication::sendPostedEvents(); // the opening of the second file, not its last step
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(1)));
+        QTest::keyClick(view.treeView(), Qt::Key_Down);
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(2)));
+        QTest::qWait(50);
+        QCOMPARE(view.selectedFilePath(), std::optional<QString>(paths.at(2)));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(2)));
+    }
+
+    // Two spellings of a name that the file system keeps apart are two files: two rows, each
+    // choosing its own file.
+    void spellingsTheFileSystemKeepsApartAreTwoRows()
+    {
+        const QString composed = make(QStringLiteral("caf\u00e9.msd"));
+        const QString decomposed = make(QStringLiteral("cafe\u0301.msd"));
+        setTree({});
+        QStringList recent;
+        delegate->virtualFolderManager()->addFile(composed, recent, {}, {});
+        delegate->virtualFolderManager()->addFile(decomposed, recent, {}, {});
+        delegate->publishVirtualFolders();
+        FileListView view(host);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.model()->rowCount(), 2);
+        for (const QString &path : {decomposed, composed}) {
+            const QModelIndex index = view.model()->indexForPath(path);
+            QVERIFY(index.isValid());
+            QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {}, view.treeView()->visualRect(index).center());
+            QCOMPARE(view.selectedFilePath(), std::optional<QString>(path));
+        }
+    }
+
     // An empty tree takes the recent files as they come: the list never says it has none while
     // files were opened recently.
     void emptyTreeTakesTheRecentFiles()
@@ -294,6 +382,12 @@ private slots:
         QVERIFY(!SidebarDrag::fileRowAccepts(folderRow.get()));
         std::unique_ptr<QMimeData> fileRow(SidebarDrag::fileRowData(txt));
         QCOMPARE(SidebarDrag::folderRowItems(fileRow.get()), QList<DropItem>{DropItem::file(txt)});
+        // A file row says which folder it stands in, the root level as a null id.
+        std::unique_ptr<QMimeData> inFolder(SidebarDrag::fileRowData(txt, id));
+        QCOMPARE(SidebarDrag::folderRowItems(inFolder.get()), QList<DropItem>{DropItem::file(txt, id)});
+        std::unique_ptr<QMimeData> atRoot(SidebarDrag::fileRowData(txt, QUuid()));
+        QCOMPARE(SidebarDrag::folderRowItems(atRoot.get()), QList<DropItem>{DropItem::file(txt, QUuid())});
+        QVERIFY(!SidebarDrag::carriesLocalFiles(atRoot.get()));
 
         // From outside: only file URLs of existing diagram files; text is never a path.
         QMimeData outside;

@@ -156,12 +156,67 @@ private slots:
         QCOMPARE(manager.folderIdContainingFile(QStringLiteral("/n.msd")), std::optional<QUuid>(named.id));
         QCOMPARE(manager.folderIdContainingFile(QStringLiteral("/r2.msd")), std::optional<QUuid>(root.id));
         QVERIFY(!manager.folderIdContainingFile(QStringLiteral("/none.msd")));
-        // Canonically equivalent spellings are one path.
-        manager.virtualFolders = {folder(QStringLiteral("a"), {file(QStringLiteral("/caf\u00e9.msd"))})};
-        QVERIFY(manager.folderIdContainingFile(QStringLiteral("/cafe\u0301.msd")));
-        QCOMPARE(manager.allFilePaths(), QStringList{QStringLiteral("/caf\u00e9.msd")});
         manager.virtualFolders = {folder(QString(), {FileTreeItem::folder(nested)})};
         QVERIFY(manager.rootFiles().isEmpty());
+    }
+
+    // Two spellings of a name that the file system keeps apart (composed and decomposed
+    // letters, capitals) are two files: each has its own entry, found and removed as itself.
+    // One spelling of a file that is not there is no other file's spelling.
+    void pathsAreTheSameFileOnlyWhenTheFileSystemSaysSo()
+    {
+        QTemporaryDir disk;
+        const QString composed = disk.filePath(QStringLiteral("caf\u00e9.msd"));
+        const QString decomposed = disk.filePath(QStringLiteral("cafe\u0301.msd"));
+        const QString capital = disk.filePath(QStringLiteral("CAF\u00c9.msd"));
+        const QString absent = disk.filePath(QStringLiteral("Caf\u00e9.msd"));
+        for (const QString &path : {composed, decomposed, capital}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files).size(), 3);
+        QVERIFY(samePath(composed, composed));
+        QVERIFY(samePath(absent, absent));
+        for (const QString &other : {decomposed, capital, absent}) {
+            QVERIFY(!samePath(composed, other));
+            QVERIFY(!(FileTreeItem::file(composed) == FileTreeItem::file(other)));
+        }
+
+        VirtualFolderManager manager(key);
+        QStringList recent;
+        for (const QString &path : {composed, decomposed, capital})
+            manager.addFile(path, recent, {}, {});
+        QCOMPARE(manager.rootFiles(), (QStringList{composed, decomposed, capital}));
+        VirtualFolder named = folder(QStringLiteral("named"), {file(decomposed)});
+        manager.virtualFolders.prepend(named);
+        QCOMPARE(manager.folderIdContainingFile(decomposed), std::optional<QUuid>(named.id));
+        QCOMPARE(manager.folderIdContainingFile(composed), std::optional<QUuid>(manager.virtualFolders.last().id));
+        manager.removeFile(decomposed);
+        QCOMPARE(manager.rootFiles(), (QStringList{composed, capital}));
+        QCOMPARE(manager.filesInFolder(named.id), QStringList{decomposed});
+    }
+
+    // A dragged row leaves the folder it stood in: the entry of that folder goes, the root
+    // level's for a null id; a folder that holds no such entry changes nothing.
+    void removeFileFromFolder()
+    {
+        VirtualFolderManager manager(key);
+        VirtualFolder first = folder(QStringLiteral("first"), {file(QStringLiteral("/y.msd"))});
+        VirtualFolder second = folder(QStringLiteral("second"), {file(QStringLiteral("/y.msd"))});
+        VirtualFolder root = folder(QString(), {file(QStringLiteral("/y.msd")), file(QStringLiteral("/z.msd"))});
+        manager.virtualFolders = {first, second, root};
+        Posts posts;
+        QVERIFY(manager.removeFileFromFolder(QStringLiteral("/y.msd"), first.id));
+        QCOMPARE(manager.filesInFolder(first.id), QStringList());
+        QCOMPARE(manager.filesInFolder(second.id), QStringList{"/y.msd"});
+        QCOMPARE(manager.rootFiles(), (QStringList{"/y.msd", "/z.msd"}));
+        QVERIFY(manager.removeFileFromFolder(QStringLiteral("/y.msd"), QUuid()));
+        QCOMPARE(manager.rootFiles(), QStringList{"/z.msd"});
+        QCOMPARE(posts.count, 2);
+        QVERIFY(!manager.removeFileFromFolder(QStringLiteral("/y.msd"), first.id));
+        QVERIFY(!manager.removeFileFromFolder(QStringLiteral("/y.msd"), QUuid::createUuid()));
+        QCOMPARE(posts.count, 2);
+        QCOMPARE(stored(), manager.virtualFolders);
     }
 
     void addFile()

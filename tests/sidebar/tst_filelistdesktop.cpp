@@ -1,0 +1,381 @@
+// The sidebar file list on a real X server, driven by real input: the pointer and the keys come
+// from the X server (xdotool), drags between rows are the toolkit's own, and files dragged in from
+// outside come from a second program. What the user chose stays chosen: focus opens nothing, a
+// quick drag moves the pressed row, a dragged row leaves its own folder, a closed folder stays
+// closed, arrow keys in quick succession each take their step, and files dropped below the rows
+// are imported as anywhere in the window.
+
+#include "app/AppDelegate.h"
+#include "app/FileListServices.h"
+#include "app/MainWindowAdapters.h"
+#include "mainwindow/MainWindowServices.h"
+#include "mainwindow/WindowDropHandler.h"
+#include "platform/Preferences.h"
+#include "sidebar/FileListModel.h"
+#include "sidebar/FileListView.h"
+#include "sidebar/FileTreeView.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+VirtualFolder folder(const QString &name, QList<FileTreeItem> children = {}, bool expanded = true)
+{
+    return VirtualFolder{QUuid::createUuid(), name, std::move(children), expanded};
+}
+
+FileTreeItem file(const QString &path)
+{
+    return FileTreeItem::file(path);
+}
+
+// Runs one xdotool command line to its end: input the X server delivers as a user's.
+bool xdotool(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+QStringList at(QPoint point)
+{
+    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+QStringList settle()
+{
+    return {QStringLiteral("sleep"), QStringLiteral("0.3")};
+}
+
+// The application's own file list services, with the editor page taken as present: opening a
+// file runs the delegate's real road without the pages drawn.
+class OpeningServices : public FileListServices
+{
+public:
+    using FileListServices::FileListServices;
+    bool hasEditorPage() const override { return true; }
+};
+
+} // namespace
+
+class FileListDesktopTest : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *delegate = nullptr;
+    OpeningServices *host = nullptr;
+    QTemporaryDir dir;
+    std::unique_ptr<FileListView> view;
+
+    QString make(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write("sequenceDiagram\n    A->>B: hi\n");
+        return path;
+    }
+
+    void setTree(const QList<VirtualFolder> &tree)
+    {
+        delegate->virtualFolderManager()->virtualFolders = tree;
+        delegate->virtualFolderManager()->saveVirtualFolders();
+        delegate->publishVirtualFolders();
+    }
+
+    // A fresh list in a window of its own, active, so the keys reach it.
+    FileListView *showList()
+    {
+        view = std::make_unique<FileListView>(host);
+        view->setGeometry(300, 100, 320, 520);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return nullptr;
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get()))
+            return nullptr;
+        // The list's appearance step (a moment after it shows, the current file's folders are
+        // opened) is over before the user acts.
+        QTest::qWait(1000);
+        return view.get();
+    }
+
+    FileTreeView *tree() const { return view->treeView(); }
+
+    // On the screen: the middle of a row, a point below every row, the arrow of a folder row.
+    QPoint centreOf(const QModelIndex &index) const
+    {
+        return tree()->viewport()->mapToGlobal(tree()->visualRect(index).center());
+    }
+    QPoint emptyArea() const
+    {
+        return tree()->viewport()->mapToGlobal(QPoint(tree()->viewport()->width() / 2, tree()->viewport()->height() - 20));
+    }
+    QPoint arrowOf(const QModelIndex &index) const
+    {
+        const QRect row = tree()->visualRect(index);
+        return tree()->viewport()->mapToGlobal(QPoint(row.left() - tree()->indentation() / 2, row.center().y()));
+    }
+    QModelIndex row(const QString &path) const { return view->model()->indexForPath(path); }
+    QModelIndex row(const QUuid &folderId) const { return view->model()->indexForFolder(folderId); }
+    // A folder's file row, not the first row of the path anywhere in the list.
+    QModelIndex row(const QUuid &folderId, const QString &path) const
+    {
+        const QModelIndex parent = row(folderId);
+        for (int i = 0; i < view->model()->rowCount(parent); ++i)
+            if (view->model()->index(i, 0, parent).data(FileListModel::PathRole).toString() == path)
+                return view->model()->index(i, 0, parent);
+        return {};
+    }
+
+    // A drag by the X server's pointer: press on `from`, first motion straight to `first`, then
+    // on to `to` in two moves, and let go there. It runs beside the event loop, which the drag
+    // holds while it lasts.
+    bool drag(QPoint from, QPoint first, QPoint to)
+    {
+        QProcess hand;
+        hand.start(QStringLiteral("xdotool"), at(from) + settle() + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}
+                                                  + at(first) + settle() + at(to - QPoint(0, 3)) + settle() + at(to) + settle()
+                                                  + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!hand.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(60000);
+        while (hand.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        QTest::qWait(50);
+        return hand.state() == QProcess::NotRunning && hand.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0, "xdotool is needed");
+        Preferences::standard().clear();
+        delegate = new AppDelegate;
+        host = new OpeningServices(delegate, delegate);
+    }
+    void cleanupTestCase()
+    {
+        view.reset();
+        delete delegate;
+    }
+    void init()
+    {
+        view.reset();
+        delegate->setCurrentFilePath(std::nullopt);
+        setTree({});
+    }
+
+    // With the current file outside the list and no row chosen, the list gaining focus back
+    // from a menu or a dialog closed with Escape chooses nothing: the current file stays.
+    void focusAloneChoosesNoRow_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("menu closed with Escape") << false;
+        QTest::newRow("dialog closed with Escape") << true;
+    }
+    void focusAloneChoosesNoRow()
+    {
+        QFETCH(bool, dialog);
+        const QString listed = make(QStringLiteral("focus/listed.msd"));
+        const QString outside = make(QStringLiteral("focus/outside.msd"));
+        setTree({folder(QString(), {file(listed)})});
+        QVERIFY(showList());
+        QVERIFY(delegate->openDocumentAtPath(outside));
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(outside));
+        QVERIFY(!tree()->currentIndex().isValid());
+        QSignalSpy selections(view.get(), &FileListView::selectedFilePathChanged);
+
+        QVERIFY(xdotool(at(emptyArea()) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(QApplication::focusWidget(), tree());
+        if (dialog) {
+            QDialog box(view.get());
+            box.setWindowModality(Qt::WindowModal);
+            box.open();
+            // No window manager here: the dialog is given the keyboard once it is on screen.
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QTest::qWait(100);
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            QTRY_VERIFY(!box.isVisible());
+            // What the window manager does when a dialog closes: the window gets the keyboard back.
+            view->activateWindow();
+        } else {
+            QVERIFY(xdotool(at(emptyArea()) + QStringList{QStringLiteral("click"), QStringLiteral("3")}));
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), tree());
+        QTest::qWait(100);
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(outside));
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(outside));
+        QCOMPARE(selections.count(), 0);
+    }
+
+    // The row the button went down on is the row that moves, however far the first motion
+    // travels; a dragged file row leaves its own folder even when another folder holds the
+    // same file.
+    void dragMovesThePressedRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a file row, first motion onto the row below") << 0;
+        QTest::newRow("a folder row, first motion onto the folder below") << 1;
+        QTest::newRow("one file in two folders, dragged from the first") << 2;
+    }
+    void dragMovesThePressedRow()
+    {
+        QFETCH(int, kind);
+        VirtualFolderManager *manager = delegate->virtualFolderManager();
+        const auto childNames = [manager](const QUuid &id) {
+            QStringList names;
+            for (const VirtualFolder &top : manager->virtualFolders)
+                if (top.id == id)
+                    for (const FileTreeItem &child : top.children)
+                        names << (child.isFile() ? QFileInfo(child.path()).fileName() : child.folderRef().name);
+            return names;
+        };
+        const auto rootNames = [manager]() {
+            QStringList names;
+            for (const QString &path : manager->rootFiles())
+                names << QFileInfo(path).fileName();
+            return names;
+        };
+
+        if (kind == 0) {
+            const QString x = make(QStringLiteral("drag/x.msd"));
+            const QString y = make(QStringLiteral("drag/y.msd"));
+            VirtualFolder target = folder(QStringLiteral("Target"));
+            setTree({folder(QString(), {file(x), file(y)}), target});
+            QVERIFY(showList());
+            QVERIFY(drag(centreOf(row(x)), centreOf(row(y)), centreOf(row(target.id))));
+            QTRY_COMPARE(childNames(target.id), QStringList{QStringLiteral("x.msd")});
+            QCOMPARE(rootNames(), QStringList{QStringLiteral("y.msd")});
+        }
+        if (kind == 1) {
+            VirtualFolder moved = folder(QStringLiteral("Moved"), {}, false);
+            VirtualFolder below = folder(QStringLiteral("Below"));
+            VirtualFolder target = folder(QStringLiteral("Target"));
+            setTree({moved, below, target});
+            QVERIFY(showList());
+            QVERIFY(drag(centreOf(row(moved.id)), centreOf(row(below.id)), centreOf(row(target.id))));
+            QTRY_COMPARE(childNames(target.id), QStringList{QStringLiteral("Moved")});
+            QCOMPARE(manager->virtualFolders.first().id, below.id);
+            QCOMPARE(manager->virtualFolders.at(1).id, target.id);
+        }
+        if (kind == 2) {
+            const QString twice = make(QStringLiteral("drag/twice.msd"));
+            VirtualFolder first = folder(QStringLiteral("First"), {file(twice)});
+            VirtualFolder second = folder(QStringLiteral("Second"), {file(twice)});
+            VirtualFolder target = folder(QStringLiteral("Target"));
+            setTree({first, second, target});
+            QVERIFY(showList());
+            const QPoint from = centreOf(row(first.id, twice));
+            QVERIFY(drag(from, from + QPoint(0, 12), centreOf(row(target.id))));
+            QTRY_COMPARE(childNames(target.id), QStringList{QStringLiteral("twice.msd")});
+            QCOMPARE(childNames(first.id), QStringList());
+            QCOMPARE(childNames(second.id), QStringList{QStringLiteral("twice.msd")});
+        }
+    }
+
+    // Closing the folder that holds the selected file keeps it closed, in the view and in the
+    // stored tree; Down then takes the first file the list shows.
+    void folderHoldingTheSelectionCloses()
+    {
+        const QString inside = make(QStringLiteral("close/inside.msd"));
+        const QString loose = make(QStringLiteral("close/loose.msd"));
+        VirtualFolder holder = folder(QStringLiteral("Holder"), {file(inside)});
+        setTree({holder, folder(QString(), {file(loose)})});
+        QVERIFY(showList());
+        QVERIFY(delegate->openDocumentAtPath(inside));
+        QTRY_COMPARE(view->selectedFilePath(), std::optional<QString>(inside));
+        QVERIFY(tree()->isExpanded(row(holder.id)));
+
+        QVERIFY(xdotool(at(arrowOf(row(holder.id))) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!delegate->virtualFolders().first().isExpanded);
+        QTest::qWait(100);
+        QVERIFY(!delegate->virtualFolders().first().isExpanded);
+        QVERIFY(!tree()->isExpanded(row(holder.id)));
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(inside));
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(view->selectedFilePath(), std::optional<QString>(loose));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(loose));
+        QVERIFY(!tree()->isExpanded(row(holder.id)));
+    }
+
+    // Down pressed again and again, a key every 25 ms: every press takes its step, and the file
+    // reached is the one open.
+    void arrowKeysInQuickSuccession()
+    {
+        QList<FileTreeItem> files;
+        QStringList paths;
+        for (int i = 1; i <= 7; ++i) {
+            paths << make(QStringLiteral("keys/file%1.msd").arg(i));
+            files << file(paths.last());
+        }
+        setTree({folder(QString(), files)});
+        QVERIFY(showList());
+        QVERIFY(delegate->openDocumentAtPath(paths.first()));
+        QTRY_COMPARE(view->selectedFilePath(), std::optional<QString>(paths.first()));
+        QVERIFY(xdotool(at(centreOf(row(paths.first()))) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(QApplication::focusWidget(), tree());
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("25"), QStringLiteral("Down"),
+                         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(5)));
+        QTest::qWait(200);
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(paths.at(5)));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(5)));
+        QCOMPARE(tree()->currentIndex(), row(paths.at(5)));
+    }
+
+    // A folder and a file dragged from another program onto the list below its rows are
+    // imported by the window's drop handling, as on any other part of the window.
+    void filesDroppedBelowTheRowsAreImported()
+    {
+        const QString listed = make(QStringLiteral("drop/listed.msd"));
+        const QString project = QFileInfo(make(QStringLiteral("drop/Project/inside.msd"))).absolutePath();
+        const QString loose = make(QStringLiteral("drop/loose.msd"));
+        setTree({folder(QString(), {file(listed)})});
+        QVERIFY(showList());
+        MainWindowAdapters adapters(delegate);
+        WindowDropHandler drops(adapters.services().window, host, this);
+        view->setEmptyAreaDropHandler([&drops](const QMimeData *data) { return drops.handleDrop(data); });
+        QSignalSpy imported(&drops, &WindowDropHandler::dropImported);
+
+        QProcess source;
+        source.start(QStringLiteral(ORVINTA_DRAGSOURCE), {QStringLiteral("20"), QStringLiteral("100"), project, loose});
+        QVERIFY(source.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"),
+                                  (said + source.readAllStandardError() + source.errorString().toUtf8()).constData(), 30000);
+        QVERIFY(drag(QPoint(100, 140), QPoint(140, 160), emptyArea()));
+        QByteArray action;
+        QTRY_VERIFY_WITH_TIMEOUT((action += source.readAllStandardOutput()).contains('\n'), 30000);
+        QVERIFY2(action.trimmed() == "copy", action.constData());
+        QTRY_COMPARE(imported.count(), 1);
+        const QStringList placed = imported.first().first().toStringList();
+        QCOMPARE(placed.first(), loose);
+        QVERIFY(placed.contains(dir.filePath(QStringLiteral("drop/Project/inside.msd"))));
+        QCOMPARE(delegate->virtualFolderManager()->rootFiles(), (QStringList{listed, loose}));
+        QVERIFY(view->model()->indexForFolder(delegate->virtualFolders().last().id).isValid());
+        QCOMPARE(delegate->virtualFolders().last().name, QStringLiteral("Project"));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(loose));
+    }
+};
+
+QTEST_MAIN(FileListDesktopTest)
+#include "tst_filelistdesktop.moc"

@@ -238,7 +238,8 @@ private slots:
         server->setFault("PUT", "/api/files/" + id, FakeHttpServer::Fault::hang);
         sync->uploadAfterSave(path);
         QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
-        QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded; cloud sync will try again later."));
+        QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded: The server did not answer in time. "
+                                                 "Cloud sync will try again later."));
         QVERIFY(sync->retryScheduled());
         server->clearFaults();
         runPass();

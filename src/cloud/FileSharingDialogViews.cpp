@@ -62,12 +62,17 @@ QWidget *permissionChoice(SharePermission current, QObject *context, std::functi
     return row;
 }
 
-// An address typed by the user or sent by the server: one line of plain text, never markup.
+// An address typed by the user or sent by the server: one line of plain text, never markup, of
+// a length that leaves the row's controls in view (the whole address in its tool tip).
 QLabel *addressLabel(const QString &email)
 {
-    auto *label = new QLabel(OutsideText::oneLine(email));
+    constexpr qsizetype longestShown = 60;
+    auto *label = new QLabel(OutsideText::oneLine(email, longestShown));
     label->setObjectName(QStringLiteral("address"));
     OutsideText::showPlain(label);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(120);
+    label->setToolTip(OutsideText::toolTip(OutsideText::oneLine(email)));
     return label;
 }
 

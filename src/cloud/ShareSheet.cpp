@@ -49,7 +49,6 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
     auto *layout = new QVBoxLayout(panel);
     // The panel grows with what it has to say (a failure's reason may take several lines).
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    panel->setMinimumWidth(420);
     auto *title = new QLabel(QObject::tr("File Not Synced"));
     QFont font = title->font();
     font.setBold(true);
@@ -60,6 +59,7 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                    : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
                                          .arg(QFileInfo(path).fileName()));
     text->setObjectName(QStringLiteral("message"));
+    text->setMinimumWidth(380);
     OutsideText::showPlain(text); // file names
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -410,12 +410,16 @@ private slots:
         flush();
         QStringList addresses;
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
-            if (label->text() != hostile && label->text() != QLatin1String("ann@example.org"))
+            if (!label->text().startsWith(QLatin1String("<b>BIG</b><img")) && label->text() != QLatin1String("ann@example.org"))
                 continue;
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            addresses << label->text();
+            addresses << (label->text().startsWith(QLatin1Char('<')) ? label->text().left(14) : label->text());
         }
-        QCOMPARE(addresses, (QStringList{"ann@example.org", hostile}));
+        QCOMPARE(addresses, (QStringList{"ann@example.org", "<b>BIG</b><img"}));
+        // However long the address, the row's controls stay in view.
+        QTRY_VERIFY(shown<QPushButton>("remove-" + hostile));
+        QPushButton *remove = shown<QPushButton>("remove-" + hostile);
+        QVERIFY(remove->mapTo(dialog, QPoint(remove->width(), 0)).x() <= dialog->width());
     }
 
     void errorsAreShownVerbatim()

@@ -112,11 +112,13 @@ void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
                     fail(*fetchError);
                     return;
                 }
+                // Loading ends before the account shows as signed in: what closes on the sign-in
+                // (the sheet) then finds nothing waiting to cancel.
+                setLoading(false);
                 setAuthenticated(true);
                 QTimer::singleShot(0, this, []() {
                     NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
                 });
-                setLoading(false);
                 if (done)
                     done(std::nullopt);
             });
@@ -263,23 +265,28 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
                 fail(*error);
                 return;
             }
-            takeOAuthState(*tokens, provider, [this, tokens, provider, generation, fail, done](std::optional<AuthError> stored) {
+            takeOAuthState(*tokens, provider, [this, provider, generation, fail, done](std::optional<AuthError> stored) {
                 if (signInEndedSince(generation)) // cancelled while the keyring answered
                     return;
                 if (stored) {
                     fail(*stored);
                     return;
                 }
-                fetchUserInfo(provider, [this, tokens, fail, done](std::optional<AuthError> fetchError) {
+                fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
                     if (fetchError) {
                         fail(*fetchError);
                         return;
                     }
-                    setAuthenticated(true);
+                    // The sign-in that waits for this redirect ends first, as a success (its
+                    // tokens are taken already), and loading with it; only then does the account
+                    // show as signed in, so what closes on that cancels nothing.
                     if (m_pendingAuthContinuation)
-                        resumePendingContinuation(tokens, std::nullopt);
-                    else
-                        setLoading(false);
+                        resumePendingContinuation(std::nullopt, std::nullopt);
+                    setLoading(false);
+                    setAuthenticated(true);
+                    QTimer::singleShot(0, this, []() {
+                        NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+                    });
                     if (done)
                         done(std::nullopt);
                 });

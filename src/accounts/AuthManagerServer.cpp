@@ -2,6 +2,7 @@
 // the answers that come back to the application as URLs.
 
 #include "accounts/AuthManager.h"
+#include "platform/OneShotBody.h"
 #include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
@@ -28,7 +29,13 @@ void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(60000);
-    QNetworkReply *reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // Sent once: a lost answer is a failure, never a second e-mail or session.
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    auto *once = new OneShotBody(payload, nullptr);
+    QNetworkReply *reply = network->post(request, once);
+    once->setParent(reply);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
@@ -80,6 +87,7 @@ void AuthManager::signInWithApple()
                 m_appleController = nullptr;
                 controller->deleteLater();
                 if (credential.identityToken.isEmpty()) {
+                    consoleLog(QStringLiteral("❌ Apple Sign In: no identity token"), kCategory);
                     setErrorMessage(QStringLiteral("Failed to fetch identity token"));
                     setLoading(false);
                     return;
@@ -99,7 +107,9 @@ void AuthManager::signInWithApple()
             return;
         m_appleController = nullptr;
         controller->deleteLater();
-        setErrorMessage(QStringLiteral("Apple Sign In failed: ") + description);
+        const QString message = QStringLiteral("Apple Sign In failed: ") + OutsideText::oneLine(description);
+        consoleLog(QStringLiteral("❌ ") + message, kCategory);
+        setErrorMessage(message);
         setLoading(false);
     });
     controller->start();
@@ -110,7 +120,10 @@ void AuthManager::completeAppleSignIn(const QString &idToken, const std::optiona
 {
     const QUrl url(m_settings.apiBaseURL + QStringLiteral("/api/auth/verify-apple"));
     auto fail = [this](const AuthError &error) {
-        setErrorMessage(QStringLiteral("Apple Sign In failed: ") + error.localizedDescription());
+        // The server's words are outside text: one line, of sane length.
+        const QString message = QStringLiteral("Apple Sign In failed: ") + OutsideText::oneLine(error.localizedDescription());
+        consoleLog(QStringLiteral("❌ ") + message, kCategory);
+        setErrorMessage(message);
         setLoading(false);
     };
     if (!url.isValid()) {

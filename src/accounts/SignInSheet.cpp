@@ -337,6 +337,7 @@ void SignInSheet::startProvider(int which)
     switch (which) {
     case apple:
         m_apple = true;
+        m_errorMessage.clear();
         refresh();
         m_auth->signInWithApple();
         break;
@@ -384,7 +385,13 @@ void SignInSheet::submitEmailSignIn()
         return;
     const QString address = trimmedAddress(m_email);
     if (address.isEmpty() || !isValidEmail(address)) {
-        setError(QStringLiteral("Please enter a valid email address"));
+        // Said once: beside the field for a wrong address, below the form for none.
+        if (address.isEmpty()) {
+            setError(QStringLiteral("Please enter a valid email address"));
+        } else {
+            m_emailHintWanted = true;
+            setError(QString());
+        }
         return;
     }
     m_sending = true;
@@ -412,6 +419,10 @@ void SignInSheet::submitEmailSignIn()
 
 void SignInSheet::followLoading(bool loading)
 {
+    // Sign in with Apple reports only through the account manager: a failure is said here, as
+    // the other ways say theirs.
+    if (m_apple && !loading && m_auth && m_auth->errorMessage())
+        m_errorMessage = *m_auth->errorMessage();
     for (bool *flag : {&m_azure, &m_google, &m_apple, &m_github}) {
         if (*flag) {
             *flag = loading;

@@ -1,4 +1,5 @@
 #include "cloud/CloudSyncManager.h"
+#include "platform/OneShotBody.h"
 
 #include "accounts/AuthManager.h"
 #include "platform/ConsoleLog.h"
@@ -36,32 +37,11 @@ QString transportError(QNetworkReply *reply)
     return reply->errorString();
 }
 
-// A request body that can be read once only. The network layer sends a request again by itself
-// when its connection closes before an answer; for a create that could make a second copy, so
-// its body cannot be rewound and such a request fails instead (the list then tells what arrived).
-class OneShotBody : public QIODevice
+// A failure's description as a sentence of a message: ending with a full stop.
+QString sentence(const QString &text)
 {
-public:
-    OneShotBody(const QByteArray &bytes, QObject *parent) : QIODevice(parent), m_bytes(bytes) { open(ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
-    bool reset() override { return false; }
-    bool seek(qint64) override { return false; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_read);
-        memcpy(data, m_bytes.constData() + m_read, size_t(count));
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-};
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
 
 QString lastComponent(const QString &path)
 {
@@ -523,6 +503,14 @@ void CloudSyncManager::recoverLostCreate(const Upload &upload, const QString &er
 
 void CloudSyncManager::forceSyncFile(const QString &path, std::function<void()> done)
 {
+    forceSyncFile(path, Done([done](Failure) {
+                      if (done)
+                          done();
+                  }));
+}
+
+void CloudSyncManager::forceSyncFile(const QString &path, Done done)
+{
     QPointer<CloudSyncManager> self(this);
     const QString fileName = lastComponent(path);
     fetchFiles([=](std::optional<QList<CloudFile>> files, Failure failure) {
@@ -531,7 +519,7 @@ void CloudSyncManager::forceSyncFile(const QString &path, std::function<void()> 
         if (!files) {
             self->writeLine(QStringLiteral("Force sync failed: ") + failure.value_or(QString()));
             if (done)
-                done();
+                done(failure ? failure : Failure(QStringLiteral("Failed to fetch files")));
             return;
         }
         QSet<QString> listed;
@@ -549,7 +537,7 @@ void CloudSyncManager::forceSyncFile(const QString &path, std::function<void()> 
                 self->writeLine(uploadFailure ? QStringLiteral("Force sync failed: ") + *uploadFailure
                                               : QStringLiteral("Force sync complete for ") + fileName);
             if (done)
-                done();
+                done(uploadFailure);
         });
     });
 }
@@ -593,6 +581,6 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
         }
         if (!self->m_retry->isActive() && !self->m_isSyncing)
             self->scheduleRetry();
-        emit self->syncProblem(saved + QStringLiteral("; cloud sync will try again later."));
+        emit self->syncProblem(saved + QStringLiteral(": ") + sentence(*failure) + QStringLiteral(" Cloud sync will try again later."));
     });
 }

@@ -110,6 +110,8 @@ public:
     void fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done);
     void uploadFile(const QString &path, const std::optional<QString> &fileId, Done done);
     void forceSyncFile(const QString &path, std::function<void()> done = {});
+    // The same, telling why it failed (none on success).
+    void forceSyncFile(const QString &path, Done done);
     // After a save: uploads the file while the preference is on and an account is signed in
     // (else the next pass sends it); a failure is said through syncProblem, unless the account
     // was signed out meanwhile.

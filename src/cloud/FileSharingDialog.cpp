@@ -39,6 +39,21 @@ void FileSharingDialog::changed()
 void FileSharingDialog::fail(const SharingError &error)
 {
     errorMessage = error.localizedDescription();
+    if (error.stateUnknown() || error.kind() == SharingError::Case::fileNotFound)
+        reread();
+}
+
+void FileSharingDialog::reread()
+{
+    // Quietly, and keeping the failure on screen: the dialog shows what the server holds, with
+    // the reason it had to look again.
+    linkRequestStarted();
+    sharingManager->getShareInfo(fileId, this, [this](const SharingResult<FileShareInfo> &result) {
+        linkAnswerArrived();
+        if (result.ok())
+            applyShareInfo(*result.value);
+        changed();
+    });
 }
 
 void FileSharingDialog::loadShareInfo(bool showLoading)
@@ -52,7 +67,7 @@ void FileSharingDialog::loadShareInfo(bool showLoading)
         if (result.ok())
             applyShareInfo(*result.value);
         else
-            fail(*result.error);
+            errorMessage = result.error->localizedDescription(); // reading it again is "Try Again"
         isLoading = false;
         changed();
     });
@@ -92,18 +107,29 @@ void FileSharingDialog::performLinkAction(bool reset)
     // A new link replaces the one the server holds: only from a known state, one at a time.
     if (!linkStateKnown() || (!reset && shareInfo->shareLink))
         return;
+    // The server never tells a link's password, so a reset can keep it only when it is typed
+    // again (or a new one chosen); without it the new link would go out unprotected.
+    if (shareInfo->shareLink && shareInfo->shareLink->hasPassword && requiresPassword && linkPassword.isEmpty()) {
+        linkNotice = tr("The link has a password. Type it again, or choose a new one, before resetting the link; "
+                        "otherwise the new link would have none. To reset it without a password, turn "
+                        "“Require Password” off first.");
+        changed();
+        return;
+    }
     isLoading = true;
     errorMessage.reset();
+    linkNotice.reset();
     linkRequestStarted();
     changed();
     const std::optional<QString> password =
         requiresPassword && !linkPassword.isEmpty() ? std::optional<QString>(linkPassword) : std::nullopt;
     const std::optional<QDateTime> expiry = showExpiryPicker ? expiresAt : std::nullopt;
     sharingManager->createShareLink(fileId, linkPermission, password, expiry, this,
-                                    [this](const SharingResult<ShareLinkResponse> &result) {
+                                    [this, sentPassword = password.has_value(), sentExpiry = expiry.has_value()](
+                                        const SharingResult<ShareLinkResponse> &result) {
                                         linkAnswerArrived();
                                         if (result.ok())
-                                            applyCreatedLink(*result.value);
+                                            applyCreatedLink(*result.value, sentPassword, sentExpiry);
                                         else
                                             fail(*result.error);
                                         isLoading = false;
@@ -111,14 +137,27 @@ void FileSharingDialog::performLinkAction(bool reset)
                                     });
 }
 
-void FileSharingDialog::applyCreatedLink(const ShareLinkResponse &link)
+void FileSharingDialog::applyCreatedLink(const ShareLinkResponse &link, bool sentPassword, bool sentExpiry)
 {
     if (shareInfo)
         shareInfo->shareLink = link;
     else
         shareInfo = FileShareInfo{fileId, link, {}};
-    // What the new link has (a reset sends no password the user has not typed again).
-    applyLinkFields(link);
+    const bool lostPassword = sentPassword && !link.hasPassword;
+    const bool lostExpiry = sentExpiry && !link.expiresAt;
+    if (!lostPassword && !lostExpiry) {
+        applyLinkFields(link);
+        return;
+    }
+    // The server made the link with less protection than it was asked for: say so, and keep the
+    // settings as chosen so that "Save Changes" asks for them again.
+    linkPermission = link.permission;
+    const QString missing = lostPassword && lostExpiry ? tr("its password and expiry date")
+                            : lostPassword             ? tr("its password")
+                                                       : tr("its expiry date");
+    linkNotice = tr("The server made the new link without %1. Choose “Save Changes” to send %1 again before "
+                    "you share the link.")
+                     .arg(missing);
 }
 
 void FileSharingDialog::disableLink()
@@ -127,6 +166,7 @@ void FileSharingDialog::disableLink()
         return;
     isLoading = true;
     errorMessage.reset();
+    linkNotice.reset();
     linkRequestStarted();
     changed();
     sharingManager->deleteShareLink(fileId, this, [this](const SharingResult<bool> &result) {
@@ -148,6 +188,7 @@ void FileSharingDialog::saveLinkChanges()
         return;
     isUpdatingLinkPermission = true;
     errorMessage.reset();
+    linkNotice.reset();
     linkRequestStarted();
     changed();
     UpdateShareLinkRequest request;
@@ -192,6 +233,7 @@ void FileSharingDialog::sendInvitations()
         if (result.ok()) {
             emailTokens.clear();
             emailPermissions.clear();
+            emailInputProblem.reset(); // it spoke of an earlier addition
             isSharingWithUsers = false;
             loadShareInfo(true);
             return;
@@ -295,6 +337,7 @@ void FileSharingDialog::setRequiresPassword(bool on)
     requiresPassword = on;
     if (!on)
         linkPassword.clear();
+    linkNotice.reset();
     changed();
 }
 

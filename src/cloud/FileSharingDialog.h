@@ -38,6 +38,9 @@ public:
     std::optional<QString> removingUserAccessId;
     bool isSharingWithUsers = false;
     std::optional<QString> errorMessage;
+    // What keeps the link from being as protected as its switches say: a reset that would drop
+    // the password, or a new link the server made without the password or expiry it was sent.
+    std::optional<QString> linkNotice;
     bool showCopyIndicator = false;
     bool showPasswordCopyIndicator = false;
     SharePermission linkPermission = SharePermission::view;
@@ -101,14 +104,17 @@ protected:
 private:
     void performLinkAction(bool reset);
     void applyShareInfo(const FileShareInfo &info);
-    void applyCreatedLink(const ShareLinkResponse &link);
+    void applyCreatedLink(const ShareLinkResponse &link, bool sentPassword, bool sentExpiry);
     void applyUpdatedLink(const ShareLinkResponse &link);
     // The link's settings as the server holds them, into the editable fields.
     void applyLinkFields(const ShareLinkResponse &link);
     // Counts a request that reads or changes the link until its answer is in.
     void linkRequestStarted() { ++m_linkAnswersPending; }
     void linkAnswerArrived() { --m_linkAnswersPending; }
+    // Says the failure; when the server's state is left in doubt (no answer, an unreadable one)
+    // or what the dialog shows is gone there, reads the share information again.
     void fail(const SharingError &error);
+    void reread();
     void changed();
     void storeCustomExpiryDate(const QDateTime &date);
     // Brings the expiry chips and pickers on screen in step with the state without rebuilding

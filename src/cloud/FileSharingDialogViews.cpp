@@ -2,6 +2,7 @@
 // the link section and its footer, the people section and its footer.
 
 #include "cloud/FileSharingDialog.h"
+#include "platform/OutsideText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -59,6 +60,20 @@ QWidget *permissionChoice(SharePermission current, QObject *context, std::functi
     }
     layout->addStretch();
     return row;
+}
+
+// An address typed by the user or sent by the server: one line of plain text, never markup, of
+// a length that leaves the row's controls in view (the whole address in its tool tip).
+QLabel *addressLabel(const QString &email)
+{
+    constexpr qsizetype longestShown = 60;
+    auto *label = new QLabel(OutsideText::oneLine(email, longestShown));
+    label->setObjectName(QStringLiteral("address"));
+    OutsideText::showPlain(label);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(120);
+    label->setToolTip(OutsideText::toolTip(OutsideText::oneLine(email)));
+    return label;
 }
 
 QFrame *divider()
@@ -249,6 +264,14 @@ QWidget *FileSharingDialog::buildLinkSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(24, 12, 24, 24);
     column->setSpacing(14);
+    if (linkNotice) {
+        auto *notice = new QLabel(*linkNotice);
+        notice->setObjectName(QStringLiteral("linkNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("color:#d70015;"));
+        column->addWidget(notice);
+    }
     if (!shareInfo || !shareInfo->shareLink) {
         auto *create = button(tr("Create Shareable Link"), this, [this]() { createLink(); }, true);
         create->setObjectName(QStringLiteral("createLink"));
@@ -442,7 +465,7 @@ QWidget *FileSharingDialog::buildPeopleSection()
         column->addWidget(caption(tr("Ready to Send")));
         for (const QString &email : emailTokens) {
             auto *row = new QHBoxLayout;
-            row->addWidget(new QLabel(email), 1);
+            row->addWidget(addressLabel(email), 1);
             row->addWidget(permissionChoice(emailPermissions.value(email, SharePermission::view), this,
                                             [this, email](SharePermission p) {
                                                 emailPermissions.insert(email, p);
@@ -457,7 +480,7 @@ QWidget *FileSharingDialog::buildPeopleSection()
         column->addWidget(caption(tr("Current Collaborators")));
         for (const FileAccess &person : people) {
             auto *row = new QHBoxLayout;
-            row->addWidget(new QLabel(person.email), 1);
+            row->addWidget(addressLabel(person.email), 1);
             const bool busy = isUpdatingUserPermission.value(person.id) || removingUserAccessId == person.id;
             row->addWidget(permissionChoice(person.permission, this, [this, id = person.id](SharePermission p) {
                 changeUserPermission(id, p);

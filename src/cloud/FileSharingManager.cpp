@@ -1,6 +1,7 @@
 #include "cloud/FileSharingManager.h"
 
 #include "accounts/AuthManager.h"
+#include "platform/OneShotBody.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +12,8 @@
 
 namespace {
 
-// Reads a 200 answer's body as one record, or the decoding error as the failure.
+// Reads a 200 answer's body as one record, or the decoding error as the failure (after which
+// what the server holds is not known: the change was made, its result could not be read).
 template <typename T, typename Decode>
 SharingResult<T> decoded(const QByteArray &body, Decode decode)
 {
@@ -20,12 +22,13 @@ SharingResult<T> decoded(const QByteArray &body, Decode decode)
     if (parseError.error != QJsonParseError::NoError)
         return {std::nullopt, SharingError::passedOn(
                                   QStringLiteral("The data couldn't be read because it isn't in the correct format (")
-                                  + parseError.errorString() + QStringLiteral(")."))};
+                                  + parseError.errorString() + QStringLiteral(")."))
+                                  .withStateUnknown()};
     DecodingError error;
     const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     std::optional<T> record = decode(value, &error);
     if (!record)
-        return {std::nullopt, SharingError::passedOn(error.description())};
+        return {std::nullopt, SharingError::passedOn(error.description()).withStateUnknown()};
     return {record, std::nullopt};
 }
 
@@ -75,8 +78,18 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
         if (method != "DELETE")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-        QNetworkReply *reply = body ? self->m_network->sendCustomRequest(request, method, payload)
-                                    : self->m_network->sendCustomRequest(request, method);
+        QNetworkReply *reply = nullptr;
+        if (method == "POST") {
+            // A POST creates (a link, invitations): never sent twice by the network layer.
+            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+            auto *once = new OneShotBody(payload, nullptr);
+            reply = self->m_network->post(request, once);
+            once->setParent(reply);
+        } else {
+            reply = body ? self->m_network->sendCustomRequest(request, method, payload)
+                         : self->m_network->sendCustomRequest(request, method);
+        }
         // The transfer timeout counts silence only; an answer trickling in is cut off here.
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
@@ -93,16 +106,17 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             const bool timedOut = deadline->property("expired").toBool()
                                   || reply->error() == QNetworkReply::OperationCanceledError
                                   || reply->error() == QNetworkReply::TimeoutError;
+            // Without an answer the request may or may not have been carried out.
             if (timedOut) {
-                deliver(SharingError::passedOn(QStringLiteral("The server did not answer in time.")), {});
+                deliver(SharingError::passedOn(QStringLiteral("The server did not answer in time.")).withStateUnknown(), {});
                 return;
             }
             // An answer cut off on the way counts as none, whatever its status line said.
             if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
                 if (reply->error() != QNetworkReply::NoError)
-                    deliver(SharingError::passedOn(reply->errorString()), {});
+                    deliver(SharingError::passedOn(reply->errorString()).withStateUnknown(), {});
                 else
-                    deliver(SharingError(SharingError::Case::invalidResponse), {});
+                    deliver(SharingError(SharingError::Case::invalidResponse).withStateUnknown(), {});
                 return;
             }
             const int code = status.toInt();

@@ -32,7 +32,7 @@ QString ShareSheet::heldByAnotherFileText(const QString &path, const QString &ho
         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(holder).absolutePath()));
 }
 
-QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManager *sharing)
+QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManager *sharing, bool unsavedEdits)
 {
     if (!sharing)
         sharing = FileSharingManager::shared();
@@ -47,6 +47,8 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
     panel->setWindowTitle(QObject::tr("File Not Synced"));
     panel->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(panel);
+    // The panel grows with what it has to say (a failure's reason may take several lines).
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto *title = new QLabel(QObject::tr("File Not Synced"));
     QFont font = title->font();
     font.setBold(true);
@@ -57,10 +59,21 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                    : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
                                          .arg(QFileInfo(path).fileName()));
     text->setObjectName(QStringLiteral("message"));
+    text->setMinimumWidth(380);
     OutsideText::showPlain(text); // file names
     text->setWordWrap(true);
     layout->addWidget(text);
+    if (unsavedEdits && !holder) {
+        auto *note = new QLabel(QObject::tr("“%1” has edits that are not saved. Sync Now sends the file as last "
+                                            "saved; the edits reach the server when you save them.")
+                                    .arg(QFileInfo(path).fileName()));
+        note->setObjectName(QStringLiteral("unsavedEdits"));
+        OutsideText::showPlain(note);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     auto *status = new QLabel;
+    status->setObjectName(QStringLiteral("status"));
     OutsideText::showPlain(status);
     status->setWordWrap(true);
     layout->addWidget(status);
@@ -83,7 +96,8 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
     QObject::connect(syncNow, &QPushButton::clicked, panel, [guard, parent, path, syncNow, status, client]() {
         syncNow->setEnabled(false);
         status->setText(QObject::tr("Syncing…"));
-        CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status, client]() {
+        CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status, client](
+                                                           CloudSyncManager::Failure failure) {
             if (!guard)
                 return;
             if (const auto id = CloudSyncManager::shared().fileIdFor(path); id && client) {
@@ -97,7 +111,10 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                 return;
             }
             syncNow->setEnabled(true);
-            status->setText(QObject::tr("The file could not be synced. Check that you are signed in and try again."));
+            // The reason as the sync manager knows it (a server that did not answer, a refused
+            // sign-in, a file that cannot be read).
+            status->setText(QObject::tr("The file could not be synced: %1")
+                                .arg(OutsideText::oneLine(failure.value_or(QObject::tr("the server has no copy of it.")))));
         });
     });
     panel->show();

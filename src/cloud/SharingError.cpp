@@ -17,6 +17,13 @@ SharingError SharingError::withServerText(const QString &text) const
     return error;
 }
 
+SharingError SharingError::withStateUnknown() const
+{
+    SharingError error = *this;
+    error.m_stateUnknown = true;
+    return error;
+}
+
 QString SharingError::localizedDescription() const
 {
     QString message = describe();

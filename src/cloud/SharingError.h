@@ -18,6 +18,11 @@ public:
     // on one line and shortened; empty when there is none.
     static QString serverTextOf(const QByteArray &body);
 
+    // The same failure, marked as one after which the server's state is not known: the request
+    // went out but no answer came, or the answer could not be read (the change may have been made).
+    SharingError withStateUnknown() const;
+    bool stateUnknown() const { return m_stateUnknown; }
+
     Case kind() const { return m_case; }
     int statusCode() const { return m_status; }
     QString localizedDescription() const;
@@ -28,4 +33,5 @@ private:
     int m_status = 0;
     QString m_description;
     QString m_serverText;
+    bool m_stateUnknown = false;
 };

@@ -386,7 +386,9 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
         });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Share…"), this, [this, path]() { ShareSheet::open(path, window()); });
+    menu->addAction(QStringLiteral("Share…"), this, [this, path]() {
+        ShareSheet::open(path, window(), nullptr, m_host && m_host->modifiedFiles().contains(path));
+    });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, [this, path]() { removeFile(path); });
     return menu;

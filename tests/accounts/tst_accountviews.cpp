@@ -8,6 +8,7 @@
 #include "accounts/SignInSheet.h"
 #include "accounts/UserAccountToolbarButton.h"
 #include "accounts/UserAccountView.h"
+#include "platform/NotificationCenter.h"
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
@@ -119,6 +120,48 @@ private slots:
         QVERIFY(w->auth->isAuthenticated());
     }
 
+    // The Microsoft sign-in comes back through a redirect: it ends the waiting sign-in as a
+    // success, the sheet closes without an error, and the assistant is told.
+    void microsoftFromTheSheetSignsInWithoutAnError()
+    {
+        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        QTest::mouseClick(sheet.azureButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QVERIFY(w->auth->isAuthenticated());
+        QVERIFY(!w->auth->isLoading());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("grace@example.com"));
+        QTest::qWait(50);
+        QCOMPARE(sheet.errorMessage(), QString());
+        QVERIFY(!sheet.isAuthenticatingAzure());
+        QTRY_VERIFY(std::any_of(posted.begin(), posted.end(), [](const QList<QVariant> &args) {
+            return args.at(0).toString() == QLatin1String("RefreshChatAuthentication");
+        }));
+    }
+
+    // Sign in with Apple refused by the account server is said in the sheet, as the other
+    // ways say theirs, and the buttons are free again.
+    void appleRefusedByTheServerIsSaidInTheSheet()
+    {
+        w->account.setOverride(QStringLiteral("/api/auth/verify-apple"), 401, R"({"error":"Token rejected"})");
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        QTest::mouseClick(sheet.appleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->auth->isLoading(), 20000);
+        QCOMPARE(sheet.errorMessage(), QStringLiteral("Apple Sign In failed: Token rejected"));
+        QVERIFY(sheet.errorLabel()->isVisible());
+        QVERIFY(sheet.isVisible());
+        for (QPushButton *b : {sheet.appleButton(), sheet.googleButton(), sheet.azureButton(), sheet.githubButton()})
+            QVERIFY(b->isEnabled());
+        // A new attempt starts without the old text.
+        w->account.clearOverrides();
+        QTest::mouseClick(sheet.appleButton(), Qt::LeftButton);
+        QCOMPARE(sheet.errorMessage(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(w->auth->isAuthenticated(), 20000);
+    }
+
     void failedSignInShowsTheErrorAndFreesTheButtons()
     {
         SignInSheet sheet(w->auth.get());
@@ -177,6 +220,9 @@ private slots:
         QTest::keyClick(sheet.emailField(), Qt::Key_Return);
         QVERIFY(sheet.emailHint()->isVisible());
         QCOMPARE(sheet.emailHint()->text(), QStringLiteral("Please enter a valid email address"));
+        // Said once, beside the field.
+        QVERIFY(!sheet.errorLabel()->isVisible());
+        QCOMPARE(sheet.errorMessage(), QString());
         QVERIFY(!sheet.submitButton()->isEnabled());
         QTest::keyClicks(sheet.emailField(), QStringLiteral(".org"));
         QVERIFY(!sheet.emailHint()->isVisible());
@@ -218,6 +264,19 @@ private slots:
             QTRY_VERIFY(!sheet.isSendingMagicLink());
             QCOMPARE(sheet.errorMessage(), QStringLiteral("Failed to send magic link: ") + text);
         }
+        // A lost answer is a failure of its own: the request is not sent again (a second e-mail).
+        w->account.clearOverrides();
+        w->account.setFault("POST", QStringLiteral("/api/auth/send-magic-link"), FakeHttpServer::Fault::loseAnswer, 1);
+        const auto before = w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).size();
+        SignInSheet sheet(w->auth.get());
+        sheet.show();
+        sheet.emailField()->setText(QStringLiteral("kj@example.org"));
+        QTest::keyClick(sheet.emailField(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet.isSendingMagicLink());
+        QVERIFY(sheet.errorMessage().startsWith(QStringLiteral("Failed to send magic link: ")));
+        QVERIFY(!sheet.emailSent());
+        QTest::qWait(200);
+        QCOMPARE(w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).size(), before + 1);
     }
 
     // The GitHub wait keeps Microsoft, GitHub and the e-mail form unavailable; closing the

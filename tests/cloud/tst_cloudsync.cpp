@@ -242,7 +242,8 @@ private slots:
         server->setFault("PUT", "/api/files/" + id, FakeHttpServer::Fault::hang);
         sync->uploadAfterSave(path);
         QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
-        QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded; cloud sync will try again later."));
+        QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded: The server did not answer in time. "
+                                                 "Cloud sync will try again later."));
         QVERIFY(sync->retryScheduled());
         server->clearFaults();
         runPass();
@@ -559,7 +560,9 @@ private slots:
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);
         QTRY_COMPARE(problems.size(), 1);
-        QCOMPARE(problems.first(), QStringLiteral("“Loose.msd” was saved but not uploaded; cloud sync will try again later."));
+        QVERIFY2(problems.first().startsWith(QStringLiteral("“Loose.msd” was saved but not uploaded: "))
+                     && problems.first().endsWith(QStringLiteral(" Cloud sync will try again later.")),
+                 qPrintable(problems.first()));
         QVERIFY(sync->retryScheduled());
         QTRY_VERIFY_WITH_TIMEOUT(store->fileNamed("Loose"), 10000);
         QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v1"));

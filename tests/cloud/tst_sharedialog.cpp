@@ -316,11 +316,16 @@ private slots:
         QCOMPARE(dialog->emailTokens.size(), 2);
         server->clearOverrides();
 
+        dialog->addEmailTokens(); // "nobody" stays in the field, named beside it
+        QVERIFY(dialog->emailInputProblem);
         dialog->sendInvitations();
         QTRY_VERIFY(dialog->emailTokens.isEmpty());
         settle();
         QVERIFY(!dialog->errorMessage);
         QCOMPARE(dialog->emailInput, QStringLiteral("nobody"));
+        // The note spoke of an earlier addition; after a successful send it goes.
+        QVERIFY(!dialog->emailInputProblem);
+        QVERIFY(!shown<QLabel>("emailInputProblem"));
         QCOMPARE(dialog->shareInfo->sharedUsers.size(), 2);
         QCOMPARE(dialog->shareInfo->sharedUsers.at(1).permission, SharePermission::edit);
 
@@ -336,6 +341,85 @@ private slots:
         QCOMPARE(dialog->removingUserAccessId, ann);
         QTRY_COMPARE(dialog->shareInfo->sharedUsers.size(), 1);
         QVERIFY(!dialog->removingUserAccessId);
+    }
+
+    // After a failure that leaves the server's state unknown (the answer lost) the dialog says
+    // the failure and shows what the server holds, read again; a create is never sent twice.
+    void aLostAnswerIsFollowedByTheServersState()
+    {
+        const QString accessPath = "/api/files/" + fileId + "/access";
+        store->people[fileId] = {{"access-a", "ann@example.org", "view"}, {"access-b", "bob@example.org", "edit"}};
+        dialog->loadShareInfo(true);
+        settle();
+        button("Share with Specific People")->click();
+
+        server->setFault("DELETE", accessPath, FakeHttpServer::Fault::loseAnswer);
+        dialog->removeCollaborator("access-a");
+        settle();
+        server->clearFaults();
+        QVERIFY(dialog->errorMessage);
+        QVERIFY(shown<QLabel>("errorText"));
+        QCOMPARE(dialog->shareInfo->sharedUsers.size(), 1);
+        QCOMPARE(dialog->shareInfo->sharedUsers.first().email, QStringLiteral("bob@example.org"));
+        QVERIFY(!shown<QPushButton>("remove-ann@example.org"));
+        QVERIFY(shown<QPushButton>("remove-bob@example.org"));
+
+        // A removal the server no longer knows of ("File not found") reads its state again too.
+        store->people[fileId].clear();
+        dialog->removeCollaborator("access-b");
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("File not found (not found)"));
+        QVERIFY(dialog->shareInfo->sharedUsers.isEmpty());
+
+        button("Get Shareable Link")->click();
+        server->setFault("POST", sharePath(), FakeHttpServer::Fault::loseAnswer, 1);
+        shown<QPushButton>("createLink")->click();
+        settle();
+        QTest::qWait(200);
+        settle();
+        QCOMPARE(store->requestCount("POST", sharePath()), 1);
+        QVERIFY(dialog->errorMessage);
+        QVERIFY(dialog->shareInfo->shareLink);
+        QCOMPARE(dialog->shareInfo->shareLink->token, store->links.value(fileId).token);
+        QVERIFY(shown<QLineEdit>("linkAddress"));
+        QVERIFY(shown<QPushButton>("disableLink")->isEnabled());
+
+        // A save that never reached the server: the fields show what the server keeps.
+        button("Can Edit")->click();
+        QCOMPARE(dialog->linkPermission, SharePermission::edit);
+        server->setFault("PUT", sharePath(), FakeHttpServer::Fault::drop);
+        shown<QPushButton>("saveChanges")->click();
+        settle();
+        QVERIFY(dialog->errorMessage);
+        QCOMPARE(store->links.value(fileId).permission, QStringLiteral("view"));
+        QCOMPARE(dialog->linkPermission, SharePermission::view);
+        QVERIFY(button("Can View")->isChecked());
+    }
+
+    // Addresses from the server and from the user are drawn as plain text, never as markup.
+    void addressesAreShownAsPlainText()
+    {
+        const QString hostile = QStringLiteral("<b>BIG</b><img src=\"file:///usr/share/icons/hicolor/48x48/apps/x.png\" "
+                                               "width=300><a href=\"https://example.org/\">x</a>@example.org");
+        store->people[fileId] = {{"access-h", hostile, "view"}};
+        dialog->selectedMethod = FileSharingDialog::SharingMethod::users;
+        dialog->emailInput = "ann@example.org";
+        dialog->addEmailTokens();
+        dialog->loadShareInfo(true);
+        settle();
+        flush();
+        QStringList addresses;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->text().startsWith(QLatin1String("<b>BIG</b><img")) && label->text() != QLatin1String("ann@example.org"))
+                continue;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            addresses << (label->text().startsWith(QLatin1Char('<')) ? label->text().left(14) : label->text());
+        }
+        QCOMPARE(addresses, (QStringList{"ann@example.org", "<b>BIG</b><img"}));
+        // However long the address, the row's controls stay in view.
+        QTRY_VERIFY(shown<QPushButton>("remove-" + hostile));
+        QPushButton *remove = shown<QPushButton>("remove-" + hostile);
+        QVERIFY(remove->mapTo(dialog, QPoint(remove->width(), 0)).x() <= dialog->width());
     }
 
     void errorsAreShownVerbatim()
@@ -410,9 +494,10 @@ private slots:
         QVERIFY(!shown<QLabel>("errorText"));
     }
 
-    // Reset sends no password that the user has not typed in this dialog: the new link has none,
-    // and the dialog says so instead of showing the switch still on.
-    void resetShowsWhatTheServerHolds()
+    // A reset gives the link a new address and keeps its protection. The server never tells the
+    // password, so a reset of a protected link waits until it is typed again (or a new one is
+    // chosen) and says why; it never sends the link out without one.
+    void resetKeepsThePasswordAndTheExpiry()
     {
         dialog->linkPermission = SharePermission::edit;
         dialog->requiresPassword = true;
@@ -420,20 +505,76 @@ private slots:
         dialog->setShowExpiryPicker(true);
         dialog->createLink();
         settle();
+        const QString firstToken = store->links.value(fileId).token;
+        const std::optional<QString> expiry = store->links.value(fileId).expiresAt;
+        QVERIFY(expiry);
         delete dialog;
         dialog = new FileSharingDialog(fileId, "Flow.msd", client);
         dialog->show();
         settle();
         QVERIFY(shown<QCheckBox>("requirePassword")->isChecked());
+        QVERIFY(shown<QLineEdit>("linkPassword")->text().isEmpty());
+
+        server->clearReceived();
+        shown<QPushButton>("resetLink")->click();
+        settle();
+        QVERIFY(server->receivedAt(sharePath()).isEmpty());
+        QCOMPARE(store->links.value(fileId).token, firstToken);
+        QVERIFY(shown<QLabel>("linkNotice"));
+        QVERIFY(shown<QLabel>("linkNotice")->text().contains("Type it again"));
+
+        QTest::keyClicks(shown<QLineEdit>("linkPassword"), "Other-34");
+        shown<QPushButton>("resetLink")->click();
+        settle();
+        QVERIFY(store->links.value(fileId).token != firstToken);
+        QCOMPARE(store->links.value(fileId).password, std::optional<QString>("Other-34"));
+        QCOMPARE(store->links.value(fileId).expiresAt, expiry);
+        QCOMPARE(store->links.value(fileId).permission, QStringLiteral("edit"));
+        QVERIFY(dialog->shareInfo->shareLink->hasPassword);
+        QVERIFY(!shown<QLabel>("linkNotice"));
+        QVERIFY(shown<QCheckBox>("requirePassword")->isChecked());
+        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        // The password never shows in a label of the dialog.
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            QVERIFY(!label->text().contains("Other-34"));
+
+        // Turning the switch off is the way to a reset without a password.
+        delete dialog;
+        dialog = new FileSharingDialog(fileId, "Flow.msd", client);
+        dialog->show();
+        settle();
+        shown<QCheckBox>("requirePassword")->click();
         shown<QPushButton>("resetLink")->click();
         settle();
         QVERIFY(!store->links.value(fileId).password);
         QVERIFY(!dialog->requiresPassword);
-        QVERIFY(!shown<QCheckBox>("requirePassword")->isChecked());
-        QCOMPARE(dialog->linkPermission, SharePermission::edit);
-        QCOMPARE(store->links.value(fileId).permission, QStringLiteral("edit"));
-        QCOMPARE(dialog->selectedExpiryPreset, QStringLiteral("7 Days"));
+        QVERIFY(!shown<QLabel>("linkNotice"));
+    }
+
+    // A server that makes the new link without the password or expiry it was sent: the dialog
+    // says so and keeps the settings, so "Save Changes" asks for them again.
+    void aLinkMadeWithoutItsProtectionIsSaid()
+    {
+        dialog->requiresPassword = true;
+        dialog->linkPassword = "Secret-12";
+        dialog->setShowExpiryPicker(true);
+        server->setOverride(sharePath(), 200, R"({"token":"bare","permission":"view","hasPassword":false,)"
+                                              R"("createdAt":"2026-01-01T00:00:00Z"})");
+        shown<QPushButton>("createLink")->click();
+        settle();
+        server->clearOverrides();
+        QCOMPARE(dialog->shareInfo->shareLink->token, QStringLiteral("bare"));
+        QVERIFY(shown<QLabel>("linkNotice"));
+        QVERIFY(shown<QLabel>("linkNotice")->text().contains("without its password and expiry date"));
+        QVERIFY(shown<QCheckBox>("requirePassword")->isChecked());
+        QVERIFY(shown<QCheckBox>("setExpiry")->isChecked());
+        store->links.insert(fileId, {QStringLiteral("bare"), QStringLiteral("view"), std::nullopt, std::nullopt,
+                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        shown<QPushButton>("saveChanges")->click();
+        settle();
+        QCOMPARE(store->links.value(fileId).password, std::optional<QString>("Secret-12"));
         QVERIFY(store->links.value(fileId).expiresAt);
+        QVERIFY(!shown<QLabel>("linkNotice"));
     }
 
     // A save whose answer comes late: the link cannot be disabled meanwhile, so its answer never

@@ -143,6 +143,36 @@ private slots:
         QCOMPARE(qobject_cast<FileSharingDialog *>(ShareSheet::open(x, &window, client))->fileId, store->files.first().id);
     }
 
+    // "Sync Now" that fails names the reason, whole, in the panel; a file with unsaved edits is
+    // said to go as last saved.
+    void syncNowSaysWhyItFailed()
+    {
+        const QString path = write("Flow.msd", "saved text");
+        tree = {path};
+        sync->requestTimeoutMs = 500;
+        server->setFault("GET", "/api/files", FakeHttpServer::Fault::hang);
+        QPointer<QDialog> panel = ShareSheet::open(path, &window, client, true);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QLabel *note = panel->findChild<QLabel *>(QStringLiteral("unsavedEdits"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY(note->text().contains(QStringLiteral("“Flow.msd” has edits that are not saved")));
+        panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->click();
+        QLabel *status = panel->findChild<QLabel *>(QStringLiteral("status"));
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The file could not be synced")), 10000);
+        QCOMPARE(status->text(), QStringLiteral("The file could not be synced: The server did not answer in time."));
+        QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled());
+        // The panel has grown to show the whole text.
+        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
+        QVERIFY(panel->rect().contains(status->geometry()));
+        server->clearFaults();
+
+        // Without unsaved edits nothing is said about them.
+        delete panel;
+        panel = ShareSheet::open(path, &window, client);
+        QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("unsavedEdits")));
+        delete panel;
+    }
+
     // A copy the server already lists from before holders were kept belongs to the one local
     // file of that name; with two local files of that name, neither is shown that copy.
     void copiesFromBeforeAreClaimedOnlyWhenTheNameIsUnique()

@@ -151,6 +151,7 @@ private slots:
         QCOMPARE(info.error->localizedDescription(), message);
         const auto removed = await<bool>([&](auto done) { client->deleteShareLink(fileId, nullptr, done); });
         QCOMPARE(removed.error->localizedDescription(), message);
+        QVERIFY(!removed.error->stateUnknown()); // the server answered: nothing was done
     }
 
     // A failed answer's own reason is said after the message; a 401 tells the application.
@@ -206,12 +207,45 @@ private slots:
         QVERIFY(info.error->kind() != SharingError::Case::unknown); // it did end
     }
 
+    // A request that creates something is sent once, even when its answer is lost: the network
+    // layer would send it again by itself and make a second link, or invite twice. The failure
+    // says that the server's state is unknown.
+    void aLostAnswerToACreateIsNotResent_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("link") << QStringLiteral("share");
+        QTest::newRow("invitation") << QStringLiteral("access");
+    }
+    void aLostAnswerToACreateIsNotResent()
+    {
+        QFETCH(QString, what);
+        const QString path = QStringLiteral("/api/files/") + fileId + QLatin1Char('/') + what;
+        server->setFault("POST", path, FakeHttpServer::Fault::loseAnswer, 1);
+        std::optional<SharingError> error;
+        if (what == QLatin1String("share"))
+            error = await<ShareLinkResponse>([&](auto done) {
+                        client->createShareLink(fileId, SharePermission::view, std::nullopt, std::nullopt, nullptr, done);
+                    }).error;
+        else
+            error = await<QList<FileAccess>>([&](auto done) {
+                        client->shareWithUsers(fileId, {{QStringLiteral("ann@example.org"), SharePermission::view}},
+                                               nullptr, done);
+                    }).error;
+        QVERIFY(error);
+        QVERIFY(error->stateUnknown());
+        QTest::qWait(300); // a resend would arrive meanwhile
+        QCOMPARE(store->requestCount("POST", path), 1);
+        QCOMPARE(store->links.size() + store->people.value(fileId).size(), 1);
+
+    }
+
     void malformedAnswerIsADecodingError()
     {
         server->setOverride(QStringLiteral("/api/files/") + fileId + QStringLiteral("/share"), 200, R"({"fileId":"x"})");
         const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
         QCOMPARE(info.error->kind(), SharingError::Case::passedOn);
         QVERIFY(info.error->localizedDescription().contains(QLatin1String("sharedUsers")));
+        QVERIFY(info.error->stateUnknown());
     }
 
     void notSignedInSendsNothing()

@@ -219,6 +219,23 @@ std::optional<QByteArray> recoveryCopyOf(const QString &path)
     return readBytes(*copy);
 }
 
+// Two saved files, alpha and beta, and the assistant test page served for the application.
+struct TwoFiles
+{
+    AssistantPageServer server{QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html")};
+    QTemporaryDir docs;
+    const QString alpha = docs.filePath(QStringLiteral("alpha.msd"));
+    const QString beta = docs.filePath(QStringLiteral("beta.msd"));
+    const QByteArray alphaDisk = "sequenceDiagram\n  A->>B: alpha saved\n";
+    const QByteArray betaDisk = "sequenceDiagram\n  A->>B: beta saved\n";
+    const QString assistant = QStringLiteral("--assistant=") + server.url().toString();
+    TwoFiles()
+    {
+        writeBytes(alpha, alphaDisk);
+        writeBytes(beta, betaDisk);
+    }
+};
+
 } // namespace
 
 class TestEditRounds : public QObject
@@ -459,26 +476,18 @@ private slots:
     void restoredTextIsTheUsersOwn()
     {
         QFETCH(bool, fromEditorPage);
-        AssistantPageServer server(QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html"));
-        QVERIFY(server.isListening());
-        const QString assistant = QStringLiteral("--assistant=") + server.url().toString();
-        QTemporaryDir docs;
-        const QString alpha = docs.filePath(QStringLiteral("alpha.msd"));
-        const QString beta = docs.filePath(QStringLiteral("beta.msd"));
-        const QByteArray alphaDisk = "sequenceDiagram\n  A->>B: alpha saved\n";
-        const QByteArray betaDisk = "sequenceDiagram\n  A->>B: beta saved\n";
-        writeBytes(alpha, alphaDisk);
-        writeBytes(beta, betaDisk);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
         RunningApp app;
-        QVERIFY(app.start({alpha, assistant}));
-        QVERIFY(app.shows(QString::fromUtf8(alphaDisk), 30000));
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
         app.type(QStringLiteral("  A->>B: typed before the quit\n"));
-        const QString own = QString::fromUtf8(alphaDisk) + QStringLiteral("  A->>B: typed before the quit\n");
+        const QString own = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  A->>B: typed before the quit\n");
         QVERIFY(app.shows(own, 30000));
         app.quit();
 
         // The file remembered as current comes back with its unsaved text.
-        QVERIFY(app.start({assistant}));
+        QVERIFY(app.start({f.assistant}));
         QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
         QVERIFY(assistantReady(app));
         const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
@@ -488,13 +497,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(QStringLiteral("!!window.fileUtilityAPI")).toBool(), 30000);
             answer = app.evaluate(QStringLiteral("new Promise(function (resolve) { window.fileUtilityAPI.setFileContent(%1, %2, "
                                                  "function (r) { resolve(JSON.stringify(r)); }); })")
-                                      .arg(jsonLiteral(alpha), jsonLiteral(proposed)),
+                                      .arg(jsonLiteral(f.alpha), jsonLiteral(proposed)),
                                   30000)
                          .toString();
         } else {
-            QVERIFY(handOver(beta));
-            QVERIFY(app.shows(QString::fromUtf8(betaDisk), 30000));
-            answer = propose(app, alpha, proposed);
+            QVERIFY(handOver(f.beta));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            answer = propose(app, f.alpha, proposed);
         }
         QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
         QVERIFY2(app.shows(proposed, 30000), qPrintable(app.editorText()));
@@ -503,38 +512,31 @@ private slots:
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
         QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(alpha), std::optional<QByteArray>(own.toUtf8()), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()), 15000);
         QTest::qWait(500);
-        QCOMPARE(recoveryCopyOf(alpha), std::optional<QByteArray>(own.toUtf8()));
+        QCOMPARE(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()));
         app.quit();
-        QCOMPARE(readBytes(alpha), alphaDisk);
-        QCOMPARE(readBytes(beta), betaDisk);
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
 
         QVERIFY(app.start({}));
         QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
         app.quit();
-        QCOMPARE(readBytes(alpha), alphaDisk);
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
     }
 
     // Accept All while the reviewed file is no longer shown saves the text its review showed,
     // keys typed into it included; the file shown is not touched.
     void acceptAllSavesTheReviewOfAFileNotShown()
     {
-        AssistantPageServer server(QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html"));
-        QVERIFY(server.isListening());
-        QTemporaryDir docs;
-        const QString alpha = docs.filePath(QStringLiteral("alpha.msd"));
-        const QString beta = docs.filePath(QStringLiteral("beta.msd"));
-        const QByteArray alphaDisk = "sequenceDiagram\n  A->>B: alpha saved\n";
-        const QByteArray betaDisk = "sequenceDiagram\n  A->>B: beta saved\n";
-        writeBytes(alpha, alphaDisk);
-        writeBytes(beta, betaDisk);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
         RunningApp app;
-        QVERIFY(app.start({alpha, QStringLiteral("--assistant=") + server.url().toString()}));
-        QVERIFY(app.shows(QString::fromUtf8(alphaDisk), 30000));
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
         QVERIFY(assistantReady(app));
-        const QString proposed = QString::fromUtf8(alphaDisk) + QStringLiteral("  B->>A: proposed\n");
-        const QString answer = propose(app, alpha, proposed);
+        const QString proposed = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposed\n");
+        const QString answer = propose(app, f.alpha, proposed);
         QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
         QVERIFY(app.shows(proposed, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
@@ -542,18 +544,18 @@ private slots:
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
         QVERIFY(app.shows(reviewed, 30000));
 
-        QVERIFY(handOver(beta));
-        QVERIFY(app.shows(QString::fromUtf8(betaDisk), 30000));
+        QVERIFY(handOver(f.beta));
+        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.acceptAllChanges(); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(readBytes(alpha), reviewed.toUtf8(), 30000);
-        QCOMPARE(readBytes(beta), betaDisk);
-        QVERIFY(app.shows(QString::fromUtf8(betaDisk)));
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(f.alpha), reviewed.toUtf8(), 30000);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
+        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk)));
 
-        QVERIFY(handOver(alpha));
+        QVERIFY(handOver(f.alpha));
         QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
         QVERIFY(!app.evaluate(kReviewing).toBool());
         app.quit();
-        QCOMPARE(readBytes(alpha), reviewed.toUtf8());
+        QCOMPARE(readBytes(f.alpha), reviewed.toUtf8());
     }
 
     // Code sent while no file is open is a proposal for the untitled document: a quit or a
@@ -640,49 +642,43 @@ private slots:
     void newerProposalIsTheOneUnderReview()
     {
         QFETCH(bool, restart);
-        AssistantPageServer server(QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html"));
-        QVERIFY(server.isListening());
-        const QString assistant = QStringLiteral("--assistant=") + server.url().toString();
-        QTemporaryDir docs;
-        const QString alpha = docs.filePath(QStringLiteral("alpha.msd"));
-        const QString beta = docs.filePath(QStringLiteral("beta.msd"));
-        const QByteArray alphaDisk = "sequenceDiagram\n  A->>B: alpha saved\n";
-        const QByteArray betaDisk = "sequenceDiagram\n  A->>B: beta saved\n";
-        writeBytes(alpha, alphaDisk);
-        writeBytes(beta, betaDisk);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
         RunningApp app;
-        QVERIFY(app.start({alpha, assistant}));
-        QVERIFY(app.shows(QString::fromUtf8(alphaDisk), 30000));
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
         QVERIFY(assistantReady(app));
-        const QString two = QString::fromUtf8(alphaDisk) + QStringLiteral("  B->>A: proposal two\n");
-        QVERIFY(propose(app, alpha, two).contains(QStringLiteral("\"success\":true")));
+        const QString two = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal two\n");
+        QVERIFY(propose(app, f.alpha, two).contains(QStringLiteral("\"success\":true")));
         QVERIFY(app.shows(two, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
         app.type(QStringLiteral("  A->>B: key in review two\n"));
         QVERIFY(app.shows(two + QStringLiteral("  A->>B: key in review two\n"), 30000));
 
-        const QString three = QString::fromUtf8(alphaDisk) + QStringLiteral("  B->>A: proposal three\n");
-        QVERIFY(propose(app, alpha, three).contains(QStringLiteral("\"success\":true")));
+        const QString three = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal three\n");
+        QVERIFY(propose(app, f.alpha, three).contains(QStringLiteral("\"success\":true")));
         QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("the keys typed into that review were dropped"), 15000);
 
+        QTest::qWait(500);
+        app.output(); // what this run said is kept across the restart
         if (restart) {
             app.quit();
-            QVERIFY(app.start({assistant}));
+            QVERIFY(app.start({f.assistant}));
         } else {
-            QVERIFY(handOver(beta));
-            QVERIFY(app.shows(QString::fromUtf8(betaDisk), 30000));
-            QVERIFY(handOver(alpha));
+            QVERIFY(handOver(f.beta));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            QVERIFY(handOver(f.alpha));
         }
         QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
         QVERIFY(assistantReady(app));
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
-        QVERIFY2(app.shows(QString::fromUtf8(alphaDisk), 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(QString::fromUtf8(f.alphaDisk), 30000), qPrintable(app.editorText()));
         app.quit();
-        QCOMPARE(readBytes(alpha), alphaDisk);
-        QCOMPARE(readBytes(beta), betaDisk);
+        QVERIFY(app.output().contains("the keys typed into that review were dropped"));
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
     }
 };
 

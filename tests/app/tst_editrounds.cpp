@@ -110,6 +110,14 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // A kill -9 once the delayed recovery copy (3 s after the last key) is written, else a quit.
+    void quitOrKill(bool hard)
+    {
+        if (!hard)
+            return quit();
+        QTest::qWait(5000);
+        killHard();
+    }
     QByteArray output() { return m_log += m_process.readAll(); }
 
 private:
@@ -446,12 +454,7 @@ private slots:
         app.type(QStringLiteral("  A->>B: key in the review\n"));
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
         QVERIFY(app.shows(reviewed, 30000));
-        if (hard) {
-            QTest::qWait(5000); // the delayed recovery copy (3 s after the last key) is written
-            app.killHard();
-        } else {
-            app.quit();
-        }
+        app.quitOrKill(hard);
         QCOMPARE(readBytes(path), disk);
 
         QVERIFY(app.start({path}));
@@ -600,12 +603,7 @@ private slots:
             reviewed += QStringLiteral("  B->>A: key in the review\n");
             QVERIFY(app.shows(reviewed, 30000));
         }
-        if (hard) {
-            QTest::qWait(5000); // the delayed recovery copy (3 s after the last key) is written
-            app.killHard();
-        } else {
-            app.quit();
-        }
+        app.quitOrKill(hard);
 
         QVERIFY(app.start({assistant}));
         QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));

@@ -147,15 +147,19 @@ public:
     // Proposed changes. A proposal keeps, as its before text, the user's own text of the file
     // when it arrived (unsaved edits included); the file on disk is not touched by it.
     // The user's own text of a file as far as it is known here without asking the editor: the
-    // before text of a pending proposal, else the latest unsaved text; none means the disk text.
+    // before text of a pending proposal, else the latest unsaved text or the one its recovery
+    // copy keeps; none means the disk text.
     std::optional<QString> usersOwnText(const QString &path) const;
+    // Records `after` as the proposal for `path`, reviewed against `before`. It replaces one
+    // still in review everywhere; the window says so when keys typed into that review go.
+    void recordProposal(const QString &path, const QString &before, const QString &after);
     // Drops the file's pending proposal and gives the file back its before text: in the editor
     // when it is current, as its unsaved text otherwise. No other file and nothing on disk
     // changes. False when the file has no pending proposal.
     bool rejectProposal(const QString &path);
     // Accepts and saves every file with a pending proposal, and no other file: the current one
-    // with the editor's text (the proposal, with any edits made in the review), the others with
-    // the proposed text. `done` gets the files that could not be saved.
+    // with the editor's text, the others with the text their review showed (the proposal, with
+    // any edits made in the review). `done` gets the files that could not be saved.
     // Accepting ends the review at once: the accepted text is the file's text from then on
     // (unsaved, with its recovery copy, until the save succeeds), so a failed or cancelled save
     // leaves no proposal behind to ask about again.
@@ -269,6 +273,10 @@ public:
     // Shows the untitled document's recovery copy when one exists (start-up without a current
     // file); true when it was shown.
     bool restoreUntitledDocument();
+    // The untitled document's proposal under review (see CurrentFileKeeper).
+    void reviewUntitledProposal(const QString &before, const QString &after);
+    std::optional<QString> untitledReviewedAgainst() const;
+    void endUntitledReview(const std::optional<QString> &accepted);
     // Begins the editor session of the document whose text is about to be shown; the returned
     // script, run in the editor page before the text is set, tags later edits with it.
     QString beginEditorSession(const std::optional<QString> &path);

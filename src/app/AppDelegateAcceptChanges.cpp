@@ -140,9 +140,23 @@ std::optional<QString> AppDelegate::usersOwnText(const QString &path) const
     const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
     if (pending && !pending->applied)
         return pending->before;
-    if (FileModificationTracker::sharedModifiedFiles().contains(path))
-        return latestEditorText(path);
-    return std::nullopt;
+    return m_currentFile->unsavedTextOf(path);
+}
+
+void AppDelegate::recordProposal(const QString &path, const QString &before, const QString &after)
+{
+    // A newer proposal is the one under review from then on, everywhere: what the older review
+    // showed, keys typed into it included, is no longer the text the file shows.
+    const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
+    const std::optional<QString> reviewed = m_currentFile->reviewedText(path);
+    if (pending && !pending->applied && reviewed && *reviewed != pending->after && *reviewed != after)
+        showNotice(QStringLiteral("A newer proposed change of “") + QFileInfo(path).fileName()
+                   + QStringLiteral("” replaced the one under review; the keys typed into that review were dropped."));
+    // The file's latest text is the proposal now (the user's own is its before text).
+    m_currentFile->rememberLatestText(path, after);
+    m_fileModificationTracker->storeUpdatedContent(after, path, false);
+    m_fileModificationTracker->recordModification(path, QFileInfo(path).fileName(), before, after);
+    markFileModified(path);
 }
 
 bool AppDelegate::rejectProposal(const QString &path)
@@ -259,7 +273,8 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
     QPointer<AppDelegate> self(this);
     for (const QString &path : paths) {
         const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
-        const QString proposed = pending ? pending->after : QString();
+        // What the review shows, keys typed into it included, also of a file no longer shown.
+        const QString proposed = m_currentFile->reviewedText(path).value_or(pending ? pending->after : QString());
         const auto accept = [self, path, finishOne](const QString &accepted) {
             if (!self || !self->acceptProposal(path, accepted, [path, finishOne](bool ok) { finishOne(path, ok); }))
                 finishOne(path, false);
@@ -273,8 +288,11 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
         editor->evaluateJavaScript(
             QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"));
         WebViewJavaScriptHelper::getEditorContent(editor, [self, path, proposed, accept](std::optional<QString> text) {
-            // Another file shown by now: the proposal itself is what was accepted.
-            accept(text && self && self->currentFilePath() == path ? *text : proposed);
+            // Another file shown by now: what its review showed when it was left is accepted.
+            if (text && self && self->currentFilePath() == path)
+                accept(*text);
+            else
+                accept(self ? self->m_currentFile->reviewedText(path).value_or(proposed) : proposed);
         });
     }
 }

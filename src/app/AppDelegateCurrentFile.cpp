@@ -56,6 +56,21 @@ bool AppDelegate::restoreUntitledDocument()
     return m_currentFile->restoreUntitledDocument();
 }
 
+void AppDelegate::reviewUntitledProposal(const QString &before, const QString &after)
+{
+    m_currentFile->reviewUntitledProposal(before, after);
+}
+
+std::optional<QString> AppDelegate::untitledReviewedAgainst() const
+{
+    return m_currentFile->untitledReviewedAgainst();
+}
+
+void AppDelegate::endUntitledReview(const std::optional<QString> &accepted)
+{
+    m_currentFile->endUntitledReview(accepted);
+}
+
 QString AppDelegate::beginEditorSession(const std::optional<QString> &path)
 {
     return CurrentFileHostAdapter::sessionScript(m_currentFile->beginEditorSession(path));

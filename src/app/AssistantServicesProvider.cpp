@@ -117,6 +117,12 @@ std::optional<QString> AssistantServicesProvider::usersOwnText(const QString &pa
     return m_delegate ? m_delegate->usersOwnText(path) : std::nullopt;
 }
 
+void AssistantServicesProvider::recordProposal(const QString &path, const QString &before, const QString &after)
+{
+    if (m_delegate)
+        m_delegate->recordProposal(path, before, after);
+}
+
 void AssistantServicesProvider::markFileModified(const QString &path)
 {
     if (m_delegate)
@@ -155,4 +161,21 @@ void AssistantServicesProvider::reportFailure(const QString &message)
 {
     if (m_delegate)
         m_delegate->reportFailure(message);
+}
+
+void AssistantServicesProvider::reviewUntitledProposal(const QString &before, const QString &after)
+{
+    if (m_delegate)
+        m_delegate->reviewUntitledProposal(before, after);
+}
+
+std::optional<QString> AssistantServicesProvider::untitledReviewedAgainst() const
+{
+    return m_delegate ? m_delegate->untitledReviewedAgainst() : std::nullopt;
+}
+
+void AssistantServicesProvider::endUntitledReview(const std::optional<QString> &accepted)
+{
+    if (m_delegate)
+        m_delegate->endUntitledReview(accepted);
 }

@@ -40,6 +40,7 @@ public:
     FileOperationsManager *fileOperationsManager() const override;
     FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override;
     std::optional<QString> usersOwnText(const QString &path) const override;
+    void recordProposal(const QString &path, const QString &before, const QString &after) override;
     void markFileModified(const QString &path) override;
     void markFileUnmodified(const QString &path) override;
     QStringList pendingProposalPaths() const override;
@@ -48,6 +49,9 @@ public:
     void undoAllModifications() override;
 
     void reportFailure(const QString &message) override;
+    void reviewUntitledProposal(const QString &before, const QString &after) override;
+    std::optional<QString> untitledReviewedAgainst() const override;
+    void endUntitledReview(const std::optional<QString> &accepted) override;
 
 private:
     explicit AssistantServicesProvider(AppDelegate *delegate);

@@ -28,7 +28,7 @@ QString CurrentFileHostAdapter::editorScript(const EditorText &text)
         break;
     case EditorText::Kind::proposal:
         script += QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ")
-                  + jsonLiteral(text.path.value_or(QString())) + QStringLiteral(", content: ") + jsonLiteral(text.text)
+                  + (text.path ? jsonLiteral(*text.path) : QStringLiteral("null")) + QStringLiteral(", content: ") + jsonLiteral(text.text)
                   + QStringLiteral(", originalContent: ") + jsonLiteral(text.reviewedAgainst)
                   + QStringLiteral(", hasChanges: true })");
         break;

@@ -48,6 +48,12 @@ std::optional<QString> FileRequestServices::usersOwnText(const QString &path) co
     return m_delegate ? m_delegate->usersOwnText(path) : std::nullopt;
 }
 
+void FileRequestServices::recordProposal(const QString &path, const QString &before, const QString &after)
+{
+    if (m_delegate)
+        m_delegate->recordProposal(path, before, after);
+}
+
 void FileRequestServices::markFileModified(const QString &path)
 {
     if (m_delegate)

@@ -23,6 +23,7 @@ public:
     FileModificationTracker *fileModificationTracker() const override;
     FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override;
     std::optional<QString> usersOwnText(const QString &path) const override;
+    void recordProposal(const QString &path, const QString &before, const QString &after) override;
     void markFileModified(const QString &path) override;
     void markFileUnmodified(const QString &path) override;
     void acceptAllProposals(std::function<void(const QStringList &failed)> done) override;

@@ -143,6 +143,12 @@ bool PageBridgeServices::restoreUntitledDocument()
     return m_delegate && m_delegate->restoreUntitledDocument();
 }
 
+void PageBridgeServices::endUntitledReview(const std::optional<QString> &accepted)
+{
+    if (m_delegate)
+        m_delegate->endUntitledReview(accepted);
+}
+
 void PageBridgeServices::currentFileCouldNotBeShown(const QString &path, const QString &reason)
 {
     if (m_delegate)

@@ -42,6 +42,7 @@ public:
     QString beginEditorSession(const std::optional<QString> &path) override;
     bool answerEditorPageRequest() override;
     bool restoreUntitledDocument() override;
+    void endUntitledReview(const std::optional<QString> &accepted) override;
     void currentFileCouldNotBeShown(const QString &path, const QString &reason) override;
     void showNotice(const QString &message) override;
     void showLastingNotice(const QString &message) override;

@@ -55,6 +55,9 @@ public:
     // The user's own text of a file as far as it is known without asking the editor; none
     // means the text on disk.
     virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    // Records a proposal of `after` for `path`, reviewed against `before` (it replaces one still
+    // in review), and marks the file modified.
+    virtual void recordProposal(const QString &path, const QString &before, const QString &after) = 0;
     virtual void markFileModified(const QString &path) = 0;
     virtual void markFileUnmodified(const QString &path) = 0;
     virtual QStringList pendingProposalPaths() const = 0;
@@ -63,6 +66,12 @@ public:
     // Accepts and saves every file with a pending proposal; `done` gets those not saved.
     virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;
     virtual void undoAllModifications() = 0;
+    // The untitled document's proposal: shown under review against `before`, the user's own
+    // text (which stays that of a review still open: untitledReviewedAgainst), until the review
+    // ends, accepted with the text it showed or rejected.
+    virtual void reviewUntitledProposal(const QString &before, const QString &after) = 0;
+    virtual std::optional<QString> untitledReviewedAgainst() const = 0;
+    virtual void endUntitledReview(const std::optional<QString> &accepted) = 0;
 
     // ---- Messages
     // A failure shown in the window (and logged).

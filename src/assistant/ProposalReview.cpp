@@ -127,10 +127,8 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
 
 void ProposalReview::record(const QString &path, const QString &before, const QString &after)
 {
-    if (AssistantHost *host = m_host) {
-        host->fileModificationTracker()->recordModification(path, QFileInfo(path).fileName(), before, after);
-        host->markFileModified(path);
-    }
+    if (AssistantHost *host = m_host)
+        host->recordProposal(path, before, after);
 }
 
 void ProposalReview::hideDiffEditorsAfterSave()

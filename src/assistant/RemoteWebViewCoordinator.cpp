@@ -153,14 +153,22 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
         consoleLog(QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully"));
         return;
     }
-    // No file: the untitled text is reviewed in the editor page alone.
+    // No file: the untitled document's text is reviewed against the user's own text, the one
+    // the editor shows (in the same script, so no key falls between) or that of a review still
+    // open, and kept across a quit or a crash like a file's proposal.
+    const std::optional<QString> reviewedAgainst = host ? host->untitledReviewedAgainst() : std::nullopt;
+    QPointer<AssistantHost> owner(host);
     editor->evaluateJavaScript(
         QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleGetSequenceCode'); "
-                       "window.setEditorContentForRegularFile(")
-            + jsonLiteral(text) + QStringLiteral(", window.codeEditor.getValue())"),
-        [](const ScriptResult &r) {
+                       "(function() { var before = ")
+            + (reviewedAgainst ? jsonLiteral(*reviewedAgainst) : QStringLiteral("window.codeEditor.getValue()"))
+            + QStringLiteral("; window.setEditorContentForRegularFile(") + jsonLiteral(text)
+            + QStringLiteral(", before); return before; })()"),
+        [owner, text](const ScriptResult &r) {
             consoleLog(r.ok ? QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully")
                             : QStringLiteral("❌ [DEBUG] Error sending AI code to sidebar: ") + r.error);
+            if (r.ok && owner && !owner->currentFilePath() && r.value.typeId() == QMetaType::QString)
+                owner->reviewUntitledProposal(r.value.toString(), text);
         });
 }
 
@@ -174,11 +182,16 @@ void RemoteWebView::Coordinator::handleAcceptAll()
     // Accepting touches and saves the files with proposals, and no other: the current file's
     // own unsaved typing is not a proposal.
     if (!host->currentFilePath()) {
+        // The untitled document's review: the text it shows is its text from now on, unsaved.
+        QPointer<AssistantHost> owner(host);
         editor->evaluateJavaScript(
-            QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"),
-            [](const ScriptResult &r) {
+            QStringLiteral("(function() { if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); } "
+                           "return window.codeEditor ? window.codeEditor.getValue() : null; })()"),
+            [owner](const ScriptResult &r) {
                 if (!r.ok)
                     consoleLog(QStringLiteral("❌ Error calling acceptAllChanges: ") + r.error);
+                else if (owner && !owner->currentFilePath() && r.value.typeId() == QMetaType::QString)
+                    owner->endUntitledReview(r.value.toString());
             });
         return;
     }

@@ -32,6 +32,23 @@ QString changedOnDiskNotice(const QString &path)
                             "asks before it replaces the version on disk.");
 }
 
+// The unsaved text a file's recovery copy keeps: taken when the file is marked modified or gone
+// (`trusted`) or older than the copy, and only when it differs from `diskText`.
+std::optional<QString> recoveryCopyText(const QString &path, bool trusted, const QString &diskText)
+{
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    if (!copy || !QFileInfo(*copy).isFile() || !(trusted || RecoveryFileManager::isRecoveryNewer(*copy, path)))
+        return std::nullopt;
+    const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
+    if (!recovered.ok) {
+        consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path);
+        return std::nullopt;
+    }
+    if (recovered.text == diskText)
+        return std::nullopt;
+    return recovered.text;
+}
+
 } // namespace
 
 CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
@@ -122,25 +139,15 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     if (proposal && !proposal->applied) {
         // A proposal still in review is shown again against the user's own text; edits made in
         // the review are kept.
-        const bool editedInReview = latest && *latest != proposal->before;
         shown.kind = EditorText::Kind::proposal;
-        shown.text = editedInReview ? *latest : proposal->after;
+        shown.text = reviewedText(absolute).value_or(proposal->after);
         shown.reviewedAgainst = proposal->before;
     } else if (latest) {
         shown.kind = EditorText::Kind::unsavedText;
         shown.text = *latest;
-    } else {
-        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(absolute);
-        if (copy && QFileInfo(*copy).isFile()
-            && (marked || fileIsGone || RecoveryFileManager::isRecoveryNewer(*copy, absolute))) {
-            const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
-            if (recovered.ok && recovered.text != read.text) {
-                shown.kind = EditorText::Kind::unsavedText;
-                shown.text = recovered.text;
-            } else if (!recovered.ok) {
-                consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + absolute);
-            }
-        }
+    } else if (const std::optional<QString> recovered = recoveryCopyText(absolute, marked || fileIsGone, read.text)) {
+        shown.kind = EditorText::Kind::unsavedText;
+        shown.text = *recovered;
     }
 
     // The pages first: nothing typed is attributed to the new file before its text is shown.
@@ -345,6 +352,30 @@ std::optional<QString> CurrentFileKeeper::latestEditorText(const QString &path) 
     return it == m_latestEditorText.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
+std::optional<QString> CurrentFileKeeper::unsavedTextOf(const QString &path) const
+{
+    const bool marked = FileModificationTracker::sharedModifiedFiles().contains(path);
+    if (const std::optional<QString> latest = marked ? latestEditorText(path) : std::nullopt)
+        return latest;
+    // Text restored from a recovery copy (at start, or for a file left with unsaved edits) is
+    // as much the user's own as text typed in this run.
+    const DocumentFileReader::Result disk = DocumentFileReader::read(path);
+    const QFileInfo info(path);
+    return recoveryCopyText(path, marked || (!info.exists() && !info.isSymLink()), disk.ok ? disk.text : QString());
+}
+
+std::optional<QString> CurrentFileKeeper::reviewedText(const QString &path) const
+{
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!proposal || proposal->applied)
+        return std::nullopt;
+    // A latest text other than the user's own was typed into the review.
+    const std::optional<QString> latest =
+        FileModificationTracker::sharedModifiedFiles().contains(path) ? latestEditorText(path) : std::nullopt;
+    return latest && *latest != proposal->before ? *latest : proposal->after;
+}
+
 void CurrentFileKeeper::recordEditorContentChange(const QString &content, const QString &path)
 {
     // Kept under the file's full path; the mark follows a comparison with the stored original
@@ -401,6 +432,18 @@ void CurrentFileKeeper::recordUntitledEdit(const QString &text)
 
 bool CurrentFileKeeper::restoreUntitledDocument()
 {
+    if (const std::optional<PendingProposalStore::Entry> review = PendingProposalStore::untitled();
+        review && m_host->hasEditor()) {
+        m_untitledReview = review;
+        m_untitledText = review->reviewed;
+        m_host->showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt,
+                                        review->reviewed, review->before});
+        m_host->showInDiagram(review->reviewed);
+        emit untitledTextChanged();
+        showNotice(QStringLiteral("The proposed change of the untitled document is under review again; Reject gives "
+                                  "back your own text."));
+        return true;
+    }
     const std::optional<QString> text = RecoveryFileManager::readUntitledCopy();
     if (!text || text->isEmpty() || !m_host->hasEditor())
         return false;
@@ -410,6 +453,41 @@ bool CurrentFileKeeper::restoreUntitledDocument()
     emit untitledTextChanged();
     showNotice(QStringLiteral("Unsaved text of the untitled document was restored."));
     return true;
+}
+
+void CurrentFileKeeper::reviewUntitledProposal(const QString &before, const QString &after)
+{
+    if (!m_untitledReview && before == after)
+        return; // nothing to review
+    if (m_untitledReview) {
+        // The newer proposal is the one under review; the user's own text stays the older one's.
+        if (m_untitledText && *m_untitledText != m_untitledReview->proposed && *m_untitledText != after)
+            showNotice(QStringLiteral("A newer proposed change of the untitled document replaced the one under review; "
+                                      "the keys typed into that review were dropped."));
+        m_untitledReview->proposed = after;
+    } else {
+        m_untitledReview = PendingProposalStore::Entry{before, after, after};
+    }
+    m_untitledText = after;
+    emit untitledTextChanged();
+    // Kept at once: a crash right after it loses neither text.
+    keepUntitledForRecovery();
+}
+
+std::optional<QString> CurrentFileKeeper::untitledReviewedAgainst() const
+{
+    return m_untitledReview ? std::optional<QString>(m_untitledReview->before) : std::nullopt;
+}
+
+void CurrentFileKeeper::endUntitledReview(const std::optional<QString> &accepted)
+{
+    if (!m_untitledReview)
+        return;
+    m_untitledText = accepted ? *accepted : m_untitledReview->before;
+    m_untitledReview.reset();
+    PendingProposalStore::keepUntitled(std::nullopt);
+    emit untitledTextChanged();
+    keepUntitledForRecovery();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,9 +514,7 @@ bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &sessi
     if (!path) {
         m_untitledText = content;
         emit untitledTextChanged();
-        QString error;
-        if (!RecoveryFileManager::saveUntitledCopy(content, &error))
-            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+        keepUntitledForRecovery();
     } else {
         recordEditorContentChange(content, *path);
         keepTextForRecovery(*path, content);
@@ -484,15 +560,7 @@ void CurrentFileKeeper::writeRecoveryCopyNow()
 {
     m_recovery->cancelQuietDelay();
     if (!m_currentFilePath) {
-        if (!m_untitledText)
-            return;
-        if (m_untitledText->isEmpty()) {
-            RecoveryFileManager::deleteUntitledCopy();
-            return;
-        }
-        QString error;
-        if (!RecoveryFileManager::saveUntitledCopy(*m_untitledText, &error))
-            reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+        keepUntitledForRecovery();
         return;
     }
     const QString path = *m_currentFilePath;
@@ -502,6 +570,28 @@ void CurrentFileKeeper::writeRecoveryCopyNow()
     if (!text)
         return; // its copy on disk is the latest unsaved text
     keepTextForRecovery(path, *text);
+}
+
+void CurrentFileKeeper::keepUntitledForRecovery()
+{
+    // Under review the copy keeps the user's own text, and the store the proposal with the keys
+    // typed into it.
+    std::optional<QString> own = m_untitledText;
+    if (m_untitledReview) {
+        PendingProposalStore::Entry entry = *m_untitledReview;
+        entry.reviewed = m_untitledText.value_or(entry.proposed);
+        PendingProposalStore::keepUntitled(entry);
+        own = entry.before;
+    }
+    if (!own)
+        return;
+    if (own->isEmpty()) {
+        RecoveryFileManager::deleteUntitledCopy();
+        return;
+    }
+    QString error;
+    if (!RecoveryFileManager::saveUntitledCopy(*own, &error))
+        reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
 }
 
 void CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &text)
@@ -655,6 +745,8 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional
         clearContentStorage(old);
     } else if (!m_currentFilePath) {
         RecoveryFileManager::deleteUntitledCopy();
+        m_untitledReview.reset();
+        PendingProposalStore::keepUntitled(std::nullopt);
         m_untitledText.reset();
         emit untitledTextChanged();
     }

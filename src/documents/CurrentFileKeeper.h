@@ -4,6 +4,7 @@
 #include "documents/EditorSessions.h"
 #include "documents/FileDiskState.h"
 #include "documents/MSDDocument.h"
+#include "documents/PendingProposalStore.h"
 
 #include <QHash>
 #include <QObject>
@@ -55,7 +56,8 @@ class RecoverySchedule;
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
-//   into it, is kept as a proposal (PendingProposalStore) and comes back under review.
+//   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
+//   for the untitled document.
 // - A file handed over while a dialog is open waits for the dialog to close.
 class CurrentFileKeeper : public QObject
 {
@@ -105,6 +107,12 @@ public:
     bool isGoneWithUnsavedText(const QString &path) const;
     // The latest editor text of a file, as the editor page reported it with its last edit.
     std::optional<QString> latestEditorText(const QString &path) const;
+    // The user's unsaved text of a file, current or not: its latest editor text while it is
+    // marked modified, else the text its recovery copy keeps; none when nothing is unsaved.
+    std::optional<QString> unsavedTextOf(const QString &path) const;
+    // What the review of a file's pending proposal shows: the proposal with the keys typed into
+    // it; none without a pending proposal.
+    std::optional<QString> reviewedText(const QString &path) const;
     void recordEditorContentChange(const QString &content, const QString &path);
     // The latest text kept here for a file is set or dropped (proposals, saves elsewhere).
     void rememberLatestText(const QString &path, const QString &text);
@@ -118,8 +126,17 @@ public:
     // ---- The untitled document
     std::optional<QString> untitledText() const { return m_untitledText; }
     void recordUntitledEdit(const QString &text);
-    // Shows the untitled document's recovery copy when one exists; true when it was shown.
+    // Shows the untitled document's recovery copy, or its proposal still under review, when
+    // one exists; true when it was shown.
     bool restoreUntitledDocument();
+    // A proposal of `after` for the untitled document, which the editor shows under review
+    // against `before` (the user's own text). It replaces one still in review, whose own text
+    // stays the one reviewed against (reviewedAgainst answers it).
+    void reviewUntitledProposal(const QString &before, const QString &after);
+    std::optional<QString> untitledReviewedAgainst() const;
+    // The untitled document's review ended: accepted with the text it showed, else rejected
+    // (the user's own text is back).
+    void endUntitledReview(const std::optional<QString> &accepted);
 
     // ---- Editor sessions and the editor page's loading
     // Begins the editor session of the document about to be shown; answers its number.
@@ -167,6 +184,8 @@ private:
     void keepTextForRecovery(const QString &path, const QString &text);
     // A file written over by the user's choice: a proposal recorded for it is gone.
     void forgetProposal(const QString &path);
+    // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
+    void keepUntitledForRecovery();
     bool sendPendingEditorLoad();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
@@ -182,6 +201,8 @@ private:
     QPointer<MSDDocument> m_currentDocument;
     QHash<QString, QString> m_latestEditorText;
     std::optional<QString> m_untitledText;
+    // The untitled document's proposal under review (its text shown is m_untitledText).
+    std::optional<PendingProposalStore::Entry> m_untitledReview;
     EditorSessions m_editorSessions;
 
     // The editor text an opening made before the editor page had loaded; sent once it has.

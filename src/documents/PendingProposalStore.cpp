@@ -42,6 +42,30 @@ bool sameEntries(const QHash<QString, PendingProposalStore::Entry> &a, const QHa
 
 QHash<QString, PendingProposalStore::Entry> PendingProposalStore::load()
 {
+    QHash<QString, Entry> entries = readAll();
+    entries.remove(untitledKey);
+    return entries;
+}
+
+std::optional<PendingProposalStore::Entry> PendingProposalStore::untitled()
+{
+    const QHash<QString, Entry> entries = readAll();
+    const auto it = entries.constFind(untitledKey);
+    return it == entries.constEnd() ? std::nullopt : std::optional<Entry>(*it);
+}
+
+void PendingProposalStore::keepUntitled(const std::optional<Entry> &entry)
+{
+    QHash<QString, Entry> entries = cached();
+    if (entry)
+        entries.insert(untitledKey, *entry);
+    else
+        entries.remove(untitledKey);
+    write(entries);
+}
+
+QHash<QString, PendingProposalStore::Entry> PendingProposalStore::readAll()
+{
     QHash<QString, Entry> entries;
     const std::optional<QString> path = storePath();
     QFile file(path.value_or(QString()));
@@ -66,6 +90,9 @@ void PendingProposalStore::keep(const FileModificationTracker::History &history)
 {
     QHash<QString, Entry> entries;
     const QHash<QString, Entry> &known = cached();
+    // The untitled document's entry is not the tracker's.
+    if (known.contains(untitledKey))
+        entries.insert(untitledKey, known.value(untitledKey));
     for (auto it = history.constBegin(); it != history.constEnd(); ++it) {
         const FileModificationTracker::FileModificationRef record = it.value();
         if (!record || record->applied)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 
 // The assistant's proposals still under review, kept on disk beside the recovery copies so that
 // a quit or a crash in the middle of a review brings each one back as a proposal: the user's own
@@ -21,15 +22,21 @@ public:
     };
 
     static inline const QString storeFileName = QStringLiteral("pending_proposals.json");
+    // The untitled document's entry (never a file path: those are absolute).
+    static inline const QString untitledKey = QStringLiteral("untitled document");
 
     // Keeps exactly the unapplied records of `history`; an entry whose proposal is unchanged
     // keeps its reviewed text.
     static void keep(const FileModificationTracker::History &history);
     // The text the review of `path` shows now (kept only while its proposal is stored).
     static void setReviewedText(const QString &path, const QString &text);
-    // The proposals stored by an earlier run, by file path.
+    // The proposals of files stored by an earlier run, by file path.
     static QHash<QString, Entry> load();
+    // The untitled document's proposal under review: kept (or dropped), and as stored.
+    static void keepUntitled(const std::optional<Entry> &entry);
+    static std::optional<Entry> untitled();
 
 private:
+    static QHash<QString, Entry> readAll();
     static void write(const QHash<QString, Entry> &entries);
 };

@@ -95,8 +95,13 @@ void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
     const QJsonValue content = body.toObject().value(QStringLiteral("content"));
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
     // Only a review of the document shown now: an accept typed before a switch is not this one's.
-    if (!path || !content.isString() || host->isEarlierSession(sessionOf(body)))
+    if (!host || !content.isString() || host->isEarlierSession(sessionOf(body)))
         return;
+    if (!path) {
+        // The untitled document's review: its text is the accepted one, unsaved.
+        host->endUntitledReview(content.toString());
+        return;
+    }
     if (host->acceptProposal(*path, content.toString()))
         consoleLog(QStringLiteral("✅ Accepted the proposed change of ") + QFileInfo(*path).fileName());
 }
@@ -128,6 +133,11 @@ void EditorDocumentBridge::handleGetOriginalContentMessage()
     PageBridgeHost *host = m_host;
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
     WebView *view = host ? host->sidebarWebView() : nullptr;
+    if (host && !path) {
+        // The untitled document's review was rejected: the page shows the user's own text again.
+        host->endUntitledReview(std::nullopt);
+        return;
+    }
     if (!path || !view) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleGetOriginalContentMessage - Missing currentFilePath or sidebarWebView"));
         return;
@@ -311,6 +321,9 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                                                   "changes are shown; saving asks before it replaces the version on disk."));
         else
             host->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
+        // The restored text is the user's own, as if typed in this run: a proposal is reviewed
+        // against it and Reject gives it back.
+        host->recordEditorContentChange(textToShow, path);
         const bool hadNoOriginal = !stored.original;
         const QString readText = fileText.value_or(QString());
         view->evaluateJavaScript(

@@ -36,6 +36,9 @@ public:
     virtual FileModificationTracker *fileModificationTracker() const = 0;
     virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
     virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    // Records a proposal of `after` for `path`, reviewed against `before` (it replaces one still
+    // in review), and marks the file modified.
+    virtual void recordProposal(const QString &path, const QString &before, const QString &after) = 0;
     virtual void markFileModified(const QString &path) = 0;
     virtual void markFileUnmodified(const QString &path) = 0;
     virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;

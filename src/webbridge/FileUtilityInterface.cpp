@@ -250,9 +250,7 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
         own = read.ok ? read.text : QString();
     }
     const QString before = *own;
-    FileModificationTracker *tracker = m_host->fileModificationTracker();
-    tracker->recordModification(path, fileNameOf(path), before, content);
-    m_host->markFileModified(path);
+    m_host->recordProposal(path, before, content);
     WebView *editor = m_sidebarWebView.value();
     if (m_host->currentFilePath() == path && editor) {
         QPointer<WebView> target(editor);

@@ -63,6 +63,9 @@ public:
     virtual bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content) = 0;
     virtual bool isEarlierSession(const std::optional<int> &session) const = 0;
     virtual void recordUntitledEdit(const QString &text) = 0;
+    // The review of a proposal for the untitled document ended in the editor page: accepted
+    // with the text it showed, else rejected.
+    virtual void endUntitledReview(const std::optional<QString> &accepted) = 0;
 
     // ---- The editor page asks for the current file
     // The script that begins the editor session of the document about to be shown.

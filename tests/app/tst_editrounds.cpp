@@ -110,6 +110,14 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // A kill -9 once the delayed recovery copy (3 s after the last key) is written, else a quit.
+    void quitOrKill(bool hard)
+    {
+        if (!hard)
+            return quit();
+        QTest::qWait(5000);
+        killHard();
+    }
     QByteArray output() { return m_log += m_process.readAll(); }
 
 private:
@@ -183,6 +191,58 @@ bool handOver(const QString &path)
     second.start(appPath(), {path});
     return second.waitForFinished(30000) && second.exitCode() == 0;
 }
+
+const QString kReviewing = QStringLiteral("document.body.classList.contains('reviewing')");
+
+// Waits for the assistant page and its native interfaces.
+bool assistantReady(RunningApp &app)
+{
+    QDeadlineTimer ready(30000);
+    while (!app.evaluateInAssistant(QStringLiteral("!!(window.fileUtilityAPI && window.ask && window.webViewAPI)")).toBool()) {
+        if (ready.hasExpired())
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// The assistant page proposes `text` for the file `path`; answers the reply as JSON text.
+QString propose(RunningApp &app, const QString &path, const QString &text)
+{
+    return app.evaluateInAssistant(
+                  QStringLiteral("window.ask('setFileContent', %1, %2).then(function (r) { return JSON.stringify(r); })")
+                      .arg(jsonLiteral(path), jsonLiteral(text)),
+                  30000)
+        .toString();
+}
+
+// The recovery copy of `path` as the running application's folders hold it.
+std::optional<QByteArray> recoveryCopyOf(const QString &path)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    if (!copy || !QFile::exists(*copy))
+        return std::nullopt;
+    return readBytes(*copy);
+}
+
+// Two saved files, alpha and beta, and the assistant test page served for the application.
+struct TwoFiles
+{
+    AssistantPageServer server{QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html")};
+    QTemporaryDir docs;
+    const QString alpha = docs.filePath(QStringLiteral("alpha.msd"));
+    const QString beta = docs.filePath(QStringLiteral("beta.msd"));
+    const QByteArray alphaDisk = "sequenceDiagram\n  A->>B: alpha saved\n";
+    const QByteArray betaDisk = "sequenceDiagram\n  A->>B: beta saved\n";
+    const QString assistant = QStringLiteral("--assistant=") + server.url().toString();
+    TwoFiles()
+    {
+        writeBytes(alpha, alphaDisk);
+        writeBytes(beta, betaDisk);
+    }
+};
 
 } // namespace
 
@@ -394,12 +454,7 @@ private slots:
         app.type(QStringLiteral("  A->>B: key in the review\n"));
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
         QVERIFY(app.shows(reviewed, 30000));
-        if (hard) {
-            QTest::qWait(5000); // the delayed recovery copy (3 s after the last key) is written
-            app.killHard();
-        } else {
-            app.quit();
-        }
+        app.quitOrKill(hard);
         QCOMPARE(readBytes(path), disk);
 
         QVERIFY(app.start({path}));
@@ -410,6 +465,218 @@ private slots:
         QVERIFY(!app.evaluate(reviewing).toBool());
         QCOMPARE(readBytes(path), disk);
         app.quit();
+    }
+
+    // Unsaved text restored at start is the user's own on every road: a proposal for the file,
+    // shown or not, is reviewed against it, and Reject gives it back unsaved, with its recovery
+    // copy; the next start shows it again. The file on disk never changes.
+    void restoredTextIsTheUsersOwn_data()
+    {
+        QTest::addColumn<bool>("fromEditorPage");
+        QTest::newRow("the assistant page, another file shown") << false;
+        QTest::newRow("the editor page, the file shown") << true;
+    }
+    void restoredTextIsTheUsersOwn()
+    {
+        QFETCH(bool, fromEditorPage);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        RunningApp app;
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        app.type(QStringLiteral("  A->>B: typed before the quit\n"));
+        const QString own = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  A->>B: typed before the quit\n");
+        QVERIFY(app.shows(own, 30000));
+        app.quit();
+
+        // The file remembered as current comes back with its unsaved text.
+        QVERIFY(app.start({f.assistant}));
+        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QVERIFY(assistantReady(app));
+        const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
+        QString answer;
+        if (fromEditorPage) {
+            // The interface is injected into the editor page a little after it has loaded.
+            QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(QStringLiteral("!!window.fileUtilityAPI")).toBool(), 30000);
+            answer = app.evaluate(QStringLiteral("new Promise(function (resolve) { window.fileUtilityAPI.setFileContent(%1, %2, "
+                                                 "function (r) { resolve(JSON.stringify(r)); }); })")
+                                      .arg(jsonLiteral(f.alpha), jsonLiteral(proposed)),
+                                  30000)
+                         .toString();
+        } else {
+            QVERIFY(handOver(f.beta));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            answer = propose(app, f.alpha, proposed);
+        }
+        QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
+        QVERIFY2(app.shows(proposed, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()), 15000);
+        QTest::qWait(500);
+        QCOMPARE(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()));
+        app.quit();
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
+
+        QVERIFY(app.start({}));
+        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        app.quit();
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+    }
+
+    // Accept All while the reviewed file is no longer shown saves the text its review showed,
+    // keys typed into it included; the file shown is not touched.
+    void acceptAllSavesTheReviewOfAFileNotShown()
+    {
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        RunningApp app;
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        QVERIFY(assistantReady(app));
+        const QString proposed = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposed\n");
+        const QString answer = propose(app, f.alpha, proposed);
+        QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
+        QVERIFY(app.shows(proposed, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        app.type(QStringLiteral("  A->>B: key in the review\n"));
+        const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
+        QVERIFY(app.shows(reviewed, 30000));
+
+        QVERIFY(handOver(f.beta));
+        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.acceptAllChanges(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(f.alpha), reviewed.toUtf8(), 30000);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
+        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk)));
+
+        QVERIFY(handOver(f.alpha));
+        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
+        QVERIFY(!app.evaluate(kReviewing).toBool());
+        app.quit();
+        QCOMPARE(readBytes(f.alpha), reviewed.toUtf8());
+    }
+
+    // Code sent while no file is open is a proposal for the untitled document: a quit or a
+    // kill -9 brings back both texts, the proposal (with the keys typed into it) under review and
+    // the user's own text, which Reject gives back; Accept keeps the text the review showed.
+    void untitledReviewSurvivesAQuitOrAKill_data()
+    {
+        QTest::addColumn<bool>("hard");
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("quit, keys typed into the review, rejected") << false << true << false;
+        QTest::newRow("quit, no keys, accepted") << false << false << true;
+        QTest::newRow("kill -9, keys typed into the review, accepted") << true << true << true;
+        QTest::newRow("kill -9, no keys, rejected") << true << false << false;
+    }
+    void untitledReviewSurvivesAQuitOrAKill()
+    {
+        QFETCH(bool, hard);
+        QFETCH(bool, keys);
+        QFETCH(bool, accept);
+        AssistantPageServer server(QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html"));
+        QVERIFY(server.isListening());
+        const QString assistant = QStringLiteral("--assistant=") + server.url().toString();
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        Preferences::standard().reload();
+        Preferences::standard().remove(QStringLiteral("com.orvinta.currentFilePath"));
+
+        RunningApp app;
+        QVERIFY(app.start({assistant}));
+        QVERIFY(assistantReady(app));
+        app.type(QStringLiteral("title My own draft\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.editorText().endsWith(QStringLiteral("title My own draft\n")), 15000);
+        const QString own = app.editorText();
+        const QString proposed = QStringLiteral("sequenceDiagram\n  A->>B: proposed for the untitled document\n");
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.sendAICode(%1); true").arg(jsonLiteral(proposed)));
+        QVERIFY2(app.shows(proposed, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QString reviewed = proposed;
+        if (keys) {
+            app.type(QStringLiteral("  B->>A: key in the review\n"));
+            reviewed += QStringLiteral("  B->>A: key in the review\n");
+            QVERIFY(app.shows(reviewed, 30000));
+        }
+        app.quitOrKill(hard);
+
+        QVERIFY(app.start({assistant}));
+        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY(!app.output().contains("under review was dropped"));
+        if (accept) {
+            app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
+        } else {
+            QVERIFY(assistantReady(app));
+            app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        }
+        const QString kept = accept ? reviewed : own;
+        QVERIFY2(app.shows(kept, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 30000);
+        app.quit();
+
+        // The review is over: the next start shows the text kept, as plain unsaved text.
+        QVERIFY(app.start({}));
+        QVERIFY2(app.shows(kept, 30000), qPrintable(app.editorText()));
+        QTest::qWait(500);
+        QVERIFY(!app.evaluate(kReviewing).toBool());
+        app.quit();
+    }
+
+    // A newer proposal over a review with keys typed into it is the one under review from then
+    // on: after a switch away and back, or a quit and a start, the review shows it, and the
+    // window said that the keys were dropped.
+    void newerProposalIsTheOneUnderReview_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("switch away and back") << false;
+        QTest::newRow("quit and start") << true;
+    }
+    void newerProposalIsTheOneUnderReview()
+    {
+        QFETCH(bool, restart);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        RunningApp app;
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        QVERIFY(assistantReady(app));
+        const QString two = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal two\n");
+        QVERIFY(propose(app, f.alpha, two).contains(QStringLiteral("\"success\":true")));
+        QVERIFY(app.shows(two, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        app.type(QStringLiteral("  A->>B: key in review two\n"));
+        QVERIFY(app.shows(two + QStringLiteral("  A->>B: key in review two\n"), 30000));
+
+        const QString three = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal three\n");
+        QVERIFY(propose(app, f.alpha, three).contains(QStringLiteral("\"success\":true")));
+        QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+
+        QTest::qWait(500);
+        app.output(); // what this run said is kept across the restart
+        if (restart) {
+            app.quit();
+            QVERIFY(app.start({f.assistant}));
+        } else {
+            QVERIFY(handOver(f.beta));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            QVERIFY(handOver(f.alpha));
+        }
+        QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY(assistantReady(app));
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        QVERIFY2(app.shows(QString::fromUtf8(f.alphaDisk), 30000), qPrintable(app.editorText()));
+        app.quit();
+        QVERIFY(app.output().contains("the keys typed into that review were dropped"));
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+        QCOMPARE(readBytes(f.beta), f.betaDisk);
     }
 };
 

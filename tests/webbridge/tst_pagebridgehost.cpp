@@ -49,6 +49,7 @@ public:
     bool keepEditOfEarlierSession(const std::optional<int> &, const QString &) override { return false; }
     bool isEarlierSession(const std::optional<int> &) const override { return false; }
     void recordUntitledEdit(const QString &text) override { untitledEdits.append(text); }
+    void endUntitledReview(const std::optional<QString> &) override {}
 
     QString beginEditorSession(const std::optional<QString> &path) override
     {

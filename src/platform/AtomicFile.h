@@ -4,7 +4,8 @@
 #include <QString>
 
 // Writes the whole file or nothing: the bytes go to a temporary file beside the target that
-// replaces it only once everything was written and synced. On failure `error` (when given)
+// replaces it only once everything was written and synced (its name, the target's with a dot and
+// six characters, is cut to stay within the longest name a folder takes). On failure `error` (when given)
 // holds the reason in words for a message ("the disk is full", "Permission denied", ...).
 //
 // A writable file in a folder where no temporary file may be made is written in place: the

@@ -4,8 +4,10 @@
 #include "documents/EditorSessions.h"
 #include "documents/FileDiskState.h"
 #include "documents/MSDDocument.h"
+#include "documents/UnkeptCopies.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,6 +55,8 @@ class RecoverySchedule;
 //   once.
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
+//   A copy that cannot be written is said in the window once per file and reason, and a quit
+//   learns which documents' unsaved text no copy holds.
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review.
 // - A file handed over while a dialog is open waits for the dialog to close.
@@ -144,7 +148,10 @@ public:
     // The pending delayed recovery write is no longer needed.
     void cancelDelayedRecoverySave();
     void fileReturnedToSavedText(const QString &path);
-    void writeRecoveryCopyOnQuit();
+    // Writes the current document's latest text as its recovery copy, and tries again the copies
+    // that could not be written before; answers the documents whose unsaved text no copy holds
+    // (path, empty for the untitled document -> why its copy could not be written).
+    QMap<QString, QString> writeRecoveryCopyOnQuit();
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
     // Save As ended: the new path becomes current with nothing unsaved (answered); none when
@@ -162,8 +169,11 @@ signals:
 
 private:
     void runRecoverySave();
-    // Keeps a file's latest editor text for after a crash or a quit.
-    void keepTextForRecovery(const QString &path, const QString &text);
+    // Keeps a file's latest editor text for after a crash or a quit; false when its copy could
+    // not be written (told in the window once per file and reason).
+    bool keepTextForRecovery(const QString &path, const QString &text);
+    bool writeCopy(const QString &path, const QString &text);
+    bool writeUntitledCopy(const QString &text);
     bool sendPendingEditorLoad();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
@@ -180,6 +190,7 @@ private:
     QHash<QString, QString> m_latestEditorText;
     std::optional<QString> m_untitledText;
     EditorSessions m_editorSessions;
+    UnkeptCopies m_unkeptCopies;
 
     // The editor text an opening made before the editor page had loaded; sent once it has.
     std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;

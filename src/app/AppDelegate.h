@@ -9,6 +9,7 @@
 #include "sidebar/VirtualFolder.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -334,7 +335,9 @@ public:
     // before the process ends (the pages cannot answer any more by then).
     void setupWillTerminateObserver();
     void applicationWillTerminate();
-    void writeRecoveryCopyOnQuit();
+    // Answers the documents whose unsaved text no recovery copy holds (path, empty for the
+    // untitled document -> the reason).
+    QMap<QString, QString> writeRecoveryCopyOnQuit();
 
     // Window handling used by the URL routers.
     void bringAppToFront();
@@ -371,6 +374,8 @@ signals:
     // A message for the window; `error` for failures.
     // `lasting`: the message stays until the user dismisses it.
     void noticeRequested(const QString &message, bool error, bool lasting = false);
+    // A Save or Save As of the current file ended (`saved` when the text was written).
+    void currentFileSaveEnded(bool saved);
     // The untitled document's text changed (its modified state may have).
     void untitledTextChanged();
 

@@ -96,9 +96,9 @@ void AppDelegate::openNewlyCreatedFile(const QString &path)
     m_currentFile->openNewlyCreatedFile(path);
 }
 
-void AppDelegate::writeRecoveryCopyOnQuit()
+QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 {
-    m_currentFile->writeRecoveryCopyOnQuit();
+    return m_currentFile->writeRecoveryCopyOnQuit();
 }
 
 void AppDelegate::showNotice(const QString &message)

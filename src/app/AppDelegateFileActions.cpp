@@ -14,6 +14,7 @@
 #include "webbridge/LocalHTMLWebView.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 void AppDelegate::newDocument()
 {
@@ -114,12 +115,14 @@ void AppDelegate::handleSaveCompletion(bool success)
     // A failed save keeps the file modified with its recovery copy written.
     if (const std::optional<QString> saved = m_currentFile->currentFileSaved(success))
         CloudSyncManager::shared().uploadAfterSave(*saved);
+    emit currentFileSaveEnded(success);
 }
 
 void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
 {
     // The new path becomes current with nothing unsaved; a cancelled dialog keeps the text in
     // its recovery copy.
+    const auto told = qScopeGuard([this, newPath] { emit currentFileSaveEnded(newPath && currentFilePath() == newPath); });
     const std::optional<QString> saved = m_currentFile->currentFileSavedAs(newPath);
     if (!saved)
         return;

@@ -1,6 +1,26 @@
 #include "app/NoticeServices.h"
 
 #include "app/AppDelegate.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+// A preference key in words: "com.orvinta.virtualFolders" -> "virtual folders".
+QString settingInWords(const QString &key)
+{
+    if (key.isEmpty())
+        return QStringLiteral("all settings");
+    const QString name = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1);
+    QString words;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i > 0 && name.at(i).isUpper() && name.at(i - 1).isLower())
+            words += QLatin1Char(' ');
+        words += name.at(i).toLower();
+    }
+    return words;
+}
+
+} // namespace
 
 NoticeServices::NoticeServices(AppDelegate *delegate, QObject *parent) : NoticeSource(parent), m_delegate(delegate)
 {
@@ -8,6 +28,16 @@ NoticeServices::NoticeServices(AppDelegate *delegate, QObject *parent) : NoticeS
         return;
     connect(delegate, &AppDelegate::toastsChanged, this, &NoticeSource::flagsChanged);
     connect(delegate, &AppDelegate::noticeRequested, this, &NoticeSource::noticeRequested);
+    // A setting that could not be written is said once per reason: it holds for this run only.
+    connect(&Preferences::standard(), &Preferences::saveFailed, this, [this](const QString &key, const QString &reason) {
+        if (m_toldSettingsFailures.contains(reason))
+            return;
+        m_toldSettingsFailures.insert(reason);
+        emit noticeRequested(QStringLiteral("Settings could not be saved to ") + Preferences::standard().filePath()
+                                 + QStringLiteral(": ") + reason + QStringLiteral(". The change to ") + settingInWords(key)
+                                 + QStringLiteral(" (and any later change that cannot be saved) lasts only until the application quits."),
+                             true);
+    });
 }
 
 bool NoticeServices::isFlagRaised(const QString &flag) const

@@ -3,12 +3,14 @@
 #include "mainwindow/NoticeSource.h"
 
 #include <QPointer>
+#include <QSet>
 
 class AppDelegate;
 
 // The notice box's NoticeSource over the delegate: its notice flags are the delegate's toast
 // properties ("showExportLoadingToast", "showExportSuccessToast", "showExportErrorToast",
-// "showSaveSuccessToast"), and its messages are the delegate's notices.
+// "showSaveSuccessToast"), and its messages are the delegate's notices and the settings that
+// could not be saved (once per reason).
 class NoticeServices : public NoticeSource
 {
     Q_OBJECT
@@ -21,4 +23,5 @@ public:
 
 private:
     QPointer<AppDelegate> m_delegate;
+    QSet<QString> m_toldSettingsFailures;
 };

@@ -9,6 +9,7 @@
 #include "app/AssistantServicesProvider.h"
 #include "app/CloudSyncServices.h"
 #include "app/MainWindowAdapters.h"
+#include "app/QuitGuard.h"
 #include "platform/ConsoleLog.h"
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
@@ -69,6 +70,7 @@ void OrvintaApp::showMainWindow()
         m_mainWindow = new ContentView(m_windowAdapters->services());
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(m_mainWindow, &ContentView::settingsRequested, this, &OrvintaApp::showSettings);
+        new QuitGuard(m_delegate, m_mainWindow);
     }
     m_mainWindow->show();
     m_mainWindow->raise();

@@ -589,19 +589,42 @@ void CurrentFileKeeper::keepUntitledForRecovery()
         RecoveryFileManager::deleteUntitledCopy();
         return;
     }
-    QString error;
-    if (!RecoveryFileManager::saveUntitledCopy(*own, &error))
-        reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error);
+    writeUntitledCopy(*own);
 }
 
-void CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &text)
+bool CurrentFileKeeper::writeUntitledCopy(const QString &text)
+{
+    QString error;
+    if (RecoveryFileManager::saveUntitledCopy(text, &error)) {
+        m_unkeptCopies.settled(QString());
+        return true;
+    }
+    if (m_unkeptCopies.failed(QString(), error))
+        reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error
+                      + QStringLiteral(". Its text would be lost in a crash or a quit; save it to keep it."));
+    return false;
+}
+
+bool CurrentFileKeeper::writeCopy(const QString &path, const QString &text)
+{
+    QString error;
+    if (RecoveryFileManager::saveRecoveryVersion(path, text, &error)) {
+        m_unkeptCopies.settled(path);
+        return true;
+    }
+    if (m_unkeptCopies.failed(path, error))
+        reportFailure(QStringLiteral("The recovery copy of ") + quotedName(path) + QStringLiteral(" could not be written: ")
+                      + error + QStringLiteral(". Its unsaved changes would be lost in a crash or a quit; save them to keep them."));
+    return false;
+}
+
+bool CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &text)
 {
     const FileModificationTracker::FileModificationRef proposal =
         FileModificationTracker::sharedModificationHistory().value(path);
     if (!proposal || proposal->applied) {
-        RecoveryFileManager::saveRecoveryVersion(path, text);
         m_tracker->storeRecoveryContent(text, path);
-        return;
+        return writeCopy(path, text);
     }
     // Under review the editor shows the proposal: that text is kept as the proposal's, and the
     // recovery copy keeps the user's own text, so a crash never passes the one off as the other.
@@ -611,10 +634,11 @@ void CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &
     if (FileModificationTracker::getStoredContents(path).original == proposal->before) {
         RecoveryFileManager::deleteRecoveryFile(path);
         m_tracker->clearRecoveryContent(path);
-        return;
+        m_unkeptCopies.settled(path);
+        return true;
     }
-    RecoveryFileManager::saveRecoveryVersion(path, proposal->before);
     m_tracker->storeRecoveryContent(proposal->before, path);
+    return writeCopy(path, proposal->before);
 }
 
 void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
@@ -688,24 +712,40 @@ void CurrentFileKeeper::fileReturnedToSavedText(const QString &path)
         m_recovery->cancel();
 }
 
-void CurrentFileKeeper::writeRecoveryCopyOnQuit()
+QMap<QString, QString> CurrentFileKeeper::writeRecoveryCopyOnQuit()
 {
     if (!m_currentFilePath) {
         // The untitled document's text is kept for the next start.
         writeRecoveryCopyNow();
-        return;
+    } else if (const QString path = *m_currentFilePath; m_tracker->isModified(path)) {
+        if (const std::optional<QString> text = latestEditorText(path)) {
+            if (keepTextForRecovery(path, *text))
+                consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
+            else
+                consoleLog(QStringLiteral("❌ No recovery copy could be written on quit for ") + QFileInfo(path).fileName());
+        } else {
+            consoleLog(QStringLiteral("⚠️ No editor text kept for ") + QFileInfo(path).fileName()
+                       + QStringLiteral(" - nothing to write on quit"));
+        }
     }
-    const QString path = *m_currentFilePath;
-    if (!m_tracker->isModified(path))
-        return;
-    const std::optional<QString> text = latestEditorText(path);
-    if (!text) {
-        consoleLog(QStringLiteral("⚠️ No editor text kept for ") + QFileInfo(path).fileName()
-                   + QStringLiteral(" - nothing to write on quit"));
-        return;
+    // Documents left earlier whose copy could not be written are tried again; those with nothing
+    // unsaved any more are off the list.
+    for (const QString &key : m_unkeptCopies.keys()) {
+        if (key.isEmpty()) {
+            if (!m_untitledText || m_untitledText->isEmpty())
+                m_unkeptCopies.settled(key);
+            else if (m_currentFilePath)
+                keepUntitledForRecovery();
+        } else if (!m_tracker->isModified(key)) {
+            m_unkeptCopies.settled(key);
+        } else if (const std::optional<QString> text = latestEditorText(key); text && key != m_currentFilePath) {
+            keepTextForRecovery(key, *text);
+        }
     }
-    keepTextForRecovery(path, *text);
-    consoleLog(QStringLiteral("💾 Recovery copy written on quit for ") + QFileInfo(path).fileName());
+    QMap<QString, QString> unkept;
+    for (const QString &key : m_unkeptCopies.keys())
+        unkept.insert(key, m_unkeptCopies.reason(key));
+    return unkept;
 }
 
 std::optional<QString> CurrentFileKeeper::currentFileSaved(bool success)
@@ -724,6 +764,7 @@ std::optional<QString> CurrentFileKeeper::currentFileSaved(bool success)
         FileModificationTracker::sharedModificationHistory().value(path);
     if (!proposal || proposal->applied)
         markFileUnmodified(path);
+    m_unkeptCopies.settled(path);
     m_tracker->clearRecoveryContent(path);
     m_recovery->cancelQuietDelay();
     return path;

@@ -5,8 +5,10 @@
 #include "documents/FileDiskState.h"
 #include "documents/MSDDocument.h"
 #include "documents/PendingProposalStore.h"
+#include "documents/UnkeptCopies.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -55,6 +57,8 @@ class RecoverySchedule;
 //   once.
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
+//   A copy that cannot be written is said in the window once per file and reason, and a quit
+//   learns which documents' unsaved text no copy holds.
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
 //   for the untitled document.
@@ -162,7 +166,10 @@ public:
     // The pending delayed recovery write is no longer needed.
     void cancelDelayedRecoverySave();
     void fileReturnedToSavedText(const QString &path);
-    void writeRecoveryCopyOnQuit();
+    // Writes the current document's latest text as its recovery copy, and tries again the copies
+    // that could not be written before; answers the documents whose unsaved text no copy holds
+    // (path, empty for the untitled document -> why its copy could not be written).
+    QMap<QString, QString> writeRecoveryCopyOnQuit();
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
     // Save As ended: the new path becomes current with nothing unsaved (answered); none when
@@ -180,8 +187,11 @@ signals:
 
 private:
     void runRecoverySave();
-    // Keeps a file's latest editor text for after a crash or a quit.
-    void keepTextForRecovery(const QString &path, const QString &text);
+    // Keeps a file's latest editor text for after a crash or a quit; false when its copy could
+    // not be written (told in the window once per file and reason).
+    bool keepTextForRecovery(const QString &path, const QString &text);
+    bool writeCopy(const QString &path, const QString &text);
+    bool writeUntitledCopy(const QString &text);
     // A file written over by the user's choice: a proposal recorded for it is gone.
     void forgetProposal(const QString &path);
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
@@ -204,6 +214,7 @@ private:
     // The untitled document's proposal under review (its text shown is m_untitledText).
     std::optional<PendingProposalStore::Entry> m_untitledReview;
     EditorSessions m_editorSessions;
+    UnkeptCopies m_unkeptCopies;
 
     // The editor text an opening made before the editor page had loaded; sent once it has.
     std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;

@@ -51,8 +51,19 @@ std::optional<QFileInfoList> listCopies(const QString &directory)
 }
 
 
+// A name the mapping file may tie to a document: the plain name of a copy in the recovery folder
+// (".msd", no folder part). Anything else would reach files outside the folder.
+bool isCopyName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+           && name.endsWith(QLatin1String(".msd"), Qt::CaseInsensitive);
+}
+
 // Reads the mapping file. A file that exists but cannot be used is renamed aside so it is kept;
 // `usable` turns false only when that was impossible, and then nothing may write the mappings.
+// Entries whose name is not a copy's are left out (and logged): nothing outside the recovery
+// folder is ever read, written or deleted through the mapping file.
 QMap<QString, QString> readMappings(bool *usable)
 {
     *usable = true;
@@ -76,6 +87,11 @@ QMap<QString, QString> readMappings(bool *usable)
                 if (!it.value().isString()) {
                     valid = false;
                     break;
+                }
+                if (!isCopyName(it.key())) {
+                    consoleLog(QStringLiteral("⚠️ Ignored a recovery mapping that names no copy in the recovery folder: ")
+                               + it.key());
+                    continue;
                 }
                 result.insert(it.key(), it.value().toString());
             }
@@ -337,17 +353,21 @@ void RecoveryFileManager::loadRecoveryMappings()
                + QStringLiteral(" duplicates)"));
 }
 
-void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text)
+bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error)
 {
     const std::optional<QString> location = recoveryFileName(documentPath);
     if (!location) {
         consoleLog(QStringLiteral("❌ Could not create recovery file path"));
-        return;
+        if (error)
+            *error = QStringLiteral("there is no data folder");
+        return false;
     }
-    QString error;
-    if (!PrivateFiles::write(*location, text.toUtf8(), &error)) {
-        consoleLog(QStringLiteral("❌ Error saving recovery file: ") + error);
-        return;
+    QString reason;
+    if (!PrivateFiles::write(*location, text.toUtf8(), &reason)) {
+        consoleLog(QStringLiteral("❌ Error saving recovery file: ") + reason);
+        if (error)
+            *error = reason;
+        return false;
     }
     const QString name = QFileInfo(*location).fileName();
     // Copies of the same document under other names (made by earlier runs that named copies
@@ -369,6 +389,7 @@ void RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
     fileMap().insert(documentPath, *location);
     setBaseDiskState(documentPath, KnownDiskStates::recorded(documentPath));
     consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
+    return true;
 }
 
 void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)

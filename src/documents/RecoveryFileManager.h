@@ -31,14 +31,16 @@ public:
     static std::optional<QString> getRecoveryFileURL(const QString &documentPath);
 
     // Recovery file name -> document path. A mapping file that cannot be read or parsed is moved
-    // aside (kept, never overwritten) and reads as empty.
+    // aside (kept, never overwritten) and reads as empty. An entry whose name is not the plain
+    // name of a copy in the folder is left out (and logged).
     static QMap<QString, QString> readMappingFile();
     // Writes the mapping file atomically.
     static void writeMappingFile(const QMap<QString, QString> &mappings);
     static void migrateLegacyMappings();
     static void loadRecoveryMappings();
 
-    static void saveRecoveryVersion(const QString &documentPath, const QString &text);
+    // Writes the document's copy; false (with the reason in `error`) when it could not be written.
+    static bool saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error = nullptr);
     // Removes every copy of the document: the known one, the one at its name and any copy the
     // mapping file ties to it under another name.
     static void deleteRecoveryFile(const QString &documentPath);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -91,6 +92,53 @@ bool isSyncUnsupported(int code)
     return code == EINVAL || code == EROFS || code == ENOTSUP;
 }
 
+// The longest name a folder entry may have, in bytes.
+constexpr qsizetype longestName = 255;
+
+// A file name (as bytes) cut to at most `room` bytes, never inside a UTF-8 character.
+QByteArray cutName(QByteArray name, qsizetype room)
+{
+    if (name.size() <= room)
+        return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    name.truncate(cut);
+    return name;
+}
+
+// Makes the temporary file a write goes to before it replaces `target`: beside it, named after
+// it with a dot and six random characters, the name cut (never inside a character) so that it
+// stays within the longest name a folder takes. `mode` is the new file's (a replaced file's own,
+// else 0666 less the umask). Answers the descriptor, or -1 with the reason in `code`.
+int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QByteArray *temporary, int *code)
+{
+    const QFileInfo info(target);
+    const QByteArray stem = QFile::encodeName(info.absolutePath()) + '/'
+                            + cutName(QFile::encodeName(info.fileName()), longestName - 7) + '.';
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = stem;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // The umask may have narrowed a replaced file's rights: it keeps its own.
+            if (replacing && ::fchmod(fd, mode) != 0) {
+                // Rights that cannot be given keep the umask's: the text is still written.
+            }
+            *temporary = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            *code = errno;
+            return -1;
+        }
+    }
+    *code = EEXIST;
+    return -1;
+}
+
 // Rewrites a file through its own descriptor, keeping its old text safe until the new one is
 // complete: space is reserved first (a full disk fails before anything changed), the old text
 // waits in a copy outside the folder, and it is written back when the new text cannot be.
@@ -143,7 +191,8 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
                              + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1)
                                                        .toHex()
                                                        .left(16))
-                             + QLatin1Char('-') + QFileInfo(path).fileName();
+                             + QLatin1Char('-')
+                             + QFile::decodeName(cutName(QFile::encodeName(QFileInfo(path).fileName()), longestName - 24));
     bool kept = false;
     if (!folder.isEmpty() && PrivateFiles::ensureFolder(folder)) {
         QSaveFile copy(keptCopy);
@@ -191,29 +240,44 @@ QString unfinishedWritesFolder()
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Unbuffered: every write reaches the file system at once, so a full disk fails the write
-    // itself and can never pass unnoticed into a commit.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int code = errno;
-        // No temporary file may be made beside an existing file: it is rewritten in place.
-        if ((code == EACCES || code == EPERM) && QFileInfo(path).isFile())
-            return writeInPlace(path, bytes, error);
+    const auto fail = [error](int code) {
         if (error)
-            *error = describeFailure(code, file.errorString());
+            *error = describeFailure(code, QString());
         return false;
-    }
+    };
+    // A link is followed: the file it points to gets the text, and the link stays a link.
+    const QFileInfo given(path);
+    const QString target = given.isSymLink()
+                               ? (given.exists() ? given.canonicalFilePath() : given.symLinkTarget())
+                               : given.absoluteFilePath();
+    struct stat existing{};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+
     int code = 0;
-    bool written = writeAll(file, bytes, &code);
-    if (written && ::fsync(file.handle()) != 0 && !isSyncUnsupported(errno)) {
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(target, exists ? mode_t(existing.st_mode & 07777) : mode_t(0666), exists,
+                                         &temporary, &code);
+    if (fd < 0) {
+        // No temporary file may be made beside an existing file: it is rewritten in place.
+        if ((code == EACCES || code == EPERM) && exists && S_ISREG(existing.st_mode))
+            return writeInPlace(target, bytes, error);
+        return fail(code);
+    }
+    bool written = writeAllAt(fd, bytes, &code);
+    if (written && ::fsync(fd) != 0 && !isSyncUnsupported(errno)) {
         code = errno;
         written = false;
     }
-    if (written && file.commit())
+    if (::close(fd) != 0 && written) {
+        code = errno;
+        written = false;
+    }
+    if (written && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        code = errno;
+        written = false;
+    }
+    if (written)
         return true;
-    if (error)
-        *error = describeFailure(code, file.errorString());
-    file.cancelWriting();
-    return false;
+    ::unlink(temporary.constData());
+    return fail(code);
 }

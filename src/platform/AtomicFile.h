@@ -4,8 +4,10 @@
 #include <QString>
 
 // Writes the whole file or nothing: the bytes go to a temporary file beside the target that
-// replaces it only once everything was written and synced. On failure `error` (when given)
-// holds the reason in words for a message ("the disk is full", "Permission denied", ...).
+// replaces it only once everything was written and synced (its name, the target's with a dot
+// and six characters, is cut to stay within the longest name a folder takes). A link is followed.
+// On failure `error` (when given) holds the reason in words for a message ("the disk is full",
+// "Permission denied", "File name too long", ...).
 //
 // A writable file in a folder where no temporary file may be made is written in place: the
 // space for the new text is reserved first, the old text is kept in a copy under the user's

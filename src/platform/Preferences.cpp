@@ -135,14 +135,14 @@ void Preferences::setValue(const QString &key, const QVariant &value)
         return;
     }
     m_values.insert(key, QJsonValue::fromVariant(value));
-    save();
+    save(key);
     emit changed(key);
 }
 
 void Preferences::setData(const QString &key, const QByteArray &data)
 {
     m_values.insert(key, QJsonObject{{kDataTag, QString::fromLatin1(data.toBase64())}});
-    save();
+    save(key);
     emit changed(key);
 }
 
@@ -151,7 +151,7 @@ void Preferences::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    save();
+    save(key);
     emit changed(key);
 }
 
@@ -159,7 +159,7 @@ void Preferences::clear()
 {
     const QStringList old = m_values.keys();
     m_values = {};
-    save();
+    save(QString());
     for (const QString &key : old)
         emit changed(key);
 }
@@ -169,10 +169,12 @@ QStringList Preferences::keys() const
     return m_values.keys();
 }
 
-void Preferences::save()
+void Preferences::save(const QString &key)
 {
     // The preferences name the account and the user's files: 0600 in a 0700 folder.
     QString error;
-    if (!PrivateFiles::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))
-        consoleLog(QStringLiteral("❌ Could not write preferences: ") + error);
+    if (PrivateFiles::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))
+        return;
+    consoleLog(QStringLiteral("❌ Could not write preferences: ") + error);
+    emit saveFailed(key, error);
 }

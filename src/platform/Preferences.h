@@ -47,9 +47,12 @@ public:
 
 signals:
     void changed(const QString &key);
+    // A change could not be written to the file (`key`, empty when every key was removed): it
+    // holds for this run only. Emitted for every failed write; the log has it too.
+    void saveFailed(const QString &key, const QString &reason);
 
 private:
-    void save();
+    void save(const QString &key);
 
     QString m_filePath;
     QJsonObject m_values;

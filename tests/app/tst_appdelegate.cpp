@@ -1,7 +1,9 @@
 // The application object and its delegate: defaults, stored current file, safe URL logging.
 
+#include "ReadOnlyFolder.h"
 #include "accounts/DeepLinkManager.h"
 #include "app/AppDelegate.h"
+#include "app/NoticeServices.h"
 #include "app/OrvintaApp.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/SafeLog.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -31,6 +34,36 @@ private slots:
         QVERIFY(app.settingsWindow());
         QCOMPARE(app.settingsWindow()->selectedTab(), SettingsTab::general);
         QVERIFY(app.settingsWindow()->width() >= 540);
+    }
+
+    // The configuration folder takes no writes: a new virtual folder is said in the window not to
+    // be kept, naming it and the reason, once per reason; nothing reaches the file.
+    void aSettingThatCannotBeSavedIsSaidOnce()
+    {
+        Preferences &prefs = Preferences::standard();
+        prefs.setValue(QStringLiteral("before"), true);
+        AppDelegate delegate;
+        NoticeServices notices(&delegate);
+        QList<QPair<QString, bool>> said;
+        connect(&notices, &NoticeSource::noticeRequested, this,
+                [&](const QString &message, bool error) { said.append({message, error}); });
+        ReadOnlyFolder readOnly(QFileInfo(prefs.filePath()).absolutePath());
+        if (!readOnly.active())
+            QSKIP("no folder can be made read-only here (needs root)");
+        delegate.virtualFolderManager()->createFolder(QStringLiteral("Kept for now"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said[0].second);
+        QVERIFY2(said[0].first.contains(QStringLiteral("virtual folders")) && said[0].first.contains(QStringLiteral("Read-only file system"))
+                     && said[0].first.contains(prefs.filePath()),
+                 qPrintable(said[0].first));
+        delegate.virtualFolderManager()->createFolder(QStringLiteral("Also for now"));
+        prefs.setValue(QStringLiteral("after"), true);
+        QCOMPARE(said.size(), 1);
+        readOnly.release();
+        QFile file(prefs.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("before") && !stored.contains("after"));
     }
 
     void currentFilePathIsStoredAndChangesCancelRecovery()

@@ -4,7 +4,9 @@
 #include "PageTestSupport.h"
 #include "StdoutCapture.h"
 #include "TestFiles.h"
+#include "AnswerQuestion.h"
 #include "TinyDisk.h"
+#include "app/QuitGuard.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
@@ -531,6 +533,46 @@ private slots:
                  QStringLiteral("sequenceDiagram\n  A->>B: does not fit\n"));
         open(file(QStringLiteral("after-full-disk.msd"), "sequenceDiagram\n"));
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+    }
+
+    // The data folder fills up while typing: the window says once that the copy cannot be
+    // written, a quit asks, and Save writes the text to the file, after which nothing is at risk.
+    void aQuitAsksToSaveTextNoCopyHolds()
+    {
+        TinyDisk disk;
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString path = file(QStringLiteral("kept-by-saving.msd"), "sequenceDiagram\n");
+        open(path);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        QVERIFY(RecoveryFileManager::recoveryDirectory());
+        disk.fill();
+        type(QStringLiteral("  A->>B: typed on a full disk\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        const QString typed = QStringLiteral("sequenceDiagram\n  A->>B: typed on a full disk\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(path), typed);
+        m_delegate->saveRecoveryForCurrentFile(path);
+        QTRY_VERIFY(!m_notices.isEmpty());
+        m_delegate->saveRecoveryForCurrentFile(path);
+        QTest::qWait(200);
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY(m_notices[0].second);
+        QVERIFY2(m_notices[0].first.contains(QStringLiteral("“kept-by-saving.msd”"))
+                     && m_notices[0].first.contains(QStringLiteral("the disk is full")),
+                 qPrintable(m_notices[0].first));
+
+        std::unique_ptr<QuitGuard> guard(new QuitGuard(m_delegate, m_window));
+        QString asked;
+        answerNextQuestion(QuitGuard::saveText, &asked);
+        QVERIFY(!m_window->close());
+        QTRY_COMPARE(QString::fromUtf8(readBytes(path)), typed);
+        QVERIFY2(asked.contains(QStringLiteral("“kept-by-saving.msd”: the disk is full")), qPrintable(asked));
+        QTRY_VERIFY(!m_delegate->isCurrentDocumentModified());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
     }
 
     // A file handed over while a dialog of the application is open waits until it closes: the

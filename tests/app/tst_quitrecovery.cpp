@@ -1,14 +1,23 @@
 // Quitting with unsaved edits: the latest editor text, kept natively with every edit, is
 // written as the recovery copy while the application quits.
+#include "AnswerQuestion.h"
+#include "StdoutCapture.h"
+#include "TinyDisk.h"
 #include "app/AppDelegate.h"
+#include "app/QuitGuard.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QWidget>
+
 
 class TestQuitRecovery : public QObject
 {
@@ -54,6 +63,69 @@ private slots:
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("sequenceDiagram\n  A->>B: latest ✓"));
         QVERIFY(!delegate.hasPendingRecoverySave());
         QVERIFY(!delegate.hasKeyEventMonitor());
+    }
+
+    // The data folder is full: the copy that cannot be written is said in the window once, a quit
+    // asks before the text is lost (staying is one answer), and the log never says it was kept.
+    void aQuitWhoseCopyCannotBeWrittenAsks()
+    {
+        TinyDisk disk;
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        QVERIFY(RecoveryFileManager::recoveryDirectory());
+        disk.fill();
+
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("r.msd"));
+        {
+            QFile f(document);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("sequenceDiagram\n");
+        }
+        AppDelegate delegate;
+        QList<QPair<QString, bool>> notices;
+        connect(&delegate, &AppDelegate::noticeRequested, this,
+                [&](const QString &message, bool error) { notices.append({message, error}); });
+        delegate.setCurrentFilePath(document);
+        delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed on a full disk\n"), document);
+        delegate.scheduleDebouncedRecoverySave();
+        delegate.setupWillTerminateObserver();
+        QWidget window;
+        window.show();
+        new QuitGuard(&delegate, &window);
+
+        StdoutCapture log;
+        QString firstQuestion;
+        QString secondQuestion;
+        answerNextQuestion(QuitGuard::cancelText, &firstQuestion);
+        QTimer::singleShot(0, qApp, [&] {
+            QCoreApplication::quit();
+            // Staying: the question was answered and the window is still there; a second quit
+            // asks again.
+            QVERIFY(!firstQuestion.isEmpty());
+            QVERIFY(window.isVisible());
+            answerNextQuestion(QuitGuard::loseText, &secondQuestion);
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+        const QString said = log.text();
+
+        QVERIFY2(firstQuestion.contains(QStringLiteral("“r.msd”: the disk is full")), qPrintable(firstQuestion));
+        for (const QString &button : {QuitGuard::saveText, QuitGuard::loseText, QuitGuard::cancelText})
+            QVERIFY2(firstQuestion.contains(QLatin1Char('[') + button + QLatin1Char(']')), qPrintable(firstQuestion));
+        QCOMPARE(secondQuestion, firstQuestion);
+        QVERIFY(!window.isVisible());
+        int told = 0;
+        for (const auto &[message, error] : notices)
+            if (error && message.contains(QStringLiteral("“r.msd”")) && message.contains(QStringLiteral("the disk is full")))
+                ++told;
+        QCOMPARE(told, 1);
+        QVERIFY2(!said.contains(QStringLiteral("Recovery copy written on quit")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("No recovery copy could be written on quit for r.msd")), qPrintable(said));
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(document));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "documents/FileDiskState.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
+#include "StdoutCapture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -263,6 +264,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(older));
         QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
         QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
+    }
+
+    // A tampered mapping file names files outside the folder: they are never touched through it,
+    // and the entries are logged and left out.
+    void aMappingNamingFilesOutsideTheFolderIsIgnored()
+    {
+        const QString doc = m_docs.filePath(QStringLiteral("target.msd"));
+        writeFile(doc, "saved");
+        const QString outside = QFileInfo(folder() + QStringLiteral("/..")).canonicalFilePath();
+        const QStringList victims{outside + QStringLiteral("/victim.txt"), outside + QStringLiteral("/victim.msd"),
+                                  m_docs.filePath(QStringLiteral("absolute.msd")), m_docs.filePath(QStringLiteral("absolute.txt"))};
+        for (const QString &victim : victims)
+            writeFile(victim, "not the recovery folder's");
+        const auto tamper = [&] {
+            QJsonObject object{{QStringLiteral("../victim.txt"), doc},
+                               {QStringLiteral("../victim.msd"), doc},
+                               {QStringLiteral("sub/../../victim.msd"), doc},
+                               {victims[2], doc},
+                               {victims[3], doc},
+                               {QStringLiteral(".."), doc}};
+            QFile file(mappingPath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(object).toJson());
+        };
+
+        tamper();
+        StdoutCapture log;
+        RecoveryFileManager::loadRecoveryMappings();
+        QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
+        RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("typed"));
+        const QString said = log.text();
+        QVERIFY2(said.contains(QStringLiteral("Ignored a recovery mapping that names no copy in the recovery folder: ../victim.txt")),
+                 qPrintable(said));
+        QVERIFY(said.contains(victims[2]));
+        for (const QString &victim : victims)
+            QVERIFY2(QFileInfo::exists(victim), qPrintable(victim));
+        QCOMPARE(RecoveryFileManager::readMappingFile().keys(),
+                 QStringList{QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName()});
+
+        tamper();
+        RecoveryFileManager::deleteRecoveryFile(doc);
+        for (const QString &victim : victims)
+            QCOMPARE(readFile(victim), QStringLiteral("not the recovery folder's"));
+        QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
     }
 
     void aCopyRemembersTheDiskStateItWasBasedOn()

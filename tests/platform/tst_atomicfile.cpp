@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -121,6 +122,43 @@ private slots:
         QCOMPARE(QFile::permissions(path), filePermissions);
         // The copy of the old text kept during the write is gone once the new text is complete.
         QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+    }
+
+    // Names up to the longest a folder takes are written, created and replaced, with nothing
+    // left beside them; a longer one fails naming the real reason.
+    void longNamesAreWrittenAndTooLongOnesNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("249 bytes") << QString(245, QLatin1Char('a')) + QStringLiteral(".msd");
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('b')) + QStringLiteral(".msd");
+        QTest::newRow("83 CJK characters") << QString(83, QChar(0x56f3)) + QStringLiteral(".msd");
+        QTest::newRow("cut inside a character") << QStringLiteral("x") + QString(83, QChar(0x56f3)) + QStringLiteral(".ms");
+        QTest::newRow("256 bytes") << QString(252, QLatin1Char('c')) + QStringLiteral(".msd");
+    }
+    void longNamesAreWrittenAndTooLongOnesNamed()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const bool fits = QFile::encodeName(name).size() <= 255;
+        for (const QByteArray &text : {QByteArray("sequenceDiagram\n"), QByteArray("sequenceDiagram\n  A->>B: again\n")}) {
+            QString error;
+            const bool written = writeFileAtomically(path, text, &error);
+            QCOMPARE(written, fits);
+            if (!fits) {
+                QCOMPARE(error, QStringLiteral("File name too long"));
+                QVERIFY(entries(dir.path()).isEmpty());
+                return;
+            }
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(readBytes(path), text);
+            QCOMPARE(entries(dir.path()), QStringList{name});
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        }
+        // The replaced file keeps its own rights.
+        struct stat info{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
     }
 
     // The disk fills up: the save fails naming the cause, and the file keeps its old text. A

@@ -1,0 +1,87 @@
+#include "app/QuitGuard.h"
+
+#include "app/AppDelegate.h"
+#include "platform/ConsoleLog.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString documentName(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("the untitled document")
+                          : QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+}
+
+} // namespace
+
+QuitGuard::QuitGuard(AppDelegate *delegate, QWidget *window) : QObject(window), m_delegate(delegate), m_window(window)
+{
+    window->installEventFilter(this);
+    connect(delegate, &AppDelegate::currentFileSaveEnded, this, [this](bool saved) {
+        if (!std::exchange(m_quitAfterSave, false) || !saved)
+            return;
+        // The saved text is safe: the quit goes on (and asks again for text still unkept).
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+}
+
+bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close || !m_delegate || m_letGo)
+        return false;
+    if (m_asking) {
+        event->ignore();
+        return true;
+    }
+    const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+    if (unkept.isEmpty() || ask(unkept))
+        return false;
+    event->ignore();
+    return true;
+}
+
+bool QuitGuard::ask(const QMap<QString, QString> &unkept)
+{
+    QStringList lines;
+    for (auto [path, reason] : unkept.asKeyValueRange())
+        lines << documentName(path) + QStringLiteral(": ") + reason;
+    consoleLog(QStringLiteral("⚠️ Quitting would lose unsaved changes no recovery copy holds: ")
+               + lines.join(QStringLiteral("; ")));
+    // Save is offered for the current document; other documents are saved by opening them.
+    const QString current = m_delegate->currentFilePath().value_or(QString());
+    const bool currentUnkept = unkept.contains(current);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                    QStringLiteral("Unsaved changes could not be kept for the next start:\n") + lines.join(QLatin1Char('\n')),
+                    QMessageBox::NoButton, m_window);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(currentUnkept ? QStringLiteral("Save them now, or they are lost when the application quits.")
+                                         : QStringLiteral("Open and save them, or they are lost when the application quits."));
+    QPushButton *save = currentUnkept ? box.addButton(saveText, QMessageBox::AcceptRole) : nullptr;
+    QPushButton *lose = box.addButton(loseText, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(cancelText, QMessageBox::RejectRole);
+    box.setDefaultButton(save ? save : cancel);
+    box.setEscapeButton(cancel);
+    m_asking = true;
+    box.exec();
+    m_asking = false;
+    if (!m_delegate)
+        return false;
+    if (box.clickedButton() == lose) {
+        consoleLog(QStringLiteral("🗑️ Quitting without the unsaved changes of ") + lines.join(QStringLiteral("; ")));
+        // The user's choice holds for the rest of this quit (other windows may still refuse it).
+        m_letGo = true;
+        return true;
+    }
+    if (save && box.clickedButton() == save) {
+        m_quitAfterSave = true;
+        m_delegate->saveCurrentFile();
+    }
+    return false;
+}

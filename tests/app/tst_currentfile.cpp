@@ -250,7 +250,8 @@ private slots:
         QTest::mouseClick(toast, Qt::LeftButton);
         QVERIFY(shownNotice().title.contains(QStringLiteral("Latin-1")));
         QTest::mouseClick(toast, Qt::LeftButton);
-        QVERIFY(!toast->currentNotice());
+        // Dismissed. (A message an earlier case's "Saved" pushed aside may come back now.)
+        QVERIFY(!shownNotice().title.contains(QStringLiteral("Latin-1")));
         saveAndWait();
         QCOMPARE(readBytes(path), QStringLiteral("sequenceDiagram\n  A->>B: café crème\n").toUtf8());
     }

@@ -777,6 +777,11 @@ private slots:
         QCOMPARE(m_messages, (QStringList{
             QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByDrop” were left out."),
             QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByMenu” were left out.")}));
+        // The sidebar as it was for the cases after this one.
+        for (const VirtualFolder &folder : QList<VirtualFolder>(manager->virtualFolders))
+            if (folder.name == QLatin1String("ByDrop") || folder.name == QLatin1String("ByMenu"))
+                manager->removeFolder(folder.id);
+        m_delegate->publishVirtualFolders();
     }
 
     // Drags over the pages and over the window itself come to the window's drop handling: a

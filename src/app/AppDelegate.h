@@ -104,8 +104,9 @@ public:
     void saveRecentFiles();
     // Places a file at root level of the sidebar (nothing when the tree already holds it).
     void addFileToSidebar(const QString &path);
-    // The same, leaving the recent files as they are (the file may stay in Open Recently too).
-    void keepRowInSidebar(const QString &path);
+    // The same for each of `paths`, leaving the recent files as they are (a file may stay in Open
+    // Recently too); the tree is published once.
+    void keepRowInSidebar(const QStringList &paths);
     // Where the last load kept an unreadable stored folder tree, with the reason.
     std::optional<QString> virtualFolderLoadProblem() const;
 

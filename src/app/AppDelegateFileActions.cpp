@@ -129,7 +129,7 @@ void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
     CloudSyncManager::shared().uploadAfterSave(*saved);
     addToRecentFiles(*saved);
     // Like a new file, it appears in the sidebar (where a folder holds it, there).
-    keepRowInSidebar(*saved);
+    keepRowInSidebar({*saved});
 }
 
 bool AppDelegate::isCurrentFile(const QString &path) const

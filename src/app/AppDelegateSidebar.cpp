@@ -42,10 +42,11 @@ void AppDelegate::addFileToSidebar(const QString &path)
     publishVirtualFolders();
 }
 
-void AppDelegate::keepRowInSidebar(const QString &path)
+void AppDelegate::keepRowInSidebar(const QStringList &paths)
 {
     QStringList untouched = m_recentFiles;
-    m_virtualFolderManager->addFile(path, untouched, [](const QString &) {}, {});
+    for (const QString &path : paths)
+        m_virtualFolderManager->addFile(path, untouched, [](const QString &) {}, {});
     publishVirtualFolders();
 }
 
@@ -61,8 +62,7 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
             kept << it.key();
     if (kept.isEmpty())
         return;
-    for (const QString &path : std::as_const(kept))
-        keepRowInSidebar(path);
+    keepRowInSidebar(kept);
     QStringList names;
     for (const QString &path : std::as_const(kept))
         names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”");
@@ -94,7 +94,7 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
         if (remaining.contains(path))
             continue;
         if (modified.contains(path)) {
-            keepRowInSidebar(path);
+            keepRowInSidebar({path});
             continue;
         }
         if (m_recentFiles.contains(path))

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -33,8 +34,9 @@ QString changedOnDiskNotice(const QString &path)
 }
 
 // The unsaved text a file's recovery copy keeps: taken when the file is marked modified or gone
-// (`trusted`) or older than the copy, and only when it differs from `diskText`.
-std::optional<QString> recoveryCopyText(const QString &path, bool trusted, const QString &diskText)
+// (`trusted`) or older than the copy, and only when it differs from the disk's text (read only
+// when there is a copy to compare).
+std::optional<QString> recoveryCopyText(const QString &path, bool trusted, const std::function<QString()> &diskText)
 {
     const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
     if (!copy || !QFileInfo(*copy).isFile() || !(trusted || RecoveryFileManager::isRecoveryNewer(*copy, path)))
@@ -44,7 +46,7 @@ std::optional<QString> recoveryCopyText(const QString &path, bool trusted, const
         consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path);
         return std::nullopt;
     }
-    if (recovered.text == diskText)
+    if (recovered.text == diskText())
         return std::nullopt;
     return recovered.text;
 }
@@ -145,7 +147,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     } else if (latest) {
         shown.kind = EditorText::Kind::unsavedText;
         shown.text = *latest;
-    } else if (const std::optional<QString> recovered = recoveryCopyText(absolute, marked || fileIsGone, read.text)) {
+    } else if (const std::optional<QString> recovered = recoveryCopyText(absolute, marked || fileIsGone, [&read]() { return read.text; })) {
         shown.kind = EditorText::Kind::unsavedText;
         shown.text = *recovered;
     }
@@ -359,9 +361,11 @@ std::optional<QString> CurrentFileKeeper::unsavedTextOf(const QString &path) con
         return latest;
     // Text restored from a recovery copy (at start, or for a file left with unsaved edits) is
     // as much the user's own as text typed in this run.
-    const DocumentFileReader::Result disk = DocumentFileReader::read(path);
     const QFileInfo info(path);
-    return recoveryCopyText(path, marked || (!info.exists() && !info.isSymLink()), disk.ok ? disk.text : QString());
+    return recoveryCopyText(path, marked || (!info.exists() && !info.isSymLink()), [&path]() {
+        const DocumentFileReader::Result disk = DocumentFileReader::read(path);
+        return disk.ok ? disk.text : QString();
+    });
 }
 
 std::optional<QString> CurrentFileKeeper::reviewedText(const QString &path) const

@@ -8,17 +8,23 @@ import { fontCoverage } from './font-coverage.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 // The PDF export embeds the fonts the screen draws with (Debian's DejaVu families, from
-// fonts-dejavu-core and fonts-dejavu-extra), so every symbol the screen shows prints too.
+// fonts-dejavu-core and fonts-dejavu-extra), so every symbol the screen shows prints too. Each
+// family the settings offer (sans, monospace, serif) comes in every weight and slant the
+// settings and the notations' formatting can ask for: upright, bold, italic, bold italic.
 const FONT_DIR = process.env.ORVINTA_PDF_FONT_DIR || '/usr/share/fonts/truetype/dejavu';
 const FONTS = [
-  ['DejaVuSans.ttf', 'orvintasans', 'normal', true],
-  ['DejaVuSans-Bold.ttf', 'orvintasans', 'bold', true],
-  ['DejaVuSans-Oblique.ttf', 'orvintasans', 'italic', false],
-  ['DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic', false],
-  ['DejaVuSansMono.ttf', 'orvintamono', 'normal', true],
-  ['DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold', true],
-  ['DejaVuSerif.ttf', 'orvintaserif', 'normal', true],
-  ['DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold', true],
+  ['DejaVuSans.ttf', 'orvintasans', 'normal'],
+  ['DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
+  ['DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
+  ['DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
+  ['DejaVuSansMono.ttf', 'orvintamono', 'normal'],
+  ['DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
+  ['DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],
+  ['DejaVuSansMono-BoldOblique.ttf', 'orvintamono', 'bolditalic'],
+  ['DejaVuSerif.ttf', 'orvintaserif', 'normal'],
+  ['DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold'],
+  ['DejaVuSerif-Italic.ttf', 'orvintaserif', 'italic'],
+  ['DejaVuSerif-BoldItalic.ttf', 'orvintaserif', 'bolditalic'],
 ];
 
 // Characters these faces lack (Chinese, Japanese, Korean …) print in a fallback face, from
@@ -36,12 +42,10 @@ const pdfFonts = {
         return { contents: `export default ${JSON.stringify(data)};`, loader: 'js' };
       }
       const list = [];
-      for (const [file, family, style, required] of FONTS) {
+      for (const [file, family, style] of FONTS) {
         const full = path.join(FONT_DIR, file);
-        if (!existsSync(full)) {
-          if (required) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core)`);
-          continue;
-        }
+        // a face left out would print its text in another face than the screen shows
+        if (!existsSync(full)) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core, fonts-dejavu-extra)`);
         const bytes = await readFile(full);
         list.push({ file, family, style, data: bytes.toString('base64'), coverage: fontCoverage(bytes) });
       }

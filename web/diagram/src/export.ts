@@ -135,6 +135,8 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
       if (!f) continue;
       if (!added.has(f.file)) { pdf.addFileToVFS(f.file, f.data); added.add(f.file); }
       pdf.addFont(f.file, family, style);
+      // the PDF names each face after its file (DejaVuSerif-Italic), so a reader tells them apart
+      pdf.getFont(family, style).fontName = f.file.replace(/\.ttf$/, '');
     }
     if (faces.fallbackUsed) {
       pdf.addFileToVFS(fallback.file, await loadScript('diagram-pdf-fallback.js', '__orvintaPdfFallback'));

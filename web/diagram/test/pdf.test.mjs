@@ -118,3 +118,30 @@ test('PDF decorations run under their words, the words sit where the screen has 
   const svg = await (draw(line('~~decorated words~~')), page.evaluate(() => window.exportSvg()));
   assert.match(svg, /text-decoration-style:wavy/, 'the SVG keeps the wave');
 });
+
+test('every family and style the settings offer prints in the PDF in the face the screen draws', async () => {
+  const text = '@startuml\nA -> B : slanted words and **bold ones** too\n@enduml';
+  // the faces each family of the settings prints with: upright, bold, slanted, bold and slanted
+  const faces = {
+    sans: ['DejaVuSans', 'DejaVuSans-Bold', 'DejaVuSans-Oblique', 'DejaVuSans-BoldOblique'],
+    mono: ['DejaVuSansMono', 'DejaVuSansMono-Bold', 'DejaVuSansMono-Oblique', 'DejaVuSansMono-BoldOblique'],
+    serif: ['DejaVuSerif', 'DejaVuSerif-Bold', 'DejaVuSerif-Italic', 'DejaVuSerif-BoldItalic'],
+  };
+  const families = [['system', 'sans'], ['courierNew', 'mono'], ['menlo', 'mono'], ['georgia', 'serif'], ['timesNewRoman', 'serif']];
+  try {
+    for (const [family, kind] of families) {
+      for (const [style, want] of [['regular', [0, 1]], ['italic', [2, 3]]]) {
+        await page.evaluate(([f, s]) => window.updateThemeSettings({ descriptionFontFamily: f, descriptionFontStyle: s }), [family, style]);
+        const { file, error } = await exportPdf(text, `${family}-${style}`);
+        assert.equal(error, undefined);
+        const listed = pdffonts(file);
+        const names = listed.split('\n').slice(2).map(l => l.split(/\s+/)[0].replace(/^[A-Z]{6}\+/, '')).filter(Boolean);
+        for (const i of want) {
+          assert.ok(names.includes(faces[kind][i]), `${family} ${style}: ${faces[kind][i]} among ${names.join(', ')}`);
+        }
+      }
+    }
+  } finally {
+    await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
+  }
+});

@@ -4,6 +4,8 @@
 #include "platform/Preferences.h"
 #include "settings/AdvancedSettingsView.h"
 #include "settings/ColorWell.h"
+#include "settings/DiagramStyleSettings.h"
+#include "webbridge/IndexWebViewManager.h"
 #include "settings/SettingsRowsView.h"
 #include "settings/SettingsView.h"
 #include "settings/SteppedSlider.h"
@@ -12,7 +14,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -208,6 +212,94 @@ private slots:
         for (int i = 0; i < menu->count(); ++i) {
             menu->setCurrentIndex(i);
             QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 5000);
+        }
+    }
+
+    // The colours the window shows are the colours drawn: on a fresh profile, after the same
+    // colour is chosen again in the dialog (stored with its opacity), after Reset Default, and in
+    // the other forms a stored colour text may take.
+    void coloursShownAreColoursDrawn()
+    {
+        Preferences &prefs = Preferences::standard();
+        prefs.clear();
+        QPointer<WebView> index, sidebar;
+        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(m_delegate->pageBridge(), QStringLiteral("index"), &index, &sidebar));
+        page->resize(800, 600);
+        page->show();
+        QVERIFY(PageTest::waitForLoad(page.get()));
+        m_delegate->setIndexWebView(page.get());
+        const auto restore = qScopeGuard([this] { m_delegate->setIndexWebView(m_page); });
+        QVERIFY(PageTest::evaluate(page.get(), QStringLiteral("window.receiveContent('sequenceDiagram\\nA->>B: hello')")).ok);
+        QTRY_VERIFY_WITH_TIMEOUT(!PageTest::value(page.get(), QStringLiteral(
+            "document.documentElement.style.getPropertyValue('--signal-arrowhead-color')")).toString().isEmpty(), 10000);
+
+        // "rgb(r, g, b)" or "rgba(r, g, b, a)" as the page computes it
+        const auto drawn = [&page](const QString &expression) {
+            const QString css = PageTest::value(page.get(), expression).toString();
+            const QStringList parts = QString(css).remove(QRegularExpression(QStringLiteral("[^0-9.,]"))).split(QLatin1Char(','));
+            if (parts.size() < 3)
+                return QColor();
+            QColor c(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+            if (parts.size() == 4)
+                c.setAlphaF(parts.at(3).toDouble());
+            return c;
+        };
+        const QString participantFill = QStringLiteral(
+            "(function() { const b = document.querySelector('.participant-box'); return b ? getComputedStyle(b).fill : ''; })()");
+        const QString pageBackground = QStringLiteral("getComputedStyle(document.body).backgroundColor");
+        const auto shown = [](StyleSetting setting) {
+            SettingsView window(setting == StyleSetting::htmlBackgroundColor ? SettingsTab::general : SettingsTab::advanced);
+            if (auto *advanced = qobject_cast<AdvancedSettingsView *>(window.tabView()))
+                advanced->setSelectedTab(AdvancedSettingsTab::participants);
+            auto *well = window.tabView()->findChild<ColorWell *>(DiagramStyleSettings::key(setting));
+            return well ? well->color() : QColor();
+        };
+        const auto same = [](const QColor &a, const QColor &b) {
+            return a.isValid() && b.isValid() && a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue()
+                   && std::abs(a.alpha() - b.alpha()) <= 2;
+        };
+        const auto check = [&](const QString &when) {
+            for (const auto &[setting, expression] : {std::pair{StyleSetting::participantBackgroundColor, participantFill},
+                                                      std::pair{StyleSetting::htmlBackgroundColor, pageBackground}}) {
+                const QColor window = shown(setting);
+                QTRY_VERIFY2_WITH_TIMEOUT(same(drawn(expression), window), qPrintable(
+                    when + QStringLiteral(": the window shows ") + window.name(QColor::HexArgb) + QStringLiteral(", the page draws ")
+                    + drawn(expression).name(QColor::HexArgb)), 5000);
+            }
+        };
+        check(QStringLiteral("a fresh profile"));
+        QCOMPARE(shown(StyleSetting::participantBackgroundColor), QColor(0xF3, 0xF4, 0xF6));
+
+        // The same colour taken again in the dialog (after trying another) is stored in the long form.
+        {
+            SettingsView window(SettingsTab::advanced);
+            window.show();
+            auto *advanced = qobject_cast<AdvancedSettingsView *>(window.tabView());
+            advanced->setSelectedTab(AdvancedSettingsTab::participants);
+            auto *well = advanced->subTabView()->findChild<ColorWell *>(key("participantBackgroundColor"));
+            QVERIFY(well);
+            well->click();
+            QVERIFY(well->dialog());
+            const QColor was = well->color();
+            well->dialog()->setCurrentColor(Qt::red);
+            well->dialog()->setCurrentColor(was);
+            well->dialog()->accept();
+        }
+        QCOMPARE(prefs.stringValue(key("participantBackgroundColor")), QStringLiteral("#F3F4F6FF"));
+        check(QStringLiteral("the colour chosen again"));
+        DiagramStyleSettings::resetAdvancedSettingsToDefaults();
+        QCOMPARE(prefs.stringValue(key("participantBackgroundColor")), QStringLiteral("#f3f4f6"));
+        check(QStringLiteral("after Reset Default"));
+
+        // Texts written by hand or by another version: each drawn as the window shows it.
+        IndexWebViewManager *styles = m_delegate->indexWebViewManager();
+        for (const QString &stored : {QStringLiteral("F3F4F6"), QStringLiteral("##ABCDEF"), QStringLiteral(" #abcdef\n"),
+                                      QStringLiteral("#12345680"), QStringLiteral("#abc"), QStringLiteral("#1234567")}) {
+            prefs.setValue(key("participantBackgroundColor"), stored);
+            prefs.setValue(key("htmlBackgroundColor"), stored);
+            styles->applyParticipantBackgroundColor(page.get());
+            styles->applyHtmlBackgroundColor(page.get());
+            check(QStringLiteral("stored as ") + jsonLiteral(stored));
         }
     }
 

@@ -116,31 +116,6 @@ function readTheme(): Theme {
   return t;
 }
 
-// Participants must stand out from the page: a fill too close to the background gets a tint.
-function rgbOf(c: string): [number, number, number] | null {
-  let m = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(c);
-  if (m) return [parseInt(m[1] + m[1], 16), parseInt(m[2] + m[2], 16), parseInt(m[3] + m[3], 16)];
-  m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(c);
-  if (m) return [parseInt(m[1], 16), parseInt(m[2], 16), parseInt(m[3], 16)];
-  return null;
-}
-let participantFill = '';
-function updateParticipantFill() {
-  const fill = rgbOf(cssVar('--participant-bg-color')), bg = rgbOf(cssVar('--html-bg-color'));
-  let want = '';
-  if (fill && bg) {
-    const lum = (c: number[]) => 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
-    if (Math.abs(lum(fill) - lum(bg)) < 14) {
-      // lighter backgrounds get a cool grey-blue tint, darker ones a lighter shade
-      const t = lum(bg) > 128 ? [-26, -18, -8] : [34, 36, 40];
-      want = `rgb(${fill.map((v, i) => Math.max(0, Math.min(255, v + t[i]))).join(',')})`;
-    }
-  }
-  if (want === participantFill && root.style.getPropertyValue('--participant-fill') === want) return;
-  participantFill = want;
-  if (want) root.style.setProperty('--participant-fill', want); else root.style.removeProperty('--participant-fill');
-}
-
 function selfOffset(t: number): number {
   return t < 2 ? -6 : t < 2.5 ? -7 : t < 3 ? -8 : t < 3.5 ? -10 : t < 4 ? -11 : -12;
 }
@@ -179,24 +154,51 @@ function setTimelineOpacity(v: unknown) {
 }
 
 // Colour custom properties the app may write; each must hold a plain colour.
-const COLOR_VARS = [
-  '--html-bg-color', '--text-color', '--frame-color', '--frame-tab-color',
-  ...Object.values(SETTING_VARS).map(v => v[0]).filter(name => name.endsWith('-color')),
-];
+const SETTING_COLOR_VARS = new Set([
+  '--html-bg-color', ...Object.values(SETTING_VARS).map(v => v[0]).filter(name => name.endsWith('-color')),
+]);
+const COLOR_VARS = ['--text-color', '--frame-color', '--frame-tab-color', ...SETTING_COLOR_VARS];
 
-// A value that is not a plain colour (a url(), an expression) is removed before anything is drawn with it.
+/**
+ * A colour of the settings as the settings window reads it, so the drawing shows the colour the
+ * window shows whatever form the text is stored in: blanks at the ends and every "#" left out,
+ * the hexadecimal number at the start is RRGGBB when six characters are left and RRGGBBAA when
+ * eight are; any other count (#RGB among them) is no colour, and the window's default is drawn,
+ * as the window shows it. A text without a hexadecimal digit at the start, which the window never
+ * writes, is taken as CSS reads it (a colour name, rgb(…)).
+ */
+function settingColor(v: unknown): string | undefined {
+  if (typeof v !== 'string') return undefined;
+  const trimmed = v.trim();
+  if (/^#(?:[0-9a-f]{6}|[0-9a-f]{8})$/i.test(trimmed)) return trimmed;
+  const digits = trimmed.replace(/#/g, '');
+  const lead = /^(?:0x(?=[0-9a-f]))?([0-9a-f]+)/i.exec(digits);
+  if (!lead) return safeColor(trimmed);
+  if (digits.length !== 6 && digits.length !== 8) return undefined;
+  const n = parseInt(lead[1].slice(-8), 16);
+  return '#' + n.toString(16).padStart(digits.length, '0').toUpperCase();
+}
+
+const colorFor = (name: string, v: unknown) => (SETTING_COLOR_VARS.has(name) ? settingColor(v) : safeColor(v));
+
+// A value that is not a plain colour (a url(), an expression) is removed before anything is drawn
+// with it; a setting's colour in a form the settings window reads but CSS does not is rewritten.
 function dropBadColorVars() {
   for (const name of COLOR_VARS) {
     const v = root.style.getPropertyValue(name).trim();
-    if (v && !safeColor(v)) {
+    if (!v) continue;
+    const c = colorFor(name, v);
+    if (!c) {
       root.style.removeProperty(name);
       console.warn(`${name}: “${v.slice(0, 80)}” is not a colour; the default is used`);
+    } else if (c !== v) {
+      root.style.setProperty(name, c);
     }
   }
 }
 
 // The app writes custom properties directly; redraw when one that changes sizes moves.
-new MutationObserver(() => { dropBadColorVars(); updateParticipantFill(); scheduleRedraw(); })
+new MutationObserver(() => { dropBadColorVars(); scheduleRedraw(); })
   .observe(root, { attributes: true, attributeFilter: ['style'] });
 
 let redrawQueued = false;
@@ -295,7 +297,6 @@ function rehearse() {
 /** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
 function mount(whole: Diagram, theme: Theme): ParseError[] {
   currentTheme = theme;
-  updateParticipantFill();
   let t = now();
   const { diagram, notices } = limitDiagram(whole);
   const L = layout(diagram, theme, measure);
@@ -479,9 +480,12 @@ w.updateThemeSettings = guard('updateThemeSettings', (obj: unknown) => {
     settings[k] = v;
     const cv = SETTING_VARS[k];
     if (cv && cv[0].endsWith('-color')) {
-      const c = safeColor(v);
+      const c = colorFor(cv[0], v);
       if (c) pairs.push([cv[0], c]);
-      else console.warn(`${k}: “${String(v).slice(0, 80)}” is not a colour; the default is used`);
+      else {
+        root.style.removeProperty(cv[0]);
+        console.warn(`${k}: “${String(v).slice(0, 80)}” is not a colour; the default is used`);
+      }
     } else if (cv && (typeof v === 'string' || typeof v === 'number') && safeCssValue(String(v))) {
       pairs.push([cv[0], typeof v === 'number' ? `${v}${cv[1]}` : v]);
     }

@@ -263,12 +263,57 @@ test('custom properties, the settings object and the timeline style reach the dr
   await page.evaluate(() => { document.documentElement.removeAttribute('style'); window.applyDescriptionFontSettings({ fontSize: 14, fontFamily: 'system', fontStyle: 'regular' }); });
 });
 
+// The settings window reads a stored colour text its own way (blanks and every "#" left out, six
+// or eight hexadecimal digits); the drawing takes each form as the window shows it.
+test('a colour setting is drawn as the settings window reads it, whatever form it is stored in', async () => {
+  await draw('sequenceDiagram\nA->>B: hi');
+  const drawn = () => page.evaluate(() => [getComputedStyle(document.querySelector('.participant-box')).fill,
+    getComputedStyle(document.body).backgroundColor]);
+  const participant = 'rgb(243, 244, 246)', background = 'rgb(245, 245, 245)'; // the window's defaults
+  const cases = [
+    ['#F3F4F6', participant, participant],
+    ['#F3F4F6FF', participant, participant],
+    ['f3f4f6', participant, participant],
+    ['##F3F4F6', participant, participant],
+    [' #f3f4f6\n', participant, participant],
+    ['#12345680', 'rgba(18, 52, 86, 0.5)', 'rgba(18, 52, 86, 0.5)'],
+    ['0x123456', 'rgba(0, 18, 52, 0.337)', 'rgba(0, 18, 52, 0.337)'],
+    ['#abc', participant, background],
+    ['#12345', participant, background],
+    ['#1234567', participant, background],
+  ];
+  try {
+    for (const [stored, fill, bg] of cases) {
+      for (const how of ['property', 'settings']) {
+        // a colour of its own first, so a default drawn afterwards is the default and not what was left
+        await page.evaluate(() => {
+          const set = (k, v) => document.documentElement.style.setProperty(k, v);
+          set('--participant-bg-color', '#010203'); set('--html-bg-color', '#010203');
+        });
+        await page.evaluate(([c, h]) => {
+          if (h === 'property') {
+            document.documentElement.style.setProperty('--participant-bg-color', c);
+            document.documentElement.style.setProperty('--html-bg-color', c);
+          } else {
+            window.updateThemeSettings({ participantBackgroundColor: c });
+            document.documentElement.style.setProperty('--html-bg-color', c);
+          }
+        }, [stored, how]);
+        await frames();
+        assert.deepEqual(await drawn(), [fill, bg], `${JSON.stringify(stored)} (${how})`);
+      }
+    }
+  } finally {
+    await page.evaluate(() => document.documentElement.removeAttribute('style'));
+  }
+});
+
 test('monochrome, skinparam override and dark theme redraw through receiveContent', async () => {
   await draw('@startuml\nskinparam participantBackgroundColor #ABCDEF\nA -> B : hi\n@enduml');
   const fill = () => page.evaluate(() => getComputedStyle(document.querySelector('.participant-box')).fill);
   assert.equal(await fill(), 'rgb(171, 205, 239)');
   await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
-  assert.equal(await fill(), 'rgb(217, 226, 238)');
+  assert.equal(await fill(), 'rgb(243, 244, 246)');
   await page.evaluate(() => { window.themeOverrideSkinparams = false; window.renderMonochrome = true; window.renderInvertedBlackAndWhite = true; window.receiveContent(window.previousContent); });
   assert.equal(await page.evaluate(() => document.querySelector('.msd-container svg').getAttribute('class')), 'msd-diagram plantuml mono inverted');
   assert.equal(await fill(), 'rgb(0, 0, 0)');
@@ -493,7 +538,7 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
     document.body.appendChild(document.importNode(doc.documentElement, true));
     return getComputedStyle(document.querySelector('svg rect[rx="4"]')).fill;
   }, svg);
-  assert.equal(fill, 'rgb(217, 226, 238)', 'the default fill is tinted to stand out from the background');
+  assert.equal(fill, 'rgb(243, 244, 246)', 'the default fill, as the settings show it');
   await lone.close();
 
   const png = await page.evaluate(() => window.exportPng());
@@ -519,9 +564,9 @@ test('exports: standalone SVG, 2x PNG and a vector PDF', async () => {
   const file2 = path.join(dir, 'e.pdf');
   writeFileSync(file2, Buffer.from(pdf2.split('base64,')[1], 'base64'));
   const fonts = execFileSync('pdffonts', [file2], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
-  assert.match(fonts, /orvintasans\s+CID TrueType\s+Identity-H\s+yes/);
+  assert.match(fonts, /DejaVuSans\s+CID TrueType\s+Identity-H\s+yes/);
   assert.ok(!/Times|Helvetica|Courier/.test(fonts.split('\n').filter(l => / yes /.test(l)).join('\n')));
-  assert.equal((fonts.match(/orvintasans/g) ?? []).length, 2, 'regular and bold, nothing else');
+  assert.deepEqual(fonts.match(/^DejaVu\S*/gm), ['DejaVuSans', 'DejaVuSans-Bold'], 'regular and bold, nothing else');
   const text2 = execFileSync('pdftotext', [file2, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
   for (const want of ['Alice ♥', 'forever ∞', 'I ♥ you', 'loop']) assert.ok(text2.includes(want), want);
 });

@@ -197,8 +197,14 @@ QVariant read(StyleSetting setting)
             if (const std::optional<QColor> color = colorFromHexString(stored.toString()))
                 return *color;
         return fallback;
-    case Kind::numbering:
-        return parsedCase<NumberedSignalsStyle>(stored, fallback);
+    case Kind::numbering: {
+        // The one unusable value that is put right while being read: the style shown is stored.
+        const QVariant shown = parsedCase<NumberedSignalsStyle>(stored, QVariant());
+        if (shown.isValid())
+            return shown;
+        prefs.setValue(storedKey, StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())));
+        return fallback;
+    }
     case Kind::fontFamily:
         return parsedCase<DescriptionFontFamily>(stored, fallback);
     case Kind::fontStyle:

@@ -73,7 +73,8 @@ QList<StyleSetting> generalSettings();
 
 // The window's value of a setting from the preferences. A few absent keys get their default
 // stored while being read; an unusable stored value (wrong type, out of range, unknown name)
-// is shown as the default and left as it is.
+// is shown as the default and left as it is, except a numbering style, whose default is stored
+// in its place.
 QVariant read(StyleSetting setting);
 
 // Stores a changed value and pushes it into the diagram page. `valueOf` answers the current

@@ -162,7 +162,6 @@ private slots:
         QTest::newRow("padding 20 beyond the slider") << key("participantPadding") << QVariant(20) << int(S::participantPadding) << QVariant(20.0);
         QTest::newRow("border width out of range") << key("noteBorderWidth") << QVariant(5) << int(S::noteBorderWidth) << QVariant(1.0);
         QTest::newRow("opacity unchecked") << key("timelineOpacity") << QVariant(5) << int(S::timelineOpacity) << QVariant(5.0);
-        QTest::newRow("unknown numbering") << key("numberedSignalsStyle") << QVariant("bold1") << int(S::numberedSignalsStyle) << QVariant(int(NumberedSignalsStyle::periods));
         QTest::newRow("numbering of the wrong type") << key("showNumberedSignals") << QVariant("yes") << int(S::showNumberedSignals) << QVariant(true);
         QTest::newRow("note style other than default") << key("noteStyle") << QVariant("Default") << int(S::noteStyle) << QVariant(int(NoteStyle::folded));
         QTest::newRow("unknown family") << key("descriptionFontFamily") << QVariant("Georgia") << int(S::descriptionFontFamily) << QVariant(int(DescriptionFontFamily::system));
@@ -185,6 +184,29 @@ private slots:
             advanced->setSelectedTab(tab);
         QCOMPARE(advanced->values()->value(StyleSetting(setting)), shown);
         QCOMPARE(Preferences::standard().value(storedKey), before);
+    }
+
+    // A numbering style that is none of the seven is shown as "1. 2. 3." and stored as such.
+    void unknownNumberingStyleIsWrittenBack_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("unknown name") << QVariant("bold1");
+        QTest::newRow("a name with a capital") << QVariant("Periods");
+        QTest::newRow("empty") << QVariant("");
+        QTest::newRow("not text") << QVariant(3);
+    }
+    void unknownNumberingStyleIsWrittenBack()
+    {
+        QFETCH(QVariant, stored);
+        Preferences::standard().setValue(key("numberedSignalsStyle"), stored);
+        SettingsView window;
+        AdvancedSettingsView *advanced = openAdvanced(window, AdvancedSettingsTab::signals_);
+        QVERIFY(advanced);
+        QCOMPARE(advanced->values()->value(StyleSetting::numberedSignalsStyle), QVariant(int(NumberedSignalsStyle::periods)));
+        auto *menu = advanced->findChild<QComboBox *>(key("numberedSignalsStyle"));
+        QVERIFY(menu);
+        QCOMPARE(menu->currentText(), QStringLiteral("1. 2. 3."));
+        QCOMPARE(Preferences::standard().value(key("numberedSignalsStyle")), QVariant("periods"));
     }
 
     void fontSizeAboveEighteenIsShownAndKept()

@@ -109,6 +109,9 @@ public:
     void keepRowInSidebar(const QStringList &paths);
     // Where the last load kept an unreadable stored folder tree, with the reason.
     std::optional<QString> virtualFolderLoadProblem() const;
+    // The settings file that could not be read at start and where it was kept, said once: later
+    // calls give nothing.
+    std::optional<QString> takePreferencesLoadProblem();
 
     QSet<QString> modifiedFiles() const;
     void setModifiedFiles(const QSet<QString> &files);
@@ -415,6 +418,7 @@ private:
     DeepLinkManager *m_deepLinkManager;
     std::unique_ptr<DesktopRecentDocuments> m_desktopRecentDocuments;
     bool m_desktopListProblemShown = false;
+    bool m_preferencesProblemTold = false;
 
     bool m_showExportLoadingToast = false;
     bool m_showExportSuccessToast = false;

@@ -7,6 +7,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
+#include "platform/Preferences.h"
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolderManager.h"
 
@@ -103,6 +104,21 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
         RecoveryFileManager::deleteRecoveryFile(path);
     }
     publishVirtualFolders();
+}
+
+std::optional<QString> AppDelegate::takePreferencesLoadProblem()
+{
+    const auto kept = Preferences::standard().unreadableFileKeptAside();
+    if (!kept || m_preferencesProblemTold)
+        return std::nullopt;
+    m_preferencesProblemTold = true;
+    const QString lost = QStringLiteral("the window layout, the sidebar's folders and the diagram styles are back to "
+                                        "their defaults");
+    if (kept->location.isEmpty())
+        return QStringLiteral("The settings in %1 could not be read (%2), and %3.")
+            .arg(Preferences::standard().filePath(), kept->reason, lost);
+    return QStringLiteral("The settings could not be read (%1). The file was kept as %2, and %3.")
+        .arg(kept->reason, kept->location, lost);
 }
 
 std::optional<QString> AppDelegate::virtualFolderLoadProblem() const

@@ -35,6 +35,11 @@ std::optional<QString> WindowServices::virtualFolderLoadProblem() const
     return m_delegate ? m_delegate->virtualFolderLoadProblem() : std::nullopt;
 }
 
+std::optional<QString> WindowServices::takePreferencesLoadProblem()
+{
+    return m_delegate ? m_delegate->takePreferencesLoadProblem() : std::nullopt;
+}
+
 void WindowServices::reportFailure(const QString &message)
 {
     if (m_delegate)

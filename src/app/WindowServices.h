@@ -19,6 +19,7 @@ public:
     QStringList knownFilePaths() const override;
     bool isCurrentDocumentModified() const override;
     std::optional<QString> virtualFolderLoadProblem() const override;
+    std::optional<QString> takePreferencesLoadProblem() override;
     void reportFailure(const QString &message) override;
     void showNotice(const QString &message) override;
     bool openDocumentAtPath(const QString &path) override;

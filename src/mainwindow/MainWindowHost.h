@@ -24,6 +24,9 @@ public:
 
     // Where the last load kept an unreadable stored folder tree, with the reason.
     virtual std::optional<QString> virtualFolderLoadProblem() const = 0;
+    // What the window says of a settings file that could not be read at start (naming where it
+    // was kept); given once, later calls give nothing.
+    virtual std::optional<QString> takePreferencesLoadProblem() = 0;
     // A failure shown in the window (and logged).
     virtual void reportFailure(const QString &message) = 0;
     // A message shown in the window for a while.

@@ -22,8 +22,11 @@ WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSo
     if (host) {
         connect(host, &MainWindowHost::titleInputsChanged, this, &WindowNotices::updateTitle);
         updateTitle();
-        // A folder tree that could not be read was kept aside; the user hears of it once.
-        if (const auto problem = host->virtualFolderLoadProblem()) {
+        // A settings file or a folder tree that could not be read was kept aside; the user hears
+        // of it once.
+        for (const std::optional<QString> &problem : {host->takePreferencesLoadProblem(), host->virtualFolderLoadProblem()}) {
+            if (!problem)
+                continue;
             QPointer<MainWindowHost> weak(host);
             const QString text = *problem;
             QTimer::singleShot(0, window, [weak, text]() {

@@ -37,23 +37,36 @@ Preferences &Preferences::standard()
 void Preferences::reload()
 {
     m_values = {};
+    m_keptAside.reset();
     QFile file(m_filePath);
     if (!file.exists())
         return;
+    const QString aside = m_filePath + QStringLiteral(".unreadable");
+    // Keep the unreadable file aside rather than overwrite it with an empty store at the next change.
     if (!file.open(QIODevice::ReadOnly)) {
-        consoleLog(QStringLiteral("❌ Could not read preferences: ") + file.errorString());
+        // What cannot be opened cannot be copied either; it moves aside whole.
+        const QString reason = file.errorString();
+        QFile::remove(aside);
+        const bool kept = QFile::rename(m_filePath, aside);
+        m_keptAside = KeptAside{kept ? aside : QString(), reason};
+        consoleLog(QStringLiteral("❌ Could not read preferences (") + reason
+                   + (kept ? QStringLiteral("); moved the file to ") + aside : QStringLiteral(")")));
         return;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isObject()) {
-        // Keep the unreadable file aside rather than overwrite it with an empty store.
-        const QString aside = m_filePath + QStringLiteral(".unreadable");
+        const QString reason = error.error != QJsonParseError::NoError
+                                   ? error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset)
+                                   : QStringLiteral("it holds no settings object");
         QFile::remove(aside);
         file.close();
-        QFile::copy(m_filePath, aside);
-        PrivateFiles::narrow(aside);
-        consoleLog(QStringLiteral("⚠️ Preferences file was unreadable; kept a copy at ") + aside);
+        const bool kept = QFile::copy(m_filePath, aside);
+        if (kept)
+            PrivateFiles::narrow(aside);
+        m_keptAside = KeptAside{kept ? aside : QString(), reason};
+        consoleLog(QStringLiteral("⚠️ Preferences file was unreadable (") + reason
+                   + (kept ? QStringLiteral("); kept a copy at ") + aside : QStringLiteral("); no copy could be kept")));
         return;
     }
     m_values = doc.object();

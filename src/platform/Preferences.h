@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // Typed preference store kept as one JSON file in the application's config folder.
 // Absent keys stay absent (distinct from false / 0); registered defaults answer reads of
@@ -45,6 +46,16 @@ public:
     // Re-reads the file (tests, or another writer).
     void reload();
 
+    // A file that could not be read is kept aside (its name with ".unreadable" added) rather
+    // than overwritten by the next change, and the store starts empty.
+    struct KeptAside
+    {
+        QString location; // empty when even keeping it aside failed
+        QString reason;
+    };
+    // Set when the last load met such a file.
+    std::optional<KeptAside> unreadableFileKeptAside() const { return m_keptAside; }
+
 signals:
     void changed(const QString &key);
     // A change could not be written to the file (`key`, empty when every key was removed): it
@@ -57,4 +68,5 @@ private:
     QString m_filePath;
     QJsonObject m_values;
     QVariantMap m_defaults;
+    std::optional<KeptAside> m_keptAside;
 };

@@ -3,7 +3,9 @@
 
 #include "platform/Preferences.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -105,6 +107,25 @@ private slots:
         QFile aside(path + QStringLiteral(".unreadable"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray("{ not json"));
+        QVERIFY(prefs.unreadableFileKeptAside());
+        QCOMPARE(prefs.unreadableFileKeptAside()->location, aside.fileName());
+        QVERIFY(!prefs.unreadableFileKeptAside()->reason.isEmpty());
+    }
+
+    // What cannot even be opened moves aside whole, so the next change does not replace it.
+    void unopenableFileIsMovedAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        Preferences prefs(path);
+        QVERIFY(prefs.keys().isEmpty());
+        QVERIFY(prefs.unreadableFileKeptAside());
+        QCOMPARE(prefs.unreadableFileKeptAside()->location, path + QStringLiteral(".unreadable"));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".unreadable/inside")));
+        prefs.setValue(QStringLiteral("k"), 1);
+        QCOMPARE(Preferences(path).value(QStringLiteral("k")).toInt(), 1);
+        QVERIFY(!Preferences(path).unreadableFileKeptAside());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "settings/SettingsTabButton.h"
 #include "settings/SignalsSettingsView.h"
 #include "settings/TypographySettingsView.h"
+#include "platform/ScrollBarLook.h"
 
 #include <QButtonGroup>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -45,6 +47,7 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     barScroll->setFixedHeight(tabBarHeight);
     barScroll->setWidgetResizable(true);
     barScroll->viewport()->setAutoFillBackground(false);
+    ScrollBarLook::apply(barScroll);
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("advancedTabBar"));
     auto *barLayout = m_tabBarLayout = new QHBoxLayout(bar);
@@ -73,6 +76,7 @@ AdvancedSettingsView::AdvancedSettingsView(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    ScrollBarLook::apply(scroll);
     auto *content = new QWidget;
     m_content = new QVBoxLayout(content);
     m_content->setContentsMargins(40, 20, 40, 20);
@@ -117,7 +121,7 @@ void AdvancedSettingsView::fitTabBar(int width)
     // Too narrow even then: the bar shows its scroll bar, so every sub-tab can be reached.
     const bool scrolls = free < gaps * narrowestGap + 2 * narrowestGap;
     m_tabBarScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_tabBarScroll->setFixedHeight(tabBarHeight + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
+    m_tabBarScroll->setFixedHeight(tabBarHeight + (scrolls ? m_tabBarScroll->horizontalScrollBar()->sizeHint().height() : 0));
     m_tabBarLayout->setSpacing(gap);
     const QMargins old = m_tabBarLayout->contentsMargins();
     m_tabBarLayout->setContentsMargins(margin, old.top(), margin, old.bottom());

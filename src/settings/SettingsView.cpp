@@ -5,6 +5,7 @@
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsTabButton.h"
 #include "platform/ScreenFit.h"
+#include "platform/ScrollBarLook.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -74,6 +75,7 @@ SettingsView::SettingsView(SettingsTab selectedTab, int windowWidth, QWidget *pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
+    ScrollBarLook::apply(m_scroll);
     column->addWidget(m_scroll, 1);
 
     auto *closeShortcut = new QShortcut(QKeySequence::Close, this);

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 class SmallScreenTest : public QObject
@@ -102,6 +104,72 @@ private slots:
         }
         QVERIFY(names.contains(QStringLiteral("Activate")));
         QVERIFY(names.contains(QStringLiteral("Notes")));
+    }
+
+    // Every scroll bar of the settings window draws its thumb where the part shown lies: the
+    // thumb is the part of the bar that stands out (darker than its track), and it sits at the
+    // start while the start is shown and at the end while the end is.
+    void settingsScrollBarThumbsAreWhereTheViewIs()
+    {
+        SettingsView settings(SettingsTab::general, 600);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        const auto lightness = [](const QImage &image, const QRect &area) {
+            double sum = 0;
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x, ++count)
+                    sum += qGray(image.pixel(x, y));
+            return count ? sum / count : -1.0;
+        };
+        int seen = 0;
+        const auto check = [&](const QString &where) {
+            for (QScrollBar *bar : settings.findChildren<QScrollBar *>()) {
+                if (!bar->isVisible() || bar->maximum() == 0)
+                    continue;
+                ++seen;
+                for (int value : {bar->minimum(), bar->maximum()}) {
+                    bar->setValue(value);
+                    QStyleOptionSlider option;
+                    option.initFrom(bar);
+                    option.orientation = bar->orientation();
+                    option.minimum = bar->minimum();
+                    option.maximum = bar->maximum();
+                    option.sliderPosition = option.sliderValue = bar->value();
+                    option.pageStep = bar->pageStep();
+                    option.singleStep = bar->singleStep();
+                    option.upsideDown = bar->invertedAppearance();
+                    option.subControls = QStyle::SC_All;
+                    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+                    const QRect track = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+                    const QString what = where + QStringLiteral(": the ")
+                                         + (bar->orientation() == Qt::Horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"))
+                                         + QStringLiteral(" bar at ") + QString::number(value);
+                    // where the view is, the thumb is
+                    const bool atStart = value == bar->minimum();
+                    const int thumbStart = bar->orientation() == Qt::Horizontal ? thumb.left() - track.left() : thumb.top() - track.top();
+                    const int thumbEnd = bar->orientation() == Qt::Horizontal ? track.right() - thumb.right() : track.bottom() - thumb.bottom();
+                    QVERIFY2((atStart ? thumbStart : thumbEnd) <= 1, qPrintable(what));
+                    // and it is what the eye takes for the thumb: the rest of the track is lighter
+                    const QImage image = bar->grab().toImage().scaled(bar->size());
+                    QRect rest = track;
+                    if (bar->orientation() == Qt::Horizontal)
+                        atStart ? rest.setLeft(thumb.right() + 2) : rest.setRight(thumb.left() - 2);
+                    else
+                        atStart ? rest.setTop(thumb.bottom() + 2) : rest.setBottom(thumb.top() - 2);
+                    const QRect inner = thumb.adjusted(2, 2, -2, -2);
+                    QVERIFY2(lightness(image, inner) + 25 < lightness(image, rest.adjusted(0, 2, 0, -2)),
+                             qPrintable(what + QStringLiteral(": thumb ") + QString::number(lightness(image, inner))
+                                        + QStringLiteral(", track ") + QString::number(lightness(image, rest))));
+                }
+            }
+        };
+        for (SettingsTab tab : SettingsTabs::allCases()) {
+            settings.setSelectedTab(tab);
+            QCoreApplication::processEvents();
+            check(SettingsTabs::rawValue(tab));
+        }
+        QVERIFY(seen >= 2);
     }
 };
 

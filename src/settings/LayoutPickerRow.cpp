@@ -61,6 +61,8 @@ LayoutPickerRow::LayoutPickerRow(AppLayout layout, int previewWidth, int preview
     QFont font = label->font();
     font.setPixelSize(13);
     label->setFont(font);
+    // a long name takes a second line rather than widening the tab beyond its window
+    label->setWordWrap(true);
     row->addWidget(label, 1);
     setCursor(Qt::PointingHandCursor);
 }

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -370,6 +372,35 @@ private slots:
         radios.at(2)->click(); // choosing it again changes nothing
         QVERIFY(radios.at(2)->isChecked());
         QCOMPARE(posted.size(), 2);
+    }
+
+    // The Display tab fits the window's width: a long layout name wraps rather than making the
+    // tab scroll sideways, and every name is whole.
+    void displayTabFitsItsWidth()
+    {
+        SettingsView window(SettingsTab::display);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *scroll = window.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(window.tabView()->findChildren<LayoutPickerRow *>().size(), 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        bool wrapped = false;
+        for (LayoutPickerRow *row : window.tabView()->findChildren<LayoutPickerRow *>()) {
+            auto *name = row->findChild<QLabel *>();
+            QVERIFY(name);
+            const QRect inView(name->mapTo(scroll->viewport(), QPoint()), name->size());
+            QVERIFY2(scroll->viewport()->rect().contains(inView), qPrintable(name->text()));
+            const int lineHeight = name->fontMetrics().height();
+            // all of its lines are there
+            QVERIFY2(name->height() >= (name->wordWrap() ? name->heightForWidth(name->width()) : lineHeight), qPrintable(name->text()));
+            QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) <= name->width() || name->height() >= 2 * lineHeight,
+                     qPrintable(name->text()));
+            wrapped = wrapped || name->height() >= 2 * lineHeight;
+        }
+        QVERIFY(wrapped); // the split layout's name is longer than one line
     }
 
     // No colour of the window is fixed: a dark desktop palette darkens all of it.

@@ -36,15 +36,20 @@ void injectTranscript(WebView *assistantPage, const QString &text, bool isFinal)
     var start = window.dictationStartPosition;
     var beforeText = value.slice(0, start);
     var afterText = value.slice(start + (window.lastInsertedLength || 0));
-    var insert = text;
-    if (beforeText.length > 0 && !/\s$/.test(beforeText) && !/^\s/.test(insert)) { insert = ' ' + insert; }
+    // One space on each side where a word would otherwise touch the dictated text, never two:
+    // none at the start or the end of the text, after an opening bracket, or before punctuation
+    // that follows a word.
+    var insert = text.replace(/^\s+|\s+$/g, '');
+    if (insert.length > 0 && beforeText.length > 0 && !/[\s(\[{\u00AB\u201C\u2018]$/.test(beforeText)) { insert = ' ' + insert; }
+    if (insert.length > 0 && afterText.length > 0 && !/^[\s.,;:!?)\]}\u00BB\u201D\u2019\u2026]/.test(afterText)) { insert = insert + ' '; }
     var setter = Object.getOwnPropertyDescriptor(window.HTMLTextAreaElement.prototype, 'value').set;
     setter.call(box, beforeText + insert + afterText);
     window.lastInsertedLength = insert.length;
     window.lastInsertedText = insert;
     box.dispatchEvent(new Event('input', { bubbles: true }));
     box.focus();
-    var caret = start + insert.length;
+    // the caret stays after the words, before a space added after them
+    var caret = start + insert.replace(/ $/, '').length;
     box.setSelectionRange(caret, caret);
     if (isFinal) { finish(); }
 })();)JS")

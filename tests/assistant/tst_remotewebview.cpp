@@ -286,6 +286,47 @@ private slots:
         f.close();
     }
 
+    // Dictated text goes in with one space on each side where a word would touch it, never two,
+    // and none before punctuation or at the ends of the prompt; partial results change nothing
+    // of that.
+    void transcriptIsSpacedFromTheWordsAroundIt()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "var box = document.getElementById('prompt'); window.inputs = 0;"
+            " box.addEventListener('input', function () { window.inputs++; }); true"));
+        struct Case { const char *name; QString before; QString after; QStringList partials; QString final; QString expected; };
+        const QList<Case> cases = {
+            {"inside a line", "AAA ", "BBB", {}, "what are you", "AAA what are you BBB"},
+            {"inside a word", "AAA", "BBB", {}, "what", "AAA what BBB"},
+            {"before a space", "AAA", " BBB", {}, "what", "AAA what BBB"},
+            {"between two spaces", "AAA ", " BBB", {}, "what", "AAA what BBB"},
+            {"before punctuation", "AAA", ", BBB", {}, "what", "AAA what, BBB"},
+            {"after an opening bracket", "AAA (", "BBB)", {}, "what", "AAA (what BBB)"},
+            {"at the start", "", "BBB", {}, "what", "what BBB"},
+            {"into an empty prompt", "", "", {}, "what", "what"},
+            {"spoken with blanks around", "AAA ", "BBB", {}, " what ", "AAA what BBB"},
+            {"partial results first", "AAA ", "BBB", {"what", "what are"}, "what are you", "AAA what are you BBB"},
+        };
+        int inputs = 0;
+        for (const Case &c : cases) {
+            PageTest::evaluate(f.view, QStringLiteral("box.value = %1; box.setSelectionRange(%2, %2); true")
+                                           .arg(jsonLiteral(c.before + c.after)).arg(c.before.size()));
+            for (const QString &partial : c.partials)
+                injectTranscript(f.view, partial, false);
+            injectTranscript(f.view, c.final, true);
+            inputs += int(c.partials.size()) + 1;
+            QVERIFY2(Assistant::waitUntil(f.view, QStringLiteral("window.inputs === %1").arg(inputs)), c.name);
+            QCOMPARE(PageTest::value(f.view, QStringLiteral("box.value")).toString(), c.expected);
+            // the caret follows the dictated words
+            const QString words = c.final.trimmed();
+            const int caret = int(c.expected.indexOf(words)) + int(words.size());
+            QCOMPARE(PageTest::value(f.view, QStringLiteral("box.selectionStart")).toInt(), caret);
+        }
+        f.close();
+    }
+
     void sequenceCodeRequests()
     {
         Fixture f;

@@ -12,13 +12,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <csignal>
-#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "DeploymentSettings.h"
-#include "app/AssistantServicesProvider.h"
-#include "assistant/AssistantWindow.h"
 
 namespace {
 int quitSignalPipe[2] = {-1, -1};
@@ -68,14 +63,6 @@ void tellRunningInstanceDoesNotAnswer()
     box.exec();
 }
 
-// The arguments before "--" (after it, every argument is a file name).
-QStringList optionArguments()
-{
-    const QStringList arguments = QApplication::arguments();
-    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
-    return end < 0 ? arguments : arguments.mid(0, end);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -123,18 +110,9 @@ int main(int argc, char *argv[])
     app.showMainWindow();
     app.appDelegate()->applicationDidFinishLaunching();
 
-    // "--assistant" opens the assistant component beside the window at the configured address;
-    // "--assistant=ADDRESS" points it elsewhere (a local test page, for instance).
-    std::unique_ptr<AssistantWindow> assistant;
-    for (const QString &argument : optionArguments()) {
-        if (argument == QLatin1String("--assistant") || argument.startsWith(QLatin1String("--assistant="))) {
-            const QString address = argument.contains(QLatin1Char('='))
-                                        ? argument.mid(argument.indexOf(QLatin1Char('=')) + 1)
-                                        : QString::fromUtf8(Deployment::assistantPageUrl);
-            assistant = std::make_unique<AssistantWindow>(address, AssistantServicesProvider::servicesFor(app.appDelegate()));
-            assistant->showBeside(app.mainWindow());
-        }
-    }
+    // What this launch was given goes the road a later launch's hand-over takes: files, links,
+    // and "--assistant" (the assistant component beside the window, at the configured address or
+    // at "--assistant=ADDRESS").
     if (!request.isEmpty())
         QTimer::singleShot(0, &app, [&app, request]() { app.handleHandOver(request); });
     return application.exec();

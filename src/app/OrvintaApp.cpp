@@ -14,6 +14,8 @@
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
 #include "app/URLHandler.h"
+#include "assistant/AssistantWindow.h"
+#include "DeploymentSettings.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsView.h"
@@ -60,6 +62,7 @@ OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
 
 OrvintaApp::~OrvintaApp()
 {
+    m_assistant.reset();
     delete m_mainWindow;
     delete m_settingsWindow;
 }
@@ -106,7 +109,8 @@ void OrvintaApp::openURL(const QUrl &url)
 void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
 {
     consoleLog(QStringLiteral("📨 Hand-over received: ") + QString::number(request.files.size())
-               + QStringLiteral(" files, ") + QString::number(request.urls.size()) + QStringLiteral(" links"));
+               + QStringLiteral(" files, ") + QString::number(request.urls.size()) + QStringLiteral(" links")
+               + (request.assistant ? QStringLiteral(", the assistant window") : QString()));
     if (request.isEmpty())
         m_delegate->applicationShouldHandleReopen();
     showMainWindow();
@@ -117,8 +121,30 @@ void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
         handler->handleIncomingURL({url});
     if (request.newDocument)
         m_delegate->dockMenuNewDocument();
+    if (request.assistant)
+        openAssistant(*request.assistant);
     for (const QString &option : request.unknownOptions)
         m_delegate->reportFailure(QStringLiteral("Orvinta does not know the option “%1”; it was left out. A file whose name "
                                                  "begins with “-” opens when it is there or after “--”.")
                                       .arg(OutsideText::oneLine(option, 80)));
+}
+
+void OrvintaApp::openAssistant(const QString &address)
+{
+    const QString wanted = address.isEmpty() ? QString::fromUtf8(Deployment::assistantPageUrl) : address;
+    if (m_assistant && m_assistant->isVisible()) {
+        if (wanted == m_assistantAddress) {
+            m_assistant->raise();
+            m_assistant->activateWindow();
+            return;
+        }
+        m_delegate->showNotice(QStringLiteral("The assistant window is open at %1; close it to open %2.")
+                                   .arg(OutsideText::oneLine(m_assistantAddress, 200), OutsideText::oneLine(wanted, 200)));
+        return;
+    }
+    // A window closed before is made anew for the address asked for.
+    m_assistant = std::make_unique<AssistantWindow>(wanted, AssistantServicesProvider::servicesFor(m_delegate));
+    m_assistantAddress = wanted;
+    m_assistant->showBeside(m_mainWindow);
+    consoleLog(QStringLiteral("🤖 Assistant window opened at ") + describeUrlForLog(QUrl(wanted)));
 }

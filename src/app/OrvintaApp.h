@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 
 #include "app/SingleInstance.h"
 #include "mainwindow/ContentView.h"
 #include "settings/SettingsView.h"
 
 class AppDelegate;
+class AssistantWindow;
 class MainWindowAdapters;
 
 
@@ -33,6 +35,10 @@ public:
     // Files and links handed over by a later launch (or given to this one): the main window
     // comes forward, files open through the URL handler, links go to the deep link manager.
     void handleHandOver(const SingleInstance::Request &request);
+    // The assistant window at `address` (empty: the configured one), beside the main window.
+    // While one is open at another address it stays, and the window says so.
+    void openAssistant(const QString &address);
+    AssistantWindow *assistantWindow() const { return m_assistant.get(); }
 
     // Creates the placeholder model store; returns false and sets `error` when it fails.
     static bool createModelContainer(QString *error);
@@ -42,4 +48,6 @@ private:
     MainWindowAdapters *m_windowAdapters = nullptr;
     QPointer<ContentView> m_mainWindow;
     QPointer<SettingsView> m_settingsWindow;
+    std::unique_ptr<AssistantWindow> m_assistant;
+    QString m_assistantAddress;
 };

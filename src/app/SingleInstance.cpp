@@ -25,6 +25,8 @@ constexpr qint64 kMaxRequestBytes = 1 << 20;
 // so many are served at a time, so idle connections cannot use up the process's descriptors.
 constexpr int kIdleConnectionMs = 5000;
 constexpr int kMaxConnections = 16;
+// An assistant address longer than this is no address anyone typed.
+constexpr qsizetype kMaxAssistantAddress = 4096;
 const QByteArray kReceipt = QByteArrayLiteral("ok\n");
 } // namespace
 
@@ -123,6 +125,10 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
             break;
         if (argument == QLatin1String("--new-document"))
             request.newDocument = true;
+        if (argument == QLatin1String("--assistant"))
+            request.assistant = QString();
+        else if (argument.startsWith(QLatin1String("--assistant=")))
+            request.assistant = argument.mid(argument.indexOf(QLatin1Char('=')) + 1);
         if (isKnownOption(argument))
             continue;
         // A file that is there is opened, even when its name looks like an option or a link.
@@ -152,10 +158,12 @@ QByteArray SingleInstance::encode(const Request &request)
     QJsonArray urls;
     for (const QUrl &url : request.urls)
         urls.append(url.toString(QUrl::FullyEncoded));
-    const QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
-                             {QStringLiteral("urls"), urls},
-                             {QStringLiteral("newDocument"), request.newDocument},
-                             {QStringLiteral("unknownOptions"), QJsonArray::fromStringList(request.unknownOptions)}};
+    QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
+                       {QStringLiteral("urls"), urls},
+                       {QStringLiteral("newDocument"), request.newDocument},
+                       {QStringLiteral("unknownOptions"), QJsonArray::fromStringList(request.unknownOptions)}};
+    if (request.assistant)
+        object.insert(QStringLiteral("assistant"), *request.assistant);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -177,6 +185,9 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
     for (const QJsonValue &option : document.object().value(QStringLiteral("unknownOptions")).toArray())
         if (option.isString() && request.unknownOptions.size() < 8)
             request.unknownOptions << option.toString();
+    const QJsonValue assistant = document.object().value(QStringLiteral("assistant"));
+    if (assistant.isString() && assistant.toString().size() <= kMaxAssistantAddress)
+        request.assistant = assistant.toString();
     return request;
 }
 

@@ -23,7 +23,13 @@ public:
         bool newDocument = false;
         // Options the application does not know; the window says they were not understood.
         QStringList unknownOptions;
-        bool isEmpty() const { return files.isEmpty() && urls.isEmpty() && !newDocument && unknownOptions.isEmpty(); }
+        // "--assistant" or "--assistant=ADDRESS": the assistant window, at ADDRESS (empty: at the
+        // configured address). The last one given counts.
+        std::optional<QString> assistant;
+        bool isEmpty() const
+        {
+            return files.isEmpty() && urls.isEmpty() && !newDocument && unknownOptions.isEmpty() && !assistant;
+        }
         bool operator==(const Request &other) const = default;
     };
 

@@ -91,6 +91,7 @@ private slots:
                                              dir.filePath(QStringLiteral("https:x.msd"))}));
         QCOMPARE(request.unknownOptions, (QStringList{QStringLiteral("-missing.msd"), QStringLiteral("--frobnicate")}));
         QCOMPARE(request.urls, (QList<QUrl>{QUrl(QStringLiteral("design:gone.msd"))}));
+        QCOMPARE(request.assistant, std::optional<QString>(QStringLiteral("http://127.0.0.1:1/")));
         const std::optional<SingleInstance::Request> decoded = SingleInstance::decode(SingleInstance::encode(request));
         QVERIFY(decoded);
         QCOMPARE(*decoded, request);
@@ -245,6 +246,75 @@ private slots:
         QVERIFY(!output.contains("this is the first instance"));
         QVERIFY(!output.contains("applicationDidFinishLaunching"));
         busy.close();
+    }
+
+    // "--assistant" travels with the hand-over: alone, with an address, the last one counting;
+    // a request without it has none.
+    void assistantOptionIsHandedOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<QString>>("assistant");
+        QTest::newRow("none") << QStringList{QStringLiteral("a.msd")} << std::optional<QString>();
+        QTest::newRow("configured address") << QStringList{QStringLiteral("--assistant")} << std::optional<QString>(QString());
+        QTest::newRow("an address") << QStringList{QStringLiteral("--assistant=http://127.0.0.1:5/x")}
+                                    << std::optional<QString>(QStringLiteral("http://127.0.0.1:5/x"));
+        QTest::newRow("the last counts") << QStringList{QStringLiteral("--assistant=http://a/"), QStringLiteral("--assistant")}
+                                         << std::optional<QString>(QString());
+        QTest::newRow("after -- it is a file") << QStringList{QStringLiteral("--"), QStringLiteral("--assistant")}
+                                               << std::optional<QString>();
+    }
+    void assistantOptionIsHandedOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<QString>, assistant);
+        const SingleInstance::Request request =
+            SingleInstance::parseArguments(QStringList{QStringLiteral("orvinta")} + arguments, QStringLiteral("/work/dir"));
+        QCOMPARE(request.assistant, assistant);
+        QVERIFY(!request.isEmpty()); // "--assistant" alone is something to hand over
+        const std::optional<SingleInstance::Request> decoded = SingleInstance::decode(SingleInstance::encode(request));
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, request);
+    }
+
+    // A later "orvinta --assistant=ADDRESS" opens the assistant window in the running
+    // application; while it is open at another address the window says so instead.
+    void aSecondLaunchOpensTheAssistant()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        QProcess first;
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(appPath(), {});
+        QVERIFY(first.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("applicationDidFinishLaunching called"), 30000);
+        QVERIFY(!output.contains("Assistant window opened"));
+
+        // Nothing answers at these addresses: the window opens all the same, showing the page's failure.
+        const auto launch = [](const QString &address) {
+            QProcess later;
+            later.setProcessChannelMode(QProcess::MergedChannels);
+            later.start(appPath(), {QStringLiteral("--assistant=") + address});
+            return later.waitForFinished(30000) && later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0;
+        };
+        QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/first")));
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("Assistant window opened at http://127.0.0.1"), 30000);
+        QVERIFY2(output.contains("Hand-over received: 0 files, 0 links, the assistant window"), output.constData());
+
+        QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/second")));
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("The assistant window is open at"), 30000);
+        output += first.readAll();
+        QVERIFY2(output.contains("The assistant window is open at http://127.0.0.1:9/first; close it to open "
+                                 "http://127.0.0.1:9/second."),
+                 output.constData());
+        QCOMPARE(output.count("Assistant window opened"), 1);
+
+        first.terminate();
+        if (!first.waitForFinished(20000)) {
+            first.kill();
+            first.waitForFinished(5000);
+            QFAIL("the first instance did not quit on SIGTERM");
+        }
+        QCOMPARE(first.exitCode(), 0);
     }
 
     // Two real launches of the application.

@@ -10,13 +10,16 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 // The PDF export embeds the fonts the screen draws with (Debian's DejaVu families, from
 // fonts-dejavu-core and fonts-dejavu-extra), so every symbol the screen shows prints too. Each
 // family the settings offer (sans, monospace, serif) comes in every weight and slant the
-// settings and the notations' formatting can ask for: upright, bold, italic, bold italic.
+// settings and the notations' formatting can ask for: upright, bold, italic, bold italic, and
+// light where the family has a light face.
 const FONT_DIR = process.env.ORVINTA_PDF_FONT_DIR || '/usr/share/fonts/truetype/dejavu';
 const FONTS = [
   ['DejaVuSans.ttf', 'orvintasans', 'normal'],
   ['DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
   ['DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
   ['DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
+  // the sans family's light weight (300) draws in its extra light face on screen
+  ['DejaVuSans-ExtraLight.ttf', 'orvintasanslight', 'normal'],
   ['DejaVuSansMono.ttf', 'orvintamono', 'normal'],
   ['DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
   ['DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],

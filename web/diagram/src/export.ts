@@ -110,6 +110,14 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
       if (k && v && k !== 'white-space') node.setAttribute(k, pdfValue(k, v));
     }
     node.removeAttribute('style');
+    // upright light sans text prints in the extra light face, as the screen draws it; the
+    // face is that family's regular one
+    if (node.getAttribute('font-weight') === '300') {
+      if (node.getAttribute('font-family') === 'orvintasans' && node.getAttribute('font-style') !== 'italic') {
+        node.setAttribute('font-family', 'orvintasanslight');
+      }
+      node.setAttribute('font-weight', '400');
+    }
   }
   const faces = assignFaces(el, fonts, fallback);
   if (faces.missing.length) throw new ExportRefusal(missingMessage(faces.missing));
@@ -149,13 +157,15 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   }
 }
 
-/** The embedded font family for a screen font stack, and the two weights and slants it has. */
+/** The embedded font family for a screen font stack, and the weights (light, regular, bold) and slants it has. */
 function pdfValue(k: string, v: string): string {
   if (k === 'font-family') {
     return /mono|courier|menlo|consolas|monaco/i.test(v) ? 'orvintamono' :
       /georgia|times|serif/i.test(v.replace(/sans-serif/gi, '')) ? 'orvintaserif' : 'orvintasans';
   }
-  if (k === 'font-weight') return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : '400';
+  if (k === 'font-weight') {
+    return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : (v === 'lighter' || Number(v) <= 300) ? '300' : '400';
+  }
   if (k === 'font-style') return /italic|oblique/.test(v) ? 'italic' : 'normal';
   return v;
 }

@@ -7,7 +7,8 @@ const SVG = 'http://www.w3.org/2000/svg';
 // The family the browser knows by name for each embedded PDF family: measured with it, a run
 // of text sits where the PDF puts it.
 const SCREEN_FAMILY: Record<string, string> = {
-  orvintasans: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'", orvintaserif: "'DejaVu Serif'",
+  orvintasans: "'DejaVu Sans'", orvintasanslight: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'",
+  orvintaserif: "'DejaVu Serif'",
   orvintafallback: "'Droid Sans Fallback'",
 };
 
@@ -23,6 +24,7 @@ export function fixText(root: SVGSVGElement): void {
   for (const t of styled) {
     const family = SCREEN_FAMILY[t.getAttribute('font-family') ?? ''];
     if (family) t.style.fontFamily = family;
+    if (t.getAttribute('font-family') === 'orvintasanslight') t.style.fontWeight = '300';
     if (t.localName === 'text') t.style.whiteSpace = 'pre';
   }
   let starts: number[], lines: SVGElement[][];
@@ -31,7 +33,9 @@ export function fixText(root: SVGSVGElement): void {
     starts = runs.map(r => (r.getNumberOfChars() > 0 ? r.getStartPositionOfChar(0).x : NaN));
     lines = Array.from(root.querySelectorAll('[text-decoration]')).map(el => decorationLines(el as SVGTextContentElement));
   } finally {
-    for (const t of styled) { t.style.removeProperty('font-family'); t.style.removeProperty('white-space'); }
+    for (const t of styled) {
+      t.style.removeProperty('font-family'); t.style.removeProperty('font-weight'); t.style.removeProperty('white-space');
+    }
     for (const t of styled) if (!t.getAttribute('style')) t.removeAttribute('style');
   }
   runs.forEach((run, i) => {

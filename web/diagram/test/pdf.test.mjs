@@ -121,16 +121,17 @@ test('PDF decorations run under their words, the words sit where the screen has 
 
 test('every family and style the settings offer prints in the PDF in the face the screen draws', async () => {
   const text = '@startuml\nA -> B : slanted words and **bold ones** too\n@enduml';
-  // the faces each family of the settings prints with: upright, bold, slanted, bold and slanted
+  // the faces each family of the settings prints with: upright, bold, slanted, bold and slanted,
+  // light (the sans family's extra light face; the others have none and draw light text upright)
   const faces = {
-    sans: ['DejaVuSans', 'DejaVuSans-Bold', 'DejaVuSans-Oblique', 'DejaVuSans-BoldOblique'],
-    mono: ['DejaVuSansMono', 'DejaVuSansMono-Bold', 'DejaVuSansMono-Oblique', 'DejaVuSansMono-BoldOblique'],
-    serif: ['DejaVuSerif', 'DejaVuSerif-Bold', 'DejaVuSerif-Italic', 'DejaVuSerif-BoldItalic'],
+    sans: ['DejaVuSans', 'DejaVuSans-Bold', 'DejaVuSans-Oblique', 'DejaVuSans-BoldOblique', 'DejaVuSans-ExtraLight'],
+    mono: ['DejaVuSansMono', 'DejaVuSansMono-Bold', 'DejaVuSansMono-Oblique', 'DejaVuSansMono-BoldOblique', 'DejaVuSansMono'],
+    serif: ['DejaVuSerif', 'DejaVuSerif-Bold', 'DejaVuSerif-Italic', 'DejaVuSerif-BoldItalic', 'DejaVuSerif'],
   };
   const families = [['system', 'sans'], ['courierNew', 'mono'], ['menlo', 'mono'], ['georgia', 'serif'], ['timesNewRoman', 'serif']];
   try {
     for (const [family, kind] of families) {
-      for (const [style, want] of [['regular', [0, 1]], ['italic', [2, 3]]]) {
+      for (const [style, want] of [['regular', [0, 1]], ['italic', [2, 3]], ['light', [4, 1]]]) {
         await page.evaluate(([f, s]) => window.updateThemeSettings({ descriptionFontFamily: f, descriptionFontStyle: s }), [family, style]);
         const { file, error } = await exportPdf(text, `${family}-${style}`);
         assert.equal(error, undefined);

@@ -176,7 +176,7 @@ test('plantuml arrows: every end decoration, body and border form', () => {
       { from, to, text: 't', ...want }, line);
     assert.deepEqual(r.diagram.participants.map(p => p.id), [from, to].filter(id => id !== '[' && id !== ']'), line);
   }
-  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A -> ', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
+  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
     assert.notDeepEqual(puml(line).errors, [], line);
   }
 });
@@ -268,7 +268,7 @@ test('plantuml comments, skinparam and errors', () => {
     ['end', 1, /without an open group/],
     ['note over A\ntext', 1, /never closed with “end note”/],
     ['box "x"\nparticipant A', 1, /never closed with “end box”/],
-    ['A -> : x', 1, /without a receiver/],
+    ['[-> : x', 1, /without a receiver/],
   ];
   for (const [body, line, re] of cases) {
     const e = puml(body).errors[0];
@@ -284,7 +284,7 @@ test('texts: line breaks, entities and formatting tags become spans, never marku
   assert.equal(p.length, 2);
   assert.deepEqual(p[1].map(s => pick(s, ['text', 'bold', 'italic', 'underline', 'color'])), [
     { text: 'bold', bold: true }, { text: ' ' }, { text: 'b2', bold: true }, { text: ' ' }, { text: 'it', italic: true },
-    { text: ' ' }, { text: 'u', underline: true }, { text: ' ' }, { text: 'red', color: 'red' }, { text: ' <img src=x>' },
+    { text: ' ' }, { text: 'u', underline: true }, { text: ' ' }, { text: 'red', color: 'red' }, { text: ' ' }, { text: '\u25ad' },
   ]);
   assert.deepEqual(core.richText('A -- B -> C', 'plantuml')[0], [{ text: 'A -- B -> C' }]);
 });

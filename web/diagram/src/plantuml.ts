@@ -137,7 +137,13 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       d.skin = {}; d.autonumber = false;
       push({ type: 'newpage', text: '', line: n, ends: { settings, boxes: d.boxes.length } });
       st.section++;
+      // a `create` the first diagram never followed with a message draws its participant on the top row
+      for (const id of pendingCreate) { const p = byId.get(id); if (p) delete p.createdAt; }
       byId.clear(); byLabel.clear(); pendingCreate.clear(); anchors.clear();
+      // what the first diagram left open stays there
+      for (const g of groups) err(g.line, 'group is never closed with “end”');
+      for (const b of boxStack) err(b.line, '“box” is never closed with “end box”');
+      groups.length = 0;
       st.box = -1; boxStack.length = 0;
       st.numbering = null; st.autoactivate = false; st.lastMessage = null;
       active.length = 0;

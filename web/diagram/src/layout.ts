@@ -331,6 +331,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   // ---- numbers and message texts
   let counter = 0;
   const texts = new Map<Message, TextBlock>();
+  const wrapped: { e: Message; prefix?: Span[]; prefixKey?: string }[] = [];
   for (const e of d.events) {
     if (e.type !== 'message') continue;
     let prefix: Span[] | undefined, prefixKey: string | undefined;
@@ -344,7 +345,9 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         prefixKey = '\0' + styled;  // no JSON text starts so
       }
     }
-    texts.set(e, textBlock(e.text, notation, F, measure, (e.wrap ?? d.wrap) && !maxMsg ? WRAP_W : maxMsg, prefix, prefixKey));
+    const wrap = (e.wrap ?? d.wrap) && !maxMsg;
+    if (wrap) wrapped.push({ e, prefix, prefixKey });
+    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? WRAP_W : maxMsg, prefix, prefixKey));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -448,6 +451,13 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   }
   const cx = new Array<number>(N);
   for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
+  // a wrapped text takes the width of its message where its lifelines lie further apart than that
+  for (const { e, prefix, prefixKey } of wrapped) {
+    const a = index.get(e.from), b = index.get(e.to);
+    if (a === undefined || b === undefined || a === b) continue;
+    const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W);
+    if (room > WRAP_W) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
+  }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);
   boxes.forEach((b, i) => { b.cx = cx[i] + left0; });

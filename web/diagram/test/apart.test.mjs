@@ -215,6 +215,16 @@ test('Mermaid-style `wrap` in a directive or the front matter wraps long labels 
     assert.ok(message > 1 && note > 1, `${config}: wrapped (${message}, ${note})`);
     assert.deepEqual([kept, short], [1, 1], config);
   }
+  // wrapped to the width of its message: one between lifelines set far apart by another wraps less
+  await draw(`%%{init: {"sequence": {"wrap": true}}}%%\nsequenceDiagram\nparticipant A\nparticipant B\nparticipant C\n` +
+    `A->>B: ${long}\nA->>C: ${long} ${long}\nB->>C: nowrap: ${long}`);
+  const [near, far] = await lineCounts();
+  assert.ok(near > far && far > 1, `near ${near}, far ${far}`);
+  const fits = await page.evaluate(() => [...document.querySelectorAll('.msd-container .message')].map(g => {
+    const l = g.querySelector('.signal-line');
+    return g.querySelector('.message-text').getBBox().width <= Math.abs(l.getAttribute('x2') - l.getAttribute('x1'));
+  }));
+  assert.deepEqual(fits, [true, true, true]);
   await draw(body);
   assert.deepEqual(await lineCounts(), [1, 1, 1, 1]);
   await draw('%%{init: {"sequence": {"wrap": false}}}%%\n' + body);

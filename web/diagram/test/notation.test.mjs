@@ -325,7 +325,7 @@ test('the drawing places what the statements add', () => {
   xml = xmlOf(lay('@startuml\nskinparam lifelineStrategy solid\nA -> B : <back:yellow>x</back>\n@enduml'));
   assert.match(xml, /class="lifeline"[^>]*stroke-dasharray:none/);
   assert.match(xml, /class="text-back"[^>]*style="fill:yellow"/);
-  L = lay(`sequenceDiagram\naccTitle: T <b>\naccDescr: D\nA->>B: wrap: ${'word '.repeat(40)}\nA->>B: nowrap: ${'word '.repeat(40)}`);
+  L = lay(`sequenceDiagram\naccTitle: T <b>\naccDescr: D\nA->>B: wrap: ${'word '.repeat(40)}\nB->>C: nowrap: ${'word '.repeat(40)}`);
   const [wrapped, kept] = L.items.filter(i => i.k === 'message');
   assert.ok(wrapped.text.lines.length > 3 && kept.text.lines.length === 1);
   assert.match(xmlOf(L), /<title>T &lt;b&gt;<\/title><desc>D<\/desc>/);

@@ -432,6 +432,37 @@ private slots:
         QVERIFY(sync->retryScheduled());
     }
 
+    // A file that cannot be read holds no name: the one readable file of that name in another
+    // folder is sent and holds it, and only the unreadable one is named.
+    void anUnreadableFileGivesUpItsName_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("moved or deleted") << false;
+        QTest::newRow("not UTF-8") << true;
+    }
+    void anUnreadableFileGivesUpItsName()
+    {
+        QFETCH(bool, exists);
+        const QString unreadable = exists ? write("Proj/a/Flow.msd", "caf\xe9") : dir->filePath("Proj/a/Flow.msd");
+        tree = {unreadable, write("Other/b/Flow.msd", "b's flow"), write("Other/b/Other.msd", "other")};
+        for (int pass = 0; pass < 2; ++pass) {
+            problems.clear();
+            runPass();
+            QVERIFY(store->fileNamed("Flow"));
+            QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("b's flow"));
+            QVERIFY(store->fileNamed("Other"));
+            QCOMPARE(store->files.size(), 2);
+            QCOMPARE(sync->fileIdFor(tree.at(1)), store->fileNamed("Flow")->id);
+            QVERIFY2(lines.filter("Not uploading ").isEmpty(), qPrintable(lines.filter("Not uploading ").join('\n')));
+            // Named by the pass that would have sent it; the next one finds the name listed.
+            QCOMPARE(problems.size(), pass == 0 ? 1 : 0);
+            if (pass == 0)
+                QVERIFY2(problems.first().startsWith(
+                             "Cloud sync could not read 1 file and left it out: The file \"Flow.msd\""),
+                         qPrintable(problems.first()));
+        }
+    }
+
     // Signed in as one account, then as another: nothing learned under the first (its server
     // ids, names, what its server acknowledged) is used with the second one's token, and a save
     // still on its way at the sign-out records nothing for the next account.

@@ -65,6 +65,8 @@ CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource 
       m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this)), m_retry(new QTimer(this))
 {
     m_retry->setSingleShot(true);
+    // A coarse timer may fire some percent early, which a server's Retry-After does not allow.
+    m_retry->setTimerType(Qt::PreciseTimer);
     connect(m_retry, &QTimer::timeout, this, &CloudSyncManager::startSync);
     writeLine = [](const QString &line) {
         // File names are outside input: one line each, bounded, control characters escaped.
@@ -302,7 +304,8 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
     // Seconds, or an HTTP date.
     const QByteArray value = reply->rawHeader("Retry-After").trimmed();
     bool ok = false;
-    qint64 seconds = value.toLongLong(&ok);
+    const qint64 seconds = value.toLongLong(&ok);
+    qint64 ms = qBound<qint64>(0, seconds, qint64(24 * 3600)) * 1000;
     if (!ok) {
         QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
         when.setTimeZone(QTimeZone::utc());
@@ -310,10 +313,11 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
             when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
         if (!when.isValid())
             return;
-        seconds = QDateTime::currentDateTimeUtc().secsTo(when);
+        // To the millisecond: the date is the earliest moment of the retry, never a moment before.
+        ms = QDateTime::currentDateTimeUtc().msecsTo(when);
     }
-    if (seconds > 0)
-        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(seconds, 24 * 3600) * 1000));
+    if (ms > 0)
+        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(ms, 24 * 3600 * 1000)));
 }
 
 void CloudSyncManager::uploadFile(const QString &path, const std::optional<QString> &fileId, Done done)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -648,6 +649,35 @@ private slots:
         runPass();
         QVERIFY(sync->retryScheduled());
         QVERIFY2(sync->retryDelayMs() >= 119 * 1000, qPrintable(QString::number(sync->retryDelayMs())));
+    }
+
+    // A Retry-After date is the earliest moment of the retry, to the millisecond: the date has
+    // whole seconds, and the retry comes neither a fraction of a second early nor a timer's
+    // slack before it.
+    void aRetryAfterDateIsNotAnticipated()
+    {
+        sync->retryBaseMs = 100;
+        QDateTime due;
+        QList<QDateTime> asked;
+        server->on("GET", "/api/files", [&](const QHttpServerRequest &) {
+            asked << QDateTime::currentDateTimeUtc();
+            if (asked.size() > 1)
+                return FakeHttpServer::Answer::json({{"files", QJsonArray()}});
+            // Two seconds on, at a whole second: the wait is between one and two seconds.
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            due = now.addMSecs(2000 - now.time().msec());
+            FakeHttpServer::Answer busy = FakeHttpServer::Answer::json({{"error", "busy"}}, 429);
+            busy.headers.append(qMakePair(
+                QByteArray("Retry-After"),
+                QLocale::c().toString(due, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()));
+            return busy;
+        });
+        runPass();
+        QVERIFY(sync->retryScheduled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastSyncTime(), 20000);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(1) >= due, qPrintable(QStringLiteral("retried %1 ms before the date")
+                                                     .arg(asked.at(1).msecsTo(due))));
     }
 
     // Not a timed test: prints how long a pass over 1,000 files with 10 missing takes.

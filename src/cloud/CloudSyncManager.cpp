@@ -3,6 +3,7 @@
 
 #include "accounts/AuthManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ QString transportError(QNetworkReply *reply)
     if (reply->property("expired").toBool() || reply->error() == QNetworkReply::OperationCanceledError
         || reply->error() == QNetworkReply::TimeoutError)
         return timedOutText;
-    return reply->errorString();
+    return NetworkFailureText::of(reply);
 }
 
 // A failure's description as a sentence of a message: ending with a full stop.

@@ -1,6 +1,7 @@
 #include "cloud/FileSharingManager.h"
 
 #include "accounts/AuthManager.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/OneShotBody.h"
 
 #include <QJsonArray>
@@ -114,7 +115,7 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             // An answer cut off on the way counts as none, whatever its status line said.
             if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
                 if (reply->error() != QNetworkReply::NoError)
-                    deliver(SharingError::passedOn(reply->errorString()).withStateUnknown(), {});
+                    deliver(SharingError::passedOn(NetworkFailureText::of(reply)).withStateUnknown(), {});
                 else
                     deliver(SharingError(SharingError::Case::invalidResponse).withStateUnknown(), {});
                 return;

@@ -253,14 +253,10 @@ void AuthManager::getAccessToken(TokenCallback done)
         done(*m_serverToken, std::nullopt);
         return;
     }
-    // No session holds a server token: the keyring may still keep one.
-    m_keychain.load(tokenAccount, this, [done](const KeychainManager::Result &stored) {
-        const std::optional<QString> token = stored.ok() ? utf8Text(stored.data) : std::nullopt;
-        if (token)
-            done(*token, std::nullopt);
-        else
-            done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
-    });
+    // No one is signed in. The keyring is not asked: the session kept there was read at the
+    // start (or was signed out since), and asking a locked keyring would put its password
+    // prompt before a user who only has to sign in.
+    done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
 }
 
 void AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,

@@ -57,6 +57,7 @@ bool isHeldByAnotherFile(const QString &failure)
 }
 
 const QString accountChangedText = QStringLiteral("The account was signed out before the server answered.");
+const QString signInToSyncText = QStringLiteral("You must be signed in to sync files.");
 
 } // namespace
 
@@ -518,9 +519,19 @@ void CloudSyncManager::forceSyncFile(const QString &path, Done done)
 {
     QPointer<CloudSyncManager> self(this);
     const QString fileName = lastComponent(path);
+    // Signed out: said as such, and nothing is asked of the account (a session still being read
+    // from the keyring is waited for).
+    if (!signedIn() && !(sessionPending && sessionPending())) {
+        writeLine(QStringLiteral("Force sync failed: ") + signInToSyncText);
+        if (done)
+            done(signInToSyncText);
+        return;
+    }
     fetchFiles([=](std::optional<QList<CloudFile>> files, Failure failure) {
         if (!self)
             return;
+        if (!files && !self->signedIn())
+            failure = signInToSyncText;
         if (!files) {
             self->writeLine(QStringLiteral("Force sync failed: ") + failure.value_or(QString()));
             if (done)

@@ -147,7 +147,7 @@ private slots:
 
         // "Sync Now" ignores the preference, but not the missing sign-in.
         forceSync(tree.first());
-        QCOMPARE(lines, QStringList{"Force sync failed: User is not authenticated"});
+        QCOMPARE(lines, QStringList{"Force sync failed: You must be signed in to sync files."});
         signedIn = true;
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, false);
         forceSync(tree.first());

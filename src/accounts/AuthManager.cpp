@@ -369,7 +369,7 @@ bool AuthManager::refusesOtherUser(const QString &email)
     return true;
 }
 
-void AuthManager::rememberEmailLinkRequest(const QString &email)
+AuthManager::EmailLinkRequest AuthManager::rememberEmailLinkRequest(const QString &email)
 {
     Preferences &preferences = Preferences::standard();
     QVariantMap requests = preferences.map(pendingEmailLinksKey);
@@ -381,8 +381,27 @@ void AuthManager::rememberEmailLinkRequest(const QString &email)
         else
             ++it;
     }
-    requests.insert(email.trimmed().toLower(), now.toString(Qt::ISODate));
+    EmailLinkRequest request{email.trimmed().toLower(), now.toString(Qt::ISODate), QVariant()};
+    request.before = requests.value(request.key);
+    requests.insert(request.key, request.at);
     preferences.setValue(pendingEmailLinksKey, requests);
+    return request;
+}
+
+void AuthManager::forgetEmailLinkRequest(const EmailLinkRequest &request)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap requests = preferences.map(pendingEmailLinksKey);
+    if (requests.value(request.key).toString() != request.at)
+        return;
+    if (request.before.isValid())
+        requests.insert(request.key, request.before);
+    else
+        requests.remove(request.key);
+    if (requests.isEmpty())
+        preferences.remove(pendingEmailLinksKey);
+    else
+        preferences.setValue(pendingEmailLinksKey, requests);
 }
 
 void AuthManager::forgetEmailLinkRequest(const QString &email)

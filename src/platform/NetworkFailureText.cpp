@@ -10,6 +10,19 @@ bool NetworkFailureText::closedWithoutAnswer(const QNetworkReply *reply)
            || reply->error() == QNetworkReply::ContentReSendError;
 }
 
+bool NetworkFailureText::neverSent(const QNetworkReply *reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString NetworkFailureText::of(const QNetworkReply *reply)
 {
     return closedWithoutAnswer(reply) ? closedWithoutAnswerText : reply->errorString();

@@ -11,6 +11,8 @@ namespace NetworkFailureText {
 
 // The server closed the connection (or reset it) before a byte of its answer arrived.
 bool closedWithoutAnswer(const QNetworkReply *reply);
+// The request never reached the server: no connection could be made to it.
+bool neverSent(const QNetworkReply *reply);
 // "The server closed the connection without answering." for that, else the network layer's
 // own description.
 QString of(const QNetworkReply *reply);

@@ -315,8 +315,9 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
             when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
         if (!when.isValid())
             return;
-        // To the millisecond: the date is the earliest moment of the retry, never a moment before.
-        ms = QDateTime::currentDateTimeUtc().msecsTo(when);
+        // The date is the earliest moment of the retry, never a moment before: the clock is read
+        // in whole milliseconds, so the wait is rounded up by one.
+        ms = QDateTime::currentDateTimeUtc().msecsTo(when) + 1;
     }
     if (ms > 0)
         m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(ms, 24 * 3600 * 1000)));

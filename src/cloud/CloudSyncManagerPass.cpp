@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -39,6 +40,17 @@ QString leftOutText(const QStringList &reasons)
     if (reasons.size() > shown)
         text += QStringLiteral(" (and ") + QString::number(reasons.size() - shown) + QStringLiteral(" more)");
     return text;
+}
+
+// Whether a pass could send the file: a regular file that opens and holds UTF-8 text.
+bool readsAsText(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(file.readAll());
+    return !utf8.hasError();
 }
 
 } // namespace
@@ -148,6 +160,17 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
             if (!paths.contains(path))
                 paths.append(path);
         }
+        // A file that cannot be read (moved, deleted, not UTF-8) holds no name: where another
+        // file shares its name, that one goes. Asked only of names two local files share.
+        QSet<QString> unreadable;
+        for (auto it = localOf.begin(); it != localOf.end(); ++it) {
+            if (it.value().size() < 2)
+                continue;
+            for (const QString &path : std::as_const(it.value()))
+                if (!readsAsText(path))
+                    unreadable.insert(path);
+            it.value().removeIf([&unreadable](const QString &path) { return unreadable.contains(path); });
+        }
         // A copy the server lists that no local file holds yet (uploaded before holders were
         // kept) belongs to the one local file of that name, when there is exactly one.
         for (auto it = localOf.cbegin(); it != localOf.cend(); ++it)
@@ -181,7 +204,9 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                                     + QStringLiteral("\" on the server"));
                 continue;
             }
-            firstPathOf.insert(key, path);
+            // Sent all the same, so that the window names it as left out.
+            if (!unreadable.contains(path))
+                firstPathOf.insert(key, path);
             queue.append(path);
         }
 

@@ -19,7 +19,23 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &FileSharingDialog::stateChanged, this, &FileSharingDialog::render, Qt::QueuedConnection);
+    connect(manager, &FileSharingManager::accountSignedOut, this, &FileSharingDialog::forgetAccount);
     render();
+}
+
+void FileSharingDialog::forgetAccount()
+{
+    shareInfo.reset();
+    linkNotice.reset();
+    linkPermission = SharePermission::view;
+    linkPassword.clear();
+    requiresPassword = false;
+    showPassword = false;
+    expiresAt.reset();
+    showExpiryPicker = false;
+    selectedExpiryPreset.reset();
+    errorMessage = tr("You have been signed out. Sign in again to see and change how this file is shared.");
+    changed();
 }
 
 void FileSharingDialog::showEvent(QShowEvent *event)

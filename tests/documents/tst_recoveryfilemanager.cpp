@@ -380,6 +380,23 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(doc);
     }
 
+    // The recovery folder itself a link to a folder elsewhere: the rights of that folder are not
+    // the application's to change.
+    void aLinkedRecoveryFolderKeepsItsRights()
+    {
+        const QString elsewhere = m_docs.filePath(QStringLiteral("shared-folder"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0755) == 0);
+        const QString recovery = folder();
+        QVERIFY(QDir(recovery).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, recovery));
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(m_docs.filePath(QStringLiteral("a.msd")), QStringLiteral("typed")));
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(elsewhere).constData(), &info) == 0);
+        QCOMPARE(uint(info.st_mode & 07777), 0755u);
+        QVERIFY(QFile::remove(recovery));
+    }
+
     // A mapping's document must be a diagram document: anything else named there would become a
     // file the application knows (a marked row, text the pages may read). Such an entry is
     // dropped; its copy stays where it is. A link among the copies is none of them.

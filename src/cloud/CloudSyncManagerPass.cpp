@@ -1,5 +1,6 @@
 #include "cloud/CloudSyncManager.h"
 
+#include "documents/DiagramDocumentPath.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -135,7 +136,9 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
         // already held by a local file is uploaded from that file only.
         QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
         // A save whose upload has not been acknowledged is sent too when its file is not in the
-        // sidebar (the window promised it); one that is gone from the disk is forgotten.
+        // sidebar (the window promised it); one that is gone from the disk is forgotten. The
+        // record may have been written by anything: a file named there goes only when it is a
+        // diagram document the application knows.
         {
             Preferences &preferences = Preferences::standard();
             QVariantMap sent = preferences.map(sentDigestsKey);
@@ -146,6 +149,10 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                 } else if (!QFileInfo(it.key()).isFile()) {
                     it = sent.erase(it);
                     forgot = true;
+                } else if (!namesDiagramDocument(it.key()) || !self->knowsFile || !self->knowsFile(it.key())) {
+                    self->writeLine(QStringLiteral("Not uploading ") + it.key()
+                                    + QStringLiteral(": it is not a diagram document the application knows"));
+                    ++it;
                 } else {
                     localFiles.append(it.key());
                     ++it;

@@ -1,5 +1,7 @@
 #include "cloud/FileSharingDialog.h"
 
+#include "platform/OutsideText.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -13,7 +15,7 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
     : QDialog(parent), fileId(fileIdentifier), fileName(name), sharingManager(manager)
 {
     // The title names the file, so two files of the same name are never mixed up here.
-    setWindowTitle(name.isEmpty() ? tr("Share File") : tr("Share “%1”").arg(name));
+    setWindowTitle(name.isEmpty() ? tr("Share File") : OutsideText::windowTitle(tr("Share “%1”").arg(name)));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(520, 560);
     m_layout = new QVBoxLayout(this);

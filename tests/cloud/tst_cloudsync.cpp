@@ -23,6 +23,7 @@ private:
     CloudSyncManager *sync = nullptr;
     QTemporaryDir *dir = nullptr;
     QStringList tree;
+    QStringList known; // files the application knows besides the tree (recent, current)
     QStringList lines;
     QStringList problems;
     bool signedIn = true;
@@ -33,6 +34,7 @@ private:
             server->baseUrl(), [this](TokenReply reply) { reply(token, QString()); }, [] { return true; },
             [this] { return tree; });
         manager->writeLine = [this](const QString &line) { lines << line; };
+        manager->knowsFile = [this](const QString &path) { return tree.contains(path) || known.contains(path); };
         return manager;
     }
 
@@ -67,6 +69,7 @@ private slots:
         store->acceptedTokens = {QStringLiteral("tok")};
         dir = new QTemporaryDir;
         tree.clear();
+        known.clear();
         lines.clear();
         signedIn = true;
         token = QStringLiteral("tok");
@@ -83,6 +86,7 @@ private slots:
             },
             [this] { return signedIn; }, [this] { return tree; });
         sync->writeLine = [this](const QString &line) { lines << line; };
+        sync->knowsFile = [this](const QString &path) { return tree.contains(path) || known.contains(path); };
         connect(sync, &CloudSyncManager::syncProblem, this, [this](const QString &message) { problems << message; });
         problems.clear();
     }
@@ -588,6 +592,7 @@ private slots:
     void aFailedSaveOutsideTheSidebarIsRetried()
     {
         const QString path = write("elsewhere/Loose.msd", "v1");
+        known << path; // a recent file
         sync->retryBaseMs = 100;
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);
@@ -619,6 +624,25 @@ private slots:
         QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v2"));
         QCOMPARE(store->requestCount("POST", "/api/files"), creates);
         QVERIFY(!Preferences::standard().map(CloudSyncManager::sentDigestsKey).contains(gone));
+    }
+
+    // The record of unsent saves is a store anything may have written: a pass sends a file
+    // named there only when it is a diagram document the application knows.
+    void theRecordOfUnsentSavesSendsOnlyKnownDiagrams()
+    {
+        const QString secret = write("secret-key.pem", "-----BEGIN PRIVATE KEY-----");
+        const QString stranger = write("elsewhere/Stranger.msd", "not the app's");
+        const QString loose = write("elsewhere/Loose.msd", "saved");
+        known << secret << loose;
+        Preferences::standard().setValue(CloudSyncManager::sentDigestsKey,
+                                         QVariantMap{{secret, QString()}, {stranger, QString()}, {loose, QString()}});
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QVERIFY(store->fileNamed("Loose"));
+        QVERIFY(!store->fileNamed("secret-key"));
+        QVERIFY(!store->fileNamed("Stranger"));
+        QVERIFY(lines.contains("Not uploading " + secret + ": it is not a diagram document the application knows"));
+        QVERIFY(lines.contains("Not uploading " + stranger + ": it is not a diagram document the application knows"));
     }
 
     // The server's Retry-After holds back the retry of a pass whatever request met it (seconds or

@@ -11,8 +11,12 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
+#include <set>
+#include <vector>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,13 +67,41 @@ void tellRunningInstanceDoesNotAnswer()
     box.exec();
 }
 
+// The arguments Qt may read its own options from (-reverse, -stylesheet=..., -platformpluginpath,
+// which loads code): those before "--" that name no file. A file name is never taken for an
+// option, whatever it looks like; the files themselves are opened from the whole list.
+std::vector<char *> argumentsForQt(int argc, char *argv[])
+{
+    std::vector<char *> kept;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--") == 0)
+            break;
+        struct stat info {};
+        if (i > 0 && ::lstat(argv[i], &info) == 0)
+            continue;
+        kept.push_back(argv[i]);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     WebEngineSetup::prepare();
     AppSchemeHandler::registerScheme();
-    QApplication application(argc, argv);
+    std::vector<char *> qtArguments = argumentsForQt(argc, argv);
+    const std::set<const char *> givenToQt(qtArguments.begin(), qtArguments.end() - 1);
+    int qtArgumentCount = int(qtArguments.size()) - 1;
+    QApplication application(qtArgumentCount, qtArguments.data());
+    // The application's arguments: every one Qt was not given, and those it left (it takes out
+    // the options it used), in their order, decoded as QCoreApplication decodes its own.
+    const std::set<const char *> leftByQt(qtArguments.begin(), qtArguments.begin() + qtArgumentCount);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        if (!givenToQt.count(argv[i]) || leftByQt.count(argv[i]))
+            arguments << QString::fromLocal8Bit(argv[i]);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
     QApplication::setOrganizationName(QStringLiteral("Orvinta"));
     QApplication::setDesktopFileName(QStringLiteral("orvinta"));
@@ -78,7 +110,7 @@ int main(int argc, char *argv[])
     // touches any store or shows a window.
     consoleLog(QStringLiteral("🚀 applicationWillFinishLaunching called"));
     const SingleInstance::Request request =
-        SingleInstance::parseArguments(QApplication::arguments(), QDir::currentPath());
+        SingleInstance::parseArguments(arguments, QDir::currentPath());
     SingleInstance instance;
     bool first = false;
     bool unanswered = false;

@@ -1,5 +1,9 @@
 #include "accounts/AuthError.h"
 
+#include "platform/NetworkFailureText.h"
+
+#include <QNetworkReply>
+
 AuthError AuthError::server(int code, const QString &description)
 {
     AuthError error(Case::server);
@@ -34,11 +38,30 @@ QString AuthError::statusText(int status)
     return QStringLiteral("The account server gave an answer that could not be used") + code;
 }
 
-QString AuthError::transportText(bool timedOut, const QString &errorString)
+QString AuthError::transportText(const QNetworkReply *reply)
 {
-    if (timedOut)
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         return QStringLiteral("The account server did not answer in time. Check the network and try again.");
-    return QStringLiteral("The account server cannot be reached (") + errorString + QStringLiteral(").");
+    if (NetworkFailureText::closedWithoutAnswer(reply))
+        return QStringLiteral("The account server closed the connection without answering. Try again.");
+    return QStringLiteral("The account server cannot be reached (") + reply->errorString() + QStringLiteral(").");
+}
+
+QString AuthError::unansweredReason(const QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        return QStringLiteral("it did not answer in time");
+    if (NetworkFailureText::closedWithoutAnswer(reply))
+        return QStringLiteral("it closed the connection without answering");
+    return reply->errorString();
+}
+
+AuthError AuthError::outcomeUnknown(const QString &description)
+{
+    AuthError error(Case::network);
+    error.m_description = description;
+    error.m_outcomeUnknown = true;
+    return error;
 }
 
 QString AuthError::domain() const

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QNetworkReply;
+
 // A sign-in failure: one of the fixed cases with its message, or an error that came from
 // elsewhere (an answer of the account server or a provider, the network, the keyring), which
 // carries its own description.
@@ -24,8 +26,15 @@ public:
     static AuthError network(const QString &description);
     // What a failed answer of the account server means for the user, by its status.
     static QString statusText(int status);
-    // What a request without an answer means: it timed out, or the server could not be reached.
-    static QString transportText(bool timedOut, const QString &errorString);
+    // What a request without an answer means: it timed out, the server closed the connection
+    // without answering, or the server could not be reached.
+    static QString transportText(const QNetworkReply *reply);
+    // The same, as a clause ("it did not answer in time").
+    static QString unansweredReason(const QNetworkReply *reply);
+    // A request that may have been carried out although no answer came: the description says
+    // what is not known.
+    static AuthError outcomeUnknown(const QString &description);
+    bool isOutcomeUnknown() const { return m_outcomeUnknown; }
     static AuthError keyring(bool unreachable, const QString &details = {});
 
     Case kind() const { return m_case; }
@@ -41,4 +50,5 @@ private:
     Case m_case;
     int m_code = 0;
     QString m_description;
+    bool m_outcomeUnknown = false;
 };

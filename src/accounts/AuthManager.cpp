@@ -253,14 +253,10 @@ void AuthManager::getAccessToken(TokenCallback done)
         done(*m_serverToken, std::nullopt);
         return;
     }
-    // No session holds a server token: the keyring may still keep one.
-    m_keychain.load(tokenAccount, this, [done](const KeychainManager::Result &stored) {
-        const std::optional<QString> token = stored.ok() ? utf8Text(stored.data) : std::nullopt;
-        if (token)
-            done(*token, std::nullopt);
-        else
-            done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
-    });
+    // No one is signed in. The keyring is not asked: the session kept there was read at the
+    // start (or was signed out since), and asking a locked keyring would put its password
+    // prompt before a user who only has to sign in.
+    done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
 }
 
 void AuthManager::finalizeJWTAuthentication(const QString &token, const QString &email,
@@ -373,7 +369,7 @@ bool AuthManager::refusesOtherUser(const QString &email)
     return true;
 }
 
-void AuthManager::rememberEmailLinkRequest(const QString &email)
+AuthManager::EmailLinkRequest AuthManager::rememberEmailLinkRequest(const QString &email)
 {
     Preferences &preferences = Preferences::standard();
     QVariantMap requests = preferences.map(pendingEmailLinksKey);
@@ -385,8 +381,27 @@ void AuthManager::rememberEmailLinkRequest(const QString &email)
         else
             ++it;
     }
-    requests.insert(email.trimmed().toLower(), now.toString(Qt::ISODate));
+    EmailLinkRequest request{email.trimmed().toLower(), now.toString(Qt::ISODate), QVariant()};
+    request.before = requests.value(request.key);
+    requests.insert(request.key, request.at);
     preferences.setValue(pendingEmailLinksKey, requests);
+    return request;
+}
+
+void AuthManager::forgetEmailLinkRequest(const EmailLinkRequest &request)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap requests = preferences.map(pendingEmailLinksKey);
+    if (requests.value(request.key).toString() != request.at)
+        return;
+    if (request.before.isValid())
+        requests.insert(request.key, request.before);
+    else
+        requests.remove(request.key);
+    if (requests.isEmpty())
+        preferences.remove(pendingEmailLinksKey);
+    else
+        preferences.setValue(pendingEmailLinksKey, requests);
 }
 
 void AuthManager::forgetEmailLinkRequest(const QString &email)

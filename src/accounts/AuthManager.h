@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QVariant>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -199,7 +200,16 @@ private:
     bool refusesOtherUser(const QString &email);
     void completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,
                              const std::optional<QString> &givenName, const std::optional<QString> &familyName);
-    void rememberEmailLinkRequest(const QString &email);
+    // A sign-in link request as remembered, with what was remembered for its address before.
+    struct EmailLinkRequest
+    {
+        QString key;
+        QString at;
+        QVariant before;
+    };
+    EmailLinkRequest rememberEmailLinkRequest(const QString &email);
+    // Puts back what was remembered before that request, unless a later one replaced it.
+    void forgetEmailLinkRequest(const EmailLinkRequest &request);
     void forgetEmailLinkRequest(const QString &email);
     void markEmailLinkUsed(const QString &token);
     bool emailLinkWasUsed(const QString &token) const;

@@ -38,10 +38,8 @@ void getWithBearer(QNetworkAccessManager *network, const QUrl &url, const QStrin
     QNetworkReply *reply = network->get(request);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                              || reply->error() == QNetworkReply::TimeoutError;
         done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-             AuthError::transportText(timedOut, reply->errorString()));
+             AuthError::transportText(reply));
     });
 }
 

@@ -2,6 +2,7 @@
 // the answers that come back to the application as URLs.
 
 #include "accounts/AuthManager.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/OneShotBody.h"
 #include "platform/OutsideText.h"
 
@@ -22,9 +23,9 @@ namespace {
 const QString kCategory = QStringLiteral("AuthManager");
 
 // POSTs a JSON object to the account server; `done` gets the status (0 without an answer),
-// the body and the transport error text.
+// the body and the finished reply (for what went wrong without an answer).
 void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject &body, QObject *context,
-              std::function<void(int, QByteArray, QString)> done)
+              std::function<void(int, QByteArray, const QNetworkReply *)> done)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -38,10 +39,7 @@ void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject
     once->setParent(reply);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                              || reply->error() == QNetworkReply::TimeoutError;
-        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-             AuthError::transportText(timedOut, reply->errorString()));
+        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply);
     });
 }
 
@@ -144,11 +142,11 @@ void AuthManager::completeAppleSignIn(const QString &idToken, const std::optiona
     const quint64 generation = m_signInGeneration;
     postJson(m_network, url, body, this,
              [this, generation, givenName, familyName, fail](int status, const QByteArray &answer,
-                                                             const QString &transportError) {
+                                                             const QNetworkReply *reply) {
                  if (generation != m_signInGeneration)
                      return;
                  if (status == 0) {
-                     fail(AuthError::network(transportError));
+                     fail(AuthError::network(AuthError::transportText(reply)));
                      return;
                  }
                  const QJsonObject object = QJsonDocument::fromJson(answer).object();
@@ -228,13 +226,24 @@ void AuthManager::sendMagicLink(const QString &email, Completion done)
             done(AuthError(AuthError::Case::unknown));
         return;
     }
+    // Remembered as it is sent: the server may send the link and its answer be lost, and the
+    // link must work then. A request the server refused, or that never reached it, leaves what
+    // was remembered before.
+    const EmailLinkRequest request = rememberEmailLinkRequest(email);
     postJson(m_network, url, QJsonObject{{QStringLiteral("email"), email}}, this,
-             [this, email, done](int status, const QByteArray &answer, const QString &transportError) {
+             [this, request, done](int status, const QByteArray &answer, const QNetworkReply *reply) {
                  std::optional<AuthError> failure;
-                 if (status == 0)
-                     failure = AuthError::network(transportError);
+                 if (status == 0 && !NetworkFailureText::neverSent(reply))
+                     failure = AuthError::outcomeUnknown(
+                         QStringLiteral("The account server did not confirm that it sent the sign-in link (")
+                         + AuthError::unansweredReason(reply)
+                         + QStringLiteral("). A link may still arrive: check your e-mail and open it, or try again."));
+                 else if (status == 0)
+                     failure = AuthError::network(AuthError::transportText(reply));
                  else if (status != 200)
                      failure = serverError(status, answer, -1);
+                 if (failure && !failure->isOutcomeUnknown())
+                     forgetEmailLinkRequest(request);
                  setLoading(false);
                  if (failure) {
                      if (done)
@@ -246,7 +255,6 @@ void AuthManager::sendMagicLink(const QString &email, Completion done)
                      consoleLog(QStringLiteral("🔗 Magic link sent! The server also returned a development link (not logged)"));
                  else
                      consoleLog(QStringLiteral("✅ Magic link sent to the address given (not logged)"));
-                 rememberEmailLinkRequest(email);
                  if (done)
                      done(std::nullopt);
              });

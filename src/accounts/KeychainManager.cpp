@@ -3,6 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QLibrary>
+#include <QPointer>
+#include <deque>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -43,26 +46,84 @@ KeychainManager::Status classify(QKeychain::Error error)
     return status;
 }
 
-// Starts a job; it answers through `done` (unless `context` went) and deletes itself. The
-// library runs its jobs one after another, in the order they were started.
-void start(QKeychain::Job *job, QObject *context, KeychainManager::Done done)
+// The session with the Secret Service is gone (the keyring daemon restarted, or closed it):
+// the library keeps naming it until its connection is dropped.
+bool sessionGone(const QKeychain::Job *job)
 {
+    return job->error() == QKeychain::OtherError
+           && job->errorString().contains(QLatin1String("session"), Qt::CaseInsensitive);
+}
+
+// Drops the library's connection to the Secret Service, so the next call opens a new session.
+void dropSecretServiceConnection()
+{
+    using Disconnect = void (*)();
+    static const auto disconnect =
+        reinterpret_cast<Disconnect>(QLibrary::resolve(QStringLiteral("secret-1"), 0, "secret_service_disconnect"));
+    if (disconnect)
+        disconnect();
+}
+
+// One call: makes its job (again, when the session had to be opened anew) and answers once.
+struct Call
+{
+    std::function<QKeychain::Job *()> makeJob;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    KeychainManager::Done done;
+};
+
+// The calls of the process, one at a time in the order they were made: a call that has to try
+// again keeps its place ahead of the ones made after it.
+std::deque<Call> &waitingCalls()
+{
+    static std::deque<Call> calls;
+    return calls;
+}
+bool callRunning = false;
+
+void startNextCall();
+
+void run(Call call, bool again)
+{
+    QKeychain::Job *job = call.makeJob();
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    const bool hasContext = context != nullptr;
-    const QPointer<QObject> guard(context);
-    QObject::connect(job, &QKeychain::Job::finished, job, [job, hasContext, guard, done](QKeychain::Job *) {
-        if (!done || (hasContext && !guard))
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, call, again](QKeychain::Job *) {
+        if (!again && sessionGone(job)) {
+            dropSecretServiceConnection();
+            run(call, true);
             return;
+        }
         KeychainManager::Result result;
         result.status = classify(job->error());
         if (job->error() != QKeychain::NoError)
             result.errorText = job->errorString();
         else if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
             result.data = read->binaryData();
-        done(result);
+        callRunning = false;
+        if (call.done && (!call.hasContext || call.context))
+            call.done(result);
+        startNextCall();
     });
     job->start();
+}
+
+void startNextCall()
+{
+    if (callRunning || waitingCalls().empty())
+        return;
+    callRunning = true;
+    Call call = std::move(waitingCalls().front());
+    waitingCalls().pop_front();
+    run(std::move(call), false);
+}
+
+// Queues a call; it answers through `done` (unless `context` went).
+void start(std::function<QKeychain::Job *()> makeJob, QObject *context, KeychainManager::Done done)
+{
+    waitingCalls().push_back(Call{std::move(makeJob), context != nullptr, context, std::move(done)});
+    startNextCall();
 }
 } // namespace
 
@@ -70,22 +131,28 @@ KeychainManager::KeychainManager(const QString &service) : m_service(service) {}
 
 void KeychainManager::load(const QString &account, QObject *context, Done done) const
 {
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(account);
-    start(job, context, std::move(done));
+    start([service = m_service, account]() {
+        auto *job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(account);
+        return job;
+    }, context, std::move(done));
 }
 
 void KeychainManager::save(const QString &account, const QByteArray &data, QObject *context, Done done) const
 {
-    auto *job = new QKeychain::WritePasswordJob(m_service);
-    job->setKey(account);
-    job->setBinaryData(data);
-    start(job, context, std::move(done));
+    start([service = m_service, account, data]() {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setKey(account);
+        job->setBinaryData(data);
+        return job;
+    }, context, std::move(done));
 }
 
 void KeychainManager::remove(const QString &account, QObject *context, Done done) const
 {
-    auto *job = new QKeychain::DeletePasswordJob(m_service);
-    job->setKey(account);
-    start(job, context, std::move(done));
+    start([service = m_service, account]() {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(account);
+        return job;
+    }, context, std::move(done));
 }

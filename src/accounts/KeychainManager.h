@@ -10,9 +10,11 @@
 // through the Secret Service. There is no fallback: when no keyring is reachable nothing is
 // stored anywhere.
 //
-// Every call returns at once and answers later on the calling thread: a locked keyring may ask
-// the user for its password first, and the window keeps working meanwhile. Calls are answered
-// in the order they were made, so a removal followed by a store leaves the stored item.
+// Every call returns at once and answers later on the main thread: a locked keyring may ask
+// the user for its password first, and the window keeps working meanwhile. Calls run one at a
+// time and are answered in the order they were made, so a removal followed by a store leaves
+// the stored item. A call that finds its session with the keyring gone (the keyring daemon
+// restarted) opens a new one and tries once more.
 class KeychainManager
 {
 public:

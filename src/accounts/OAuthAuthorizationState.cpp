@@ -80,9 +80,7 @@ void postTokenRequest(QNetworkAccessManager *network, const QUrl &endpoint,
         const QByteArray body = reply->readAll();
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         if (status == 0) {
-            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                                  || reply->error() == QNetworkReply::TimeoutError;
-            done(std::nullopt, AuthError::network(AuthError::transportText(timedOut, reply->errorString())));
+            done(std::nullopt, AuthError::network(AuthError::transportText(reply)));
             return;
         }
         if (status != 200) {

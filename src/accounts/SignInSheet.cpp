@@ -404,7 +404,9 @@ void SignInSheet::submitEmailSignIn()
             consoleLog(QStringLiteral("Magic link error: ") + description);
             if (!self)
                 return;
-            self->m_errorMessage = QStringLiteral("Failed to send magic link: ") + description;
+            // Without an answer the link may have been sent: said as such, not as a failure.
+            self->m_errorMessage = error->isOutcomeUnknown() ? description
+                                                             : QStringLiteral("Failed to send magic link: ") + description;
             self->m_sending = false;
             self->refresh();
             return;

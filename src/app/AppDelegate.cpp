@@ -94,7 +94,6 @@ AppDelegate::AppDelegate(QObject *parent)
     connect(tracker, &FileModificationTracker::fileContentStorageChanged, this,
             &AppDelegate::fileContentStorageChanged);
     tracker->loadSharedState();
-    restorePendingProposals();
 
     m_recentFilesManager->loadRecentFiles();
     setRecentFiles(m_recentFilesManager->recentFiles());
@@ -103,6 +102,8 @@ AppDelegate::AppDelegate(QObject *parent)
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
 
     loadCurrentFilePath();
+    // Once the files the application knows are known: a stored review acts only on one of them.
+    restorePendingProposals();
     markFilesWithRecoveryCopies();
 }
 

@@ -4,9 +4,11 @@
 #include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/KnownFiles.h"
 #include "documents/MSDDocument.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
@@ -92,7 +94,15 @@ void AppDelegate::restorePendingProposals()
     FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
     QStringList restored;
     QStringList dropped;
+    // The store is outside input like any file: an entry may name any file of the user's. Only
+    // a diagram document the application knows is reviewed (and written by an Accept).
+    const KnownFiles known(m_recentFiles, allVirtualFolderFilePaths(), currentFilePath());
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        if (!namesDiagramDocument(it.key()) || !known.contains(it.key())) {
+            consoleLog(QStringLiteral("⚠️ Dropped a stored proposal for a file that is not a known diagram document: ")
+                       + it.key());
+            continue;
+        }
         if (!QFileInfo(it.key()).isFile()) {
             // Nothing to review it against: the user's own text stays in its recovery copy.
             dropped << QStringLiteral("“") + QFileInfo(it.key()).fileName() + QStringLiteral("”");

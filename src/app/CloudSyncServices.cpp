@@ -4,6 +4,7 @@
 #include "accounts/AuthManager.h"
 #include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
+#include "documents/KnownFiles.h"
 
 #include <QPointer>
 
@@ -19,6 +20,12 @@ void setUpCloudSync(AppDelegate *delegate)
             [known] { return known ? known->allVirtualFolderFilePaths() : QStringList(); }, delegate);
     }
     CloudSyncManager::setShared(sync);
+    QPointer<AppDelegate> knowing(delegate);
+    sync->knowsFile = [knowing](const QString &path) {
+        return knowing
+               && KnownFiles(knowing->recentFiles(), knowing->allVirtualFolderFilePaths(), knowing->currentFilePath())
+                      .contains(path);
+    };
     QObject::connect(sync, &CloudSyncManager::syncProblem, delegate, &AppDelegate::reportFailure, Qt::UniqueConnection);
     // The session kept from the last run may still be read from the keyring when the launch
     // pass is due: the pass waits for it.

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideText.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -60,9 +61,9 @@ bool QuitGuard::ask(const QMap<QString, QString> &unkept)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
                     QStringLiteral("Unsaved changes could not be kept for the next start:\n") + lines.join(QLatin1Char('\n')),
                     QMessageBox::NoButton, m_window);
-    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(currentUnkept ? QStringLiteral("Save them now, or they are lost when the application quits.")
                                          : QStringLiteral("Open and save them, or they are lost when the application quits."));
+    OutsideText::showPlain(&box); // file names
     QPushButton *save = currentUnkept ? box.addButton(saveText, QMessageBox::AcceptRole) : nullptr;
     QPushButton *lose = box.addButton(loseText, QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(cancelText, QMessageBox::RejectRole);

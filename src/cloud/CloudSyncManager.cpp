@@ -3,6 +3,7 @@
 
 #include "accounts/AuthManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ QString transportError(QNetworkReply *reply)
     if (reply->property("expired").toBool() || reply->error() == QNetworkReply::OperationCanceledError
         || reply->error() == QNetworkReply::TimeoutError)
         return timedOutText;
-    return reply->errorString();
+    return NetworkFailureText::of(reply);
 }
 
 // A failure's description as a sentence of a message: ending with a full stop.
@@ -56,6 +57,7 @@ bool isHeldByAnotherFile(const QString &failure)
 }
 
 const QString accountChangedText = QStringLiteral("The account was signed out before the server answered.");
+const QString signInToSyncText = QStringLiteral("You must be signed in to sync files.");
 
 } // namespace
 
@@ -65,6 +67,8 @@ CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource 
       m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this)), m_retry(new QTimer(this))
 {
     m_retry->setSingleShot(true);
+    // A coarse timer may fire some percent early, which a server's Retry-After does not allow.
+    m_retry->setTimerType(Qt::PreciseTimer);
     connect(m_retry, &QTimer::timeout, this, &CloudSyncManager::startSync);
     writeLine = [](const QString &line) {
         // File names are outside input: one line each, bounded, control characters escaped.
@@ -302,7 +306,8 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
     // Seconds, or an HTTP date.
     const QByteArray value = reply->rawHeader("Retry-After").trimmed();
     bool ok = false;
-    qint64 seconds = value.toLongLong(&ok);
+    const qint64 seconds = value.toLongLong(&ok);
+    qint64 ms = qBound<qint64>(0, seconds, qint64(24 * 3600)) * 1000;
     if (!ok) {
         QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
         when.setTimeZone(QTimeZone::utc());
@@ -310,10 +315,12 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
             when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
         if (!when.isValid())
             return;
-        seconds = QDateTime::currentDateTimeUtc().secsTo(when);
+        // The date is the earliest moment of the retry, never a moment before: the clock is read
+        // in whole milliseconds, so the wait is rounded up by one.
+        ms = QDateTime::currentDateTimeUtc().msecsTo(when) + 1;
     }
-    if (seconds > 0)
-        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(seconds, 24 * 3600) * 1000));
+    if (ms > 0)
+        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(ms, 24 * 3600 * 1000)));
 }
 
 void CloudSyncManager::uploadFile(const QString &path, const std::optional<QString> &fileId, Done done)
@@ -513,9 +520,19 @@ void CloudSyncManager::forceSyncFile(const QString &path, Done done)
 {
     QPointer<CloudSyncManager> self(this);
     const QString fileName = lastComponent(path);
+    // Signed out: said as such, and nothing is asked of the account (a session still being read
+    // from the keyring is waited for).
+    if (!signedIn() && !(sessionPending && sessionPending())) {
+        writeLine(QStringLiteral("Force sync failed: ") + signInToSyncText);
+        if (done)
+            done(signInToSyncText);
+        return;
+    }
     fetchFiles([=](std::optional<QList<CloudFile>> files, Failure failure) {
         if (!self)
             return;
+        if (!files && !self->signedIn())
+            failure = signInToSyncText;
         if (!files) {
             self->writeLine(QStringLiteral("Force sync failed: ") + failure.value_or(QString()));
             if (done)

@@ -66,6 +66,11 @@ public:
     // uploads them (the application layer hands in the sidebar's folder tree). After a pass
     // the manager posts "com.orvinta.recentFilesDidChange" so the lists are read again.
     using LocalFiles = std::function<QStringList()>;
+    // Whether the application knows a file (its recent files, the sidebar's, the current one).
+    // The record of unsent saves is a store anything may have written: a pass sends a file
+    // named there that is not one of the local files only when it is a diagram document the
+    // application knows. Unset, no such file is known.
+    std::function<bool(const QString &path)> knowsFile;
 
     CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens, std::function<bool()> isSignedIn,
                      LocalFiles localFiles, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "cloud/CloudSyncManager.h"
 
+#include "documents/DiagramDocumentPath.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -7,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -39,6 +41,17 @@ QString leftOutText(const QStringList &reasons)
     if (reasons.size() > shown)
         text += QStringLiteral(" (and ") + QString::number(reasons.size() - shown) + QStringLiteral(" more)");
     return text;
+}
+
+// Whether a pass could send the file: a regular file that opens and holds UTF-8 text.
+bool readsAsText(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(file.readAll());
+    return !utf8.hasError();
 }
 
 } // namespace
@@ -123,7 +136,9 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
         // already held by a local file is uploaded from that file only.
         QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
         // A save whose upload has not been acknowledged is sent too when its file is not in the
-        // sidebar (the window promised it); one that is gone from the disk is forgotten.
+        // sidebar (the window promised it); one that is gone from the disk is forgotten. The
+        // record may have been written by anything: a file named there goes only when it is a
+        // diagram document the application knows.
         {
             Preferences &preferences = Preferences::standard();
             QVariantMap sent = preferences.map(sentDigestsKey);
@@ -134,6 +149,10 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                 } else if (!QFileInfo(it.key()).isFile()) {
                     it = sent.erase(it);
                     forgot = true;
+                } else if (!namesDiagramDocument(it.key()) || !self->knowsFile || !self->knowsFile(it.key())) {
+                    self->writeLine(QStringLiteral("Not uploading ") + it.key()
+                                    + QStringLiteral(": it is not a diagram document the application knows"));
+                    ++it;
                 } else {
                     localFiles.append(it.key());
                     ++it;
@@ -147,6 +166,17 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
             QStringList &paths = localOf[nameKey(serverFileName(path))];
             if (!paths.contains(path))
                 paths.append(path);
+        }
+        // A file that cannot be read (moved, deleted, not UTF-8) holds no name: where another
+        // file shares its name, that one goes. Asked only of names two local files share.
+        QSet<QString> unreadable;
+        for (auto it = localOf.begin(); it != localOf.end(); ++it) {
+            if (it.value().size() < 2)
+                continue;
+            for (const QString &path : std::as_const(it.value()))
+                if (!readsAsText(path))
+                    unreadable.insert(path);
+            it.value().removeIf([&unreadable](const QString &path) { return unreadable.contains(path); });
         }
         // A copy the server lists that no local file holds yet (uploaded before holders were
         // kept) belongs to the one local file of that name, when there is exactly one.
@@ -181,7 +211,9 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                                     + QStringLiteral("\" on the server"));
                 continue;
             }
-            firstPathOf.insert(key, path);
+            // Sent all the same, so that the window names it as left out.
+            if (!unreadable.contains(path))
+                firstPathOf.insert(key, path);
             queue.append(path);
         }
 

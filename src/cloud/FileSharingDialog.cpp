@@ -1,5 +1,7 @@
 #include "cloud/FileSharingDialog.h"
 
+#include "platform/OutsideText.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -13,13 +15,29 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
     : QDialog(parent), fileId(fileIdentifier), fileName(name), sharingManager(manager)
 {
     // The title names the file, so two files of the same name are never mixed up here.
-    setWindowTitle(name.isEmpty() ? tr("Share File") : tr("Share “%1”").arg(name));
+    setWindowTitle(name.isEmpty() ? tr("Share File") : OutsideText::windowTitle(tr("Share “%1”").arg(name)));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(520, 560);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &FileSharingDialog::stateChanged, this, &FileSharingDialog::render, Qt::QueuedConnection);
+    connect(manager, &FileSharingManager::accountSignedOut, this, &FileSharingDialog::forgetAccount);
     render();
+}
+
+void FileSharingDialog::forgetAccount()
+{
+    shareInfo.reset();
+    linkNotice.reset();
+    linkPermission = SharePermission::view;
+    linkPassword.clear();
+    requiresPassword = false;
+    showPassword = false;
+    expiresAt.reset();
+    showExpiryPicker = false;
+    selectedExpiryPreset.reset();
+    errorMessage = tr("You have been signed out. Sign in again to see and change how this file is shared.");
+    changed();
 }
 
 void FileSharingDialog::showEvent(QShowEvent *event)

@@ -103,6 +103,8 @@ protected:
 
 private:
     void performLinkAction(bool reset);
+    // The account signed out: nothing of its sharing stays on screen, and the dialog says why.
+    void forgetAccount();
     void applyShareInfo(const FileShareInfo &info);
     void applyCreatedLink(const ShareLinkResponse &link, bool sentPassword, bool sentExpiry);
     void applyUpdatedLink(const ShareLinkResponse &link);

@@ -1,6 +1,7 @@
 #include "cloud/FileSharingManager.h"
 
 #include "accounts/AuthManager.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/OneShotBody.h"
 
 #include <QJsonArray>
@@ -42,11 +43,22 @@ FileSharingManager::FileSharingManager(const QString &apiBaseURL, AccessTokenSou
 FileSharingManager *FileSharingManager::shared()
 {
     static QPointer<FileSharingManager> instance;
-    if (!instance) {
-        AuthManager *auth = AuthManager::shared();
+    static QPointer<AuthManager> madeFor;
+    AuthManager *auth = AuthManager::shared();
+    // Made anew for another account manager (one per run in the application; tests make more).
+    if (!instance || madeFor != auth) {
+        madeFor = auth;
         instance = new FileSharingManager(auth->settings().apiBaseURL, accessTokensOf(auth));
+        connect(auth, &AuthManager::isAuthenticatedChanged, instance, &FileSharingManager::signedInChanged);
     }
     return instance;
+}
+
+void FileSharingManager::signedInChanged(bool signedIn)
+{
+    ++m_account;
+    if (!signedIn)
+        emit accountSignedOut();
 }
 
 void FileSharingManager::send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
@@ -55,9 +67,15 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
     QPointer<QObject> guard(receiver);
     const bool hadReceiver = receiver != nullptr;
     QPointer<FileSharingManager> self(this);
-    auto deliver = [guard, hadReceiver, done](std::optional<SharingError> error, const QByteArray &answer) {
+    const quint64 account = m_account;
+    auto deliver = [guard, hadReceiver, done, self, account](std::optional<SharingError> error, const QByteArray &answer) {
         if (hadReceiver && !guard)
             return; // the window that asked has closed
+        if (!self || self->m_account != account) {
+            // Asked under an account that has signed out since.
+            done(SharingError(SharingError::Case::notAuthenticated), {});
+            return;
+        }
         done(error, answer);
     };
     m_tokens([=](std::optional<QString> token, const QString &) {
@@ -114,7 +132,7 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             // An answer cut off on the way counts as none, whatever its status line said.
             if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
                 if (reply->error() != QNetworkReply::NoError)
-                    deliver(SharingError::passedOn(reply->errorString()).withStateUnknown(), {});
+                    deliver(SharingError::passedOn(NetworkFailureText::of(reply)).withStateUnknown(), {});
                 else
                     deliver(SharingError(SharingError::Case::invalidResponse).withStateUnknown(), {});
                 return;

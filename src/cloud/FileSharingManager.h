@@ -56,6 +56,14 @@ public:
                           QObject *receiver, Done<FileAccess> done);
     void removeUserAccess(const QString &fileId, const QString &accessId, QObject *receiver, Finished done);
 
+    // An account signed in or out. After a sign-out, answers to requests made before it are
+    // given as "not signed in": what they hold belongs to nobody signed in now.
+    void signedInChanged(bool signedIn);
+
+signals:
+    // The account signed out: what a window shows of its sharing belongs to nobody signed in.
+    void accountSignedOut();
+
 private:
     using Raw = std::function<void(std::optional<SharingError> error, const QByteArray &body)>;
     void send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
@@ -65,4 +73,5 @@ private:
     AccessTokenSource m_tokens;
     QNetworkAccessManager *m_network;
     int m_requestTimeoutMs = 60 * 1000;
+    quint64 m_account = 0; // counts sign-ins and sign-outs
 };

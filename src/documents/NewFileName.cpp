@@ -10,6 +10,10 @@ std::optional<QString> newFileNameProblem(const QString &name)
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
             return QStringLiteral("a name cannot hold a control character or line break");
+        // They would show the name's characters in another order ("invoice_\u202Efdp.msd" as
+        // "invoice_dsm.pdf").
+        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+            return QStringLiteral("a name cannot hold a bidirectional control character");
     }
     if (name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
         return QStringLiteral("a name cannot start with \"-\" or \".\"");

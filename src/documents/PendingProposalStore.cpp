@@ -1,8 +1,8 @@
 #include "documents/PendingProposalStore.h"
 
 #include "documents/RecoveryFileManager.h"
-#include "platform/AtomicFile.h"
 #include "platform/ConsoleLog.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -133,9 +133,8 @@ void PendingProposalStore::write(const QHash<QString, Entry> &entries)
         object.insert(it.key(), QJsonObject{{QStringLiteral("before"), it->before},
                                             {QStringLiteral("proposed"), it->proposed},
                                             {QStringLiteral("reviewed"), it->reviewed}});
+    // The user's texts: readable by the user alone.
     QString error;
-    if (!writeFileAtomically(*path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
+    if (!PrivateFiles::write(*path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
         consoleLog(QStringLiteral("❌ Error saving the proposals under review: ") + error);
-    else // the user's texts: readable by the user alone
-        QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -1,4 +1,5 @@
 #include "documents/RecoveryFileManager.h"
+#include "documents/DiagramDocumentPath.h"
 #include "platform/PrivateFiles.h"
 
 #include "platform/AtomicFile.h"
@@ -44,9 +45,16 @@ std::optional<QFileInfoList> listCopies(const QString &directory)
         return std::nullopt;
     QFileInfoList copies;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        if (entry.suffix().toLower() == QLatin1String("msd"))
-            copies << entry;
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix().toLower() != QLatin1String("msd"))
+            continue;
+        // A link is none of our copies: what it leads to is never taken for unsaved text.
+        if (entry.isSymLink()) {
+            consoleLog(QStringLiteral("⚠️ Ignored a link among the recovery copies: ") + entry.fileName());
+            continue;
+        }
+        copies << entry;
+    }
     return copies;
 }
 
@@ -91,6 +99,14 @@ QMap<QString, QString> readMappings(bool *usable)
                 if (!isCopyName(it.key())) {
                     consoleLog(QStringLiteral("⚠️ Ignored a recovery mapping that names no copy in the recovery folder: ")
                                + it.key());
+                    continue;
+                }
+                // The document must be one the application could have kept text of: any other
+                // file named here would become a known file, shown and readable by the pages.
+                if (!namesDiagramDocument(it.value().toString())) {
+                    consoleLog(QStringLiteral("⚠️ Dropped a recovery mapping that names no diagram document: ")
+                               + it.key() + QStringLiteral(" -> ") + it.value().toString()
+                               + QStringLiteral(" (the copy stays in the recovery folder)"));
                     continue;
                 }
                 result.insert(it.key(), it.value().toString());
@@ -457,7 +473,7 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
 std::optional<QString> RecoveryFileManager::readUntitledCopy()
 {
     const std::optional<QString> location = untitledCopyPath();
-    if (!location || !QFileInfo(*location).isFile())
+    if (!location || !QFileInfo(*location).isFile() || QFileInfo(*location).isSymLink())
         return std::nullopt;
     QFile file(*location);
     if (!file.open(QIODevice::ReadOnly))

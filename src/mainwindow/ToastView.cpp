@@ -1,6 +1,7 @@
 #include "mainwindow/ToastView.h"
 
 #include "mainwindow/NoticeSource.h"
+#include "platform/OutsideText.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -28,7 +29,8 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
     connect(source, &NoticeSource::noticeRequested, this, [this](const QString &message, bool error, bool lasting) {
         Notice notice;
         notice.kind = error ? Kind::failure : Kind::message;
-        notice.title = message;
+        // Messages name files: a name's bidirectional controls show as what they are.
+        notice.title = OutsideText::visibleControls(message);
         notice.durationMs = lasting ? 0 : error ? errorVisibleMs : noticeVisibleMs;
         notice.tapCloses = true;
         if (lasting)

@@ -56,11 +56,12 @@ void WindowNotices::updateTitle()
     // when another known file has the same name, its folder is added.
     const std::optional<QString> path = m_host->currentFilePath();
     m_window->setWindowFilePath(path.value_or(QString()));
-    // A name holding line breaks or other control characters is shown on one line, escaped as
-    // the log writes it.
-    m_window->setWindowTitle(
-        (path ? logSafeText(FileDisplayName::of(*path, m_host->knownFilePaths()), 1000) : QStringLiteral("untitled"))
-        + QStringLiteral("[*]"));
+    // A name holding line breaks, other control characters or bidirectional controls is shown
+    // on one line, escaped as the log writes it. A "[*]" of the name is shown as written: the
+    // title's own "[*]" alone stands for the modified mark.
+    const QString name = path ? OutsideText::name(FileDisplayName::of(*path, m_host->knownFilePaths()))
+                              : QStringLiteral("untitled");
+    m_window->setWindowTitle(OutsideText::windowTitle(name) + QStringLiteral("[*]"));
     m_window->setWindowModified(m_host->isCurrentDocumentModified());
 }
 

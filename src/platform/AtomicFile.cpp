@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -32,22 +31,6 @@ QString describeFailure(int code, const QString &reason)
     if (code != 0)
         return QString::fromLocal8Bit(std::strerror(code));
     return QStringLiteral("the file could not be written completely");
-}
-
-// Writes every byte, going on after short writes: the write after a short one tells why.
-bool writeAll(QFileDevice &file, const QByteArray &bytes, int *code)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        errno = 0;
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            *code = errno != 0 ? errno : (file.error() == QFileDevice::ResourceError ? ENOSPC : 0);
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 bool writeAllAt(int fd, const QByteArray &bytes, int *code)
@@ -149,7 +132,8 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
             *error = describeFailure(code, QString()) + detail;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    // Never through a link: the caller names the file itself.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fail(errno);
     struct Closer
@@ -193,15 +177,8 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
                                                        .left(16))
                              + QLatin1Char('-')
                              + QFile::decodeName(cutName(QFile::encodeName(QFileInfo(path).fileName()), longestName - 24));
-    bool kept = false;
-    if (!folder.isEmpty() && PrivateFiles::ensureFolder(folder)) {
-        QSaveFile copy(keptCopy);
-        int ignored = 0;
-        kept = copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(copy, old, &ignored)
-               && copy.commit();
-        if (kept)
-            PrivateFiles::narrow(keptCopy);
-    }
+    // A private write: a link found at the copy's name is replaced, never written through.
+    const bool kept = !folder.isEmpty() && PrivateFiles::write(keptCopy, old);
 
     const auto complete = [fd](const QByteArray &text, int *why) {
         if (!writeAllAt(fd, text, why))
@@ -238,20 +215,25 @@ QString unfinishedWritesFolder()
     return cache.isEmpty() ? QString() : cache + QStringLiteral("/unfinished-writes");
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink)
 {
     const auto fail = [error](int code) {
         if (error)
             *error = describeFailure(code, QString());
         return false;
     };
-    // A link is followed: the file it points to gets the text, and the link stays a link.
+    // A link is followed (the file it points to gets the text, and the link stays a link), or
+    // replaced: the new file takes the link's place, and what it led to is left alone.
     const QFileInfo given(path);
-    const QString target = given.isSymLink()
-                               ? (given.exists() ? given.canonicalFilePath() : given.symLinkTarget())
-                               : given.absoluteFilePath();
+    const bool follow = atLink == AtLink::follow && given.isSymLink();
+    const QString target = follow ? (given.exists() ? given.canonicalFilePath() : given.symLinkTarget())
+                                  : given.absoluteFilePath();
     struct stat existing{};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const QByteArray encodedTarget = QFile::encodeName(target);
+    const bool exists = (atLink == AtLink::follow ? ::stat(encodedTarget.constData(), &existing)
+                                                  : ::lstat(encodedTarget.constData(), &existing))
+                            == 0
+                        && !S_ISLNK(existing.st_mode);
 
     int code = 0;
     QByteArray temporary;

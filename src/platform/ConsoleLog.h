@@ -13,9 +13,10 @@ inline constexpr qsizetype kMaxLogMessageLength = 2000;
 // category go through logSafeText, so one call is always one line of bounded length.
 void consoleLog(const QString &message, const QString &category = kDefaultLogCategory);
 
-// Text as a log line may carry it: control characters (C0, DEL, C1, U+2028, U+2029) written as
-// escapes ("\n", "\r", "\t", else "\u{XXXX}"), and at most `maxLength` characters kept, the
-// rest replaced by "… (N more characters)".
+// Text as a log line may carry it: control characters (C0, DEL, C1, U+2028, U+2029) and the
+// bidirectional controls (U+202A–U+202E, U+2066–U+2069), which would turn the rest of a line
+// around, written as escapes ("\n", "\r", "\t", else "\u{XXXX}"), and at most `maxLength`
+// characters kept, the rest replaced by "… (N more characters)".
 QString logSafeText(const QString &text, qsizetype maxLength = kMaxLogMessageLength);
 
 // Formats the time part of a console line ("%02d:%02d:%02d:%02d"); milliseconds are padded

@@ -1,5 +1,7 @@
 #include "platform/OutsideText.h"
 
+#include "platform/ConsoleLog.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -34,17 +36,44 @@ QString oneLine(const QString &text, qsizetype maxLength)
     return flat.left(keep) + QStringLiteral("…");
 }
 
-QString toolTip(const QString &text)
+QString toolTip(const QString &given)
 {
+    const QString text = visibleControls(given);
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+QString visibleControls(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+            shown += QStringLiteral("\\u{%1}").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString windowTitle(const QString &text)
+{
+    return visibleControls(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString name(const QString &text, qsizetype maxLength)
+{
+    return logSafeText(text, maxLength);
+}
+
 void showPlain(QLabel *label)
 {
-    if (label)
-        label->setTextFormat(Qt::PlainText);
+    if (!label)
+        return;
+    label->setTextFormat(Qt::PlainText);
+    if (const QString text = label->text(); !text.isEmpty())
+        label->setText(visibleControls(text));
 }
 
 void showPlain(QMessageBox *box)
@@ -52,6 +81,11 @@ void showPlain(QMessageBox *box)
     if (!box)
         return;
     box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(windowTitle(box->windowTitle()));
+    box->setText(visibleControls(box->text()));
+    box->setInformativeText(visibleControls(box->informativeText()));
+    if (!box->detailedText().isEmpty())
+        box->setDetailedText(visibleControls(box->detailedText()));
     // The informative and detailed texts live in labels of their own.
     for (QLabel *label : box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);

@@ -17,12 +17,28 @@ inline constexpr qsizetype kMaxShownLength = 200;
 QString oneLine(const QString &text, qsizetype maxLength = kMaxShownLength);
 
 // A tool tip that shows the text as it stands: tool tips take markup when the text looks like
-// some, so such a text goes in escaped.
+// some, so such a text goes in escaped; bidirectional controls show (see visibleControls).
 QString toolTip(const QString &text);
 
-// Makes the label show its text as plain text, whatever it holds.
+// The text with each bidirectional control (U+202A–U+202E, U+2066–U+2069) written out as
+// "\u{202e}": a file name holding one cannot show its characters in another order
+// ("safe\u{202e}dsm.sh" is never seen as "safehs.msd").
+QString visibleControls(const QString &text);
+
+// Text for a window title, shown as written: bidirectional controls visible, and a "[*]"
+// doubled, so that Qt does not take it for the place of the modified mark.
+QString windowTitle(const QString &text);
+
+// A file's or folder's name as a line of the window shows it: control characters and
+// bidirectional controls written as escapes, as the log writes them ("two\nlines.msd"), and
+// at most `maxLength` characters.
+QString name(const QString &text, qsizetype maxLength = 1000);
+
+// Makes the label show its text as plain text, whatever it holds, with its bidirectional
+// controls visible.
 void showPlain(QLabel *label);
-// The same for a message box: its text and its informative text.
+// The same for a message box: its title, its text, its informative and detailed texts (once
+// per box: the title's "[*]" is doubled each time).
 void showPlain(QMessageBox *box);
 
 } // namespace OutsideText

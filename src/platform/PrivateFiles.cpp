@@ -1,6 +1,7 @@
 #include "platform/PrivateFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ConsoleLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,8 +39,11 @@ bool ensureFolder(const QString &folder)
         ok = ownerOnly(made, S_IRWXU) && ok;
     if (missing.isEmpty()) {
         struct stat info {};
-        if (::stat(QFile::encodeName(target).constData(), &info) != 0)
+        if (::lstat(QFile::encodeName(target).constData(), &info) != 0)
             return false;
+        // A link to a folder elsewhere: its rights are not ours to change.
+        if (S_ISLNK(info.st_mode))
+            return QFileInfo(target).isDir();
         // Only the others' rights go: a folder the user made read-only stays read-only.
         if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             ok = ownerOnly(target, info.st_mode & S_IRWXU);
@@ -50,7 +54,7 @@ bool ensureFolder(const QString &folder)
 bool narrow(const QString &path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return false;
     return (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ownerOnly(path, info.st_mode & (S_IRUSR | S_IWUSR));
 }
@@ -60,8 +64,14 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
     // Best effort: a copy of the user's text that cannot be hidden from others is still better
     // than none. In a private folder the moment before the file is narrowed shows nothing.
     ensureFolder(QFileInfo(path).absolutePath());
-    if (!writeFileAtomically(path, bytes, error))
+    const QFileInfo given(path);
+    const bool link = given.isSymLink();
+    const QString ledTo = link ? given.symLinkTarget() : QString();
+    if (!writeFileAtomically(path, bytes, error, AtLink::replace))
         return false;
+    if (link)
+        consoleLog(QStringLiteral("⚠️ Replaced a link found at ") + given.absoluteFilePath() + QStringLiteral(" (it led to ")
+                   + ledTo + QStringLiteral("); what it led to is left as it was"));
     narrow(path);
     return true;
 }

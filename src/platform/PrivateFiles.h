@@ -7,16 +7,23 @@
 // user's alone: 0600 files in 0700 folders, whatever the umask.
 namespace PrivateFiles {
 
+// The application's own folders are outside input as well: another program of the user, or a
+// home folder synced or restored from elsewhere, may have put a link where a store is kept.
+// Nothing here follows one: no text goes through a link, and no rights change outside.
+
 // Makes `folder` and the folders above it that have to be made, each 0700; an existing
 // `folder` loses the rights of group and others (the folders above one that exists are left
-// as they are). False when the folder cannot be made or narrowed.
+// as they are, and so is a folder that is a link). False when the folder cannot be made or
+// narrowed.
 bool ensureFolder(const QString &folder);
 
 // Writes the file atomically (writeFileAtomically) into its folder, made private first, and
-// leaves it 0600.
+// leaves it 0600. A link found at the path is replaced by the file (and logged); what it led
+// to stays as it was.
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// Takes the rights of group and others from an existing file (0600 for a file we write).
+// Takes the rights of group and others from an existing file (0600 for a file we write). A
+// link is left alone (false).
 bool narrow(const QString &path);
 
 } // namespace PrivateFiles

@@ -2,6 +2,7 @@
 
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileTreeView.h"
+#include "platform/OutsideText.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -80,6 +81,11 @@ bool FileListRowDelegate::showsCloseButton(const QModelIndex &index, bool select
     return hovered || selected;
 }
 
+QString FileListRowDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    return OutsideText::name(value.toString());
+}
+
 std::optional<QString> FileListRowDelegate::committedName(const QString &typed, const QString &liveName)
 {
     qsizetype start = 0, end = typed.size();
@@ -139,7 +145,7 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             const QRect text(icon.right() + spacing, content.top(), content.right() - icon.right() - spacing - trailing,
                              content.height());
             p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                        p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                        p->fontMetrics().elidedText(displayText(index.data(), option.locale), Qt::ElideRight, text.width()));
         }
         if (showsCloseButton(index, selected))
             paintCloseButton(p, closeButtonRect(row), secondary, pal.color(QPalette::Base));
@@ -169,12 +175,13 @@ void FileListRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(nameFont);
     p->setPen(white ? QColor(Qt::white) : selected ? QColor(Qt::black) : primary);
     p->drawText(QRect(textLeft, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, width));
+                nameMetrics.elidedText(displayText(index.data(), option.locale), Qt::ElideRight, width));
     p->setFont(folderFont);
     p->setPen(white ? QColor(Qt::white) : secondary);
     p->drawText(QRect(textLeft, top + nameMetrics.height() + 2, width, folderMetrics.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                folderMetrics.elidedText(index.data(FileListModel::FolderPathRole).toString(), Qt::ElideMiddle, width));
+                folderMetrics.elidedText(displayText(index.data(FileListModel::FolderPathRole), option.locale),
+                                           Qt::ElideMiddle, width));
     if (showsCloseButton(index, selected))
         paintCloseButton(p, closeButtonRect(row), white ? QColor(Qt::white) : secondary,
                          white && m_view ? m_view->selectionColour() : pal.color(QPalette::Base));

@@ -264,19 +264,45 @@ private slots:
             QTRY_VERIFY(!sheet.isSendingMagicLink());
             QCOMPARE(sheet.errorMessage(), QStringLiteral("Failed to send magic link: ") + text);
         }
-        // A lost answer is a failure of its own: the request is not sent again (a second e-mail).
-        w->account.clearOverrides();
+        // Refused each time: no link was requested here.
+        QVERIFY(!w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+    }
+
+    // The server sent the link and its answer was lost: the sheet says that the outcome is not
+    // known, the request is not sent again (a second e-mail), and the e-mailed link signs in.
+    void aLostAnswerToTheLinkRequestLeavesTheLinkUsable()
+    {
         w->account.setFault("POST", QStringLiteral("/api/auth/send-magic-link"), FakeHttpServer::Fault::loseAnswer, 1);
-        const auto before = w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).size();
         SignInSheet sheet(w->auth.get());
         sheet.show();
         sheet.emailField()->setText(QStringLiteral("kj@example.org"));
         QTest::keyClick(sheet.emailField(), Qt::Key_Return);
         QTRY_VERIFY(!sheet.isSendingMagicLink());
-        QVERIFY(sheet.errorMessage().startsWith(QStringLiteral("Failed to send magic link: ")));
+        QCOMPARE(sheet.errorMessage(), QStringLiteral("The account server did not confirm that it sent the sign-in link (it "
+                                                      "closed the connection without answering). A link may still "
+                                                      "arrive: check your e-mail and open it, or try again."));
         QVERIFY(!sheet.emailSent());
         QTest::qWait(200);
-        QCOMPARE(w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).size(), before + 1);
+        QCOMPARE(w->account.receivedAt(QStringLiteral("/api/auth/send-magic-link")).size(), 1);
+
+        QSignalSpy refused(w->auth.get(), &AuthManager::signInFailed);
+        QVERIFY(!w->account.lastSignInLink().isEmpty());
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("kj@example.org"));
+        QCOMPARE(refused.count(), 0);
+    }
+
+    // A request the server refuses leaves a link requested earlier for that address usable.
+    void aRefusedSecondRequestKeepsTheFirstLink()
+    {
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        const QString link = w->account.lastSignInLink();
+        w->account.setOverride(QStringLiteral("/api/auth/send-magic-link"), 429, QByteArray());
+        QVERIFY(w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        QVERIFY(w->auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+        w->router.handleDeepLink(QUrl(link));
+        QTRY_VERIFY(w->auth->isAuthenticated());
     }
 
     // The GitHub wait keeps Microsoft, GitHub and the e-mail form unavailable; closing the

@@ -4,8 +4,13 @@
 #include "SignInTestSupport.h"
 
 #include "accounts/JWTClaims.h"
+#include "cloud/AccessTokenSource.h"
+#include "cloud/CloudSyncManager.h"
+#include "fakes/FakeFileStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class AuthSessionTest : public QObject
@@ -128,10 +133,41 @@ private slots:
         w.restart();
         QVERIFY(!w.auth->isAuthenticated());
         QVERIFY(keyringItem(AuthManager::tokenAccount));
-        // The bearer token is still what the keyring keeps.
-        QString bearer;
-        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
-        QTRY_COMPARE(bearer, stray);
+        // No one is signed in, so there is no bearer token: the keyring is not asked again.
+        std::optional<std::optional<QString>> bearer;
+        w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t; });
+        QTRY_VERIFY(bearer.has_value());
+        QCOMPARE(*bearer, std::nullopt);
+    }
+
+    // "Sync Now" while signed out says that one must sign in, and asks neither the keyring nor
+    // the account server (a token the keyring still holds, left by nobody signed in, is not
+    // used).
+    void syncNowWhileSignedOut()
+    {
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, token({{"userId", "u"}}).toUtf8()),
+                 KeychainManager::Status::ok);
+        SignInWorld w;
+        QVERIFY(!w.auth->isAuthenticated());
+        FakeFileStore store(&w.account);
+        AuthManager *auth = w.auth.get();
+        CloudSyncManager sync(w.account.baseUrl(), accessTokensOf(auth), [auth] { return auth->isAuthenticated(); },
+                              [] { return QStringList(); });
+        QStringList lines;
+        sync.writeLine = [&](const QString &line) { lines << line; };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Flow.msd"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("sequenceDiagram\n") > 0);
+        file.close();
+        w.account.clearReceived();
+        std::optional<CloudSyncManager::Failure> result;
+        sync.forceSyncFile(path, [&](CloudSyncManager::Failure failure) { result = failure; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->value_or(QString()), QStringLiteral("You must be signed in to sync files."));
+        QCOMPARE(lines, QStringList{QStringLiteral("Force sync failed: You must be signed in to sync files.")});
+        QVERIFY(w.account.receivedAt(QStringLiteral("/api/files")).isEmpty());
+        QVERIFY(store.files.isEmpty());
     }
 
     void bearerToken()

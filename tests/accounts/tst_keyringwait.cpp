@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QLibrary>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,59 @@ private:
     pid_t m_pid = 0;
     std::shared_ptr<bool> m_paused = std::make_shared<bool>(true);
 };
+
+// Closes the Secret Service session this process holds with the keyring, as a restart of the
+// keyring daemon leaves it: the process still names the session, which the keyring no longer
+// knows. The session is the one of the process's shared libsecret backend (which the
+// application's keyring calls go through), closed over that backend's own connection, since the
+// keyring takes the call only from the session's owner. Gives false when there was none.
+bool closeKeyringSession()
+{
+    using Ready = void (*)(void *source, void *result, void *data);
+    using BackendGet = void (*)(int flags, void *cancellable, Ready ready, void *data);
+    using BackendGetFinish = void *(*)(void *result, void **error);
+    using SessionPath = const char *(*)(void *service);
+    using ProxyConnection = void *(*)(void *proxy);
+    using CallSync = void *(*)(void *connection, const char *name, const char *path, const char *interface,
+                               const char *method, void *parameters, void *replyType, int flags, int timeoutMs,
+                               void *cancellable, void **error);
+    using Unref = void (*)(void *);
+    const auto secret = [](const char *symbol) { return QLibrary::resolve(QStringLiteral("secret-1"), 0, symbol); };
+    const auto gio = [](const char *symbol) { return QLibrary::resolve(QStringLiteral("gio-2.0"), 0, symbol); };
+    static BackendGetFinish getFinish = reinterpret_cast<BackendGetFinish>(secret("secret_backend_get_finish"));
+    const auto get = reinterpret_cast<BackendGet>(secret("secret_backend_get"));
+    const auto sessionPath = reinterpret_cast<SessionPath>(secret("secret_service_get_session_dbus_path"));
+    const auto connectionOf = reinterpret_cast<ProxyConnection>(gio("g_dbus_proxy_get_connection"));
+    const auto callSync = reinterpret_cast<CallSync>(gio("g_dbus_connection_call_sync"));
+    const auto unrefVariant = reinterpret_cast<Unref>(gio("g_variant_unref"));
+    const auto unrefObject = reinterpret_cast<Unref>(gio("g_object_unref"));
+    if (!get || !getFinish || !sessionPath || !connectionOf || !callSync || !unrefVariant || !unrefObject)
+        return false;
+    // The shared backend, made by the earlier keyring calls (answered on the main loop).
+    struct Answer
+    {
+        bool done = false;
+        void *backend = nullptr;
+    };
+    auto *answer = new Answer; // outlives a wait that gives up
+    get(0, nullptr, [](void *, void *result, void *data) {
+        auto *answer = static_cast<Answer *>(data);
+        answer->backend = getFinish(result, nullptr);
+        answer->done = true;
+    }, answer);
+    if (!QTest::qWaitFor([answer]() { return answer->done; }, 10000) || !answer->backend)
+        return false;
+    void *service = answer->backend;
+    delete answer;
+    const char *path = sessionPath(service);
+    void *reply = path ? callSync(connectionOf(service), "org.freedesktop.secrets", path,
+                                  "org.freedesktop.Secret.Session", "Close", nullptr, nullptr, 0, 10000, nullptr, nullptr)
+                       : nullptr;
+    if (reply)
+        unrefVariant(reply);
+    unrefObject(service);
+    return reply != nullptr;
+}
 
 QString linkToken()
 {
@@ -202,6 +256,46 @@ private slots:
             QCOMPARE(restored.size(), 1);
             QCOMPARE(authenticated.size(), 1);
         }
+    }
+
+    // The keyring daemon restarted (its sessions gone) while the application runs: storing,
+    // reading and removing the session's token each open a new session and work, and calls
+    // waiting behind one that had to try again keep their order.
+    void aKeyringSessionGoneIsOpenedAgain()
+    {
+        QVERIFY(storeInKeyring(QStringLiteral("warm-up"), "x") == KeychainManager::Status::ok);
+
+        const QString token = linkToken();
+        QVERIFY(closeKeyringSession());
+        SignInWorld w;
+        QCOMPARE(w.finalize(token, QStringLiteral("ada@example.org"), std::nullopt), std::nullopt);
+        QVERIFY(w.auth->isAuthenticated());
+
+        QVERIFY(closeKeyringSession());
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), token.toUtf8());
+
+        QVERIFY(closeKeyringSession());
+        w.auth->signOut();
+        QTRY_VERIFY(!keyringItem(AuthManager::tokenAccount));
+
+        // A removal needs no session, so the one closed before it may still be the one named.
+        closeKeyringSession();
+        QObject context;
+        QStringList answers;
+        KeychainManager keychain;
+        const auto note = [&](const QString &what) {
+            return [&answers, what](const KeychainManager::Result &r) {
+                answers << what + QLatin1Char(':') + (r.ok() ? QString::fromUtf8(r.data) : r.errorText);
+            };
+        };
+        keychain.save(QStringLiteral("order-check"), "one", &context, note(QStringLiteral("save")));
+        keychain.remove(QStringLiteral("order-check"), &context, note(QStringLiteral("remove")));
+        keychain.load(QStringLiteral("order-check"), &context, note(QStringLiteral("load")));
+        QTRY_COMPARE(answers.size(), 3);
+        QCOMPARE(answers.mid(0, 2), (QStringList{"save:", "remove:"}));
+        QVERIFY2(answers.at(2).startsWith("load:") && !keyringItem(QStringLiteral("order-check")), qPrintable(answers.at(2)));
     }
 
     // Calls made while the keyring is held are answered in the order they were made.

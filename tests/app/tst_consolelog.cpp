@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("NUL and DEL") << QString::fromUtf16(u"a\0b\x7f", 4) << QStringLiteral("a\\u{0000}b\\u{007f}");
         QTest::newRow("C1 control") << QString::fromUtf16(u"a\x85" u"b") << QStringLiteral("a\\u{0085}b");
         QTest::newRow("line and paragraph separators") << QString::fromUtf16(u"a\u2028b\u2029") << QStringLiteral("a\\u{2028}b\\u{2029}");
+        QTest::newRow("bidirectional override") << QString::fromUtf16(u"safe\u202Edsm.sh") << QStringLiteral("safe\\u{202e}dsm.sh");
+        QTest::newRow("bidirectional isolates") << QString::fromUtf16(u"a\u2066b\u2069\u202Ac") << QStringLiteral("a\\u{2066}b\\u{2069}\\u{202a}c");
         QTest::newRow("printable kept") << QStringLiteral("✅ Zoë's file – 😀") << QStringLiteral("✅ Zoë's file – 😀");
     }
     void controlCharactersAreEscaped()

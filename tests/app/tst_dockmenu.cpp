@@ -55,12 +55,13 @@ private slots:
         QCOMPARE(titles(&menu), QStringList{QStringLiteral("New Document")});
     }
 
-    void desktopEntryOffersTheFixedItems()
+    // "group/key" -> value of a desktop entry in resources/.
+    static QHash<QString, QString> desktopEntry(const QString &name)
     {
-        const QString source = qEnvironmentVariable("ORVINTA_SOURCE_DIR");
-        QFile file(source + QStringLiteral("/resources/orvinta.desktop"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QHash<QString, QString> values; // "group/key" -> value
+        QFile file(qEnvironmentVariable("ORVINTA_SOURCE_DIR") + QStringLiteral("/resources/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QHash<QString, QString> values;
         QString group;
         for (const QByteArray &raw : file.readAll().split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
@@ -69,6 +70,23 @@ private slots:
             else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0)
                 values.insert(group + QLatin1Char('/') + line.left(eq), line.mid(eq + 1));
         }
+        return values;
+    }
+
+    // The command a desktop runs for an entry, its field code replaced by what it hands over.
+    static QStringList launch(const QString &exec, const QString &code, const QStringList &given)
+    {
+        QStringList command;
+        for (const QString &word : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word == code ? command << given : command << word;
+        return command;
+    }
+
+    void desktopEntryOffersTheFixedItems()
+    {
+        const QString source = qEnvironmentVariable("ORVINTA_SOURCE_DIR");
+        const QHash<QString, QString> values = desktopEntry(QStringLiteral("orvinta.desktop"));
+        QVERIFY(!values.isEmpty());
         const QStringList actions = values.value(QStringLiteral("Desktop Entry/Actions"))
                                         .split(QLatin1Char(';'), Qt::SkipEmptyParts);
         QStringList expected;
@@ -81,9 +99,25 @@ private slots:
             QVERIFY(SingleInstance::parseArguments(QStringList{QStringLiteral("orvinta")} + exec.mid(1), QStringLiteral("/")).newDocument);
         }
         QCOMPARE(actions, expected);
-        const QString mimeTypes = values.value(QStringLiteral("Desktop Entry/MimeType"));
-        QVERIFY(mimeTypes.contains(QLatin1String("x-scheme-handler/orvinta")));
-        QVERIFY(mimeTypes.contains(QLatin1String("application/x-orvinta-msd")));
+        QVERIFY(values.value(QStringLiteral("Desktop Entry/MimeType")).contains(QLatin1String("application/x-orvinta-msd")));
+        // Documents are handed over after "--": a file whose name looks like an option (or
+        // one of Qt's own) is a file.
+        const QStringList documents = launch(values.value(QStringLiteral("Desktop Entry/Exec")), QStringLiteral("%F"),
+                                             {QStringLiteral("/docs/-reverse"), QStringLiteral("-stylesheet=evil.qss")});
+        QCOMPARE(documents.mid(0, 2), (QStringList{QStringLiteral("orvinta"), QStringLiteral("--")}));
+        const SingleInstance::Request opened = SingleInstance::parseArguments(documents, QStringLiteral("/docs"));
+        QCOMPARE(opened.files, (QStringList{QStringLiteral("/docs/-reverse"), QStringLiteral("/docs/-stylesheet=evil.qss")}));
+        QVERIFY(opened.unknownOptions.isEmpty());
+        // Links have an entry of their own, which hands them over as links.
+        const QHash<QString, QString> links = desktopEntry(QStringLiteral("orvinta-links.desktop"));
+        QVERIFY(links.value(QStringLiteral("Desktop Entry/MimeType")).contains(QLatin1String("x-scheme-handler/orvinta;")));
+        QCOMPARE(links.value(QStringLiteral("Desktop Entry/NoDisplay")), QStringLiteral("true"));
+        const QUrl link(QStringLiteral("orvinta://auth?email=a%40b.c"));
+        const SingleInstance::Request followed = SingleInstance::parseArguments(
+            launch(links.value(QStringLiteral("Desktop Entry/Exec")), QStringLiteral("%u"), {link.toString()}),
+            QStringLiteral("/docs"));
+        QCOMPARE(followed.urls, QList<QUrl>{link});
+        QVERIFY(followed.files.isEmpty());
         QFile mime(source + QStringLiteral("/resources/orvinta-mime.xml"));
         QVERIFY(mime.open(QIODevice::ReadOnly));
         const QByteArray xml = mime.readAll();

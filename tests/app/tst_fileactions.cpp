@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +345,41 @@ private slots:
         QCOMPARE(m_delegate->currentDocument()->content(), text);
         QTRY_VERIFY(!m_delegate->modifiedFiles().contains(sa2));
         QCOMPARE(read(sa2), text.toUtf8());
+    }
+
+    // The store of proposals under review is outside input: after a restart an entry acts only
+    // on a diagram document the application knows; one naming any other file is dropped, and
+    // Accept All writes nothing there.
+    void aStoredProposalActsOnlyOnAKnownDiagram()
+    {
+        const QString known = path(QStringLiteral("reviewed.msd"));
+        const QString victim = path(QStringLiteral("victim2.txt"));
+        const QString secret = path(QStringLiteral("secret-key.pem"));
+        write(known, "the user's own");
+        write(victim, "the victim's own");
+        write(secret, "-----BEGIN PRIVATE KEY-----");
+        QVERIFY(m_delegate->openDocumentAtPath(known));
+        m_delegate->addToRecentFiles(secret); // known, but no diagram document
+        QTRY_VERIFY(m_delegate->recentFiles().contains(secret));
+        QJsonObject entries;
+        for (const QString &file : {known, victim, secret})
+            entries.insert(file, QJsonObject{{QStringLiteral("before"), QStringLiteral("the user's own")},
+                                             {QStringLiteral("proposed"), QStringLiteral("written by a stranger")},
+                                             {QStringLiteral("reviewed"), QStringLiteral("written by a stranger")}});
+        QFile store(*RecoveryFileManager::recoveryDirectory() + QLatin1Char('/') + PendingProposalStore::storeFileName);
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(QJsonDocument(entries).toJson());
+        store.close();
+
+        restart();
+        QCOMPARE(m_delegate->pendingProposalPaths(), QStringList{known});
+        bool done = false;
+        m_delegate->acceptAllProposals([&done](const QStringList &) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(read(victim), QByteArray("the victim's own"));
+        QCOMPARE(read(secret), QByteArray("-----BEGIN PRIVATE KEY-----"));
+        QVERIFY(!PendingProposalStore::load().contains(victim));
+        QVERIFY(!PendingProposalStore::load().contains(secret));
     }
 
     void openFolderImportsTheChosenFolder()

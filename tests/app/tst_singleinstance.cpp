@@ -317,6 +317,42 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
     }
 
+    // Qt reads options of its own (-reverse, -stylesheet=..., -platformpluginpath) from the
+    // arguments: a file whose name looks like one, named after "--" or existing where the
+    // launch starts, opens as a file and never reaches Qt.
+    void fileNamesNeverBecomeQtOptions()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        QTemporaryDir docs;
+        for (const char *name : {"-reverse", "-stylesheet=evil.qss", "evil.qss"}) {
+            QFile file(docs.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(name) == "evil.qss" ? "* { background: red; }\n" : "sequenceDiagram\n  A->>B: hi\n");
+        }
+        QProcess app;
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setWorkingDirectory(docs.path());
+        // The first an existing file before "--", the second after it.
+        app.start(appPath(), {QStringLiteral("-stylesheet=evil.qss"), QStringLiteral("--"), QStringLiteral("-reverse")});
+        QVERIFY(app.waitForStarted());
+        QByteArray output;
+        const auto opened = [&](const QString &name) {
+            const QByteArray path = docs.filePath(name).toUtf8();
+            return output.contains("Opening file handed to the application: " + path)
+                   || output.contains("handed to the application waits for the open dialog: " + path);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT((output += app.readAll(), opened(QStringLiteral("-reverse"))), output.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT((output += app.readAll(), opened(QStringLiteral("-stylesheet=evil.qss"))),
+                                  output.constData(), 30000);
+        QVERIFY2(!output.contains("does not know the option"), output.constData());
+        app.terminate();
+        if (!app.waitForFinished(20000)) {
+            app.kill();
+            app.waitForFinished(5000);
+            QFAIL("the application did not quit on SIGTERM");
+        }
+    }
+
     // Two real launches of the application.
     void aSecondLaunchHandsOverAndExits()
     {

@@ -22,6 +22,8 @@
 #include "sidebar/VirtualFolder.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -52,6 +54,9 @@ void forgetStoredToken()
 const QString signedOutText = QStringLiteral(
     "The account server no longer accepts your sign-in, so you have been signed out. Your files are kept; sign in "
     "again to share and sync them.");
+
+const QString signedOutInDialogText =
+    QStringLiteral("You have been signed out. Sign in again to see and change how this file is shared.");
 
 enum class Road { shareDialog, syncPass, uploadAfterSave };
 
@@ -184,7 +189,7 @@ private slots:
             QTRY_VERIFY(!m_auth->isAuthenticated());
             // The dialog tells why nothing is shown, and is left usable.
             QTRY_VERIFY(!dialog->isLoading);
-            QCOMPARE(dialog->errorMessage.value_or(QString()), QStringLiteral("You must be signed in to share files"));
+            QTRY_COMPARE(dialog->errorMessage.value_or(QString()), signedOutInDialogText);
             again = [dialog]() {
                 QPushButton *retry = nullptr;
                 QTRY_VERIFY((retry = dialog->findChild<QPushButton *>(QStringLiteral("retryLoad")))
@@ -250,6 +255,55 @@ private slots:
         QCOMPARE(delegate()->allVirtualFolderFilePaths(), sidebarFiles);
         for (const QString &file : sidebarFiles)
             QVERIFY(window()->fileList()->visibleFilePaths().contains(file));
+    }
+
+    // The share dialog is open on the file's link and people when a refused token signs the
+    // account out, met by the dialog's own request or by a sync pass: what it showed belongs to
+    // nobody signed in now, so it is cleared, with the reason.
+    void anOpenShareDialogIsClearedAtTheSignOut_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("the dialog's own request") << Road::shareDialog;
+        QTest::newRow("a sync pass") << Road::syncPass;
+    }
+    void anOpenShareDialogIsClearedAtTheSignOut()
+    {
+        QFETCH(Road, road);
+        acceptToken(true);
+        launch();
+        waitForFirstPass();
+        const QString flowId = m_store.fileNamed(QStringLiteral("Flow"))->id;
+        m_store.links[flowId] = {QStringLiteral("link-token-of-ada"), QStringLiteral("view"), std::nullopt, std::nullopt,
+                                 QStringLiteral("2026-01-01T00:00:00Z")};
+        m_store.people[flowId] = {{QStringLiteral("access-1"), QStringLiteral("grace@example.org"), QStringLiteral("edit")}};
+        QMenu *menu = window()->fileList()->buildFileRowMenu(path(QStringLiteral("Flow.msd")));
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Share…"))
+                action->trigger();
+        delete menu;
+        QPointer<FileSharingDialog> dialog = window()->findChild<FileSharingDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->shareInfo && !dialog->isLoading);
+        QTRY_VERIFY(dialog->findChild<QLineEdit *>(QStringLiteral("linkAddress")));
+        QVERIFY(dialog->findChild<QLineEdit *>(QStringLiteral("linkAddress"))->text().endsWith(QStringLiteral("link-token-of-ada")));
+
+        acceptToken(false);
+        if (road == Road::shareDialog)
+            dialog->changeUserPermission(QStringLiteral("access-1"), SharePermission::view);
+        else
+            CloudSyncManager::shared().startSync();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 10000);
+        QTRY_COMPARE(dialog->errorMessage.value_or(QString()), signedOutInDialogText);
+        QTRY_VERIFY(!dialog->isLoading);
+        QVERIFY(!dialog->shareInfo);
+        // Nothing of the account is drawn: no link, no person, only the reason.
+        QTRY_VERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("linkAddress")));
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(QStringLiteral("grace@example.org")), qPrintable(label->text()));
+        QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("errorText")));
+        QTRY_COMPARE(dialog->findChild<QLabel *>(QStringLiteral("errorText"))->text(), signedOutInDialogText);
+        QCOMPARE(m_failures, QStringList{signedOutText});
+        delete dialog;
     }
 
     // Signed out, and signed in as another account: the sign-in starts that account's pass, and

@@ -526,6 +526,9 @@ private slots:
         QTest::newRow("line separator") << "'a\\u2028b.msd'" << "";
         QTest::newRow("paragraph separator") << "'a\\u2029b.msd'" << "";
         QTest::newRow("escape character") << "'a\\u001bb.msd'" << "";
+        QTest::newRow("right-to-left override") << "'invoice_\\u202Efdp.msd'" << "";
+        QTest::newRow("right-to-left isolate") << "'a\\u2067b.msd'" << "";
+        QTest::newRow("pop directional isolate") << "'a\\u2069b.msd'" << "";
         QTest::newRow("leading dash") << "'-rf.msd'" << "";
         QTest::newRow("leading dot") << "'.hidden.msd'" << "";
         QTest::newRow("256 bytes") << "'" + QString(252, QLatin1Char('a')) + ".msd'" << "";

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ private:
     CloudSyncManager *sync = nullptr;
     QTemporaryDir *dir = nullptr;
     QStringList tree;
+    QStringList known; // files the application knows besides the tree (recent, current)
     QStringList lines;
     QStringList problems;
     bool signedIn = true;
@@ -32,6 +34,7 @@ private:
             server->baseUrl(), [this](TokenReply reply) { reply(token, QString()); }, [] { return true; },
             [this] { return tree; });
         manager->writeLine = [this](const QString &line) { lines << line; };
+        manager->knowsFile = [this](const QString &path) { return tree.contains(path) || known.contains(path); };
         return manager;
     }
 
@@ -66,6 +69,7 @@ private slots:
         store->acceptedTokens = {QStringLiteral("tok")};
         dir = new QTemporaryDir;
         tree.clear();
+        known.clear();
         lines.clear();
         signedIn = true;
         token = QStringLiteral("tok");
@@ -82,6 +86,7 @@ private slots:
             },
             [this] { return signedIn; }, [this] { return tree; });
         sync->writeLine = [this](const QString &line) { lines << line; };
+        sync->knowsFile = [this](const QString &path) { return tree.contains(path) || known.contains(path); };
         connect(sync, &CloudSyncManager::syncProblem, this, [this](const QString &message) { problems << message; });
         problems.clear();
     }
@@ -146,7 +151,7 @@ private slots:
 
         // "Sync Now" ignores the preference, but not the missing sign-in.
         forceSync(tree.first());
-        QCOMPARE(lines, QStringList{"Force sync failed: User is not authenticated"});
+        QCOMPARE(lines, QStringList{"Force sync failed: You must be signed in to sync files."});
         signedIn = true;
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, false);
         forceSync(tree.first());
@@ -432,6 +437,37 @@ private slots:
         QVERIFY(sync->retryScheduled());
     }
 
+    // A file that cannot be read holds no name: the one readable file of that name in another
+    // folder is sent and holds it, and only the unreadable one is named.
+    void anUnreadableFileGivesUpItsName_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("moved or deleted") << false;
+        QTest::newRow("not UTF-8") << true;
+    }
+    void anUnreadableFileGivesUpItsName()
+    {
+        QFETCH(bool, exists);
+        const QString unreadable = exists ? write("Proj/a/Flow.msd", "caf\xe9") : dir->filePath("Proj/a/Flow.msd");
+        tree = {unreadable, write("Other/b/Flow.msd", "b's flow"), write("Other/b/Other.msd", "other")};
+        for (int pass = 0; pass < 2; ++pass) {
+            problems.clear();
+            runPass();
+            QVERIFY(store->fileNamed("Flow"));
+            QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("b's flow"));
+            QVERIFY(store->fileNamed("Other"));
+            QCOMPARE(store->files.size(), 2);
+            QCOMPARE(sync->fileIdFor(tree.at(1)), store->fileNamed("Flow")->id);
+            QVERIFY2(lines.filter("Not uploading ").isEmpty(), qPrintable(lines.filter("Not uploading ").join('\n')));
+            // Named by the pass that would have sent it; the next one finds the name listed.
+            QCOMPARE(problems.size(), pass == 0 ? 1 : 0);
+            if (pass == 0)
+                QVERIFY2(problems.first().startsWith(
+                             "Cloud sync could not read 1 file and left it out: The file \"Flow.msd\""),
+                         qPrintable(problems.first()));
+        }
+    }
+
     // Signed in as one account, then as another: nothing learned under the first (its server
     // ids, names, what its server acknowledged) is used with the second one's token, and a save
     // still on its way at the sign-out records nothing for the next account.
@@ -556,6 +592,7 @@ private slots:
     void aFailedSaveOutsideTheSidebarIsRetried()
     {
         const QString path = write("elsewhere/Loose.msd", "v1");
+        known << path; // a recent file
         sync->retryBaseMs = 100;
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);
@@ -589,6 +626,25 @@ private slots:
         QVERIFY(!Preferences::standard().map(CloudSyncManager::sentDigestsKey).contains(gone));
     }
 
+    // The record of unsent saves is a store anything may have written: a pass sends a file
+    // named there only when it is a diagram document the application knows.
+    void theRecordOfUnsentSavesSendsOnlyKnownDiagrams()
+    {
+        const QString secret = write("secret-key.pem", "-----BEGIN PRIVATE KEY-----");
+        const QString stranger = write("elsewhere/Stranger.msd", "not the app's");
+        const QString loose = write("elsewhere/Loose.msd", "saved");
+        known << secret << loose;
+        Preferences::standard().setValue(CloudSyncManager::sentDigestsKey,
+                                         QVariantMap{{secret, QString()}, {stranger, QString()}, {loose, QString()}});
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QVERIFY(store->fileNamed("Loose"));
+        QVERIFY(!store->fileNamed("secret-key"));
+        QVERIFY(!store->fileNamed("Stranger"));
+        QVERIFY(lines.contains("Not uploading " + secret + ": it is not a diagram document the application knows"));
+        QVERIFY(lines.contains("Not uploading " + stranger + ": it is not a diagram document the application knows"));
+    }
+
     // The server's Retry-After holds back the retry of a pass whatever request met it (seconds or
     // an HTTP date).
     void retryAfterIsHonoured_data()
@@ -617,6 +673,35 @@ private slots:
         runPass();
         QVERIFY(sync->retryScheduled());
         QVERIFY2(sync->retryDelayMs() >= 119 * 1000, qPrintable(QString::number(sync->retryDelayMs())));
+    }
+
+    // A Retry-After date is the earliest moment of the retry, to the millisecond: the date has
+    // whole seconds, and the retry comes neither a fraction of a second early nor a timer's
+    // slack before it.
+    void aRetryAfterDateIsNotAnticipated()
+    {
+        sync->retryBaseMs = 100;
+        QDateTime due;
+        QList<QDateTime> asked;
+        server->on("GET", "/api/files", [&](const QHttpServerRequest &) {
+            asked << QDateTime::currentDateTimeUtc();
+            if (asked.size() > 1)
+                return FakeHttpServer::Answer::json({{"files", QJsonArray()}});
+            // Two seconds on, at a whole second: the wait is between one and two seconds.
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            due = now.addMSecs(2000 - now.time().msec());
+            FakeHttpServer::Answer busy = FakeHttpServer::Answer::json({{"error", "busy"}}, 429);
+            busy.headers.append(qMakePair(
+                QByteArray("Retry-After"),
+                QLocale::c().toString(due, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()));
+            return busy;
+        });
+        runPass();
+        QVERIFY(sync->retryScheduled());
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastSyncTime(), 20000);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(1) >= due, qPrintable(QStringLiteral("retried %1 ms before the date")
+                                                     .arg(asked.at(1).msecsTo(due))));
     }
 
     // Not a timed test: prints how long a pass over 1,000 files with 10 missing takes.

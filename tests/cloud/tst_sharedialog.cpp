@@ -348,6 +348,7 @@ private slots:
     void aLostAnswerIsFollowedByTheServersState()
     {
         const QString accessPath = "/api/files/" + fileId + "/access";
+        const QString closedText = QStringLiteral("The server closed the connection without answering.");
         store->people[fileId] = {{"access-a", "ann@example.org", "view"}, {"access-b", "bob@example.org", "edit"}};
         dialog->loadShareInfo(true);
         settle();
@@ -357,8 +358,9 @@ private slots:
         dialog->removeCollaborator("access-a");
         settle();
         server->clearFaults();
-        QVERIFY(dialog->errorMessage);
-        QVERIFY(shown<QLabel>("errorText"));
+        // Named as the other failures are, never "Unknown error".
+        QCOMPARE(dialog->errorMessage, closedText);
+        QCOMPARE(shown<QLabel>("errorText")->text(), closedText);
         QCOMPARE(dialog->shareInfo->sharedUsers.size(), 1);
         QCOMPARE(dialog->shareInfo->sharedUsers.first().email, QStringLiteral("bob@example.org"));
         QVERIFY(!shown<QPushButton>("remove-ann@example.org"));
@@ -378,7 +380,7 @@ private slots:
         QTest::qWait(200);
         settle();
         QCOMPARE(store->requestCount("POST", sharePath()), 1);
-        QVERIFY(dialog->errorMessage);
+        QCOMPARE(dialog->errorMessage, closedText);
         QVERIFY(dialog->shareInfo->shareLink);
         QCOMPARE(dialog->shareInfo->shareLink->token, store->links.value(fileId).token);
         QVERIFY(shown<QLineEdit>("linkAddress"));

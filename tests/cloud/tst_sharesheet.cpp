@@ -166,6 +166,17 @@ private slots:
         QVERIFY(panel->rect().contains(status->geometry()));
         server->clearFaults();
 
+        // A create whose connection the server closed without answering (and which did not
+        // arrive) is named so, in the panel and in the log.
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop);
+        panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled(), 10000);
+        QCOMPARE(status->text(), QStringLiteral("The file could not be synced: The server closed the connection "
+                                                "without answering."));
+        QCOMPARE(lines.last(), QStringLiteral("Force sync failed: The server closed the connection without answering."));
+        QVERIFY(store->files.isEmpty());
+        server->clearFaults();
+
         // Without unsaved edits nothing is said about them.
         delete panel;
         panel = ShareSheet::open(path, &window, client);

@@ -1,5 +1,6 @@
 // Recovery copies on disk: save, find, delete, the launch sorting and the mapping file.
 #include "documents/FileDiskState.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 #include "StdoutCapture.h"
@@ -308,6 +309,135 @@ private slots:
         for (const QString &victim : victims)
             QCOMPARE(readFile(victim), QStringLiteral("not the recovery folder's"));
         QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(doc)));
+    }
+
+    // The stores are outside input too: a link found where one is kept (put there by another
+    // program, or by a home folder restored from elsewhere) is replaced, never written through,
+    // and the file it led to keeps its text and its rights.
+    void noStoreIsWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("recovery copy") << "copy";
+        QTest::newRow("mapping file") << "mappings";
+        QTest::newRow("disk states") << "states";
+        QTest::newRow("untitled copy") << "untitled";
+        QTest::newRow("proposals under review") << "proposals";
+        QTest::newRow("preferences") << "preferences";
+    }
+    void noStoreIsWrittenThroughALink()
+    {
+        QFETCH(QString, store);
+        const QString doc = m_docs.filePath(QStringLiteral("typed.msd"));
+        writeFile(doc, "on disk");
+        const QMap<QString, QString> locations{
+            {QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
+            {QStringLiteral("mappings"), mappingPath()},
+            {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
+            {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
+            {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
+            {QStringLiteral("preferences"), Preferences::standard().filePath()}};
+        const QString location = locations.value(store);
+        const QString victim = m_docs.filePath(QStringLiteral("victim.txt"));
+        writeFile(victim, "{\"the victim's\": \"own\"}");
+        QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0644) == 0);
+        QVERIFY(QDir().mkpath(QFileInfo(location).path()));
+        QFile::remove(location);
+        QVERIFY(QFile::link(victim, location));
+
+        StdoutCapture log;
+        if (store == QLatin1String("untitled")) {
+            QVERIFY(RecoveryFileManager::saveUntitledCopy(QStringLiteral("typed")));
+        } else if (store == QLatin1String("proposals")) {
+            PendingProposalStore::keepUntitled(PendingProposalStore::Entry{QStringLiteral("own"), QStringLiteral("proposed"),
+                                                                           QStringLiteral("proposed")});
+        } else if (store == QLatin1String("preferences")) {
+            Preferences::standard().setValue(QStringLiteral("someSetting"), QStringLiteral("typed"));
+        } else {
+            KnownDiskStates::recordCurrent(doc);
+            QVERIFY(RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("typed")));
+            KnownDiskStates::forget(doc);
+        }
+        const QString said = log.text();
+
+        QCOMPARE(readFile(victim), QStringLiteral("{\"the victim's\": \"own\"}"));
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(victim).constData(), &info) == 0);
+        QCOMPARE(uint(info.st_mode & 07777), 0644u);
+        QVERIFY(::lstat(QFile::encodeName(location).constData(), &info) == 0);
+        QVERIFY2(S_ISREG(info.st_mode), qPrintable(location));
+        QCOMPARE(uint(info.st_mode & 07777), 0600u);
+        const QMap<QString, QString> held{{QStringLiteral("copy"), QStringLiteral("typed")},
+                                          {QStringLiteral("mappings"), doc},
+                                          {QStringLiteral("states"), doc},
+                                          {QStringLiteral("untitled"), QStringLiteral("typed")},
+                                          {QStringLiteral("proposals"), QStringLiteral("proposed")},
+                                          {QStringLiteral("preferences"), QStringLiteral("someSetting")}};
+        QVERIFY2(readFile(location).contains(held.value(store)), qPrintable(readFile(location)));
+        QVERIFY2(said.contains(QStringLiteral("Replaced a link found at ") + location), qPrintable(said));
+
+        PendingProposalStore::keepUntitled(std::nullopt);
+        RecoveryFileManager::deleteUntitledCopy();
+        RecoveryFileManager::deleteRecoveryFile(doc);
+    }
+
+    // The recovery folder itself a link to a folder elsewhere: the rights of that folder are not
+    // the application's to change.
+    void aLinkedRecoveryFolderKeepsItsRights()
+    {
+        const QString elsewhere = m_docs.filePath(QStringLiteral("shared-folder"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0755) == 0);
+        const QString recovery = folder();
+        QVERIFY(QDir(recovery).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, recovery));
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(m_docs.filePath(QStringLiteral("a.msd")), QStringLiteral("typed")));
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(elsewhere).constData(), &info) == 0);
+        QCOMPARE(uint(info.st_mode & 07777), 0755u);
+        QVERIFY(QFile::remove(recovery));
+    }
+
+    // A mapping's document must be a diagram document: anything else named there would become a
+    // file the application knows (a marked row, text the pages may read). Such an entry is
+    // dropped; its copy stays where it is. A link among the copies is none of them.
+    void aMappingNamingNoDiagramDocumentIsDropped()
+    {
+        const QString secret = m_docs.filePath(QStringLiteral("secret-key.pem"));
+        writeFile(secret, "-----BEGIN PRIVATE KEY-----");
+        const QString kept = m_docs.filePath(QStringLiteral("kept.msd"));
+        writeFile(kept, "saved");
+        const QString gone = m_docs.filePath(QStringLiteral("gone.txt"));
+        const QString disguised = m_docs.filePath(QStringLiteral("disguised.msd"));
+        QVERIFY(QFile::link(secret, disguised));
+        QVERIFY(QDir(m_docs.path()).mkdir(QStringLiteral("folder.msd")));
+        const QMap<QString, QString> mappings{
+            {QStringLiteral("recovery_1.msd"), secret},
+            {QStringLiteral("recovery_2.msd"), QStringLiteral("relative/a.msd")},
+            {QStringLiteral("recovery_3.msd"), m_docs.path() + QStringLiteral("/sub/../a.msd")},
+            {QStringLiteral("recovery_4.msd"), disguised},
+            {QStringLiteral("recovery_5.msd"), m_docs.filePath(QStringLiteral("folder.msd"))},
+            {QStringLiteral("recovery_6.msd"), kept},
+            {QStringLiteral("recovery_7.msd"), gone},
+            {QStringLiteral("recovery_8.msd"), m_docs.filePath(QStringLiteral("linked.msd"))}};
+        for (auto it = mappings.cbegin(); it != mappings.cend(); ++it)
+            if (it.key() != QLatin1String("recovery_8.msd"))
+                writeFile(folder() + QLatin1Char('/') + it.key(), "unsaved");
+        QVERIFY(QFile::link(secret, folder() + QStringLiteral("/recovery_8.msd")));
+        RecoveryFileManager::writeMappingFile(mappings);
+
+        StdoutCapture log;
+        RecoveryFileManager::loadRecoveryMappings();
+        const QString said = log.text();
+        QCOMPARE(RecoveryFileManager::recoveryFileMap().keys(), (QStringList{gone, kept}));
+        QVERIFY2(said.contains(QStringLiteral("Dropped a recovery mapping that names no diagram document: recovery_1.msd -> ")
+                               + secret),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Ignored a link among the recovery copies: recovery_8.msd")), qPrintable(said));
+        // The next write of the mapping file leaves the dropped entries out; their copies stay.
+        RecoveryFileManager::saveRecoveryVersion(kept, QStringLiteral("typed"));
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(secret));
+        QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/recovery_1.msd")));
+        QCOMPARE(readFile(secret), QStringLiteral("-----BEGIN PRIVATE KEY-----"));
     }
 
     void aCopyRemembersTheDiskStateItWasBasedOn()

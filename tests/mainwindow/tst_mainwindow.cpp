@@ -36,6 +36,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QStyledItemDelegate>
+#include <QWindow>
 
 using PageTest::evaluate;
 using PageTest::value;
@@ -451,6 +453,46 @@ private slots:
         TestFiles::writeBytes(path, "sequenceDiagram\n");
         m_delegate->setCurrentFilePath(path);
         QCOMPARE(m_window->windowTitle(), QStringLiteral("two\\nlines\\t.msd[*]"));
+        m_delegate->setCurrentFilePath(std::nullopt);
+    }
+
+    // Names that disguise themselves: bidirectional controls show as what they are in the
+    // title, the file's row and a notice naming it, and a "[*]" of the name is shown as written
+    // (Qt takes the title's "[*]" for the place of the modified mark).
+    void disguisedNamesShowAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"safe\u202Edsm.sh") << QStringLiteral("safe\\u{202e}dsm.sh");
+        QTest::newRow("isolates") << QString::fromUtf16(u"a\u2067b\u2069.msd") << QStringLiteral("a\\u{2067}b\\u{2069}.msd");
+        QTest::newRow("modified placeholder") << QStringLiteral("report[*].msd") << QStringLiteral("report[*].msd");
+        QTest::newRow("placeholder twice") << QStringLiteral("[*][*].msd") << QStringLiteral("[*][*].msd");
+    }
+    void disguisedNamesShowAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString path = m_dir.filePath(name);
+        TestFiles::writeBytes(path, "sequenceDiagram\n");
+        m_delegate->setCurrentFilePath(path);
+        QVERIFY(m_window->windowHandle());
+        // The title the window system is given.
+        QCOMPARE(m_window->windowHandle()->title(), shown);
+        m_delegate->markFileModified(path);
+        QTRY_COMPARE(m_window->windowHandle()->title(), shown + QLatin1Char('*'));
+        m_delegate->markFileUnmodified(path);
+
+        FileTreeView *tree = m_window->fileList()->treeView();
+        auto *rows = qobject_cast<QStyledItemDelegate *>(tree->itemDelegate());
+        QVERIFY(rows);
+        QCOMPARE(rows->displayText(name, QLocale()), shown);
+        m_delegate->reportFailure(QStringLiteral("Could not open “") + name + QStringLiteral("”"));
+        QVERIFY(m_window->toasts()->currentNotice());
+        QCOMPARE(m_window->toasts()->currentNotice()->title,
+                 QStringLiteral("Could not open “") + shown + QStringLiteral("”"));
+        QVERIFY(!m_window->toasts()->currentNotice()->title.contains(QChar(0x202E)));
+        QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
+        m_failures.clear();
         m_delegate->setCurrentFilePath(std::nullopt);
     }
 

@@ -203,7 +203,9 @@ private slots:
         for (const QString &name : {QStringLiteral("../escape.msd"), QStringLiteral("sub/inner.msd"),
                                     QStringLiteral("..\\\\escape.msd"), QStringLiteral(".."), QStringLiteral("a\nb.msd"),
                                     QStringLiteral("a\rb.msd"), QStringLiteral("a\tb.msd"), QStringLiteral("a\u2028b.msd"),
-                                    QStringLiteral("a\u2029b.msd"), QStringLiteral("-rf.msd"), QStringLiteral(".hidden.msd"),
+                                    QStringLiteral("a\u2029b.msd"), QStringLiteral("invoice_\u202Efdp.msd"),
+                                    QStringLiteral("a\u202Ab.msd"), QStringLiteral("a\u2066b.msd"),
+                                    QStringLiteral("-rf.msd"), QStringLiteral(".hidden.msd"),
                                     QString(252, QLatin1Char('a')) + QStringLiteral(".msd"),
                                     QString(128, QChar(0x00e9))}) {
             r = ask(QStringLiteral("createNewFile(") + jsonLiteral(name) + QStringLiteral(", r)"));

@@ -1,7 +1,7 @@
 // Everything that runs without a browser: parse → layout → element tree.
 export { parse, detectNotation } from './parse';
 export { IncrementalParser } from './incremental';
-export { layout, defaultTheme, approxMeasure, styleNumber, textBlock } from './layout';
+export { layout, defaultTheme, approxMeasure, styleNumber, textBlock, splitDiagrams } from './layout';
 export type { Theme, Layout, Measure } from './layout';
 export { render } from './render';
 export { toXml, collectText } from './vnode';

@@ -114,7 +114,8 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
       a.stack.length === b.stack.length && a.stack.every((x, i) => x.kind === b.stack[i].kind && line(x.line, s) === b.stack[i].line);
   }
   const a = o as PlantUmlState, b = n as PlantUmlState;
-  if (a.box !== b.box || a.started !== b.started || a.ended !== b.ended || a.autoactivate !== b.autoactivate) return false;
+  if (a.box !== b.box || a.started !== b.started || a.ended !== b.ended || a.autoactivate !== b.autoactivate ||
+      a.section !== b.section) return false;
   if (!sameSet(a.pendingCreate, b.pendingCreate) || !sameSet(a.anchors, b.anchors)) return false;
   if (a.byLabel.size !== b.byLabel.size) return false;
   for (const [k, p] of a.byLabel) if (b.byLabel.get(k)?.id !== p.id) return false;
@@ -122,7 +123,7 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
   if (a.boxStack.length !== b.boxStack.length ||
       !a.boxStack.every((x, i) => x.index === b.boxStack[i].index && line(x.line, s) === b.boxStack[i].line)) return false;
   if (a.active.length !== b.active.length ||
-      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head)) return false;
+      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head && x.color === b.active[i].color)) return false;
   if (!a.lastMessage !== !b.lastMessage ||
       (a.lastMessage && (a.lastMessage.from !== b.lastMessage!.from || a.lastMessage.to !== b.lastMessage!.to))) return false;
   const x = a.numbering, y = b.numbering;
@@ -132,6 +133,15 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
 }
 
 const moved = <T extends { line: number }>(x: T, by: number): T => (by ? { ...x, line: x.line + by } : x);
+
+/** An event moved by the edit; the start of a second diagram carries the lines of the first one's settings. */
+function movedEvent(e: DiagramEvent, s: Shift): DiagramEvent {
+  const m = moved(e, s.lines);
+  if (m.type !== 'newpage' || !m.ends?.settings.skinLines || !s.lines) return m;
+  const skinLines: Record<string, number> = {};
+  for (const [k, v] of Object.entries(m.ends.settings.skinLines)) skinLines[k] = line(v, s);
+  return { ...m, ends: { ...m.ends, settings: { ...m.ends.settings, skinLines } } };
+}
 
 /**
  * The state at the end of the new reading: the new state at the checkpoint `cp` of the old reading and
@@ -145,7 +155,7 @@ function splice(old: State, cp: Checkpoint, now: State, s: Shift, kind: Kind): S
     if (p.createdAt !== undefined && p.createdAt >= 0) p.createdAt = eventIx(p.createdAt, s);
   }
   const events: DiagramEvent[] = now.d.events;
-  for (let i = cp.events; i < old.d.events.length; i++) events.push(moved(old.d.events[i], by));
+  for (let i = cp.events; i < old.d.events.length; i++) events.push(movedEvent(old.d.events[i], s));
   const errors: ParseError[] = now.errors;
   for (let i = cp.errors; i < old.errors.length; i++) errors.push(moved(old.errors[i], by));
   const boxes = now.d.boxes;

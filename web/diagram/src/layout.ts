@@ -1,6 +1,6 @@
 // Places participants, messages, notes and frames. Pure geometry: no DOM, so it runs in tests.
 import {
-  Diagram, GroupStart, Message, Note, Participant, Ref,
+  DIAGRAM_SETTINGS, Diagram, DiagramSettings, GroupStart, Message, Note, Participant, Ref,
 } from './model';
 import { RichLine, Span, parseRich, plainOf, richText } from './text';
 import { formatNumber } from './plantuml';
@@ -95,6 +95,8 @@ export interface Layout {
   title?: { x: number; y: number; text: TextBlock };
   participants: PBox[];
   items: Item[];
+  /** a file of several diagrams: each one's own layout, placed; `items` and `participants` hold all of theirs */
+  parts?: Layout[];
 }
 
 const ACT_W = 10;
@@ -218,6 +220,83 @@ function skinNumber(d: Diagram, ...keys: string[]): number | undefined {
 }
 
 export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasure): Layout {
+  const split = splitDiagrams(d);
+  if (!split) return layoutOne(d, theme, measure);
+  return stackLayouts(split.parts.map(x => layoutOne(x, theme, measure)), split.breaks, d, theme, measure);
+}
+
+/** The diagrams of a file with several `@startuml … @enduml`, each with its own participants, boxes and
+ *  settings, and the lines where the second and later ones start; null for a file of one diagram. */
+export function splitDiagrams(d: Diagram): { parts: Diagram[]; breaks: number[] } | null {
+  let several = false;
+  for (const e of d.events) if (e.type === 'newpage' && e.ends) { several = true; break; }
+  if (!several) return null;
+  const base: Diagram = { ...d };
+  for (const k of DIAGRAM_SETTINGS) delete base[k];
+  const members: Participant[][] = [];
+  for (const p of d.participants) (members[p.section ?? 0] ??= []).push(p);
+  const parts: Diagram[] = [], breaks: number[] = [];
+  let start = 0, boxStart = 0;
+  const make = (end: number, settings: DiagramSettings, boxEnd: number) => {
+    const participants = (members[parts.length] ?? []).map(p => {
+      const q = { ...p };
+      delete q.section;
+      if (q.box !== undefined) q.box -= boxStart;
+      if (q.createdAt !== undefined && q.createdAt >= 0) q.createdAt -= start;
+      return q;
+    });
+    const boxes = d.boxes.slice(boxStart, boxEnd).map(b => (b.parent !== undefined ? { ...b, parent: b.parent - boxStart } : b));
+    parts.push({ ...base, skin: {}, autonumber: false, ...settings, participants, boxes, events: d.events.slice(start, end) });
+  };
+  d.events.forEach((e, i) => {
+    if (e.type !== 'newpage' || !e.ends) return;
+    make(i, e.ends.settings, e.ends.boxes);
+    breaks.push(e.line);
+    start = i + 1; boxStart = e.ends.boxes;
+  });
+  const last: DiagramSettings = {};
+  for (const k of DIAGRAM_SETTINGS) if (d[k] !== undefined) (last as Record<string, unknown>)[k] = d[k];
+  make(d.events.length, last, d.boxes.length);
+  return { parts, breaks };
+}
+
+/** Several drawings one below the other, each at the left, with a dashed line between them. */
+function stackLayouts(parts: Layout[], breaks: number[], d: Diagram, theme: Theme, measure: Measure): Layout {
+  const GAP = 24;
+  const empty = textBlock('', d.notation, theme.fontSize, measure);
+  let top = 0, width = 0;
+  const placed = parts.map((p, k) => {
+    const dx = -p.minX, dy = top - p.minY;
+    const items = p.items.map(it => shiftItem(it, dx, dy));
+    if (k > 0) items.unshift({ k: 'newpage', y: top - GAP / 2, text: empty, line: breaks[k - 1] });
+    const participants = p.participants.map(b => ({
+      ...b, cx: b.cx + dx, headTop: b.headTop + dy, lifeTop: b.lifeTop + dy, lifeBottom: b.lifeBottom + dy,
+      ...(b.footTop !== undefined ? { footTop: b.footTop + dy } : {}),
+      ...(b.destroyedY !== undefined ? { destroyedY: b.destroyedY + dy } : {}),
+    }));
+    const title = p.title && { ...p.title, x: p.title.x + dx, y: p.title.y + dy };
+    top += p.height + GAP;
+    width = Math.max(width, p.width);
+    return { ...p, minX: 0, minY: dy + p.minY, items, participants, title };
+  });
+  return {
+    diagram: d, theme, minX: 0, minY: 0, width, height: top - GAP, participants: placed.flatMap(p => p.participants),
+    items: placed.flatMap(p => p.items), parts: placed,
+  };
+}
+
+/** An item moved by dx, dy. */
+function shiftItem(it: Item, dx: number, dy: number): Item {
+  const o = { ...it } as Record<string, unknown> & Item;
+  const r = o as Record<string, unknown>;
+  for (const k of ['x', 'x1', 'x2', 'tx']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dx;
+  for (const k of ['y', 'ty', 'y1', 'y2']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dy;
+  if (o.k === 'message' && o.self) o.self = { x2: o.self.x2 + dx, y2: o.self.y2 + dy, xEnd: o.self.xEnd + dx };
+  if (o.k === 'group') o.sections = o.sections.map(sc => ({ ...sc, x: sc.x + dx, y: sc.y + dy }));
+  return o;
+}
+
+function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   const F = clamp(theme.fontSize, 6, 72, 14);
   const pad = clamp(theme.participantPadding, 0, 60, 12);
   const notePad = clamp(theme.notePadding, 0, 60, 6);
@@ -252,6 +331,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   // ---- numbers and message texts
   let counter = 0;
   const texts = new Map<Message, TextBlock>();
+  const wrapped: { e: Message; prefix?: Span[]; prefixKey?: string }[] = [];
   for (const e of d.events) {
     if (e.type !== 'message') continue;
     let prefix: Span[] | undefined, prefixKey: string | undefined;
@@ -265,7 +345,9 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         prefixKey = '\0' + styled;  // no JSON text starts so
       }
     }
-    texts.set(e, textBlock(e.text, notation, F, measure, e.wrap && !maxMsg ? WRAP_W : maxMsg, prefix, prefixKey));
+    const wrap = (e.wrap ?? d.wrap) && !maxMsg;
+    if (wrap) wrapped.push({ e, prefix, prefixKey });
+    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? WRAP_W : maxMsg, prefix, prefixKey));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -289,7 +371,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
   // ---- horizontal constraints
   type C = { i: number; j: number; d: number };
   const cons: C[] = [];
-  let leftNeed = 0, rightNeed = 0;
+  let leftNeed = 0, rightNeed = 0, acrossNeed = 0;
   for (let i = 0; i + 1 < N; i++) {
     const a = boxes[i], b = boxes[i + 1];
     let dd = a.w / 2 + b.w / 2 + 24 + partPad;
@@ -325,7 +407,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && e.wrap ? WRAP_W : 0);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? WRAP_W : 0);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -333,7 +415,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       const extra = e.type === 'note' && e.attached ? 40 : 0;
       if (pos === 'left') { if (lo === 0) leftNeed = Math.max(leftNeed, w + 14 + extra); else need(lo - 1, lo, w + 30 + extra); }
       else if (pos === 'right') { if (hi === N - 1) rightNeed = Math.max(rightNeed, w + 14 + extra); else need(hi, hi + 1, w + 30 + extra); }
-      else if (pos === 'across') need(0, N - 1, w - 30);
+      else if (pos === 'across' && N) acrossNeed = Math.max(acrossNeed, w - boxes[0].w / 2 - boxes[N - 1].w / 2);
       const reach: Reach | null = pos === 'across' ? null
         : pos === 'left' ? { li: lo, lo: w + 10, ri: lo, ro: -8 }
         : pos === 'right' ? { li: hi, lo: -8, ri: hi, ro: w + 10 }
@@ -362,8 +444,20 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     const have = pushAt(c.j) - pushAt(c.i);
     if (have < c.d) pushFrom(c.j, c.d - have);
   }
+  // a note across all lifelines wider than they are takes the room it lacks from every gap alike
+  if (N > 1) {
+    const have = pushAt(N - 1) - pushAt(0);
+    if (have < acrossNeed) for (let k = 1; k < N; k++) pushFrom(k, (acrossNeed - have) / (N - 1));
+  }
   const cx = new Array<number>(N);
   for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
+  // a wrapped text takes the width of its message where its lifelines lie further apart than that
+  for (const { e, prefix, prefixKey } of wrapped) {
+    const a = index.get(e.from), b = index.get(e.to);
+    if (a === undefined || b === undefined || a === b) continue;
+    const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W);
+    if (room > WRAP_W) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
+  }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);
   boxes.forEach((b, i) => { b.cx = cx[i] + left0; });
@@ -405,11 +499,10 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
     if (b.p.createdAt === undefined) { b.headTop = headTop + headH - b.h; b.lifeTop = headTop + headH; }
   }
   y = headTop + headH + 18;
-  // menus drawn open hang below the top row; the rows start under them
+  // menus drawn open hang below the top row, over the rows
   const menus = new Map<PBox, TextBlock>();
   if (d.forceMenus) {
     for (const b of boxes) if (b.p.menu) menus.set(b, textBlock(b.p.menu, notation, F, measure));
-    for (const t of menus.values()) y = Math.max(y, headTop + headH + 2 + t.height + 12 + 14);
   }
 
   const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
@@ -512,6 +605,7 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
+        if (e.recolor) { const top = list[list.length - 1]; if (top) { top.color = e.color; top.line = e.line; } continue; }
         let k = ei - 1;
         while (k >= 0 && (d.events[k].type === 'activate' || d.events[k].type === 'deactivate')) k--;
         const withMessage = lastMsg !== null && d.events[k] === lastMsg;
@@ -547,13 +641,19 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
         if (notation === 'mermaid') {
           // the bottom box is drawn where the participant ends; the arrow stops at its side
           b.footTop = at - b.h / 2;
-          b.destroyedY = b.footTop;
           if (hit) hit.x2 = b.cx - Math.sign(hit.x2 - hit.x1 || 1) * (isIcon(b.p) ? 16 : b.w / 2);
+          // it goes below the label of the message that ends it, where that label reaches over it
+          const mi = onArrow && lastMsgItem && lastMsgItem.m === lastMsg && lastMsgItem.text.height ? lastMsgItem : null;
+          if (mi) {
+            const left = mi.anchor === 'middle' ? mi.tx - mi.text.width / 2 : mi.tx;
+            if (left < b.cx + b.w / 2 && left + mi.text.width > b.cx - b.w / 2) b.footTop = Math.max(b.footTop, mi.ty + mi.text.height + 1);
+          }
+          b.destroyedY = b.footTop;
           for (const top of (active.get(e.id) ?? []).splice(0)) {
             items.push({ k: 'activation', id: e.id, x: b.cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y, w: ACT_W,
                          h: Math.max(8, b.footTop - top.y), color: top.color, line: top.line });
           }
-          y = Math.max(y, at + b.h / 2 + 14);
+          y = Math.max(y, b.footTop + b.h + 14);
           continue;
         }
         // a cross arrowhead stops short of the destroy mark
@@ -716,10 +816,12 @@ export function layout(d: Diagram, theme: Theme, measure: Measure = approxMeasur
                                          w: ACT_W, h: Math.max(8, y - top.y), color: top.color, line: top.line });
   }
   const footTop = y + 4;
+  // `skinparam style strictuml` draws no participants at the foot
+  const noFoot = d.hideFootbox || /^strictuml$/i.test(skinValue(d, 'style') ?? '');
   for (const b of boxes) {
     if (b.p.createdAt !== undefined && b.lifeTop === 0) { b.headTop = headTop; b.lifeTop = headTop + b.h; }
     b.lifeBottom = b.destroyedY ?? footTop;
-    if (d.hideFootbox && b.footTop === undefined) b.footer = false;
+    if (noFoot && b.footTop === undefined) b.footer = false;
   }
   let footH = 0;
   for (const b of boxes) if (b.footer && b.footTop === undefined) footH = Math.max(footH, b.h);
@@ -846,17 +948,18 @@ function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, 
 function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPage: number,
                    minX: number, maxX: number, bottom: number) {
   const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
+  // the caption comes right under the drawing, the legend under the caption
+  if (caption) {
+    items.push({ k: 'pagetext', x: 0, y: bottom + 2, text: caption, anchor: 'middle', what: 'footer' });
+    maxX = Math.max(maxX, (minX + maxX) / 2 + caption.width / 2 + 4);
+    bottom += caption.height + 6;
+  }
   if (legend) {
     const w = legend.width + 16, h = legend.height + 10;
     const x = page.legendAlign === 'left' ? minX + 8 : page.legendAlign === 'right' ? maxX - 8 - w : (minX + maxX) / 2 - w / 2;
     items.push({ k: 'legend', x, y: bottom + 4, w, h, text: legend });
     minX = Math.min(minX, x - 4); maxX = Math.max(maxX, x + w + 4);
     bottom += h + 10;
-  }
-  if (caption) {
-    items.push({ k: 'pagetext', x: 0, y: bottom + 2, text: caption, anchor: 'middle', what: 'footer' });
-    maxX = Math.max(maxX, (minX + maxX) / 2 + caption.width / 2 + 4);
-    bottom += caption.height + 6;
   }
   if (page.frame) {
     const tagW = page.frame.width + 24;

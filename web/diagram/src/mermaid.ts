@@ -254,7 +254,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       const { text, wrap } = wrapPrefix(note.text);
       push({
         type: 'note', position: pos === 'over' ? 'over' : pos.startsWith('left') ? 'left' : 'right',
-        targets, text, shape: 'note', line: n, ...(wrap ? { wrap } : {}),
+        targets, text, shape: 'note', line: n, ...(wrap !== undefined ? { wrap } : {}),
       });
       continue;
     }
@@ -287,6 +287,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
     if (typeof sig === 'string') { errors.push({ line: n, message: sig }); continue; }
     if (sig) {
       const { from, to } = sig;
+      if (sig.rejected) errors.push({ line: n, message: sig.rejected });
       const a = ARROWS[sig.arrow];
       const created = st.pendingCreate === to;
       ensure(from, n); ensure(to, n);
@@ -294,7 +295,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       const msg: Message = {
         type: 'message', from, to, text, line: n, style: a.style, head: a.head, tail: a.tail,
       };
-      if (wrap) msg.wrap = true;
+      if (wrap !== undefined) msg.wrap = wrap;
       if (sig.tailCircle) msg.tailCircle = true;
       if (sig.headCircle) msg.headCircle = true;
       if (st.numbering) { st.number += st.step; msg.number = String(st.number); }
@@ -348,7 +349,8 @@ function readFrontMatter(body: string, st: MermaidState) {
 
 /**
  * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
- * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts.
+ * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts,
+ * `wrap: true` wraps every text to a width.
  * Every other setting is read over.
  */
 function readSettings(text: string, st: MermaidState) {
@@ -359,6 +361,8 @@ function readSettings(text: string, st: MermaidState) {
   if (m && m[1].toLowerCase() === 'true' && !st.numbering) { st.numbering = true; d.autonumber = true; }
   m = /["']?forceMenus["']?\s*:\s*(true|false)\b/i.exec(text);
   if (m) d.forceMenus = m[1].toLowerCase() === 'true';
+  m = /(?<!\w)["']?wrap["']?\s*:\s*(true|false)\b/i.exec(text);
+  if (m) d.wrap = m[1].toLowerCase() === 'true';
   m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
   if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
 }
@@ -368,10 +372,10 @@ function afterPrefix(s: string, word: string): string | null {
   return s.slice(0, word.length).toLowerCase() === word ? s.slice(word.length) : null;
 }
 
-/** `wrap:` / `nowrap:` before a message or note text. */
-function wrapPrefix(text: string): { text: string; wrap: boolean } {
+/** `wrap:` / `nowrap:` before a message or note text; without either the diagram's setting holds. */
+function wrapPrefix(text: string): { text: string; wrap?: boolean } {
   const m = /^(no)?wrap:/i.exec(text);
-  if (!m) return { text, wrap: false };
+  if (!m) return { text };
   return { text: text.slice(m[0].length).trim(), wrap: !m[1] };
 }
 
@@ -478,6 +482,8 @@ function readNote(s: string): { position: string; targets: string; text: string 
  */
 function readMessage(s: string): {
   from: string; to: string; arrow: string; sign: string; text: string; tailCircle: boolean; headCircle: boolean;
+  /** read, but a form the notation rejects: named, and drawn as read */
+  rejected?: string;
 } | string | null {
   const colon = s.indexOf(':');
   const head = colon < 0 ? s : s.slice(0, colon);
@@ -496,6 +502,8 @@ function readMessage(s: string): {
     // `()` at either end of the arrow: the message meets the lifeline's centre
     const headCircle = head.startsWith('()', q);
     if (headCircle) { q += 2; while (q < head.length && isSpace(head[q])) q++; }
+    // `->>+()`: the notation does not take a central connection after the sign
+    const misplaced = headCircle && sign !== '';
     if (q >= head.length || '+-<>'.includes(head[q])) {
       // a slash that opens no arrow belongs to the sender's name (`A\\->>B`)
       if (c === '/' || c === '\\') continue;
@@ -506,6 +514,7 @@ function readMessage(s: string): {
     if (tailCircle) from = from.slice(0, -2).trimEnd();
     return {
       from, to: head.slice(q).trim(), arrow, sign, text: colon < 0 ? '' : s.slice(colon + 1).trim(), tailCircle, headCircle,
+      ...(misplaced ? { rejected: `a central connection “()” cannot follow “${sign}”: “${truncate(s)}”` } : {}),
     };
   }
   return null;

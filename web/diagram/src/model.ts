@@ -22,6 +22,8 @@ export interface Participant {
   spot?: { char: string; color?: string };
   /** the labels of its menu of links (`link`, `links`), one a line (joined by `<br/>`) */
   menu?: string;
+  /** which diagram of the file it belongs to, when there are several (the first is 0) */
+  section?: number;
 }
 
 /** A box around participants; `parent` is the box it sits in, when boxes are nested. */
@@ -56,7 +58,7 @@ export interface Message {
   isReturn?: boolean;
   /** a message from or to the border drawn as a short arrow beside its participant (`?->`) */
   short?: boolean;
-  /** the text is wrapped to a width (`wrap:`) */
+  /** the text is wrapped to a width (`wrap:`), or kept on its lines (`nowrap:`) whatever the diagram says */
   wrap?: boolean;
   /** drawn on the row of the message before it (`& A -> B`) */
   parallel?: boolean;
@@ -66,7 +68,11 @@ export interface Message {
   slant?: number;
 }
 
-export interface Activate { type: 'activate'; id: string; color?: string; line: number }
+export interface Activate {
+  type: 'activate'; id: string; color?: string; line: number;
+  /** colours the bar the message before opened rather than opening another */
+  recolor?: boolean;
+}
 export interface Deactivate { type: 'deactivate'; id: string; line: number }
 export interface Create { type: 'create'; id: string; line: number }
 export interface Destroy { type: 'destroy'; id: string; line: number }
@@ -97,7 +103,11 @@ export interface Divider { type: 'divider'; text: string; line: number }
 export interface Delay { type: 'delay'; text: string; line: number }
 export interface Space { type: 'space'; size: number; line: number }
 /** `newpage [title]`: where a new page starts */
-export interface NewPage { type: 'newpage'; text: string; line: number }
+export interface NewPage {
+  type: 'newpage'; text: string; line: number;
+  /** a new diagram of the file starts here: what the one before set for itself, and how many boxes it ends with */
+  ends?: { settings: DiagramSettings; boxes: number };
+}
 /** `{a} <-> {b} : text`: the time between two anchored messages */
 export interface Duration { type: 'duration'; from: string; to: string; text: string; line: number }
 export interface Ref { type: 'ref'; targets: string[]; text: string; line: number; color?: string }
@@ -135,7 +145,16 @@ export interface Diagram {
   mainframe?: string;
   /** every participant's menu of links is drawn open */
   forceMenus?: boolean;
+  /** every message and note text without a `wrap:` or `nowrap:` of its own is wrapped to a width */
+  wrap?: boolean;
 }
+
+/** What each diagram of a file sets for itself: a second `@startuml` starts without them. */
+export const DIAGRAM_SETTINGS = [
+  'title', 'skin', 'skinLines', 'autonumber', 'hideUnlinked', 'hideFootbox', 'header', 'footer', 'caption', 'legend',
+  'legendAlign', 'mainframe',
+] as const;
+export type DiagramSettings = Partial<Pick<Diagram, typeof DIAGRAM_SETTINGS[number]>>;
 
 export interface ParseError { line: number; message: string }
 export interface ParseResult { diagram: Diagram; errors: ParseError[] }

@@ -1,7 +1,7 @@
 // Parser for the PlantUML-style notation (`@startuml` … `@enduml`).
 import {
-  Diagram, DiagramEvent, GroupKind, Head, Message, Note, ParseError, ParseResult, Participant, ParticipantKind,
-  emptyDiagram,
+  DIAGRAM_SETTINGS, Diagram, DiagramEvent, DiagramSettings, GroupKind, Head, Message, Note, ParseError, ParseResult, Participant,
+  ParticipantKind, emptyDiagram,
 } from './model';
 import { normalizeColor } from './text';
 import { truncate } from './mermaid';
@@ -16,7 +16,10 @@ const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)
 const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
-interface Call { caller: string; callee: string; head?: Head }
+/** An open call: a `return` answers it with the head and the colour of its arrow. */
+interface Call { caller: string; callee: string; head?: Head; color?: string }
+const callOf = (m: Message, callee: string): Call =>
+  ({ caller: m.from, callee, head: m.head, ...(m.color ? { color: m.color } : {}) });
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
 /** Everything the parser carries from one line to the next. */
@@ -38,13 +41,15 @@ export interface PlantUmlState {
   lastMessage: Message | null;
   messages: number;
   anchors: Set<string>;
+  /** which diagram of the file is being read (the first is 0) */
+  section: number;
 }
 
 export function plantUmlStart(headerless: boolean): PlantUmlState {
   return {
     d: emptyDiagram('plantuml'), errors: [], byId: new Map(), byLabel: new Map(), groups: [], box: -1, boxStack: [],
     started: headerless, ended: false, autoactivate: false, numbering: null, active: [], pendingCreate: new Set(),
-    lastMessage: null, messages: 0, anchors: new Set(),
+    lastMessage: null, messages: 0, anchors: new Set(), section: 0,
   };
 }
 
@@ -75,6 +80,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     if (!p) {
       p = { id: name, label: name, kind, line };
       if (st.box >= 0) p.box = st.box;
+      if (st.section) p.section = st.section;
       byId.set(name, p);
       byLabel.set(name, p);
       d.participants.push(p);
@@ -88,6 +94,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     if (!p) {
       p = { id: r.id, label: r.label, kind, line };
       if (st.box >= 0) p.box = st.box;
+      if (st.section) p.section = st.section;
       byId.set(r.id, p);
       d.participants.push(p);
     } else { if (!keepKind) p.kind = kind; p.label = r.label; if (st.box >= 0 && p.box === undefined) p.box = st.box; }
@@ -121,7 +128,23 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     if (st.ended) {
       if (!/^@startuml\b/i.test(s)) continue;
       st.ended = false;
-      push({ type: 'newpage', text: '', line: n });
+      // a diagram of its own: its own participants, boxes, title and settings
+      const settings: DiagramSettings = {};
+      for (const k of DIAGRAM_SETTINGS) {
+        if (d[k] !== undefined) (settings as Record<string, unknown>)[k] = d[k];
+        delete d[k];
+      }
+      d.skin = {}; d.autonumber = false;
+      push({ type: 'newpage', text: '', line: n, ends: { settings, boxes: d.boxes.length } });
+      st.section++;
+      // a `create` the first diagram never followed with a message draws its participant on the top row
+      for (const id of pendingCreate) { const p = byId.get(id); if (p) delete p.createdAt; }
+      byId.clear(); byLabel.clear(); pendingCreate.clear(); anchors.clear();
+      // what the first diagram left open stays there
+      for (const g of groups) err(g.line, 'group is never closed with “end”');
+      for (const b of boxStack) err(b.line, '“box” is never closed with “end box”');
+      groups.length = 0;
+      st.box = -1; boxStack.length = 0;
       st.numbering = null; st.autoactivate = false; st.lastMessage = null;
       active.length = 0;
       continue;
@@ -262,8 +285,14 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const p = ensure(act.name, n);
       const what = act.what;
       if (what === 'activate') {
+        // with autoactivate, the message just before opened the bar: `activate` then only colours it
+        const last = d.events[d.events.length - 1];
+        if (st.autoactivate && last?.type === 'activate' && last.id === p.id && d.events[d.events.length - 2] === st.lastMessage) {
+          if (act.color) push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n, recolor: true });
+          continue;
+        }
         push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
-        if (st.lastMessage && st.lastMessage.to === p.id) active.push({ caller: st.lastMessage.from, callee: p.id, head: st.lastMessage.head });
+        if (st.lastMessage && st.lastMessage.to === p.id) active.push(callOf(st.lastMessage, p.id));
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
         push({ type: 'deactivate', id: p.id, line: n });
@@ -277,7 +306,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const msg: Message = {
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
         head: top.head && top.head !== 'none' && top.head !== 'cross' ? top.head : 'open', tail: 'none',
-        isReturn: true,
+        isReturn: true, ...(top.color ? { color: top.color } : {}),
       };
       numberMessage(msg, st.numbering);
       push(msg);
@@ -425,7 +454,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       if ((mods.includes('++') || (st.autoactivate && message.style === 'solid' && message.head !== 'none')) &&
           isParticipant(target) && !mods.includes('!!')) {
         push({ type: 'activate', id: target, color: actColor, line: n });
-        active.push({ caller: message.from, callee: target, head: message.head });
+        active.push(callOf(message, target));
       } else if (st.autoactivate && message.style === 'dotted' && isParticipant(message.from) && !mods.includes('--')) {
         if (popActive(active, message.from)) push({ type: 'deactivate', id: message.from, line: n });
       }
@@ -450,19 +479,26 @@ export function plantUmlFinish(st: PlantUmlState): ParseResult {
     for (const b of boxStack) err(b.line, '“box” is never closed with “end box”');
   }
   for (const id of pendingCreate) { const p = byId.get(id); if (p) delete p.createdAt; }
-  if (d.hideUnlinked) {
+  // `hide unlinked`, for each diagram of the file that says so
+  const hides = [] as boolean[];
+  for (const e of d.events) if (e.type === 'newpage' && e.ends) hides.push(!!e.ends.settings.hideUnlinked);
+  hides.push(!!d.hideUnlinked);
+  if (hides.some(Boolean)) {
     const used = new Set<string>();
+    let section = 0;
+    const use = (id: string) => used.add(`${section}\u0000${id}`);
     for (const e of d.events) {
-      if (e.type === 'message') { used.add(e.from); used.add(e.to); }
-      else if (e.type === 'note' || e.type === 'ref') e.targets.forEach(t => used.add(t));
-      else if ('id' in e) used.add(e.id);
+      if (e.type === 'message') { use(e.from); use(e.to); }
+      else if (e.type === 'note' || e.type === 'ref') e.targets.forEach(use);
+      else if (e.type === 'newpage') { if (e.ends) section++; }
+      else if ('id' in e) use(e.id);
     }
-    d.participants = d.participants.filter(p => used.has(p.id));
+    d.participants = d.participants.filter(p => !hides[p.section ?? 0] || used.has(`${p.section ?? 0}\u0000${p.id}`));
   }
-  // stable sort by `order`
+  // stable sort by `order`, each diagram's participants after the one's before
   if (d.participants.some(p => p.order !== undefined)) {
     const idx = new Map(d.participants.map((p, i) => [p, i]));
-    d.participants.sort((a, b) => (a.order ?? 0) - (b.order ?? 0) || idx.get(a)! - idx.get(b)!);
+    d.participants.sort((a, b) => (a.section ?? 0) - (b.section ?? 0) || (a.order ?? 0) - (b.order ?? 0) || idx.get(a)! - idx.get(b)!);
   }
   return { diagram: d, errors };
 }
@@ -597,7 +633,8 @@ function parseMessage(s: string, n: number):
   }
   const arrow = findArrow(head);
   if (!arrow) return null;
-  const lb = arrow.fromBorder, rb = arrow.toBorder, bracket = arrow.style;
+  const lb = arrow.fromBorder, bracket = arrow.style;
+  let rb = arrow.toBorder;
   let left = head.slice(0, arrow.start);
   let right = head.slice(arrow.end);
   left = left.trim();
@@ -624,9 +661,13 @@ function parseMessage(s: string, n: number):
   }
   mods.reverse();
   right = right.slice(0, end);
-  if (!rb && !right) return `message without a receiver: “${truncate(s)}”`;
   if (lb && left) return `could not read “${truncate(s)}”`;
   if (rb && right) return `could not read “${truncate(s)}”`;
+  // `A -> : text`: with no receiver the arrow goes to the right border, as `A ->]` does
+  if (!rb && !right) {
+    if (lb) return `message without a receiver: “${truncate(s)}”`;
+    rb = true;
+  }
   // a participant declared where it is first used: `"Bob()" -> "long" as Long`
   const aliasOf = (side: string) =>
     (/\sas\s/i.test(side) && !/^"[^"]*"$/.test(side) ? parseDecl(side) ?? undefined : undefined);

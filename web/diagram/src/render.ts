@@ -24,10 +24,45 @@ export interface RenderCache { context: string; messages: { item: MessageItem; n
 export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache): VNode {
   const d = L.diagram;
   const t = L.theme;
+  // several diagrams of one file: each drawn with its own settings, one below the other
+  const parts = L.parts ?? [L];
   // everything besides the item itself that a message's drawing depends on
-  const context = cache ? JSON.stringify([opts, t, d.skin, d.notation]) : '';
+  const context = cache ? JSON.stringify([opts, t, parts.map(p => p.diagram.skin), d.notation]) : '';
   const previous = cache && cache.context === context ? cache.messages : [];
   const drawnMessages: RenderCache['messages'] = [];
+  const drawn = parts.map(p => drawPart(p, opts, previous, drawnMessages));
+  const layer = (k: keyof PartLayers) => drawn.flatMap(x => x[k]);
+
+  const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
+  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
+    .filter(Boolean).join(' ');
+  if (cache) { cache.context = context; cache.messages = drawnMessages; }
+
+  const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
+    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
+  return h('svg', {
+    xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
+    width: L.width, height: L.height, style: fontStyle,
+  }, [
+    d.accTitle ? h('title', {}, [d.accTitle]) : null,
+    d.accDescr ? h('desc', {}, [d.accDescr]) : null,
+    h('g', { class: 'layer-back' }, layer('back')),
+    h('g', { class: 'layer-lines' }, layer('lines')),
+    h('g', { class: 'layer-frames' }, layer('frames')),
+    h('g', { class: 'layer-activations' }, layer('acts')),
+    h('g', { class: 'layer-frame-labels' }, layer('frameLabels')),
+    h('g', { class: 'layer-front' }, layer('front')),
+    h('g', { class: 'layer-participants' }, layer('heads')),
+  ]);
+}
+
+/** The pieces of one drawing, by the layer they go into. */
+interface PartLayers { back: VNode[]; lines: VNode[]; frames: VNode[]; acts: VNode[]; frameLabels: VNode[]; front: VNode[]; heads: VNode[] }
+
+/** Draws one diagram's layout; messages drawn as in `previous` take their pieces from there. */
+function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['messages'], drawnMessages: RenderCache['messages']): PartLayers {
+  const d = L.diagram;
+  const t = L.theme;
   const useSkin = !opts.overrideSkin;
   const skin = (...k: string[]) => (useSkin ? skinValue(d, ...k) : undefined);
   // Every colour the document gives passes here on its way into a style attribute.
@@ -47,9 +82,6 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     for (const k of keys) if (d.skin[k] !== undefined) return paint(d.skin[k], d.skinLines?.[k]);
     return undefined;
   };
-  const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
-  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
-    .filter(Boolean).join(' ');
   const round = parseFloat(skin('roundcorner') ?? '');
   const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
   const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
@@ -58,9 +90,12 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
   const solidLifelines = /^solid$/i.test(skin('lifelinestrategy', 'sequencelifelinestrategy') ?? '');
-  // `skinparam style strictuml`: every full head is drawn open
-  const strictUml = /^strictuml$/i.test(skin('style') ?? '');
-  const headOf = (k: Head): Head => (strictUml && k === 'filled' ? 'open' : k);
+  // A Mermaid-style half head turns with its line: the barb named for the top lies above a line
+  // that arrives at it going right (or leaves it going left), and below one that runs the other way.
+  const turned: Partial<Record<Head, Head>> = {
+    'half-top': 'half-bottom', 'half-bottom': 'half-top', 'half-top-open': 'half-bottom-open', 'half-bottom-open': 'half-top-open',
+  };
+  const turn = (k: Head, flip: boolean): Head => (flip && d.notation === 'mermaid' ? turned[k] ?? k : k);
 
   // a frame's lines lie under the activation bars, its tab and labels over them, so they stay readable
   const back: VNode[] = [], lines: VNode[] = [], acts: VNode[] = [], frames: VNode[] = [], frameLabels: VNode[] = [],
@@ -154,7 +189,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         // labels only: the addresses stay out of the drawing
         front.push(h('g', { class: 'participant-menu', 'data-participant': it.id, 'data-line': it.line }, [
           h('rect', { class: 'menu-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
-          text(it.text, it.x + it.w / 2, it.y + 6, 'middle', 'menu-text'),
+          text(it.text, it.x + 8, it.y + 6, 'start', 'menu-text'),
         ]));
         break;
       case 'destroy': {
@@ -203,24 +238,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     }
   }
 
-  if (cache) { cache.context = context; cache.messages = drawnMessages; }
-
-  const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
-    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
-  return h('svg', {
-    xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
-    width: L.width, height: L.height, style: fontStyle,
-  }, [
-    d.accTitle ? h('title', {}, [d.accTitle]) : null,
-    d.accDescr ? h('desc', {}, [d.accDescr]) : null,
-    h('g', { class: 'layer-back' }, back),
-    h('g', { class: 'layer-lines' }, lifelines.reverse().concat(lines)),
-    h('g', { class: 'layer-frames' }, frames),
-    h('g', { class: 'layer-activations' }, acts),
-    h('g', { class: 'layer-frame-labels' }, frameLabels),
-    h('g', { class: 'layer-front' }, front),
-    h('g', { class: 'layer-participants' }, heads),
-  ]);
+  return { back, lines: lifelines.reverse().concat(lines), frames, acts, frameLabels, front, heads };
 
   // ---------- pieces
   function participant(b: PBox, top: number, where: 'head' | 'foot'): VNode {
@@ -306,7 +324,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
         const x1 = L.minX + 4, x2 = L.minX + L.width - 4;
         return h('g', { class: 'newpage', 'data-line': it.line }, [
           h('line', { class: 'newpage-line', x1: r1(x1), x2: r1(x2), y1: r1(it.y), y2: r1(it.y) }),
-          it.text.height ? text(it.text, (x1 + x2) / 2, it.y + 2, 'middle', 'newpage-text') : null,
+          ...(it.text.height ? backed(it.text, (x1 + x2) / 2, it.y + 2, 'middle', 'newpage-text') : []),
         ]);
       }
       case 'duration': {
@@ -318,11 +336,15 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
           it.text.height ? text(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : null,
         ]);
       }
-      case 'pagetext':
+      case 'pagetext': {
+        // a page's texts between two pages lie over the lifelines: a backing keeps them readable
+        const left = it.anchor === 'end' ? it.x - it.text.width : it.x - it.text.width / 2;
         return h('g', { class: `page-${it.what}` }, [
+          backing(regions, ...backingRect(left, it.y, it.text)),
           it.anchor === 'end' ? endText(it.text, it.x, it.y, `page-text ${it.what}-text`)
             : text(it.text, it.x, it.y, 'middle', `page-text ${it.what}-text`),
         ]);
+      }
       case 'legend':
         return h('g', { class: 'legend' }, [
           h('rect', { class: 'legend-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 3 }),
@@ -355,17 +377,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
       parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
       parts.push(h('g', { class: 'self-end' }, [
         h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
-        ...arrowHead(headOf(m.head), xEnd, y2, -1, headStyle, m.headCircle),
+        // the loop comes back leftwards onto its sender, and leaves it rightwards
+        ...arrowHead(turn(m.head, true), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
-      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(m.tail, it.x1, y, -1, headStyle, m.tailCircle));
+      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(m.tail, true), it.x1, y, -1, headStyle, m.tailCircle));
     } else {
       const dir = it.x2 >= it.x1 ? 1 : -1;
       const slant = it.slant ?? 0, yEnd = y + slant;
       let x2 = it.x2;
       if (m.head === 'cross') x2 -= dir * 6;
       parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(slant && x2 !== it.x2 ? y + slant * (x2 - it.x1) / (it.x2 - it.x1) : yEnd), style: lineStyle }));
-      const head = arrowHead(headOf(m.head), it.x2, yEnd, dir as 1 | -1, headStyle, m.headCircle);
-      const tail = arrowHead(headOf(m.tail), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle);
+      const head = arrowHead(turn(m.head, dir < 0), it.x2, yEnd, dir as 1 | -1, headStyle, m.headCircle);
+      const tail = arrowHead(turn(m.tail, dir > 0), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle);
       if (slant && it.x2 !== it.x1) {
         // the heads of a slanted arrow turn with its line
         const deg = r1(Math.atan2(slant, Math.abs(it.x2 - it.x1)) * 180 / Math.PI * dir);
@@ -388,7 +411,10 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     const out: VNode[] = [];
     const style = styles?.solid, lines = styles?.lines;
     if (circle) {
-      out.push(h('circle', { class: 'arrowhead-circle', cx: r1(x - dir * 4), cy: r1(y), r: 4, style: lines }));
+      // the Mermaid-style central connection is a solid dot; the PlantUML-style circle a ring
+      const dot = d.notation === 'mermaid';
+      out.push(h('circle', { class: dot ? 'arrowhead-circle dot' : 'arrowhead-circle', cx: r1(x - dir * 4), cy: r1(y), r: 4,
+                             style: dot ? style : lines }));
       x -= dir * 8;
     }
     const b = x - dir * A, hw = A / 2;

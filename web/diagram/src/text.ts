@@ -83,6 +83,10 @@ export function decodeCodePoints(s: string): string {
 // A formatting tag at one position of a line; every part is bounded, so a line full of `<` stays cheap.
 const TAG = /<(\/?)(b|i|u|s|w|strike|color|font|back|size)(?:[:\s=]\s{0,20}(?:color\s{0,20}=\s{0,20})?["']?([#\w(),. %-]{1,60}?)["']?)?\s{0,20}>/iy;
 const TAG_NEXT = /[\/bisucfw]/i;
+// bounded, so a line full of `<img` stays cheap
+const IMG = /<img(?::|\s+)[^<>]{1,500}>/iy;
+/** What an image of a text is drawn as: a small empty frame. */
+export const IMAGE_MARK = '\u25ad';
 const CREOLE_START = new Set(['*', '/', '_', '-', '"', '~']);
 const TOGGLES: Record<string, keyof Fmt> = {
   '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono', '~~': 'wave',
@@ -130,6 +134,12 @@ export function parseRich(line: string, creole: boolean): RichLine {
   let i = 0;
   while (i < line.length) {
     const ch = line[i];
+    // `<img:file>`, `<img file>`: an image of the document is never loaded; a small mark stands for it
+    if (creole && ch === '<' && (line[i + 1] === 'i' || line[i + 1] === 'I')) {
+      IMG.lastIndex = i;
+      const m = IMG.exec(line);
+      if (m) { flush(); buf = IMAGE_MARK; flush(); i += m[0].length; continue; }
+    }
     if (ch === '<' && TAG_NEXT.test(line[i + 1] ?? '')) {
       TAG.lastIndex = i;
       const m = TAG.exec(line);

@@ -22,11 +22,11 @@ const FEATURES = [
     ['K', 'K', 'collections'], ['Q', 'Q', 'queue'], ['U', 'U', 'actor'],
   ])],
   ['mermaid: central connections `()` at either end of the arrow', () => mmd(
-    'Alice->>()John: a\nAlice()->>John: b\nJohn()->>()Alice: c\nAlice ()-->> Bob: d\nAlice->>+()John: e',
+    'Alice->>()John: a\nAlice()->>John: b\nJohn()->>()Alice: c\nAlice ()-->> Bob: d',
   ), d => {
     assert.deepEqual(messages(d).map(m => [m.from, m.to, !!m.tailCircle, !!m.headCircle, m.text]), [
       ['Alice', 'John', false, true, 'a'], ['Alice', 'John', true, false, 'b'], ['John', 'Alice', true, true, 'c'],
-      ['Alice', 'Bob', true, false, 'd'], ['Alice', 'John', false, true, 'e'],
+      ['Alice', 'Bob', true, false, 'd'],
     ]);
     assert.deepEqual(parts(d).map(p => p[0]), ['Alice', 'John', 'Bob']);
   }],
@@ -313,18 +313,19 @@ test('the drawing places what the statements add', () => {
     for (let i = 1; i < ms.length; i++) assert.ok(ms[i].ty >= Math.max(ms[i - 1].y, ms[i - 1].ty + ms[i - 1].text.height), `${skin}: rows apart`);
   }
 
-  // a legend on the side it names; strict UML draws every full head open
+  // a legend on the side it names; strict UML draws a synchronous head filled, an asynchronous one open
   L = lay('@startuml\nlegend right\n  Short\nendlegend\nparticipant A\nparticipant B\nparticipant C\nA -> C\n@enduml');
   const legend = L.items.find(i => i.k === 'legend');
   assert.ok(legend.x > L.participants[1].cx && legend.x + legend.w <= L.minX + L.width);
-  xml = xmlOf(lay('@startuml\nskinparam style strictuml\nA -> B\nA <-> B\n@enduml'));
-  assert.ok(!/class="arrowhead"/.test(xml) && /class="arrowhead open"/.test(xml));
+  xml = xmlOf(lay('@startuml\nskinparam style strictuml\nA -> B\nA ->> B\n@enduml'));
+  assert.equal(xml.match(/class="arrowhead"/g)?.length, 1);
+  assert.equal(xml.match(/class="arrowhead open"/g)?.length, 1);
 
   // solid lifelines, wrapped texts, accessible texts, backgrounds under their runs
   xml = xmlOf(lay('@startuml\nskinparam lifelineStrategy solid\nA -> B : <back:yellow>x</back>\n@enduml'));
   assert.match(xml, /class="lifeline"[^>]*stroke-dasharray:none/);
   assert.match(xml, /class="text-back"[^>]*style="fill:yellow"/);
-  L = lay(`sequenceDiagram\naccTitle: T <b>\naccDescr: D\nA->>B: wrap: ${'word '.repeat(40)}\nA->>B: nowrap: ${'word '.repeat(40)}`);
+  L = lay(`sequenceDiagram\naccTitle: T <b>\naccDescr: D\nA->>B: wrap: ${'word '.repeat(40)}\nB->>C: nowrap: ${'word '.repeat(40)}`);
   const [wrapped, kept] = L.items.filter(i => i.k === 'message');
   assert.ok(wrapped.text.lines.length > 3 && kept.text.lines.length === 1);
   assert.match(xmlOf(L), /<title>T &lt;b&gt;<\/title><desc>D<\/desc>/);

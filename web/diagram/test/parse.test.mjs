@@ -176,7 +176,7 @@ test('plantuml arrows: every end decoration, body and border form', () => {
       { from, to, text: 't', ...want }, line);
     assert.deepEqual(r.diagram.participants.map(p => p.id), [from, to].filter(id => id !== '[' && id !== ']'), line);
   }
-  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A -> ', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
+  for (const line of ['A <> B', 'A ->>> B', '[-> : no one', 'A ->ox B', 'A xo-> B', 'A oo-oo B']) {
     assert.notDeepEqual(puml(line).errors, [], line);
   }
 });
@@ -268,7 +268,7 @@ test('plantuml comments, skinparam and errors', () => {
     ['end', 1, /without an open group/],
     ['note over A\ntext', 1, /never closed with “end note”/],
     ['box "x"\nparticipant A', 1, /never closed with “end box”/],
-    ['A -> : x', 1, /without a receiver/],
+    ['[-> : x', 1, /without a receiver/],
   ];
   for (const [body, line, re] of cases) {
     const e = puml(body).errors[0];
@@ -284,7 +284,7 @@ test('texts: line breaks, entities and formatting tags become spans, never marku
   assert.equal(p.length, 2);
   assert.deepEqual(p[1].map(s => pick(s, ['text', 'bold', 'italic', 'underline', 'color'])), [
     { text: 'bold', bold: true }, { text: ' ' }, { text: 'b2', bold: true }, { text: ' ' }, { text: 'it', italic: true },
-    { text: ' ' }, { text: 'u', underline: true }, { text: ' ' }, { text: 'red', color: 'red' }, { text: ' <img src=x>' },
+    { text: ' ' }, { text: 'u', underline: true }, { text: ' ' }, { text: 'red', color: 'red' }, { text: ' ' }, { text: '\u25ad' },
   ]);
   assert.deepEqual(core.richText('A -- B -> C', 'plantuml')[0], [{ text: 'A -- B -> C' }]);
 });
@@ -298,4 +298,30 @@ test('every kind of line end reads the same, with the same line numbers', () => 
   for (const eol of ['\r\n', '\r']) assert.deepEqual(core.parse(lines.join(eol)), want, JSON.stringify(eol));
   const mixed = lines.map((l, i) => l + ['\r\n', '\n', '\r'][i % 3]).join('');  // never \r then \n
   assert.deepEqual(core.parse(mixed), core.parse(lines.join('\n') + '\n'));
+});
+
+test('each @startuml of a file reads into a diagram of its own, and reads so again after an edit', () => {
+  const text = ['@startuml', 'title One', 'skinparam ArrowColor #nocolour', 'hide unlinked', 'participant Idle', 'create Made',
+    'participant Z order 9', 'A -> B : one', 'Z -> A : z', 'note over Made : n', 'group open', 'A -> B : two', '@enduml', '', '@startuml', 'hide footbox',
+    'participant Idle', 'B -> A : three', 'end', '@enduml'].join('\n');
+  const r = core.parse(text);
+  // what the first left open is named there; the second has no group to close
+  assert.deepEqual(r.errors, [{ line: 10, message: 'group is never closed with “end”' }, { line: 18, message: '“end” without an open group' }]);
+  const parts = r.diagram.participants.map(p => [p.id, p.section ?? 0, p.createdAt]);
+  // `hide unlinked` leaves out the first's Idle only; `order` sorts within the first; Made never created stays on top
+  assert.deepEqual(parts, [['Made', 0, undefined], ['A', 0, undefined], ['B', 0, undefined], ['Z', 0, undefined],
+    ['Idle', 1, undefined], ['B', 1, undefined], ['A', 1, undefined]]);
+  const { parts: split } = core.splitDiagrams(r.diagram);
+  assert.deepEqual(split.map(d => [d.title, !!d.hideFootbox, Object.keys(d.skin), d.participants.map(p => p.id)]), [
+    ['One', false, ['arrowcolor'], ['Made', 'A', 'B', 'Z']], [undefined, true, [], ['Idle', 'B', 'A']]]);
+  // an edit near the top of a long first diagram moves the lines of its settings with it, read afresh or not
+  const lines = text.split('\n');
+  lines.splice(11, 0, ...Array.from({ length: 80 }, (_, i) => `A -> B : filler ${i}`));
+  const reader = new core.IncrementalParser();
+  reader.parse(lines.join('\n'));
+  lines.splice(1, 0, "' a comment");
+  const edited = lines.join('\n');
+  const again = reader.parse(edited);
+  assert.deepStrictEqual(again, core.parse(edited));
+  assert.equal(core.splitDiagrams(again.diagram).parts[0].skinLines.arrowcolor, 3);
 });

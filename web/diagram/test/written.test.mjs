@@ -54,14 +54,16 @@ test('a colour paints a head without changing its kind: open heads stay open, ci
   assert.deepEqual(errors, []);
 });
 
-test('Mermaid-style half arrows put their barb above or below the line, at the end they are written at', async () => {
-  // [arrow, the end the head is at, the side of its barb, solid or a stick]
+test('Mermaid-style half arrows put their barb above or below the line, at the end they are written at, turning with the line', async () => {
+  // [arrow, the end the head is at, the side of its barb drawn left to right, solid or a stick]:
+  // a form written before the line leaves its sender rightwards, and shows the other half
   const forms = [
     ['-|\\', 'right', 'above', 'solid'], ['-|/', 'right', 'below', 'solid'],
     ['-\\\\', 'right', 'above', 'open'], ['-//', 'right', 'below', 'open'],
-    ['/|-', 'left', 'above', 'solid'], ['\\|-', 'left', 'below', 'solid'],
-    ['//-', 'left', 'above', 'open'], ['\\\\-', 'left', 'below', 'open'],
+    ['/|-', 'left', 'below', 'solid'], ['\\|-', 'left', 'above', 'solid'],
+    ['//-', 'left', 'below', 'open'], ['\\\\-', 'left', 'above', 'open'],
   ];
+  const other = { above: 'below', below: 'above' };
   for (const [arrow, end, side, kind] of forms) {
     const dotted = arrow.startsWith('-') ? '-' + arrow : arrow + '-';
     for (const [a, style] of [[arrow, ''], [dotted, ' dotted']]) {
@@ -70,8 +72,8 @@ test('Mermaid-style half arrows put their barb above or below the line, at the e
       assert.equal(await banner(), '', text);
       const [there, back] = await heads();
       assert.deepEqual(there, [{ ...there[0], kind, end, side }], text);
-      // drawn from right to left, the head swaps ends and keeps its side
-      assert.deepEqual(back, [{ ...back[0], kind, end: end === 'right' ? 'left' : 'right', side }], text);
+      // drawn from right to left, the head swaps ends and shows the other half
+      assert.deepEqual(back, [{ ...back[0], kind, end: end === 'right' ? 'left' : 'right', side: other[side] }], text);
       assert.ok(await page.$(`.msd-container .signal-line${style ? '.dotted' : ':not(.dotted)'}`), `${text}: line${style}`);
       // to itself and with central connections at either end
       for (const [line, circles] of [[`Alice${a}Alice: self`, 0], [`Alice${a}()Bob: c`, 1], [`Alice()${a}Bob: c`, 1], [`Alice()${a}()Bob: c`, 2]]) {
@@ -210,11 +212,22 @@ test('with forceMenus the menus of links are drawn open, their labels only', asy
     const [head, menu] = await page.evaluate(() => ['.participant.head[data-participant="Alice"]', '.participant-menu[data-participant="Alice"]']
       .map(s => { const b = document.querySelector(`.msd-container ${s}`).getBBox(); return { y: b.y, height: b.height }; }));
     assert.ok(menu.y >= head.y + head.height, 'below the head');
-    // the rows start under the open menus: no message is covered
+    // the menus lie over the rows, which start where they would without them; entries at the left, in the text colour
     const [menuBottom, firstText] = await page.evaluate(() => [
       Math.max(...[...document.querySelectorAll('.msd-container .menu-box')].map(r => r.getBBox().y + r.getBBox().height)),
       document.querySelector('.msd-container .message-text').getBBox().y]);
-    assert.ok(firstText > menuBottom, 'the first message below the menus');
+    assert.ok(firstText < menuBottom, 'the menus over the first message');
+    const entries = await page.evaluate(() => [...document.querySelectorAll('.msd-container .participant-menu')].map(g => {
+      const box = g.querySelector('.menu-box').getBBox(), text = g.querySelector('.menu-text');
+      const label = document.querySelector('.msd-container .message-text');
+      return { anchor: text.getAttribute('text-anchor'), inset: text.getBBox().x - box.x,
+               fill: getComputedStyle(text).fill, textFill: getComputedStyle(label).fill };
+    }));
+    for (const e of entries) {
+      assert.equal(e.anchor, 'start');
+      assert.ok(e.inset > 0 && e.inset < 12, `entries at the left (${e.inset})`);
+      assert.equal(e.fill, e.textFill);
+    }
   }
   await draw(body);
   assert.deepEqual(await menus(), []);

@@ -1,0 +1,17 @@
+#include "documents/DiagramDocumentPath.h"
+
+#include "documents/MSDDocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool namesDiagramDocument(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || path.contains(QChar(0))
+        || !MSDDocument::canRead(path))
+        return false;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return !file.isSymLink(); // a link that leads nowhere names nothing
+    return file.isFile() && MSDDocument::canRead(file.canonicalFilePath());
+}

@@ -9,28 +9,78 @@ namespace {
 
 // Runs in a world of its own: the page cannot replace what it calls, read its key, or hear what
 // it logs. Listening on the window in the capture phase from the document's creation, it hears
-// every click before any listener of the page. Only input from the user is trusted.
+// every event before any listener of the page. Only input from the user is trusted, and of the
+// clicks the engine dispatches only the one the user's own pointer release makes: a label's
+// click forwarded to its control, the click of a form's button on Return in a text field, or of
+// a control on Space or Return are no click on a link.
 QString watcherSource(const QString &key)
 {
     return QStringLiteral(R"JS((function () {
     var key = '%1';
     var next = 0;
-    function watch(event) {
-        if (!event.isTrusted || event.button !== (event.type === 'click' ? 0 : 1)) { return; }
-        var path = event.composedPath();
-        for (var i = 0; i < path.length; ++i) {
-            var node = path[i];
-            if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) {
-                var click = ++next;
-                console.log(key + ' click ' + click + ' ' + node.href);
-                // After the click's own handling: whatever it started has been asked for.
-                setTimeout(function () { console.log(key + ' end ' + click); }, 0);
-                return;
-            }
-        }
+    var press = null;    // the user's pointer press: its button and the link it is on
+    var released = null; // the release whose click comes next, in the same task
+    function isLink(node) {
+        return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && !!node.href;
     }
-    window.addEventListener('click', watch, true);
-    window.addEventListener('auxclick', watch, true);
+    function linkIn(path) {
+        for (var i = 0; i < path.length; ++i) {
+            if (isLink(path[i])) { return path[i]; }
+        }
+        return null;
+    }
+    function isTextField(node) {
+        if (node instanceof HTMLInputElement) {
+            return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image', 'file', 'color', 'range'].indexOf(node.type) < 0;
+        }
+        return node instanceof HTMLTextAreaElement || node instanceof HTMLSelectElement || (node instanceof HTMLElement && node.isContentEditable);
+    }
+    function report(link) {
+        var input = ++next;
+        console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
+        // After the input's own handling: whatever it started has been asked for.
+        setTimeout(function () { console.log(key + ' end ' + input); }, 0);
+    }
+    window.addEventListener('pointerdown', function (event) {
+        released = null;
+        press = event.isTrusted && (event.button === 0 || event.button === 1)
+            ? { button: event.button, link: linkIn(event.composedPath()) } : null;
+    }, true);
+    window.addEventListener('pointerup', function (event) {
+        if (!event.isTrusted) { return; }
+        var pressed = press;
+        press = null;
+        if (!pressed || pressed.button !== event.button) { return; }
+        var link = linkIn(event.composedPath());
+        released = { button: event.button, link: link === pressed.link ? link : null };
+        setTimeout(function () { released = null; }, 0);
+    }, true);
+    function click(event) {
+        if (!event.isTrusted || !released || released.button !== event.button) { return; }
+        var release = released;
+        released = null;
+        var link = linkIn(event.composedPath());
+        report(link && link === release.link ? link : null);
+    }
+    window.addEventListener('click', click, true);
+    window.addEventListener('auxclick', click, true);
+    // Return on a focused link follows it (on the key's press); on a button it clicks it (on the
+    // character). Space clicks a control when the key comes up. Keys in a text field are typing.
+    window.addEventListener('keydown', function (event) {
+        if (!event.isTrusted || event.key !== 'Enter' || event.isComposing) { return; }
+        var target = event.composedPath()[0];
+        if (isLink(target)) { report(target); }
+    }, true);
+    window.addEventListener('keypress', function (event) {
+        if (!event.isTrusted || event.key !== 'Enter') { return; }
+        var target = event.composedPath()[0];
+        if (!isLink(target) && !isTextField(target)) { report(null); }
+    }, true);
+    window.addEventListener('keyup', function (event) {
+        if (!event.isTrusted || event.key !== ' ') { return; }
+        var target = event.composedPath()[0];
+        if (!isLink(target) && !isTextField(target)) { report(null); }
+    }, true);
 })();)JS")
         .arg(key);
 }
@@ -59,14 +109,22 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
         return false;
     const QString rest = message.mid(m_key.size() + 1);
     const QString kind = rest.section(QLatin1Char(' '), 0, 0);
-    const int click = rest.section(QLatin1Char(' '), 1, 1).toInt();
-    if (kind == QLatin1String("click") && click > 0) {
-        m_click = click;
-        m_link = QUrl(rest.section(QLatin1Char(' '), 2), QUrl::StrictMode);
-        if (!m_link.isValid())
-            m_click = 0;
-    } else if (kind == QLatin1String("end") && click == m_click) {
+    const int input = rest.section(QLatin1Char(' '), 1, 1).toInt();
+    if (kind == QLatin1String("input") && input > 0) {
+        // A new input of the user: whatever the one before let out is over.
+        m_input = input;
         m_click = 0;
+        const QString link = rest.section(QLatin1Char(' '), 2);
+        if (!link.isEmpty()) {
+            m_link = QUrl(link, QUrl::StrictMode);
+            if (m_link.isValid())
+                m_click = input;
+        }
+    } else if (kind == QLatin1String("end") && input > 0) {
+        if (input == m_click)
+            m_click = 0;
+        if (input == m_input)
+            m_input = 0;
     }
     return true;
 }
@@ -85,4 +143,12 @@ std::optional<QUrl> ClickedLinkGate::takeAny()
         return std::nullopt;
     m_click = 0;
     return m_link;
+}
+
+bool ClickedLinkGate::takeUserInput()
+{
+    if (m_input == 0)
+        return false;
+    m_input = 0;
+    return true;
 }

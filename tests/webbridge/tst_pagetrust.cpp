@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -321,6 +323,81 @@ private slots:
         QCOMPARE(m_openedOutside, QList<QUrl>{});
         QCOMPARE(v->url(), own);
         QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
+    }
+
+    // The clicks the engine makes on the user's input are no click on a link: a label's click
+    // forwarded to its control, Return in a text field submitting its form, Space or Return on
+    // a button. Only the link the user's pointer pressed and released on goes, once, even when
+    // the engine's click that follows lands in another link.
+    void engineClicksLetNoLinkOut_data()
+    {
+        QTest::addColumn<QString>("input");   // "click:<id>" (pointer) or "<key>:<id>" (focused)
+        QTest::addColumn<QStringList>("seen"); // what the page heard before the check
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("a label forwards its click into a link") << "click:lone-label" << QStringList{"label-forward"}
+                                                                << QStringList{};
+        QTest::newRow("a label in one link forwards into another") << "click:label-in-a" << QStringList{"label-a", "label-b"}
+                                                                   << QStringList{"label-a"};
+        QTest::newRow("Return in a text field submits by a button in a link") << "return:question"
+                                                                              << QStringList{"enter-submit", "submit"}
+                                                                              << QStringList{};
+        QTest::newRow("Space on a button in a link") << "space:button" << QStringList{"space-button"} << QStringList{};
+        QTest::newRow("Return on a button in a link") << "return:button" << QStringList{"space-button"} << QStringList{};
+    }
+
+    void engineClicksLetNoLinkOut()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, opened);
+        m_openedOutside.clear();
+        LocalHTMLWebView *v = m_pages.diagram;
+        const QUrl own = v->url();
+        // Every link's own handler opens it in a window too, as a hostile page would.
+        QVERIFY(evaluate(v, QStringLiteral(
+            "(function () { if (window.__removeProbe) { window.__removeProbe(); }"
+            " var box = document.createElement('div');"
+            " box.style.cssText = 'position:fixed;left:0;top:0;width:600px;height:400px;z-index:99999;background:#fff';"
+            " box.innerHTML = '<label id=\"lone-label\" for=\"c1\" style=\"display:block;height:40px\">lone</label>'"
+            "  + '<a href=\"https://example.invalid/label-forward\"><input id=\"c1\" type=\"checkbox\"></a>'"
+            "  + '<a href=\"https://example.invalid/label-a\"><label id=\"label-in-a\" for=\"c2\" style=\"display:block;height:40px\">in a</label></a>'"
+            "  + '<a href=\"https://example.invalid/label-b\"><input id=\"c2\" type=\"checkbox\"></a>'"
+            "  + '<form id=\"form\" action=\"https://example.invalid/form-action\"><input id=\"question\" type=\"text\">'"
+            "  + '<a href=\"https://example.invalid/enter-submit\"><button type=\"submit\">Ask</button></a></form>'"
+            "  + '<a href=\"https://example.invalid/space-button\"><button id=\"button\" type=\"button\">B</button></a>';"
+            " document.body.appendChild(box); window.__seen = [];"
+            " box.querySelectorAll('a').forEach(function (a) { a.addEventListener('click', function () {"
+            "  window.__seen.push(a.pathname.slice(1)); window.open(a.href); }); });"
+            " document.getElementById('form').addEventListener('submit', function (e) { e.preventDefault(); window.__seen.push('submit'); });"
+            " window.__removeProbe = function () { box.remove(); }; })()")).ok);
+        const QString kind = input.section(QLatin1Char(':'), 0, 0);
+        const QString id = input.section(QLatin1Char(':'), 1);
+        QWidget *in = v->focusProxy() ? v->focusProxy() : v;
+        if (kind == QLatin1String("click")) {
+            const QVariantMap box = value(v, QStringLiteral("(function (r) { return { x: r.left + 10, y: r.top + r.height / 2 }; })"
+                                                            "(document.getElementById(%1).getBoundingClientRect())")
+                                                 .arg(jsonLiteral(id))).toMap();
+            const QPoint at(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt());
+            QVERIFY(waitFor(v, QStringLiteral("document.elementFromPoint(%1, %2) === document.getElementById(%3)")
+                                   .arg(at.x()).arg(at.y()).arg(jsonLiteral(id))));
+            QTest::mouseClick(in, Qt::LeftButton, {}, at);
+        } else {
+            QVERIFY(evaluate(v, QStringLiteral("document.getElementById(%1).focus(); true").arg(jsonLiteral(id))).ok);
+            QVERIFY(waitFor(v, QStringLiteral("document.activeElement.id === %1").arg(jsonLiteral(id))));
+            QTest::keyClick(in, kind == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QVERIFY2(waitFor(v, QStringLiteral("%1.every(function (s) { return window.__seen.indexOf(s) >= 0; })")
+                                         .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))),
+                                     10000),
+                 qPrintable(QStringLiteral("the page heard only ") + value(v, QStringLiteral("JSON.stringify(window.__seen)")).toString()));
+        QTest::qWait(500);
+        QStringList sent;
+        for (const QUrl &url : std::as_const(m_openedOutside))
+            sent << url.path().mid(1);
+        QCOMPARE(sent, opened);
+        QCOMPARE(v->url(), own);
+        QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
+        m_openedOutside.clear();
     }
 
     void editorWorkerRunsUnderThePagePolicy()

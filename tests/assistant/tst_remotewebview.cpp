@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <unistd.h>
@@ -204,6 +205,66 @@ private slots:
             QVERIFY2(f.openedOutside.isEmpty() || f.openedOutside == QList<QUrl>{link},
                      qPrintable(QUrl::toStringList(f.openedOutside).join(QLatin1Char(' '))));
         }
+        QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
+        QVERIFY(other.seen().isEmpty());
+        f.close();
+    }
+
+    // The engine's clicks on the user's input are no click on a link, though each link's
+    // handler opens a window for it: a label in one link forwarding its click to a control in
+    // another lets only the first out, once; a question typed and sent with Return through a
+    // button inside a link, and Space on a button inside a link, let nothing out.
+    void engineClicksLetNoLinkOut_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("a label in one link forwards into another") << "click" << QStringList{"a", "b"} << QStringList{"a"};
+        QTest::newRow("Return sends the typed question") << "return" << QStringList{"submit", "send"} << QStringList{};
+        QTest::newRow("Space on a button in a link") << "space" << QStringList{"button"} << QStringList{};
+    }
+
+    void engineClicksLetNoLinkOut()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, opened);
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "(function () { var away = %1; var box = document.createElement('div');"
+            " box.style.cssText = 'position:fixed;left:0;top:0;width:480px;height:300px;z-index:99999;background:#fff';"
+            " box.innerHTML = '<a href=\"' + away + 'a\"><label id=\"in-a\" for=\"c\" style=\"display:block;height:40px\">in a</label></a>'"
+            "  + '<a href=\"' + away + 'b\"><input id=\"c\" type=\"checkbox\"></a>'"
+            "  + '<form id=\"ask\"><input id=\"question\" type=\"text\"><a href=\"' + away + 'send\"><button type=\"submit\">Send</button></a></form>'"
+            "  + '<a href=\"' + away + 'button\"><button id=\"button\" type=\"button\">B</button></a>';"
+            " document.body.appendChild(box); window.seen = [];"
+            " box.querySelectorAll('a').forEach(function (a) { a.addEventListener('click', function () {"
+            "  window.seen.push(a.search.slice(1)); window.open(a.href); }); });"
+            " document.getElementById('ask').addEventListener('submit', function (e) { e.preventDefault(); window.seen.push('submit'); });"
+            " })(); true")
+                                       .arg(jsonLiteral(other.url(QStringLiteral("/?")).toString())));
+        QWidget *in = f.view->focusProxy() ? f.view->focusProxy() : f.view;
+        if (input == QLatin1String("click")) {
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('in-a')")));
+            QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(20, 20));
+        } else {
+            const QString id = input == QLatin1String("return") ? QStringLiteral("question") : QStringLiteral("button");
+            PageTest::evaluate(f.view, QStringLiteral("document.getElementById('%1').focus(); true").arg(id));
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.activeElement.id === '%1'").arg(id)));
+            if (input == QLatin1String("return"))
+                QTest::keyClicks(in, QStringLiteral("Draw a login"));
+            QTest::keyClick(in, input == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        const QString seenList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact));
+        QVERIFY2(Assistant::waitUntil(f.view, QStringLiteral("%1.every(function (s) { return window.seen.indexOf(s) >= 0; })").arg(seenList)),
+                 qPrintable(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.seen)")).toString()));
+        QTest::qWait(500);
+        QStringList sent;
+        for (const QUrl &url : std::as_const(f.openedOutside))
+            sent << url.query();
+        QCOMPARE(sent, opened);
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
         f.close();

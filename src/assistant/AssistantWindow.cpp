@@ -4,7 +4,11 @@
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,17 +21,63 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     WebViewBinding index{[host = services.host]() { return host ? host->diagramWebView() : nullptr; },
                          [](WebView *) {}};
     m_view = new RemoteWebView(address, WebViewBinding::to(&m_published), index, services, this);
+    SpeechManager *speech = m_view->coordinator()->speech();
+
+    // The microphone is on: the window says so, whatever the page shows.
+    m_recordingBar = new QWidget(this);
+    m_recordingBar->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordingBar->setAutoFillBackground(true);
+    QPalette palette = m_recordingBar->palette();
+    palette.setColor(QPalette::Window, QColor(0xc6, 0x28, 0x28));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_recordingBar->setPalette(palette);
+    auto *recordingLabel = new QLabel(QStringLiteral("🎤 Recording: the microphone is on"), m_recordingBar);
+    recordingLabel->setTextFormat(Qt::PlainText);
+    auto *stop = new QPushButton(QStringLiteral("Stop"), m_recordingBar);
+    stop->setObjectName(QStringLiteral("stopRecording"));
+    auto *barLayout = new QHBoxLayout(m_recordingBar);
+    barLayout->setContentsMargins(10, 4, 6, 4);
+    barLayout->addWidget(recordingLabel, 1);
+    barLayout->addWidget(stop);
+    m_recordingBar->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout->setSpacing(0);
+    layout->addWidget(m_recordingBar);
+    layout->addWidget(m_view, 1);
 
-    SpeechManager *speech = m_view->coordinator()->speech();
+    QPointer<SpeechManager> dictation(speech);
+    connect(stop, &QPushButton::clicked, this, [dictation]() {
+        // Stops the audio; what was said so far still arrives.
+        if (dictation && dictation->isRecording())
+            dictation->toggleRecording();
+    });
+    connect(speech, &SpeechManager::isRecordingChanged, this,
+            [this, dictation]() { showRecording(dictation && dictation->isRecording()); });
+    showRecording(speech->isRecording());
+
     QPointer<AssistantWindow> self(this);
     speech->onTranscriptUpdate = [self](const QString &text, bool isFinal) {
         if (self)
             injectTranscript(self->m_published, text, isFinal);
     };
     connect(speech, &SpeechManager::transcriptEnded, this, [this]() { endTranscriptInsertion(m_published); });
+}
+
+void AssistantWindow::showRecording(bool recording)
+{
+    m_recordingBar->setVisible(recording);
+    setWindowTitle(recording ? QStringLiteral("Assistant — Recording") : QStringLiteral("Assistant"));
+}
+
+void AssistantWindow::closeEvent(QCloseEvent *event)
+{
+    // Nothing would show the microphone is on any more.
+    SpeechManager *speech = m_view->coordinator()->speech();
+    if (speech->isRecording())
+        speech->toggleRecording();
+    QWidget::closeEvent(event);
 }
 
 void AssistantWindow::showBeside(QWidget *mainWindow)

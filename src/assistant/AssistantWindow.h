@@ -9,7 +9,8 @@ class RemoteWebView;
 class WebView;
 
 // A window of its own holding the assistant component, for trying the assistant beside the main
-// window (the main window does not place it). Dictation results go into its page.
+// window (the main window does not place it). Dictation results go into its page. While
+// dictation records, a bar above the page says so and offers Stop; closing the window stops it.
 class AssistantWindow : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,13 @@ public:
     // Shows the window to the right of `mainWindow` (or alone when there is none).
     void showBeside(QWidget *mainWindow);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void showRecording(bool recording);
+
     QPointer<WebView> m_published;
     RemoteWebView *m_view;
+    QWidget *m_recordingBar;
 };

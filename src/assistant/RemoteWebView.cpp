@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleLog.h"
 #include "assistant/AssistantPageScripts.h"
+#include "assistant/SpeechManager.h"
 #include "webbridge/ClickedLinkGate.h"
 #include "webbridge/PageScripts.h"
 
@@ -58,6 +59,8 @@ public:
     {
         connect(this, &QWebEnginePage::loadFinished, this, [this]() { m_clickedNavigation = false; });
     }
+
+    ClickedLinkGate *userInput() const { return m_clicks; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -129,13 +132,15 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     m_coordinator = new Coordinator(std::move(indexWebView), std::move(services), this);
 
     QPointer<RemoteWebView> self(this);
-    replacePage(new RemotePage(
+    auto *remotePage = new RemotePage(
         assistantProfile(), [self](const QUrl &u) { return self && self->isAssistantOrigin(u); },
         [self](const QUrl &u) {
             if (self)
                 self->m_openExternally(u);
         },
-        this));
+        this);
+    m_userInput = remotePage->userInput();
+    replacePage(remotePage);
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     setMessageHandlerNames(messageHandlerNames);
 
@@ -145,6 +150,8 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
             consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
             return;
         }
+        if (name == QLatin1String("toggleSpeechRecording") && !mayToggleDictation())
+            return;
         m_coordinator->handleScriptMessage(this, name, body);
     });
     connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -155,6 +162,20 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     });
 
     load(url);
+}
+
+bool RemoteWebView::mayToggleDictation()
+{
+    // Stopping needs nothing; starting turns the microphone on, which only the user's own input
+    // in this view may do, once per input.
+    if (m_coordinator->speech()->isRecording() || m_userInput->takeUserInput())
+        return true;
+    if (!m_microphoneRefusalLogged) {
+        m_microphoneRefusalLogged = true;
+        consoleLog(QStringLiteral("🚫 Refused to start dictation: the assistant page asked for the microphone"
+                                  " outside the user's own input"));
+    }
+    return false;
 }
 
 QUrl RemoteWebView::originOf(const QUrl &url)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <unistd.h>
@@ -486,6 +487,95 @@ private slots:
         f.close();
     }
 
+    // The page's script cannot turn the microphone on: not on its own, not by clicking its own
+    // Dictate button, not on a timer after the user's click, not while the user types.
+    void pageScriptsStartNoMicrophone_data()
+    {
+        QTest::addColumn<QString>("input");  // "click:<id>", "type" or none
+        QTest::addColumn<QString>("script"); // run by the page at once, or on the user's input
+        const QString post = QStringLiteral("window.webkit.messageHandlers.toggleSpeechRecording.postMessage({});");
+        QTest::newRow("a message of the page") << "" << post;
+        QTest::newRow("a click of the page's own on Dictate") << "" << "document.getElementById('mic').click();";
+        QTest::newRow("on a timer after the user's click") << "click:user"
+            << QStringLiteral("document.addEventListener('click', function () { setTimeout(function () { %1 window.asked = true; }, 300); });")
+                   .arg(post);
+        QTest::newRow("on each key the user types") << "type"
+            << QStringLiteral("document.addEventListener('keydown', function () { %1 window.asked = true; });").arg(post);
+    }
+
+    void pageScriptsStartNoMicrophone()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, script);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        QSignalSpy recording(&speech, &SpeechManager::isRecordingChanged);
+        StdoutCapture log;
+        PageTest::evaluate(assistant.page, QStringLiteral("window.asked = false; %1 true").arg(script));
+        QWidget *in = assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page;
+        if (input.startsWith(QLatin1String("click:"))) {
+            QVERIFY(Assistant::clickElement(assistant.page, input.mid(6)));
+        } else if (input == QLatin1String("type")) {
+            PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('prompt').focus(); true"));
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === 'prompt'")));
+            QTest::keyClicks(in, QStringLiteral("hi"));
+            QTest::keyClick(in, Qt::Key_Return);
+            QTest::keyClick(in, Qt::Key_Space);
+        }
+        if (!input.isEmpty())
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.asked === true")));
+        // A request the page sends after it is answered after the page's message was handled.
+        QVERIFY(Assistant::await(assistant.page, QStringLiteral("window.getSequenceCode()")).isValid());
+        QTest::qWait(300);
+        QCOMPARE(recording.size(), 0);
+        QVERIFY(!speech.isRecording());
+        QVERIFY(!assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"))->isVisible());
+        QCOMPARE(log.finish().count("Refused to start dictation"), 1);
+        assistant.window.reset();
+        pages.close();
+    }
+
+    // The user's click on Dictate starts it; the window shows it is recording until the bar's
+    // Stop, or the window's close, ends it.
+    void dictationShowsInTheWindow()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; }, {}, {},
+                             [&pages]() -> WebView * { return pages.delegate->chatWebView(); });
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        auto *bar = assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"));
+        auto *stop = assistant.window->findChild<QPushButton *>(QStringLiteral("stopRecording"));
+        QVERIFY(bar && stop);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(assistant.pressDictate());
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.isRecording === true")));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(assistant.window->windowTitle().contains(QLatin1String("Recording")));
+
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!speech.isRecording());
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.isRecording === false")));
+
+        // Closing the window leaves no microphone on.
+        QVERIFY(assistant.pressDictate());
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(assistant.window->close());
+        QTRY_VERIFY(!speech.isRecording());
+        assistant.window.reset();
+        pages.close();
+    }
+
     // The page's console lines, sign-in requests and dictation messages.
     void consoleSignInAndDictation()
     {
@@ -519,7 +609,8 @@ private slots:
         QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.received.length === 1")));
         QCOMPARE(PageTest::value(f.view, QStringLiteral("window.received[0]")).toString(), QStringLiteral("other"));
 
-        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true; window.webkit.messageHandlers.toggleSpeechRecording.postMessage({})"));
+        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true"));
+        QVERIFY(Assistant::clickElement(f.view, QStringLiteral("mic")));
         QTRY_VERIFY(speech.isRecording());
         QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.isRecording === true && window.manualEditingOccurred === false")));
         PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.stopSpeechRecording.postMessage({})"));

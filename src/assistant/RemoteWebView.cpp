@@ -5,6 +5,7 @@
 #include "assistant/SpeechManager.h"
 #include "webbridge/ClickedLinkGate.h"
 #include "webbridge/PageScripts.h"
+#include "webbridge/WindowlessDialogs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -93,6 +94,11 @@ protected:
         m_clicks->takeConsoleMessage(message);
     }
 
+    // No dialog of the page opens over the window.
+    void javaScriptAlert(const QUrl &, const QString &) override { m_dialogs.alert(); }
+    bool javaScriptConfirm(const QUrl &, const QString &message) override { return m_dialogs.confirm(message); }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return m_dialogs.prompt(); }
+
     QWebEnginePage *createWindow(WebWindowType) override
     {
         const std::optional<QUrl> link = m_clicks->takeAny();
@@ -114,6 +120,7 @@ private:
     std::function<bool(const QUrl &)> m_allowed;
     std::function<void(const QUrl &)> m_openOutside;
     ClickedLinkGate *m_clicks;
+    WindowlessDialogs m_dialogs{QStringLiteral("assistant")};
     // The main frame's navigation under way started with the user's click.
     bool m_clickedNavigation = false;
 };

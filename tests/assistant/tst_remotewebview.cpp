@@ -487,6 +487,32 @@ private slots:
         f.close();
     }
 
+    // The page's alert, confirm and prompt open nothing over the window: an alert is ignored, a
+    // confirm is "no", a prompt has no answer; the first of them is logged.
+    void pageDialogsOpenNoWindow()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        int dialogs = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        watch.start(50);
+        StdoutCapture log;
+        const ScriptResult answers = PageTest::evaluate(
+            f.view, QStringLiteral("alert('one'); alert('two'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+        watch.stop();
+        QCOMPARE(dialogs, 0);
+        QVERIFY2(answers.ok, qPrintable(answers.error));
+        QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
+        QCOMPARE(log.finish().count("answered without a window"), 1);
+        f.close();
+    }
+
     // The page's script cannot turn the microphone on: not on its own, not by clicking its own
     // Dictate button, not on a timer after the user's click, not while the user types.
     void pageScriptsStartNoMicrophone_data()

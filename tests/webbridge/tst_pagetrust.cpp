@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace PageTest;
 
@@ -398,6 +399,29 @@ private slots:
         QCOMPARE(v->url(), own);
         QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
         m_openedOutside.clear();
+    }
+
+    // Neither page opens a dialog over the window: an alert is ignored, a confirm is "no", a
+    // prompt has no answer.
+    void pageDialogsOpenNoWindow()
+    {
+        int dialogs = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        watch.start(50);
+        for (LocalHTMLWebView *v : {m_pages.diagram, m_pages.editor}) {
+            const ScriptResult answers = evaluate(
+                v, QStringLiteral("alert('one'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+            QVERIFY2(answers.ok, qPrintable(answers.error));
+            QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
+        }
+        watch.stop();
+        QCOMPARE(dialogs, 0);
     }
 
     void editorWorkerRunsUnderThePagePolicy()

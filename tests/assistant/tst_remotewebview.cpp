@@ -502,14 +502,15 @@ private slots:
             }
         });
         watch.start(50);
-        StdoutCapture log;
+        StdoutCapture capture;
         const ScriptResult answers = PageTest::evaluate(
             f.view, QStringLiteral("alert('one'); alert('two'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+        const QByteArray log = capture.finish();
         watch.stop();
         QCOMPARE(dialogs, 0);
         QVERIFY2(answers.ok, qPrintable(answers.error));
         QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
-        QCOMPARE(log.finish().count("answered without a window"), 1);
+        QCOMPARE(log.count("answered without a window"), 1);
         f.close();
     }
 
@@ -541,7 +542,7 @@ private slots:
         Assistant::DictationWindow assistant;
         QVERIFY(assistant.open(pages, services));
         QSignalSpy recording(&speech, &SpeechManager::isRecordingChanged);
-        StdoutCapture log;
+        StdoutCapture capture;
         PageTest::evaluate(assistant.page, QStringLiteral("window.asked = false; %1 true").arg(script));
         QWidget *in = assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page;
         if (input.startsWith(QLatin1String("click:"))) {
@@ -558,10 +559,11 @@ private slots:
         // A request the page sends after it is answered after the page's message was handled.
         QVERIFY(Assistant::await(assistant.page, QStringLiteral("window.getSequenceCode()")).isValid());
         QTest::qWait(300);
+        const QByteArray log = capture.finish();
         QCOMPARE(recording.size(), 0);
         QVERIFY(!speech.isRecording());
         QVERIFY(!assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"))->isVisible());
-        QCOMPARE(log.finish().count("Refused to start dictation"), 1);
+        QCOMPARE(log.count("Refused to start dictation"), 1);
         assistant.window.reset();
         pages.close();
     }

@@ -41,10 +41,35 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     barLayout->addWidget(stop);
     m_recordingBar->hide();
 
+    // A failure the user should know of (a link that could not be opened), until dismissed.
+    m_noticeBar = new QWidget(this);
+    m_noticeBar->setObjectName(QStringLiteral("failureNotice"));
+    m_noticeBar->setAutoFillBackground(true);
+    QPalette noticePalette = m_noticeBar->palette();
+    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xf3, 0xcd));
+    noticePalette.setColor(QPalette::WindowText, QColor(0x5c, 0x3c, 0x00));
+    m_noticeBar->setPalette(noticePalette);
+    auto *noticeText = new QLabel(m_noticeBar);
+    noticeText->setObjectName(QStringLiteral("failureText"));
+    noticeText->setTextFormat(Qt::PlainText);
+    noticeText->setWordWrap(true);
+    auto *dismiss = new QPushButton(QStringLiteral("OK"), m_noticeBar);
+    auto *noticeLayout = new QHBoxLayout(m_noticeBar);
+    noticeLayout->setContentsMargins(10, 4, 6, 4);
+    noticeLayout->addWidget(noticeText, 1);
+    noticeLayout->addWidget(dismiss);
+    m_noticeBar->hide();
+    connect(dismiss, &QPushButton::clicked, m_noticeBar, &QWidget::hide);
+    connect(m_view, &RemoteWebView::linkOpenFailed, this, [this, noticeText](const QString &message) {
+        noticeText->setText(QStringLiteral("⚠️ ") + message);
+        m_noticeBar->show();
+    });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_recordingBar);
+    layout->addWidget(m_noticeBar);
     layout->addWidget(m_view, 1);
 
     QPointer<SpeechManager> dictation(speech);

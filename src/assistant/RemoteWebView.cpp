@@ -1,6 +1,7 @@
 #include "assistant/RemoteWebView.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopOpener.h"
 #include "assistant/AssistantPageScripts.h"
 #include "assistant/SpeechManager.h"
 #include "webbridge/ClickedLinkGate.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -54,7 +54,7 @@ class RemotePage : public QWebEnginePage
 {
 public:
     RemotePage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> allowed,
-               std::function<void(const QUrl &)> openOutside, QObject *parent)
+               std::function<bool(const QUrl &)> openOutside, QObject *parent)
         : QWebEnginePage(profile, parent), m_allowed(std::move(allowed)), m_openOutside(std::move(openOutside)),
           m_clicks(new ClickedLinkGate(this))
     {
@@ -110,15 +110,18 @@ protected:
     }
 
 private:
-    void open(const QUrl &url)
+    void open(const QUrl &link)
     {
-        m_openOutside(url);
-        consoleLog(QStringLiteral("↗️ Assistant navigation to ") + url.scheme() + QStringLiteral("://") + url.host()
-                   + QStringLiteral(" opened outside"));
+        const QUrl url = DesktopOpener::withoutAttachments(link);
+        if (m_openOutside(url))
+            consoleLog(QStringLiteral("↗️ Assistant navigation to ") + DesktopOpener::describe(url) + QStringLiteral(" opened outside"));
+        else
+            consoleLog(QStringLiteral("❌ The desktop's opener could not be started for an assistant navigation to ")
+                       + DesktopOpener::describe(url));
     }
 
     std::function<bool(const QUrl &)> m_allowed;
-    std::function<void(const QUrl &)> m_openOutside;
+    std::function<bool(const QUrl &)> m_openOutside;
     ClickedLinkGate *m_clicks;
     WindowlessDialogs m_dialogs{QStringLiteral("assistant")};
     // The main frame's navigation under way started with the user's click.
@@ -131,8 +134,13 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
                              AssistantServices services, QWidget *parent)
     : WebView(parent), m_webViewBinding(std::move(webViewBinding)), m_host(services.host)
 {
-    m_openExternally = services.openExternally ? services.openExternally
-                                               : [](const QUrl &u) { QDesktopServices::openUrl(u); };
+    if (services.openExternally)
+        m_openExternally = [open = services.openExternally](const QUrl &u) {
+            open(u);
+            return true;
+        };
+    else
+        m_openExternally = [](const QUrl &u) { return DesktopOpener::open(u); };
     const QUrl address(url, QUrl::StrictMode);
     if (address.isValid() && !address.host().isEmpty())
         m_origin = originOf(address);
@@ -142,8 +150,10 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     auto *remotePage = new RemotePage(
         assistantProfile(), [self](const QUrl &u) { return self && self->isAssistantOrigin(u); },
         [self](const QUrl &u) {
-            if (self)
-                self->m_openExternally(u);
+            if (!self || self->m_openExternally(u))
+                return true;
+            emit self->linkOpenFailed(DesktopOpener::failureMessage(u));
+            return false;
         },
         this);
     m_userInput = remotePage->userInput();

@@ -72,6 +72,10 @@ public:
     // Evaluates the five scripts of the assistant page (done 0.5 s after each finished load).
     void injectPageScripts();
 
+signals:
+    // A link the user clicked could not be handed to the desktop; the message says so.
+    void linkOpenFailed(const QString &message);
+
 private:
     void load(const QString &address);
     void publish();
@@ -82,7 +86,7 @@ private:
     WebViewBinding m_webViewBinding;
     QPointer<AssistantHost> m_host;
     QUrl m_origin;
-    std::function<void(const QUrl &)> m_openExternally;
+    std::function<bool(const QUrl &)> m_openExternally;
     Coordinator *m_coordinator;
     ClickedLinkGate *m_userInput = nullptr;
     bool m_microphoneRefusalLogged = false;

@@ -20,6 +20,7 @@ QString watcherSource(const QString &key)
     var next = 0;
     var press = null;    // the user's pointer press: its button and the link it is on
     var released = null; // the release whose click comes next, in the same task
+    var current = null;  // the input being handled: its link, and the click on that link
     function isLink(node) {
         return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && !!node.href;
     }
@@ -35,11 +36,17 @@ QString watcherSource(const QString &key)
         }
         return node instanceof HTMLTextAreaElement || node instanceof HTMLSelectElement || (node instanceof HTMLElement && node.isContentEditable);
     }
-    function report(link) {
+    function report(link, click) {
         var input = ++next;
+        var handled = current = { link: link, click: click };
         console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
-        // After the input's own handling: whatever it started has been asked for.
-        setTimeout(function () { console.log(key + ' end ' + input); }, 0);
+        // After the input's own handling: whatever it started has been asked for, except the
+        // engine's own navigation to a link whose click nobody cancelled, which may come later.
+        setTimeout(function () {
+            var followed = !!handled.link && !!handled.click && !handled.click.defaultPrevented;
+            if (current === handled) { current = null; }
+            console.log(key + ' end ' + input + (followed ? ' followed' : ''));
+        }, 0);
     }
     window.addEventListener('pointerdown', function (event) {
         released = null;
@@ -56,11 +63,19 @@ QString watcherSource(const QString &key)
         setTimeout(function () { released = null; }, 0);
     }, true);
     function click(event) {
-        if (!event.isTrusted || !released || released.button !== event.button) { return; }
+        if (!event.isTrusted) { return; }
+        var link = linkIn(event.composedPath());
+        if (!released || released.button !== event.button) {
+            // The click Return on a focused link makes.
+            if (current && current.link && !current.click && event.type === 'click' && link === current.link
+                && event.composedPath()[0] === link) {
+                current.click = event;
+            }
+            return;
+        }
         var release = released;
         released = null;
-        var link = linkIn(event.composedPath());
-        report(link && link === release.link ? link : null);
+        report(link && link === release.link ? link : null, event);
     }
     window.addEventListener('click', click, true);
     window.addEventListener('auxclick', click, true);
@@ -69,17 +84,17 @@ QString watcherSource(const QString &key)
     window.addEventListener('keydown', function (event) {
         if (!event.isTrusted || event.key !== 'Enter' || event.isComposing) { return; }
         var target = event.composedPath()[0];
-        if (isLink(target)) { report(target); }
+        if (isLink(target)) { report(target, null); }
     }, true);
     window.addEventListener('keypress', function (event) {
         if (!event.isTrusted || event.key !== 'Enter') { return; }
         var target = event.composedPath()[0];
-        if (!isLink(target) && !isTextField(target)) { report(null); }
+        if (!isLink(target) && !isTextField(target)) { report(null, null); }
     }, true);
     window.addEventListener('keyup', function (event) {
         if (!event.isTrusted || event.key !== ' ') { return; }
         var target = event.composedPath()[0];
-        if (!isLink(target) && !isTextField(target)) { report(null); }
+        if (!isLink(target) && !isTextField(target)) { report(null, null); }
     }, true);
 })();)JS")
         .arg(key);
@@ -114,6 +129,7 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
         // A new input of the user: whatever the one before let out is over.
         m_input = input;
         m_click = 0;
+        m_clickEnded = false;
         const QString link = rest.section(QLatin1Char(' '), 2);
         if (!link.isEmpty()) {
             m_link = QUrl(link, QUrl::StrictMode);
@@ -121,7 +137,11 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
                 m_click = input;
         }
     } else if (kind == QLatin1String("end") && input > 0) {
-        if (input == m_click)
+        // A followed link stays for the engine's own navigation to it, which for some addresses
+        // (a mail link) comes after the handling; nothing else may take it any more.
+        if (input == m_click && rest.section(QLatin1Char(' '), 2) == QLatin1String("followed"))
+            m_clickEnded = true;
+        else if (input == m_click)
             m_click = 0;
         if (input == m_input)
             m_input = 0;
@@ -139,7 +159,7 @@ bool ClickedLinkGate::take(const QUrl &url)
 
 std::optional<QUrl> ClickedLinkGate::takeAny()
 {
-    if (m_click == 0)
+    if (m_click == 0 || m_clickEnded)
         return std::nullopt;
     m_click = 0;
     return m_link;

@@ -18,7 +18,10 @@ class QWebEnginePage;
 // - Return or Space on a control that is not a text field is the user's input.
 // The engine's own clicks (a label forwarding its click to its control, a form submitted by
 // Return in a text field, Space or Return on a control) are no click on a link; neither is a
-// script's click, a made-up event, a timer, or anything after the input's own handling.
+// script's click, a made-up event, a timer, or anything after the input's own handling, except
+// the navigation to the clicked link itself when its click was not cancelled: the engine may ask
+// for that one after the handling (it does for a mail link), so that link alone stays until it
+// is taken or the user's next input.
 class ClickedLinkGate : public QObject
 {
 public:
@@ -37,5 +40,6 @@ private:
     QString m_key;
     int m_click = 0; // the input whose link may still go; 0: none
     QUrl m_link;
+    bool m_clickEnded = false; // that input's handling is over: only a navigation to the link takes it
     int m_input = 0; // the input being handled, not yet taken; 0: none
 };

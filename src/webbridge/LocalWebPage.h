@@ -29,13 +29,15 @@ public:
     // content address the page accepts, made by the application itself.
     void showNotice(const QString &html);
 
-    // Where links to the outside go; the desktop browser unless a test says otherwise.
+    // Where links to the outside go; the desktop's opener (none set) unless a test says otherwise.
     void setOpenOutside(OpenOutside open) { m_openOutside = std::move(open); }
     static bool opensOutside(const QUrl &url);
 
 signals:
     // A navigation of the page or one of its frames was refused (links sent outside included).
     void navigationRefused(const QUrl &url);
+    // A link the user clicked could not be handed to the desktop; the message says so.
+    void openOutsideFailed(const QString &message);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -269,6 +270,77 @@ private slots:
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
         f.close();
+    }
+
+    // A link the user clicks goes to the desktop's opener, the first on the PATH: a mail link
+    // without its attachments; a launch that fails is said in the assistant's window, never
+    // logged as opened, and no log line carries the address whole.
+    void linksGoToTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened"); // what the opener was given; empty: a failure
+        QTest::newRow("a mail link with attachments") << "mailto:ann@example.invalid?attach=%2Fetc%2Fpasswd&subject=Hi"
+                                                      << "mailto:ann@example.invalid?subject=Hi";
+        QTest::newRow("an address of 300 KB") << QStringLiteral("https://example.invalid/?q=") + QString(300000, QLatin1Char('x'))
+                                              << "";
+    }
+
+    void linksGoToTheDesktopOpener()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(QStringLiteral("opened.txt"));
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        PageTest::AppPages pages;
+        pages.open(true);
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        auto *notice = assistant.window->findChild<QWidget *>(QStringLiteral("failureNotice"));
+        QVERIFY(notice && !notice->isVisible());
+        PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('docs').href = %1; true").arg(jsonLiteral(link)));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        // Nothing is checked while the output is captured, so that a failure is still reported.
+        QByteArray out, err;
+        bool clicked = false;
+        bool answered = false;
+        {
+            StdoutCapture outCapture(STDOUT_FILENO);
+            StdoutCapture errCapture(STDERR_FILENO);
+            clicked = Assistant::clickElement(assistant.page, QStringLiteral("docs"));
+            if (clicked) {
+                answered = QTest::qWaitFor([&]() { return opened.isEmpty() ? notice->isVisible() : QFileInfo(record).size() > 0; }, 10000);
+                QTest::qWait(200);
+            }
+            out = outCapture.finish();
+            err = errCapture.finish();
+        }
+        qputenv("PATH", path);
+        QVERIFY(clicked);
+        QVERIFY2(answered, opened.isEmpty() ? "no notice in the window" : "nothing reached the opener");
+        QFile recorded(record);
+        if (opened.isEmpty()) {
+            QVERIFY(!recorded.exists());
+            const QString message = assistant.window->findChild<QLabel *>(QStringLiteral("failureText"))->text();
+            QVERIFY2(message.contains(QLatin1String("example.invalid could not be opened")), qPrintable(message));
+            QVERIFY(!out.contains("opened outside"));
+        } else {
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(recorded.readAll()), opened + QLatin1Char('\n'));
+            QVERIFY(!notice->isVisible());
+            QVERIFY(out.contains("opened outside"));
+        }
+        for (const QByteArray &lines : {out, err})
+            for (const QByteArray &line : lines.split('\n'))
+                QVERIFY2(line.size() < 4000, line.left(200).constData());
+        assistant.window.reset();
+        pages.close();
     }
 
     // A link of the assistant's own origin that the user clicks and that its server sends to

@@ -275,6 +275,89 @@ private slots:
         m_openedOutside.clear();
     }
 
+    // A clicked link goes to the desktop's opener, the first on the PATH: a mail link without
+    // the attachments some mail programs would add, and a launch that fails (no opener, or an
+    // address longer than a command line carries) is said in the window, never logged as
+    // opened, and no log line carries the address whole.
+    void linksGoToTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("openerThere");
+        QTest::addColumn<QString>("opened"); // what the opener was given; empty: a failure
+        QTest::newRow("a web link") << "https://example.invalid/docs?a=1" << true << "https://example.invalid/docs?a=1";
+        QTest::newRow("a mail link with attachments")
+            << "mailto:ann@example.invalid?subject=Hi&attach=/etc/passwd&ATTACHMENT=%2Fhome&%61ttach=x&body=b" << true
+            << "mailto:ann@example.invalid?subject=Hi&body=b";
+        QTest::newRow("an address of 300 KB") << QStringLiteral("https://example.invalid/?q=") + QString(300000, QLatin1Char('x'))
+                                              << true << "";
+        QTest::newRow("no opener") << "https://example.invalid/none" << false << "";
+    }
+
+    void linksGoToTheDesktopOpener()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, openerThere);
+        QFETCH(QString, opened);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(QStringLiteral("opened.txt"));
+        if (openerThere) {
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+            opener.close();
+            QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        LocalHTMLWebView *v = m_pages.diagram;
+        guard(v)->setOpenOutside({});
+        QSignalSpy notices(m_pages.delegate, &AppDelegate::noticeRequested);
+        // Nothing is checked while the output is captured, so that a failure is still reported.
+        QByteArray out, err;
+        bool placed = false;
+        bool answered = false;
+        {
+            StdoutCapture outCapture(STDOUT_FILENO);
+            StdoutCapture errCapture(STDERR_FILENO);
+            placed = evaluate(v, QStringLiteral("(function () { var a = document.createElement('a'); a.id = 'probe-link'; a.href = %1;"
+                                                " a.textContent = 'link'; a.style.cssText = 'position:fixed;left:0;top:0;width:200px;"
+                                                "height:60px;display:block;z-index:99999;background:#fff'; document.body.appendChild(a); })()")
+                                     .arg(jsonLiteral(link))).ok
+                     && waitFor(v, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')"));
+            if (placed) {
+                QTest::mouseClick(v->focusProxy() ? v->focusProxy() : v, Qt::LeftButton, {}, QPoint(20, 20));
+                answered = QTest::qWaitFor([&]() { return opened.isEmpty() ? !notices.isEmpty() : QFileInfo(record).size() > 0; }, 10000);
+                QTest::qWait(200);
+            }
+            out = outCapture.finish();
+            err = errCapture.finish();
+        }
+        qputenv("PATH", path);
+        guard(v)->setOpenOutside([this](const QUrl &url) { m_openedOutside << url; });
+        QVERIFY(evaluate(v, QStringLiteral("document.getElementById('probe-link').remove()")).ok);
+        QVERIFY(placed);
+        QVERIFY2(answered, opened.isEmpty() ? "no notice in the window" : "nothing reached the opener");
+        QFile recorded(record);
+        if (opened.isEmpty()) {
+            QVERIFY(!recorded.exists());
+            QCOMPARE(notices.size(), 1);
+            QVERIFY(notices.first().at(1).toBool());
+            const QString message = notices.first().first().toString();
+            QVERIFY2(message.contains(QLatin1String("example.invalid could not be opened")), qPrintable(message));
+            QVERIFY(!out.contains("opened in the desktop browser"));
+        } else {
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(recorded.readAll()), opened + QLatin1Char('\n'));
+            QCOMPARE(notices.size(), 0);
+            QVERIFY(out.contains("opened in the desktop browser"));
+        }
+        for (const QByteArray &lines : {out, err})
+            for (const QByteArray &line : lines.split('\n'))
+                QVERIFY2(line.size() < 4000, line.left(200).constData());
+        QCOMPARE(v->url().scheme(), QStringLiteral("orvinta-page"));
+    }
+
     // Only the link under the pointer goes, in the click's own handling: a click or a Return
     // elsewhere in the page lets no link of the page's script out, and neither does a link's
     // handler that sends another address.

@@ -14,8 +14,11 @@ const QString opener = QStringLiteral("xdg-open");
 bool open(const QUrl &url)
 {
     // Qt's own road would log the whole address when the launch fails; this one logs nothing.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return false;
     const QString program = QStandardPaths::findExecutable(opener);
-    if (program.isEmpty() || !url.isValid())
+    if (program.isEmpty())
         return false;
     return QProcess::startDetached(program, {QString::fromLatin1(url.toEncoded())});
 }

@@ -7,8 +7,9 @@
 // each to the user's browser or mail program. Nothing here logs an address.
 namespace DesktopOpener {
 
-// Starts the opener for `url`, detached; false when it could not be started (none on the PATH,
-// not runnable, or an address longer than a command line may carry).
+// Starts the opener for a web or mail address, detached; false for any other address and when
+// the opener could not be started (none on the PATH, not runnable, or an address longer than a
+// command line may carry).
 bool open(const QUrl &url);
 
 // A mail link without its `attach` and `attachment` parameters (in any case), which some mail

@@ -68,9 +68,10 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_recordingBar);
-    layout->addWidget(m_noticeBar);
+    // Below the page, so that what the user is about to click stays where it is.
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_noticeBar);
+    layout->addWidget(m_recordingBar);
 
     QPointer<SpeechManager> dictation(speech);
     connect(stop, &QPushButton::clicked, this, [dictation]() {

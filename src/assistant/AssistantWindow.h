@@ -10,8 +10,8 @@ class WebView;
 
 // A window of its own holding the assistant component, for trying the assistant beside the main
 // window (the main window does not place it). Dictation results go into its page. While
-// dictation records, a bar above the page says so and offers Stop; closing the window stops it.
-// A link that could not be handed to the desktop is said in a bar above the page too.
+// dictation records, a bar below the page says so and offers Stop; closing the window stops it.
+// A link that could not be handed to the desktop is said in a bar below the page too.
 class AssistantWindow : public QWidget
 {
     Q_OBJECT

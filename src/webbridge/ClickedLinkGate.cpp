@@ -30,11 +30,14 @@ QString watcherSource(const QString &key)
         }
         return null;
     }
-    function isTextField(node) {
+    // What Return or Space presses: a button, a box to tick, a summary; not a text field, nor
+    // the page itself (Space scrolls it).
+    function isControl(node) {
         if (node instanceof HTMLInputElement) {
-            return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image', 'file', 'color', 'range'].indexOf(node.type) < 0;
+            return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].indexOf(node.type) >= 0;
         }
-        return node instanceof HTMLTextAreaElement || node instanceof HTMLSelectElement || (node instanceof HTMLElement && node.isContentEditable);
+        return node instanceof HTMLButtonElement || node instanceof HTMLElement
+            && (node.localName === 'summary' || node.getAttribute('role') === 'button') && !node.isContentEditable;
     }
     function report(link, click) {
         var input = ++next;
@@ -80,7 +83,7 @@ QString watcherSource(const QString &key)
     window.addEventListener('click', click, true);
     window.addEventListener('auxclick', click, true);
     // Return on a focused link follows it (on the key's press); on a button it clicks it (on the
-    // character). Space clicks a control when the key comes up. Keys in a text field are typing.
+    // character). Space clicks a control when the key comes up. Other keys are typing.
     window.addEventListener('keydown', function (event) {
         if (!event.isTrusted || event.key !== 'Enter' || event.isComposing) { return; }
         var target = event.composedPath()[0];
@@ -89,12 +92,12 @@ QString watcherSource(const QString &key)
     window.addEventListener('keypress', function (event) {
         if (!event.isTrusted || event.key !== 'Enter') { return; }
         var target = event.composedPath()[0];
-        if (!isLink(target) && !isTextField(target)) { report(null, null); }
+        if (isControl(target)) { report(null, null); }
     }, true);
     window.addEventListener('keyup', function (event) {
         if (!event.isTrusted || event.key !== ' ') { return; }
         var target = event.composedPath()[0];
-        if (!isLink(target) && !isTextField(target)) { report(null, null); }
+        if (isControl(target)) { report(null, null); }
     }, true);
 })();)JS")
         .arg(key);

@@ -15,7 +15,7 @@ class QWebEnginePage;
 // - a click of the user's pointer (left or middle button) pressed and released on the same link
 //   lets that link out; one pressed and released anywhere is the user's input;
 // - Return pressed on a focused link lets that link out;
-// - Return or Space on a control that is not a text field is the user's input.
+// - Return or Space on a control (a button, a box to tick, a summary) is the user's input.
 // The engine's own clicks (a label forwarding its click to its control, a form submitted by
 // Return in a text field, Space or Return on a control) are no click on a link; neither is a
 // script's click, a made-up event, a timer, or anything after the input's own handling, except

@@ -590,7 +590,7 @@ private slots:
     // Dictate button, not on a timer after the user's click, not while the user types.
     void pageScriptsStartNoMicrophone_data()
     {
-        QTest::addColumn<QString>("input");  // "click:<id>", "type" or none
+        QTest::addColumn<QString>("input");  // "click:<id>", "type", "page keys" or none
         QTest::addColumn<QString>("script"); // run by the page at once, or on the user's input
         const QString post = QStringLiteral("window.webkit.messageHandlers.toggleSpeechRecording.postMessage({});");
         QTest::newRow("a message of the page") << "" << post;
@@ -600,6 +600,9 @@ private slots:
                    .arg(post);
         QTest::newRow("on each key the user types") << "type"
             << QStringLiteral("document.addEventListener('keydown', function () { %1 window.asked = true; });").arg(post);
+        QTest::newRow("on Return and Space in the page itself") << "page keys"
+            << QStringLiteral("['keypress', 'keyup'].forEach(function (kind) { document.addEventListener(kind, function () {"
+                              " %1 window.asked = true; }); });").arg(post);
     }
 
     void pageScriptsStartNoMicrophone()
@@ -625,6 +628,11 @@ private slots:
             QTest::keyClicks(in, QStringLiteral("hi"));
             QTest::keyClick(in, Qt::Key_Return);
             QTest::keyClick(in, Qt::Key_Space);
+        } else if (input == QLatin1String("page keys")) {
+            PageTest::evaluate(assistant.page, QStringLiteral("document.activeElement.blur(); true"));
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement === document.body")));
+            QTest::keyClick(in, Qt::Key_Return);
+            QTest::keyClick(in, Qt::Key_Space);
         }
         if (!input.isEmpty())
             QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.asked === true")));
@@ -640,8 +648,8 @@ private slots:
         pages.close();
     }
 
-    // The user's click on Dictate starts it; the window shows it is recording until the bar's
-    // Stop, or the window's close, ends it.
+    // The user's click on Dictate, or Space on it, starts it; the window shows it is recording
+    // until the bar's Stop, or the window's close, ends it.
     void dictationShowsInTheWindow()
     {
         PageTest::AppPages pages;
@@ -667,8 +675,11 @@ private slots:
         QTRY_VERIFY(!bar->isVisible());
         QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.isRecording === false")));
 
-        // Closing the window leaves no microphone on.
-        QVERIFY(assistant.pressDictate());
+        // Space on the focused Dictate button is the user's input too; closing the window leaves
+        // no microphone on.
+        PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('mic').focus(); true"));
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === 'mic'")));
+        QTest::keyClick(assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page, Qt::Key_Space);
         QTRY_VERIFY(speech.isRecording());
         QVERIFY(assistant.window->close());
         QTRY_VERIFY(!speech.isRecording());

@@ -31,8 +31,9 @@ QString watcherSource(const QString &key)
         return null;
     }
     // What Return or Space presses: a button, a box to tick, a summary; not a text field, nor
-    // the page itself (Space scrolls it).
+    // the page itself (Space scrolls it), nor a link (Return on it is its own input).
     function isControl(node) {
+        if (isLink(node)) { return false; }
         if (node instanceof HTMLInputElement) {
             return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].indexOf(node.type) >= 0;
         }

@@ -5,12 +5,12 @@
 
 #include "accounts/JWTClaims.h"
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopOpener.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
 #include <QTimer>
@@ -33,7 +33,7 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
 AuthManager::AuthManager(const AuthSettings &settings, const KeychainManager &keychain, QObject *parent)
     : QObject(parent), m_settings(settings), m_keychain(keychain), m_network(new QNetworkAccessManager(this))
 {
-    m_openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_openURL = [](const QUrl &url) { return DesktopOpener::open(url); };
     m_windowProvider = []() -> QWidget * {
         if (QWidget *active = QApplication::activeWindow())
             return active;

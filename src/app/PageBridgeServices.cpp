@@ -167,6 +167,12 @@ void PageBridgeServices::showLastingNotice(const QString &message)
         m_delegate->showLastingNotice(message);
 }
 
+void PageBridgeServices::reportFailure(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->reportFailure(message);
+}
+
 FileRequestHost *PageBridgeServices::fileRequests() const
 {
     return m_fileRequests;

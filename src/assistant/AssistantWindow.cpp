@@ -4,7 +4,11 @@
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,17 +21,89 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     WebViewBinding index{[host = services.host]() { return host ? host->diagramWebView() : nullptr; },
                          [](WebView *) {}};
     m_view = new RemoteWebView(address, WebViewBinding::to(&m_published), index, services, this);
+    SpeechManager *speech = m_view->coordinator()->speech();
+
+    // The microphone is on: the window says so, whatever the page shows.
+    m_recordingBar = new QWidget(this);
+    m_recordingBar->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordingBar->setAutoFillBackground(true);
+    QPalette palette = m_recordingBar->palette();
+    palette.setColor(QPalette::Window, QColor(0xc6, 0x28, 0x28));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_recordingBar->setPalette(palette);
+    auto *recordingLabel = new QLabel(QStringLiteral("🎤 Recording: the microphone is on"), m_recordingBar);
+    recordingLabel->setTextFormat(Qt::PlainText);
+    auto *stop = new QPushButton(QStringLiteral("Stop"), m_recordingBar);
+    stop->setObjectName(QStringLiteral("stopRecording"));
+    auto *barLayout = new QHBoxLayout(m_recordingBar);
+    barLayout->setContentsMargins(10, 4, 6, 4);
+    barLayout->addWidget(recordingLabel, 1);
+    barLayout->addWidget(stop);
+    m_recordingBar->hide();
+
+    // A failure the user should know of (a link that could not be opened), until dismissed.
+    m_noticeBar = new QWidget(this);
+    m_noticeBar->setObjectName(QStringLiteral("failureNotice"));
+    m_noticeBar->setAutoFillBackground(true);
+    QPalette noticePalette = m_noticeBar->palette();
+    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xf3, 0xcd));
+    noticePalette.setColor(QPalette::WindowText, QColor(0x5c, 0x3c, 0x00));
+    m_noticeBar->setPalette(noticePalette);
+    auto *noticeText = new QLabel(m_noticeBar);
+    noticeText->setObjectName(QStringLiteral("failureText"));
+    noticeText->setTextFormat(Qt::PlainText);
+    noticeText->setWordWrap(true);
+    auto *dismiss = new QPushButton(QStringLiteral("OK"), m_noticeBar);
+    auto *noticeLayout = new QHBoxLayout(m_noticeBar);
+    noticeLayout->setContentsMargins(10, 4, 6, 4);
+    noticeLayout->addWidget(noticeText, 1);
+    noticeLayout->addWidget(dismiss);
+    m_noticeBar->hide();
+    connect(dismiss, &QPushButton::clicked, m_noticeBar, &QWidget::hide);
+    connect(m_view, &RemoteWebView::linkOpenFailed, this, [this, noticeText](const QString &message) {
+        noticeText->setText(QStringLiteral("⚠️ ") + message);
+        m_noticeBar->show();
+    });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout->setSpacing(0);
+    // Below the page, so that what the user is about to click stays where it is.
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_noticeBar);
+    layout->addWidget(m_recordingBar);
 
-    SpeechManager *speech = m_view->coordinator()->speech();
+    QPointer<SpeechManager> dictation(speech);
+    connect(stop, &QPushButton::clicked, this, [dictation]() {
+        // Stops the audio; what was said so far still arrives.
+        if (dictation && dictation->isRecording())
+            dictation->toggleRecording();
+    });
+    connect(speech, &SpeechManager::isRecordingChanged, this,
+            [this, dictation]() { showRecording(dictation && dictation->isRecording()); });
+    showRecording(speech->isRecording());
+
     QPointer<AssistantWindow> self(this);
     speech->onTranscriptUpdate = [self](const QString &text, bool isFinal) {
         if (self)
             injectTranscript(self->m_published, text, isFinal);
     };
     connect(speech, &SpeechManager::transcriptEnded, this, [this]() { endTranscriptInsertion(m_published); });
+}
+
+void AssistantWindow::showRecording(bool recording)
+{
+    m_recordingBar->setVisible(recording);
+    setWindowTitle(recording ? QStringLiteral("Assistant — Recording") : QStringLiteral("Assistant"));
+}
+
+void AssistantWindow::closeEvent(QCloseEvent *event)
+{
+    // Nothing would show the microphone is on any more.
+    SpeechManager *speech = m_view->coordinator()->speech();
+    if (speech->isRecording())
+        speech->toggleRecording();
+    QWidget::closeEvent(event);
 }
 
 void AssistantWindow::showBeside(QWidget *mainWindow)

@@ -9,7 +9,9 @@ class RemoteWebView;
 class WebView;
 
 // A window of its own holding the assistant component, for trying the assistant beside the main
-// window (the main window does not place it). Dictation results go into its page.
+// window (the main window does not place it). Dictation results go into its page. While
+// dictation records, a bar below the page says so and offers Stop; closing the window stops it.
+// A link that could not be handed to the desktop is said in a bar below the page too.
 class AssistantWindow : public QWidget
 {
     Q_OBJECT
@@ -20,7 +22,14 @@ public:
     // Shows the window to the right of `mainWindow` (or alone when there is none).
     void showBeside(QWidget *mainWindow);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void showRecording(bool recording);
+
     QPointer<WebView> m_published;
     RemoteWebView *m_view;
+    QWidget *m_recordingBar;
+    QWidget *m_noticeBar;
 };

@@ -1,13 +1,15 @@
 #include "assistant/RemoteWebView.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopOpener.h"
 #include "assistant/AssistantPageScripts.h"
+#include "assistant/SpeechManager.h"
 #include "webbridge/ClickedLinkGate.h"
 #include "webbridge/PageScripts.h"
+#include "webbridge/WindowlessDialogs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -52,12 +54,14 @@ class RemotePage : public QWebEnginePage
 {
 public:
     RemotePage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> allowed,
-               std::function<void(const QUrl &)> openOutside, QObject *parent)
+               std::function<bool(const QUrl &)> openOutside, QObject *parent)
         : QWebEnginePage(profile, parent), m_allowed(std::move(allowed)), m_openOutside(std::move(openOutside)),
           m_clicks(new ClickedLinkGate(this))
     {
         connect(this, &QWebEnginePage::loadFinished, this, [this]() { m_clickedNavigation = false; });
     }
+
+    ClickedLinkGate *userInput() const { return m_clicks; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -90,6 +94,11 @@ protected:
         m_clicks->takeConsoleMessage(message);
     }
 
+    // No dialog of the page opens over the window.
+    void javaScriptAlert(const QUrl &, const QString &) override { m_dialogs.alert(); }
+    bool javaScriptConfirm(const QUrl &, const QString &message) override { return m_dialogs.confirm(message); }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return m_dialogs.prompt(); }
+
     QWebEnginePage *createWindow(WebWindowType) override
     {
         const std::optional<QUrl> link = m_clicks->takeAny();
@@ -101,16 +110,20 @@ protected:
     }
 
 private:
-    void open(const QUrl &url)
+    void open(const QUrl &link)
     {
-        m_openOutside(url);
-        consoleLog(QStringLiteral("↗️ Assistant navigation to ") + url.scheme() + QStringLiteral("://") + url.host()
-                   + QStringLiteral(" opened outside"));
+        const QUrl url = DesktopOpener::withoutAttachments(link);
+        if (m_openOutside(url))
+            consoleLog(QStringLiteral("↗️ Assistant navigation to ") + DesktopOpener::describe(url) + QStringLiteral(" opened outside"));
+        else
+            consoleLog(QStringLiteral("❌ The desktop's opener could not be started for an assistant navigation to ")
+                       + DesktopOpener::describe(url));
     }
 
     std::function<bool(const QUrl &)> m_allowed;
-    std::function<void(const QUrl &)> m_openOutside;
+    std::function<bool(const QUrl &)> m_openOutside;
     ClickedLinkGate *m_clicks;
+    WindowlessDialogs m_dialogs{QStringLiteral("assistant")};
     // The main frame's navigation under way started with the user's click.
     bool m_clickedNavigation = false;
 };
@@ -121,21 +134,30 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
                              AssistantServices services, QWidget *parent)
     : WebView(parent), m_webViewBinding(std::move(webViewBinding)), m_host(services.host)
 {
-    m_openExternally = services.openExternally ? services.openExternally
-                                               : [](const QUrl &u) { QDesktopServices::openUrl(u); };
+    if (services.openExternally)
+        m_openExternally = [open = services.openExternally](const QUrl &u) {
+            open(u);
+            return true;
+        };
+    else
+        m_openExternally = [](const QUrl &u) { return DesktopOpener::open(u); };
     const QUrl address(url, QUrl::StrictMode);
     if (address.isValid() && !address.host().isEmpty())
         m_origin = originOf(address);
     m_coordinator = new Coordinator(std::move(indexWebView), std::move(services), this);
 
     QPointer<RemoteWebView> self(this);
-    replacePage(new RemotePage(
+    auto *remotePage = new RemotePage(
         assistantProfile(), [self](const QUrl &u) { return self && self->isAssistantOrigin(u); },
         [self](const QUrl &u) {
-            if (self)
-                self->m_openExternally(u);
+            if (!self || self->m_openExternally(u))
+                return true;
+            emit self->linkOpenFailed(DesktopOpener::failureMessage(u));
+            return false;
         },
-        this));
+        this);
+    m_userInput = remotePage->userInput();
+    replacePage(remotePage);
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     setMessageHandlerNames(messageHandlerNames);
 
@@ -145,6 +167,8 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
             consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
             return;
         }
+        if (name == QLatin1String("toggleSpeechRecording") && !mayToggleDictation())
+            return;
         m_coordinator->handleScriptMessage(this, name, body);
     });
     connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -155,6 +179,20 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     });
 
     load(url);
+}
+
+bool RemoteWebView::mayToggleDictation()
+{
+    // Stopping needs nothing; starting turns the microphone on, which only the user's own input
+    // in this view may do, once per input.
+    if (m_coordinator->speech()->isRecording() || m_userInput->takeUserInput())
+        return true;
+    if (!m_microphoneRefusalLogged) {
+        m_microphoneRefusalLogged = true;
+        consoleLog(QStringLiteral("🚫 Refused to start dictation: the assistant page asked for the microphone"
+                                  " outside the user's own input"));
+    }
+    return false;
 }
 
 QUrl RemoteWebView::originOf(const QUrl &url)

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <memory>
 
+class ClickedLinkGate;
 class RemoteFileUtilityHandler;
 
 // The remote assistant page in a web view of its own. It registers the page's script messages,
@@ -16,7 +17,8 @@ class RemoteFileUtilityHandler;
 // publishes itself to its creator and the application (`AssistantServices::host`), and after every finished load of the
 // assistant's own origin gives the page its native interfaces. A navigation away from that origin
 // opens in the desktop browser only when it is the link the user clicked, one per click; all
-// others are refused. Messages from any other origin are ignored.
+// others are refused. Messages from any other origin are ignored. Dictation starts only in the
+// handling of the user's own input in the view (a click, or Return or Space on a control).
 class RemoteWebView : public WebView
 {
     Q_OBJECT
@@ -70,14 +72,22 @@ public:
     // Evaluates the five scripts of the assistant page (done 0.5 s after each finished load).
     void injectPageScripts();
 
+signals:
+    // A link the user clicked could not be handed to the desktop; the message says so.
+    void linkOpenFailed(const QString &message);
+
 private:
     void load(const QString &address);
     void publish();
     void handleLoadingChanged(bool succeeded, const QString &errorText);
+    // Whether the page's toggleSpeechRecording may act now.
+    bool mayToggleDictation();
 
     WebViewBinding m_webViewBinding;
     QPointer<AssistantHost> m_host;
     QUrl m_origin;
-    std::function<void(const QUrl &)> m_openExternally;
+    std::function<bool(const QUrl &)> m_openExternally;
     Coordinator *m_coordinator;
+    ClickedLinkGate *m_userInput = nullptr;
+    bool m_microphoneRefusalLogged = false;
 };

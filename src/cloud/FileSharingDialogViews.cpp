@@ -2,6 +2,7 @@
 // the link section and its footer, the people section and its footer.
 
 #include "cloud/FileSharingDialog.h"
+#include "platform/DesktopOpener.h"
 #include "platform/OutsideText.h"
 
 #include <QButtonGroup>
@@ -9,7 +10,6 @@
 #include <QDateTimeEdit>
 #include <QLocale>
 #include <QSignalBlocker>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -295,7 +295,7 @@ QWidget *FileSharingDialog::buildLinkSection()
         if (url.isValid()) {
             auto *open = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Open link in browser")));
             open->setTextInteractionFlags(Qt::TextBrowserInteraction);
-            connect(open, &QLabel::linkActivated, this, [url]() { QDesktopServices::openUrl(url); });
+            connect(open, &QLabel::linkActivated, this, [url]() { DesktopOpener::open(url); });
             column->addWidget(open);
         }
 

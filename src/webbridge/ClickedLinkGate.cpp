@@ -9,28 +9,97 @@ namespace {
 
 // Runs in a world of its own: the page cannot replace what it calls, read its key, or hear what
 // it logs. Listening on the window in the capture phase from the document's creation, it hears
-// every click before any listener of the page. Only input from the user is trusted.
+// every event before any listener of the page. Only input from the user is trusted, and of the
+// clicks the engine dispatches only the one the user's own pointer release makes: a label's
+// click forwarded to its control, the click of a form's button on Return in a text field, or of
+// a control on Space or Return are no click on a link.
 QString watcherSource(const QString &key)
 {
     return QStringLiteral(R"JS((function () {
     var key = '%1';
     var next = 0;
-    function watch(event) {
-        if (!event.isTrusted || event.button !== (event.type === 'click' ? 0 : 1)) { return; }
-        var path = event.composedPath();
-        for (var i = 0; i < path.length; ++i) {
-            var node = path[i];
-            if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) {
-                var click = ++next;
-                console.log(key + ' click ' + click + ' ' + node.href);
-                // After the click's own handling: whatever it started has been asked for.
-                setTimeout(function () { console.log(key + ' end ' + click); }, 0);
-                return;
-            }
-        }
+    var press = null;    // the user's pointer press: its button and the link it is on
+    var released = null; // the release whose click comes next, in the same task
+    var current = null;  // the input being handled: its link, and the click on that link
+    function isLink(node) {
+        return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && !!node.href;
     }
-    window.addEventListener('click', watch, true);
-    window.addEventListener('auxclick', watch, true);
+    function linkIn(path) {
+        for (var i = 0; i < path.length; ++i) {
+            if (isLink(path[i])) { return path[i]; }
+        }
+        return null;
+    }
+    // What Return or Space presses: a button, a box to tick, a summary; not a text field, nor
+    // the page itself (Space scrolls it), nor a link (Return on it is its own input).
+    function isControl(node) {
+        if (isLink(node)) { return false; }
+        if (node instanceof HTMLInputElement) {
+            return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].indexOf(node.type) >= 0;
+        }
+        return node instanceof HTMLButtonElement || node instanceof HTMLElement
+            && (node.localName === 'summary' || node.getAttribute('role') === 'button') && !node.isContentEditable;
+    }
+    function report(link, click) {
+        var input = ++next;
+        var handled = current = { link: link, click: click };
+        console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
+        // After the input's own handling: whatever it started has been asked for, except the
+        // engine's own navigation to a link whose click nobody cancelled, which may come later.
+        setTimeout(function () {
+            var followed = !!handled.link && !!handled.click && !handled.click.defaultPrevented;
+            if (current === handled) { current = null; }
+            console.log(key + ' end ' + input + (followed ? ' followed' : ''));
+        }, 0);
+    }
+    window.addEventListener('pointerdown', function (event) {
+        released = null;
+        press = event.isTrusted && (event.button === 0 || event.button === 1)
+            ? { button: event.button, link: linkIn(event.composedPath()) } : null;
+    }, true);
+    window.addEventListener('pointerup', function (event) {
+        if (!event.isTrusted) { return; }
+        var pressed = press;
+        press = null;
+        if (!pressed || pressed.button !== event.button) { return; }
+        var link = linkIn(event.composedPath());
+        released = { button: event.button, link: link === pressed.link ? link : null };
+        setTimeout(function () { released = null; }, 0);
+    }, true);
+    function click(event) {
+        if (!event.isTrusted) { return; }
+        var link = linkIn(event.composedPath());
+        if (!released || released.button !== event.button) {
+            // The click Return on a focused link makes.
+            if (current && current.link && !current.click && event.type === 'click' && link === current.link
+                && event.composedPath()[0] === link) {
+                current.click = event;
+            }
+            return;
+        }
+        var release = released;
+        released = null;
+        report(link && link === release.link ? link : null, event);
+    }
+    window.addEventListener('click', click, true);
+    window.addEventListener('auxclick', click, true);
+    // Return on a focused link follows it (on the key's press); on a button it clicks it (on the
+    // character). Space clicks a control when the key comes up. Other keys are typing.
+    window.addEventListener('keydown', function (event) {
+        if (!event.isTrusted || event.key !== 'Enter' || event.isComposing) { return; }
+        var target = event.composedPath()[0];
+        if (isLink(target)) { report(target, null); }
+    }, true);
+    window.addEventListener('keypress', function (event) {
+        if (!event.isTrusted || event.key !== 'Enter') { return; }
+        var target = event.composedPath()[0];
+        if (isControl(target)) { report(null, null); }
+    }, true);
+    window.addEventListener('keyup', function (event) {
+        if (!event.isTrusted || event.key !== ' ') { return; }
+        var target = event.composedPath()[0];
+        if (isControl(target)) { report(null, null); }
+    }, true);
 })();)JS")
         .arg(key);
 }
@@ -59,14 +128,27 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
         return false;
     const QString rest = message.mid(m_key.size() + 1);
     const QString kind = rest.section(QLatin1Char(' '), 0, 0);
-    const int click = rest.section(QLatin1Char(' '), 1, 1).toInt();
-    if (kind == QLatin1String("click") && click > 0) {
-        m_click = click;
-        m_link = QUrl(rest.section(QLatin1Char(' '), 2), QUrl::StrictMode);
-        if (!m_link.isValid())
-            m_click = 0;
-    } else if (kind == QLatin1String("end") && click == m_click) {
+    const int input = rest.section(QLatin1Char(' '), 1, 1).toInt();
+    if (kind == QLatin1String("input") && input > 0) {
+        // A new input of the user: whatever the one before let out is over.
+        m_input = input;
         m_click = 0;
+        m_clickEnded = false;
+        const QString link = rest.section(QLatin1Char(' '), 2);
+        if (!link.isEmpty()) {
+            m_link = QUrl(link, QUrl::StrictMode);
+            if (m_link.isValid())
+                m_click = input;
+        }
+    } else if (kind == QLatin1String("end") && input > 0) {
+        // A followed link stays for the engine's own navigation to it, which for some addresses
+        // (a mail link) comes after the handling; nothing else may take it any more.
+        if (input == m_click && rest.section(QLatin1Char(' '), 2) == QLatin1String("followed"))
+            m_clickEnded = true;
+        else if (input == m_click)
+            m_click = 0;
+        if (input == m_input)
+            m_input = 0;
     }
     return true;
 }
@@ -81,8 +163,16 @@ bool ClickedLinkGate::take(const QUrl &url)
 
 std::optional<QUrl> ClickedLinkGate::takeAny()
 {
-    if (m_click == 0)
+    if (m_click == 0 || m_clickEnded)
         return std::nullopt;
     m_click = 0;
     return m_link;
+}
+
+bool ClickedLinkGate::takeUserInput()
+{
+    if (m_input == 0)
+        return false;
+    m_input = 0;
+    return true;
 }

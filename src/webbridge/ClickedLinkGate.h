@@ -7,11 +7,21 @@
 
 class QWebEnginePage;
 
-// Knows which link the user is clicking in a page, so that this link alone, once, may leave it.
-// A script of its own, in a script world the page's scripts can neither reach nor imitate,
-// reports each real click on a link of the main frame (left or middle button, or Return on a
-// focused link) and the end of that click's handling. A script's own click, a made-up event, a
-// timer, or anything after the click's own handling finds no link here.
+// Knows when the user is acting in a page, and which link they are clicking, so that this link
+// alone, once, may leave it, and so that a request needing the user's own input (the microphone)
+// is granted once per input. A script of its own, in a script world the page's scripts can
+// neither reach nor imitate, reports each input of the user in the main frame and the end of
+// that input's handling:
+// - a click of the user's pointer (left or middle button) pressed and released on the same link
+//   lets that link out; one pressed and released anywhere is the user's input;
+// - Return pressed on a focused link lets that link out;
+// - Return or Space on a control (a button, a box to tick, a summary) is the user's input.
+// The engine's own clicks (a label forwarding its click to its control, a form submitted by
+// Return in a text field, Space or Return on a control) are no click on a link; neither is a
+// script's click, a made-up event, a timer, or anything after the input's own handling, except
+// the navigation to the clicked link itself when its click was not cancelled: the engine may ask
+// for that one after the handling (it does for a mail link), so that link alone stays until it
+// is taken or the user's next input.
 class ClickedLinkGate : public QObject
 {
 public:
@@ -23,9 +33,13 @@ public:
     bool take(const QUrl &url);
     // The link of the click being handled, taken (for a new window that click opens).
     std::optional<QUrl> takeAny();
+    // True, once per input, while the handling of the user's own input is under way.
+    bool takeUserInput();
 
 private:
     QString m_key;
-    int m_click = 0; // the click whose link may still go; 0: none
+    int m_click = 0; // the input whose link may still go; 0: none
     QUrl m_link;
+    bool m_clickEnded = false; // that input's handling is over: only a navigation to the link takes it
+    int m_input = 0; // the input being handled, not yet taken; 0: none
 };

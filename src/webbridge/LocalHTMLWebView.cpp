@@ -120,6 +120,10 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
     // The page guards its own navigation; it takes no file URL access of any kind.
     auto *guard = new LocalWebPage(page()->profile(), this);
     replacePage(guard);
+    connect(guard, &LocalWebPage::openOutsideFailed, this, [this](const QString &message) {
+        if (PageBridgeHost *host = m_host)
+            host->reportFailure(message);
+    });
     setMessageHandlerNames(handlerNamesFor(m_kind));
     if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
         addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));

@@ -1,17 +1,16 @@
 #include "webbridge/LocalWebPage.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/DesktopOpener.h"
 #include "platform/WebView.h"
 #include "webbridge/ClickedLinkGate.h"
 
-#include <QDesktopServices>
 #include <cstdio>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 LocalWebPage::LocalWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent),
-      m_openOutside([](const QUrl &url) { QDesktopServices::openUrl(url); }),
       m_clicks(new ClickedLinkGate(this))
 {
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -67,13 +66,21 @@ QWebEnginePage *LocalWebPage::createWindow(WebWindowType)
     return nullptr;
 }
 
-void LocalWebPage::openOutside(const QUrl &url)
+void LocalWebPage::openOutside(const QUrl &link)
 {
-    consoleLog(QStringLiteral("↗️ Link to ") + url.scheme() + QStringLiteral("://") + url.host().left(253)
-               + QStringLiteral(" opened in the desktop browser"));
+    const QUrl url = DesktopOpener::withoutAttachments(link);
+    bool opened = true;
     if (m_openOutside)
         m_openOutside(url);
-    emit navigationRefused(url);
+    else
+        opened = DesktopOpener::open(url);
+    if (opened) {
+        consoleLog(QStringLiteral("↗️ Link to ") + DesktopOpener::describe(url) + QStringLiteral(" opened in the desktop browser"));
+    } else {
+        consoleLog(QStringLiteral("❌ The desktop's opener could not be started for a link to ") + DesktopOpener::describe(url));
+        emit openOutsideFailed(DesktopOpener::failureMessage(url));
+    }
+    emit navigationRefused(link);
 }
 
 void LocalWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

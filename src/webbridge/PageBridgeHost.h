@@ -77,6 +77,8 @@ public:
     virtual void showNotice(const QString &message) = 0;
     // A message that stays until the user dismisses it.
     virtual void showLastingNotice(const QString &message) { showNotice(message); }
+    // A failure, shown as one.
+    virtual void reportFailure(const QString &message) { showNotice(message); }
 
     // ---- The pages' file requests
     virtual FileRequestHost *fileRequests() const = 0;

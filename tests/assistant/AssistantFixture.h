@@ -31,6 +31,24 @@ inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 1
     return false;
 }
 
+// The user clicks the element `id` of the page with the pointer, a real press and release at
+// its centre; false when it is not to be seen there.
+inline bool clickElement(WebView *view, const QString &id)
+{
+    const QVariantList centre = PageTest::value(view, QStringLiteral(
+        "(function (e) { if (!e) { return null; } var r = e.getBoundingClientRect();"
+        " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })(document.getElementById(%1))")
+                                                          .arg(jsonLiteral(id))).toList();
+    if (centre.size() != 2)
+        return false;
+    const QPoint at(centre.at(0).toInt(), centre.at(1).toInt());
+    if (!waitUntil(view, QStringLiteral("document.elementFromPoint(%1, %2) === document.getElementById(%3)")
+                             .arg(at.x()).arg(at.y()).arg(jsonLiteral(id))))
+        return false;
+    QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, at);
+    return true;
+}
+
 // Runs a promise-valued expression in the page and returns its settled value, decoded.
 inline QVariant await(WebView *view, const QString &promise, int timeoutMs = 10000)
 {
@@ -128,6 +146,8 @@ struct DictationWindow
             return false;
         window = std::make_unique<AssistantWindow>(server.url().toString(),
                                                    services.value_or(AssistantServicesProvider::servicesFor(pages.delegate)));
+        // Room for the page's controls, which the user clicks.
+        window->resize(500, 700);
         window->show();
         QDeadlineTimer deadline(60000);
         while (!pages.delegate->chatWebView() && !deadline.hasExpired())
@@ -149,12 +169,16 @@ struct DictationWindow
                                      .arg(jsonLiteral(text)));
     }
 
+    // The user presses the page's Dictate button (the microphone starts on the user's own click
+    // only).
+    bool pressDictate() { return clickElement(page, QStringLiteral("mic")); }
+
     // The user writes 'Draw this:' into the prompt and presses Dictate.
     void dictateAfterPromptText()
     {
         PageTest::evaluate(page, QStringLiteral("var p = document.getElementById('prompt'); p.value = 'Draw this:';"
-                                                " p.setSelectionRange(p.value.length, p.value.length);"
-                                                " document.getElementById('mic').click(); true"));
+                                                " p.setSelectionRange(p.value.length, p.value.length); true"));
+        QVERIFY(pressDictate());
     }
 };
 

@@ -235,7 +235,7 @@ private slots:
         // The user types at the end.
         assistant.typeAtEnd(QStringLiteral(" and then"));
         if (pageStop) {
-            PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+            QVERIFY(assistant.pressDictate());
             QTRY_VERIFY_WITH_TIMEOUT(manager.isRecording(), 60000);
         }
         microphone = speech;

@@ -210,7 +210,7 @@ private slots:
         QVERIFY2(heard.startsWith(QLatin1String("Draw this: ")) && heard.endsWith(QLatin1String(" world")), qPrintable(heard));
 
         // Dictate while there is no server: it says so.
-        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QVERIFY(assistant.pressDictate());
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 2, 60000);
         QCOMPARE(failures.last().first().toString(), QStringLiteral("Dictation could not start: No audio input device is available."));
         QVERIFY(!speechManager->isRecording());
@@ -230,7 +230,7 @@ private slots:
 
         // The user types at the end and dictates again.
         assistant.typeAtEnd(QStringLiteral(" and then"));
-        PageTest::evaluate(page, QStringLiteral("document.getElementById('mic').click(); true"));
+        QVERIFY(assistant.pressDictate());
         QTRY_VERIFY_WITH_TIMEOUT(speechManager->isRecording(), 60000);
         microphone.say(speech);
         const QString before = heard + QStringLiteral(" and then ");

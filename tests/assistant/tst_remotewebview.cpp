@@ -12,6 +12,9 @@
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <unistd.h>
@@ -207,6 +210,137 @@ private slots:
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
         f.close();
+    }
+
+    // The engine's clicks on the user's input are no click on a link, though each link's
+    // handler opens a window for it: a label in one link forwarding its click to a control in
+    // another lets only the first out, once; a question typed and sent with Return through a
+    // button inside a link, and Space on a button inside a link, let nothing out.
+    void engineClicksLetNoLinkOut_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("a label in one link forwards into another") << "click" << QStringList{"a", "b"} << QStringList{"a"};
+        QTest::newRow("Return sends the typed question") << "return" << QStringList{"submit", "send"} << QStringList{};
+        QTest::newRow("Space on a button in a link") << "space" << QStringList{"button"} << QStringList{};
+    }
+
+    void engineClicksLetNoLinkOut()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, opened);
+        Fixture f;
+        QVERIFY(f.open());
+        AssistantPageServer other(Assistant::testPageFile());
+        PageTest::evaluate(f.view, QStringLiteral(
+            "(function () { var away = %1; var box = document.createElement('div');"
+            " box.style.cssText = 'position:fixed;left:0;top:0;width:480px;height:300px;z-index:99999;background:#fff';"
+            " box.innerHTML = '<a href=\"' + away + 'a\"><label id=\"in-a\" for=\"c\" style=\"display:block;height:40px\">in a</label></a>'"
+            "  + '<a href=\"' + away + 'b\"><input id=\"c\" type=\"checkbox\"></a>'"
+            "  + '<form id=\"ask\"><input id=\"question\" type=\"text\"><a href=\"' + away + 'send\"><button type=\"submit\">Send</button></a></form>'"
+            "  + '<a href=\"' + away + 'button\"><button id=\"button\" type=\"button\">B</button></a>';"
+            " document.body.appendChild(box); window.seen = [];"
+            " box.querySelectorAll('a').forEach(function (a) { a.addEventListener('click', function () {"
+            "  window.seen.push(a.search.slice(1)); window.open(a.href); }); });"
+            " document.getElementById('ask').addEventListener('submit', function (e) { e.preventDefault(); window.seen.push('submit'); });"
+            " })(); true")
+                                       .arg(jsonLiteral(other.url(QStringLiteral("/?")).toString())));
+        QWidget *in = f.view->focusProxy() ? f.view->focusProxy() : f.view;
+        if (input == QLatin1String("click")) {
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('in-a')")));
+            QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(20, 20));
+        } else {
+            const QString id = input == QLatin1String("return") ? QStringLiteral("question") : QStringLiteral("button");
+            PageTest::evaluate(f.view, QStringLiteral("document.getElementById('%1').focus(); true").arg(id));
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.activeElement.id === '%1'").arg(id)));
+            if (input == QLatin1String("return"))
+                QTest::keyClicks(in, QStringLiteral("Draw a login"));
+            QTest::keyClick(in, input == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        const QString seenList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact));
+        QVERIFY2(Assistant::waitUntil(f.view, QStringLiteral("%1.every(function (s) { return window.seen.indexOf(s) >= 0; })").arg(seenList)),
+                 qPrintable(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.seen)")).toString()));
+        QTest::qWait(500);
+        QStringList sent;
+        for (const QUrl &url : std::as_const(f.openedOutside))
+            sent << url.query();
+        QCOMPARE(sent, opened);
+        QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
+        QVERIFY(other.seen().isEmpty());
+        f.close();
+    }
+
+    // A link the user clicks goes to the desktop's opener, the first on the PATH: a mail link
+    // without its attachments; a launch that fails is said in the assistant's window, never
+    // logged as opened, and no log line carries the address whole.
+    void linksGoToTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened"); // what the opener was given; empty: a failure
+        QTest::newRow("a mail link with attachments") << "mailto:ann@example.invalid?attach=%2Fetc%2Fpasswd&subject=Hi"
+                                                      << "mailto:ann@example.invalid?subject=Hi";
+        QTest::newRow("an address of 300 KB") << QStringLiteral("https://example.invalid/?q=") + QString(300000, QLatin1Char('x'))
+                                              << "";
+    }
+
+    void linksGoToTheDesktopOpener()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(QStringLiteral("opened.txt"));
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        PageTest::AppPages pages;
+        pages.open(true);
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        auto *notice = assistant.window->findChild<QWidget *>(QStringLiteral("failureNotice"));
+        QVERIFY(notice && !notice->isVisible());
+        PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('docs').href = %1; true").arg(jsonLiteral(link)));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        // Nothing is checked while the output is captured, so that a failure is still reported.
+        QByteArray out, err;
+        bool clicked = false;
+        bool answered = false;
+        {
+            StdoutCapture outCapture(STDOUT_FILENO);
+            StdoutCapture errCapture(STDERR_FILENO);
+            clicked = Assistant::clickElement(assistant.page, QStringLiteral("docs"));
+            if (clicked) {
+                answered = QTest::qWaitFor([&]() { return opened.isEmpty() ? notice->isVisible() : QFileInfo(record).size() > 0; }, 10000);
+                QTest::qWait(200);
+            }
+            out = outCapture.finish();
+            err = errCapture.finish();
+        }
+        qputenv("PATH", path);
+        QVERIFY(clicked);
+        QVERIFY2(answered, opened.isEmpty() ? "no notice in the window" : "nothing reached the opener");
+        QFile recorded(record);
+        if (opened.isEmpty()) {
+            QVERIFY(!recorded.exists());
+            const QString message = assistant.window->findChild<QLabel *>(QStringLiteral("failureText"))->text();
+            QVERIFY2(message.contains(QLatin1String("example.invalid could not be opened")), qPrintable(message));
+            QVERIFY(!out.contains("opened outside"));
+        } else {
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(recorded.readAll()), opened + QLatin1Char('\n'));
+            QVERIFY(!notice->isVisible());
+            QVERIFY(out.contains("opened outside"));
+        }
+        for (const QByteArray &lines : {out, err})
+            for (const QByteArray &line : lines.split('\n'))
+                QVERIFY2(line.size() < 4000, line.left(200).constData());
+        assistant.window.reset();
+        pages.close();
     }
 
     // A link of the assistant's own origin that the user clicks and that its server sends to
@@ -466,6 +600,134 @@ private slots:
         f.close();
     }
 
+    // The page's alert, confirm and prompt open nothing over the window: an alert is ignored, a
+    // confirm is "no", a prompt has no answer; the first of them is logged.
+    void pageDialogsOpenNoWindow()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        int dialogs = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        watch.start(50);
+        StdoutCapture capture;
+        const ScriptResult answers = PageTest::evaluate(
+            f.view, QStringLiteral("alert('one'); alert('two'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+        const QByteArray log = capture.finish();
+        watch.stop();
+        QCOMPARE(dialogs, 0);
+        QVERIFY2(answers.ok, qPrintable(answers.error));
+        QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
+        QCOMPARE(log.count("answered without a window"), 1);
+        f.close();
+    }
+
+    // The page's script cannot turn the microphone on: not on its own, not by clicking its own
+    // Dictate button, not on a timer after the user's click, not while the user types.
+    void pageScriptsStartNoMicrophone_data()
+    {
+        QTest::addColumn<QString>("input");  // "click:<id>", "type", "page keys" or none
+        QTest::addColumn<QString>("script"); // run by the page at once, or on the user's input
+        const QString post = QStringLiteral("window.webkit.messageHandlers.toggleSpeechRecording.postMessage({});");
+        QTest::newRow("a message of the page") << "" << post;
+        QTest::newRow("a click of the page's own on Dictate") << "" << "document.getElementById('mic').click();";
+        QTest::newRow("on a timer after the user's click") << "click:user"
+            << QStringLiteral("document.addEventListener('click', function () { setTimeout(function () { %1 window.asked = true; }, 300); });")
+                   .arg(post);
+        QTest::newRow("on each key the user types") << "type"
+            << QStringLiteral("document.addEventListener('keydown', function () { %1 window.asked = true; });").arg(post);
+        QTest::newRow("on Return and Space in the page itself") << "page keys"
+            << QStringLiteral("['keypress', 'keyup'].forEach(function (kind) { document.addEventListener(kind, function () {"
+                              " %1 window.asked = true; }); });").arg(post);
+    }
+
+    void pageScriptsStartNoMicrophone()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, script);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        QSignalSpy recording(&speech, &SpeechManager::isRecordingChanged);
+        StdoutCapture capture;
+        PageTest::evaluate(assistant.page, QStringLiteral("window.asked = false; %1 true").arg(script));
+        QWidget *in = assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page;
+        if (input.startsWith(QLatin1String("click:"))) {
+            QVERIFY(Assistant::clickElement(assistant.page, input.mid(6)));
+        } else if (input == QLatin1String("type")) {
+            PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('prompt').focus(); true"));
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === 'prompt'")));
+            QTest::keyClicks(in, QStringLiteral("hi"));
+            QTest::keyClick(in, Qt::Key_Return);
+            QTest::keyClick(in, Qt::Key_Space);
+        } else if (input == QLatin1String("page keys")) {
+            PageTest::evaluate(assistant.page, QStringLiteral("document.activeElement.blur(); true"));
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement === document.body")));
+            QTest::keyClick(in, Qt::Key_Return);
+            QTest::keyClick(in, Qt::Key_Space);
+        }
+        if (!input.isEmpty())
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.asked === true")));
+        // A request the page sends after it is answered after the page's message was handled.
+        QVERIFY(Assistant::await(assistant.page, QStringLiteral("window.getSequenceCode()")).isValid());
+        QTest::qWait(300);
+        const QByteArray log = capture.finish();
+        QCOMPARE(recording.size(), 0);
+        QVERIFY(!speech.isRecording());
+        QVERIFY(!assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"))->isVisible());
+        QCOMPARE(log.count("Refused to start dictation"), 1);
+        assistant.window.reset();
+        pages.close();
+    }
+
+    // The user's click on Dictate, or Space on it, starts it; the window shows it is recording
+    // until the bar's Stop, or the window's close, ends it.
+    void dictationShowsInTheWindow()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; }, {}, {},
+                             [&pages]() -> WebView * { return pages.delegate->chatWebView(); });
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        auto *bar = assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"));
+        auto *stop = assistant.window->findChild<QPushButton *>(QStringLiteral("stopRecording"));
+        QVERIFY(bar && stop);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(assistant.pressDictate());
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.isRecording === true")));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(assistant.window->windowTitle().contains(QLatin1String("Recording")));
+
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!speech.isRecording());
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.isRecording === false")));
+
+        // Space on the focused Dictate button is the user's input too; closing the window leaves
+        // no microphone on.
+        PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('mic').focus(); true"));
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === 'mic'")));
+        QTest::keyClick(assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page, Qt::Key_Space);
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(assistant.window->close());
+        QTRY_VERIFY(!speech.isRecording());
+        assistant.window.reset();
+        pages.close();
+    }
+
     // The page's console lines, sign-in requests and dictation messages.
     void consoleSignInAndDictation()
     {
@@ -499,7 +761,8 @@ private slots:
         QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.received.length === 1")));
         QCOMPARE(PageTest::value(f.view, QStringLiteral("window.received[0]")).toString(), QStringLiteral("other"));
 
-        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true; window.webkit.messageHandlers.toggleSpeechRecording.postMessage({})"));
+        PageTest::evaluate(f.view, QStringLiteral("window.manualEditingOccurred = true"));
+        QVERIFY(Assistant::clickElement(f.view, QStringLiteral("mic")));
         QTRY_VERIFY(speech.isRecording());
         QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.isRecording === true && window.manualEditingOccurred === false")));
         PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.stopSpeechRecording.postMessage({})"));

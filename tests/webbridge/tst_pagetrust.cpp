@@ -10,8 +10,11 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace PageTest;
 
@@ -272,6 +275,89 @@ private slots:
         m_openedOutside.clear();
     }
 
+    // A clicked link goes to the desktop's opener, the first on the PATH: a mail link without
+    // the attachments some mail programs would add, and a launch that fails (no opener, or an
+    // address longer than a command line carries) is said in the window, never logged as
+    // opened, and no log line carries the address whole.
+    void linksGoToTheDesktopOpener_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("openerThere");
+        QTest::addColumn<QString>("opened"); // what the opener was given; empty: a failure
+        QTest::newRow("a web link") << "https://example.invalid/docs?a=1" << true << "https://example.invalid/docs?a=1";
+        QTest::newRow("a mail link with attachments")
+            << "mailto:ann@example.invalid?subject=Hi&attach=/etc/passwd&ATTACHMENT=%2Fhome&%61ttach=x&body=b" << true
+            << "mailto:ann@example.invalid?subject=Hi&body=b";
+        QTest::newRow("an address of 300 KB") << QStringLiteral("https://example.invalid/?q=") + QString(300000, QLatin1Char('x'))
+                                              << true << "";
+        QTest::newRow("no opener") << "https://example.invalid/none" << false << "";
+    }
+
+    void linksGoToTheDesktopOpener()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, openerThere);
+        QFETCH(QString, opened);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(QStringLiteral("opened.txt"));
+        if (openerThere) {
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+            opener.close();
+            QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        LocalHTMLWebView *v = m_pages.diagram;
+        guard(v)->setOpenOutside({});
+        QSignalSpy notices(m_pages.delegate, &AppDelegate::noticeRequested);
+        // Nothing is checked while the output is captured, so that a failure is still reported.
+        QByteArray out, err;
+        bool placed = false;
+        bool answered = false;
+        {
+            StdoutCapture outCapture(STDOUT_FILENO);
+            StdoutCapture errCapture(STDERR_FILENO);
+            placed = evaluate(v, QStringLiteral("(function () { var a = document.createElement('a'); a.id = 'probe-link'; a.href = %1;"
+                                                " a.textContent = 'link'; a.style.cssText = 'position:fixed;left:0;top:0;width:200px;"
+                                                "height:60px;display:block;z-index:99999;background:#fff'; document.body.appendChild(a); })()")
+                                     .arg(jsonLiteral(link))).ok
+                     && waitFor(v, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')"));
+            if (placed) {
+                QTest::mouseClick(v->focusProxy() ? v->focusProxy() : v, Qt::LeftButton, {}, QPoint(20, 20));
+                answered = QTest::qWaitFor([&]() { return opened.isEmpty() ? !notices.isEmpty() : QFileInfo(record).size() > 0; }, 10000);
+                QTest::qWait(200);
+            }
+            out = outCapture.finish();
+            err = errCapture.finish();
+        }
+        qputenv("PATH", path);
+        guard(v)->setOpenOutside([this](const QUrl &url) { m_openedOutside << url; });
+        QVERIFY(evaluate(v, QStringLiteral("document.getElementById('probe-link').remove()")).ok);
+        QVERIFY(placed);
+        QVERIFY2(answered, opened.isEmpty() ? "no notice in the window" : "nothing reached the opener");
+        QFile recorded(record);
+        if (opened.isEmpty()) {
+            QVERIFY(!recorded.exists());
+            QCOMPARE(notices.size(), 1);
+            QVERIFY(notices.first().at(1).toBool());
+            const QString message = notices.first().first().toString();
+            QVERIFY2(message.contains(QLatin1String("example.invalid could not be opened")), qPrintable(message));
+            QVERIFY(!out.contains("opened in the desktop browser"));
+        } else {
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(recorded.readAll()), opened + QLatin1Char('\n'));
+            QCOMPARE(notices.size(), 0);
+            QVERIFY(out.contains("opened in the desktop browser"));
+        }
+        for (const QByteArray &lines : {out, err})
+            for (const QByteArray &line : lines.split('\n'))
+                QVERIFY2(line.size() < 4000, line.left(200).constData());
+        QCOMPARE(v->url().scheme(), QStringLiteral("orvinta-page"));
+    }
+
     // Only the link under the pointer goes, in the click's own handling: a click or a Return
     // elsewhere in the page lets no link of the page's script out, and neither does a link's
     // handler that sends another address.
@@ -321,6 +407,104 @@ private slots:
         QCOMPARE(m_openedOutside, QList<QUrl>{});
         QCOMPARE(v->url(), own);
         QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
+    }
+
+    // The clicks the engine makes on the user's input are no click on a link: a label's click
+    // forwarded to its control, Return in a text field submitting its form, Space or Return on
+    // a button. Only the link the user's pointer pressed and released on goes, once, even when
+    // the engine's click that follows lands in another link.
+    void engineClicksLetNoLinkOut_data()
+    {
+        QTest::addColumn<QString>("input");   // "click:<id>" (pointer) or "<key>:<id>" (focused)
+        QTest::addColumn<QStringList>("seen"); // what the page heard before the check
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("a label forwards its click into a link") << "click:lone-label" << QStringList{"label-forward"}
+                                                                << QStringList{};
+        QTest::newRow("a label in one link forwards into another") << "click:label-in-a" << QStringList{"label-a", "label-b"}
+                                                                   << QStringList{"label-a"};
+        QTest::newRow("Return in a text field submits by a button in a link") << "return:question"
+                                                                              << QStringList{"enter-submit", "submit"}
+                                                                              << QStringList{};
+        QTest::newRow("Space on a button in a link") << "space:button" << QStringList{"space-button"} << QStringList{};
+        QTest::newRow("Return on a button in a link") << "return:button" << QStringList{"space-button"} << QStringList{};
+    }
+
+    void engineClicksLetNoLinkOut()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, opened);
+        m_openedOutside.clear();
+        LocalHTMLWebView *v = m_pages.diagram;
+        const QUrl own = v->url();
+        // Every link's own handler opens it in a window too, as a hostile page would.
+        QVERIFY(evaluate(v, QStringLiteral(
+            "(function () { if (window.__removeProbe) { window.__removeProbe(); }"
+            " var box = document.createElement('div');"
+            " box.style.cssText = 'position:fixed;left:0;top:0;width:600px;height:400px;z-index:99999;background:#fff';"
+            " box.innerHTML = '<label id=\"lone-label\" for=\"c1\" style=\"display:block;height:40px\">lone</label>'"
+            "  + '<a href=\"https://example.invalid/label-forward\"><input id=\"c1\" type=\"checkbox\"></a>'"
+            "  + '<a href=\"https://example.invalid/label-a\"><label id=\"label-in-a\" for=\"c2\" style=\"display:block;height:40px\">in a</label></a>'"
+            "  + '<a href=\"https://example.invalid/label-b\"><input id=\"c2\" type=\"checkbox\"></a>'"
+            "  + '<form id=\"form\" action=\"https://example.invalid/form-action\"><input id=\"question\" type=\"text\">'"
+            "  + '<a href=\"https://example.invalid/enter-submit\"><button type=\"submit\">Ask</button></a></form>'"
+            "  + '<a href=\"https://example.invalid/space-button\"><button id=\"button\" type=\"button\">B</button></a>';"
+            " document.body.appendChild(box); window.__seen = [];"
+            " box.querySelectorAll('a').forEach(function (a) { a.addEventListener('click', function () {"
+            "  window.__seen.push(a.pathname.slice(1)); window.open(a.href); }); });"
+            " document.getElementById('form').addEventListener('submit', function (e) { e.preventDefault(); window.__seen.push('submit'); });"
+            " window.__removeProbe = function () { box.remove(); }; })()")).ok);
+        const QString kind = input.section(QLatin1Char(':'), 0, 0);
+        const QString id = input.section(QLatin1Char(':'), 1);
+        QWidget *in = v->focusProxy() ? v->focusProxy() : v;
+        if (kind == QLatin1String("click")) {
+            const QVariantMap box = value(v, QStringLiteral("(function (r) { return { x: r.left + 10, y: r.top + r.height / 2 }; })"
+                                                            "(document.getElementById(%1).getBoundingClientRect())")
+                                                 .arg(jsonLiteral(id))).toMap();
+            const QPoint at(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt());
+            QVERIFY(waitFor(v, QStringLiteral("document.elementFromPoint(%1, %2) === document.getElementById(%3)")
+                                   .arg(at.x()).arg(at.y()).arg(jsonLiteral(id))));
+            QTest::mouseClick(in, Qt::LeftButton, {}, at);
+        } else {
+            QVERIFY(evaluate(v, QStringLiteral("document.getElementById(%1).focus(); true").arg(jsonLiteral(id))).ok);
+            QVERIFY(waitFor(v, QStringLiteral("document.activeElement.id === %1").arg(jsonLiteral(id))));
+            QTest::keyClick(in, kind == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QVERIFY2(waitFor(v, QStringLiteral("%1.every(function (s) { return window.__seen.indexOf(s) >= 0; })")
+                                         .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))),
+                                     10000),
+                 qPrintable(QStringLiteral("the page heard only ") + value(v, QStringLiteral("JSON.stringify(window.__seen)")).toString()));
+        QTest::qWait(500);
+        QStringList sent;
+        for (const QUrl &url : std::as_const(m_openedOutside))
+            sent << url.path().mid(1);
+        QCOMPARE(sent, opened);
+        QCOMPARE(v->url(), own);
+        QVERIFY(evaluate(v, QStringLiteral("window.__removeProbe()")).ok);
+        m_openedOutside.clear();
+    }
+
+    // Neither page opens a dialog over the window: an alert is ignored, a confirm is "no", a
+    // prompt has no answer.
+    void pageDialogsOpenNoWindow()
+    {
+        int dialogs = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        watch.start(50);
+        for (LocalHTMLWebView *v : {m_pages.diagram, m_pages.editor}) {
+            const ScriptResult answers = evaluate(
+                v, QStringLiteral("alert('one'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+            QVERIFY2(answers.ok, qPrintable(answers.error));
+            QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
+        }
+        watch.stop();
+        QCOMPARE(dialogs, 0);
     }
 
     void editorWorkerRunsUnderThePagePolicy()

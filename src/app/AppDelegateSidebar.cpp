@@ -76,6 +76,8 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
 
 void AppDelegate::removeVirtualFolder(const QUuid &folderId)
 {
+    // Keys typed into the current file before the removal mark it modified first.
+    settleEditorKeys();
     QStringList inside;
     QPointer<AppDelegate> self(this);
     m_virtualFolderManager->deleteFolder(
@@ -97,12 +99,34 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
             keepRowInSidebar({path});
             continue;
         }
+        // An edit still on its way (the editor did not answer in time) brings the row back.
+        m_rowsGoneWithFolder.insert(path);
         if (m_recentFiles.contains(path))
             continue;
         m_fileModificationTracker->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);
     }
     publishVirtualFolders();
+}
+
+void AppDelegate::keepRowsOfLateEdits()
+{
+    if (m_rowsGoneWithFolder.isEmpty())
+        return;
+    const QSet<QString> modified = modifiedFiles();
+    QStringList back;
+    for (auto it = m_rowsGoneWithFolder.begin(); it != m_rowsGoneWithFolder.end();) {
+        if (modified.contains(*it)) {
+            back << *it;
+            it = m_rowsGoneWithFolder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QStringList listed = m_virtualFolderManager->allFilePaths();
+    back.removeIf([&listed](const QString &path) { return listed.contains(path); });
+    if (!back.isEmpty())
+        keepRowInSidebar(back);
 }
 
 std::optional<QString> AppDelegate::virtualFolderLoadProblem() const

@@ -86,6 +86,11 @@ void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std
         [done = std::move(done)](const ScriptResult &result) { done(result.ok && result.value.toBool()); });
 }
 
+bool CurrentFileHostAdapter::settleEditorKeys()
+{
+    return m_delegate->settleEditorKeys();
+}
+
 void CurrentFileHostAdapter::readEditorText(std::function<void(std::optional<QString>)> done)
 {
     WebViewJavaScriptHelper::getEditorContent(m_delegate->sidebarWebView(), std::move(done));

@@ -159,11 +159,12 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
                 return;
             }
             // Whatever state the page is in, one file's text never goes into another file. When
-            // the page has moved on to another document since, the text held here for this one
+            // the page has moved on to a document opened since, the text held here for this one
             // is saved.
             if (text && session && checked && session != asked) {
+                const bool movedOn = asked && *session > *asked;
                 const std::optional<QString> held =
-                    asked && self->heldEditorText ? self->heldEditorText(path) : std::nullopt;
+                    movedOn && self->heldEditorText ? self->heldEditorText(path) : std::nullopt;
                 if (!held) {
                     consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
                                + QFileInfo(path).fileName());

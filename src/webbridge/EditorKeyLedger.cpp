@@ -79,6 +79,13 @@ bool EditorKeyLedger::settle(int timeoutMs)
         return true;
     if (m_settling)
         return false; // a step already waits; this one goes on with what is known
+    if (WebView::isDeliveringFromPage()) {
+        // Asked from a page's message: the engine cannot answer before that returns. The step
+        // goes on; an edit still on its way names the document it was typed in.
+        consoleLog(QStringLiteral("⌨️ %1 key(s) of the editor page still on their way; a page's request does not wait for them")
+                       .arg(m_handed - m_handled));
+        return false;
+    }
     m_settling = true;
     const qint64 wanted = m_handed;
     consoleLog(QStringLiteral("⌨️ Waiting for the editor page to handle %1 key(s) before going on").arg(wanted - m_handled));

@@ -24,7 +24,9 @@ public:
 
     // True at once when the page has handled every key handed to it; otherwise waits (events
     // other than the user's input are processed meanwhile) until it has, or until `timeoutMs`
-    // has passed: false then, and the keys still missing are no longer waited for.
+    // has passed: false then, and the keys still missing are no longer waited for. A step asked
+    // from a page's message cannot wait (the engine answers nothing before it returns): false
+    // at once.
     bool settle(int timeoutMs = defaultTimeoutMs);
     // Keys handed to the page that it has not reported handled yet.
     qint64 keysInFlight() const { return m_handed - m_handled; }

@@ -347,6 +347,8 @@ public:
     // reported its edits, so a step that follows files them under the document they were typed
     // in; false when the page did not answer in time.
     bool settleEditorKeys();
+    // How many keys the editor page now shown was handed, in the page's own count.
+    qint64 editorKeysHandedToPage() const;
 
     // Window handling used by the URL routers.
     void bringAppToFront();

@@ -114,6 +114,11 @@ bool AppDelegate::settleEditorKeys()
     return m_editorKeys->settle();
 }
 
+qint64 AppDelegate::editorKeysHandedToPage() const
+{
+    return m_editorKeys->keysHandedToPage();
+}
+
 void AppDelegate::showNotice(const QString &message)
 {
     consoleLog(QStringLiteral("ℹ️ ") + message);

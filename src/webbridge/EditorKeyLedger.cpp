@@ -26,13 +26,17 @@ void EditorKeyLedger::watch(WebView *view)
     m_view = view;
     m_handled = m_handed;
     m_pageStart = m_handed;
+    m_stuckAt = 0;
     if (!view)
         return;
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
         countWidget(child);
     // A new page counts from nought; keys handed to the page it replaces are gone with it.
-    connect(view, &QWebEngineView::loadStarted, this, [this]() { m_handled = m_pageStart = m_handed; });
+    connect(view, &QWebEngineView::loadStarted, this, [this]() {
+        m_handled = m_pageStart = m_handed;
+        m_stuckAt = 0;
+    });
     connect(view, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
         const QJsonValue keys = body.toObject().value(QStringLiteral("keys"));
         if (name == QLatin1String("contentChangeHandler") && keys.isDouble())
@@ -79,6 +83,12 @@ bool EditorKeyLedger::settle(int timeoutMs)
         return true;
     if (m_settling)
         return false; // a step already waits; this one goes on with what is known
+    if (m_handled < m_stuckAt) {
+        // The page did not answer in time before and has not caught up since (its answer to
+        // that question is still awaited): no step waits for it again meanwhile.
+        consoleLog(QStringLiteral("⚠️ The editor page has still not handled %1 key(s)").arg(m_stuckAt - m_handled));
+        return false;
+    }
     if (WebView::isDeliveringFromPage()) {
         // Asked from a page's message: the engine cannot answer before that returns. The step
         // goes on; an edit still on its way names the document it was typed in.
@@ -121,8 +131,9 @@ bool EditorKeyLedger::settle(int timeoutMs)
     const bool settled = m_handled >= wanted;
     if (!settled) {
         consoleLog(QStringLiteral("⚠️ The editor page did not handle %1 key(s) in time").arg(wanted - m_handled));
-        // Not waited for again by the next step; an edit they make still names its document.
-        m_handled = wanted;
+        // Not waited for again until the page has answered; an edit they make still names its
+        // document.
+        m_stuckAt = wanted;
     }
     return settled;
 }

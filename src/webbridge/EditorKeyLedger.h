@@ -24,12 +24,16 @@ public:
 
     // True at once when the page has handled every key handed to it; otherwise waits (events
     // other than the user's input are processed meanwhile) until it has, or until `timeoutMs`
-    // has passed: false then, and the keys still missing are no longer waited for. A step asked
+    // has passed: false then, and until the page has handled those keys the next steps do not
+    // wait but are answered false at once. A step asked
     // from a page's message cannot wait (the engine answers nothing before it returns): false
     // at once.
     bool settle(int timeoutMs = defaultTimeoutMs);
     // Keys handed to the page that it has not reported handled yet.
     qint64 keysInFlight() const { return m_handed - m_handled; }
+    // The keys handed to the page now shown, in the page's own count: a text sent to the page
+    // names it, and the page puts the text in place only once it has handled them.
+    qint64 keysHandedToPage() const { return m_handed - m_pageStart; }
 
     static constexpr int defaultTimeoutMs = 4000;
 
@@ -45,5 +49,6 @@ private:
     qint64 m_handed = 0;  // keys handed to the view
     qint64 m_handled = 0; // of those, handled by the page
     qint64 m_pageStart = 0; // the view's count when the page began counting
+    qint64 m_stuckAt = 0;   // the keys a step waited for in vain, until the page has handled them
     bool m_settling = false;
 };

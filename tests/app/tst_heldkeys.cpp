@@ -126,51 +126,61 @@ private slots:
 
     // The keys reach the page only after the switch was asked for: they are the file's they were
     // typed in, taken in before the switch goes on, and the file opened gets none of them. Back
-    // to the file left, the editor shows them.
+    // to the file left, the editor shows them, also when they came in only after the return.
     void keysTypedBeforeASwitchStayWithTheirFile_data()
     {
         QTest::addColumn<bool>("handOver");
         QTest::addColumn<bool>("backAgain");
-        QTest::newRow("row click") << false << false;
-        QTest::newRow("hand-over") << true << false;
-        QTest::newRow("there and back") << false << true;
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("row click") << false << false << true;
+        QTest::newRow("hand-over") << true << false << true;
+        QTest::newRow("there and back") << false << true << true;
+        QTest::newRow("there and back, the page answers late") << false << true << false;
     }
     void keysTypedBeforeASwitchStayWithTheirFile()
     {
         QFETCH(bool, handOver);
         QFETCH(bool, backAgain);
+        QFETCH(bool, pageAnswers);
         static int round = 0;
         const QString tag = QString::number(++round);
         const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: typed into a\n");
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: file b text\n");
-        const QString a = file(QStringLiteral("switch-a-%1-%2.msd").arg(tag).arg(int(backAgain)), aText);
-        const QString b = file(QStringLiteral("switch-b-%1-%2.msd").arg(tag).arg(int(backAgain)), bText);
+        const QString a = file(QStringLiteral("switch-a-%1.msd").arg(tag), aText);
+        const QString b = file(QStringLiteral("switch-b-%1.msd").arg(tag), bText);
         openForTyping(a, aText);
         const QString typed = aText + QStringLiteral(" heldkeys");
 
         HeldPage held(editor());
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" heldkeys"));
-        held.releaseOnceWaited();
+        if (pageAnswers)
+            held.releaseOnceWaited();
         if (handOver)
             m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
         else
             m_delegate->openDocumentAtPath(b);
-        // Taken in before the switch went on, and kept in a's recovery copy as it was left.
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
-        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        if (pageAnswers) {
+            // Taken in before the switch went on, and kept in a's recovery copy as it was left.
+            QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+            QCOMPARE(recoveryText(a), typed);
+            QVERIFY(shows(bText));
+        }
+        if (backAgain)
+            m_delegate->openDocumentAtPath(a);
+        held.release();
+        QVERIFY(shows(backAgain ? typed : bText));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
         QCOMPARE(recoveryText(a), typed);
-
-        QVERIFY(shows(bText));
         QVERIFY(!keeper()->unsavedTextOf(b));
         QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
         if (!backAgain)
             return;
-        m_delegate->openDocumentAtPath(a);
-        QVERIFY(shows(typed));
         caretToEnd();
         pressKeys(QStringLiteral(" more"));
         QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed + QStringLiteral(" more")));
+        QVERIFY(shows(typed + QStringLiteral(" more")));
     }
 
     // A quit takes the keys on their way into the recovery copy, also of a file not modified
@@ -199,16 +209,22 @@ private slots:
             m_window->show();
             return;
         }
-        QString asked;
-        answerNextQuestion(QuitGuard::cancelText, &asked);
-        QVERIFY(!m_window->close());
-        QVERIFY2(asked.contains(QStringLiteral("“quit-0.msd”: the editor did not hand over the last keys typed in time")),
-                 qPrintable(asked));
-        QVERIFY(m_window->isVisible());
+        // Asked again while the page still holds the keys.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString asked;
+            answerNextQuestion(QuitGuard::cancelText, &asked);
+            QVERIFY(!m_window->close());
+            QVERIFY2(asked.contains(QStringLiteral("“quit-0.msd”: the editor did not hand over the last keys typed in time")),
+                     qPrintable(asked));
+            QVERIFY(m_window->isVisible());
+        }
         held.release();
-        // The keys are the file's once the page answers.
+        // The keys are the file's once the page answers, and the next quit keeps them.
         QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" quitB")),
                                   20000);
+        QVERIFY(m_window->close());
+        QCOMPARE(recoveryText(path), text + QStringLiteral(" quitB"));
+        m_window->show();
     }
 
     // A Save asked just before another document opens saves the file it was asked for, with

@@ -49,7 +49,38 @@ window.addEventListener('keydown', (ev) => {
   if (!ev.isTrusted) return;
   keysSeen++;
   answerKeyWaiters();
+  if (waitingShows.length > 0) setTimeout(() => setTimeout(runWaitingShows, 0), 0);
 }, true);
+
+// Another document's text waits until the keys handed to the page before it was sent have been
+// handled: they belong to the document shown when they were pressed, and their edits go out
+// with its session. Texts wait in the order they came; a key that never comes holds them back
+// for a few seconds at most.
+const SHOW_WAIT_MS = 3000;
+let waitingShows: { after: number; run: () => void }[] = [];
+function runWaitingShows() {
+  while (waitingShows.length > 0 && waitingShows[0].after <= keysSeen) {
+    const next = waitingShows.shift()!;
+    try { next.run(); } catch (err) { console.error('Could not show a text:', err); }
+  }
+}
+function afterEditorKeys(after: unknown, run: unknown) {
+  if (typeof run !== 'function') return;
+  const wanted = typeof after === 'number' && Number.isFinite(after) ? after : 0;
+  if (waitingShows.length === 0 && wanted <= keysSeen) {
+    run();
+    return;
+  }
+  const entry = { after: wanted, run: run as () => void };
+  waitingShows.push(entry);
+  setTimeout(() => {
+    const index = waitingShows.indexOf(entry);
+    if (index < 0) return;
+    // this one and the texts before it go now
+    for (let i = 0; i <= index; i++) waitingShows[i].after = 0;
+    runWaitingShows();
+  }, SHOW_WAIT_MS);
+}
 
 registerNotations(monaco, languageIds);
 
@@ -522,6 +553,7 @@ w.setEditorSession = (value: unknown) => {
 };
 // The session of the text the editor holds: a save checks it names the file it writes.
 w.editorSession = () => session;
+w.afterEditorKeys = afterEditorKeys;
 // Answers (with the number of keys handled) once the page has handled `wanted` keys and reported
 // the edits they made.
 w.editorKeysHandled = (wanted: unknown): Promise<number> => {

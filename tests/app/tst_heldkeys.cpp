@@ -183,6 +183,39 @@ private slots:
         QVERIFY(shows(typed + QStringLiteral(" more")));
     }
 
+    // A second file handed over while a switch waits for the keys opens after that switch:
+    // neither opening runs inside the other.
+    void aFileHandedOverWhileKeysAreTakenInWaits()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: first\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>C: second\n");
+        const QString cText = QStringLiteral("sequenceDiagram\n  C->>A: handed over meanwhile\n");
+        const QString a = file(QStringLiteral("wait-a.msd"), aText);
+        const QString b = file(QStringLiteral("wait-b.msd"), bText);
+        const QString c = file(QStringLiteral("wait-c.msd"), cText);
+        openForTyping(a, aText);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" akeys"));
+        std::optional<QString> currentWhenHanded;
+        QTimer::singleShot(100, this, [&]() {
+            currentWhenHanded = m_delegate->currentFilePath();
+            m_delegate->readFileFromURL(QUrl::fromLocalFile(c));
+        });
+        held.releaseOnceWaited();
+        m_delegate->openDocumentAtPath(b);
+        QVERIFY(currentWhenHanded.has_value());
+        QCOMPARE(*currentWhenHanded, a);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" akeys")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(c), 20000);
+        QVERIFY(shows(cText));
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QVERIFY(!keeper()->unsavedTextOf(c));
+    }
+
     // A quit takes the keys on their way into the recovery copy, also of a file not modified
     // before them; a page that does not hand them over in time makes the quit ask.
     void aQuitTakesTheKeysOnTheirWay_data()

@@ -73,10 +73,6 @@ QString messageShimSource(const QStringList &names, const QUrl &trusted)
              trusted.isEmpty() ? QStringLiteral("null") : jsonLiteral(trusted.toString(QUrl::FullyEncoded)));
 }
 
-} // namespace
-
-namespace {
-
 // How deep the delivery of pages' messages and script results is nested.
 int deliveringFromPage = 0;
 

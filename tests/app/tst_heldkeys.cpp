@@ -183,6 +183,39 @@ private slots:
         QVERIFY(shows(typed + QStringLiteral(" more")));
     }
 
+    // The same for the untitled document: its keys stay its own, in its recovery copy.
+    void keysTypedIntoTheUntitledDocumentStayWithIt_data()
+    {
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("the page answers") << true;
+        QTest::newRow("the page answers late") << false;
+    }
+    void keysTypedIntoTheUntitledDocumentStayWithIt()
+    {
+        QFETCH(bool, pageAnswers);
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>U: opened from untitled\n");
+        const QString b = file(QStringLiteral("untitled-b-%1.msd").arg(int(pageAnswers)), bText);
+        keeper()->closeCurrentFile();
+        QVERIFY(shows(QString()));
+        caretToEnd();
+        const QString typed = QStringLiteral("untitledkeys");
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(typed);
+        if (pageAnswers)
+            held.releaseOnceWaited();
+        m_delegate->openDocumentAtPath(b);
+        if (pageAnswers)
+            QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+        held.release();
+        QVERIFY(shows(bText));
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(typed), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed), 20000);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+    }
+
     // A second file handed over while a switch waits for the keys opens after that switch:
     // neither opening runs inside the other.
     void aFileHandedOverWhileKeysAreTakenInWaits()

@@ -50,6 +50,26 @@ void AppDelegate::keepRowInSidebar(const QStringList &paths)
     publishVirtualFolders();
 }
 
+void AppDelegate::keepRowsOfLateEdits()
+{
+    if (m_rowsGoneWithFolder.isEmpty())
+        return;
+    const QSet<QString> modified = modifiedFiles();
+    QStringList back;
+    for (auto it = m_rowsGoneWithFolder.begin(); it != m_rowsGoneWithFolder.end();) {
+        if (modified.contains(*it)) {
+            back << *it;
+            it = m_rowsGoneWithFolder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QStringList listed = m_virtualFolderManager->allFilePaths();
+    back.removeIf([&listed](const QString &path) { return listed.contains(path); });
+    if (!back.isEmpty())
+        keepRowInSidebar(back);
+}
+
 void AppDelegate::keepFilesWithUnsavedTextReachable()
 {
     // However many there are, none is left reachable only by opening that exact file again:
@@ -107,26 +127,6 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
         RecoveryFileManager::deleteRecoveryFile(path);
     }
     publishVirtualFolders();
-}
-
-void AppDelegate::keepRowsOfLateEdits()
-{
-    if (m_rowsGoneWithFolder.isEmpty())
-        return;
-    const QSet<QString> modified = modifiedFiles();
-    QStringList back;
-    for (auto it = m_rowsGoneWithFolder.begin(); it != m_rowsGoneWithFolder.end();) {
-        if (modified.contains(*it)) {
-            back << *it;
-            it = m_rowsGoneWithFolder.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const QStringList listed = m_virtualFolderManager->allFilePaths();
-    back.removeIf([&listed](const QString &path) { return listed.contains(path); });
-    if (!back.isEmpty())
-        keepRowInSidebar(back);
 }
 
 std::optional<QString> AppDelegate::virtualFolderLoadProblem() const

@@ -24,6 +24,7 @@
 #include "platform/WebView.h"
 #include "settings/DiagramStyleSettings.h"
 #include "sidebar/VirtualFolderManager.h"
+#include "webbridge/EditorKeyLedger.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -75,7 +76,13 @@ AppDelegate::AppDelegate(QObject *parent)
 
     m_currentFileHost = std::make_unique<CurrentFileHostAdapter>(this);
     m_currentFile = new CurrentFileKeeper(currentFilePathKey, m_fileModificationTracker, m_currentFileHost.get(), this);
+    m_editorKeys = new EditorKeyLedger(this);
     connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, &AppDelegate::currentFilePathChanged);
+    // Opened again, such a file is edited like any other: its row is the user's to give.
+    connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, [this]() {
+        if (const std::optional<QString> path = currentFilePath())
+            m_rowsGoneWithFolder.remove(*path);
+    });
     connect(m_currentFile, &CurrentFileKeeper::untitledTextChanged, this, &AppDelegate::untitledTextChanged);
     connect(m_currentFile, &CurrentFileKeeper::currentDocumentChanged, this, &AppDelegate::currentDocumentChanged);
 
@@ -89,6 +96,7 @@ AppDelegate::AppDelegate(QObject *parent)
 
     FileModificationTracker *tracker = m_fileModificationTracker;
     connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::modifiedFilesChanged);
+    connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::keepRowsOfLateEdits);
     connect(tracker, &FileModificationTracker::fileModificationHistoryChanged, this,
             &AppDelegate::fileModificationHistoryChanged);
     connect(tracker, &FileModificationTracker::fileContentStorageChanged, this,
@@ -129,12 +137,16 @@ void AppDelegate::setupManagers()
     ops->filePathResolver = &FilePathResolver::shared();
 
     QPointer<AppDelegate> self(this);
-    ops->editorHolds = [self](const std::optional<int> &session, const QString &path) {
-        if (!self || !session)
-            return true;
-        const std::optional<QString> current = self->currentFilePath();
-        return *session == self->m_currentFile->currentEditorSession() && current
-               && QFileInfo(*current).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+    ops->editorSessionOf = [self](const QString &path) -> std::optional<int> {
+        const std::optional<QString> current = self ? self->currentFilePath() : std::nullopt;
+        if (!current || QFileInfo(*current).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            return std::nullopt;
+        return self->m_currentFile->currentEditorSession();
+    };
+    ops->heldEditorText = [self](const QString &path) -> std::optional<QString> {
+        if (!self || !FileModificationTracker::sharedModifiedFiles().contains(path))
+            return std::nullopt;
+        return self->m_currentFile->latestEditorText(path);
     };
     ops->onEditorHoldsAnotherFile = [self](const QString &path) {
         if (self)
@@ -250,6 +262,7 @@ void AppDelegate::setSidebarWebView(WebView *view)
         });
     }
     m_sidebarWebView = view;
+    m_editorKeys->watch(view);
     m_fileOperationsManager->sidebarWebView = view;
     emit webViewsChanged();
 }

@@ -47,6 +47,7 @@ class QMenu;
 // adapter beside this file implements over the delegate and hands in at construction. The rules
 // of the user's text live in CurrentFileKeeper (documents); the methods here that concern the
 // current file forward to it.
+class EditorKeyLedger;
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -107,6 +108,9 @@ public:
     // The same for each of `paths`, leaving the recent files as they are (a file may stay in Open
     // Recently too); the tree is published once.
     void keepRowInSidebar(const QStringList &paths);
+    // A file whose row went with a removed folder while it had no unsaved text, and that is
+    // marked modified since (an edit that was on its way): it gets its row back at root level.
+    void keepRowsOfLateEdits();
     // Where the last load kept an unreadable stored folder tree, with the reason.
     std::optional<QString> virtualFolderLoadProblem() const;
     // The settings file that could not be read at start and where it was kept, said once: later
@@ -342,6 +346,12 @@ public:
     // Answers the documents whose unsaved text no recovery copy holds (path, empty for the
     // untitled document -> the reason).
     QMap<QString, QString> writeRecoveryCopyOnQuit();
+    // Waits (a bounded time) until the editor page has handled every key handed to it and
+    // reported its edits, so a step that follows files them under the document they were typed
+    // in; false when the page did not answer in time.
+    bool settleEditorKeys();
+    // How many keys the editor page now shown was handed, in the page's own count.
+    qint64 editorKeysHandedToPage() const;
 
     // Window handling used by the URL routers.
     void bringAppToFront();
@@ -428,6 +438,10 @@ private:
 
     std::unique_ptr<CurrentFileHostAdapter> m_currentFileHost;
     CurrentFileKeeper *m_currentFile = nullptr;
+    EditorKeyLedger *m_editorKeys = nullptr;
+    // Files a removed folder held that had no unsaved text then: an edit of one still on its way
+    // gives it its row back.
+    QSet<QString> m_rowsGoneWithFolder;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
 };

@@ -5,6 +5,7 @@
 #include "app/CurrentFileHostAdapter.h"
 #include "documents/CurrentFileKeeper.h"
 #include "platform/ConsoleLog.h"
+#include "webbridge/EditorKeyLedger.h"
 
 bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
 {
@@ -98,7 +99,24 @@ void AppDelegate::openNewlyCreatedFile(const QString &path)
 
 QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 {
-    return m_currentFile->writeRecoveryCopyOnQuit();
+    // Keys typed just before the quit are in the copy; when the page does not hand them over in
+    // time, the quit asks as for a copy that could not be written.
+    const bool settled = settleEditorKeys();
+    QMap<QString, QString> unkept = m_currentFile->writeRecoveryCopyOnQuit();
+    if (!settled)
+        unkept.insert(currentFilePath().value_or(QString()),
+                      QStringLiteral("the editor did not hand over the last keys typed in time"));
+    return unkept;
+}
+
+bool AppDelegate::settleEditorKeys()
+{
+    return m_editorKeys->settle();
+}
+
+qint64 AppDelegate::editorKeysHandedToPage() const
+{
+    return m_editorKeys->keysHandedToPage();
 }
 
 void AppDelegate::showNotice(const QString &message)

@@ -75,10 +75,22 @@ void AppDelegate::saveCurrentFile()
         saveCurrentFileAs();
         return;
     }
+    // The keys typed before Save are in what it writes.
+    settleEditorKeys();
     QPointer<AppDelegate> self(this);
-    m_fileOperationsManager->saveCurrentFile(current, currentDocument(), [self](bool ok) {
-        if (self)
-            self->handleSaveCompletion(ok);
+    const QString path = *current;
+    m_fileOperationsManager->saveCurrentFile(current, currentDocument(), [self, path](bool ok) {
+        if (!self)
+            return;
+        // Another document opened before the save ended: the save was of the one it began for.
+        if (self->currentFilePath() != path) {
+            self->m_currentFile->fileLeftWasSaved(path, ok);
+            if (ok)
+                CloudSyncManager::shared().uploadAfterSave(path);
+            emit self->currentFileSaveEnded(false);
+            return;
+        }
+        self->handleSaveCompletion(ok);
     });
 }
 
@@ -145,10 +157,25 @@ bool AppDelegate::isCurrentFile(const QString &path) const
 
 void AppDelegate::exportCurrentFile(const QString &format)
 {
+    // The drawing exported is of the document shown when Export was chosen, keys typed included;
+    // when another document opens before the page answers, nothing is written.
+    settleEditorKeys();
     QPointer<AppDelegate> self(this);
+    const int session = m_currentFile->currentEditorSession();
+    const std::optional<QString> current = currentFilePath();
     m_fileOperationsManager->exportFile(
-        format, currentFilePath(),
-        [self, format](const QString &content, const QString &extension, bool isBase64, const QString &defaultName) {
+        format, current,
+        [self, format, session, current](const QString &content, const QString &extension, bool isBase64,
+                                         const QString &defaultName) {
+            if (!self)
+                return;
+            if (self->m_currentFile->currentEditorSession() != session) {
+                const QString name = current ? QStringLiteral("“") + QFileInfo(*current).fileName() + QStringLiteral("”")
+                                             : QStringLiteral("The untitled document");
+                self->reportFailure(name + QStringLiteral(" was not exported: another document was opened before its "
+                                                          "drawing was ready. Nothing was written."));
+                return;
+            }
             SavePanelHelper::showSavePanel(
                 SavePanelHelper::makeExportConfig(extension, defaultName),
                 [self, format, content, isBase64](std::optional<QString> path) {

@@ -51,6 +51,26 @@ void AppDelegate::keepRowInSidebar(const QStringList &paths)
     publishVirtualFolders();
 }
 
+void AppDelegate::keepRowsOfLateEdits()
+{
+    if (m_rowsGoneWithFolder.isEmpty())
+        return;
+    const QSet<QString> modified = modifiedFiles();
+    QStringList back;
+    for (auto it = m_rowsGoneWithFolder.begin(); it != m_rowsGoneWithFolder.end();) {
+        if (modified.contains(*it)) {
+            back << *it;
+            it = m_rowsGoneWithFolder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QStringList listed = m_virtualFolderManager->allFilePaths();
+    back.removeIf([&listed](const QString &path) { return listed.contains(path); });
+    if (!back.isEmpty())
+        keepRowInSidebar(back);
+}
+
 void AppDelegate::keepFilesWithUnsavedTextReachable()
 {
     // However many there are, none is left reachable only by opening that exact file again:
@@ -77,6 +97,8 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
 
 void AppDelegate::removeVirtualFolder(const QUuid &folderId)
 {
+    // Keys typed into the current file before the removal mark it modified first.
+    settleEditorKeys();
     QStringList inside;
     QPointer<AppDelegate> self(this);
     m_virtualFolderManager->deleteFolder(
@@ -98,6 +120,8 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
             keepRowInSidebar({path});
             continue;
         }
+        // An edit still on its way (the editor did not answer in time) brings the row back.
+        m_rowsGoneWithFolder.insert(path);
         if (m_recentFiles.contains(path))
             continue;
         m_fileModificationTracker->markFileUnmodified(path);

@@ -62,14 +62,20 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
     WebView *editor = m_delegate->sidebarWebView();
     if (!editor)
         return;
+    // The page puts the text in place once it has handled the keys handed to it before: their
+    // edits are the document's shown when they were pressed.
+    const QString script = QStringLiteral("(function () { const show = function () { ") + editorScript(text)
+                           + QStringLiteral("; }; if (typeof window.afterEditorKeys === 'function') "
+                                            "window.afterEditorKeys(%1, show); else show(); })()")
+                                 .arg(m_delegate->editorKeysHandedToPage());
     // A file's text that fails to load is logged; the untitled states are set as they come.
     if (text.path) {
-        editor->evaluateJavaScript(editorScript(text), [](const ScriptResult &result) {
+        editor->evaluateJavaScript(script, [](const ScriptResult &result) {
             if (!result.ok)
                 consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
         });
     } else {
-        editor->evaluateJavaScript(editorScript(text));
+        editor->evaluateJavaScript(script);
     }
 }
 
@@ -84,6 +90,11 @@ void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std
             + jsonLiteral(text) + QStringLiteral(", ") + (savedText ? jsonLiteral(*savedText) : QStringLiteral("null"))
             + QStringLiteral(") : false"),
         [done = std::move(done)](const ScriptResult &result) { done(result.ok && result.value.toBool()); });
+}
+
+bool CurrentFileHostAdapter::settleEditorKeys()
+{
+    return m_delegate->settleEditorKeys();
 }
 
 void CurrentFileHostAdapter::readEditorText(std::function<void(std::optional<QString>)> done)

@@ -22,6 +22,7 @@ public:
     void showInEditor(const EditorText &text) override;
     void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
                               std::function<void(bool replaced)> done) override;
+    bool settleEditorKeys() override;
     void readEditorText(std::function<void(std::optional<QString> text)> done) override;
     void showInDiagram(const QString &text) override;
     void attachDocument(MSDDocument *document) override;

@@ -42,6 +42,9 @@ public:
     // shows `savedText`; `done` learns whether it did (not called when the keeper is gone).
     virtual void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
                                       std::function<void(bool replaced)> done) = 0;
+    // Waits (a bounded time) until the editor page has reported the edits of every key handed
+    // to it; false when it did not in time.
+    virtual bool settleEditorKeys() { return true; }
     // Reads the editor page's text (none when it could not be read).
     virtual void readEditorText(std::function<void(std::optional<QString> text)> done) = 0;
     // Shows a document's text in the diagram, dropping whatever was drawn for the previous one.

@@ -115,6 +115,13 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         m_host->selectInSidebar(absolute);
         return true;
     }
+    // Keys typed into the document shown are its own: their edits come in before it is left.
+    if (!settleEditorKeys())
+        consoleLog(QStringLiteral("⚠️ Opening ") + absolute + QStringLiteral(" with keys of the document left still on their way"));
+    if (m_currentFilePath == absolute) {
+        m_host->selectInSidebar(absolute);
+        return true;
+    }
 
     DocumentFileReader::Result read = DocumentFileReader::read(absolute);
     bool fileIsGone = false;
@@ -218,6 +225,8 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
     // The file was just written with the new text: nothing kept for an earlier file of that
     // name may come back over it.
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // Keys typed before are taken in first, so none comes back over the new text afterwards.
+    settleEditorKeys();
     m_latestEditorText.remove(absolute);
     RecoveryFileManager::deleteRecoveryFile(absolute);
     clearContentStorage(absolute);
@@ -234,7 +243,7 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
 
 void CurrentFileKeeper::openHandedOverFile(const QString &path)
 {
-    if (m_host->isDialogOpen()) {
+    if (m_host->isDialogOpen() || m_settlingEditorKeys) {
         // A dialog of the application is open: the document does not change under it. The
         // file opens once the dialog is closed.
         consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
@@ -249,7 +258,7 @@ void CurrentFileKeeper::openHandedOverFile(const QString &path)
 
 void CurrentFileKeeper::openFilesWaitingForDialog()
 {
-    if (m_host->isDialogOpen())
+    if (m_host->isDialogOpen() || m_settlingEditorKeys)
         return;
     m_dialogWatch.stop();
     const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
@@ -257,9 +266,21 @@ void CurrentFileKeeper::openFilesWaitingForDialog()
         openHandedOverFile(path);
 }
 
+bool CurrentFileKeeper::settleEditorKeys()
+{
+    // A file handed over meanwhile waits for this step, as for a dialog.
+    const bool outer = !std::exchange(m_settlingEditorKeys, true);
+    const bool settled = m_host->settleEditorKeys();
+    if (outer)
+        m_settlingEditorKeys = false;
+    return settled;
+}
+
 void CurrentFileKeeper::closeCurrentFile()
 {
-    // The file stops being current: its unsaved text is kept in its recovery copy first.
+    // The file stops being current: its unsaved text, with the keys on their way, is kept in its
+    // recovery copy first.
+    settleEditorKeys();
     writeRecoveryCopyNow();
     setCurrentFilePath(std::nullopt);
     if (m_host->hasEditor())
@@ -506,8 +527,9 @@ bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) cons
 {
     if (!session || *session == m_editorSessions.current())
         return false;
-    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
-    return owner && owner->path != m_currentFilePath;
+    // Also an earlier session of the document shown now (left and opened again): the editor
+    // shows the text it was opened with, not the one that edit made.
+    return m_editorSessions.ownerOf(*session).has_value();
 }
 
 bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
@@ -525,7 +547,24 @@ bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &sessi
     }
     consoleLog(QStringLiteral("📝 An edit typed before the switch was kept for ")
                + (path ? QFileInfo(*path).fileName() : QStringLiteral("the untitled document")));
+    if (path == m_currentFilePath)
+        showLateEditOfCurrentDocument(content);
     return true;
+}
+
+void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
+{
+    // The document was opened again before the edit came: the editor shows the text it had
+    // then. The edit's text is the latest, so the editor shows that instead, and the keys
+    // typed next go on from it. A review shows its proposal and stays.
+    const bool reviewing = m_currentFilePath ? reviewedText(*m_currentFilePath).has_value() : bool(m_untitledReview);
+    if (reviewing || !m_host->hasEditor() || !m_host->isEditorPageLoaded())
+        return;
+    m_host->showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
+                                    content, {}});
+    m_host->showInDiagram(content);
+    if (m_currentDocument)
+        m_currentDocument->setContent(content);
 }
 
 void CurrentFileKeeper::editorPageLoadStarted()
@@ -772,6 +811,23 @@ std::optional<QString> CurrentFileKeeper::currentFileSaved(bool success)
     m_tracker->clearRecoveryContent(path);
     m_recovery->cancelQuietDelay();
     return path;
+}
+
+void CurrentFileKeeper::fileLeftWasSaved(const QString &path, bool success)
+{
+    if (m_currentFilePath == path) {
+        currentFileSaved(success);
+        return;
+    }
+    // On failure its recovery copy, written when it was left, still holds the text.
+    if (!success)
+        return;
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (!proposal || proposal->applied)
+        markFileUnmodified(path);
+    m_unkeptCopies.settled(path);
+    m_tracker->clearRecoveryContent(path);
 }
 
 std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional<QString> &newPath)

@@ -46,7 +46,8 @@ class RecoverySchedule;
 //   with that text instead.
 // - A newer session's text is never taken for an older file's: an edit reported with an earlier
 //   editor session is kept (recovery copy written at once) for the document it was typed in,
-//   never for the one shown now.
+//   never for the one shown now. When that document is shown again by then, the editor is given
+//   the edit's text, so the keys typed next go on from it.
 // - What is shown on opening: the latest unsaved text of this run, else a recovery copy (when
 //   the file is marked, gone, or older than the copy), else a proposal under review, else the
 //   disk text. Restored unsaved text is announced once, and when the file changed on disk since
@@ -63,6 +64,9 @@ class RecoverySchedule;
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
 //   for the untitled document.
 // - A file handed over while a dialog is open waits for the dialog to close.
+// - Keys belong to the document shown when they were typed: opening another document or closing
+//   this one first takes in the edits of every key the editor page was handed (waiting a bounded
+//   time), and a file handed over meanwhile waits for that.
 class CurrentFileKeeper : public QObject
 {
     Q_OBJECT
@@ -172,6 +176,8 @@ public:
     QMap<QString, QString> writeRecoveryCopyOnQuit();
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
+    // A save of `path` ended after another document was opened: `path` alone is marked saved.
+    void fileLeftWasSaved(const QString &path, bool success);
     // Save As ended: the new path becomes current with nothing unsaved (answered); none when
     // it was cancelled or failed.
     std::optional<QString> currentFileSavedAs(const std::optional<QString> &newPath);
@@ -197,6 +203,11 @@ private:
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
     void keepUntitledForRecovery();
     bool sendPendingEditorLoad();
+    // An edit of an earlier session of the document shown now was kept: the editor shows it.
+    void showLateEditOfCurrentDocument(const QString &content);
+    // Waits (bounded) for the edits of the keys the editor page was handed; false when they did
+    // not come in time.
+    bool settleEditorKeys();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
@@ -223,4 +234,5 @@ private:
     // Files handed over while a dialog was open; they open once it closes.
     QStringList m_filesWaitingForDialog;
     QTimer m_dialogWatch;
+    bool m_settlingEditorKeys = false;
 };

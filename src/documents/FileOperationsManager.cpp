@@ -148,24 +148,37 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
     if (fileModificationTracker)
         fileModificationTracker->markModificationApplied(path);
     QPointer<FileOperationsManager> self(this);
+    // The document the save is for is the one shown when it was asked, whatever opens meanwhile.
+    const std::optional<int> asked = editorSessionOf ? editorSessionOf(path) : std::nullopt;
+    const bool checked = bool(editorSessionOf);
     WebViewJavaScriptHelper::getEditorTextAndSession(
-        sidebarWebView, [self, path, completion](std::optional<QString> text, std::optional<int> session) {
+        sidebarWebView, [self, path, asked, checked, completion](std::optional<QString> text, std::optional<int> session) {
             if (!self) {
                 if (completion)
                     completion(false);
                 return;
             }
-            // Whatever state the page is in, one file's text never goes into another file.
-            if (text && self->editorHolds && !self->editorHolds(session, path)) {
-                consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
+            // Whatever state the page is in, one file's text never goes into another file. When
+            // the page has moved on to a document opened since, the text held here for this one
+            // is saved.
+            if (text && session && checked && session != asked) {
+                const bool movedOn = asked && *session > *asked;
+                const std::optional<QString> held =
+                    movedOn && self->heldEditorText ? self->heldEditorText(path) : std::nullopt;
+                if (!held) {
+                    consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
+                               + QFileInfo(path).fileName());
+                    if (self->onEditorHoldsAnotherFile)
+                        self->onEditorHoldsAnotherFile(path);
+                    if (completion)
+                        completion(false);
+                    return;
+                }
+                consoleLog(QStringLiteral("💾 Another document opened before the editor answered: saving the text held for ")
                            + QFileInfo(path).fileName());
-                if (self->onEditorHoldsAnotherFile)
-                    self->onEditorHoldsAnotherFile(path);
-                if (completion)
-                    completion(false);
-                return;
+                text = held;
             }
-            self->writeContentToFile(text, path, self->tellingEditorOfSave(text, completion));
+            self->writeContentToFile(text, path, self->tellingEditorOfSave(text, asked, completion));
         });
 }
 
@@ -239,15 +252,20 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
 }
 
 FileOperationsManager::SuccessCompletion
-FileOperationsManager::tellingEditorOfSave(const std::optional<QString> &text, SuccessCompletion completion)
+FileOperationsManager::tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
+                                           SuccessCompletion completion)
 {
     QPointer<FileOperationsManager> self(this);
-    return [self, text, completion](bool ok) {
-        // The editor's modified mark compares with the text on disk, which is now this one.
+    return [self, text, session, completion](bool ok) {
+        // The editor's modified mark compares with the text on disk, which is now this one (while
+        // the page still shows the document saved).
         if (ok && text && self && self->sidebarWebView)
             self->sidebarWebView->evaluateJavaScript(
-                QStringLiteral("if (typeof window.setEditorSavedText === 'function') window.setEditorSavedText(")
-                + jsonLiteral(*text) + QStringLiteral(");"));
+                QStringLiteral("if (typeof window.setEditorSavedText === 'function' && (")
+                + (session ? QString::number(*session) : QStringLiteral("null"))
+                + QStringLiteral(" === null || typeof window.editorSession !== 'function' || window.editorSession() === ")
+                + (session ? QString::number(*session) : QStringLiteral("null"))
+                + QStringLiteral(")) window.setEditorSavedText(") + jsonLiteral(*text) + QStringLiteral(");"));
         if (completion)
             completion(ok);
     };
@@ -277,7 +295,7 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
                     completion(std::nullopt);
                 return;
             }
-            self->writeContentToFile(text, target, self->tellingEditorOfSave(text, [target, completion](bool ok) {
+            self->writeContentToFile(text, target, self->tellingEditorOfSave(text, std::nullopt, [target, completion](bool ok) {
                 if (completion)
                     completion(ok ? std::optional<QString>(target) : std::nullopt);
             }));

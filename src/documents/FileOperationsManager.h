@@ -35,9 +35,13 @@ public:
 
     using PathCompletion = std::function<void(const QString &path, const QString &text)>;
     using SuccessCompletion = std::function<void(bool)>;
-    // Whether the editor page's session is the one of the document at `path` (none: the page
-    // named no session). A save writes the editor's text only into the file it holds.
-    std::function<bool(const std::optional<int> &session, const QString &path)> editorHolds;
+    // The editor session showing the document at `path` now (none: it shows another). A save
+    // writes the editor's text only into the file it holds: the page's answer must name the
+    // session the save was asked in.
+    std::function<std::optional<int>(const QString &path)> editorSessionOf;
+    // The latest editor text of `path` held on this side (with every key handed to the page
+    // taken in), for a save whose page moved on to another document before it answered.
+    std::function<std::optional<QString>(const QString &path)> heldEditorText;
     // Told when a save was refused because the editor holds another document's text.
     std::function<void(const QString &path)> onEditorHoldsAnotherFile;
 
@@ -95,7 +99,8 @@ public:
 private:
     // `completion`, after telling the editor page that `text` (its text when the save began)
     // was written, when it was.
-    SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, SuccessCompletion completion);
+    SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
+                                          SuccessCompletion completion);
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
                                    SuccessCompletion completion);
 };

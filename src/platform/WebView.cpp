@@ -73,7 +73,23 @@ QString messageShimSource(const QStringList &names, const QUrl &trusted)
              trusted.isEmpty() ? QStringLiteral("null") : jsonLiteral(trusted.toString(QUrl::FullyEncoded)));
 }
 
+// How deep the delivery of pages' messages and script results is nested.
+int deliveringFromPage = 0;
+
+struct DeliveringFromPage
+{
+    DeliveringFromPage() { ++deliveringFromPage; }
+    ~DeliveringFromPage() { --deliveringFromPage; }
+    DeliveringFromPage(const DeliveringFromPage &) = delete;
+    DeliveringFromPage &operator=(const DeliveringFromPage &) = delete;
+};
+
 } // namespace
+
+bool WebView::isDeliveringFromPage()
+{
+    return deliveringFromPage > 0;
+}
 
 WebViewChannelObject::WebViewChannelObject(WebView *view) : QObject(view), m_view(view) {}
 
@@ -82,6 +98,7 @@ void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
     // The transport is reachable by any script in the page: honour registered names only.
     if (!m_view->m_handlerNames.contains(name) || !m_view->admitsCurrentDocument())
         return;
+    const DeliveringFromPage delivering;
     emit m_view->scriptMessageReceived(name, body);
 }
 
@@ -90,6 +107,7 @@ void WebViewChannelObject::asyncResult(int callId, bool ok, const QJsonValue &va
 {
     if (!m_view->admitsCurrentDocument())
         return;
+    const DeliveringFromPage delivering;
     m_view->deliverAsyncResult(callId, ScriptResult{ok, value.toVariant(), error});
 }
 
@@ -235,6 +253,7 @@ void WebView::endScriptBatch(const QString &finalScript, std::function<void(cons
     }
     QPointer<WebView> self(this);
     page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, done](const QVariant &value) {
+        const DeliveringFromPage delivering;
         if (self && done)
             done(value);
     });
@@ -251,6 +270,7 @@ void WebView::evaluateJavaScript(const QString &script, ScriptCompletion complet
                           [self, completion](const QVariant &result) {
                               if (!completion || !self)
                                   return;
+                              const DeliveringFromPage delivering;
                               const QVariantMap map = result.toMap();
                               ScriptResult r;
                               if (map.isEmpty()) {
@@ -294,6 +314,7 @@ void WebView::callAsyncJavaScript(const QString &functionBody, const QVariantMap
                           QWebEngineScript::MainWorld, [self, script, callId](const QVariant &ready) {
                               if (!self)
                                   return;
+                              const DeliveringFromPage delivering;
                               if (!ready.toBool()) {
                                   self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
                                   return;

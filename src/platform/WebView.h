@@ -88,6 +88,10 @@ public:
     // Wraps a script for evaluation with try/catch (exposed for tests).
     static QString wrapForEvaluation(const QString &script);
 
+    // True while a page's message or a script's result is being delivered: the engine runs
+    // none of its own work until that returns, so nothing may wait there for a page's answer.
+    static bool isDeliveringFromPage();
+
 signals:
     void scriptMessageReceived(const QString &name, const QJsonValue &body);
 

@@ -30,7 +30,57 @@ function asText(value: unknown): string {
 // When the last key reached the page and when its text was posted (ms since the epoch), for the
 // benchmarks.
 const timings = { keyAt: 0, changedAt: 0, postedAt: 0 };
-window.addEventListener('keydown', (ev) => { timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0; }, true);
+
+// The keys this page has been handed, counted as they come (the native side counts the keys it
+// hands to the view). An edit names how many keys the page had when it was posted, and a step of
+// the native side that must not run ahead of the user's keys (a switch, a save, a quit) asks the
+// page to answer once it has handled a given number of them.
+let keysSeen = 0;
+let keyWaiters: { wanted: number; resolve: (keys: number) => void }[] = [];
+// The key's own text goes in with the events that follow its keydown; the answer waits for them.
+function answerKeyWaiters() {
+  const ready = keyWaiters.filter((w) => w.wanted <= keysSeen);
+  if (ready.length === 0) return;
+  keyWaiters = keyWaiters.filter((w) => w.wanted > keysSeen);
+  setTimeout(() => setTimeout(() => { for (const w of ready) w.resolve(keysSeen); }, 0), 0);
+}
+window.addEventListener('keydown', (ev) => {
+  timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0;
+  if (!ev.isTrusted) return;
+  keysSeen++;
+  answerKeyWaiters();
+  if (waitingShows.length > 0) setTimeout(() => setTimeout(runWaitingShows, 0), 0);
+}, true);
+
+// Another document's text waits until the keys handed to the page before it was sent have been
+// handled: they belong to the document shown when they were pressed, and their edits go out
+// with its session. Texts wait in the order they came; a key that never comes holds them back
+// for a few seconds at most.
+const SHOW_WAIT_MS = 3000;
+let waitingShows: { after: number; run: () => void }[] = [];
+function runWaitingShows() {
+  while (waitingShows.length > 0 && waitingShows[0].after <= keysSeen) {
+    const next = waitingShows.shift()!;
+    try { next.run(); } catch (err) { console.error('Could not show a text:', err); }
+  }
+}
+function afterEditorKeys(after: unknown, run: unknown) {
+  if (typeof run !== 'function') return;
+  const wanted = typeof after === 'number' && Number.isFinite(after) ? after : 0;
+  if (waitingShows.length === 0 && wanted <= keysSeen) {
+    run();
+    return;
+  }
+  const entry = { after: wanted, run: run as () => void };
+  waitingShows.push(entry);
+  setTimeout(() => {
+    const index = waitingShows.indexOf(entry);
+    if (index < 0) return;
+    // this one and the texts before it go now
+    for (let i = 0; i <= index; i++) waitingShows[i].after = 0;
+    runWaitingShows();
+  }, SHOW_WAIT_MS);
+}
 
 registerNotations(monaco, languageIds);
 
@@ -213,7 +263,7 @@ function reportEdit() {
   postText();
   edited = true;
   const tag = session === null ? {} : { session };
-  post('contentChangeHandler', { text: textNumber, ...tag });
+  post('contentChangeHandler', { text: textNumber, keys: keysSeen, ...tag });
   post('fileContentChangedHandler', { isModified: isModified(), ...tag });
 }
 
@@ -503,6 +553,13 @@ w.setEditorSession = (value: unknown) => {
 };
 // The session of the text the editor holds: a save checks it names the file it writes.
 w.editorSession = () => session;
+w.afterEditorKeys = afterEditorKeys;
+// Answers (with the number of keys handled) once the page has handled `wanted` keys and reported
+// the edits they made.
+w.editorKeysHandled = (wanted: unknown): Promise<number> => {
+  const n = typeof wanted === 'number' && Number.isFinite(wanted) ? wanted : 0;
+  return new Promise((resolve) => { keyWaiters.push({ wanted: n, resolve }); answerKeyWaiters(); });
+};
 
 w.handleGetCurrentFileResponse = (response: any) => {
   if (!response || typeof response.content !== 'string') {

@@ -140,6 +140,38 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('keys are counted: edits name them, the native side can wait for them, another text waits for them', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => { window.setEditorSession(7); window.setEditorContentForRegularFile(t); }, plantDoc);
+    await placeCaret(page, 3, 11);
+    await clearPosted(page);
+    await page.keyboard.type('ab');
+    assert.deepEqual((await posted(page, 'contentChangeHandler')).map((b) => b.keys), [1, 2]);
+    assert.equal(await page.evaluate(() => window.editorKeysHandled(2)), 2);
+
+    // Asked for a key not handled yet: the answer comes after that key's edit.
+    await page.evaluate(() => { window.editorKeysHandled(3).then((k) => window.__posted.push({ name: 'answered', body: k })); });
+    await page.keyboard.type('c');
+    await page.waitForFunction(() => window.__posted.some((m) => m.name === 'answered'));
+    assert.deepEqual((await posted(page)).filter((m) => m.name !== 'fileContentChangedHandler' && m.name !== 'contentHandler' && m.name !== 'titleHandler')
+      .map((m) => m.name === 'answered' ? `answered ${m.body}` : `${m.name} ${m.body.keys}`),
+    ['contentChangeHandler 1', 'contentChangeHandler 2', 'contentChangeHandler 3', 'answered 3']);
+
+    // Another document's text, sent after five keys were handed over, waits for the fifth.
+    await page.evaluate(() => window.afterEditorKeys(5, () => { window.setEditorSession(9); window.setEditorContentForRegularFile('B -> C : next\n'); }));
+    await page.keyboard.type('d');
+    assert.equal(await value(page), plantDoc.replace('A -> B : r', 'A -> B : rabcd'));
+    await page.keyboard.type('e');
+    await page.waitForFunction(() => window.codeEditor.getValue() === 'B -> C : next\n');
+    const last = (await edits(page)).at(-1);
+    assert.deepEqual(last, { content: plantDoc.replace('A -> B : r', 'A -> B : rabcde'), session: 7 });
+    // Keys that never come hold a text back a few seconds at most.
+    await page.evaluate(() => window.afterEditorKeys(50, () => window.setEditorContentForRegularFile('C -> D : late\n')));
+    assert.equal(await value(page), 'B -> C : next\n');
+    await page.waitForFunction(() => window.codeEditor.getValue() === 'C -> D : late\n', null, { timeout: 20000 });
+    await page.close();
+  });
+
   test('every keystroke posts its text and the modified state; the drawing follows within a frame', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class WebView;
+
+// The keys handed to the editor page and those it has handled. The page may fall behind (a busy
+// machine, a page held up): a key pressed while one document was shown can then reach the page
+// after the native side has moved on. A step that must not run ahead of the user's keys (opening
+// another document, a save, an export, a quit, removing a folder) settles first: it waits, a
+// bounded time, until the page has handled every key handed to it and reported the edits they
+// made, so those edits are filed under the document they were typed in.
+//
+// The keys are counted as they reach the view's widgets; the page counts the keydowns it handles
+// and names that number with each edit, so after ordinary typing nothing needs to be asked.
+class EditorKeyLedger : public QObject
+{
+public:
+    explicit EditorKeyLedger(QObject *parent = nullptr);
+
+    // The editor view whose keys are counted (none: every step goes on at once).
+    void watch(WebView *view);
+
+    // True at once when the page has handled every key handed to it; otherwise waits (events
+    // other than the user's input are processed meanwhile) until it has, or until `timeoutMs`
+    // has passed: false then, and until the page has handled those keys the next steps do not
+    // wait but are answered false at once. A step asked
+    // from a page's message cannot wait (the engine answers nothing before it returns): false
+    // at once.
+    bool settle(int timeoutMs = defaultTimeoutMs);
+    // Keys handed to the page that it has not reported handled yet.
+    qint64 keysInFlight() const { return m_handed - m_handled; }
+    // The keys handed to the page now shown, in the page's own count: a text sent to the page
+    // names it, and the page puts the text in place only once it has handled them.
+    qint64 keysHandedToPage() const { return m_handed - m_pageStart; }
+
+    static constexpr int defaultTimeoutMs = 4000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void countWidget(QObject *object);
+    // The page's count (keys since it loaded) in the view's count.
+    void pageHandled(qint64 pageKeys);
+
+    QPointer<WebView> m_view;
+    qint64 m_handed = 0;  // keys handed to the view
+    qint64 m_handled = 0; // of those, handled by the page
+    qint64 m_pageStart = 0; // the view's count when the page began counting
+    qint64 m_stuckAt = 0;   // the keys a step waited for in vain, until the page has handled them
+    bool m_settling = false;
+};

@@ -1,0 +1,399 @@
+// Keys typed into a file while the editor page lags behind belong to that file. The page's
+// process is held (SIGSTOP) while the keys are pressed and let go (SIGCONT) only once the step
+// that must not run ahead of them (a switch, a quit, a save, an export, a folder's removal) has
+// begun, so what the suite sees does not depend on the machine's speed.
+#include "AnswerQuestion.h"
+#include "PageTestSupport.h"
+#include "TestFiles.h"
+#include "app/MainWindowAdapters.h"
+#include "app/QuitGuard.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "mainwindow/ContentView.h"
+#include "platform/Preferences.h"
+#include "sidebar/VirtualFolder.h"
+#include "sidebar/VirtualFolderManager.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <memory>
+
+using PageTest::value;
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+
+namespace {
+
+// Holds a page's process from construction until release() or the end of the scope.
+class HeldPage
+{
+public:
+    explicit HeldPage(WebView *view) : m_pid(pid_t(view->page()->renderProcessPid()))
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    ~HeldPage() { release(); }
+    bool holding() const { return m_pid > 0; }
+    void release()
+    {
+        if (m_pid > 0)
+            ::kill(std::exchange(m_pid, 0), SIGCONT);
+    }
+    // Lets the page go once the step under test has begun waiting (timers run only then).
+    void releaseOnceWaited()
+    {
+        auto pid = std::make_shared<pid_t>(std::exchange(m_pid, 0));
+        QTimer::singleShot(300, qApp, [pid]() { ::kill(*pid, SIGCONT); });
+    }
+
+private:
+    pid_t m_pid;
+};
+
+QString recoveryText(const QString &path)
+{
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    return copy ? QString::fromUtf8(readBytes(*copy)) : QString();
+}
+
+} // namespace
+
+class TestHeldKeys : public QObject
+{
+    Q_OBJECT
+
+    AppDelegate *m_delegate = nullptr;
+    ContentView *m_window = nullptr;
+    QTemporaryDir m_dir;
+    QList<QPair<QString, bool>> m_notices;
+
+    WebView *editor() const { return m_delegate->sidebarWebView(); }
+    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
+    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
+
+    QString file(const QString &name, const QString &text)
+    {
+        const QString path = m_dir.filePath(name);
+        writeBytes(path, text.toUtf8());
+        return path;
+    }
+
+    // Opens a file and puts the caret at the end of its text, the editor taking the keys.
+    void openForTyping(const QString &path, const QString &text)
+    {
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(text));
+        caretToEnd();
+    }
+    void caretToEnd()
+    {
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+    }
+
+    // Real key events, handed to the editor view as the window hands them.
+    void pressKeys(const QString &keys) { QTest::keyClicks(editor()->focusProxy(), keys); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The quit's window closes and opens again within the suite.
+        qApp->setQuitOnLastWindowClosed(false);
+        Preferences::standard().clear();
+        m_delegate = new AppDelegate;
+        connect(m_delegate, &AppDelegate::noticeRequested, this,
+                [this](const QString &message, bool error) { m_notices.append({message, error}); });
+        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
+        m_window->resize(1200, 700);
+        m_window->show();
+        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        delete m_delegate;
+    }
+    void init() { m_notices.clear(); }
+
+    // The keys reach the page only after the switch was asked for: they are the file's they were
+    // typed in, taken in before the switch goes on, and the file opened gets none of them. Back
+    // to the file left, the editor shows them, also when they came in only after the return.
+    void keysTypedBeforeASwitchStayWithTheirFile_data()
+    {
+        QTest::addColumn<bool>("handOver");
+        QTest::addColumn<bool>("backAgain");
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("row click") << false << false << true;
+        QTest::newRow("hand-over") << true << false << true;
+        QTest::newRow("there and back") << false << true << true;
+        QTest::newRow("there and back, the page answers late") << false << true << false;
+    }
+    void keysTypedBeforeASwitchStayWithTheirFile()
+    {
+        QFETCH(bool, handOver);
+        QFETCH(bool, backAgain);
+        QFETCH(bool, pageAnswers);
+        static int round = 0;
+        const QString tag = QString::number(++round);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: typed into a\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: file b text\n");
+        const QString a = file(QStringLiteral("switch-a-%1.msd").arg(tag), aText);
+        const QString b = file(QStringLiteral("switch-b-%1.msd").arg(tag), bText);
+        openForTyping(a, aText);
+        const QString typed = aText + QStringLiteral(" heldkeys");
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" heldkeys"));
+        if (pageAnswers)
+            held.releaseOnceWaited();
+        if (handOver)
+            m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+        else
+            m_delegate->openDocumentAtPath(b);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        if (pageAnswers) {
+            // Taken in before the switch went on, and kept in a's recovery copy as it was left.
+            QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+            QCOMPARE(recoveryText(a), typed);
+            QVERIFY(shows(bText));
+        }
+        if (backAgain)
+            m_delegate->openDocumentAtPath(a);
+        held.release();
+        QVERIFY(shows(backAgain ? typed : bText));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        QCOMPARE(recoveryText(a), typed);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+        if (!backAgain)
+            return;
+        caretToEnd();
+        pressKeys(QStringLiteral(" more"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed + QStringLiteral(" more")));
+        QVERIFY(shows(typed + QStringLiteral(" more")));
+    }
+
+    // The same for the untitled document: its keys stay its own, in its recovery copy.
+    void keysTypedIntoTheUntitledDocumentStayWithIt_data()
+    {
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("the page answers") << true;
+        QTest::newRow("the page answers late") << false;
+    }
+    void keysTypedIntoTheUntitledDocumentStayWithIt()
+    {
+        QFETCH(bool, pageAnswers);
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>U: opened from untitled\n");
+        const QString b = file(QStringLiteral("untitled-b-%1.msd").arg(int(pageAnswers)), bText);
+        keeper()->closeCurrentFile();
+        QVERIFY(shows(QString()));
+        caretToEnd();
+        const QString typed = QStringLiteral("untitledkeys");
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(typed);
+        if (pageAnswers)
+            held.releaseOnceWaited();
+        m_delegate->openDocumentAtPath(b);
+        if (pageAnswers)
+            QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+        held.release();
+        QVERIFY(shows(bText));
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(typed), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed), 20000);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+    }
+
+    // A second file handed over while a switch waits for the keys opens after that switch:
+    // neither opening runs inside the other.
+    void aFileHandedOverWhileKeysAreTakenInWaits()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: first\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>C: second\n");
+        const QString cText = QStringLiteral("sequenceDiagram\n  C->>A: handed over meanwhile\n");
+        const QString a = file(QStringLiteral("wait-a.msd"), aText);
+        const QString b = file(QStringLiteral("wait-b.msd"), bText);
+        const QString c = file(QStringLiteral("wait-c.msd"), cText);
+        openForTyping(a, aText);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" akeys"));
+        std::optional<QString> currentWhenHanded;
+        QTimer::singleShot(100, this, [&]() {
+            currentWhenHanded = m_delegate->currentFilePath();
+            m_delegate->readFileFromURL(QUrl::fromLocalFile(c));
+        });
+        held.releaseOnceWaited();
+        m_delegate->openDocumentAtPath(b);
+        QVERIFY(currentWhenHanded.has_value());
+        QCOMPARE(*currentWhenHanded, a);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" akeys")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(c), 20000);
+        QVERIFY(shows(cText));
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QVERIFY(!keeper()->unsavedTextOf(c));
+    }
+
+    // A quit takes the keys on their way into the recovery copy, also of a file not modified
+    // before them; a page that does not hand them over in time makes the quit ask.
+    void aQuitTakesTheKeysOnTheirWay_data()
+    {
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("the page answers") << true;
+        QTest::newRow("the page does not answer") << false;
+    }
+    void aQuitTakesTheKeysOnTheirWay()
+    {
+        QFETCH(bool, pageAnswers);
+        const QString text = QStringLiteral("sequenceDiagram\n  B->>C: quit with keys\n");
+        const QString path = file(QStringLiteral("quit-%1.msd").arg(int(pageAnswers)), text);
+        openForTyping(path, text);
+        const std::unique_ptr<QuitGuard> guard(new QuitGuard(m_delegate, m_window));
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" quitB"));
+        if (pageAnswers) {
+            held.releaseOnceWaited();
+            QVERIFY(m_window->close());
+            QCOMPARE(recoveryText(path), text + QStringLiteral(" quitB"));
+            m_window->show();
+            return;
+        }
+        // Asked again while the page still holds the keys.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString asked;
+            answerNextQuestion(QuitGuard::cancelText, &asked);
+            QVERIFY(!m_window->close());
+            QVERIFY2(asked.contains(QStringLiteral("“quit-0.msd”: the editor did not hand over the last keys typed in time")),
+                     qPrintable(asked));
+            QVERIFY(m_window->isVisible());
+        }
+        held.release();
+        // The keys are the file's once the page answers, and the next quit keeps them.
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" quitB")),
+                                  20000);
+        QVERIFY(m_window->close());
+        QCOMPARE(recoveryText(path), text + QStringLiteral(" quitB"));
+        m_window->show();
+    }
+
+    // A Save asked just before another document opens saves the file it was asked for, with
+    // its own text.
+    void aSaveBeforeASwitchSavesItsOwnFile()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: saved before the switch\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened meanwhile\n");
+        const QString a = file(QStringLiteral("save-a.msd"), aText);
+        const QString b = file(QStringLiteral("save-b.msd"), bText);
+        openForTyping(a, aText);
+        pressKeys(QStringLiteral(" typed"));
+        const QString typed = aText + QStringLiteral(" typed");
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            m_delegate->saveCurrentFile();
+            m_delegate->openDocumentAtPath(b);
+        }
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(QString::fromUtf8(readBytes(a)), typed);
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.second, qPrintable(notice.first));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        QVERIFY(shows(bText));
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
+    }
+
+    // An export asked for one document draws that one, or writes nothing when another opened
+    // before the drawing was ready.
+    void anExportNeverWritesAnotherDocumentsDrawing()
+    {
+        const QString cText = QStringLiteral("sequenceDiagram\n  C->>D: cee drawing\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>E: bee drawing\n");
+        const QString c = file(QStringLiteral("export-c.msd"), cText);
+        const QString b = file(QStringLiteral("export-b.msd"), bText);
+        openForTyping(c, cText);
+        QTRY_VERIFY(value(m_delegate->indexWebView(),
+                          QStringLiteral("!!document.querySelector('.msd-container svg') && "
+                                         "document.querySelector('.msd-container').textContent.includes('cee drawing')"))
+                        .toBool());
+        QList<QString> proposed;
+        SavePanelHelper::setPresenter([&proposed](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                                  SavePanelHelper::Completion done) {
+            proposed << config.defaultFileName;
+            done(std::nullopt);
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        {
+            HeldPage held(m_delegate->indexWebView());
+            QVERIFY(held.holding());
+            m_delegate->exportCurrentFile(QStringLiteral("svg"));
+            m_delegate->openDocumentAtPath(b);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty() || !proposed.isEmpty(), 20000);
+        QVERIFY2(proposed.isEmpty(), qPrintable(proposed.join(QLatin1Char(','))));
+        QVERIFY(m_notices.last().second);
+        QVERIFY2(m_notices.last().first.contains(QStringLiteral("“export-c.msd” was not exported")),
+                 qPrintable(m_notices.last().first));
+
+        // Left alone, the export of the document shown asks where to write it.
+        m_delegate->exportCurrentFile(QStringLiteral("svg"));
+        QTRY_COMPARE_WITH_TIMEOUT(proposed, QList<QString>{QStringLiteral("export-b.svg")}, 20000);
+    }
+
+    // A folder removed while keys of its current file are on their way: the file keeps its
+    // mark, its copy and a row, whether the keys come in while the removal waits or later.
+    void aFolderRemovedWithKeysOnTheirWayKeepsTheFileInReach_data()
+    {
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("the page answers") << true;
+        QTest::newRow("the page answers late") << false;
+    }
+    void aFolderRemovedWithKeysOnTheirWayKeepsTheFileInReach()
+    {
+        QFETCH(bool, pageAnswers);
+        const QString text = QStringLiteral("sequenceDiagram\n  G->>H: in a folder\n");
+        const QString g1 = file(QStringLiteral("g1-%1.msd").arg(int(pageAnswers)), text);
+        VirtualFolderManager *folders = m_delegate->virtualFolderManager();
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("fold2"), {FileTreeItem::file(g1)}, true};
+        folders->virtualFolders = {folder};
+        m_delegate->setVirtualFolders({folder});
+        openForTyping(g1, text);
+        QVERIFY(!m_delegate->modifiedFiles().contains(g1));
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" gkeys"));
+        if (pageAnswers)
+            held.releaseOnceWaited();
+        m_delegate->removeVirtualFolder(folder.id);
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->modifiedFiles().contains(g1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g1), text + QStringLiteral(" gkeys"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
+        QVERIFY(folders->allFilePaths().count(g1) == 1);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestHeldKeys)
+#include "tst_heldkeys.moc"

@@ -233,7 +233,9 @@ public:
     void saveCurrentFileAs();
     void exportCurrentFile(const QString &format);
     void handleSaveCompletion(bool success);
-    void handleSaveAsCompletion(const std::optional<QString> &newPath);
+    // Save As of `begunFor` ended (none: cancelled or failed); see CurrentFileKeeper.
+    void handleSaveAsCompletion(const CurrentFileKeeper::Document &begunFor,
+                                const std::optional<CurrentFileKeeper::SavedAs> &saved);
     // Asks the editor page's bridge to show the current file as it should be seen.
     void showCurrentFileInEditor();
 

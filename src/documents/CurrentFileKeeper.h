@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class DiskChangeFollower;
@@ -62,7 +63,11 @@ class RecoverySchedule;
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
 //   for the untitled document.
-// - A file handed over while a dialog is open waits for the dialog to close.
+// - A file handed over while a dialog is open waits for the dialog to close, and while a Save
+//   As is writing, for the save to end.
+// - Every step carries the document it began for and acts only on it: a step that ends later
+//   (the end of Save As, an Accept, a file handed over while a dialog was open) never takes
+//   whatever is current when it ends for its document (Document, isShown).
 class CurrentFileKeeper : public QObject
 {
     Q_OBJECT
@@ -71,6 +76,20 @@ public:
     CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
                       QObject *parent = nullptr);
     ~CurrentFileKeeper() override;
+
+    // The document a step began for: its file (none: the untitled document) and the editor
+    // session that showed it.
+    struct Document
+    {
+        std::optional<QString> path;
+        int session = 0;
+    };
+    Document shownDocument() const { return Document{m_currentFilePath, m_editorSessions.current()}; }
+    // The document is still the one shown (its file reloaded in place counts as the same).
+    bool isShown(const Document &document) const;
+    // Files handed over wait while the answer lives (a step that ends later is underway); they
+    // open once every hold is gone and no dialog is open.
+    std::shared_ptr<void> holdHandedOverFiles();
 
     // ---- The current file and its persistence
     std::optional<QString> currentFilePath() const { return m_currentFilePath; }
@@ -90,8 +109,8 @@ public:
     void openNewlyCreatedFile(const QString &path);
     // A file handed over from outside: opens now, or once an open dialog has closed.
     void openHandedOverFile(const QString &path);
-    // The current file stops being current (its recovery copy written first) and the editor
-    // is emptied.
+    // The current file stops being current (its recovery copy written first); the editor shows
+    // the untitled document as it was kept, else it is emptied.
     void closeCurrentFile();
     // The current file could not be read when the editor asked for it: told in the window, and
     // the untitled document is shown instead.
@@ -159,6 +178,10 @@ public:
 
     // ---- Recovery copies
     void writeRecoveryCopyNow();
+    // Keeps a file's unsaved text (the user's own, under review) in its recovery copy, current
+    // or not; false when the copy could not be written, which the window is told once per file
+    // and reason and a quit asks about. Every recovery copy of a file is written here.
+    bool keepTextForRecovery(const QString &path, const QString &text);
     void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
@@ -172,9 +195,19 @@ public:
     QMap<QString, QString> writeRecoveryCopyOnQuit();
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
-    // Save As ended: the new path becomes current with nothing unsaved (answered); none when
-    // it was cancelled or failed.
-    std::optional<QString> currentFileSavedAs(const std::optional<QString> &newPath);
+    // What a Save As wrote: the new file, the text written, and under review the text the
+    // review showed (the user's own text is what was written).
+    struct SavedAs
+    {
+        QString path;
+        QString written;
+        std::optional<QString> reviewed;
+    };
+    // Save As of `begunFor` ended (none: cancelled or failed). Only that document is acted on:
+    // its unsaved text went to the new file, the old file keeps its disk text, and a review
+    // under way goes on as the new file's. The new file becomes current with nothing unsaved
+    // only while `begunFor` is still shown. Answers the new path.
+    std::optional<QString> currentFileSavedAs(const Document &begunFor, const std::optional<SavedAs> &saved);
 
     // ---- Changes made by other programs
     void currentFileChangedOnDisk(const QString &path);
@@ -187,9 +220,8 @@ signals:
 
 private:
     void runRecoverySave();
-    // Keeps a file's latest editor text for after a crash or a quit; false when its copy could
-    // not be written (told in the window once per file and reason).
-    bool keepTextForRecovery(const QString &path, const QString &text);
+    // Writes a file's recovery copy; false when it could not be written (told in the window once
+    // per file and reason).
     bool writeCopy(const QString &path, const QString &text);
     bool writeUntitledCopy(const QString &text);
     // A file written over by the user's choice: a proposal recorded for it is gone.
@@ -197,6 +229,9 @@ private:
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
     void keepUntitledForRecovery();
     bool sendPendingEditorLoad();
+    // Shows the untitled document's text of this run (its review, under review), else its
+    // recovery copy; false when it has none.
+    bool showKeptUntitledDocument();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
@@ -223,4 +258,5 @@ private:
     // Files handed over while a dialog was open; they open once it closes.
     QStringList m_filesWaitingForDialog;
     QTimer m_dialogWatch;
+    int m_handOverHolds = 0;
 };

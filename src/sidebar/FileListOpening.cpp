@@ -193,6 +193,7 @@ void FileListView::selectCurrentFile()
     // A choice waiting to open is newer than the file still current.
     if (!m_host || m_choice)
         return;
-    if (const auto current = m_host->currentFilePath())
-        setSelectedFilePath(*current);
+    // No file current (its folder was removed): no row stays selected, so a click on any row
+    // opens it.
+    setSelectedFilePath(m_host->currentFilePath());
 }

@@ -7,6 +7,7 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -414,6 +415,76 @@ private slots:
         QVERIFY(PageTest::editorShows(f.pages.editor, bTyped));
         for (const QString &path : {a, b})
             RecoveryFileManager::deleteRecoveryFile(path);
+    }
+
+    // Save As during a review takes the review along: the user's own text is what is written,
+    // the review is the new file's from then on (the diff bar, the tracker and the store agree),
+    // the file left keeps its disk text with nothing pending, and nothing writes it later.
+    void saveAsDuringAReviewTakesTheReviewAlong_data()
+    {
+        QTest::addColumn<bool>("untitled");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("a file, then Accept All") << false << true;
+        QTest::newRow("a file, then Reject All") << false << false;
+        QTest::newRow("the untitled document, then Accept All") << true << true;
+    }
+    void saveAsDuringAReviewTakesTheReviewAlong()
+    {
+        QFETCH(bool, untitled);
+        QFETCH(bool, accept);
+        AppDelegate *delegate = f.pages.delegate;
+        const QByteArray aDisk = Assistant::readFile(a);
+        const QString target = dir.filePath(QStringLiteral("saved-as-%1%2.msd").arg(int(untitled)).arg(int(accept)));
+        QVERIFY(Assistant::writeFile(target, "sequenceDiagram\n    Old->>Text: written over\n"));
+        QString own;
+        if (untitled) {
+            own = QStringLiteral("sequenceDiagram\n    Me->>You: my own draft\n");
+            PageTest::typeAtEnd(f.pages.editor, own);
+            QTRY_COMPARE(delegate->untitledText(), std::optional<QString>(own));
+            PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.aiCodeHandler.postMessage({ code: %1 }); true")
+                                           .arg(js(kProposed)));
+            QTRY_COMPARE(delegate->untitledReviewedAgainst(), std::optional<QString>(own));
+        } else {
+            own = QString::fromUtf8(aDisk);
+            QVERIFY(delegate->openDocumentAtPath(a));
+            QVERIFY(PageTest::editorShows(f.pages.editor, own));
+            QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed))
+                        .value(QStringLiteral("success")).toBool());
+            QTRY_VERIFY(delegate->lookupFileModification(a));
+        }
+        QTRY_VERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+
+        SavePanelHelper::setPresenter([target](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(target);
+        });
+        delegate->saveCurrentFileAs();
+        SavePanelHelper::setPresenter({});
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(target));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(target)), own);
+        QTRY_COMPARE(delegate->pendingProposalPaths(), QStringList{target});
+        QCOMPARE(delegate->lookupFileModification(target)->before, own);
+        QCOMPARE(delegate->lookupFileModification(target)->after, kProposed);
+        const QHash<QString, PendingProposalStore::Entry> stored = PendingProposalStore::load();
+        QCOMPARE(stored.keys(), QList<QString>{target});
+        QVERIFY(!PendingProposalStore::untitled());
+        QVERIFY(delegate->modifiedFiles().contains(target));
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        QVERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+
+        PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
+                                          : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        const QString result = accept ? kProposed : own;
+        QTRY_VERIFY(!f.diffShown());
+        QVERIFY(PageTest::editorShows(f.pages.editor, result));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(target)), result);
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(target));
+        QVERIFY(delegate->pendingProposalPaths().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(Assistant::readFile(a), aDisk);
+        QVERIFY(!delegate->modifiedFiles().contains(a));
+        QFile::remove(target);
     }
 
     // Accept All saves the files with proposals and no other, whichever file is current.

@@ -313,6 +313,42 @@ private slots:
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("handed over")))));
     }
 
+    // Removing the folder that holds the current file brings back the untitled document with
+    // its kept text (the next key adds to it, never replaces it), and no row stays selected:
+    // a click on the file's row opens it again.
+    void removingTheCurrentFilesFolderShowsTheUntitledDocument()
+    {
+        m_delegate->setCurrentFilePath(std::nullopt);
+        evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(''); true"));
+        QVERIFY(editorShows(QString()));
+        const QString draft = QStringLiteral("title Kept draft\n");
+        PageTest::typeAtEnd(editor(), draft);
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(draft));
+
+        const QString inFolder = file(QStringLiteral("in-removed-folder.msd"), diagramText(QStringLiteral("in a folder")));
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("F1"), {FileTreeItem::file(inFolder)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders.append(folder);
+        m_delegate->publishVirtualFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(inFolder));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(inFolder));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft));
+
+        m_delegate->removeVirtualFolder(folder.id);
+        QVERIFY(!m_delegate->currentFilePath());
+        QVERIFY(editorShows(draft));
+        PageTest::typeAtEnd(editor(), QStringLiteral("NEW\n"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")), 15000);
+
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>());
+        putInSidebar({inFolder});
+        click(inFolder);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(inFolder));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
+    }
+
     void arrowKeysOpenTheNextFile()
     {
         const QString one = file(QStringLiteral("key-one.msd"), diagramText(QStringLiteral("key one")));

@@ -179,8 +179,8 @@ bool AppDelegate::rejectProposal(const QString &path)
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.
         m_currentFile->rememberLatestText(path, before);
         m_fileModificationTracker->storeUpdatedContent(before, path, false);
-        RecoveryFileManager::saveRecoveryVersion(path, before);
-        m_fileModificationTracker->storeRecoveryContent(before, path);
+        // Through the road that tells a copy that could not be written (and a quit asks then).
+        m_currentFile->keepTextForRecovery(path, before);
         markFileModified(path);
     } else {
         if (disk.ok && disk.text != before) {
@@ -223,8 +223,9 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
     setFileModificationHistory(m_fileModificationTracker->fileModificationHistory());
     m_currentFile->rememberLatestText(path, accepted);
     m_fileModificationTracker->storeUpdatedContent(accepted, path, false);
-    RecoveryFileManager::saveRecoveryVersion(path, accepted);
-    m_fileModificationTracker->storeRecoveryContent(accepted, path);
+    // Until the save succeeds the accepted text lives in the recovery copy; one that cannot be
+    // written is told, and a quit asks about it.
+    m_currentFile->keepTextForRecovery(path, accepted);
     markFileModified(path);
     if (currentFilePath() == path)
         if (MSDDocument *document = currentDocument())

@@ -2,6 +2,7 @@
 // real bridge, against real files and the real editor page.
 
 #include "assistant/AssistantFixture.h"
+#include "ReadOnlyFolder.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
@@ -11,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 
 using Assistant::Fixture;
@@ -547,6 +549,58 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(Assistant::readFile(a), outside);
         OverwritePrompt::setPresenter({});
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // Accept or Reject of a file not shown keeps its text in the recovery copy through the one
+    // road that tells a copy that could not be written: the window says so, and a quit learns
+    // that the text is in no copy.
+    void aRecoveryCopyOfAcceptOrRejectThatFailsIsSaid_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Accept All") << true;
+        QTest::newRow("Reject All") << false;
+    }
+    void aRecoveryCopyOfAcceptOrRejectThatFailsIsSaid()
+    {
+        QFETCH(bool, accept);
+        AppDelegate *delegate = f.pages.delegate;
+        QStringList failures;
+        const QMetaObject::Connection told = connect(delegate, &AppDelegate::noticeRequested, this,
+                                                     [&failures](const QString &message, bool error) {
+                                                         if (error)
+                                                             failures << message;
+                                                     });
+        const auto disconnectAtEnd = qScopeGuard([told]() { QObject::disconnect(told); });
+        QVERIFY(delegate->openDocumentAtPath(a));
+        const QString aDisk = QString::fromUtf8(Assistant::readFile(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, aDisk));
+        // Rejecting gives back the user's own unsaved typing.
+        const QString own = aDisk + QStringLiteral("    Me->>You: typed before the proposal\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Me->>You: typed before the proposal\n"));
+        QTRY_COMPARE(delegate->latestEditorText(a), std::optional<QString>(own));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(delegate->lookupFileModification(a));
+        QVERIFY(delegate->openDocumentAtPath(b));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(b))));
+        QVERIFY(delegate->writeRecoveryCopyOnQuit().isEmpty());
+
+        {
+            ReadOnlyFolder documents(dir.path());
+            ReadOnlyFolder copies(*RecoveryFileManager::recoveryDirectory());
+            if (!documents.active() || !copies.active())
+                QSKIP("no folder can be made read-only here (needs root)");
+            PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
+                                              : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+            QTRY_VERIFY(delegate->pendingProposalPaths().isEmpty() || delegate->lookupFileModification(a)->applied);
+            QTRY_VERIFY(!failures.filter(QStringLiteral("recovery copy of “a.msd”")).isEmpty());
+            const QMap<QString, QString> unkept = delegate->writeRecoveryCopyOnQuit();
+            QVERIFY2(unkept.contains(a), qPrintable(QStringList(unkept.keys()).join(QLatin1Char(','))));
+        }
+        QCOMPARE(delegate->latestEditorText(a), std::optional<QString>(accept ? kProposed : own));
+        QVERIFY(delegate->modifiedFiles().contains(a));
+        // Once the copy can be written again, nothing is left unkept.
+        QVERIFY(delegate->writeRecoveryCopyOnQuit().isEmpty());
         RecoveryFileManager::deleteRecoveryFile(a);
     }
 

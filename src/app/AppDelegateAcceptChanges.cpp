@@ -8,8 +8,10 @@
 #include "documents/FileDiskState.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/MSDDocument.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "platform/OutsideText.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
@@ -232,7 +234,7 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
             document->setContent(accepted);
 
     QPointer<AppDelegate> self(this);
-    m_fileOperationsManager->writeContentToFile(accepted, path, [self, path, accepted, done](bool ok) {
+    const auto saved = [self, path, accepted, done](bool ok) {
         if (ok && self) {
             self->m_currentFile->forgetLatestText(path);
             self->m_fileModificationTracker->clearUpdatedContent(path);
@@ -244,7 +246,24 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
         }
         if (done)
             done(ok && self);
-    });
+    };
+    const QFileInfo onDisk(path);
+    if (!onDisk.exists() && !onDisk.isSymLink()) {
+        // Moved or deleted during the review: writing would make it again, so the user is asked
+        // as for a file changed on disk. Cancel keeps the accepted text unsaved.
+        OverwritePrompt::ask(path,
+                             QStringLiteral("“") + OutsideText::oneLine(onDisk.fileName())
+                                 + QStringLiteral("” is no longer on disk (moved or deleted); accepting the change "
+                                                  "would create it again."),
+                             [self, path, accepted, saved](bool create) {
+                                 if (create && self)
+                                     self->m_fileOperationsManager->writeContentToFile(accepted, path, saved);
+                                 else
+                                     saved(false);
+                             });
+        return true;
+    }
+    m_fileOperationsManager->writeContentToFile(accepted, path, saved);
     return true;
 }
 

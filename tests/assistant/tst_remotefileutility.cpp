@@ -178,6 +178,20 @@ private slots:
                  QStringLiteral("filePathOrName is required"));
     }
 
+    // A file whose unsaved text was restored from a recovery copy (nothing typed in this run)
+    // answers that text, as setFileContent takes it, never the stale text on disk.
+    void fileContentOfARestoredFileIsTheUsersText()
+    {
+        const QString typed = QString::fromUtf8(Assistant::readFile(a)) + QStringLiteral("    Me->>You: typed before the restart\n");
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(a, typed));
+        f.pages.delegate->markFileModified(a);
+        for (const QString &target : {a, QStringLiteral("a.msd")})
+            QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(target)).value(QStringLiteral("data")).toString(), typed);
+        f.pages.delegate->setCurrentFilePath(a);
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("data")).toString(), typed);
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
     // A proposal is the user's to decide: the page's own save and apply are refused while it
     // awaits review, and the user's Accept All is what writes it.
     void pageSaveWaitsForTheReview()
@@ -601,6 +615,47 @@ private slots:
         QVERIFY(delegate->modifiedFiles().contains(a));
         // Once the copy can be written again, nothing is left unkept.
         QVERIFY(delegate->writeRecoveryCopyOnQuit().isEmpty());
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // Accept All of a file deleted during its review asks before it makes the file again, as for
+    // a file changed on disk; Cancel keeps the accepted text unsaved.
+    void acceptingAFileDeletedMeanwhileAsks_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("create it again") << true;
+    }
+    void acceptingAFileDeletedMeanwhileAsks()
+    {
+        QFETCH(bool, create);
+        AppDelegate *delegate = f.pages.delegate;
+        QStringList asked;
+        OverwritePrompt::setPresenter([&asked, create](const QString &path, const QString &reason, QWidget *,
+                                                       OverwritePrompt::Completion done) {
+            asked << QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+            done(create);
+        });
+        const auto restore = qScopeGuard([]() { OverwritePrompt::setPresenter({}); });
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(delegate->lookupFileModification(a));
+        QVERIFY(delegate->openDocumentAtPath(b));
+        QVERIFY(QFile::remove(a));
+
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("“a.msd” is no longer on disk")), qPrintable(asked.first()));
+        QTRY_VERIFY(delegate->lookupFileModification(a)->applied);
+        if (create) {
+            QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+            QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!QFileInfo::exists(a));
+            QVERIFY(delegate->modifiedFiles().contains(a));
+            QCOMPARE(delegate->latestEditorText(a), std::optional<QString>(kProposed));
+            QVERIFY(delegate->isGoneWithUnsavedText(a));
+        }
         RecoveryFileManager::deleteRecoveryFile(a);
     }
 

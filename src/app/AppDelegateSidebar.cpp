@@ -53,19 +53,32 @@ void AppDelegate::keepRowInSidebar(const QStringList &paths)
 void AppDelegate::keepFilesWithUnsavedTextReachable()
 {
     // However many there are, none is left reachable only by opening that exact file again:
-    // the recent files hold ten, the sidebar's rows have no limit.
+    // the recent files hold ten, the sidebar's rows have no limit. A file moved or deleted since
+    // its copy was written gets its row and mark too; it opens with that text, and Save asks
+    // where to keep it.
     const QSet<QString> modified = FileModificationTracker::sharedModifiedFiles();
     const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
     QStringList kept;
-    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
-        if (modified.contains(it.key()) && QFileInfo(it.key()).isFile() && QFileInfo(it.value()).isFile())
+    QSet<QString> gone;
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        if (!QFileInfo(it.value()).isFile())
+            continue;
+        const QFileInfo file(it.key());
+        if (!file.exists() && !file.isSymLink()) {
+            gone.insert(it.key());
+            markFileModified(it.key());
             kept << it.key();
+        } else if (modified.contains(it.key()) && file.isFile()) {
+            kept << it.key();
+        }
+    }
     if (kept.isEmpty())
         return;
     keepRowInSidebar(kept);
     QStringList names;
     for (const QString &path : std::as_const(kept))
-        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”");
+        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”")
+                     + (gone.contains(path) ? QStringLiteral(" (no longer on disk; Save asks where to keep it)") : QString());
     const QString list = names.join(QStringLiteral(", "));
     showLastingNotice(kept.size() == 1
                           ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the "

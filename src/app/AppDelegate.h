@@ -377,6 +377,8 @@ signals:
     // A message for the window; `error` for failures.
     // `lasting`: the message stays until the user dismisses it.
     void noticeRequested(const QString &message, bool error, bool lasting = false);
+    // A lasting message no longer holds: the window takes it away.
+    void noticeWithdrawn(const QString &message);
     // A Save or Save As of the current file ended (`saved` when the text was written).
     void currentFileSaveEnded(bool saved);
     // The untitled document's text changed (its modified state may have).
@@ -417,6 +419,9 @@ private:
     DeepLinkManager *m_deepLinkManager;
     std::unique_ptr<DesktopRecentDocuments> m_desktopRecentDocuments;
     bool m_desktopListProblemShown = false;
+    // The lasting notice naming the files whose unsaved text was kept from the last session; it
+    // goes once none of them has unsaved text any more.
+    QMetaObject::Connection m_keptTextNoticeWatch;
 
     bool m_showExportLoadingToast = false;
     bool m_showExportSuccessToast = false;

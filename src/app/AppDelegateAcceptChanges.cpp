@@ -248,7 +248,7 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
             done(ok && self);
     };
     const QFileInfo onDisk(path);
-    if (!onDisk.exists() && !onDisk.isSymLink()) {
+    if (!onDisk.exists() && !onDisk.isSymLink() && KnownDiskStates::recorded(path)) {
         // Moved or deleted during the review: writing would make it again, so the user is asked
         // as for a file changed on disk. Cancel keeps the accepted text unsaved.
         OverwritePrompt::ask(path,

@@ -80,11 +80,23 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
         names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”")
                      + (gone.contains(path) ? QStringLiteral(" (no longer on disk; Save asks where to keep it)") : QString());
     const QString list = names.join(QStringLiteral(", "));
-    showLastingNotice(kept.size() == 1
-                          ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the "
-                                           "file list.").arg(list)
-                          : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the "
-                                           "file list: %2.").arg(kept.size()).arg(list));
+    const QString notice =
+        kept.size() == 1
+            ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the file list.").arg(list)
+            : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the file list: %2.")
+                  .arg(kept.size())
+                  .arg(list);
+    showLastingNotice(notice);
+    // Once all of them are saved (or their changes undone) the notice no longer holds.
+    disconnect(m_keptTextNoticeWatch);
+    m_keptTextNoticeWatch = connect(this, &AppDelegate::modifiedFilesChanged, this, [this, kept, notice]() {
+        const QSet<QString> modified = modifiedFiles();
+        for (const QString &path : kept)
+            if (modified.contains(path))
+                return;
+        disconnect(m_keptTextNoticeWatch);
+        emit noticeWithdrawn(notice);
+    });
 }
 
 void AppDelegate::removeVirtualFolder(const QUuid &folderId)

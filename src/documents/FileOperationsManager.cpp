@@ -223,8 +223,9 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     SavePanelHelper::rememberFolderOf(path);
     KnownDiskStates::recordContents(path, bytes);
     KnownTextForms::recordWritten(path, bytes);
-    if (!filePathResolver->resolveBookmark(path))
-        filePathResolver->saveBookmark(path, path);
+    // The write replaced the file (a new one at the same place): its bookmark is made afresh,
+    // never found stale at the next save.
+    filePathResolver->saveBookmark(path, path);
     RecoveryFileManager::deleteRecoveryFile(path);
     if (fileModificationTracker) {
         // What is on disk is now the file's original; no pending text may come back on reopen.

@@ -119,9 +119,9 @@ void FileListView::confirmFolderRemoval(const QUuid &folderId)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(QStringLiteral("Delete Anyway"), QMessageBox::DestructiveRole);
+    QPushButton *remove = box->addButton(QStringLiteral("Remove Folder"), QMessageBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    remove->setObjectName(QStringLiteral("deleteAnywayButton"));
+    remove->setObjectName(QStringLiteral("removeFolderButton"));
     box->setDefaultButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *button) {
         if (button == remove)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -173,8 +174,10 @@ void FileListView::restoreSelectionAndExpandFolders()
     const std::optional<QString> current = d->currentFilePath();
     if (!current)
         return;
-    d->virtualFolderManager()->expandParentFolders(*current);
-    d->publishVirtualFolders();
+    if (!std::exchange(m_openedFoldersOfCurrentFile, true)) {
+        d->virtualFolderManager()->expandParentFolders(*current);
+        d->publishVirtualFolders();
+    }
     QPointer<FileListView> self(this);
     QTimer::singleShot(300, this, [self]() {
         // The file current by then: another may have been opened meanwhile, and selecting the

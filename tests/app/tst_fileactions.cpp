@@ -370,6 +370,11 @@ private slots:
         QTRY_VERIFY(m_delegate->modifiedFiles().contains(deleted));
         QVERIFY(m_delegate->openDocumentAtPath(deleted));
         QCOMPARE(m_delegate->currentDocument()->content(), QStringLiteral("typed into g"));
+        // Saved (or undone), it has nothing unsaved any more: the lasting notice goes.
+        QSignalSpy withdrawn(m_delegate, &AppDelegate::noticeWithdrawn);
+        m_delegate->markFileUnmodified(deleted);
+        QTRY_COMPARE(withdrawn.size(), 1);
+        QCOMPARE(withdrawn.first().first().toString(), notice);
         RecoveryFileManager::deleteRecoveryFile(deleted);
     }
 

@@ -533,6 +533,9 @@ private slots:
         QCOMPARE(view.removeFolderDialog()->text(),
                  QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved "
                                 "changes keep them and move to the top level of the sidebar."));
+        // Nothing is deleted: the button says what it does.
+        QCOMPARE(view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("removeFolderButton"))->text(),
+                 QStringLiteral("Remove Folder"));
         view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(delegate->virtualFolders().size(), 1);
     }

@@ -349,6 +349,34 @@ private slots:
         QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
     }
 
+    // A folder the user closed stays closed while it holds the current file, also when the list
+    // is shown again (Ctrl+B twice, another layout).
+    void aClosedFolderOfTheCurrentFileStaysClosedWhenTheListShowsAgain()
+    {
+        const QString inside = file(QStringLiteral("in-closed-folder.msd"), diagramText(QStringLiteral("inside")));
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("Closed"), {FileTreeItem::file(inside)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders.append(folder);
+        m_delegate->publishVirtualFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(inside));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("inside")))));
+        list()->restoreSelectionAndExpandFolders();
+        m_delegate->virtualFolderManager()->setFolderExpanded(folder.id, false);
+        m_delegate->publishVirtualFolders();
+        const auto expanded = [this, &folder]() {
+            for (const VirtualFolder &f : m_delegate->virtualFolders())
+                if (f.id == folder.id)
+                    return f.isExpanded;
+            return true;
+        };
+        QVERIFY(!expanded());
+        // What showing the list again runs.
+        list()->restoreSelectionAndExpandFolders();
+        QVERIFY(!expanded());
+        QTest::qWait(400);
+        QVERIFY(!expanded());
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(inside));
+    }
+
     void arrowKeysOpenTheNextFile()
     {
         const QString one = file(QStringLiteral("key-one.msd"), diagramText(QStringLiteral("key one")));

@@ -34,10 +34,13 @@ class RecoverySchedule;
 // - The document being left keeps its unsaved text: opening another file and closing the
 //   current one write its recovery copy at once (the untitled document's too; a rename asks for
 //   it through writeRecoveryCopyNow); a delayed recovery write scheduled for it never runs for
-//   the next one. A failed save or a cancelled Save As also writes the copy.
+//   the next one. A failed save or a cancelled Save As also writes the copy. Closing the current
+//   file shows the untitled document as it was kept, never an emptied editor that the next key
+//   would take for the untitled text.
 // - Save As moves the unsaved text to the new file only: the old file keeps its disk text and
-//   loses its copy and stored texts; a file just created anew, or saved over by Save As, never
-//   gets old unsaved text or an old proposal back.
+//   loses its copy, stored texts and review; a review under way goes on as the new file's (the
+//   user's own text is what was written). A file just created anew, or saved over by Save As,
+//   never gets old unsaved text or an old proposal back.
 // - One file's text is never saved into another: a delayed recovery write reads the editor
 //   and writes only when the same file is still current; a reload after an outside change
 //   lands only on the file it was read for.
@@ -58,8 +61,9 @@ class RecoverySchedule;
 //   once.
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
-//   A copy that cannot be written is said in the window once per file and reason, and a quit
-//   learns which documents' unsaved text no copy holds.
+//   A copy that cannot be written (nor its mapping, without which the next start cannot find
+//   it) is said in the window once per file and reason, and a quit learns which documents'
+//   unsaved text no copy holds. Every recovery copy of a file is written through here.
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
 //   for the untitled document.

@@ -268,11 +268,12 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
         if (const std::optional<TextFileForm> form = currentPath ? KnownTextForms::recorded(*currentPath) : std::nullopt)
             KnownTextForms::record(*path, *form);
-        if (self->fileModificationTracker)
-            self->fileModificationTracker->markModificationApplied(*path);
-        const QString target = *path;
         // Read at once: nothing shown later can be read in its place.
         const std::optional<QString> own = steps.ownTextUnderReview ? steps.ownTextUnderReview() : std::nullopt;
+        // A proposal of another file written over ends; the document's own review goes on.
+        if (self->fileModificationTracker && (!currentPath || *currentPath != *path))
+            self->fileModificationTracker->markModificationApplied(*path);
+        const QString target = *path;
         WebViewJavaScriptHelper::getEditorContent(self->sidebarWebView, [self, target, steps, failed, own](std::optional<QString> shown) {
             if (!self)
                 return failed();

@@ -440,18 +440,23 @@ private slots:
     {
         QTest::addColumn<bool>("untitled");
         QTest::addColumn<bool>("accept");
-        QTest::newRow("a file, then Accept All") << false << true;
-        QTest::newRow("a file, then Reject All") << false << false;
-        QTest::newRow("the untitled document, then Accept All") << true << true;
+        QTest::addColumn<bool>("overItself");
+        QTest::newRow("a file, then Accept All") << false << true << false;
+        QTest::newRow("a file, then Reject All") << false << false << false;
+        QTest::newRow("the untitled document, then Accept All") << true << true << false;
+        QTest::newRow("a file saved as itself, then Accept All") << false << true << true;
     }
     void saveAsDuringAReviewTakesTheReviewAlong()
     {
         QFETCH(bool, untitled);
         QFETCH(bool, accept);
+        QFETCH(bool, overItself);
         AppDelegate *delegate = f.pages.delegate;
         const QByteArray aDisk = Assistant::readFile(a);
-        const QString target = dir.filePath(QStringLiteral("saved-as-%1%2.msd").arg(int(untitled)).arg(int(accept)));
-        QVERIFY(Assistant::writeFile(target, "sequenceDiagram\n    Old->>Text: written over\n"));
+        const QString target =
+            overItself ? a : dir.filePath(QStringLiteral("saved-as-%1%2.msd").arg(int(untitled)).arg(int(accept)));
+        if (!overItself)
+            QVERIFY(Assistant::writeFile(target, "sequenceDiagram\n    Old->>Text: written over\n"));
         QString own;
         if (untitled) {
             own = QStringLiteral("sequenceDiagram\n    Me->>You: my own draft\n");
@@ -485,7 +490,8 @@ private slots:
         QCOMPARE(stored.keys(), QList<QString>{target});
         QVERIFY(!PendingProposalStore::untitled());
         QVERIFY(delegate->modifiedFiles().contains(target));
-        QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        if (!overItself)
+            QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
         QVERIFY(f.diffShown());
         QCOMPARE(f.editorText(), kProposed);
 
@@ -498,8 +504,10 @@ private slots:
         QTRY_VERIFY(!delegate->modifiedFiles().contains(target));
         QVERIFY(delegate->pendingProposalPaths().isEmpty());
         QTest::qWait(200);
-        QCOMPARE(Assistant::readFile(a), aDisk);
         QVERIFY(!delegate->modifiedFiles().contains(a));
+        if (overItself)
+            return;
+        QCOMPARE(Assistant::readFile(a), aDisk);
         QFile::remove(target);
     }
 

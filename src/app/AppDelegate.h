@@ -240,7 +240,9 @@ public:
     void saveCurrentFileAs();
     void exportCurrentFile(const QString &format);
     void handleSaveCompletion(bool success);
-    void handleSaveAsCompletion(const std::optional<QString> &newPath);
+    // Save As of `begunFor` ended (none: cancelled or failed); see CurrentFileKeeper.
+    void handleSaveAsCompletion(const CurrentFileKeeper::Document &begunFor,
+                                const std::optional<CurrentFileKeeper::SavedAs> &saved);
     // Asks the editor page's bridge to show the current file as it should be seen.
     void showCurrentFileInEditor();
 
@@ -388,6 +390,8 @@ signals:
     // A message for the window; `error` for failures.
     // `lasting`: the message stays until the user dismisses it.
     void noticeRequested(const QString &message, bool error, bool lasting = false);
+    // A lasting message no longer holds: the window takes it away.
+    void noticeWithdrawn(const QString &message);
     // A Save or Save As of the current file ended (`saved` when the text was written).
     void currentFileSaveEnded(bool saved);
     // The untitled document's text changed (its modified state may have).
@@ -429,6 +433,9 @@ private:
     std::unique_ptr<DesktopRecentDocuments> m_desktopRecentDocuments;
     bool m_desktopListProblemShown = false;
     bool m_preferencesProblemTold = false;
+    // The lasting notice naming the files whose unsaved text was kept from the last session; it
+    // goes once none of them has unsaved text any more.
+    QMetaObject::Connection m_keptTextNoticeWatch;
 
     bool m_showExportLoadingToast = false;
     bool m_showExportSuccessToast = false;

@@ -10,8 +10,10 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/KnownFiles.h"
 #include "documents/MSDDocument.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "platform/OutsideText.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
@@ -189,8 +191,8 @@ bool AppDelegate::rejectProposal(const QString &path)
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.
         m_currentFile->rememberLatestText(path, before);
         m_fileModificationTracker->storeUpdatedContent(before, path, false);
-        RecoveryFileManager::saveRecoveryVersion(path, before);
-        m_fileModificationTracker->storeRecoveryContent(before, path);
+        // Through the road that tells a copy that could not be written (and a quit asks then).
+        m_currentFile->keepTextForRecovery(path, before);
         markFileModified(path);
     } else {
         if (disk.ok && disk.text != before) {
@@ -233,15 +235,16 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
     setFileModificationHistory(m_fileModificationTracker->fileModificationHistory());
     m_currentFile->rememberLatestText(path, accepted);
     m_fileModificationTracker->storeUpdatedContent(accepted, path, false);
-    RecoveryFileManager::saveRecoveryVersion(path, accepted);
-    m_fileModificationTracker->storeRecoveryContent(accepted, path);
+    // Until the save succeeds the accepted text lives in the recovery copy; one that cannot be
+    // written is told, and a quit asks about it.
+    m_currentFile->keepTextForRecovery(path, accepted);
     markFileModified(path);
     if (currentFilePath() == path)
         if (MSDDocument *document = currentDocument())
             document->setContent(accepted);
 
     QPointer<AppDelegate> self(this);
-    m_fileOperationsManager->writeContentToFile(accepted, path, [self, path, accepted, done](bool ok) {
+    const auto saved = [self, path, accepted, done](bool ok) {
         if (ok && self) {
             self->m_currentFile->forgetLatestText(path);
             self->m_fileModificationTracker->clearUpdatedContent(path);
@@ -253,7 +256,24 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
         }
         if (done)
             done(ok && self);
-    });
+    };
+    const QFileInfo onDisk(path);
+    if (!onDisk.exists() && !onDisk.isSymLink() && KnownDiskStates::recorded(path)) {
+        // Moved or deleted during the review: writing would make it again, so the user is asked
+        // as for a file changed on disk. Cancel keeps the accepted text unsaved.
+        OverwritePrompt::ask(path,
+                             QStringLiteral("“") + OutsideText::oneLine(onDisk.fileName())
+                                 + QStringLiteral("” is no longer on disk (moved or deleted); accepting the change "
+                                                  "would create it again."),
+                             [self, path, accepted, saved](bool create) {
+                                 if (create && self)
+                                     self->m_fileOperationsManager->writeContentToFile(accepted, path, saved);
+                                 else
+                                     saved(false);
+                             });
+        return true;
+    }
+    m_fileOperationsManager->writeContentToFile(accepted, path, saved);
     return true;
 }
 

@@ -96,30 +96,44 @@ void AppDelegate::saveCurrentFile()
 
 void AppDelegate::saveCurrentFileAs()
 {
+    // The keys typed before Save As are in what it writes.
+    settleEditorKeys();
     QPointer<AppDelegate> self(this);
-    // The dialog leaves the window usable: another document may be opened before it is answered
-    // (a second launch handing a file over). That document's text is never written under the
-    // name chosen for this one.
-    const int session = m_currentFile->currentEditorSession();
-    const std::optional<QString> current = currentFilePath();
-    const QString name = current ? QFileInfo(*current).fileName() : QStringLiteral("untitled");
-    m_fileOperationsManager->saveFileAs(
-        current,
-        [self](const std::optional<QString> &path) {
-            if (self)
-                self->handleSaveAsCompletion(path);
-        },
-        [self, session, name](const QString &chosen) {
-            if (!self)
-                return false;
-            if (self->m_currentFile->currentEditorSession() == session)
-                return true;
-            self->reportFailure(QStringLiteral("“") + name + QStringLiteral("” was not saved as “")
-                                + QFileInfo(chosen).fileName()
-                                + QStringLiteral("”: another document was opened while the dialog was open. Nothing "
-                                                 "was written; its text is kept."));
+    // The save carries the document it began for and acts on it alone. The dialog leaves the
+    // window usable: another document may be opened before it is answered (nothing is written
+    // then), and a file handed over waits until the save has ended.
+    const CurrentFileKeeper::Document begunFor = m_currentFile->shownDocument();
+    auto hold = std::make_shared<std::shared_ptr<void>>(m_currentFile->holdHandedOverFiles());
+    const QString name = begunFor.path ? QFileInfo(*begunFor.path).fileName() : QStringLiteral("untitled");
+    FileOperationsManager::SaveAsSteps steps;
+    steps.completion = [self, begunFor, hold](const std::optional<QString> &path, const QString &written,
+                                              const std::optional<QString> &shown) {
+        if (self)
+            self->handleSaveAsCompletion(
+                begunFor, path ? std::optional<CurrentFileKeeper::SavedAs>({*path, written, shown}) : std::nullopt);
+        hold->reset();
+    };
+    steps.mayWrite = [self, begunFor, name](const QString &chosen) {
+        if (!self)
             return false;
-        });
+        if (self->m_currentFile->isShown(begunFor))
+            return true;
+        self->reportFailure(QStringLiteral("“") + name + QStringLiteral("” was not saved as “")
+                            + QFileInfo(chosen).fileName()
+                            + QStringLiteral("”: another document was opened while the dialog was open. Nothing "
+                                             "was written; its text is kept."));
+        return false;
+    };
+    steps.stillShown = [self, begunFor]() { return self && self->m_currentFile->isShown(begunFor); };
+    steps.ownTextUnderReview = [self, begunFor]() -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        if (!begunFor.path)
+            return self->untitledReviewedAgainst();
+        const FileModificationTracker::FileModificationRef pending = self->lookupFileModification(*begunFor.path);
+        return pending && !pending->applied ? std::optional<QString>(pending->before) : std::nullopt;
+    };
+    m_fileOperationsManager->saveFileAs(begunFor.path, std::move(steps));
 }
 
 void AppDelegate::handleSaveCompletion(bool success)
@@ -130,18 +144,19 @@ void AppDelegate::handleSaveCompletion(bool success)
     emit currentFileSaveEnded(success);
 }
 
-void AppDelegate::handleSaveAsCompletion(const std::optional<QString> &newPath)
+void AppDelegate::handleSaveAsCompletion(const CurrentFileKeeper::Document &begunFor,
+                                         const std::optional<CurrentFileKeeper::SavedAs> &saved)
 {
-    // The new path becomes current with nothing unsaved; a cancelled dialog keeps the text in
-    // its recovery copy.
-    const auto told = qScopeGuard([this, newPath] { emit currentFileSaveEnded(newPath && currentFilePath() == newPath); });
-    const std::optional<QString> saved = m_currentFile->currentFileSavedAs(newPath);
-    if (!saved)
+    // The new path becomes current with nothing unsaved while the document is still shown; a
+    // cancelled dialog keeps the text in its recovery copy.
+    const auto told = qScopeGuard([this, saved] { emit currentFileSaveEnded(saved.has_value()); });
+    const std::optional<QString> path = m_currentFile->currentFileSavedAs(begunFor, saved);
+    if (!path)
         return;
-    CloudSyncManager::shared().uploadAfterSave(*saved);
-    addToRecentFiles(*saved);
+    CloudSyncManager::shared().uploadAfterSave(*path);
+    addToRecentFiles(*path);
     // Like a new file, it appears in the sidebar (where a folder holds it, there).
-    keepRowInSidebar({*saved});
+    keepRowInSidebar({*path});
 }
 
 bool AppDelegate::isCurrentFile(const QString &path) const

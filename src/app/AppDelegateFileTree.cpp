@@ -97,8 +97,8 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
     // Unsaved work follows the file: its recovery copy, stored texts, pending change and mark.
     if (const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path); copy && QFileInfo(*copy).isFile()) {
         QFile file(*copy);
-        if (file.open(QIODevice::ReadOnly)) {
-            RecoveryFileManager::saveRecoveryVersion(newPath, QString::fromUtf8(file.readAll()));
+        // The old copy goes only once the new one is written; a failure is told in the window.
+        if (file.open(QIODevice::ReadOnly) && m_currentFile->keepTextForRecovery(newPath, QString::fromUtf8(file.readAll()))) {
             file.close();
             RecoveryFileManager::deleteRecoveryFile(path);
         }

@@ -93,6 +93,13 @@ void AppDelegate::clearRecentFilesAction()
     reportDesktopListProblem(m_desktopRecentDocuments->removeApplicationEntries());
     setRecentFiles(m_recentFilesManager->recentFiles());
     m_virtualFolderManager->virtualFolders.clear();
+    // Files with unsaved text keep a row (at the top level), the current one among them: their
+    // text stays in reach.
+    QStringList unsaved = modifiedFiles().values();
+    unsaved.sort();
+    QStringList untouched;
+    for (const QString &path : std::as_const(unsaved))
+        m_virtualFolderManager->addFile(path, untouched, [](const QString &) {}, {});
     m_virtualFolderManager->saveVirtualFolders();
     consoleLog(QStringLiteral("🗑️ Cleared all virtual folders"));
     setVirtualFolders(m_virtualFolderManager->virtualFolders);

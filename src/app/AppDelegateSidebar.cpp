@@ -74,25 +74,50 @@ void AppDelegate::keepRowsOfLateEdits()
 void AppDelegate::keepFilesWithUnsavedTextReachable()
 {
     // However many there are, none is left reachable only by opening that exact file again:
-    // the recent files hold ten, the sidebar's rows have no limit.
+    // the recent files hold ten, the sidebar's rows have no limit. A file moved or deleted since
+    // its copy was written gets its row and mark too; it opens with that text, and Save asks
+    // where to keep it.
     const QSet<QString> modified = FileModificationTracker::sharedModifiedFiles();
     const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
     QStringList kept;
-    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
-        if (modified.contains(it.key()) && QFileInfo(it.key()).isFile() && QFileInfo(it.value()).isFile())
+    QSet<QString> gone;
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        if (!QFileInfo(it.value()).isFile())
+            continue;
+        const QFileInfo file(it.key());
+        if (!file.exists() && !file.isSymLink()) {
+            gone.insert(it.key());
+            markFileModified(it.key());
             kept << it.key();
+        } else if (modified.contains(it.key()) && file.isFile()) {
+            kept << it.key();
+        }
+    }
     if (kept.isEmpty())
         return;
     keepRowInSidebar(kept);
     QStringList names;
     for (const QString &path : std::as_const(kept))
-        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”");
+        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”")
+                     + (gone.contains(path) ? QStringLiteral(" (no longer on disk; Save asks where to keep it)") : QString());
     const QString list = names.join(QStringLiteral(", "));
-    showLastingNotice(kept.size() == 1
-                          ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the "
-                                           "file list.").arg(list)
-                          : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the "
-                                           "file list: %2.").arg(kept.size()).arg(list));
+    const QString notice =
+        kept.size() == 1
+            ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the file list.").arg(list)
+            : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the file list: %2.")
+                  .arg(kept.size())
+                  .arg(list);
+    showLastingNotice(notice);
+    // Once all of them are saved (or their changes undone) the notice no longer holds.
+    disconnect(m_keptTextNoticeWatch);
+    m_keptTextNoticeWatch = connect(this, &AppDelegate::modifiedFilesChanged, this, [this, kept, notice]() {
+        const QSet<QString> modified = modifiedFiles();
+        for (const QString &path : kept)
+            if (modified.contains(path))
+                return;
+        disconnect(m_keptTextNoticeWatch);
+        emit noticeWithdrawn(notice);
+    });
 }
 
 void AppDelegate::removeVirtualFolder(const QUuid &folderId)

@@ -183,6 +183,12 @@ void RemoteFileUtilityHandler::sendFileContent(const Request &request, const QSt
         content = pending->after;
         consoleLog(QStringLiteral("⚡ Using pending modification content for '") + name + QStringLiteral("' (length: ")
                    + QString::number(content.size()) + QStringLiteral(" chars)"));
+    } else if (const std::optional<QString> own = m_host->usersOwnText(path)) {
+        // The user's own unsaved text, also when it was restored from a recovery copy: the rule
+        // a proposal is made against.
+        content = *own;
+        consoleLog(QStringLiteral("⚡ Using the unsaved text of '") + name + QStringLiteral("' (length: ")
+                   + QString::number(content.size()) + QStringLiteral(" chars)"));
     } else if (stored.original) {
         content = *stored.original;
         consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")

@@ -243,9 +243,10 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
 
 void CurrentFileKeeper::openHandedOverFile(const QString &path)
 {
-    if (m_host->isDialogOpen() || m_settlingEditorKeys) {
-        // A dialog of the application is open: the document does not change under it. The
-        // file opens once the dialog is closed.
+    if (m_host->isDialogOpen() || m_settlingEditorKeys || m_handOverHolds > 0) {
+        // A dialog of the application is open, the keys typed are being taken in, or a Save As
+        // is still writing: the document does not change under it. The file opens once it has
+        // ended.
         consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
         m_filesWaitingForDialog.append(path);
         if (!m_dialogWatch.isActive())
@@ -258,7 +259,7 @@ void CurrentFileKeeper::openHandedOverFile(const QString &path)
 
 void CurrentFileKeeper::openFilesWaitingForDialog()
 {
-    if (m_host->isDialogOpen() || m_settlingEditorKeys)
+    if (m_host->isDialogOpen() || m_settlingEditorKeys || m_handOverHolds > 0)
         return;
     m_dialogWatch.stop();
     const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
@@ -276,6 +277,25 @@ bool CurrentFileKeeper::settleEditorKeys()
     return settled;
 }
 
+std::shared_ptr<void> CurrentFileKeeper::holdHandedOverFiles()
+{
+    ++m_handOverHolds;
+    QPointer<CurrentFileKeeper> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void *) {
+        if (!self || --self->m_handOverHolds > 0 || self->m_filesWaitingForDialog.isEmpty())
+            return;
+        // After the step that held them has ended.
+        QTimer::singleShot(0, self.data(), &CurrentFileKeeper::openFilesWaitingForDialog);
+    });
+}
+
+bool CurrentFileKeeper::isShown(const Document &document) const
+{
+    if (document.path != m_currentFilePath)
+        return false;
+    return document.path || document.session == m_editorSessions.current();
+}
+
 void CurrentFileKeeper::closeCurrentFile()
 {
     // The file stops being current: its unsaved text, with the keys on their way, is kept in its
@@ -283,8 +303,30 @@ void CurrentFileKeeper::closeCurrentFile()
     settleEditorKeys();
     writeRecoveryCopyNow();
     setCurrentFilePath(std::nullopt);
-    if (m_host->hasEditor())
+    // The untitled document is shown as it was kept: an emptied editor would take its text's
+    // place with the next key.
+    if (!showKeptUntitledDocument() && m_host->hasEditor())
         m_host->showInEditor(EditorText{EditorText::Kind::emptied, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
+}
+
+bool CurrentFileKeeper::showKeptUntitledDocument()
+{
+    if (!m_host->hasEditor())
+        return false;
+    if (m_untitledReview) {
+        const QString shown = m_untitledText.value_or(m_untitledReview->proposed);
+        m_host->showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt, shown,
+                                        m_untitledReview->before});
+        m_host->showInDiagram(shown);
+        return true;
+    }
+    if (m_untitledText && !m_untitledText->isEmpty()) {
+        m_host->showInEditor(
+            EditorText{EditorText::Kind::unsavedText, beginEditorSession(std::nullopt), std::nullopt, *m_untitledText, {}});
+        m_host->showInDiagram(*m_untitledText);
+        return true;
+    }
+    return restoreUntitledDocument();
 }
 
 void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QString &reason)
@@ -830,40 +872,75 @@ void CurrentFileKeeper::fileLeftWasSaved(const QString &path, bool success)
     m_tracker->clearRecoveryContent(path);
 }
 
-std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const std::optional<QString> &newPath)
+std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const Document &begunFor, const std::optional<SavedAs> &saved)
 {
-    if (!newPath) {
-        if (isCurrentDocumentModified())
+    const bool shown = isShown(begunFor);
+    if (!saved) {
+        // A document left meanwhile kept its text when it was left.
+        if (shown && isCurrentDocumentModified())
             writeRecoveryCopyNow();
         return std::nullopt;
     }
-    if (m_currentFilePath && *m_currentFilePath != *newPath) {
-        // The unsaved text went to the new file; the old file keeps what is on its disk.
-        const QString old = *m_currentFilePath;
+    const QString newPath = saved->path;
+    // A review under way goes on as the new file's: what was written is the user's own text.
+    std::optional<PendingProposalStore::Entry> review;
+    if (begunFor.path) {
+        const FileModificationTracker::FileModificationRef proposal =
+            FileModificationTracker::sharedModificationHistory().value(*begunFor.path);
+        if (proposal && !proposal->applied)
+            review = PendingProposalStore::Entry{proposal->before, proposal->after,
+                                                 saved->reviewed.value_or(reviewedText(*begunFor.path).value_or(proposal->after))};
+    } else if (m_untitledReview) {
+        review = *m_untitledReview;
+        review->reviewed = saved->reviewed.value_or(m_untitledText.value_or(review->proposed));
+    }
+
+    if (begunFor.path && *begunFor.path != newPath) {
+        // The unsaved text went to the new file; the old file keeps what is on its disk, and no
+        // review of it is left behind to write it later.
+        const QString old = *begunFor.path;
+        forgetProposal(old);
         markFileUnmodified(old);
         m_latestEditorText.remove(old);
         RecoveryFileManager::deleteRecoveryFile(old);
+        m_unkeptCopies.settled(old);
         clearContentStorage(old);
-    } else if (!m_currentFilePath) {
+    } else if (!begunFor.path && (shown || m_untitledText == saved->written || review)) {
+        // The untitled document's text is the new file's (unless it was typed anew meanwhile).
         RecoveryFileManager::deleteUntitledCopy();
+        m_unkeptCopies.settled(QString());
         m_untitledReview.reset();
         PendingProposalStore::keepUntitled(std::nullopt);
         m_untitledText.reset();
         emit untitledTextChanged();
     }
-    m_latestEditorText.remove(*newPath);
-    if (m_currentFilePath != newPath) {
+    m_latestEditorText.remove(newPath);
+    if (begunFor.path != newPath) {
         // The file written over starts clean: no old review or old unsaved text comes back.
-        forgetProposal(*newPath);
-        RecoveryFileManager::deleteRecoveryFile(*newPath);
+        forgetProposal(newPath);
+        RecoveryFileManager::deleteRecoveryFile(newPath);
     }
-    if (MSDDocument *previous = m_currentDocument)
-        previous->deleteLater();
-    setCurrentDocument(nullptr);
-    setCurrentFilePath(*newPath);
-    markFileUnmodified(*newPath);
-    m_tracker->clearRecoveryContent(*newPath);
-    m_recovery->cancelQuietDelay();
+    m_unkeptCopies.settled(newPath);
+    m_tracker->clearRecoveryContent(newPath);
+    if (review && review->reviewed != saved->written) {
+        // Still marked: the editor shows the proposal, not the saved text.
+        m_tracker->recordModification(newPath, QFileInfo(newPath).fileName(), saved->written, review->reviewed);
+        m_tracker->storeUpdatedContent(review->reviewed, newPath, false);
+        m_latestEditorText.insert(newPath, review->reviewed);
+        markFileModified(newPath);
+    } else {
+        markFileUnmodified(newPath);
+    }
+    if (shown) {
+        if (MSDDocument *previous = m_currentDocument)
+            previous->deleteLater();
+        setCurrentDocument(nullptr);
+        setCurrentFilePath(newPath);
+        m_recovery->cancelQuietDelay();
+    } else {
+        consoleLog(QStringLiteral("💾 Saved as ") + QFileInfo(newPath).fileName()
+                   + QStringLiteral(" after another document was shown; that document stays current"));
+    }
     return newPath;
 }
 

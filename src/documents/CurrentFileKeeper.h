@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class DiskChangeFollower;
@@ -33,10 +34,13 @@ class RecoverySchedule;
 // - The document being left keeps its unsaved text: opening another file and closing the
 //   current one write its recovery copy at once (the untitled document's too; a rename asks for
 //   it through writeRecoveryCopyNow); a delayed recovery write scheduled for it never runs for
-//   the next one. A failed save or a cancelled Save As also writes the copy.
+//   the next one. A failed save or a cancelled Save As also writes the copy. Closing the current
+//   file shows the untitled document as it was kept, never an emptied editor that the next key
+//   would take for the untitled text.
 // - Save As moves the unsaved text to the new file only: the old file keeps its disk text and
-//   loses its copy and stored texts; a file just created anew, or saved over by Save As, never
-//   gets old unsaved text or an old proposal back.
+//   loses its copy, stored texts and review; a review under way goes on as the new file's (the
+//   user's own text is what was written). A file just created anew, or saved over by Save As,
+//   never gets old unsaved text or an old proposal back.
 // - One file's text is never saved into another: a delayed recovery write reads the editor
 //   and writes only when the same file is still current; a reload after an outside change
 //   lands only on the file it was read for.
@@ -58,15 +62,20 @@ class RecoverySchedule;
 //   once.
 // - Text given to an editor page still loading waits and is delivered once it has loaded.
 // - Quitting writes the current document's latest text as its recovery copy without the page.
-//   A copy that cannot be written is said in the window once per file and reason, and a quit
-//   learns which documents' unsaved text no copy holds.
+//   A copy that cannot be written (nor its mapping, without which the next start cannot find
+//   it) is said in the window once per file and reason, and a quit learns which documents'
+//   unsaved text no copy holds. Every recovery copy of a file is written through here.
 // - Under review the recovery copy holds the user's own text; the proposal, with the keys typed
 //   into it, is kept as a proposal (PendingProposalStore) and comes back under review. The same
 //   for the untitled document.
-// - A file handed over while a dialog is open waits for the dialog to close.
+// - A file handed over while a dialog is open waits for the dialog to close, and while a Save
+//   As is writing, for the save to end.
 // - Keys belong to the document shown when they were typed: opening another document or closing
 //   this one first takes in the edits of every key the editor page was handed (waiting a bounded
 //   time), and a file handed over meanwhile waits for that.
+// - Every step carries the document it began for and acts only on it: a step that ends later
+//   (the end of Save As, an Accept, a file handed over while a dialog was open) never takes
+//   whatever is current when it ends for its document (Document, isShown).
 class CurrentFileKeeper : public QObject
 {
     Q_OBJECT
@@ -75,6 +84,20 @@ public:
     CurrentFileKeeper(const QString &pathKey, FileModificationTracker *tracker, CurrentFileHost *host,
                       QObject *parent = nullptr);
     ~CurrentFileKeeper() override;
+
+    // The document a step began for: its file (none: the untitled document) and the editor
+    // session that showed it.
+    struct Document
+    {
+        std::optional<QString> path;
+        int session = 0;
+    };
+    Document shownDocument() const { return Document{m_currentFilePath, m_editorSessions.current()}; }
+    // The document is still the one shown (its file reloaded in place counts as the same).
+    bool isShown(const Document &document) const;
+    // Files handed over wait while the answer lives (a step that ends later is underway); they
+    // open once every hold is gone and no dialog is open.
+    std::shared_ptr<void> holdHandedOverFiles();
 
     // ---- The current file and its persistence
     std::optional<QString> currentFilePath() const { return m_currentFilePath; }
@@ -94,8 +117,8 @@ public:
     void openNewlyCreatedFile(const QString &path);
     // A file handed over from outside: opens now, or once an open dialog has closed.
     void openHandedOverFile(const QString &path);
-    // The current file stops being current (its recovery copy written first) and the editor
-    // is emptied.
+    // The current file stops being current (its recovery copy written first); the editor shows
+    // the untitled document as it was kept, else it is emptied.
     void closeCurrentFile();
     // The current file could not be read when the editor asked for it: told in the window, and
     // the untitled document is shown instead.
@@ -163,6 +186,10 @@ public:
 
     // ---- Recovery copies
     void writeRecoveryCopyNow();
+    // Keeps a file's unsaved text (the user's own, under review) in its recovery copy, current
+    // or not; false when the copy could not be written, which the window is told once per file
+    // and reason and a quit asks about. Every recovery copy of a file is written here.
+    bool keepTextForRecovery(const QString &path, const QString &text);
     void saveRecoveryForCurrentFile(const QString &path);
     void scheduleDebouncedRecoverySave();
     void notifyEditingActivity();
@@ -178,9 +205,19 @@ public:
     std::optional<QString> currentFileSaved(bool success);
     // A save of `path` ended after another document was opened: `path` alone is marked saved.
     void fileLeftWasSaved(const QString &path, bool success);
-    // Save As ended: the new path becomes current with nothing unsaved (answered); none when
-    // it was cancelled or failed.
-    std::optional<QString> currentFileSavedAs(const std::optional<QString> &newPath);
+    // What a Save As wrote: the new file, the text written, and under review the text the
+    // review showed (the user's own text is what was written).
+    struct SavedAs
+    {
+        QString path;
+        QString written;
+        std::optional<QString> reviewed;
+    };
+    // Save As of `begunFor` ended (none: cancelled or failed). Only that document is acted on:
+    // its unsaved text went to the new file, the old file keeps its disk text, and a review
+    // under way goes on as the new file's. The new file becomes current with nothing unsaved
+    // only while `begunFor` is still shown. Answers the new path.
+    std::optional<QString> currentFileSavedAs(const Document &begunFor, const std::optional<SavedAs> &saved);
 
     // ---- Changes made by other programs
     void currentFileChangedOnDisk(const QString &path);
@@ -193,9 +230,8 @@ signals:
 
 private:
     void runRecoverySave();
-    // Keeps a file's latest editor text for after a crash or a quit; false when its copy could
-    // not be written (told in the window once per file and reason).
-    bool keepTextForRecovery(const QString &path, const QString &text);
+    // Writes a file's recovery copy; false when it could not be written (told in the window once
+    // per file and reason).
     bool writeCopy(const QString &path, const QString &text);
     bool writeUntitledCopy(const QString &text);
     // A file written over by the user's choice: a proposal recorded for it is gone.
@@ -208,6 +244,9 @@ private:
     // Waits (bounded) for the edits of the keys the editor page was handed; false when they did
     // not come in time.
     bool settleEditorKeys();
+    // Shows the untitled document's text of this run (its review, under review), else its
+    // recovery copy; false when it has none.
+    bool showKeptUntitledDocument();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
@@ -235,4 +274,5 @@ private:
     QStringList m_filesWaitingForDialog;
     QTimer m_dialogWatch;
     bool m_settlingEditorKeys = false;
+    int m_handOverHolds = 0;
 };

@@ -236,8 +236,9 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     SavePanelHelper::rememberFolderOf(path);
     KnownDiskStates::recordContents(path, bytes);
     KnownTextForms::recordWritten(path, bytes);
-    if (!filePathResolver->resolveBookmark(path))
-        filePathResolver->saveBookmark(path, path);
+    // The write replaced the file (a new one at the same place): its bookmark is made afresh,
+    // never found stale at the next save.
+    filePathResolver->saveBookmark(path, path);
     RecoveryFileManager::deleteRecoveryFile(path);
     if (fileModificationTracker) {
         // What is on disk is now the file's original; no pending text may come back on reopen.
@@ -271,34 +272,43 @@ FileOperationsManager::tellingEditorOfSave(const std::optional<QString> &text, c
     };
 }
 
-void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath,
-                                       std::function<void(const std::optional<QString> &)> completion,
-                                       std::function<bool(const QString &chosen)> mayWrite)
+void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath, SaveAsSteps steps)
 {
     const QString name = currentPath ? QFileInfo(*currentPath).fileName() : defaultFileName;
     QPointer<FileOperationsManager> self(this);
-    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, completion, mayWrite, currentPath](std::optional<QString> path) {
-        if (!path || !self || !self->sidebarWebView || (mayWrite && !mayWrite(*path))) {
-            if (completion)
-                completion(std::nullopt);
-            return;
-        }
+    const auto failed = [steps]() {
+        if (steps.completion)
+            steps.completion(std::nullopt, QString(), std::nullopt);
+    };
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath](std::optional<QString> path) {
+        if (!path || !self || !self->sidebarWebView || (steps.mayWrite && !steps.mayWrite(*path)))
+            return failed();
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
         if (const std::optional<TextFileForm> form = currentPath ? KnownTextForms::recorded(*currentPath) : std::nullopt)
             KnownTextForms::record(*path, *form);
-        if (self->fileModificationTracker)
+        // Read at once: nothing shown later can be read in its place.
+        const std::optional<QString> own = steps.ownTextUnderReview ? steps.ownTextUnderReview() : std::nullopt;
+        // A proposal of another file written over ends; the document's own review goes on.
+        if (self->fileModificationTracker && (!currentPath || *currentPath != *path))
             self->fileModificationTracker->markModificationApplied(*path);
         const QString target = *path;
-        WebViewJavaScriptHelper::getEditorContent(self->sidebarWebView, [self, target, completion](std::optional<QString> text) {
-            if (!self) {
-                if (completion)
-                    completion(std::nullopt);
-                return;
-            }
-            self->writeContentToFile(text, target, self->tellingEditorOfSave(text, std::nullopt, [target, completion](bool ok) {
-                if (completion)
-                    completion(ok ? std::optional<QString>(target) : std::nullopt);
-            }));
+        WebViewJavaScriptHelper::getEditorContent(self->sidebarWebView, [self, target, steps, failed, own](std::optional<QString> shown) {
+            if (!self)
+                return failed();
+            // Under review the editor shows the proposal: the user's own text is written.
+            const std::optional<QString> text = own ? own : shown;
+            self->writeContentToFile(text, target, [self, target, steps, text, shown, own](bool ok) {
+                const SuccessCompletion ended = [steps, target, text, shown, own](bool ok) {
+                    if (steps.completion)
+                        steps.completion(ok ? std::optional<QString>(target) : std::nullopt, ok ? *text : QString(),
+                                         own ? shown : std::nullopt);
+                };
+                // The editor's modified mark compares with the text on disk, while it shows it.
+                if (ok && !own && self && (!steps.stillShown || steps.stillShown()))
+                    self->tellingEditorOfSave(text, std::nullopt, ended)(ok);
+                else
+                    ended(ok);
+            });
         });
     });
 }

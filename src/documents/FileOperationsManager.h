@@ -60,13 +60,24 @@ public:
     // the file on disk changed (or was replaced) since it was last read or written here, the
     // user is asked first; Cancel writes nothing and reports false.
     void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion);
-    // Asks for a new location and writes the editor text there; reports the new path. The
-    // dialog does not block the window: `mayWrite`, when given, is asked once a location was
-    // chosen whether the editor still holds the document the dialog was for (no: nothing is
-    // written and no path is reported).
-    void saveFileAs(const std::optional<QString> &currentPath,
-                    std::function<void(const std::optional<QString> &)> completion,
-                    std::function<bool(const QString &chosen)> mayWrite = {});
+    // What a Save As is handed: where it reports, and what it asks on the way.
+    struct SaveAsSteps
+    {
+        // The outcome: the new path with the text written and, under review, the text the
+        // editor showed; none when cancelled or failed.
+        std::function<void(const std::optional<QString> &path, const QString &written, const std::optional<QString> &shown)> completion;
+        // Asked once a location was chosen: whether the editor still holds the document the
+        // dialog was for (no: nothing is written and no path is reported).
+        std::function<bool(const QString &chosen)> mayWrite;
+        // Asked after the write: the editor still shows that document (its saved text is told).
+        std::function<bool()> stillShown;
+        // The user's own text while the document is under review: written instead of the
+        // proposal the editor shows.
+        std::function<std::optional<QString>()> ownTextUnderReview;
+    };
+    // Asks for a new location and writes the editor text there. The dialog does not block the
+    // window.
+    void saveFileAs(const std::optional<QString> &currentPath, SaveAsSteps steps);
     void loadContentIntoWebViews(const QString &text);
     void readEditorText(std::function<void(const QString &)> handler);
 

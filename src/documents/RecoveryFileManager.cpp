@@ -241,29 +241,39 @@ QMap<QString, QString> RecoveryFileManager::readMappingFile()
     return readMappings(&usable);
 }
 
-void RecoveryFileManager::writeMappingFile(const QMap<QString, QString> &mappings)
+bool RecoveryFileManager::writeMappingFile(const QMap<QString, QString> &mappings, QString *error)
 {
     const std::optional<QString> directory = recoveryDirectory();
-    if (!directory)
-        return;
+    if (!directory) {
+        if (error)
+            *error = QStringLiteral("there is no data folder");
+        return false;
+    }
     QJsonObject object;
     for (auto it = mappings.begin(); it != mappings.end(); ++it)
         object.insert(it.key(), it.value());
-    QString error;
+    QString reason;
     // QJsonObject keeps its keys sorted, so the indented form is also the sorted one.
-    if (!PrivateFiles::write(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
-        consoleLog(QStringLiteral("❌ Error saving recovery mappings: ") + error);
+    if (!PrivateFiles::write(mappingFilePath(*directory), QJsonDocument(object).toJson(QJsonDocument::Indented), &reason)) {
+        consoleLog(QStringLiteral("❌ Error saving recovery mappings: ") + reason);
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return true;
 }
 
-bool RecoveryFileManager::updateMappingFile(const std::function<void(QMap<QString, QString> &)> &edit)
+bool RecoveryFileManager::updateMappingFile(const std::function<void(QMap<QString, QString> &)> &edit, QString *error)
 {
     bool usable = true;
     QMap<QString, QString> mappings = readMappings(&usable);
-    if (!usable)
+    if (!usable) {
+        if (error)
+            *error = QStringLiteral("the recovery mappings could not be read");
         return false;
+    }
     edit(mappings);
-    writeMappingFile(mappings);
-    return true;
+    return writeMappingFile(mappings, error);
 }
 
 void RecoveryFileManager::migrateLegacyMappings()
@@ -389,21 +399,33 @@ bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
     // Copies of the same document under other names (made by earlier runs that named copies
     // another way) hold older text: the new copy replaces them.
     QStringList older;
-    updateMappingFile([&](QMap<QString, QString> &m) {
-        for (auto it = m.begin(); it != m.end();) {
-            if (it.value() == documentPath && it.key() != name) {
-                older << it.key();
-                it = m.erase(it);
-            } else {
-                ++it;
+    QString mappingError;
+    const bool mapped = updateMappingFile(
+        [&](QMap<QString, QString> &m) {
+            for (auto it = m.begin(); it != m.end();) {
+                if (it.value() == documentPath && it.key() != name) {
+                    older << it.key();
+                    it = m.erase(it);
+                } else {
+                    ++it;
+                }
             }
-        }
-        m.insert(name, documentPath);
-    });
-    for (const QString &stale : older)
-        QFile::remove(QFileInfo(*location).dir().filePath(stale));
+            m.insert(name, documentPath);
+        },
+        &mappingError);
+    // This run finds the copy either way; the next start finds it only through its mapping.
     fileMap().insert(documentPath, *location);
     setBaseDiskState(documentPath, KnownDiskStates::recorded(documentPath));
+    if (!mapped) {
+        // A copy the next start cannot find is not kept: the caller tells it, and a quit asks.
+        consoleLog(QStringLiteral("❌ Recovery copy written but not mapped for: ") + documentPath);
+        if (error)
+            *error = QStringLiteral("its entry in the recovery mappings could not be written (") + mappingError
+                     + QLatin1Char(')');
+        return false;
+    }
+    for (const QString &stale : older)
+        QFile::remove(QFileInfo(*location).dir().filePath(stale));
     consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
     return true;
 }

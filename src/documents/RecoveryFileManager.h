@@ -34,12 +34,13 @@ public:
     // aside (kept, never overwritten) and reads as empty. An entry whose name is not the plain
     // name of a copy in the folder is left out (and logged).
     static QMap<QString, QString> readMappingFile();
-    // Writes the mapping file atomically.
-    static void writeMappingFile(const QMap<QString, QString> &mappings);
+    // Writes the mapping file atomically; false (with the reason in `error`) when it could not.
+    static bool writeMappingFile(const QMap<QString, QString> &mappings, QString *error = nullptr);
     static void migrateLegacyMappings();
     static void loadRecoveryMappings();
 
-    // Writes the document's copy; false (with the reason in `error`) when it could not be written.
+    // Writes the document's copy; false (with the reason in `error`) when it could not be written,
+    // or when the mapping that finds it at the next start could not (the copy stays for this run).
     static bool saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error = nullptr);
     // Removes every copy of the document: the known one, the one at its name and any copy the
     // mapping file ties to it under another name.
@@ -71,5 +72,6 @@ public:
     static void resetLoadedState();
 
 private:
-    static bool updateMappingFile(const std::function<void(QMap<QString, QString> &)> &edit);
+    // False when the mappings could not be read safely or not be written (the reason in `error`).
+    static bool updateMappingFile(const std::function<void(QMap<QString, QString> &)> &edit, QString *error = nullptr);
 };

@@ -24,4 +24,6 @@ signals:
     void flagsChanged();
     // A message for the window; `error` for failures; `lasting` when it stays until dismissed.
     void noticeRequested(const QString &message, bool error, bool lasting = false);
+    // A lasting message no longer holds (what it named was settled): it goes from the window.
+    void noticeWithdrawn(const QString &message);
 };

@@ -42,6 +42,11 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
         else
             showNotice(notice);
     });
+    connect(source, &NoticeSource::noticeWithdrawn, this, [this](const QString &message) {
+        m_pending.removeIf([&message](const Notice &waiting) { return isLasting(waiting) && waiting.title == message; });
+        if (m_notice && isLasting(*m_notice) && m_notice->title == message)
+            close(false);
+    });
     parent->installEventFilter(this);
 }
 

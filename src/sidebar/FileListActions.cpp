@@ -71,9 +71,16 @@ void FileListView::removeFile(const QString &path)
         d->saveRecentFiles();
         consoleLog(QStringLiteral("📝 Removed root file '") + path + QStringLiteral("' from recentFiles"));
     }
-    // Unsaved edits stay while the file is still listed somewhere or open in the editor.
+    // Unsaved edits are never dropped by closing a row: a file that has them keeps them and a
+    // row at the top level, as the files of a removed folder do. Others lose their leftovers
+    // once listed nowhere and not open in the editor.
     const bool stillListed = stillInTree || d->recentFiles().contains(path) || d->currentFilePath() == path;
-    if (!stillListed) {
+    if (!stillListed && d->modifiedFiles().contains(path)) {
+        QStringList untouched = d->recentFiles();
+        d->virtualFolderManager()->addFile(path, untouched, [](const QString &) {}, {});
+        d->publishVirtualFolders();
+        consoleLog(QStringLiteral("📝 Kept the row of '") + path + QStringLiteral("': its unsaved changes stay"));
+    } else if (!stillListed) {
         d->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);
     }
@@ -112,9 +119,9 @@ void FileListView::confirmFolderRemoval(const QUuid &folderId)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(QStringLiteral("Delete Anyway"), QMessageBox::DestructiveRole);
+    QPushButton *remove = box->addButton(QStringLiteral("Remove Folder"), QMessageBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    remove->setObjectName(QStringLiteral("deleteAnywayButton"));
+    remove->setObjectName(QStringLiteral("removeFolderButton"));
     box->setDefaultButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *button) {
         if (button == remove)

@@ -1,4 +1,6 @@
 #include "sidebar/FileListModel.h"
+
+#include <QFileInfo>
 #include "platform/OutsideText.h"
 
 #include <functional>
@@ -132,8 +134,16 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return node->isFolder ? node->name : node->path.mid(node->path.lastIndexOf(QLatin1Char('/')) + 1);
-    case Qt::ToolTipRole:
-        return node->isFolder ? QVariant() : QVariant(OutsideText::toolTip(node->path));
+    case Qt::ToolTipRole: {
+        if (node->isFolder)
+            return {};
+        // A row whose file is gone stays while its unsaved text is kept: the tip says so.
+        const QFileInfo file(node->path);
+        if (!file.exists() && !file.isSymLink() && m_modified.contains(node->path))
+            return OutsideText::toolTip(
+                node->path + QStringLiteral("\nNo longer on disk; its unsaved changes are kept. Save asks where to keep them."));
+        return OutsideText::toolTip(node->path);
+    }
     case PathRole:
         return node->isFolder ? QVariant() : QVariant(node->path);
     case IsFolderRole:

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -173,8 +174,10 @@ void FileListView::restoreSelectionAndExpandFolders()
     const std::optional<QString> current = d->currentFilePath();
     if (!current)
         return;
-    d->virtualFolderManager()->expandParentFolders(*current);
-    d->publishVirtualFolders();
+    if (!std::exchange(m_openedFoldersOfCurrentFile, true)) {
+        d->virtualFolderManager()->expandParentFolders(*current);
+        d->publishVirtualFolders();
+    }
     QPointer<FileListView> self(this);
     QTimer::singleShot(300, this, [self]() {
         // The file current by then: another may have been opened meanwhile, and selecting the
@@ -193,6 +196,7 @@ void FileListView::selectCurrentFile()
     // A choice waiting to open is newer than the file still current.
     if (!m_host || m_choice)
         return;
-    if (const auto current = m_host->currentFilePath())
-        setSelectedFilePath(*current);
+    // No file current (its folder was removed): no row stays selected, so a click on any row
+    // opens it.
+    setSelectedFilePath(m_host->currentFilePath());
 }

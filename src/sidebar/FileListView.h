@@ -136,6 +136,9 @@ private:
         std::optional<QString> currentThen;
     };
     std::optional<Choice> m_choice;
+    // The folders holding the current file were opened once, for the start; after that a folder
+    // the user closed stays closed when the list is shown again.
+    bool m_openedFoldersOfCurrentFile = false;
 
     QLabel *m_title;
     QLineEdit *m_search;

@@ -21,6 +21,11 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QDialog>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <QWebEnginePage>
+#include <csignal>
 #include <QScopeGuard>
 #include <QDir>
 #include <QGuiApplication>
@@ -598,6 +603,79 @@ private slots:
         dialog.reject();
         QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  B->>A: handed over\n")));
+    }
+
+    // Save As ends on the document it began for. B has unsaved typing and A is current; B is
+    // handed over while the Save As dialog of A is open, and the editor page is held (its
+    // process stopped) as the dialog closes, so the save's end comes late. B opens only after
+    // the save has ended, the save wrote A's text, and B's unsaved text is still B's.
+    void saveAsEndsOnTheDocumentItBeganFor()
+    {
+        const QString bDisk = QStringLiteral("sequenceDiagram\n  B->>A: on disk\n");
+        const QString bTyped = bDisk + QStringLiteral("  B->>A: typed into b\n");
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: the text of a\n");
+        const QString b = file(QStringLiteral("typed-b.msd"), bDisk.toUtf8());
+        const QString a = file(QStringLiteral("save-as-a.msd"), aText.toUtf8());
+        const QString copy = m_dir.filePath(QStringLiteral("save-as-a-copy.msd"));
+        open(b);
+        QVERIFY(shows(bDisk));
+        type(QStringLiteral("  B->>A: typed into b\n"));
+        QTRY_COMPARE(m_delegate->latestEditorText(b), std::optional<QString>(bTyped));
+        open(a);
+        QVERIFY(shows(aText));
+        const auto recoveryOfB = [b]() {
+            const std::optional<QString> location = RecoveryFileManager::getRecoveryFileURL(b);
+            return location ? QString::fromUtf8(readBytes(*location)) : QString();
+        };
+        QCOMPARE(recoveryOfB(), bTyped);
+
+        const qint64 pagePid = static_cast<QWebEngineView *>(editor())->page()->renderProcessPid();
+        QVERIFY(pagePid > 0);
+        QPointer<QDialog> dialog;
+        SavePanelHelper::Completion answer;
+        SavePanelHelper::setPresenter([&](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            dialog = new QDialog(m_window);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->open();
+            answer = done;
+        });
+        const auto restore = qScopeGuard([pagePid]() {
+            ::kill(pid_t(pagePid), SIGCONT);
+            SavePanelHelper::setPresenter({});
+        });
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        m_delegate->saveCurrentFileAs();
+        QTRY_VERIFY(dialog && QGuiApplication::modalWindow());
+        m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+
+        // The page is held as the dialog closes: the save's end waits for its answer.
+        QCOMPARE(::kill(pid_t(pagePid), SIGSTOP), 0);
+        dialog->accept();
+        QTRY_VERIFY(!QGuiApplication::modalWindow());
+        answer(copy);
+        // Long enough for a waiting file to have opened (it is looked for every 200 ms).
+        QDeadlineTimer held(1500);
+        while (!held.hasExpired() && m_delegate->currentFilePath() != b)
+            QTest::qWait(20);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QCOMPARE(::kill(pid_t(pagePid), SIGCONT), 0);
+
+        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(QString::fromUtf8(readBytes(copy)), aText);
+        QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+        // The file handed over opens after the save, with its unsaved text.
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QVERIFY(shows(bTyped));
+        QVERIFY(m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(recoveryOfB(), bTyped);
+        QVERIFY(m_delegate->recentFiles().contains(copy));
+        QVERIFY(!m_delegate->modifiedFiles().contains(copy));
+        // Its next save writes B's text into B alone.
+        saveAndWait();
+        QTRY_COMPARE(QString::fromUtf8(readBytes(b)), bTyped);
+        QCOMPARE(QString::fromUtf8(readBytes(copy)), aText);
     }
 
     // An opening made while the editor page is still loading shows its text once the page is

@@ -163,6 +163,7 @@ private slots:
 
     void clearEmptiesRecentFilesAndFolders()
     {
+        m_delegate->setModifiedFiles({});
         write(path(QStringLiteral("c.msd")));
         m_delegate->addToRecentFiles(path(QStringLiteral("c.msd")));
         QTRY_VERIFY(m_delegate->recentFilesManager()->recentFiles().contains(path(QStringLiteral("c.msd"))));
@@ -175,6 +176,41 @@ private slots:
         AppDelegate reloaded;
         reloaded.virtualFolderManager()->loadVirtualFolders();
         QVERIFY(reloaded.virtualFolderManager()->virtualFolders.isEmpty() || describe(reloaded.virtualFolderManager()->virtualFolders.first().children).isEmpty());
+    }
+
+    // Clear Menu leaves the rows of files with unsaved text (the current one among them), at the
+    // top level, also after a restart.
+    void clearKeepsTheRowsOfFilesWithUnsavedText()
+    {
+        const QString edited = path(QStringLiteral("clear/edited.msd"));
+        const QString other = path(QStringLiteral("clear/edited-too.msd"));
+        const QString clean = path(QStringLiteral("clear/clean.msd"));
+        m_delegate->setModifiedFiles({});
+        for (const QString &file : {edited, other, clean})
+            write(file);
+        VirtualFolder folder{QUuid::createUuid(), QStringLiteral("F"),
+                             {FileTreeItem::file(edited), FileTreeItem::file(other), FileTreeItem::file(clean)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {folder};
+        m_delegate->virtualFolderManager()->saveVirtualFolders();
+        m_delegate->publishVirtualFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        m_delegate->recordEditorContentChange(QStringLiteral("typed into the other"), other);
+        QVERIFY(m_delegate->openDocumentAtPath(edited));
+        m_delegate->recordEditorContentChange(QStringLiteral("typed into the current"), edited);
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(edited) && m_delegate->modifiedFiles().contains(other));
+
+        m_delegate->clearRecentFilesAction();
+        QVERIFY(m_delegate->recentFiles().isEmpty());
+        QCOMPARE(m_delegate->virtualFolderManager()->rootFiles(), (QStringList{other, edited}));
+        QCOMPARE(m_delegate->allVirtualFolderFilePaths(), (QStringList{other, edited}));
+        AppDelegate reloaded;
+        reloaded.virtualFolderManager()->loadVirtualFolders();
+        QCOMPARE(reloaded.virtualFolderManager()->rootFiles(), (QStringList{other, edited}));
+        m_delegate->writeRecoveryCopyOnQuit();
+        for (const QString &file : {edited, other}) {
+            m_delegate->markFileUnmodified(file);
+            RecoveryFileManager::deleteRecoveryFile(file);
+        }
     }
 
     void folderImportTakesDiagramFilesUpToDepthThree()
@@ -309,6 +345,39 @@ private slots:
         // Each still opens with its unsaved text.
         QVERIFY(m_delegate->openDocumentAtPath(files.at(1)));
         QCOMPARE(m_delegate->currentDocument()->content(), QStringLiteral("typed into f02.msd"));
+    }
+
+    // A file deleted on disk whose unsaved text is kept in a recovery copy, listed nowhere any
+    // more: after a restart it has a row, marked, the notice names it as no longer on disk, and
+    // it opens with its text.
+    void aDeletedFileWithUnsavedTextGetsARowAfterARestart()
+    {
+        Preferences::standard().clear();
+        QDir(*RecoveryFileManager::recoveryDirectory()).removeRecursively();
+        restart();
+        const QString deleted = path(QStringLiteral("deleted/g.msd"));
+        write(deleted, "on disk");
+        QVERIFY(m_delegate->openDocumentAtPath(deleted));
+        m_delegate->recordEditorContentChange(QStringLiteral("typed into g"), deleted);
+        m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY(QFile::remove(deleted));
+        Preferences::standard().clear();
+
+        restart();
+        m_delegate->applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.filter(QStringLiteral("last session")).isEmpty(), 10000);
+        const QString notice = m_notices.filter(QStringLiteral("last session")).first();
+        QVERIFY2(notice.contains(QStringLiteral("“g.msd” (no longer on disk")), qPrintable(notice));
+        QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(deleted));
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(deleted));
+        QVERIFY(m_delegate->openDocumentAtPath(deleted));
+        QCOMPARE(m_delegate->currentDocument()->content(), QStringLiteral("typed into g"));
+        // Saved (or undone), it has nothing unsaved any more: the lasting notice goes.
+        QSignalSpy withdrawn(m_delegate, &AppDelegate::noticeWithdrawn);
+        m_delegate->markFileUnmodified(deleted);
+        QTRY_COMPARE(withdrawn.size(), 1);
+        QCOMPARE(withdrawn.first().first().toString(), notice);
+        RecoveryFileManager::deleteRecoveryFile(deleted);
     }
 
     // A new document written over a file whose proposal is under review: the file starts clean,

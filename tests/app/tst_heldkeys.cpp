@@ -195,14 +195,16 @@ private slots:
         QFETCH(bool, pageAnswers);
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>U: opened from untitled\n");
         const QString b = file(QStringLiteral("untitled-b-%1.msd").arg(int(pageAnswers)), bText);
+        // Closing the file shows the untitled document as it was kept (an earlier row's keys).
         keeper()->closeCurrentFile();
-        QVERIFY(shows(QString()));
+        const QString kept = m_delegate->untitledText().value_or(QString());
+        QVERIFY(shows(kept));
         caretToEnd();
-        const QString typed = QStringLiteral("untitledkeys");
+        const QString typed = kept + QStringLiteral("untitledkeys");
 
         HeldPage held(editor());
         QVERIFY(held.holding());
-        pressKeys(typed);
+        pressKeys(QStringLiteral("untitledkeys"));
         if (pageAnswers)
             held.releaseOnceWaited();
         m_delegate->openDocumentAtPath(b);

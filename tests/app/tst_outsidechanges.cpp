@@ -124,9 +124,10 @@ class TestOutsideChanges : public QObject
             break;
         case Road::saveAsOntoIt:
             m_saveAsAnswer = path;
-            m_delegate->fileOperationsManager()->saveFileAs(path, [&](const std::optional<QString> &written) {
-                outcome = written.has_value();
-            });
+            m_delegate->fileOperationsManager()->saveFileAs(
+                path, {[&](const std::optional<QString> &written, const QString &, const std::optional<QString> &) {
+                           outcome = written.has_value();
+                       }});
             break;
         }
         QDeadlineTimer deadline(20000);

@@ -127,6 +127,52 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("No recovery copy could be written on quit for r.msd")), qPrintable(said));
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(document));
     }
+
+    // A copy counts as written only when its mapping is: with room for the copy but not for the
+    // mapping, the next start could not find it, so it is a failed copy, said in the window, and
+    // a quit learns that the text is in no copy.
+    void aCopyWhoseMappingCannotBeWrittenIsNotKept()
+    {
+        TinyDisk disk;
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        QVERIFY(RecoveryFileManager::recoveryDirectory());
+        disk.fill();
+        // One free page: the copy takes it, the mapping finds none.
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        QVERIFY(filler.resize(filler.size() - 4096));
+
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("m.msd"));
+        {
+            QFile f(document);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("sequenceDiagram\n");
+        }
+        AppDelegate delegate;
+        QList<QPair<QString, bool>> notices;
+        connect(&delegate, &AppDelegate::noticeRequested, this,
+                [&](const QString &message, bool error) { notices.append({message, error}); });
+        delegate.setCurrentFilePath(document);
+        delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed\n"), document);
+        StdoutCapture log;
+        delegate.writeRecoveryCopyNow();
+        const QString said = log.text();
+
+        QVERIFY2(said.contains(QStringLiteral("Error saving recovery mappings")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Saved recovery version for: ") + document), qPrintable(said));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().second);
+        QVERIFY2(notices.first().first.contains(QStringLiteral("“m.msd”"))
+                     && notices.first().first.contains(QStringLiteral("recovery mappings")),
+                 qPrintable(notices.first().first));
+        const QMap<QString, QString> unkept = delegate.writeRecoveryCopyOnQuit();
+        QVERIFY(unkept.contains(document));
+        RecoveryFileManager::deleteRecoveryFile(document);
+    }
 };
 
 QTEST_MAIN(TestQuitRecovery)

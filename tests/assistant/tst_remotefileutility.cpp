@@ -2,14 +2,17 @@
 // real bridge, against real files and the real editor page.
 
 #include "assistant/AssistantFixture.h"
+#include "ReadOnlyFolder.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 
 using Assistant::Fixture;
@@ -173,6 +176,20 @@ private slots:
                  Assistant::readFile(nestedB));
         QCOMPARE(f.ask(QStringLiteral("getFileContent"), QStringLiteral("undefined")).value(QStringLiteral("error")).toString(),
                  QStringLiteral("filePathOrName is required"));
+    }
+
+    // A file whose unsaved text was restored from a recovery copy (nothing typed in this run)
+    // answers that text, as setFileContent takes it, never the stale text on disk.
+    void fileContentOfARestoredFileIsTheUsersText()
+    {
+        const QString typed = QString::fromUtf8(Assistant::readFile(a)) + QStringLiteral("    Me->>You: typed before the restart\n");
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(a, typed));
+        f.pages.delegate->markFileModified(a);
+        for (const QString &target : {a, QStringLiteral("a.msd")})
+            QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(target)).value(QStringLiteral("data")).toString(), typed);
+        f.pages.delegate->setCurrentFilePath(a);
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("data")).toString(), typed);
+        RecoveryFileManager::deleteRecoveryFile(a);
     }
 
     // A proposal is the user's to decide: the page's own save and apply are refused while it
@@ -416,6 +433,84 @@ private slots:
             RecoveryFileManager::deleteRecoveryFile(path);
     }
 
+    // Save As during a review takes the review along: the user's own text is what is written,
+    // the review is the new file's from then on (the diff bar, the tracker and the store agree),
+    // the file left keeps its disk text with nothing pending, and nothing writes it later.
+    void saveAsDuringAReviewTakesTheReviewAlong_data()
+    {
+        QTest::addColumn<bool>("untitled");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("overItself");
+        QTest::newRow("a file, then Accept All") << false << true << false;
+        QTest::newRow("a file, then Reject All") << false << false << false;
+        QTest::newRow("the untitled document, then Accept All") << true << true << false;
+        QTest::newRow("a file saved as itself, then Accept All") << false << true << true;
+    }
+    void saveAsDuringAReviewTakesTheReviewAlong()
+    {
+        QFETCH(bool, untitled);
+        QFETCH(bool, accept);
+        QFETCH(bool, overItself);
+        AppDelegate *delegate = f.pages.delegate;
+        const QByteArray aDisk = Assistant::readFile(a);
+        const QString target =
+            overItself ? a : dir.filePath(QStringLiteral("saved-as-%1%2.msd").arg(int(untitled)).arg(int(accept)));
+        if (!overItself)
+            QVERIFY(Assistant::writeFile(target, "sequenceDiagram\n    Old->>Text: written over\n"));
+        QString own;
+        if (untitled) {
+            own = QStringLiteral("sequenceDiagram\n    Me->>You: my own draft\n");
+            PageTest::typeAtEnd(f.pages.editor, own);
+            QTRY_COMPARE(delegate->untitledText(), std::optional<QString>(own));
+            PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.aiCodeHandler.postMessage({ code: %1 }); true")
+                                           .arg(js(kProposed)));
+            QTRY_COMPARE(delegate->untitledReviewedAgainst(), std::optional<QString>(own));
+        } else {
+            own = QString::fromUtf8(aDisk);
+            QVERIFY(delegate->openDocumentAtPath(a));
+            QVERIFY(PageTest::editorShows(f.pages.editor, own));
+            QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed))
+                        .value(QStringLiteral("success")).toBool());
+            QTRY_VERIFY(delegate->lookupFileModification(a));
+        }
+        QTRY_VERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+
+        SavePanelHelper::setPresenter([target](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(target);
+        });
+        delegate->saveCurrentFileAs();
+        SavePanelHelper::setPresenter({});
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(target));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(target)), own);
+        QTRY_COMPARE(delegate->pendingProposalPaths(), QStringList{target});
+        QCOMPARE(delegate->lookupFileModification(target)->before, own);
+        QCOMPARE(delegate->lookupFileModification(target)->after, kProposed);
+        const QHash<QString, PendingProposalStore::Entry> stored = PendingProposalStore::load();
+        QCOMPARE(stored.keys(), QList<QString>{target});
+        QVERIFY(!PendingProposalStore::untitled());
+        QVERIFY(delegate->modifiedFiles().contains(target));
+        if (!overItself)
+            QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        QVERIFY(f.diffShown());
+        QCOMPARE(f.editorText(), kProposed);
+
+        PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
+                                          : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        const QString result = accept ? kProposed : own;
+        QTRY_VERIFY(!f.diffShown());
+        QVERIFY(PageTest::editorShows(f.pages.editor, result));
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(target)), result);
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(target));
+        QVERIFY(delegate->pendingProposalPaths().isEmpty());
+        QTest::qWait(200);
+        QVERIFY(!delegate->modifiedFiles().contains(a));
+        if (overItself)
+            return;
+        QCOMPARE(Assistant::readFile(a), aDisk);
+        QFile::remove(target);
+    }
+
     // Accept All saves the files with proposals and no other, whichever file is current.
     void acceptSavesOnlyTheProposedFiles()
     {
@@ -476,6 +571,99 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(Assistant::readFile(a), outside);
         OverwritePrompt::setPresenter({});
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // Accept or Reject of a file not shown keeps its text in the recovery copy through the one
+    // road that tells a copy that could not be written: the window says so, and a quit learns
+    // that the text is in no copy.
+    void aRecoveryCopyOfAcceptOrRejectThatFailsIsSaid_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Accept All") << true;
+        QTest::newRow("Reject All") << false;
+    }
+    void aRecoveryCopyOfAcceptOrRejectThatFailsIsSaid()
+    {
+        QFETCH(bool, accept);
+        AppDelegate *delegate = f.pages.delegate;
+        QStringList failures;
+        const QMetaObject::Connection told = connect(delegate, &AppDelegate::noticeRequested, this,
+                                                     [&failures](const QString &message, bool error) {
+                                                         if (error)
+                                                             failures << message;
+                                                     });
+        const auto disconnectAtEnd = qScopeGuard([told]() { QObject::disconnect(told); });
+        QVERIFY(delegate->openDocumentAtPath(a));
+        const QString aDisk = QString::fromUtf8(Assistant::readFile(a));
+        QVERIFY(PageTest::editorShows(f.pages.editor, aDisk));
+        // Rejecting gives back the user's own unsaved typing.
+        const QString own = aDisk + QStringLiteral("    Me->>You: typed before the proposal\n");
+        PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Me->>You: typed before the proposal\n"));
+        QTRY_COMPARE(delegate->latestEditorText(a), std::optional<QString>(own));
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(delegate->lookupFileModification(a));
+        QVERIFY(delegate->openDocumentAtPath(b));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(b))));
+        QVERIFY(delegate->writeRecoveryCopyOnQuit().isEmpty());
+
+        {
+            ReadOnlyFolder documents(dir.path());
+            ReadOnlyFolder copies(*RecoveryFileManager::recoveryDirectory());
+            if (!documents.active() || !copies.active())
+                QSKIP("no folder can be made read-only here (needs root)");
+            PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
+                                              : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+            QTRY_VERIFY(delegate->pendingProposalPaths().isEmpty() || delegate->lookupFileModification(a)->applied);
+            QTRY_VERIFY(!failures.filter(QStringLiteral("recovery copy of “a.msd”")).isEmpty());
+            const QMap<QString, QString> unkept = delegate->writeRecoveryCopyOnQuit();
+            QVERIFY2(unkept.contains(a), qPrintable(QStringList(unkept.keys()).join(QLatin1Char(','))));
+        }
+        QCOMPARE(delegate->latestEditorText(a), std::optional<QString>(accept ? kProposed : own));
+        QVERIFY(delegate->modifiedFiles().contains(a));
+        // Once the copy can be written again, nothing is left unkept.
+        QVERIFY(delegate->writeRecoveryCopyOnQuit().isEmpty());
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // Accept All of a file deleted during its review asks before it makes the file again, as for
+    // a file changed on disk; Cancel keeps the accepted text unsaved.
+    void acceptingAFileDeletedMeanwhileAsks_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("create it again") << true;
+    }
+    void acceptingAFileDeletedMeanwhileAsks()
+    {
+        QFETCH(bool, create);
+        AppDelegate *delegate = f.pages.delegate;
+        QStringList asked;
+        OverwritePrompt::setPresenter([&asked, create](const QString &path, const QString &reason, QWidget *,
+                                                       OverwritePrompt::Completion done) {
+            asked << QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+            done(create);
+        });
+        const auto restore = qScopeGuard([]() { OverwritePrompt::setPresenter({}); });
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(delegate->lookupFileModification(a));
+        QVERIFY(delegate->openDocumentAtPath(b));
+        QVERIFY(QFile::remove(a));
+
+        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("“a.msd” is no longer on disk")), qPrintable(asked.first()));
+        QTRY_VERIFY(delegate->lookupFileModification(a)->applied);
+        if (create) {
+            QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
+            QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!QFileInfo::exists(a));
+            QVERIFY(delegate->modifiedFiles().contains(a));
+            QCOMPARE(delegate->latestEditorText(a), std::optional<QString>(kProposed));
+            QVERIFY(delegate->isGoneWithUnsavedText(a));
+        }
         RecoveryFileManager::deleteRecoveryFile(a);
     }
 

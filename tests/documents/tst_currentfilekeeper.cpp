@@ -275,9 +275,13 @@ private slots:
         QCOMPARE(RecoveryFileManager::readUntitledCopy().value_or(QString()), QStringLiteral("a draft"));
         QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
 
+        // The file closed (its folder removed): the untitled document comes back with its text,
+        // never an emptied editor whose next key would replace that text.
         m_keeper->closeCurrentFile();
-        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::emptied);
         QVERIFY(!m_keeper->currentFilePath());
+        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
+        QVERIFY(!m_host->editor.last().path);
+        QCOMPARE(m_host->editor.last().text, QStringLiteral("a draft"));
         QVERIFY(m_keeper->restoreUntitledDocument());
         QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
         QVERIFY(!m_host->editor.last().path);
@@ -372,7 +376,8 @@ private slots:
         TestFiles::writeBytes(sa2, written.toUtf8());
         if (saveAs) {
             typeInto(other, written);
-            QCOMPARE(m_keeper->currentFileSavedAs(sa2).value_or(QString()), sa2);
+            const CurrentFileKeeper::Document shown = m_keeper->shownDocument();
+            QCOMPARE(m_keeper->currentFileSavedAs(shown, CurrentFileKeeper::SavedAs{sa2, written, std::nullopt}).value_or(QString()), sa2);
         } else {
             m_keeper->openNewlyCreatedFile(sa2);
         }
@@ -385,6 +390,52 @@ private slots:
         QCOMPARE(m_host->editor.last().text, written);
         QCOMPARE(recoveryText(sa2), QString());
         QTRY_VERIFY(!FileModificationTracker::sharedModifiedFiles().contains(sa2));
+    }
+
+    // A Save As that ends after another document was shown acts on the document it began for
+    // alone: that one's unsaved text went to the new file, and the document shown now keeps
+    // its own unsaved text, its mark and its copy, and stays current.
+    void aSaveAsEndingAfterASwitchActsOnItsOwnDocument_data()
+    {
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("begun for a file") << false;
+        QTest::newRow("begun for the untitled document") << true;
+    }
+    void aSaveAsEndingAfterASwitchActsOnItsOwnDocument()
+    {
+        QFETCH(bool, untitled);
+        const QString a = file(QStringLiteral("a.msd"), "A on disk");
+        const QString b = file(QStringLiteral("b.msd"), "B on disk");
+        const QString copy = file(QStringLiteral("a-copy.msd"), "A typed");
+        if (untitled) {
+            m_keeper->recordUntitledEdit(QStringLiteral("A typed"));
+        } else {
+            QVERIFY(m_keeper->openDocumentAtPath(a));
+            typeInto(a, QStringLiteral("A typed"));
+        }
+        const CurrentFileKeeper::Document begunFor = m_keeper->shownDocument();
+        QVERIFY(m_keeper->openDocumentAtPath(b));
+        typeInto(b, QStringLiteral("B typed"));
+        m_keeper->writeRecoveryCopyNow();
+        QVERIFY(!m_keeper->isShown(begunFor));
+
+        const std::optional<QString> saved =
+            m_keeper->currentFileSavedAs(begunFor, CurrentFileKeeper::SavedAs{copy, QStringLiteral("A typed"), std::nullopt});
+        QCOMPARE(saved.value_or(QString()), copy);
+        QCOMPARE(m_keeper->currentFilePath().value_or(QString()), b);
+        QCOMPARE(m_keeper->latestEditorText(b).value_or(QString()), QStringLiteral("B typed"));
+        QCOMPARE(recoveryText(b), QStringLiteral("B typed"));
+        QVERIFY(FileModificationTracker::sharedModifiedFiles().contains(b));
+        QVERIFY(m_keeper->isCurrentDocumentModified());
+        QTRY_VERIFY(!FileModificationTracker::sharedModifiedFiles().contains(copy));
+        if (untitled) {
+            QVERIFY(!m_keeper->untitledText());
+            QVERIFY(!RecoveryFileManager::readUntitledCopy());
+        } else {
+            QTRY_VERIFY(!FileModificationTracker::sharedModifiedFiles().contains(a));
+            QCOMPARE(recoveryText(a), QString());
+            QVERIFY(!m_keeper->latestEditorText(a));
+        }
     }
 
     // Another program writes the current file: without unsaved edits it is read again quietly;

@@ -1,9 +1,11 @@
 // New, open, save, save as and export through the panel interfaces, against the real pages.
 
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "app/AppDelegate.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
 #include "documents/SavePanelHelper.h"
@@ -124,9 +126,14 @@ private slots:
         setEditorText(edited);
         m_pages.delegate->recordEditorContentChange(edited, file);
         QVERIFY(m_pages.delegate->modifiedFiles().contains(file));
+        StdoutCapture log;
         m_pages.delegate->saveCurrentFile();
         QTRY_COMPARE(read(file), edited);
         QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
+        // The file the save put in place is the one its bookmark knows.
+        QVERIFY(!FilePathResolver::shared().isStale(file));
+        const QString said = log.text();
+        QVERIFY2(!said.contains(QStringLiteral("Bookmark is stale")), qPrintable(said));
         QTRY_VERIFY(m_pages.delegate->showSaveSuccessToast());
         QTest::qWait(50);
         const auto stored = FileModificationTracker::getStoredContents(file);

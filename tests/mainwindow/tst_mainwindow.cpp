@@ -614,6 +614,25 @@ private slots:
         }
     }
 
+    // A lasting message that no longer holds is taken away, shown or waiting behind another.
+    void aWithdrawnLastingNoticeGoes()
+    {
+        ToastView *toasts = m_window->toasts();
+        const QString lasting = QStringLiteral("Unsaved changes from the last session are kept for “w.msd”.");
+        emit m_delegate->noticeRequested(lasting, false, true);
+        QTRY_VERIFY(toasts->currentNotice() && toasts->currentNotice()->title == lasting);
+        emit m_delegate->noticeWithdrawn(lasting);
+        QVERIFY(!toasts->currentNotice());
+        QVERIFY(!toasts->isVisible());
+        // Pushed aside by another message, it does not come back after that one.
+        emit m_delegate->noticeRequested(lasting, false, true);
+        emit m_delegate->noticeRequested(QStringLiteral("Another message"), false);
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Another message"));
+        emit m_delegate->noticeWithdrawn(lasting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+    }
+
     // A sign-in failure may carry a link's or a server's words: the message shows them as text.
     void signInFailureShowsItsTextPlain()
     {

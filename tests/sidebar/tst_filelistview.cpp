@@ -1,6 +1,7 @@
 // The sidebar file list on a real delegate and a real tree view: what it shows, search, arrow
 // keys, renaming in place, drops, the modified marker, the dialogs and the row actions.
 
+#include "TestFiles.h"
 #include "app/AppDelegate.h"
 #include "app/FileListServices.h"
 #include "documents/FileModificationTracker.h"
@@ -532,6 +533,9 @@ private slots:
         QCOMPARE(view.removeFolderDialog()->text(),
                  QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved "
                                 "changes keep them and move to the top level of the sidebar."));
+        // Nothing is deleted: the button says what it does.
+        QCOMPARE(view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("removeFolderButton"))->text(),
+                 QStringLiteral("Remove Folder"));
         view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(delegate->virtualFolders().size(), 1);
     }
@@ -550,10 +554,22 @@ private slots:
         QCOMPARE(delegate->virtualFolderManager()->filesInFolder(one.id), QStringList{a});
         QTRY_VERIFY(delegate->modifiedFiles().contains(a));
         QVERIFY(QFile::exists(*RecoveryFileManager::getRecoveryFileURL(a)));
-        // Listed nowhere any more: the edits go with it.
+        // Its last row closed, the edits still stay, with a row at the top level to reach them,
+        // as for the files of a removed folder; closing that row again changes nothing.
+        for (int round = 0; round < 2; ++round) {
+            view.removeFile(a);
+            QCOMPARE(delegate->allVirtualFolderFilePaths(), QStringList{a});
+            QCOMPARE(delegate->virtualFolderManager()->rootFiles(), QStringList{a});
+            QTest::qWait(50);
+            QVERIFY(delegate->modifiedFiles().contains(a));
+            QCOMPARE(QString::fromUtf8(TestFiles::readBytes(*RecoveryFileManager::getRecoveryFileURL(a))),
+                     QStringLiteral("unsaved edits"));
+        }
+        // A file without unsaved edits goes, with its leftovers.
+        delegate->markFileUnmodified(a);
+        QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
         view.removeFile(a);
         QVERIFY(delegate->allVirtualFolderFilePaths().isEmpty());
-        QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(a));
     }
 

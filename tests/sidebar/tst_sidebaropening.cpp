@@ -313,6 +313,70 @@ private slots:
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("handed over")))));
     }
 
+    // Removing the folder that holds the current file brings back the untitled document with
+    // its kept text (the next key adds to it, never replaces it), and no row stays selected:
+    // a click on the file's row opens it again.
+    void removingTheCurrentFilesFolderShowsTheUntitledDocument()
+    {
+        m_delegate->setCurrentFilePath(std::nullopt);
+        evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(''); true"));
+        QVERIFY(editorShows(QString()));
+        const QString draft = QStringLiteral("title Kept draft\n");
+        PageTest::typeAtEnd(editor(), draft);
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(draft));
+
+        const QString inFolder = file(QStringLiteral("in-removed-folder.msd"), diagramText(QStringLiteral("in a folder")));
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("F1"), {FileTreeItem::file(inFolder)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders.append(folder);
+        m_delegate->publishVirtualFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(inFolder));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(inFolder));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft));
+
+        m_delegate->removeVirtualFolder(folder.id);
+        QVERIFY(!m_delegate->currentFilePath());
+        QVERIFY(editorShows(draft));
+        PageTest::typeAtEnd(editor(), QStringLiteral("NEW\n"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")), 15000);
+
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>());
+        putInSidebar({inFolder});
+        click(inFolder);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(inFolder));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
+    }
+
+    // A folder the user closed stays closed while it holds the current file, also when the list
+    // is shown again (Ctrl+B twice, another layout).
+    void aClosedFolderOfTheCurrentFileStaysClosedWhenTheListShowsAgain()
+    {
+        const QString inside = file(QStringLiteral("in-closed-folder.msd"), diagramText(QStringLiteral("inside")));
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("Closed"), {FileTreeItem::file(inside)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders.append(folder);
+        m_delegate->publishVirtualFolders();
+        QVERIFY(m_delegate->openDocumentAtPath(inside));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("inside")))));
+        list()->restoreSelectionAndExpandFolders();
+        m_delegate->virtualFolderManager()->setFolderExpanded(folder.id, false);
+        m_delegate->publishVirtualFolders();
+        const auto expanded = [this, &folder]() {
+            for (const VirtualFolder &f : m_delegate->virtualFolders())
+                if (f.id == folder.id)
+                    return f.isExpanded;
+            return true;
+        };
+        QVERIFY(!expanded());
+        // What showing the list again runs.
+        list()->restoreSelectionAndExpandFolders();
+        QVERIFY(!expanded());
+        QTest::qWait(400);
+        QVERIFY(!expanded());
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(inside));
+    }
+
     void arrowKeysOpenTheNextFile()
     {
         const QString one = file(QStringLiteral("key-one.msd"), diagramText(QStringLiteral("key one")));

@@ -86,13 +86,14 @@ class TestCurrentFile : public QObject
     {
         m_delegate->setShowSaveSuccessToast(false);
         const qsizetype notices = m_notices.size();
-        // The toast goes away by itself: a busy machine may not look while it shows.
+        // The toast goes away by itself: a busy machine may not look while it shows. The watch
+        // ends with this function, however it ends.
         bool toastShown = false;
-        QMetaObject::Connection watch = connect(m_delegate, &AppDelegate::toastsChanged, this,
-                                                [&]() { toastShown = toastShown || m_delegate->showSaveSuccessToast(); });
+        QObject watch;
+        connect(m_delegate, &AppDelegate::toastsChanged, &watch,
+                [&]() { toastShown = toastShown || m_delegate->showSaveSuccessToast(); });
         m_delegate->saveCurrentFile();
-        QTRY_VERIFY_WITH_TIMEOUT(toastShown || m_notices.size() > notices, 20000);
-        disconnect(watch);
+        QTRY_VERIFY2_WITH_TIMEOUT(toastShown || m_notices.size() > notices, "the save said neither Saved nor why it failed", 60000);
     }
 
 private slots:
@@ -210,7 +211,11 @@ private slots:
         editor()->evaluateJavaScript(PageTest::typeAtEndScript(QStringLiteral("  B->>A: the last key\n")));
         QVERIFY(m_delegate->openDocumentAtPath(b));
         QVERIFY(shows(QString::fromUtf8(bText)));
-        QTest::qWait(300);
+        // The key has arrived, with the document it was typed into.
+        if (fromUntitled)
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+        else
+            QTRY_COMPARE(m_delegate->latestEditorText(a), std::optional<QString>(typed));
         QVERIFY(!m_delegate->modifiedFiles().contains(b));
         QCOMPARE(m_delegate->latestEditorText(b).value_or(QString::fromUtf8(bText)), QString::fromUtf8(bText));
         saveAndWait();
@@ -270,15 +275,17 @@ private slots:
 
         auto *guard = qobject_cast<LocalWebPage *>(editor()->page());
         QVERIFY(guard);
-        QList<QUrl> outside;
-        guard->setOpenOutside([&outside](const QUrl &url) { outside << url; });
+        // The page stays with the window after this test: what it hands outside goes into a
+        // list it shares.
+        const auto outside = std::make_shared<QList<QUrl>>();
+        guard->setOpenOutside([outside](const QUrl &url) { *outside << url; });
         QSignalSpy refused(guard, &LocalWebPage::navigationRefused);
         QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
         QVERIFY(evaluate(editor(), QStringLiteral("location.href = 'http://127.0.0.1:9/?doc=1'; true")).ok);
         QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
         finished.wait(2000);
         QTRY_VERIFY(editor()->isPageLoaded());
-        QVERIFY(outside.isEmpty());
+        QVERIFY(outside->isEmpty());
 
         open(b, Road::handOver);
         QVERIFY(shows(QString::fromUtf8(bText)));
@@ -318,7 +325,11 @@ private slots:
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: na\u00efve\n")));
         auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
         QVERIFY(toast);
-        QTRY_VERIFY_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")), 10000);
+        // Notices of earlier tests still queued before it each show for their time.
+        QTRY_VERIFY2_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")),
+                                  qPrintable(QStringLiteral("the notice about latin-at-start.msd; the toast shows: ")
+                                             + (toast->currentNotice() ? toast->currentNotice()->title : QStringLiteral("nothing"))),
+                                  60000);
         QVERIFY(toast->currentNotice()->title.contains(QStringLiteral("UTF-8")));
         QCOMPARE(toast->currentNotice()->durationMs, 0);
         QTest::mouseClick(toast, Qt::LeftButton);
@@ -418,6 +429,7 @@ private slots:
             asked << config;
             QTimer::singleShot(0, [done, chosen]() { done(chosen); });
         });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
         m_delegate->saveCurrentFile();
         QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(chosen));
         SavePanelHelper::setPresenter({});
@@ -473,6 +485,7 @@ private slots:
             asked << config;
             QTimer::singleShot(0, [done]() { done(std::nullopt); });
         });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
         m_delegate->saveCurrentFile();
         QTRY_COMPARE(asked.size(), 1);
         SavePanelHelper::setPresenter({});

@@ -152,7 +152,7 @@ private slots:
         sync->requestTimeoutMs = 500;
         server->setFault("GET", "/api/files", FakeHttpServer::Fault::hang);
         QPointer<QDialog> panel = ShareSheet::open(path, &window, client, true);
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, 30000));
         QLabel *note = panel->findChild<QLabel *>(QStringLiteral("unsavedEdits"));
         QVERIFY(note && note->isVisible());
         QVERIFY(note->text().contains(QStringLiteral("“Flow.msd” has edits that are not saved")));

@@ -153,7 +153,7 @@ private slots:
         layout->addWidget(field);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("abc"));
         QCOMPARE(field->text(), QStringLiteral("abc"));

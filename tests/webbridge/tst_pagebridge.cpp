@@ -291,15 +291,15 @@ private slots:
         QVERIFY(bad.error.contains(QStringLiteral("undefinedFunction")));
         QCOMPARE(evaluate(m_pages.editor, QStringLiteral("1 + 2")).value.toInt(), 3);
 
-        std::optional<ScriptResult> async;
+        SharedAnswer<ScriptResult> async;
         m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => setTimeout(() => r(x * 2), 50));"),
-                                      {{QStringLiteral("x"), 21}}, [&](const ScriptResult &r) { async = r; });
+                                      {{QStringLiteral("x"), 21}}, async.receiver());
         QTRY_VERIFY(async.has_value());
         QVERIFY(async->ok);
         QCOMPARE(async->value.toInt(), 42);
 
         async.reset();
-        m_pages.editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, [&](const ScriptResult &r) { async = r; });
+        m_pages.editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, async.receiver());
         QTRY_VERIFY(async.has_value());
         QVERIFY(!async->ok);
         QCOMPARE(async->error, QStringLiteral("nope"));

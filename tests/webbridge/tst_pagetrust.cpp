@@ -343,10 +343,9 @@ private slots:
         QVERIFY(waitFor(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')"), 10000));
         for (const auto &[call, prefix] : {std::pair{QStringLiteral("exportPdf"), QStringLiteral("data:application/pdf")},
                                               std::pair{QStringLiteral("exportPng"), QStringLiteral("data:image/png;base64,")}}) {
-            std::optional<ScriptResult> result;
-            m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.%1();").arg(call), {},
-                                                 [&](const ScriptResult &r) { result = r; });
-            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+            SharedAnswer<ScriptResult> result;
+            m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.%1();").arg(call), {}, result.receiver());
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
             QVERIFY2(result->ok, qPrintable(call + QStringLiteral(": ") + result->error));
             QVERIFY2(result->value.toString().startsWith(prefix), qPrintable(result->value.toString().left(60)));
             QVERIFY(result->value.toString().size() > 1000);

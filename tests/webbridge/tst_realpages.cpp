@@ -45,8 +45,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent"))
                                      .toString().contains(QStringLiteral("Carol")), 10000);
 
-        std::optional<ScriptResult> svg;
-        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, [&](const ScriptResult &r) { svg = r; });
+        SharedAnswer<ScriptResult> svg;
+        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, svg.receiver());
         QTRY_VERIFY(svg.has_value());
         QVERIFY(svg->ok);
         QVERIFY(svg->value.toString().startsWith(QStringLiteral("<svg")) || svg->value.toString().startsWith(QStringLiteral("<?xml")));

@@ -39,10 +39,8 @@ inline ScriptResult evaluate(WebView *view, const QString &script, int timeoutMs
 {
     SharedAnswer<ScriptResult> result;
     view->evaluateJavaScript(script, result.receiver());
-    if (!QTest::qWaitFor([&result]() { return result.has_value(); }, timeoutMs)) {
-        qWarning() << "the page did not answer within" << timeoutMs << "ms:" << script.left(200);
+    if (!result.wait(qPrintable(script.left(200)), timeoutMs))
         return ScriptResult{false, {}, QStringLiteral("timed out waiting for the page")};
-    }
     return *result;
 }
 

@@ -4,6 +4,7 @@
 // callback shares with the test. A busy machine may answer after the test stopped waiting and
 // went on: the late answer then lands in this slot, which the callback keeps alive, never in a
 // stack frame that is gone.
+#include <QDeadlineTimer>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -27,10 +28,14 @@ public:
     // still answer, it is not taken for the next one's answer.
     void reset() { m_slot = std::make_shared<std::optional<T>>(); }
 
-    // Waits until the call has answered; says what it waited for when it never does.
+    // Waits until the call has answered; says what it waited for when it never does. (Short
+    // waits spin the event loop through the several passes a page's answer takes.)
     bool wait(const char *what, int timeoutMs = 30000) const
     {
-        if (QTest::qWaitFor([slot = m_slot]() { return slot->has_value(); }, timeoutMs))
+        QDeadlineTimer deadline(timeoutMs);
+        while (!has_value() && !deadline.hasExpired())
+            QTest::qWait(5);
+        if (has_value())
             return true;
         qWarning("no answer after %d ms: %s", timeoutMs, what);
         return false;

@@ -50,9 +50,9 @@ bool storedForRecovery(const QString &text)
     useTheApplicationsFolders();
     if (RecoveryFileManager::readUntitledCopy() == std::optional<QString>(text))
         return true;
-    const QMap<QString, QString> copies = RecoveryFileManager::recoveryFileMap();
-    for (const QString &copy : copies) {
-        QFile file(copy);
+    const QMap<QString, QString> copies = RecoveryFileManager::readMappingFile(); // copy -> document
+    for (const QString &document : copies) {
+        QFile file(RecoveryFileManager::getRecoveryFileURL(document).value_or(QString()));
         if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == text)
             return true;
     }

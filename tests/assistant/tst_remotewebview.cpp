@@ -440,9 +440,9 @@ private slots:
 
         StdoutCapture capture;
         PageTest::evaluate(f.view, QStringLiteral("console.log('hello from the page', { n: 1 })"));
-        QTest::qWait(300);
-        const QByteArray log = capture.finish();
         // The page's line breaks arrive escaped: one console line per page message.
+        QTRY_VERIFY(capture.soFar().contains("[chatbot] : hello from the page"));
+        const QByteArray log = capture.finish();
         QVERIFY2(log.contains("[chatbot] : hello from the page {\\n  \"n\": 1\\n}\n"), log.constData());
 
         int signIns = 0;

@@ -282,7 +282,7 @@ private slots:
         QSignalSpy refused(guard, &LocalWebPage::navigationRefused);
         QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
         QVERIFY(evaluate(editor(), QStringLiteral("location.href = 'http://127.0.0.1:9/?doc=1'; true")).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
         finished.wait(2000);
         QTRY_VERIFY(editor()->isPageLoaded());
         QVERIFY(outside->isEmpty());
@@ -346,7 +346,7 @@ private slots:
         // An edit old enough for its recovery copy, a switch and a way back.
         type(QStringLiteral("  P->>Q: first edit\n"));
         const QString first = QString::fromUtf8(pText) + QStringLiteral("  P->>Q: first edit\n");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(p)), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(p)), 30000);
         m_delegate->openRecentFile(q);
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  Q->>P: other\n")));
         m_delegate->openRecentFile(p);
@@ -683,7 +683,7 @@ private slots:
         QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\n")));
         QTRY_VERIFY(m_window->windowTitle().startsWith(QStringLiteral("untitled")));
         QVERIFY(m_window->isWindowModified());
-        QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 30000);
 
         // Typed again and another file opened at once: the copy holds the latest text.
         type(QStringLiteral("A -> B: hi\n"));

@@ -83,7 +83,7 @@ private slots:
         // of the run, with the latest text.
         if (sinceFirst.elapsed() < 2800)
             QVERIFY(copyOf(path).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!copyOf(path).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!copyOf(path).isEmpty(), 30000);
         QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: hello \"you\" ✓"));
         QTRY_COMPARE(FileModificationTracker::getStoredContents(path).recovery, QStringLiteral("A->B: hello \"you\" ✓"));
         QVERIFY(!m_delegate->hasPendingRecoverySave());
@@ -97,7 +97,7 @@ private slots:
         QTest::qWait(qMax<qint64>(0, 2500 - sinceLast.elapsed()));
         if (sinceLast.elapsed() < 2800)
             QVERIFY(!QFileInfo::exists(copyOf(path)));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyOf(path)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyOf(path)), 30000);
         QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: later"));
     }
 

@@ -664,6 +664,7 @@ private slots:
         StdoutCapture held;
         QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(b));
         QTest::qWait(FileTreeView::longPressMs + 250);
+        QTRY_VERIFY(held.soFar().contains("Long press detected")); // held until it is noticed
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at(b));
         // A press that moves away, or is let go early, is no long press.
         QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(a));

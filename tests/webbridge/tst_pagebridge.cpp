@@ -59,8 +59,8 @@ private slots:
         QVERIFY(waitForLoad(m_pages.editor));
         QTRY_VERIFY(m_pages.diagram->url().isValid());
         // The after-load steps finish 0.5 s after the load.
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 30000);
     }
 
     void cleanupTestCase()

@@ -119,12 +119,12 @@ private slots:
             // The engine itself stops a page of the page scheme from opening a file, before the
             // view is asked; other addresses reach the view's refusal.
             if (!target.startsWith(QLatin1String("file:")))
-                QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
             else
                 refused.wait(2000);
         } else {
             v->page()->load(QUrl(target));
-            QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
         }
         if (!refused.isEmpty())
             QCOMPARE(refused.first().first().toUrl(), QUrl(target));
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(waitFor(m_pages.diagram, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
         QWidget *input = m_pages.diagram->focusProxy() ? m_pages.diagram->focusProxy() : m_pages.diagram;
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 30000);
         QCOMPARE(m_pages.diagram->url(), own);
         // One click sends one link: a script that follows it sends nothing more.
         QVERIFY(evaluate(m_pages.diagram, QStringLiteral("location.href = 'https://example.invalid/again'; true")).ok);

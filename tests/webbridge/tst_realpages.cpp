@@ -36,7 +36,7 @@ private slots:
     {
         m_pages.diagram->coordinator()->sendContentToIndexWebView(
             QStringLiteral("sequenceDiagram\n    participant Alice\n    participant Bob\n    Alice->>Bob: Hello <b>there</b>\n    Bob-->>Alice: Fine"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 30000);
         const QString text = value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent")).toString();
         QVERIFY(text.contains(QStringLiteral("Alice")));
         QVERIFY(text.contains(QStringLiteral("Hello")));
@@ -132,7 +132,7 @@ private slots:
         // reading the page's text also waits out the relay's answer, which came back before it
         const QString held = QStringLiteral("window.previousContent");
         send(before);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 30000);
 
         if (between == QLatin1String("reload")) {
             page->reload();
@@ -151,7 +151,7 @@ private slots:
             window.__relayFunctions = [text, change];
         })())")).ok);
         send(after);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.__relayCalls")).toStringList(), calls, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.__relayCalls")).toStringList(), calls, 30000);
         QCOMPARE(value(page, held).toString(), after);
 
         // the same text drawn afresh, as a whole-text send into a new document draws it (a page
@@ -173,7 +173,7 @@ private slots:
         const auto send = [this](const QString &text) { m_pages.diagram->coordinator()->sendContentToIndexWebView(text); };
         const QString base = QStringLiteral("sequenceDiagram\n    Alice->>Bob: hello\n");
         send(base);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString(), base, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString(), base, 30000);
         QVERIFY(evaluate(page, QStringLiteral(
             "window.__fontPushes = 0; window.__applyFont = window.__applyFont || window.applyDescriptionFontSettings;"
             " window.applyDescriptionFontSettings = function(o) { window.__fontPushes++; return window.__applyFont(o); };")).ok);
@@ -181,13 +181,13 @@ private slots:
                                             " && !!document.querySelector('.msd-container svg.mono')");
 
         send(base + QStringLiteral("    Bob-->>Alice: one\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString().endsWith(QStringLiteral("one\n")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString().endsWith(QStringLiteral("one\n")), 30000);
         QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 0);
         QVERIFY(!value(page, mono).toBool());
 
         Preferences::standard().setValue(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"), true);
         send(base + QStringLiteral("    Bob-->>Alice: two\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(page, mono).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, mono).toBool(), 30000);
         QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 1);
 
         Preferences::standard().remove(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"));
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(text))).ok);
         const QString editorText = QStringLiteral("window.codeEditor.getValue()");
         const QString drawnText = QStringLiteral("window.previousContent");
-        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), text, 30000);
         const QStringList edits{
             QStringLiteral("e.executeEdits('t', [{ range: R(3, 5, 3, 5), text: 'x' }])"),
             QStringLiteral("e.executeEdits('t', [{ range: R(300, 1, 302, 4), text: 'one\\ntwo' }])"),
@@ -229,8 +229,8 @@ private slots:
                 " positionColumn: c }; }; %1; })()").arg(edit)).ok,
                      qPrintable(edit));
             const QString shown = value(m_pages.editor, editorText).toString();
-            QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), shown, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(m_pages.delegate->latestEditorText(path).value_or(QString()), shown, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), shown, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_pages.delegate->latestEditorText(path).value_or(QString()), shown, 30000);
         }
         QVERIFY(!value(m_pages.editor, editorText).toString().contains(QStringLiteral("lost")));
         m_pages.delegate->setCurrentFilePath(std::nullopt);

@@ -179,8 +179,8 @@ private slots:
         tracker->recordModification(clean, QStringLiteral("later.msd"), QStringLiteral("saved"), QStringLiteral("proposed"));
         QTRY_COMPARE(m_delegate->fileModificationHistory().size(), 2);
         QVERIFY(m_delegate->lookupFileModification(typed));
-        std::optional<int> restored;
-        m_delegate->undoAllModifications([&restored](int count, const QStringList &) { restored = count; });
+        SharedAnswer<int> restored;
+        m_delegate->undoAllModifications([set = restored.receiver()](int count, const QStringList &) { set(count); });
         QTRY_VERIFY(restored.has_value());
         QCOMPARE(*restored, 2);
         QVERIFY(m_delegate->fileModificationHistory().isEmpty());

@@ -273,7 +273,9 @@ private slots:
         QVERIFY(m_pages.delegate->openDocumentAtPath(first));
         QVERIFY(ask(QStringLiteral("undoAllChanges(r)")).value(QStringLiteral("success")).toBool());
         QVERIFY(m_pages.delegate->openDocumentAtPath(second));
-        QTest::qWait(400);
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                     QStringLiteral("sequenceDiagram\n    A->>B: second"));
+        QTest::qWait(400); // the moment after the undo has passed
         QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
                  QStringLiteral("sequenceDiagram\n    A->>B: second"));
     }

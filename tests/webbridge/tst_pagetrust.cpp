@@ -173,8 +173,7 @@ private slots:
             side->coordinator()->handleScriptMessage(m_pages.diagram, QStringLiteral("fileUtilityAPI"), list);
             side->coordinator()->handleScriptMessage(m_pages.diagram, QStringLiteral("clipboardHandler"), copy);
         }
-        QTest::qWait(500);
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("String(window.__answered)")).toString(), QStringLiteral("true"));
+        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("String(window.__answered)")).toString(), QStringLiteral("true"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("mine"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("sequenceDiagram\n    A->>B: mine"));
@@ -226,7 +225,7 @@ private slots:
         {
             StdoutCapture errors(STDERR_FILENO);
             QVERIFY(evaluate(m_pages.diagram, QStringLiteral("console.error('probe-A\\nprobe-B\\u001b[31m' + 'x'.repeat(100000)); true")).ok);
-            QTest::qWait(1000);
+            QTRY_VERIFY(errors.soFar().contains("probe-A"));
             out = errors.finish();
         }
         const qsizetype at = out.indexOf("probe-A");

@@ -2,6 +2,7 @@
 // relays, and the editor page keeps its text and reviews a proposed change.
 
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "app/AppDelegate.h"
 #include "platform/Preferences.h"
 #include "webbridge/DiagramContentRelay.h"
@@ -135,8 +136,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 30000);
 
         if (between == QLatin1String("reload")) {
-            page->reload();
-            QVERIFY(waitForLoad(page));
+            {
+                // The settings a loaded page is given a moment after its load reach it before
+                // this test goes on (none lands in the next test): the numbered signals are
+                // told first, the styles right after, and a later script runs after both.
+                StdoutCapture told;
+                page->reload();
+                QVERIFY(waitForLoad(page));
+                QTRY_VERIFY(told.soFar().contains("Injected showNumberedSignals"));
+                QVERIFY(evaluate(page, QStringLiteral("true")).ok);
+            }
             QVERIFY(waitFor(page, QStringLiteral("typeof window.receiveRelayedChange === 'function'")));
         } else if (between == QLatin1String("other")) {
             QVERIFY(evaluate(page, QStringLiteral("window.receiveRelayedText(-1, 'sequenceDiagram\\n    X->>Y: other')")).ok);

@@ -5,12 +5,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 inline void answerNextQuestion(const QString &answer, QString *asked)
 {
+    // `asked` lives in the test that asks; once that test has ended (the question never came),
+    // the poll stops without touching it.
+    const auto askingTest = []() { return QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag(); };
+    const QByteArray askedIn = askingTest();
     auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, asked] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, asked, askedIn, askingTest] {
+        if (askingTest() != askedIn) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;

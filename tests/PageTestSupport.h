@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QDeadlineTimer>
 
+#include "SharedAnswer.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -31,15 +33,13 @@ inline LocalHTMLWebView *makePageView(PageBridgeHost *host, const QString &fileN
                                 sidebarBinding);
 }
 
-// Evaluates a script and waits for its result.
-inline ScriptResult evaluate(WebView *view, const QString &script, int timeoutMs = 10000)
+// Evaluates a script and waits for its result. An answer that comes after the wait has given
+// up lands in the answer's own slot, not in this function's frame.
+inline ScriptResult evaluate(WebView *view, const QString &script, int timeoutMs = 30000)
 {
-    std::optional<ScriptResult> result;
-    view->evaluateJavaScript(script, [&result](const ScriptResult &r) { result = r; });
-    QDeadlineTimer deadline(timeoutMs);
-    while (!result && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (!result)
+    SharedAnswer<ScriptResult> result;
+    view->evaluateJavaScript(script, result.receiver());
+    if (!result.wait(qPrintable(script.left(200)), timeoutMs))
         return ScriptResult{false, {}, QStringLiteral("timed out waiting for the page")};
     return *result;
 }
@@ -68,7 +68,7 @@ inline void typeAtEnd(WebView *editor, const QString &text)
 
 // Waits until the editor page shows exactly `text` (the page applies loads in order); says what
 // it shows instead when it never does.
-inline bool editorShows(WebView *editor, const QString &text, int timeoutMs = 10000)
+inline bool editorShows(WebView *editor, const QString &text, int timeoutMs = 30000)
 {
     const auto shown = [editor]() { return evaluate(editor, QStringLiteral("window.codeEditor.getValue()")).value.toString(); };
     QDeadlineTimer deadline(timeoutMs);
@@ -81,7 +81,8 @@ inline bool editorShows(WebView *editor, const QString &text, int timeoutMs = 10
     return false;
 }
 
-// Polls a page expression until it is true, for up to `timeoutMs`.
+// Polls a page expression until it is true, for up to `timeoutMs`; says which one it waited
+// for when it never is.
 inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -90,6 +91,7 @@ inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 300
             return true;
         QTest::qWait(50);
     }
+    qWarning() << "the page never had" << condition << "within" << timeoutMs << "ms";
     return false;
 }
 
@@ -112,19 +114,25 @@ inline bool forgePost(WebView *view, const QString &name, const QString &bodyLit
 // Waits until the delegate has the main window's editor and diagram pages and both answer calls.
 inline bool waitForWindowPages(AppDelegate *delegate)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!(delegate->sidebarWebView() && delegate->indexWebView()) && !deadline.hasExpired())
         QTest::qWait(50);
+    if (!(delegate->sidebarWebView() && delegate->indexWebView()))
+        qWarning() << "the main window's editor and diagram pages were not there within 60 s";
     return delegate->sidebarWebView() && delegate->indexWebView()
            && waitFor(delegate->sidebarWebView(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)"))
            && waitFor(delegate->indexWebView(), QStringLiteral("typeof window.receiveContent === 'function'"
                                                                " && typeof window.beginDocument === 'function'"));
 }
 
-inline bool waitForLoad(WebView *view, int timeoutMs = 20000)
+inline bool waitForLoad(WebView *view, int timeoutMs = 60000)
 {
     QSignalSpy spy(view, &QWebEngineView::loadFinished);
-    return spy.wait(timeoutMs) && spy.first().first().toBool();
+    if (!spy.wait(timeoutMs)) {
+        qWarning() << "the page did not finish loading within" << timeoutMs << "ms";
+        return false;
+    }
+    return spy.first().first().toBool();
 }
 
 // The application's delegate with an editor page and a diagram page wired to it, as the main

@@ -4,6 +4,7 @@
 // descriptor such as standard error, while it lives, or until finish() gives it back.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -37,6 +38,15 @@ public:
         return m_file.readAll();
     }
     QString text() { return QString::fromUtf8(finish()); }
+
+    // What has been written so far; the capture goes on.
+    QByteArray soFar()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QFile written(m_file.fileName());
+        return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    }
 
 private:
     int m_fd;

@@ -3,6 +3,7 @@
 // The keyring for tests: each call waits for the keyring's answer.
 
 #include "accounts/KeychainManager.h"
+#include "SharedAnswer.h"
 
 #include <QObject>
 #include <QTest>
@@ -12,9 +13,9 @@
 // The keyring's answer to one call, waited for.
 inline KeychainManager::Result waitForKeyring(const std::function<void(KeychainManager::Done)> &call)
 {
-    std::optional<KeychainManager::Result> answer;
-    call([&](const KeychainManager::Result &result) { answer = result; });
-    if (!QTest::qWaitFor([&]() { return answer.has_value(); }, 10000))
+    SharedAnswer<KeychainManager::Result> answer;
+    call(answer.receiver());
+    if (!answer.wait("the keyring's answer"))
         return {};
     return *answer;
 }

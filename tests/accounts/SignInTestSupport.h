@@ -62,17 +62,13 @@ struct SignInWorld
 
     // Runs a sign-in that reports through a completion; gives its error, if any.
     template <typename Start>
-    std::optional<AuthError> run(Start start, int timeoutMs = 10000)
+    std::optional<AuthError> run(Start start, int timeoutMs = 30000)
     {
-        bool finished = false;
-        std::optional<AuthError> result;
-        start([&](std::optional<AuthError> error) {
-            finished = true;
-            result = error;
-        });
-        if (!QTest::qWaitFor([&]() { return finished; }, timeoutMs))
+        SharedAnswer<std::optional<AuthError>> result;
+        start(result.receiver());
+        if (!result.wait("the sign-in's completion", timeoutMs))
             return AuthError::server(-1, QStringLiteral("timed out"));
-        return result;
+        return *result;
     }
 };
 

@@ -213,7 +213,7 @@ private slots:
     {
         SignInSheet sheet(w->auth.get());
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet, 30000));
         sheet.emailField()->setFocus();
         QTest::keyClicks(sheet.emailField(), QStringLiteral("kj@example"));
         QVERIFY(!sheet.emailHint()->isVisible());

@@ -136,7 +136,7 @@ private slots:
         w.window.show();
         SignInSheet sheet(w.auth.get(), &w.window);
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet, 30000));
         QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
 
         const QString token = linkToken();

@@ -45,7 +45,8 @@ private slots:
         AppDelegate delegate;
         NoticeServices notices(&delegate);
         QList<QPair<QString, bool>> said;
-        connect(&notices, &NoticeSource::noticeRequested, this,
+        QObject listening; // the notices are heard only while the list is there
+        connect(&notices, &NoticeSource::noticeRequested, &listening,
                 [&](const QString &message, bool error) { said.append({message, error}); });
         ReadOnlyFolder readOnly(QFileInfo(prefs.filePath()).absolutePath());
         if (!readOnly.active())

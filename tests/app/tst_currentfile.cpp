@@ -91,13 +91,14 @@ class TestCurrentFile : public QObject
     {
         m_delegate->setShowSaveSuccessToast(false);
         const qsizetype notices = m_notices.size();
-        // The toast goes away by itself: a busy machine may not look while it shows.
+        // The toast goes away by itself: a busy machine may not look while it shows. The watch
+        // ends with this function, however it ends.
         bool toastShown = false;
-        QMetaObject::Connection watch = connect(m_delegate, &AppDelegate::toastsChanged, this,
-                                                [&]() { toastShown = toastShown || m_delegate->showSaveSuccessToast(); });
+        QObject watch;
+        connect(m_delegate, &AppDelegate::toastsChanged, &watch,
+                [&]() { toastShown = toastShown || m_delegate->showSaveSuccessToast(); });
         m_delegate->saveCurrentFile();
-        QTRY_VERIFY_WITH_TIMEOUT(toastShown || m_notices.size() > notices, 20000);
-        disconnect(watch);
+        QTRY_VERIFY2_WITH_TIMEOUT(toastShown || m_notices.size() > notices, "the save said neither Saved nor why it failed", 60000);
     }
 
 private slots:
@@ -215,7 +216,11 @@ private slots:
         editor()->evaluateJavaScript(PageTest::typeAtEndScript(QStringLiteral("  B->>A: the last key\n")));
         QVERIFY(m_delegate->openDocumentAtPath(b));
         QVERIFY(shows(QString::fromUtf8(bText)));
-        QTest::qWait(300);
+        // The key has arrived, with the document it was typed into.
+        if (fromUntitled)
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+        else
+            QTRY_COMPARE(m_delegate->latestEditorText(a), std::optional<QString>(typed));
         QVERIFY(!m_delegate->modifiedFiles().contains(b));
         QCOMPARE(m_delegate->latestEditorText(b).value_or(QString::fromUtf8(bText)), QString::fromUtf8(bText));
         saveAndWait();
@@ -275,15 +280,17 @@ private slots:
 
         auto *guard = qobject_cast<LocalWebPage *>(editor()->page());
         QVERIFY(guard);
-        QList<QUrl> outside;
-        guard->setOpenOutside([&outside](const QUrl &url) { outside << url; });
+        // The page stays with the window after this test: what it hands outside goes into a
+        // list it shares.
+        const auto outside = std::make_shared<QList<QUrl>>();
+        guard->setOpenOutside([outside](const QUrl &url) { *outside << url; });
         QSignalSpy refused(guard, &LocalWebPage::navigationRefused);
         QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
         QVERIFY(evaluate(editor(), QStringLiteral("location.href = 'http://127.0.0.1:9/?doc=1'; true")).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
         finished.wait(2000);
         QTRY_VERIFY(editor()->isPageLoaded());
-        QVERIFY(outside.isEmpty());
+        QVERIFY(outside->isEmpty());
 
         open(b, Road::handOver);
         QVERIFY(shows(QString::fromUtf8(bText)));
@@ -323,7 +330,11 @@ private slots:
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: na\u00efve\n")));
         auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
         QVERIFY(toast);
-        QTRY_VERIFY_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")), 10000);
+        // Notices of earlier tests still queued before it each show for their time.
+        QTRY_VERIFY2_WITH_TIMEOUT(toast->currentNotice() && toast->currentNotice()->title.contains(QStringLiteral("latin-at-start.msd")),
+                                  qPrintable(QStringLiteral("the notice about latin-at-start.msd; the toast shows: ")
+                                             + (toast->currentNotice() ? toast->currentNotice()->title : QStringLiteral("nothing"))),
+                                  60000);
         QVERIFY(toast->currentNotice()->title.contains(QStringLiteral("UTF-8")));
         QCOMPARE(toast->currentNotice()->durationMs, 0);
         QTest::mouseClick(toast, Qt::LeftButton);
@@ -340,7 +351,7 @@ private slots:
         // An edit old enough for its recovery copy, a switch and a way back.
         type(QStringLiteral("  P->>Q: first edit\n"));
         const QString first = QString::fromUtf8(pText) + QStringLiteral("  P->>Q: first edit\n");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(p)), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(p)), 30000);
         m_delegate->openRecentFile(q);
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  Q->>P: other\n")));
         m_delegate->openRecentFile(p);
@@ -423,6 +434,7 @@ private slots:
             asked << config;
             QTimer::singleShot(0, [done, chosen]() { done(chosen); });
         });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
         m_delegate->saveCurrentFile();
         QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(chosen));
         SavePanelHelper::setPresenter({});
@@ -478,6 +490,7 @@ private slots:
             asked << config;
             QTimer::singleShot(0, [done]() { done(std::nullopt); });
         });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
         m_delegate->saveCurrentFile();
         QTRY_COMPARE(asked.size(), 1);
         SavePanelHelper::setPresenter({});
@@ -748,7 +761,7 @@ private slots:
         QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\n")));
         QTRY_VERIFY(m_window->windowTitle().startsWith(QStringLiteral("untitled")));
         QVERIFY(m_window->isWindowModified());
-        QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 30000);
 
         // Typed again and another file opened at once: the copy holds the latest text.
         type(QStringLiteral("A -> B: hi\n"));

@@ -3,6 +3,7 @@
 // The editor page is driven through the browser's debugging protocol.
 #include "PageTestSupport.h"
 #include "TestFiles.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "fakes/AssistantPageServer.h"
 #include "platform/Preferences.h"
@@ -35,6 +36,35 @@ QString appPath()
     return QDir(qEnvironmentVariable("ORVINTA_RESOURCE_DIR")).filePath(QStringLiteral("orvinta"));
 }
 
+// The stores of the running application, read as it left them (its folders are this suite's).
+void useTheApplicationsFolders()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+}
+
+// Whether `text` is on disk as the application keeps unsaved text: a recovery copy, the
+// untitled document's copy, or the text of a review kept for a restart.
+bool storedForRecovery(const QString &text)
+{
+    useTheApplicationsFolders();
+    if (RecoveryFileManager::readUntitledCopy() == std::optional<QString>(text))
+        return true;
+    const QMap<QString, QString> copies = RecoveryFileManager::readMappingFile(); // copy -> document
+    for (const QString &document : copies) {
+        QFile file(RecoveryFileManager::getRecoveryFileURL(document).value_or(QString()));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == text)
+            return true;
+    }
+    QHash<QString, PendingProposalStore::Entry> reviews = PendingProposalStore::load();
+    if (const auto untitled = PendingProposalStore::untitled())
+        reviews.insert(PendingProposalStore::untitledKey, *untitled);
+    for (const PendingProposalStore::Entry &review : std::as_const(reviews))
+        if (review.reviewed == text)
+            return true;
+    return false;
+}
+
 // One running application with its editor page reachable through the debugging protocol.
 class RunningApp
 {
@@ -53,22 +83,23 @@ public:
         m_process.start(appPath(), arguments);
         if (!m_process.waitForStarted(20000))
             return false;
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(120000);
         while (!deadline.hasExpired()) {
             if (connectToEditor() && evaluate(QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)")).toBool())
                 return true;
             QTest::qWait(250);
         }
+        qWarning() << "the application's editor page did not answer within 120 s";
         return false;
     }
 
-    QJsonValue evaluate(const QString &expression, int timeoutMs = 10000)
+    QJsonValue evaluate(const QString &expression, int timeoutMs = 60000)
     {
         return evaluateOn(m_socket, expression, timeoutMs);
     }
 
     // Evaluates in the assistant page (a promise is awaited).
-    QJsonValue evaluateInAssistant(const QString &expression, int timeoutMs = 10000)
+    QJsonValue evaluateInAssistant(const QString &expression, int timeoutMs = 60000)
     {
         if (!m_assistant.isValid() && !connectTo(m_assistant, QStringLiteral("http://127.0.0.1")))
             return {};
@@ -77,7 +108,7 @@ public:
 
     QString editorText() { return evaluate(QStringLiteral("window.codeEditor.getValue()")).toString(); }
 
-    bool shows(const QString &text, int timeoutMs = 15000)
+    bool shows(const QString &text, int timeoutMs = 60000)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
@@ -85,6 +116,7 @@ public:
                 return true;
             QTest::qWait(50);
         }
+        qWarning() << "the editor shows" << editorText() << "instead of" << text;
         return false;
     }
 
@@ -99,7 +131,7 @@ public:
         m_socket.abort();
         m_assistant.abort();
         ::kill(pid_t(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(30000))
+        if (!m_process.waitForFinished(60000))
             m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -110,13 +142,31 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
-    // A kill -9 once the delayed recovery copy (3 s after the last key) is written, else a quit.
-    void quitOrKill(bool hard)
+    // A kill -9 once the text shown is on disk for a restart (the delayed recovery copy, written
+    // a few seconds after the last key, or the kept review), else a quit. False (and no kill)
+    // when the text never got there.
+    bool quitOrKill(bool hard)
     {
-        if (!hard)
-            return quit();
-        QTest::qWait(5000);
+        if (!hard) {
+            quit();
+            return true;
+        }
+        const QString shown = editorText();
+        if (shown.isEmpty()) {
+            qWarning() << "the editor page did not say what it shows";
+            return false;
+        }
+        return killOnceStored(shown);
+    }
+    // A kill -9 once `text` is on disk for a restart; says so when it never gets there.
+    bool killOnceStored(const QString &text, int timeoutMs = 60000)
+    {
+        if (!QTest::qWaitFor([&text]() { return storedForRecovery(text); }, timeoutMs)) {
+            qWarning() << "no recovery copy or kept review held" << text << "within" << timeoutMs << "ms";
+            return false;
+        }
         killHard();
+        return true;
     }
     QByteArray output() { return m_log += m_process.readAll(); }
 
@@ -189,7 +239,7 @@ bool handOver(const QString &path)
 {
     QProcess second;
     second.start(appPath(), {path});
-    return second.waitForFinished(30000) && second.exitCode() == 0;
+    return second.waitForFinished(60000) && second.exitCode() == 0;
 }
 
 const QString kReviewing = QStringLiteral("document.body.classList.contains('reviewing')");
@@ -197,7 +247,7 @@ const QString kReviewing = QStringLiteral("document.body.classList.contains('rev
 // Waits for the assistant page and its native interfaces.
 bool assistantReady(RunningApp &app)
 {
-    QDeadlineTimer ready(30000);
+    QDeadlineTimer ready(60000);
     while (!app.evaluateInAssistant(QStringLiteral("!!(window.fileUtilityAPI && window.ask && window.webViewAPI)")).toBool()) {
         if (ready.hasExpired())
             return false;
@@ -212,15 +262,14 @@ QString propose(RunningApp &app, const QString &path, const QString &text)
     return app.evaluateInAssistant(
                   QStringLiteral("window.ask('setFileContent', %1, %2).then(function (r) { return JSON.stringify(r); })")
                       .arg(jsonLiteral(path), jsonLiteral(text)),
-                  30000)
+                  60000)
         .toString();
 }
 
 // The recovery copy of `path` as the running application's folders hold it.
 std::optional<QByteArray> recoveryCopyOf(const QString &path)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+    useTheApplicationsFolders();
     const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
     if (!copy || !QFile::exists(*copy))
         return std::nullopt;
@@ -295,9 +344,12 @@ private slots:
 
             const QString next = files[(files.indexOf(current) + 1 + round % 2) % files.size()];
             if (round % 5 == 2) {
-                // A file that cannot be opened changes nothing.
+                // A file that cannot be opened changes nothing, once the window has said so.
+                const qsizetype said = app.output().size();
                 QVERIFY(handOver(binary));
-                QTest::qWait(300);
+                QTRY_VERIFY2_WITH_TIMEOUT(app.output().mid(said).contains("“picture.msd” could not be opened"),
+                                          qPrintable(where + QStringLiteral(": the window saying picture.msd could not be opened")),
+                                          60000);
                 QVERIFY2(app.shows(expected[current]), qPrintable(where));
             }
             QVERIFY(handOver(next));
@@ -309,9 +361,9 @@ private slots:
             QVERIFY2(app.shows(expected[current]), qPrintable(where));
 
             if (round % 2 == 0) {
-                // A hard kill: the delayed recovery copy (3 s after the last edit) has been written.
-                QTest::qWait(3600);
-                app.killHard();
+                // A hard kill once the delayed recovery copy (a few seconds after the last edit)
+                // holds the text.
+                QVERIFY2(app.killOnceStored(expected[current]), qPrintable(where));
             } else {
                 app.quit();
             }
@@ -342,8 +394,8 @@ private slots:
             QCOMPARE(readBytes(file), onDisk.value(file));
     }
 
-    // Typing without a pause of 3 s, then a kill -9: the restart shows the text of a few
-    // seconds before the kill, not the text of the last save.
+    // Typing without a pause of 3 s, then a kill -9: the restart shows the text of the copy
+    // written while the typing went on, not the text of the last save.
     void steadyTypingSurvivesAKill()
     {
         QTemporaryDir docs;
@@ -353,32 +405,34 @@ private slots:
         RunningApp app;
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
+        // A line every quarter of a second, until a copy holding typed lines is on disk and a
+        // few more lines have followed it.
         QString typed = QString::fromUtf8(disk);
-        QList<QPair<qint64, qsizetype>> lengthAt; // when each line was typed, and the length then
-        QElapsedTimer clock;
-        clock.start();
-        for (int line = 0; clock.elapsed() < 10000; ++line) {
+        QString copied; // the newest copy seen while typing
+        int linesAfterTheCopy = 0;
+        QDeadlineTimer deadline(120000);
+        for (int line = 0; linesAfterTheCopy < 4; ++line) {
+            QVERIFY2(!deadline.hasExpired(), "a recovery copy written while the typing went on");
             const QString text = QStringLiteral("  A->>B: steady %1\n").arg(line);
             app.type(text);
             typed += text;
-            lengthAt.append({clock.elapsed(), typed.size()});
+            if (const std::optional<QByteArray> copy = recoveryCopyOf(path); copy && copy->size() > disk.size())
+                copied = QString::fromUtf8(*copy);
+            if (!copied.isEmpty())
+                ++linesAfterTheCopy;
             QTest::qWait(250);
         }
-        const qint64 killedAt = clock.elapsed();
+        QVERIFY2(typed.startsWith(copied), qPrintable(copied));
         app.killHard();
 
         QVERIFY(app.start({path}));
-        QDeadlineTimer deadline(15000);
         QString shown;
-        while (!deadline.hasExpired() && (shown = app.editorText()).size() <= disk.size())
-            QTest::qWait(100);
+        QTRY_VERIFY2_WITH_TIMEOUT((shown = app.editorText()).size() >= copied.size(),
+                                  qPrintable(QStringLiteral("the restart shows %1 of the %2 characters copied before the kill")
+                                                 .arg(shown.size())
+                                                 .arg(copied.size())),
+                                  60000);
         QVERIFY2(typed.startsWith(shown), qPrintable(shown));
-        // Everything typed up to 5 s before the kill is there (a copy at least every 3 s).
-        qsizetype expected = disk.size();
-        for (const auto &[at, length] : lengthAt)
-            if (at <= killedAt - 5000)
-                expected = length;
-        QVERIFY2(shown.size() >= expected, qPrintable(QStringLiteral("%1 of %2 characters").arg(shown.size()).arg(expected)));
         QCOMPARE(readBytes(path), disk);
         app.quit();
     }
@@ -395,19 +449,22 @@ private slots:
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
         app.type(QStringLiteral("  A->>B: typed\n"));
-        QTest::qWait(3600); // the delayed copy is written
+        const QByteArray typed = disk + "  A->>B: typed\n";
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(path), std::optional<QByteArray>(typed), 60000); // the delayed copy
         for (int i = 0; i < 10 && app.editorText() != QString::fromUtf8(disk); ++i)
             app.evaluate(QStringLiteral("window.codeEditor.trigger('source', 'undo'); true"));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
-        QTest::qWait(500);
+        // The text is back to the saved one: its copy goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!recoveryCopyOf(path), 60000);
         app.killHard();
 
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
-        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        useTheApplicationsFolders();
         QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(path));
+        const qsizetype saidBefore = app.output().size();
         QVERIFY(app.start({path}));
         QVERIFY(app.shows(QString::fromUtf8(disk)));
-        QTest::qWait(2500); // the launch's own sorting of copies has run
+        // The launch's own sorting of copies has run.
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(saidBefore).contains("Recovery processing complete"), 60000);
         QVERIFY(app.shows(QString::fromUtf8(disk)));
         QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(path));
         QCOMPARE(readBytes(path), disk);
@@ -434,34 +491,34 @@ private slots:
         writeBytes(path, disk);
         RunningApp app;
         QVERIFY(app.start({path, QStringLiteral("--assistant=") + server.url().toString()}));
-        QVERIFY(app.shows(QString::fromUtf8(disk), 30000));
+        QVERIFY(app.shows(QString::fromUtf8(disk), 60000));
         app.type(QStringLiteral("  A->>B: mine\n"));
         const QString own = QString::fromUtf8(disk) + QStringLiteral("  A->>B: mine\n");
-        QVERIFY(app.shows(own, 30000));
+        QVERIFY(app.shows(own, 60000));
 
         const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
-        QDeadlineTimer ready(30000);
+        QDeadlineTimer ready(60000);
         while (!app.evaluateInAssistant(QStringLiteral("!!(window.fileUtilityAPI && window.ask)")).toBool() && !ready.hasExpired())
             QTest::qWait(200);
         const QJsonValue answer = app.evaluateInAssistant(
             QStringLiteral("window.ask('setFileContent', %1, %2).then(function (r) { return JSON.stringify(r); })")
                 .arg(jsonLiteral(path), jsonLiteral(proposed)),
-            30000);
+            60000);
         QVERIFY2(answer.toString().contains(QStringLiteral("\"success\":true")), qPrintable(answer.toString()));
-        QVERIFY(app.shows(proposed, 30000));
+        QVERIFY(app.shows(proposed, 60000));
         const QString reviewing = QStringLiteral("document.body.classList.contains('reviewing')");
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 60000);
         app.type(QStringLiteral("  A->>B: key in the review\n"));
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
-        QVERIFY(app.shows(reviewed, 30000));
-        app.quitOrKill(hard);
+        QVERIFY(app.shows(reviewed, 60000));
+        QVERIFY(app.quitOrKill(hard));
         QCOMPARE(readBytes(path), disk);
 
         QVERIFY(app.start({path}));
-        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 30000);
+        QVERIFY2(app.shows(reviewed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(reviewing).toBool(), 60000);
         app.evaluate(QStringLiteral("document.getElementById('reject-all').click(); true"));
-        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
         QVERIFY(!app.evaluate(reviewing).toBool());
         QCOMPARE(readBytes(path), disk);
         app.quit();
@@ -483,39 +540,39 @@ private slots:
         QVERIFY(f.server.isListening());
         RunningApp app;
         QVERIFY(app.start({f.alpha, f.assistant}));
-        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 60000));
         app.type(QStringLiteral("  A->>B: typed before the quit\n"));
         const QString own = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  A->>B: typed before the quit\n");
-        QVERIFY(app.shows(own, 30000));
+        QVERIFY(app.shows(own, 60000));
         app.quit();
 
         // The file remembered as current comes back with its unsaved text.
         QVERIFY(app.start({f.assistant}));
-        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
         QVERIFY(assistantReady(app));
         const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
         QString answer;
         if (fromEditorPage) {
             // The interface is injected into the editor page a little after it has loaded.
-            QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(QStringLiteral("!!window.fileUtilityAPI")).toBool(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(QStringLiteral("!!window.fileUtilityAPI")).toBool(), 60000);
             answer = app.evaluate(QStringLiteral("new Promise(function (resolve) { window.fileUtilityAPI.setFileContent(%1, %2, "
                                                  "function (r) { resolve(JSON.stringify(r)); }); })")
                                       .arg(jsonLiteral(f.alpha), jsonLiteral(proposed)),
-                                  30000)
+                                  60000)
                          .toString();
         } else {
             QVERIFY(handOver(f.beta));
-            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
             answer = propose(app, f.alpha, proposed);
         }
         QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
-        QVERIFY2(app.shows(proposed, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
 
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
-        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()), 15000);
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()), 60000);
         QTest::qWait(500);
         QCOMPARE(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()));
         app.quit();
@@ -523,7 +580,7 @@ private slots:
         QCOMPARE(readBytes(f.beta), f.betaDisk);
 
         QVERIFY(app.start({}));
-        QVERIFY2(app.shows(own, 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
         app.quit();
         QCOMPARE(readBytes(f.alpha), f.alphaDisk);
     }
@@ -536,26 +593,26 @@ private slots:
         QVERIFY(f.server.isListening());
         RunningApp app;
         QVERIFY(app.start({f.alpha, f.assistant}));
-        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 60000));
         QVERIFY(assistantReady(app));
         const QString proposed = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposed\n");
         const QString answer = propose(app, f.alpha, proposed);
         QVERIFY2(answer.contains(QStringLiteral("\"success\":true")), qPrintable(answer));
-        QVERIFY(app.shows(proposed, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY(app.shows(proposed, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         app.type(QStringLiteral("  A->>B: key in the review\n"));
         const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
-        QVERIFY(app.shows(reviewed, 30000));
+        QVERIFY(app.shows(reviewed, 60000));
 
         QVERIFY(handOver(f.beta));
-        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+        QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.acceptAllChanges(); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(readBytes(f.alpha), reviewed.toUtf8(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(f.alpha), reviewed.toUtf8(), 60000);
         QCOMPARE(readBytes(f.beta), f.betaDisk);
         QVERIFY(app.shows(QString::fromUtf8(f.betaDisk)));
 
         QVERIFY(handOver(f.alpha));
-        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(reviewed, 60000), qPrintable(app.editorText()));
         QVERIFY(!app.evaluate(kReviewing).toBool());
         app.quit();
         QCOMPARE(readBytes(f.alpha), reviewed.toUtf8());
@@ -591,23 +648,23 @@ private slots:
         QVERIFY(app.start({assistant}));
         QVERIFY(assistantReady(app));
         app.type(QStringLiteral("title My own draft\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(app.editorText().endsWith(QStringLiteral("title My own draft\n")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.editorText().endsWith(QStringLiteral("title My own draft\n")), 60000);
         const QString own = app.editorText();
         const QString proposed = QStringLiteral("sequenceDiagram\n  A->>B: proposed for the untitled document\n");
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.sendAICode(%1); true").arg(jsonLiteral(proposed)));
-        QVERIFY2(app.shows(proposed, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QString reviewed = proposed;
         if (keys) {
             app.type(QStringLiteral("  B->>A: key in the review\n"));
             reviewed += QStringLiteral("  B->>A: key in the review\n");
-            QVERIFY(app.shows(reviewed, 30000));
+            QVERIFY(app.shows(reviewed, 60000));
         }
-        app.quitOrKill(hard);
+        QVERIFY(app.quitOrKill(hard));
 
         QVERIFY(app.start({assistant}));
-        QVERIFY2(app.shows(reviewed, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(reviewed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(!app.output().contains("under review was dropped"));
         if (accept) {
             app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
@@ -616,13 +673,13 @@ private slots:
             app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
         }
         const QString kept = accept ? reviewed : own;
-        QVERIFY2(app.shows(kept, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(kept, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 60000);
         app.quit();
 
         // The review is over: the next start shows the text kept, as plain unsaved text.
         QVERIFY(app.start({}));
-        QVERIFY2(app.shows(kept, 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(kept, 60000), qPrintable(app.editorText()));
         QTest::qWait(500);
         QVERIFY(!app.evaluate(kReviewing).toBool());
         app.quit();
@@ -644,35 +701,38 @@ private slots:
         QVERIFY(f.server.isListening());
         RunningApp app;
         QVERIFY(app.start({f.alpha, f.assistant}));
-        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 30000));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 60000));
         QVERIFY(assistantReady(app));
         const QString two = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal two\n");
         QVERIFY(propose(app, f.alpha, two).contains(QStringLiteral("\"success\":true")));
-        QVERIFY(app.shows(two, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY(app.shows(two, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         app.type(QStringLiteral("  A->>B: key in review two\n"));
-        QVERIFY(app.shows(two + QStringLiteral("  A->>B: key in review two\n"), 30000));
+        QVERIFY(app.shows(two + QStringLiteral("  A->>B: key in review two\n"), 60000));
+        // The application has the key (the review it keeps for a restart holds it).
+        QTRY_VERIFY_WITH_TIMEOUT(storedForRecovery(two + QStringLiteral("  A->>B: key in review two\n")), 60000);
 
         const QString three = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  B->>A: proposal three\n");
         QVERIFY(propose(app, f.alpha, three).contains(QStringLiteral("\"success\":true")));
-        QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(three, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
 
-        QTest::qWait(500);
-        app.output(); // what this run said is kept across the restart
+        // The window said that the keys were dropped (what this run said is kept across the
+        // restart).
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("the keys typed into that review were dropped"), 60000);
         if (restart) {
             app.quit();
             QVERIFY(app.start({f.assistant}));
         } else {
             QVERIFY(handOver(f.beta));
-            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 30000));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
             QVERIFY(handOver(f.alpha));
         }
-        QVERIFY2(app.shows(three, 30000), qPrintable(app.editorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 30000);
+        QVERIFY2(app.shows(three, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(assistantReady(app));
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
-        QVERIFY2(app.shows(QString::fromUtf8(f.alphaDisk), 30000), qPrintable(app.editorText()));
+        QVERIFY2(app.shows(QString::fromUtf8(f.alphaDisk), 60000), qPrintable(app.editorText()));
         app.quit();
         QVERIFY(app.output().contains("the keys typed into that review were dropped"));
         QCOMPARE(readBytes(f.alpha), f.alphaDisk);

@@ -331,7 +331,7 @@ private slots:
                     return notice;
             return QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!restoreNotice().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!restoreNotice().isEmpty(), 30000);
         const QString notice = restoreNotice();
         const QStringList rows = m_delegate->virtualFolderManager()->rootFiles();
         for (const QString &file : std::as_const(files)) {

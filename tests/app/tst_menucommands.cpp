@@ -195,6 +195,7 @@ private slots:
             proposed = config.defaultFileName;
             done(dir + QLatin1Char('/') + config.defaultFileName);
         });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
         QMenu *mermaid = submenu(submenu(menu(QStringLiteral("File")), QStringLiteral("New From Template")), QStringLiteral("Mermaid"));
         mermaid->actions().first()->trigger();
         QTRY_VERIFY(proposed.has_value());

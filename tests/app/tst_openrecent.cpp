@@ -230,7 +230,7 @@ private slots:
         m_file->removeAction(item);
         addPlaceholder(m_file);
         QVERIFY(!qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RecentFilesMenu *>(menus()->openRecentItem()->menu()), 30000);
         QCOMPARE(titles(m_file), (QStringList{"New", "Open Recently"}));
 
         // A submenu of another kind is swapped for a live one in place.

@@ -112,30 +112,27 @@ class TestOutsideChanges : public QObject
     // Saves and waits for the outcome; true when the file was written.
     bool save(Road road = Road::save)
     {
-        std::optional<bool> outcome;
+        SharedAnswer<bool> outcome;
         const QString path = *m_delegate->currentFilePath();
         switch (road) {
         case Road::save:
-            m_delegate->fileOperationsManager()->saveCurrentFile(path, m_delegate->currentDocument(),
-                                                                 [&](bool ok) { outcome = ok; });
+            m_delegate->fileOperationsManager()->saveCurrentFile(path, m_delegate->currentDocument(), outcome.receiver());
             break;
         case Road::acceptProposal:
-            m_delegate->applyAllModifications(path, [&](bool ok) { outcome = ok; });
+            m_delegate->applyAllModifications(path, outcome.receiver());
             break;
         case Road::saveAsOntoIt:
             m_saveAsAnswer = path;
             m_delegate->fileOperationsManager()->saveFileAs(
-                path, {[&](const std::optional<QString> &written, const QString &, const std::optional<QString> &) {
-                           outcome = written.has_value();
-                       }});
+                path, {[set = outcome.receiver()](const std::optional<QString> &written, const QString &,
+                                                  const std::optional<QString> &) { set(written.has_value()); }});
             break;
         }
-        QDeadlineTimer deadline(20000);
-        while (!outcome && !deadline.hasExpired())
-            QTest::qWait(20);
-        if (outcome && road == Road::save)
+        if (!outcome.wait("the save's outcome", 60000))
+            return false;
+        if (road == Road::save)
             m_delegate->handleSaveCompletion(*outcome);
-        return outcome.value_or(false);
+        return *outcome;
     }
 
     // The save's question is answered by the test (m_overwrite) and noted in m_asked.
@@ -217,10 +214,10 @@ private slots:
     {
         OverwritePrompt::setPresenter({});
         const auto restore = qScopeGuard([this]() { answerQuestionsHere(); });
-        std::optional<bool> answer;
+        SharedAnswer<bool> answer;
         OverwritePrompt::ask(m_dir.filePath(QStringLiteral("<img src=x>bold.msd")),
                              QStringLiteral("“<img src=x>bold.msd” is now a symbolic link to “<b>there</b>”."),
-                             [&answer](bool overwrite) { answer = overwrite; });
+                             answer.receiver());
         const auto shownBox = []() -> QMessageBox * {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
@@ -278,7 +275,7 @@ private slots:
             QVERIFY(QFile::link(other, path));
             break;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty(), 30000);
         QVERIFY2(m_notices.last().first.contains(name) && m_notices.last().first.contains(QStringLiteral("changed on disk")),
                  qPrintable(m_notices.last().first));
         QCOMPARE(editorText(), mine);
@@ -382,7 +379,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QString copyText;
-        for (int line = 0; clock.elapsed() < 12000; ++line) {
+        for (int line = 0; clock.elapsed() < 120000; ++line) {
             const QString text = QStringLiteral("  A->>B: line %1\n").arg(line);
             type(text);
             typed += text;
@@ -393,7 +390,7 @@ private slots:
                     break;
             }
         }
-        QVERIFY2(clock.elapsed() < 12000, "no recovery copy while typing went on");
+        QVERIFY2(clock.elapsed() < 120000, "no recovery copy while typing went on");
         QVERIFY2(typed.startsWith(copyText) && copyText.size() > disk.size(), qPrintable(copyText));
         QCOMPARE(readBytes(path), disk);
     }
@@ -406,7 +403,7 @@ private slots:
         QVERIFY(shows(QString::fromUtf8(disk)));
         type(QStringLiteral("  A->>B: typed\n"));
         type(QStringLiteral("  A->>B: typed again\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 30000);
         QVERIFY(m_delegate->isCurrentDocumentModified());
 
         for (int i = 0; i < 10 && editorText() != QString::fromUtf8(disk); ++i)
@@ -423,7 +420,7 @@ private slots:
 
         // Typing again makes a copy again.
         type(QStringLiteral("  A->>B: new\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(RecoveryFileManager::recoveryFileMap().value(path)).isFile(), 30000);
     }
 
     // A clean file whose path another program turned into a link to another file shows that

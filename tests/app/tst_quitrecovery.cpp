@@ -87,7 +87,8 @@ private slots:
         }
         AppDelegate delegate;
         QList<QPair<QString, bool>> notices;
-        connect(&delegate, &AppDelegate::noticeRequested, this,
+        QObject listening; // the notices are heard only while the list is there
+        connect(&delegate, &AppDelegate::noticeRequested, &listening,
                 [&](const QString &message, bool error) { notices.append({message, error}); });
         delegate.setCurrentFilePath(document);
         delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed on a full disk\n"), document);

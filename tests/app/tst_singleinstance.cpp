@@ -11,6 +11,9 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -109,15 +112,18 @@ private slots:
         QSignalSpy received(&first, &SingleInstance::requestReceived);
 
         const SingleInstance::Request request{{QStringLiteral("/x/y.msd")}, {QUrl(QStringLiteral("orvinta://auth?a=1"))}};
-        // The blocking hand-over needs the receiving side served meanwhile: run it from a later turn.
-        std::atomic<bool> handedOver = false;
-        QTimer::singleShot(0, [&] {
-            QThread *t = QThread::create([&] { handedOver = SingleInstance(name).handOverToRunningInstance(request); });
-            connect(t, &QThread::finished, t, &QObject::deleteLater);
-            t->start();
+        // The blocking hand-over needs the receiving side served meanwhile: run it from a later
+        // turn, on a thread that shares its outcome with the test and waits for nothing of it.
+        const auto handedOver = std::make_shared<std::atomic<bool>>(false);
+        QThread *t = QThread::create([handedOver, name, request] { *handedOver = SingleInstance(name).handOverToRunningInstance(request); });
+        connect(t, &QThread::finished, t, &QObject::deleteLater);
+        QTimer::singleShot(0, t, [t] { t->start(); });
+        const auto joined = qScopeGuard([t = QPointer<QThread>(t)] {
+            if (t)
+                t->wait();
         });
         QTRY_COMPARE(received.size(), 1);
-        QTRY_VERIFY(handedOver);
+        QTRY_VERIFY(*handedOver);
         QCOMPARE(received.at(0).at(0).value<SingleInstance::Request>(), request);
 
         QVERIFY(!SingleInstance::decode("not json"));
@@ -144,20 +150,24 @@ private slots:
             return int(std::count_if(idle.cbegin(), idle.cend(),
                                      [](QLocalSocket *s) { return s->state() == QLocalSocket::UnconnectedState; }));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(closed() >= 40 - 16, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed() >= 40 - 16, 30000);
         QVERIFY(closed() < 40);
-        QTRY_COMPARE_WITH_TIMEOUT(closed(), 40, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), 40, 30000);
         QVERIFY(first.isListening());
 
         QSignalSpy received(&first, &SingleInstance::requestReceived);
         const SingleInstance::Request request{{QStringLiteral("/x/after.msd")}, {}};
-        std::atomic<bool> handedOver = false;
-        QThread *t = QThread::create([&] { handedOver = SingleInstance(name).handOverToRunningInstance(request); });
+        const auto handedOver = std::make_shared<std::atomic<bool>>(false);
+        std::unique_ptr<QThread, void (*)(QThread *)> t(
+            QThread::create([handedOver, name, request] { *handedOver = SingleInstance(name).handOverToRunningInstance(request); }),
+            [](QThread *thread) {
+                thread->wait();
+                delete thread;
+            });
         t->start();
         QTRY_COMPARE(received.size(), 1);
-        QTRY_VERIFY(handedOver);
-        t->wait();
-        delete t;
+        QTRY_VERIFY(*handedOver);
+        t.reset();
         qDeleteAll(idle);
     }
 

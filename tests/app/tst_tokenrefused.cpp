@@ -201,7 +201,7 @@ private slots:
             break;
         }
         case Road::syncPass:
-            QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 30000);
             QVERIFY(!m_server.receivedAt(QStringLiteral("/api/files")).isEmpty());
             QTRY_VERIFY(!CloudSyncManager::shared().isSyncing());
             again = []() { CloudSyncManager::shared().startSync(); };
@@ -322,9 +322,8 @@ private slots:
         const QString second = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u2")}});
         m_store.files.clear();
         m_store.acceptedTokens = {second};
-        std::optional<std::optional<AuthError>> signedIn;
-        m_auth->finalizeJWTAuthentication(second, QStringLiteral("bob@example.org"), std::nullopt,
-                                          [&](std::optional<AuthError> error) { signedIn = error; });
+        SharedAnswer<std::optional<AuthError>> signedIn;
+        m_auth->finalizeJWTAuthentication(second, QStringLiteral("bob@example.org"), std::nullopt, signedIn.receiver());
         QTRY_VERIFY(signedIn.has_value());
         QVERIFY(!*signedIn);
         QTRY_VERIFY(!CloudSyncManager::shared().isSyncing());
@@ -359,16 +358,15 @@ private slots:
     {
         acceptToken(false);
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_auth->isAuthenticated(), 30000);
         QTRY_VERIFY(!CloudSyncManager::shared().isSyncing());
         QVERIFY(m_store.files.isEmpty());
         QTRY_COMPARE(m_failures, QStringList{signedOutText});
         m_failures.clear();
 
         acceptToken(true);
-        std::optional<std::optional<AuthError>> signedIn;
-        m_auth->finalizeJWTAuthentication(m_token, QStringLiteral("ada@example.org"), std::nullopt,
-                                          [&](std::optional<AuthError> error) { signedIn = error; });
+        SharedAnswer<std::optional<AuthError>> signedIn;
+        m_auth->finalizeJWTAuthentication(m_token, QStringLiteral("ada@example.org"), std::nullopt, signedIn.receiver());
         QTRY_VERIFY(signedIn.has_value());
         QVERIFY(!*signedIn);
         waitForFirstPass();

@@ -20,7 +20,7 @@ inline QString testPageFile()
     return QStringLiteral(ORVINTA_FIXTURES "/../fakes/assistant/index.html");
 }
 
-inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 15000)
+inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -28,6 +28,7 @@ inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 1
             return true;
         QTest::qWait(20);
     }
+    qWarning() << "the page never had" << condition << "within" << timeoutMs << "ms";
     return false;
 }
 
@@ -50,7 +51,7 @@ inline bool clickElement(WebView *view, const QString &id)
 }
 
 // Runs a promise-valued expression in the page and returns its settled value, decoded.
-inline QVariant await(WebView *view, const QString &promise, int timeoutMs = 10000)
+inline QVariant await(WebView *view, const QString &promise, int timeoutMs = 30000)
 {
     static int counter = 0;
     const QString key = QStringLiteral("__await%1").arg(++counter);

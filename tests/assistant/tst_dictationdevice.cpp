@@ -22,10 +22,12 @@ namespace {
 
 constexpr qint64 kBytesPerSecond = 16000 * 2;
 
-// The private server's microphone. Like a real one it never falls quiet: it hears silence
-// until it is given speech, which it delivers at the pace it is spoken. The server reads the
-// pipe only while something records, so what finds no room there is dropped, except speech,
-// which waits for the next turn.
+// The private server's microphone, in a quiet room: it hears nothing until it is given words,
+// which it delivers at the pace they are spoken, between a moment of silence before them and a
+// shorter one after. So the recogniser hears the same audio for the same words however busy the
+// machine is: never the seconds of silence more that a slow start or a late stop would add to
+// a microphone that never falls quiet (they change what it makes of the words). What finds no
+// room in the pipe waits for the next turn.
 class Microphone : public QObject
 {
 public:
@@ -56,24 +58,27 @@ public:
         return m_pipe >= 0;
     }
 
-    void say(const QByteArray &samples) { m_speech += samples; }
+    void say(const QByteArray &samples)
+    {
+        m_speech += QByteArray(2 * kBytesPerSecond, '\0') + samples + QByteArray(kBytesPerSecond / 2, '\0');
+    }
     // Whether everything it was given has been delivered.
     bool saidAll() const { return m_speech.isEmpty(); }
 
 private:
     void deliver()
     {
-        if (m_pipe < 0)
-            return;
-        // Catches up after a late tick, so the audio keeps real time on a busy machine.
-        qint64 due = m_clock.elapsed() * kBytesPerSecond / 1000 - m_elapsedBytes;
+        // Catches up after a late tick, so the words keep their pace on a busy machine.
+        const qint64 now = m_clock.elapsed() * kBytesPerSecond / 1000;
+        qint64 due = now - m_elapsedBytes;
         due -= due % 2;
+        if (m_pipe < 0 || m_speech.isEmpty()) {
+            m_elapsedBytes = now - now % 2; // nothing is owed for a quiet while
+            return;
+        }
         if (due <= 0)
             return;
-        m_elapsedBytes += due;
-        QByteArray chunk = m_speech.left(due);
-        const qsizetype spoken = chunk.size();
-        chunk.append(QByteArray(due - spoken, '\0'));
+        const QByteArray chunk = m_speech.left(due);
         // Pieces of at most PIPE_BUF bytes go in whole or not at all, so samples stay aligned.
         qsizetype written = 0;
         while (written < chunk.size()) {
@@ -82,7 +87,8 @@ private:
                 break;
             written += piece;
         }
-        m_speech.remove(0, std::min(written, spoken));
+        m_elapsedBytes += written;
+        m_speech.remove(0, written);
     }
 
     int m_pipe = -1;

@@ -11,6 +11,7 @@
 #include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QScopeGuard>
 #include <QFileInfo>
@@ -550,6 +551,7 @@ private slots:
             ++asked;
             done(false);
         });
+        const auto restorePrompt = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
         QVERIFY(f.pages.delegate->openDocumentAtPath(a));
         QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(Assistant::readFile(a))));
         QVERIFY(f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + js(kProposed)).value(QStringLiteral("success")).toBool());

@@ -195,7 +195,7 @@ private slots:
             QTest::mouseClick(in, input == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton, {}, QPoint(20, 20));
         }
         if (opens)
-            QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{link}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{link}, 30000);
         // One click sends one link: what the page's script does afterwards sends nothing more.
         PageTest::evaluate(f.view, QStringLiteral("location.href = %1; window.open(%1); true").arg(jsonLiteral(link.toString())));
         QTest::qWait(500);
@@ -357,7 +357,7 @@ private slots:
             " document.body.appendChild(a); })(); true"));
         QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
         QTest::mouseClick(f.view->focusProxy() ? f.view->focusProxy() : f.view, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{other.url(QStringLiteral("/?via=redirect"))}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.openedOutside, QList<QUrl>{other.url(QStringLiteral("/?via=redirect"))}, 30000);
         QTest::qWait(300);
         QCOMPARE(RemoteWebView::originOf(f.view->url()), f.view->assistantOrigin());
         QVERIFY(other.seen().isEmpty());
@@ -743,9 +743,9 @@ private slots:
 
         StdoutCapture capture;
         PageTest::evaluate(f.view, QStringLiteral("console.log('hello from the page', { n: 1 })"));
-        QTest::qWait(300);
-        const QByteArray log = capture.finish();
         // The page's line breaks arrive escaped: one console line per page message.
+        QTRY_VERIFY(capture.soFar().contains("[chatbot] : hello from the page"));
+        const QByteArray log = capture.finish();
         QVERIFY2(log.contains("[chatbot] : hello from the page {\\n  \"n\": 1\\n}\n"), log.constData());
 
         int signIns = 0;

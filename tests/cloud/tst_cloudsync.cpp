@@ -3,6 +3,7 @@
 
 #include "cloud/CloudSyncManager.h"
 #include "fakes/FakeFileStore.h"
+#include "SharedAnswer.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -55,9 +56,9 @@ private:
     }
     void forceSync(const QString &path)
     {
-        bool done = false;
-        sync->forceSyncFile(path, [&] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        const auto done = std::make_shared<bool>(false); // the sync may end after this wait
+        sync->forceSyncFile(path, [done] { *done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 30000);
     }
 
 private slots:
@@ -226,8 +227,8 @@ private slots:
         const QString other = write("Other.msd", "x");
         store->addFile("Other", "old");
         server->setOverride("/api/files", 500, "{}");
-        std::optional<CloudSyncManager::Failure> result;
-        sync->uploadFile(other, std::nullopt, [&](CloudSyncManager::Failure failure) { result = failure; });
+        SharedAnswer<CloudSyncManager::Failure> result;
+        sync->uploadFile(other, std::nullopt, result.receiver());
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->value_or(QString()), QStringLiteral("Failed to fetch files"));
         QCOMPARE(store->requestCount("POST", "/api/files"), 1);
@@ -246,7 +247,7 @@ private slots:
         sync->requestTimeoutMs = 500;
         server->setFault("PUT", "/api/files/" + id, FakeHttpServer::Fault::hang);
         sync->uploadAfterSave(path);
-        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 30000);
         QCOMPARE(problems.first(), QStringLiteral("“Flow.msd” was saved but not uploaded: The server did not answer in time. "
                                                  "Cloud sync will try again later."));
         QVERIFY(sync->retryScheduled());
@@ -354,7 +355,7 @@ private slots:
             const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
             return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", store->addFile(body["name"].toString())}}}});
         });
-        QTRY_VERIFY_WITH_TIMEOUT(sync->lastSyncTime(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->lastSyncTime(), 30000);
         QVERIFY(clock.elapsed() >= 1000);
         QCOMPARE(store->files.size(), 6);
         QVERIFY(!sync->retryScheduled());
@@ -569,17 +570,17 @@ private slots:
         sync->uploadAfterSave(path);
         QTRY_COMPARE(creates, 1);
         write("New.msd", "v2");
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         if (second == "save")
             sync->uploadAfterSave(path);
         else if (second == "pass")
             sync->startSync();
         else
-            sync->forceSyncFile(path, [&] { done = true; });
-        QTRY_COMPARE_WITH_TIMEOUT(store->requestCount("PUT", "/api/files/held-1"), 1, 10000);
+            sync->forceSyncFile(path, [done] { *done = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(store->requestCount("PUT", "/api/files/held-1"), 1, 30000);
         QTRY_VERIFY(!sync->isSyncing());
         if (second == "sync now")
-            QTRY_VERIFY(done);
+            QTRY_VERIFY(*done);
         QCOMPARE(creates, 1);
         QCOMPARE(store->files.size(), 1);
         QCOMPARE(store->files.first().content, QStringLiteral("v2"));
@@ -601,7 +602,7 @@ private slots:
                      && problems.first().endsWith(QStringLiteral(" Cloud sync will try again later.")),
                  qPrintable(problems.first()));
         QVERIFY(sync->retryScheduled());
-        QTRY_VERIFY_WITH_TIMEOUT(store->fileNamed("Loose"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->fileNamed("Loose"), 30000);
         QCOMPARE(store->fileNamed("Loose")->content, QStringLiteral("v1"));
         QTRY_VERIFY(sync->lastSyncTime());
 

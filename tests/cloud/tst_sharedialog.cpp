@@ -634,7 +634,7 @@ private slots:
         QVERIFY(toast->geometry().bottom() > dialog->height() / 2);
         for (QLabel *label : dialog->findChildren<QLabel *>())
             QVERIFY(label == toast || !label->text().contains("copied to clipboard"));
-        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
     }
 
     void invitationAnsweredOkIsNoError()

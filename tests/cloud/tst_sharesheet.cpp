@@ -110,7 +110,7 @@ private slots:
         QPointer<QDialog> panel = ShareSheet::open(x, &window, client);
         QVERIFY(!qobject_cast<FileSharingDialog *>(panel));
         panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(shareDialogs().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shareDialogs().size(), 1, 30000);
         FileSharingDialog *xDialog = shareDialogs().first();
         QCOMPARE(store->files.size(), 1);
         QCOMPARE(store->files.first().content, QStringLiteral("private text of x"));
@@ -130,11 +130,11 @@ private slots:
         restart();
         checkRefused(y, x);
         sync->startSync();
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 30000);
         sync->uploadAfterSave(y);
-        bool forced = false;
-        sync->forceSyncFile(y, [&] { forced = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(forced, 10000);
+        const auto forced = std::make_shared<bool>(false); // the sync may end after this wait
+        sync->forceSyncFile(y, [forced] { *forced = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*forced, 30000);
         QTest::qWait(200);
         QCOMPARE(store->files.size(), 1);
         QCOMPARE(store->files.first().content, QStringLiteral("private text of x"));
@@ -152,13 +152,13 @@ private slots:
         sync->requestTimeoutMs = 500;
         server->setFault("GET", "/api/files", FakeHttpServer::Fault::hang);
         QPointer<QDialog> panel = ShareSheet::open(path, &window, client, true);
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, 30000));
         QLabel *note = panel->findChild<QLabel *>(QStringLiteral("unsavedEdits"));
         QVERIFY(note && note->isVisible());
         QVERIFY(note->text().contains(QStringLiteral("“Flow.msd” has edits that are not saved")));
         panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->click();
         QLabel *status = panel->findChild<QLabel *>(QStringLiteral("status"));
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The file could not be synced")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The file could not be synced")), 30000);
         QCOMPARE(status->text(), QStringLiteral("The file could not be synced: The server did not answer in time."));
         QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled());
         // The panel has grown to show the whole text.
@@ -193,14 +193,14 @@ private slots:
         const QString y = write("y/dup.msd", "text of y");
         tree = {x, y};
         sync->startSync();
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 30000);
         QVERIFY(!sync->fileIdFor(x));
         QVERIFY(!sync->fileIdFor(y));
         QVERIFY(!sync->nameHolder(QStringLiteral("dup")));
 
         tree = {x};
         sync->startSync();
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 30000);
         QCOMPARE(sync->fileIdFor(x), id);
         checkRefused(y, x);
     }

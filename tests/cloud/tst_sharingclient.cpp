@@ -2,6 +2,7 @@
 
 #include "cloud/FileSharingManager.h"
 #include "fakes/FakeFileStore.h"
+#include "SharedAnswer.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -17,12 +18,11 @@ QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).objec
 template <typename T>
 SharingResult<T> await(std::function<void(typename FileSharingManager::Done<T>)> start)
 {
-    std::optional<SharingResult<T>> result;
-    start([&](const SharingResult<T> &r) { result = r; });
-    QDeadlineTimer deadline(10000);
-    while (!result && !deadline.hasExpired())
-        QTest::qWait(5);
-    return result.value_or(SharingResult<T>{std::nullopt, SharingError(SharingError::Case::unknown)});
+    SharedAnswer<SharingResult<T>> result;
+    start(result.receiver());
+    if (!result.wait("the sharing server's answer"))
+        return SharingResult<T>{std::nullopt, SharingError(SharingError::Case::unknown)};
+    return *result;
 }
 
 } // namespace
@@ -332,12 +332,16 @@ private slots:
         const QString share = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
         server->setDelay(share, 300);
         auto *receiver = new QObject;
-        bool answered = false;
-        client->getShareInfo(fileId, receiver, [&](const SharingResult<FileShareInfo> &) { answered = true; });
+        const auto answered = std::make_shared<bool>(false);
+        client->getShareInfo(fileId, receiver, [answered](const SharingResult<FileShareInfo> &) { *answered = true; });
         QTRY_COMPARE(store->requestCount("GET", share), 1);
         delete receiver;
-        QTest::qWait(600);
-        QVERIFY(!answered);
+        // The same question asked later, for a receiver still there, is answered after it.
+        QObject later;
+        SharedAnswer<SharingResult<FileShareInfo>> second;
+        client->getShareInfo(fileId, &later, second.receiver());
+        QVERIFY(second.wait("the answer for the receiver still there"));
+        QVERIFY(!*answered);
     }
 };
 

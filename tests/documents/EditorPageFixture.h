@@ -4,6 +4,7 @@
 // and small helpers to talk to it synchronously from tests.
 #include "app/AppDelegate.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "SharedAnswer.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -11,23 +12,18 @@
 
 namespace EditorPage {
 
-// Evaluates a script and waits for its value.
-inline QVariant evaluate(WebView *view, const QString &script, int timeoutMs = 10000)
+// Evaluates a script and waits for its value (none when the page does not answer in time; a
+// later answer lands in the answer's own slot).
+inline QVariant evaluate(WebView *view, const QString &script, int timeoutMs = 30000)
 {
-    bool done = false;
-    QVariant value;
-    view->evaluateJavaScript(script, [&](const ScriptResult &result) {
-        value = result.ok ? result.value : QVariant(QStringLiteral("<error: %1>").arg(result.error));
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return value;
+    SharedAnswer<ScriptResult> result;
+    view->evaluateJavaScript(script, result.receiver());
+    if (!result.wait(qPrintable(script.left(200)), timeoutMs))
+        return {};
+    return result->ok ? result->value : QVariant(QStringLiteral("<error: %1>").arg(result->error));
 }
 
-inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 15000)
+inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -36,6 +32,7 @@ inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 1
             return true;
         QTest::qWait(20);
     }
+    qWarning() << "the page never had" << condition << "within" << timeoutMs << "ms";
     return false;
 }
 

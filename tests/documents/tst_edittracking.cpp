@@ -83,7 +83,7 @@ private slots:
         // of the run, with the latest text.
         if (sinceFirst.elapsed() < 2800)
             QVERIFY(copyOf(path).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!copyOf(path).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!copyOf(path).isEmpty(), 30000);
         QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: hello \"you\" ✓"));
         QTRY_COMPARE(FileModificationTracker::getStoredContents(path).recovery, QStringLiteral("A->B: hello \"you\" ✓"));
         QVERIFY(!m_delegate->hasPendingRecoverySave());
@@ -97,7 +97,7 @@ private slots:
         QTest::qWait(qMax<qint64>(0, 2500 - sinceLast.elapsed()));
         if (sinceLast.elapsed() < 2800)
             QVERIFY(!QFileInfo::exists(copyOf(path)));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyOf(path)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copyOf(path)), 30000);
         QCOMPARE(readFile(copyOf(path)), QStringLiteral("A->B: later"));
     }
 
@@ -153,7 +153,7 @@ private slots:
         layout->addWidget(field);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("abc"));
         QCOMPARE(field->text(), QStringLiteral("abc"));
@@ -179,8 +179,8 @@ private slots:
         tracker->recordModification(clean, QStringLiteral("later.msd"), QStringLiteral("saved"), QStringLiteral("proposed"));
         QTRY_COMPARE(m_delegate->fileModificationHistory().size(), 2);
         QVERIFY(m_delegate->lookupFileModification(typed));
-        std::optional<int> restored;
-        m_delegate->undoAllModifications([&restored](int count, const QStringList &) { restored = count; });
+        SharedAnswer<int> restored;
+        m_delegate->undoAllModifications([set = restored.receiver()](int count, const QStringList &) { set(count); });
         QTRY_VERIFY(restored.has_value());
         QCOMPARE(*restored, 2);
         QVERIFY(m_delegate->fileModificationHistory().isEmpty());

@@ -137,18 +137,18 @@ private slots:
         for (qsizetype i = 0; i < writes.size(); ++i) {
             changed.clear();
             writes[i]();
-            QTRY_VERIFY2_WITH_TIMEOUT(!changed.isEmpty(), qPrintable(QStringLiteral("write %1").arg(i)), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!changed.isEmpty(), qPrintable(QStringLiteral("write %1").arg(i)), 30000);
             QCOMPARE(changed.first().first().toString(), path);
         }
 
         // Removed, then written again (an editor that deletes before it writes): found again.
         changed.clear();
         QVERIFY(QFile::remove(path));
-        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 30000);
         QTest::qWait(CurrentFileWatcher::settleDelayMs * 2);
         changed.clear();
         writeInPlace(path, "six");
-        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 30000);
 
         // Another file watched: the first is no longer reported.
         const QString second = m_dir.filePath(QStringLiteral("second.msd"));

@@ -179,7 +179,8 @@ private slots:
         QVERIFY(m_pages.delegate->openDocumentAtPath(a));
         QTRY_COMPARE(editorText(), QStringLiteral("sequenceDiagram\n    A->>B: a"));
         QStringList failures;
-        connect(m_pages.delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+        QObject listening; // the notices are heard only while the list is there
+        connect(m_pages.delegate, &AppDelegate::noticeRequested, &listening, [&failures](const QString &message, bool error) {
             if (error)
                 failures << message;
         });
@@ -201,7 +202,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(chosen));
         QCOMPARE(m_pages.delegate->currentFilePath(), std::optional<QString>(b));
         QCOMPARE(read(b), QStringLiteral("sequenceDiagram\n    A->>B: b"));
-        disconnect(m_pages.delegate, &AppDelegate::noticeRequested, this, nullptr);
     }
 
     // A save into a pseudo file system fails, naming the file; the next dialog does not start
@@ -210,7 +210,8 @@ private slots:
     void theNextDialogNeverStartsWhereASaveFailed()
     {
         QStringList failures;
-        connect(m_pages.delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+        QObject listening; // the notices are heard only while the list is there
+        connect(m_pages.delegate, &AppDelegate::noticeRequested, &listening, [&failures](const QString &message, bool error) {
             if (error)
                 failures << message;
         });
@@ -228,7 +229,6 @@ private slots:
         QVERIFY2(!m_saveAsked.last().directory.startsWith(QStringLiteral("/proc")), qPrintable(m_saveAsked.last().directory));
         QCOMPARE(Preferences::standard().stringValue(SavePanelHelper::lastFolderKey), m_dir.path());
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: nowhere"));
-        disconnect(m_pages.delegate, &AppDelegate::noticeRequested, this, nullptr);
     }
 
     void exportsProduceFilesThatOpen()

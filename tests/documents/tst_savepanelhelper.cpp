@@ -1,4 +1,5 @@
 // The save dialog's configuration and its one answer on the main thread.
+#include "SharedAnswer.h"
 #include "documents/SavePanelHelper.h"
 
 #include "platform/Preferences.h"
@@ -55,21 +56,26 @@ private slots:
             done(QStringLiteral("/tmp/chosen.svg"));
             done(QStringLiteral("/tmp/again.svg")); // a second answer is dropped
         });
-        QStringList answers;
-        QThread *answeredOn = nullptr;
-        QThread *worker = QThread::create([&]() {
+        // The answers are kept by the answer too: one coming after this test ended lands there.
+        struct Answers
+        {
+            QStringList paths;
+            QThread *on = nullptr;
+        };
+        const auto answers = std::make_shared<Answers>();
+        QThread *worker = QThread::create([answers]() {
             SavePanelHelper::showSavePanel(SavePanelHelper::makeExportConfig(QStringLiteral("svg"), QStringLiteral("D")),
-                                           [&](std::optional<QString> path) {
-                                               answeredOn = QThread::currentThread();
-                                               answers << path.value_or(QStringLiteral("<none>"));
+                                           [answers](std::optional<QString> path) {
+                                               answers->on = QThread::currentThread();
+                                               answers->paths << path.value_or(QStringLiteral("<none>"));
                                            });
         });
         worker->start();
-        QVERIFY(worker->wait(5000));
+        QVERIFY(worker->wait(60000));
         delete worker;
-        QTRY_COMPARE(answers, QStringList{QStringLiteral("/tmp/chosen.svg")});
+        QTRY_COMPARE(answers->paths, QStringList{QStringLiteral("/tmp/chosen.svg")});
         QCOMPARE(seenOn, qApp->thread());
-        QCOMPARE(answeredOn, qApp->thread());
+        QCOMPARE(answers->on, qApp->thread());
         QCOMPARE(seenName, QStringLiteral("D.svg"));
     }
 
@@ -119,9 +125,9 @@ private slots:
 
     void theFileDialogAnswersNoneWhenCancelled()
     {
-        std::optional<QString> answer = QStringLiteral("unset");
+        SharedAnswer<std::optional<QString>> answer;
         SavePanelHelper::showSavePanel(SavePanelHelper::makeExportConfig(QStringLiteral("png"), QStringLiteral("C")),
-                                       [&](std::optional<QString> path) { answer = path; });
+                                       answer.receiver());
         auto openDialog = []() -> QFileDialog * {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
@@ -132,7 +138,8 @@ private slots:
         QFileDialog *dialog = openDialog();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Export Sequence Diagram"));
         dialog->reject();
-        QTRY_COMPARE(answer, std::nullopt);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::nullopt);
     }
 };
 

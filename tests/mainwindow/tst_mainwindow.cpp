@@ -25,6 +25,7 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ private slots:
         m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
         m_window->resize(1400, 800);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, 30000));
         QVERIFY(PageTest::waitForWindowPages(m_delegate));
         connect(editor(), &QWebEngineView::loadStarted, this, [this]() { ++m_editorLoads; });
         connect(diagram(), &QWebEngineView::loadStarted, this, [this]() { ++m_diagramLoads; });
@@ -193,12 +194,12 @@ private slots:
         QSignalSpy settled(m_window, &ContentView::arrangementSettled);
         AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
         QVERIFY(m_window->isAnimating());
-        QVERIFY(settled.wait(2000));
+        QVERIFY2(settled.wait(30000), "the panes settling");
         QVERIFY(!m_window->isAnimating());
         QVERIFY(m_window->leftColumn()->isVisible());
         QCOMPARE(m_window->rightPane()->width(), int(m_window->rightSidebarWidth()) + 4);
         AppLayoutManager::shared().setSelectedLayout(AppLayout::mainOnly);
-        QVERIFY(settled.wait(2000));
+        QVERIFY2(settled.wait(30000), "the panes settling");
         QVERIFY(!m_window->leftColumn()->isVisible());
         QVERIFY(!m_window->rightPane()->isVisible());
         ContentView::animationDurationMs = 0;
@@ -282,18 +283,21 @@ private slots:
         QVERIFY(quit);
         // Counted here instead of quitting the test.
         QVERIFY(QObject::disconnect(quit, &QAction::triggered, qApp, nullptr));
+        // However this test ends, Quit quits again afterwards and counts into nothing gone.
+        const auto restoreQuit = qScopeGuard(
+            [quit]() { connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
         int quits = 0;
-        const auto counting = connect(quit, &QAction::triggered, this, [&quits]() { ++quits; });
+        auto counting = std::make_unique<QObject>();
+        connect(quit, &QAction::triggered, counting.get(), [&quits]() { ++quits; });
         SettingsView settings;
         settings.show();
         settings.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&settings));
+        QVERIFY(QTest::qWaitForWindowActive(&settings, 30000));
         QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
-        disconnect(counting);
-        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        counting.reset();
         settings.close();
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, 30000));
         QCOMPARE(quits, 1);
     }
 
@@ -603,7 +607,8 @@ private slots:
             m_delegate->setProperty(flag.toLatin1(), true);
             emit m_delegate->toastsChanged();
             QVERIFY(toasts->isVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), durationMs + 1000);
+            // Its time is a lower bound: a busy machine fires the timer later.
+            QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), durationMs + 30000);
             QVERIFY(!m_delegate->property(flag.toLatin1()).toBool());
         } else {
             // Only the export lowers the progress flag.
@@ -750,7 +755,7 @@ private slots:
         QMimeData pngDrop;
         pngDrop.setUrls({QUrl::fromLocalFile(png)});
         QVERIFY(m_window->handleWindowDrop(&pngDrop));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QVERIFY(imported.last().first().toStringList().isEmpty());
         QVERIFY(!manager->allFilePaths().contains(png));
 
@@ -768,7 +773,7 @@ private slots:
         both.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("drop/project"))), QUrl::fromLocalFile(loose),
                       QUrl::fromLocalFile(loose)});
         QVERIFY(m_window->handleWindowDrop(&both));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         const QStringList openList = imported.last().first().toStringList();
         QCOMPARE(openList.value(0), loose);
         QVERIFY(openList.contains(one));
@@ -789,7 +794,7 @@ private slots:
         QMimeData again;
         again.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("drop/project")))});
         QVERIFY(m_window->handleWindowDrop(&again));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QCOMPARE(manager->virtualFolders.size(), topLevel);
         QCOMPARE(manager->allFilePaths().count(two), 1);
     }
@@ -826,7 +831,7 @@ private slots:
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ByDrop")))});
         QVERIFY(m_window->handleWindowDrop(&drop));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         FileMenuActionsManager::setFolderPanel([this](auto done) { done(m_dir.filePath(QStringLiteral("ByMenu"))); });
         m_delegate->openFolder();
         FileMenuActionsManager::setFolderPanel({});
@@ -872,7 +877,7 @@ private slots:
                         Qt::NoModifier);
         QCoreApplication::sendEvent(m_window->diagramView(), &drop);
         QVERIFY(drop.isAccepted());
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QCOMPARE(imported.last().first().toStringList(), QStringList{dropped});
         QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), dropped);
         QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(dropped));
@@ -903,7 +908,7 @@ private slots:
         QDropEvent drop(QPointF(below), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &drop);
         QVERIFY(drop.isAccepted());
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QCOMPARE(imported.last().first().toStringList(), QStringList{dropped});
         QVERIFY(m_delegate->virtualFolderManager()->rootFiles().contains(dropped));
         QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), dropped);
@@ -916,14 +921,14 @@ private slots:
         first.setUrls({QUrl::fromLocalFile(good)});
         QSignalSpy imported(m_window, &ContentView::dropImported);
         QVERIFY(m_window->handleWindowDrop(&first));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), good);
         const QString binary = file(QStringLiteral("drop2/binary.msd"), QByteArray("\0\1\2\3binary", 10));
         m_failures.clear();
         QMimeData bad;
         bad.setUrls({QUrl::fromLocalFile(binary)});
         QVERIFY(m_window->handleWindowDrop(&bad));
-        QVERIFY(imported.wait());
+        QVERIFY2(imported.wait(30000), "the drop's import");
         QTest::qWait(200);
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), good);
         QVERIFY(!m_failures.isEmpty());

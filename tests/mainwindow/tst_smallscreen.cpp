@@ -64,7 +64,7 @@ private slots:
         ContentView window((new MainWindowAdapters(&delegate, &delegate))->services());
         QVERIFY(window.width() <= area().width() && window.height() <= area().height());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
         for (AppLayout layout : AppLayouts::allCases()) {
             AppLayoutManager::shared().setSelectedLayout(layout);
             QTRY_VERIFY(!window.isAnimating());
@@ -79,7 +79,7 @@ private slots:
     {
         SettingsView settings(SettingsTab::general, 600);
         settings.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QVERIFY(QTest::qWaitForWindowExposed(&settings, 30000));
         for (SettingsTab tab : SettingsTabs::allCases()) {
             settings.setSelectedTab(tab);
             QCoreApplication::processEvents();

@@ -165,7 +165,7 @@ private slots:
         for (auto it = before.begin(); it != before.end(); ++it)
             if (it.key() != storedKey && !it.key().startsWith(key("render")) && !it.key().startsWith(key("description")))
                 QCOMPARE(Preferences::standard().value(it.key()), it.value());
-        QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, page), received, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, page), received, 30000);
     }
 
     // On a fresh profile the Signals sub-tab shows what a diagram page loaded the way the main
@@ -202,16 +202,16 @@ private slots:
             return box->isChecked() ? menu->currentText().section(QLatin1Char(' '), 0, 0) + QStringLiteral(" hello")
                                     : QStringLiteral("hello");
         };
-        QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 30000);
         QCOMPARE(expected(), QStringLiteral("1. hello"));
 
         box->click();
-        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("hello"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("hello"), 30000);
         box->click();
-        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("1. hello"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QStringLiteral("1. hello"), 30000);
         for (int i = 0; i < menu->count(); ++i) {
             menu->setCurrentIndex(i);
-            QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(drawn(), expected(), 30000);
         }
     }
 

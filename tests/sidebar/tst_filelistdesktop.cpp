@@ -98,10 +98,10 @@ class FileListDesktopTest : public QObject
         view = std::make_unique<FileListView>(host);
         view->setGeometry(300, 100, 320, 520);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get(), 30000))
             return nullptr;
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get()))
+        if (!QTest::qWaitForWindowActive(view.get(), 30000))
             return nullptr;
         // The list's appearance step (a moment after it shows, the current file's folders are
         // opened) is over before the user acts.
@@ -204,9 +204,9 @@ private slots:
             box.setWindowModality(Qt::WindowModal);
             box.open();
             // No window manager here: the dialog is given the keyboard once it is on screen.
-            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(QTest::qWaitForWindowExposed(&box, 30000));
             box.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QVERIFY(QTest::qWaitForWindowActive(&box, 30000));
             QTest::qWait(100);
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
             QTRY_VERIFY(!box.isVisible());

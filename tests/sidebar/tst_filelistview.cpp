@@ -189,7 +189,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         QLineEdit *search = view.searchField();
         search->setFocus();
         QCOMPARE(view.emptyLabel()->text(), QStringLiteral("No recent files"));
@@ -233,7 +233,7 @@ private slots:
         view.resize(320, 400);
         view.show();
         view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, 30000));
         delegate->setCurrentFilePath(outside);
         QCOMPARE(view.selectedFilePath(), std::optional<QString>(outside));
         // A click below the rows gives the list focus and chooses nothing.
@@ -272,7 +272,7 @@ private slots:
         view.resize(320, 400);
         view.show();
         view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, 30000));
         QVERIFY(delegate->openDocumentAtPath(paths.first()));
         QCOMPARE(view.selectedFilePath(), std::optional<QString>(paths.first()));
         view.treeView()->setFocus();
@@ -300,7 +300,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         QCOMPARE(view.model()->rowCount(), 2);
         for (const QString &path : {decomposed, composed}) {
             const QModelIndex index = view.model()->indexForPath(path);
@@ -317,7 +317,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         QVERIFY(view.emptyLabel()->isVisible());
         const QString opened = make(QStringLiteral("opened.msd"));
         const QStringList before = delegate->recentFiles();
@@ -351,7 +351,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         const QModelIndex index = view.model()->indexForFolder(work.id);
         const QPoint centre = view.treeView()->visualRect(index).center();
         QTest::mouseDClick(view.treeView()->viewport(), Qt::LeftButton, {}, centre);
@@ -417,7 +417,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 500);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         FileTreeView *tree = view.treeView();
         const auto dropOn = [&](const QModelIndex &index, QMimeData *data) {
             const QPoint at = tree->visualRect(index).center();
@@ -466,7 +466,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         const auto markerPixels = [&]() {
             const QImage image = view.treeView()->viewport()->grab().toImage();
             int count = 0;
@@ -624,7 +624,7 @@ private slots:
         FileListView view(host);
         view.resize(320, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         FileTreeView *tree = view.treeView();
         const auto rowOf = [&view](const QString &path) {
             for (int row = 0; row < view.model()->rowCount(); ++row)
@@ -680,6 +680,7 @@ private slots:
         StdoutCapture held;
         QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(b));
         QTest::qWait(FileTreeView::longPressMs + 250);
+        QTRY_VERIFY(held.soFar().contains("Long press detected")); // held until it is noticed
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at(b));
         // A press that moves away, or is let go early, is no long press.
         QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at(a));

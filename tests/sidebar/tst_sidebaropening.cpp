@@ -279,11 +279,11 @@ private slots:
         QVERIFY(QFile::rename(moved, m_dir.filePath(QStringLiteral("elsewhere-") + name)));
 
         QList<QPair<QString, bool>> notices;
-        const auto watch = connect(m_delegate, &AppDelegate::noticeRequested, this,
-                                   [&notices](const QString &message, bool error) { notices.append({message, error}); });
+        QObject listening; // the notices are heard only while the list is there
+        connect(m_delegate, &AppDelegate::noticeRequested, &listening,
+                [&notices](const QString &message, bool error) { notices.append({message, error}); });
         click(moved);
         QVERIFY(editorShows(edited));
-        disconnect(watch);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(moved));
         QVERIFY(m_delegate->isCurrentDocumentModified());
         QVERIFY(m_delegate->recentFiles().contains(moved));

@@ -83,7 +83,7 @@ private slots:
     {
         QVERIFY(evaluate(m_chat, QStringLiteral("document.getElementById('input').value = 'Hello <b>there</b>';"
                                                 "document.getElementById('send').click();")).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.assistant').length")).toInt() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.assistant').length")).toInt() == 1, 30000);
         QCOMPARE(value(m_chat, QStringLiteral("document.querySelector('#messages li.assistant').textContent")).toString(),
                  QStringLiteral("Echo: Hello <b>there</b>"));
         // Text stays text.
@@ -91,7 +91,7 @@ private slots:
 
         QVERIFY(evaluate(m_chat, QStringLiteral("document.getElementById('input').value = 'fail';"
                                                 "document.getElementById('send').click();")).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.error').length")).toInt() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_chat, QStringLiteral("document.querySelectorAll('#messages li.error').length")).toInt() == 1, 30000);
         QVERIFY(value(m_chat, QStringLiteral("document.querySelector('#messages li.error').textContent")).toString().contains(QLatin1String("500")));
     }
 

@@ -42,14 +42,13 @@ class FileUtilityInterfaceTest : public QObject
     // Calls window.fileUtilityAPI.<call> with a callback and answers the page's reply.
     QVariantMap ask(const QString &call)
     {
-        std::optional<ScriptResult> result;
+        SharedAnswer<ScriptResult> result;
         m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => window.fileUtilityAPI.")
                                                  + call + QStringLiteral(");"),
-                                             {}, [&result](const ScriptResult &r) { result = r; });
-        QDeadlineTimer deadline(10000);
-        while (!result && !deadline.hasExpired())
-            QTest::qWait(5);
-        return result && result->ok ? result->value.toMap() : QVariantMap{{QStringLiteral("timedOut"), true}};
+                                             {}, result.receiver());
+        if (!result.wait(qPrintable(QStringLiteral("fileUtilityAPI.") + call)))
+            return QVariantMap{{QStringLiteral("timedOut"), true}};
+        return result->ok ? result->value.toMap() : QVariantMap{{QStringLiteral("failed"), result->error}};
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -276,7 +275,9 @@ private slots:
         QVERIFY(m_pages.delegate->openDocumentAtPath(first));
         QVERIFY(ask(QStringLiteral("undoAllChanges(r)")).value(QStringLiteral("success")).toBool());
         QVERIFY(m_pages.delegate->openDocumentAtPath(second));
-        QTest::qWait(400);
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                     QStringLiteral("sequenceDiagram\n    A->>B: second"));
+        QTest::qWait(400); // the moment after the undo has passed
         QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
                  QStringLiteral("sequenceDiagram\n    A->>B: second"));
     }

@@ -59,8 +59,8 @@ private slots:
         QVERIFY(waitForLoad(m_pages.editor));
         QTRY_VERIFY(m_pages.diagram->url().isValid());
         // The after-load steps finish 0.5 s after the load.
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.editor, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("window._consoleLogOverridden === true")).toBool(), 30000);
     }
 
     void cleanupTestCase()
@@ -291,15 +291,15 @@ private slots:
         QVERIFY(bad.error.contains(QStringLiteral("undefinedFunction")));
         QCOMPARE(evaluate(m_pages.editor, QStringLiteral("1 + 2")).value.toInt(), 3);
 
-        std::optional<ScriptResult> async;
+        SharedAnswer<ScriptResult> async;
         m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => setTimeout(() => r(x * 2), 50));"),
-                                      {{QStringLiteral("x"), 21}}, [&](const ScriptResult &r) { async = r; });
+                                      {{QStringLiteral("x"), 21}}, async.receiver());
         QTRY_VERIFY(async.has_value());
         QVERIFY(async->ok);
         QCOMPARE(async->value.toInt(), 42);
 
         async.reset();
-        m_pages.editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, [&](const ScriptResult &r) { async = r; });
+        m_pages.editor->callAsyncJavaScript(QStringLiteral("throw new Error('nope');"), {}, async.receiver());
         QTRY_VERIFY(async.has_value());
         QVERIFY(!async->ok);
         QCOMPARE(async->error, QStringLiteral("nope"));

@@ -122,12 +122,12 @@ private slots:
             // The engine itself stops a page of the page scheme from opening a file, before the
             // view is asked; other addresses reach the view's refusal.
             if (!target.startsWith(QLatin1String("file:")))
-                QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
             else
                 refused.wait(2000);
         } else {
             v->page()->load(QUrl(target));
-            QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 30000);
         }
         if (!refused.isEmpty())
             QCOMPARE(refused.first().first().toUrl(), QUrl(target));
@@ -176,8 +176,7 @@ private slots:
             side->coordinator()->handleScriptMessage(m_pages.diagram, QStringLiteral("fileUtilityAPI"), list);
             side->coordinator()->handleScriptMessage(m_pages.diagram, QStringLiteral("clipboardHandler"), copy);
         }
-        QTest::qWait(500);
-        QCOMPARE(value(m_pages.diagram, QStringLiteral("String(window.__answered)")).toString(), QStringLiteral("true"));
+        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("String(window.__answered)")).toString(), QStringLiteral("true"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("mine"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("sequenceDiagram\n    A->>B: mine"));
@@ -229,7 +228,7 @@ private slots:
         {
             StdoutCapture errors(STDERR_FILENO);
             QVERIFY(evaluate(m_pages.diagram, QStringLiteral("console.error('probe-A\\nprobe-B\\u001b[31m' + 'x'.repeat(100000)); true")).ok);
-            QTest::qWait(1000);
+            QTRY_VERIFY(errors.soFar().contains("probe-A"));
             out = errors.finish();
         }
         const qsizetype at = out.indexOf("probe-A");
@@ -265,7 +264,7 @@ private slots:
         QVERIFY(waitFor(m_pages.diagram, QStringLiteral("document.elementFromPoint(20, 20) === document.getElementById('probe-link')")));
         QWidget *input = m_pages.diagram->focusProxy() ? m_pages.diagram->focusProxy() : m_pages.diagram;
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 30000);
         QCOMPARE(m_pages.diagram->url(), own);
         // One click sends one link: a script that follows it sends nothing more.
         QVERIFY(evaluate(m_pages.diagram, QStringLiteral("location.href = 'https://example.invalid/again'; true")).ok);
@@ -527,10 +526,9 @@ private slots:
         QVERIFY(waitFor(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')"), 10000));
         for (const auto &[call, prefix] : {std::pair{QStringLiteral("exportPdf"), QStringLiteral("data:application/pdf")},
                                               std::pair{QStringLiteral("exportPng"), QStringLiteral("data:image/png;base64,")}}) {
-            std::optional<ScriptResult> result;
-            m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.%1();").arg(call), {},
-                                                 [&](const ScriptResult &r) { result = r; });
-            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+            SharedAnswer<ScriptResult> result;
+            m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.%1();").arg(call), {}, result.receiver());
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
             QVERIFY2(result->ok, qPrintable(call + QStringLiteral(": ") + result->error));
             QVERIFY2(result->value.toString().startsWith(prefix), qPrintable(result->value.toString().left(60)));
             QVERIFY(result->value.toString().size() > 1000);

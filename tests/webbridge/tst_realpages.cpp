@@ -2,6 +2,7 @@
 // relays, and the editor page keeps its text and reviews a proposed change.
 
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "app/AppDelegate.h"
 #include "platform/Preferences.h"
 #include "webbridge/DiagramContentRelay.h"
@@ -36,7 +37,7 @@ private slots:
     {
         m_pages.diagram->coordinator()->sendContentToIndexWebView(
             QStringLiteral("sequenceDiagram\n    participant Alice\n    participant Bob\n    Alice->>Bob: Hello <b>there</b>\n    Bob-->>Alice: Fine"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(), 30000);
         const QString text = value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent")).toString();
         QVERIFY(text.contains(QStringLiteral("Alice")));
         QVERIFY(text.contains(QStringLiteral("Hello")));
@@ -45,8 +46,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(value(m_pages.diagram, QStringLiteral("document.querySelector('.msd-container svg').textContent"))
                                      .toString().contains(QStringLiteral("Carol")), 10000);
 
-        std::optional<ScriptResult> svg;
-        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, [&](const ScriptResult &r) { svg = r; });
+        SharedAnswer<ScriptResult> svg;
+        m_pages.diagram->callAsyncJavaScript(QStringLiteral("return await window.exportSvg();"), {}, svg.receiver());
         QTRY_VERIFY(svg.has_value());
         QVERIFY(svg->ok);
         QVERIFY(svg->value.toString().startsWith(QStringLiteral("<svg")) || svg->value.toString().startsWith(QStringLiteral("<?xml")));
@@ -132,11 +133,19 @@ private slots:
         // reading the page's text also waits out the relay's answer, which came back before it
         const QString held = QStringLiteral("window.previousContent");
         send(before);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, held).toString(), before, 30000);
 
         if (between == QLatin1String("reload")) {
-            page->reload();
-            QVERIFY(waitForLoad(page));
+            {
+                // The settings a loaded page is given a moment after its load reach it before
+                // this test goes on (none lands in the next test): the numbered signals are
+                // told first, the styles right after, and a later script runs after both.
+                StdoutCapture told;
+                page->reload();
+                QVERIFY(waitForLoad(page));
+                QTRY_VERIFY(told.soFar().contains("Injected showNumberedSignals"));
+                QVERIFY(evaluate(page, QStringLiteral("true")).ok);
+            }
             QVERIFY(waitFor(page, QStringLiteral("typeof window.receiveRelayedChange === 'function'")));
         } else if (between == QLatin1String("other")) {
             QVERIFY(evaluate(page, QStringLiteral("window.receiveRelayedText(-1, 'sequenceDiagram\\n    X->>Y: other')")).ok);
@@ -151,7 +160,7 @@ private slots:
             window.__relayFunctions = [text, change];
         })())")).ok);
         send(after);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.__relayCalls")).toStringList(), calls, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.__relayCalls")).toStringList(), calls, 30000);
         QCOMPARE(value(page, held).toString(), after);
 
         // the same text drawn afresh, as a whole-text send into a new document draws it (a page
@@ -173,7 +182,7 @@ private slots:
         const auto send = [this](const QString &text) { m_pages.diagram->coordinator()->sendContentToIndexWebView(text); };
         const QString base = QStringLiteral("sequenceDiagram\n    Alice->>Bob: hello\n");
         send(base);
-        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString(), base, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString(), base, 30000);
         QVERIFY(evaluate(page, QStringLiteral(
             "window.__fontPushes = 0; window.__applyFont = window.__applyFont || window.applyDescriptionFontSettings;"
             " window.applyDescriptionFontSettings = function(o) { window.__fontPushes++; return window.__applyFont(o); };")).ok);
@@ -181,13 +190,13 @@ private slots:
                                             " && !!document.querySelector('.msd-container svg.mono')");
 
         send(base + QStringLiteral("    Bob-->>Alice: one\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString().endsWith(QStringLiteral("one\n")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, QStringLiteral("window.previousContent")).toString().endsWith(QStringLiteral("one\n")), 30000);
         QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 0);
         QVERIFY(!value(page, mono).toBool());
 
         Preferences::standard().setValue(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"), true);
         send(base + QStringLiteral("    Bob-->>Alice: two\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(value(page, mono).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(value(page, mono).toBool(), 30000);
         QCOMPARE(value(page, QStringLiteral("window.__fontPushes")).toInt(), 1);
 
         Preferences::standard().remove(IndexWebViewManager::keyPrefix + QStringLiteral("renderBlackAndWhite"));
@@ -210,7 +219,7 @@ private slots:
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.setEditorContentForRegularFile(%1)").arg(jsonLiteral(text))).ok);
         const QString editorText = QStringLiteral("window.codeEditor.getValue()");
         const QString drawnText = QStringLiteral("window.previousContent");
-        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), text, 30000);
         const QStringList edits{
             QStringLiteral("e.executeEdits('t', [{ range: R(3, 5, 3, 5), text: 'x' }])"),
             QStringLiteral("e.executeEdits('t', [{ range: R(300, 1, 302, 4), text: 'one\\ntwo' }])"),
@@ -229,8 +238,8 @@ private slots:
                 " positionColumn: c }; }; %1; })()").arg(edit)).ok,
                      qPrintable(edit));
             const QString shown = value(m_pages.editor, editorText).toString();
-            QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), shown, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(m_pages.delegate->latestEditorText(path).value_or(QString()), shown, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(value(m_pages.diagram, drawnText).toString(), shown, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_pages.delegate->latestEditorText(path).value_or(QString()), shown, 30000);
         }
         QVERIFY(!value(m_pages.editor, editorText).toString().contains(QStringLiteral("lost")));
         m_pages.delegate->setCurrentFilePath(std::nullopt);

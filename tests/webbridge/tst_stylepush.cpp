@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "platform/ResourceLocator.h"
 #include "platform/WebEngineSetup.h"
+#include "SharedAnswer.h"
 #include "platform/WebView.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -19,17 +20,13 @@ namespace {
 
 QVariant evaluate(WebView *view, const QString &script)
 {
-    bool done = false;
-    ScriptResult result;
-    view->evaluateJavaScript(script, [&](const ScriptResult &r) {
-        result = r;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning() << "script did not answer";
-    if (!result.ok)
-        qWarning() << "script failed:" << result.error;
-    return result.value;
+    SharedAnswer<ScriptResult> result;
+    view->evaluateJavaScript(script, result.receiver());
+    if (!result.wait(qPrintable(script.left(200))))
+        return {};
+    if (!result->ok)
+        qWarning() << "script failed:" << result->error;
+    return result->value;
 }
 
 // What the page holds after a push: every settings object merged, the font call, page

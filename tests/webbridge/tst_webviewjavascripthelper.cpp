@@ -17,17 +17,9 @@ class TestWebViewJavaScriptHelper : public QObject
 
     std::optional<QString> read(WebView *view)
     {
-        bool done = false;
-        std::optional<QString> text;
-        WebViewJavaScriptHelper::getEditorContent(view, [&](std::optional<QString> t) {
-            text = t;
-            done = true;
-        });
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 10000)
-            QTest::qWait(10);
-        return done ? text : std::optional<QString>(QStringLiteral("<no answer>"));
+        SharedAnswer<std::optional<QString>> text;
+        WebViewJavaScriptHelper::getEditorContent(view, text.receiver());
+        return text.wait("the editor's text") ? *text : std::optional<QString>(QStringLiteral("<no answer>"));
     }
 
 private slots:
@@ -46,14 +38,16 @@ private slots:
     void textsReachTheEditorIntact()
     {
         const QString text = QStringLiteral("A->B: \"quoted\" \\ back\\slash\nline two ✓ äöü 💡 </script>");
-        bool ok = false;
-        WebViewJavaScriptHelper::setEditorContent(text, m_page.editor, [&](bool success) { ok = success; });
-        QTRY_VERIFY(ok);
+        SharedAnswer<bool> ok;
+        WebViewJavaScriptHelper::setEditorContent(text, m_page.editor, ok.receiver());
+        QTRY_VERIFY(ok.has_value());
+        QVERIFY(*ok);
         QCOMPARE(read(m_page.editor), text);
 
-        ok = false;
-        WebViewJavaScriptHelper::clearEditor(m_page.editor, [&](bool success) { ok = success; });
-        QTRY_VERIFY(ok);
+        ok.reset();
+        WebViewJavaScriptHelper::clearEditor(m_page.editor, ok.receiver());
+        QTRY_VERIFY(ok.has_value());
+        QVERIFY(*ok);
         QCOMPARE(read(m_page.editor), QString()); // an empty editor reads as the empty text
     }
 
@@ -61,37 +55,33 @@ private slots:
     {
         // Never the empty text: a caller would save it over the file.
         QCOMPARE(read(m_blank), std::nullopt);
-        bool answered = false;
-        bool ok = true;
-        WebViewJavaScriptHelper::setEditorContent(QStringLiteral("x"), m_blank, [&](bool success) {
-            ok = success;
-            answered = true;
-        });
-        QTRY_VERIFY(answered);
-        QVERIFY(!ok); // the page has no setEditorContentForRegularFile
+        SharedAnswer<bool> ok;
+        WebViewJavaScriptHelper::setEditorContent(QStringLiteral("x"), m_blank, ok.receiver());
+        QTRY_VERIFY(ok.has_value());
+        QVERIFY(!*ok); // the page has no setEditorContentForRegularFile
     }
 
     void awaitingPageFunctions()
     {
-        bool done = false;
-        std::optional<QVariant> value;
-        std::optional<QString> error;
-        auto capture = [&](std::optional<QVariant> v, std::optional<QString> e) {
-            value = v;
-            error = e;
-            done = true;
-        };
-        WebViewJavaScriptHelper::callAsyncJavaScript(QStringLiteral("later"), QString(), m_blank, capture);
-        QTRY_VERIFY(done);
-        QVERIFY2(value, qPrintable(error.value_or(QString())));
-        QCOMPARE(value->toString(), QStringLiteral("done"));
-        QVERIFY(!error);
+        using Outcome = std::pair<std::optional<QVariant>, std::optional<QString>>; // value, error
+        SharedAnswer<Outcome> answer;
+        WebViewJavaScriptHelper::callAsyncJavaScript(QStringLiteral("later"), QString(), m_blank,
+                                                     [set = answer.receiver()](std::optional<QVariant> v, std::optional<QString> e) {
+                                                         set(Outcome{v, e});
+                                                     });
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY2(answer->first, qPrintable(answer->second.value_or(QString())));
+        QCOMPARE(answer->first->toString(), QStringLiteral("done"));
+        QVERIFY(!answer->second);
 
-        done = false;
-        WebViewJavaScriptHelper::callAsyncJavaScript(QStringLiteral("notThere"), QString(), m_blank, capture);
-        QTRY_VERIFY(done);
-        QVERIFY(value && value->isNull());
-        QVERIFY(!error);
+        answer.reset();
+        WebViewJavaScriptHelper::callAsyncJavaScript(QStringLiteral("notThere"), QString(), m_blank,
+                                                     [set = answer.receiver()](std::optional<QVariant> v, std::optional<QString> e) {
+                                                         set(Outcome{v, e});
+                                                     });
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(answer->first && answer->first->isNull());
+        QVERIFY(!answer->second);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "webbridge/ZoomControlsToolbar.h"
 #include "webbridge/ZoomLevelObserver.h"
 #include "webbridge/ZoomManager.h"
+#include "SharedAnswer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,14 +21,9 @@
 namespace {
 QVariant evaluate(WebView *view, const QString &script)
 {
-    bool done = false;
-    QVariant value;
-    view->evaluateJavaScript(script, [&](const ScriptResult &r) {
-        value = r.value;
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return value;
+    SharedAnswer<ScriptResult> result;
+    view->evaluateJavaScript(script, result.receiver());
+    return result.wait(qPrintable(script.left(200))) ? result->value : QVariant();
 }
 
 double pagePercent(WebView *view)

@@ -234,6 +234,9 @@ private:
     // per file and reason).
     bool writeCopy(const QString &path, const QString &text);
     bool writeUntitledCopy(const QString &text);
+    // A save wrote the user's text to `path`: it is unmodified (unless a proposal is still under
+    // review) and no recovery copy of it is owed any more.
+    void settleSavedFile(const QString &path);
     // A file written over by the user's choice: a proposal recorded for it is gone.
     void forgetProposal(const QString &path);
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
@@ -250,6 +253,8 @@ private:
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
+    // A file's name in quotes, as the window's messages name it.
+    static QString quotedName(const QString &path);
 
     const QString m_pathKey;
     FileModificationTracker *m_tracker;

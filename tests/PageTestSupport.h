@@ -17,6 +17,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 namespace PageTest {
@@ -134,6 +135,28 @@ inline bool waitForLoad(WebView *view, int timeoutMs = 60000)
     }
     return spy.first().first().toBool();
 }
+
+// Counts the modal windows that show while it lives, closing each one as it is seen: a page's
+// script must open none over the window.
+class DialogWatch
+{
+public:
+    DialogWatch()
+    {
+        QObject::connect(&m_look, &QTimer::timeout, &m_look, [this]() {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++m_seen;
+                modal->close();
+            }
+        });
+        m_look.start(50);
+    }
+    int seen() const { return m_seen; }
+
+private:
+    QTimer m_look;
+    int m_seen = 0;
+};
 
 // The application's delegate with an editor page and a diagram page wired to it, as the main
 // window has them.

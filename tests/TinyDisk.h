@@ -4,7 +4,9 @@
 // disk. Mounting needs root; where it is not permitted, `mounted()` is false and the test skips.
 #include <QByteArray>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <sys/mount.h>
 
@@ -25,6 +27,15 @@ public:
     }
     bool mounted() const { return m_mounted; }
     QString path() const { return m_dir.path(); }
+
+    // The application's data folder (XDG_DATA_HOME, where recovery copies go) is this disk until
+    // the answer goes.
+    [[nodiscard]] auto asDataHome() const
+    {
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path()));
+        return qScopeGuard([before] { qputenv("XDG_DATA_HOME", before); });
+    }
 
     // Takes every free block: after it, no write that needs a new block succeeds.
     void fill()

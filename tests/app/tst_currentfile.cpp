@@ -1,9 +1,8 @@
 // Opening, switching and saving files in the real main window with its editor and diagram pages:
 // a file becomes current only once its text is shown, unsaved text is never lost on a switch,
 // failures are shown in the window, and the title names the file.
-#include "PageTestSupport.h"
+#include "AppWindowSuite.h"
 #include "StdoutCapture.h"
-#include "TestFiles.h"
 #include "AnswerQuestion.h"
 #include "TinyDisk.h"
 #include "app/QuitGuard.h"
@@ -14,7 +13,6 @@
 #include "documents/SavePanelHelper.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/LocalWebPage.h"
-#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "mainwindow/ToastView.h"
 #include "platform/Preferences.h"
@@ -51,28 +49,12 @@ enum class Road { handOver, openRecently, direct };
 
 Q_DECLARE_METATYPE(Road)
 
-class TestCurrentFile : public QObject
+class TestCurrentFile : public AppWindowSuite
 {
     Q_OBJECT
 
-    AppDelegate *m_delegate = nullptr;
-    ContentView *m_window = nullptr;
-    QTemporaryDir m_dir;
-    QList<QPair<QString, bool>> m_notices;
-
-    WebView *editor() const { return m_delegate->sidebarWebView(); }
-    WebView *diagram() const { return m_delegate->indexWebView(); }
-    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
-
     // Appends text at the end as typing does: the page reports the edit to the native side.
     void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        writeBytes(path, bytes);
-        return path;
-    }
 
     void open(const QString &path, Road road = Road::direct)
     {
@@ -104,21 +86,9 @@ class TestCurrentFile : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        Preferences::standard().clear();
-        m_delegate = new AppDelegate;
-        connect(m_delegate, &AppDelegate::noticeRequested, this,
-                [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
-        m_window->resize(1200, 700);
-        m_window->show();
-        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+        QVERIFY(openWindow());
     }
-    void cleanupTestCase()
-    {
-        delete m_window;
-        delete m_delegate;
-    }
+    void cleanupTestCase() { closeWindow(); }
     void init() { m_notices.clear(); }
 
     void aFileThatCannotBeReadChangesNothing_data()
@@ -564,9 +534,7 @@ private slots:
         const QString path = file(QStringLiteral("kept-by-saving.msd"), "sequenceDiagram\n");
         open(path);
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        const auto dataHome = disk.asDataHome();
         QVERIFY(RecoveryFileManager::recoveryDirectory());
         disk.fill();
         type(QStringLiteral("  A->>B: typed on a full disk\n"));

@@ -3,27 +3,21 @@
 // that must not run ahead of them (a switch, a quit, a save, an export, a folder's removal) has
 // begun, so what the suite sees does not depend on the machine's speed.
 #include "AnswerQuestion.h"
-#include "PageTestSupport.h"
-#include "TestFiles.h"
-#include "app/MainWindowAdapters.h"
+#include "AppWindowSuite.h"
 #include "app/QuitGuard.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
-#include "mainwindow/ContentView.h"
-#include "platform/Preferences.h"
 #include "sidebar/VirtualFolder.h"
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 #include <memory>
 
 using PageTest::value;
 using TestFiles::readBytes;
-using TestFiles::writeBytes;
 
 namespace {
 
@@ -62,26 +56,14 @@ QString recoveryText(const QString &path)
 
 } // namespace
 
-class TestHeldKeys : public QObject
+class TestHeldKeys : public AppWindowSuite
 {
     Q_OBJECT
 
-    AppDelegate *m_delegate = nullptr;
-    ContentView *m_window = nullptr;
-    QTemporaryDir m_dir;
-    QList<QPair<QString, bool>> m_notices;
-
-    WebView *editor() const { return m_delegate->sidebarWebView(); }
-    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
     bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
     CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
 
-    QString file(const QString &name, const QString &text)
-    {
-        const QString path = m_dir.filePath(name);
-        writeBytes(path, text.toUtf8());
-        return path;
-    }
+    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
 
     // Opens a file and puts the caret at the end of its text, the editor taking the keys.
     void openForTyping(const QString &path, const QString &text)
@@ -105,23 +87,11 @@ class TestHeldKeys : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         // The quit's window closes and opens again within the suite.
         qApp->setQuitOnLastWindowClosed(false);
-        Preferences::standard().clear();
-        m_delegate = new AppDelegate;
-        connect(m_delegate, &AppDelegate::noticeRequested, this,
-                [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
-        m_window->resize(1200, 700);
-        m_window->show();
-        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+        QVERIFY(openWindow());
     }
-    void cleanupTestCase()
-    {
-        delete m_window;
-        delete m_delegate;
-    }
+    void cleanupTestCase() { closeWindow(); }
     void init() { m_notices.clear(); }
 
     // The keys reach the page only after the switch was asked for: they are the file's they were
@@ -234,7 +204,8 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" akeys"));
         std::optional<QString> currentWhenHanded;
-        QTimer::singleShot(100, this, [&]() {
+        QObject handing; // the hand-over comes only while this test is still there
+        QTimer::singleShot(100, &handing, [&]() {
             currentWhenHanded = m_delegate->currentFilePath();
             m_delegate->readFileFromURL(QUrl::fromLocalFile(c));
         });

@@ -3,8 +3,7 @@
 // over an outside change without asking, steady typing is in a recovery copy within seconds,
 // undone edits never come back from a recovery copy nor leave a modified mark, and a save
 // changes only the bytes the user changed.
-#include "PageTestSupport.h"
-#include "TestFiles.h"
+#include "AppWindowSuite.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
@@ -12,9 +11,6 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
-#include "app/MainWindowAdapters.h"
-#include "mainwindow/ContentView.h"
-#include "platform/Preferences.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -25,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -71,21 +66,15 @@ enum class Road { save, acceptProposal, saveAsOntoIt };
 Q_DECLARE_METATYPE(Outside)
 Q_DECLARE_METATYPE(Road)
 
-class TestOutsideChanges : public QObject
+class TestOutsideChanges : public AppWindowSuite
 {
     Q_OBJECT
 
-    AppDelegate *m_delegate = nullptr;
-    ContentView *m_window = nullptr;
-    QTemporaryDir m_dir;
-    QList<QPair<QString, bool>> m_notices;
     // The overwrite question: what it was asked, and its next answer.
     QStringList m_asked;
     bool m_overwrite = false;
     std::optional<QString> m_saveAsAnswer;
 
-    WebView *editor() const { return m_delegate->sidebarWebView(); }
-    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
     void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
     void undo() { evaluate(editor(), QStringLiteral("window.codeEditor.trigger('source', 'undo'); true")); }
     // Replaces the text of one line (from 1) as typing over it does.
@@ -101,13 +90,6 @@ class TestOutsideChanges : public QObject
     // The window's title carries the modified mark.
     bool titleMarked() const { return m_window->isWindowModified(); }
     bool shows(const QString &text) { return PageTest::editorShows(editor(), text); }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        writeBytes(path, bytes);
-        return path;
-    }
 
     // Saves and waits for the outcome; true when the file was written.
     bool save(Road road = Road::save)
@@ -148,27 +130,18 @@ class TestOutsideChanges : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        Preferences::standard().clear();
         answerQuestionsHere();
         SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
             const auto answer = m_saveAsAnswer;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
         });
-        m_delegate = new AppDelegate;
-        connect(m_delegate, &AppDelegate::noticeRequested, this,
-                [this](const QString &message, bool error) { m_notices.append({message, error}); });
-        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
-        m_window->resize(1200, 700);
-        m_window->show();
-        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+        QVERIFY(openWindow());
     }
     void cleanupTestCase()
     {
         OverwritePrompt::setPresenter({});
         SavePanelHelper::setPresenter({});
-        delete m_window;
-        delete m_delegate;
+        closeWindow();
     }
     void init()
     {

@@ -72,9 +72,7 @@ private slots:
         TinyDisk disk;
         if (!disk.mounted())
             QSKIP("no small file system can be mounted here (needs root)");
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
-        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        const auto dataHome = disk.asDataHome();
         QVERIFY(RecoveryFileManager::recoveryDirectory());
         disk.fill();
 
@@ -102,7 +100,7 @@ private slots:
         QString firstQuestion;
         QString secondQuestion;
         answerNextQuestion(QuitGuard::cancelText, &firstQuestion);
-        QTimer::singleShot(0, qApp, [&] {
+        QTimer::singleShot(0, &window, [&] {
             QCoreApplication::quit();
             // Staying: the question was answered and the window is still there; a second quit
             // asks again.
@@ -137,9 +135,7 @@ private slots:
         TinyDisk disk;
         if (!disk.mounted())
             QSKIP("no small file system can be mounted here (needs root)");
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
-        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        const auto dataHome = disk.asDataHome();
         QVERIFY(RecoveryFileManager::recoveryDirectory());
         disk.fill();
         // One free page: the copy takes it, the mapping finds none.
@@ -155,7 +151,8 @@ private slots:
         }
         AppDelegate delegate;
         QList<QPair<QString, bool>> notices;
-        connect(&delegate, &AppDelegate::noticeRequested, this,
+        QObject listening; // the notices are heard only while the list is there
+        connect(&delegate, &AppDelegate::noticeRequested, &listening,
                 [&](const QString &message, bool error) { notices.append({message, error}); });
         delegate.setCurrentFilePath(document);
         delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed\n"), document);

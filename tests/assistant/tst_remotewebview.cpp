@@ -262,6 +262,8 @@ private slots:
         const QString seenList = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact));
         QVERIFY2(Assistant::waitUntil(f.view, QStringLiteral("%1.every(function (s) { return window.seen.indexOf(s) >= 0; })").arg(seenList)),
                  qPrintable(PageTest::value(f.view, QStringLiteral("JSON.stringify(window.seen)")).toString()));
+        // What the clicks opened has come through; a moment more shows that nothing else follows.
+        QTRY_VERIFY(f.openedOutside.size() >= opened.size());
         QTest::qWait(500);
         QStringList sent;
         for (const QUrl &url : std::as_const(f.openedOutside))
@@ -606,21 +608,12 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.open());
-        int dialogs = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        watch.start(50);
+        PageTest::DialogWatch dialogs;
         StdoutCapture capture;
         const ScriptResult answers = PageTest::evaluate(
             f.view, QStringLiteral("alert('one'); alert('two'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
         const QByteArray log = capture.finish();
-        watch.stop();
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.seen(), 0);
         QVERIFY2(answers.ok, qPrintable(answers.error));
         QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
         QCOMPARE(log.count("answered without a window"), 1);

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <cmath>
 #include <memory>
 
@@ -30,6 +29,38 @@ QString merged(const QString &name)
 {
     return QStringLiteral("window.__merged[") + jsonLiteral(name) + QStringLiteral("]");
 }
+
+// A diagram page loaded the way the main window loads it, standing in for the delegate's diagram
+// page while it lives; the page it stood in for is given back when it goes.
+class StandInDiagram
+{
+public:
+    StandInDiagram(AppDelegate *delegate, WebView *givenBack) : m_delegate(delegate), m_givenBack(givenBack) {}
+    ~StandInDiagram() { m_delegate->setIndexWebView(m_givenBack); }
+    LocalHTMLWebView *get() const { return m_view.get(); }
+
+    // Loads it, makes it the delegate's and has it draw "A->>B: hello"; true once the style
+    // pushed after loading has reached it (its calls run in the order they were sent).
+    bool drawHello()
+    {
+        m_view.reset(PageTest::makePageView(m_delegate->pageBridge(), QStringLiteral("index"), &m_index, &m_sidebar));
+        m_view->resize(800, 600);
+        m_view->show();
+        if (!PageTest::waitForLoad(m_view.get()))
+            return false;
+        m_delegate->setIndexWebView(m_view.get());
+        return PageTest::evaluate(m_view.get(), QStringLiteral("window.receiveContent('sequenceDiagram\\nA->>B: hello')")).ok
+               && PageTest::waitFor(m_view.get(), QStringLiteral("document.documentElement.style"
+                                                                 ".getPropertyValue('--signal-arrowhead-color') !== ''"));
+    }
+
+private:
+    AppDelegate *m_delegate;
+    WebView *m_givenBack;
+    QPointer<WebView> m_index;
+    QPointer<WebView> m_sidebar;
+    std::unique_ptr<LocalHTMLWebView> m_view;
+};
 
 } // namespace
 
@@ -173,17 +204,8 @@ private slots:
     void signalsTabShowsWhatTheDiagramDraws()
     {
         Preferences::standard().clear();
-        QPointer<WebView> index, sidebar;
-        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(m_delegate->pageBridge(), QStringLiteral("index"), &index, &sidebar));
-        page->resize(800, 600);
-        page->show();
-        QVERIFY(PageTest::waitForLoad(page.get()));
-        m_delegate->setIndexWebView(page.get());
-        const auto restore = qScopeGuard([this] { m_delegate->setIndexWebView(m_page); });
-        QVERIFY(PageTest::evaluate(page.get(), QStringLiteral("window.receiveContent('sequenceDiagram\\nA->>B: hello')")).ok);
-        // the style push after loading has reached the page (its calls run in the order they were sent)
-        QTRY_VERIFY_WITH_TIMEOUT(!PageTest::value(page.get(), QStringLiteral(
-            "document.documentElement.style.getPropertyValue('--signal-arrowhead-color')")).toString().isEmpty(), 10000);
+        StandInDiagram page(m_delegate, m_page);
+        QVERIFY(page.drawHello());
         const auto drawn = [&page] {
             return PageTest::value(page.get(), QStringLiteral(
                 "(function() { const t = document.querySelector('.msd-container .message text');"
@@ -222,16 +244,8 @@ private slots:
     {
         Preferences &prefs = Preferences::standard();
         prefs.clear();
-        QPointer<WebView> index, sidebar;
-        std::unique_ptr<LocalHTMLWebView> page(PageTest::makePageView(m_delegate->pageBridge(), QStringLiteral("index"), &index, &sidebar));
-        page->resize(800, 600);
-        page->show();
-        QVERIFY(PageTest::waitForLoad(page.get()));
-        m_delegate->setIndexWebView(page.get());
-        const auto restore = qScopeGuard([this] { m_delegate->setIndexWebView(m_page); });
-        QVERIFY(PageTest::evaluate(page.get(), QStringLiteral("window.receiveContent('sequenceDiagram\\nA->>B: hello')")).ok);
-        QTRY_VERIFY_WITH_TIMEOUT(!PageTest::value(page.get(), QStringLiteral(
-            "document.documentElement.style.getPropertyValue('--signal-arrowhead-color')")).toString().isEmpty(), 10000);
+        StandInDiagram page(m_delegate, m_page);
+        QVERIFY(page.drawHello());
 
         // "rgb(r, g, b)" or "rgba(r, g, b, a)" as the page computes it
         const auto drawn = [&page](const QString &expression) {

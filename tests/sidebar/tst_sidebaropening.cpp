@@ -2,13 +2,11 @@
 // which text each page shows (first open, reopened, recovery copy, this run's edits, a pending
 // change, a file that cannot be read), and that switching keeps the text of the file left.
 
-#include "PageTestSupport.h"
+#include "AppWindowSuite.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
-#include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
-#include "platform/Preferences.h"
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListView.h"
 #include "sidebar/FileTreeView.h"
@@ -18,36 +16,18 @@
 #include <QFile>
 #include <QApplication>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <sys/stat.h>
 
 using PageTest::evaluate;
 using PageTest::value;
 using PageTest::waitFor;
 
-class TestSidebarOpening : public QObject
+class TestSidebarOpening : public AppWindowSuite
 {
     Q_OBJECT
 
-    AppDelegate *m_delegate = nullptr;
-    ContentView *m_window = nullptr;
-    QTemporaryDir m_dir;
-    QStringList m_failures;
-
-    WebView *editor() const { return m_delegate->sidebarWebView(); }
-    WebView *diagram() const { return m_delegate->indexWebView(); }
     FileListView *list() const { return m_window->fileList(); }
-    QString editorText() { return value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
     bool diffShown() { return value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool(); }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return path;
-    }
 
     static QByteArray diagramText(const QString &message)
     {
@@ -92,23 +72,9 @@ class TestSidebarOpening : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        Preferences::standard().clear();
-        m_delegate = new AppDelegate;
-        connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
-            if (error)
-                m_failures << message;
-        });
-        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
-        m_window->resize(1200, 800);
-        m_window->show();
-        QVERIFY(PageTest::waitForWindowPages(m_delegate));
+        QVERIFY(openWindow(QSize(1200, 800)));
     }
-    void cleanupTestCase()
-    {
-        delete m_window;
-        delete m_delegate;
-    }
+    void cleanupTestCase() { closeWindow(); }
 
     void decisionTable()
     {
@@ -175,10 +141,10 @@ private slots:
         // the selection returns to it, and the window names the file.
         click(fresh);
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
-        m_failures.clear();
+        m_notices.clear();
         click(binary);
-        QTRY_VERIFY(!m_failures.isEmpty());
-        QVERIFY(m_failures.last().contains(QStringLiteral("binary.msd")));
+        QTRY_VERIFY(!failures().isEmpty());
+        QVERIFY(failures().last().contains(QStringLiteral("binary.msd")));
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(fresh));
         QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(fresh));
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
@@ -206,11 +172,11 @@ private slots:
         else
             QVERIFY(QFile::remove(gone));
         const std::optional<QString> before = m_delegate->currentFilePath();
-        m_failures.clear();
+        m_notices.clear();
         click(gone);
-        QTRY_VERIFY(!m_failures.isEmpty());
-        QVERIFY2(m_failures.last().contains(name) && m_failures.last().contains(QStringLiteral("no longer on disk")),
-                 qPrintable(m_failures.last()));
+        QTRY_VERIFY(!failures().isEmpty());
+        QVERIFY2(failures().last().contains(name) && failures().last().contains(QStringLiteral("no longer on disk")),
+                 qPrintable(failures().last()));
         QTRY_VERIFY(!list()->selectedFilePath() || list()->selectedFilePath() == before);
         QVERIFY(!m_delegate->recentFiles().contains(gone));
         QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(gone));
@@ -235,11 +201,11 @@ private slots:
                                            std::pair{locked, QStringLiteral("ermission denied")}}) {
             if (path == locked && QFileInfo(locked).isReadable())
                 continue; // root reads every file
-            m_failures.clear();
+            m_notices.clear();
             click(path);
-            QTRY_VERIFY(!m_failures.isEmpty());
-            QVERIFY2(m_failures.last().contains(QFileInfo(path).fileName()) && m_failures.last().contains(reason),
-                     qPrintable(m_failures.last()));
+            QTRY_VERIFY(!failures().isEmpty());
+            QVERIFY2(failures().last().contains(QFileInfo(path).fileName()) && failures().last().contains(reason),
+                     qPrintable(failures().last()));
             for (QWidget *w : QApplication::topLevelWidgets())
                 QVERIFY(!(qobject_cast<QDialog *>(w) && w->isVisible()));
             QCOMPARE(m_delegate->currentFilePath(), before);

@@ -473,6 +473,8 @@ private slots:
                                          .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))),
                                      10000),
                  qPrintable(QStringLiteral("the page heard only ") + value(v, QStringLiteral("JSON.stringify(window.__seen)")).toString()));
+        // What the clicks opened has come through; a moment more shows that nothing else follows.
+        QTRY_VERIFY(m_openedOutside.size() >= opened.size());
         QTest::qWait(500);
         QStringList sent;
         for (const QUrl &url : std::as_const(m_openedOutside))
@@ -487,23 +489,14 @@ private slots:
     // prompt has no answer.
     void pageDialogsOpenNoWindow()
     {
-        int dialogs = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&dialogs]() {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        watch.start(50);
+        PageTest::DialogWatch dialogs;
         for (LocalHTMLWebView *v : {m_pages.diagram, m_pages.editor}) {
             const ScriptResult answers = evaluate(
                 v, QStringLiteral("alert('one'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
             QVERIFY2(answers.ok, qPrintable(answers.error));
             QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
         }
-        watch.stop();
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.seen(), 0);
     }
 
     void editorWorkerRunsUnderThePagePolicy()

@@ -282,8 +282,8 @@ private slots:
 
         // A removal needs no session, so the one closed before it may still be the one named.
         closeKeyringSession();
-        QObject context;
         QStringList answers;
+        QObject context; // the answers are heard only while the list is there
         KeychainManager keychain;
         const auto note = [&](const QString &what) {
             return [&answers, what](const KeychainManager::Result &r) {
@@ -302,8 +302,8 @@ private slots:
     void callsAreAnsweredInOrder()
     {
         const QString account = QStringLiteral("order-check");
-        QObject context;
         QStringList answers;
+        QObject context; // the answers are heard only while the list is there
         {
             PausedKeyring keyring;
             QVERIFY(keyring.valid());

@@ -1,6 +1,7 @@
 // Renaming a file, clearing the recent files and importing a folder of diagram files, on real
 // files in a temporary folder.
 
+#include "SharedAnswer.h"
 #include "app/AppDelegate.h"
 #include "app/FileMenuActionsManager.h"
 #include "documents/FileModificationTracker.h"
@@ -442,9 +443,9 @@ private slots:
 
         restart();
         QCOMPARE(m_delegate->pendingProposalPaths(), QStringList{known});
-        bool done = false;
-        m_delegate->acceptAllProposals([&done](const QStringList &) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        SharedAnswer<QStringList> accepted;
+        m_delegate->acceptAllProposals(accepted.receiver());
+        QVERIFY(accepted.wait("the end of Accept All", 30000));
         QCOMPARE(read(victim), QByteArray("the victim's own"));
         QCOMPARE(read(secret), QByteArray("-----BEGIN PRIVATE KEY-----"));
         QVERIFY(!PendingProposalStore::load().contains(victim));

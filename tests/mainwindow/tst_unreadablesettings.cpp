@@ -32,15 +32,16 @@ private slots:
         AppDelegate delegate;
         auto *adapters = new MainWindowAdapters(&delegate, &delegate);
         QStringList failures;
-        connect(&delegate, &AppDelegate::noticeRequested, this, [&failures](const QString &message, bool error) {
+        QObject listening; // the notices are heard only while the list is there
+        connect(&delegate, &AppDelegate::noticeRequested, &listening, [&failures](const QString &message, bool error) {
             if (error)
                 failures << message;
         });
         {
-            ContentView window(adapters->services());
             // what the window shows at the moment each message reaches it
             QStringList shown;
-            connect(adapters->services().notices, &NoticeSource::noticeRequested, this, [&window, &shown]() {
+            ContentView window(adapters->services());
+            connect(adapters->services().notices, &NoticeSource::noticeRequested, &window, [&window, &shown]() {
                 if (const auto notice = window.toasts()->currentNotice())
                     shown << notice->title;
             });
@@ -66,7 +67,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         // what the window has to say goes out in the next turn: one turn later it has been said
         bool turned = false;
-        QTimer::singleShot(0, this, [&turned]() { turned = true; });
+        QTimer::singleShot(0, &again, [&turned]() { turned = true; });
         QTRY_VERIFY(turned);
         QCOMPARE(failures.size(), 1);
         QVERIFY(!again.toasts()->currentNotice());

@@ -18,6 +18,30 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+
+// A delegate whose current file is a diagram saved in a temporary folder, and the notices it asks
+// the window to show (heard only while the list is there).
+struct DelegateWithFile
+{
+    explicit DelegateWithFile(const QString &name) : document(dir.filePath(name))
+    {
+        QFile file(document);
+        written = file.open(QIODevice::WriteOnly) && file.write("sequenceDiagram\n") > 0;
+        QObject::connect(&delegate, &AppDelegate::noticeRequested, &listening,
+                         [this](const QString &message, bool error) { notices.append({message, error}); });
+        delegate.setCurrentFilePath(document);
+    }
+
+    QTemporaryDir dir;
+    const QString document;
+    bool written = false;
+    AppDelegate delegate;
+    QList<QPair<QString, bool>> notices;
+    QObject listening;
+};
+
+} // namespace
 
 class TestQuitRecovery : public QObject
 {
@@ -76,25 +100,14 @@ private slots:
         QVERIFY(RecoveryFileManager::recoveryDirectory());
         disk.fill();
 
-        QTemporaryDir dir;
-        const QString document = dir.filePath(QStringLiteral("r.msd"));
-        {
-            QFile f(document);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("sequenceDiagram\n");
-        }
-        AppDelegate delegate;
-        QList<QPair<QString, bool>> notices;
-        QObject listening; // the notices are heard only while the list is there
-        connect(&delegate, &AppDelegate::noticeRequested, &listening,
-                [&](const QString &message, bool error) { notices.append({message, error}); });
-        delegate.setCurrentFilePath(document);
-        delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed on a full disk\n"), document);
-        delegate.scheduleDebouncedRecoverySave();
-        delegate.setupWillTerminateObserver();
+        DelegateWithFile f(QStringLiteral("r.msd"));
+        QVERIFY(f.written);
+        f.delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed on a full disk\n"), f.document);
+        f.delegate.scheduleDebouncedRecoverySave();
+        f.delegate.setupWillTerminateObserver();
         QWidget window;
         window.show();
-        new QuitGuard(&delegate, &window);
+        new QuitGuard(&f.delegate, &window);
 
         StdoutCapture log;
         QString firstQuestion;
@@ -118,13 +131,13 @@ private slots:
         QCOMPARE(secondQuestion, firstQuestion);
         QVERIFY(!window.isVisible());
         int told = 0;
-        for (const auto &[message, error] : notices)
+        for (const auto &[message, error] : f.notices)
             if (error && message.contains(QStringLiteral("“r.msd”")) && message.contains(QStringLiteral("the disk is full")))
                 ++told;
         QCOMPARE(told, 1);
         QVERIFY2(!said.contains(QStringLiteral("Recovery copy written on quit")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("No recovery copy could be written on quit for r.msd")), qPrintable(said));
-        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(document));
+        QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(f.document));
     }
 
     // A copy counts as written only when its mapping is: with room for the copy but not for the
@@ -142,34 +155,23 @@ private slots:
         QFile filler(disk.path() + QStringLiteral("/filler"));
         QVERIFY(filler.resize(filler.size() - 4096));
 
-        QTemporaryDir dir;
-        const QString document = dir.filePath(QStringLiteral("m.msd"));
-        {
-            QFile f(document);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("sequenceDiagram\n");
-        }
-        AppDelegate delegate;
-        QList<QPair<QString, bool>> notices;
-        QObject listening; // the notices are heard only while the list is there
-        connect(&delegate, &AppDelegate::noticeRequested, &listening,
-                [&](const QString &message, bool error) { notices.append({message, error}); });
-        delegate.setCurrentFilePath(document);
-        delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed\n"), document);
+        DelegateWithFile f(QStringLiteral("m.msd"));
+        QVERIFY(f.written);
+        f.delegate.recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed\n"), f.document);
         StdoutCapture log;
-        delegate.writeRecoveryCopyNow();
+        f.delegate.writeRecoveryCopyNow();
         const QString said = log.text();
 
         QVERIFY2(said.contains(QStringLiteral("Error saving recovery mappings")), qPrintable(said));
-        QVERIFY2(!said.contains(QStringLiteral("Saved recovery version for: ") + document), qPrintable(said));
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.first().second);
-        QVERIFY2(notices.first().first.contains(QStringLiteral("“m.msd”"))
-                     && notices.first().first.contains(QStringLiteral("recovery mappings")),
-                 qPrintable(notices.first().first));
-        const QMap<QString, QString> unkept = delegate.writeRecoveryCopyOnQuit();
-        QVERIFY(unkept.contains(document));
-        RecoveryFileManager::deleteRecoveryFile(document);
+        QVERIFY2(!said.contains(QStringLiteral("Saved recovery version for: ") + f.document), qPrintable(said));
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY(f.notices.first().second);
+        QVERIFY2(f.notices.first().first.contains(QStringLiteral("“m.msd”"))
+                     && f.notices.first().first.contains(QStringLiteral("recovery mappings")),
+                 qPrintable(f.notices.first().first));
+        const QMap<QString, QString> unkept = f.delegate.writeRecoveryCopyOnQuit();
+        QVERIFY(unkept.contains(f.document));
+        RecoveryFileManager::deleteRecoveryFile(f.document);
     }
 };
 

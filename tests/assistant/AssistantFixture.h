@@ -22,14 +22,7 @@ inline QString testPageFile()
 
 inline bool waitUntil(WebView *view, const QString &condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (PageTest::value(view, condition).toBool())
-            return true;
-        QTest::qWait(20);
-    }
-    qWarning() << "the page never had" << condition << "within" << timeoutMs << "ms";
-    return false;
+    return PageTest::waitFor(view, condition, timeoutMs);
 }
 
 // The user clicks the element `id` of the page with the pointer, a real press and release at

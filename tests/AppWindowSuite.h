@@ -10,6 +10,8 @@
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -29,20 +31,16 @@ protected:
     WebView *diagram() const { return m_delegate->indexWebView(); }
     QString editorText() { return PageTest::value(editor(), QStringLiteral("window.codeEditor.getValue()")).toString(); }
 
-    // The failures among the notices, in the order they were shown.
-    QStringList failures() const
-    {
-        QStringList messages;
-        for (const auto &[message, error] : m_notices)
-            if (error)
-                messages << message;
-        return messages;
-    }
+    // The failures among the notices, and the other notices, in the order they were shown.
+    QStringList failures() const { return notices(true); }
+    QStringList messages() const { return notices(false); }
 
-    // Writes a file of the suite's folder; answers its path.
+    // Writes a file of the suite's folder (`name` may lead through folders, made as needed);
+    // answers its path.
     QString file(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         TestFiles::writeBytes(path, bytes);
         return path;
     }
@@ -68,5 +66,15 @@ protected:
     {
         delete m_window;
         delete m_delegate;
+    }
+
+private:
+    QStringList notices(bool failures) const
+    {
+        QStringList messages;
+        for (const auto &[message, error] : m_notices)
+            if (error == failures)
+                messages << message;
+        return messages;
     }
 };

@@ -5,7 +5,7 @@
 #include "accounts/AuthManager.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
-#include "PageTestSupport.h"
+#include "AppWindowSuite.h"
 #include "TestFiles.h"
 
 #include "settings/AppLayoutManager.h"
@@ -35,7 +35,6 @@
 #include <QMimeData>
 #include <functional>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QStyledItemDelegate>
 #include <QWindow>
@@ -46,30 +45,17 @@ using PageTest::waitFor;
 
 Q_DECLARE_METATYPE(AppLayout)
 
-class TestMainWindow : public QObject
+class TestMainWindow : public AppWindowSuite
 {
     Q_OBJECT
 
-    AppDelegate *m_delegate = nullptr;
-    ContentView *m_window = nullptr;
-    QTemporaryDir m_dir;
-    QStringList m_failures;
-    QStringList m_messages;
     int m_editorLoads = 0;
     int m_diagramLoads = 0;
-
-    WebView *editor() const { return m_delegate->sidebarWebView(); }
-    WebView *diagram() const { return m_delegate->indexWebView(); }
 
 
     QString file(const QString &relative, const QByteArray &bytes = "sequenceDiagram\n    A->>B: hi\n")
     {
-        const QString path = m_dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return path;
+        return AppWindowSuite::file(relative, bytes);
     }
 
     void choose(AppLayout layout)
@@ -102,29 +88,13 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        Preferences::standard().clear();
         ContentView::animationDurationMs = 0;
-        m_delegate = new AppDelegate;
-        connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
-            if (error)
-                m_failures << message;
-            else
-                m_messages << message;
-        });
-        m_window = new ContentView((new MainWindowAdapters(m_delegate, m_delegate))->services());
-        m_window->resize(1400, 800);
-        m_window->show();
+        QVERIFY(openWindow(QSize(1400, 800)));
         QVERIFY(QTest::qWaitForWindowExposed(m_window, 30000));
-        QVERIFY(PageTest::waitForWindowPages(m_delegate));
         connect(editor(), &QWebEngineView::loadStarted, this, [this]() { ++m_editorLoads; });
         connect(diagram(), &QWebEngineView::loadStarted, this, [this]() { ++m_diagramLoads; });
     }
-    void cleanupTestCase()
-    {
-        delete m_window;
-        delete m_delegate;
-    }
+    void cleanupTestCase() { closeWindow(); }
 
     void layouts_data()
     {
@@ -496,7 +466,7 @@ private slots:
                  QStringLiteral("Could not open “") + shown + QStringLiteral("”"));
         QVERIFY(!m_window->toasts()->currentNotice()->title.contains(QChar(0x202E)));
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
-        m_failures.clear();
+        m_notices.clear();
         m_delegate->setCurrentFilePath(std::nullopt);
     }
 
@@ -700,7 +670,7 @@ private slots:
         QCOMPARE(m_window->toasts()->currentNotice()->title, QStringLiteral("“loose.msd” cannot be opened: it is a pipe"));
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
         QVERIFY(!m_window->toasts()->isVisible());
-        m_failures.clear();
+        m_notices.clear();
     }
 
     // Dictation without an input device says so in the window.
@@ -708,13 +678,13 @@ private slots:
     {
         if (DeviceAudioInput::hasInputDevice())
             QSKIP("this machine has an audio input device");
-        m_failures.clear();
+        m_notices.clear();
         SpeechManager::shared()->toggleRecording();
         QVERIFY(!SpeechManager::shared()->isRecording());
-        QCOMPARE(m_failures, QStringList{QStringLiteral("Dictation could not start: No audio input device is available.")});
-        QCOMPARE(m_window->toasts()->currentNotice()->title, m_failures.first());
+        QCOMPARE(failures(), QStringList{QStringLiteral("Dictation could not start: No audio input device is available.")});
+        QCOMPARE(m_window->toasts()->currentNotice()->title, failures().first());
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
-        m_failures.clear();
+        m_notices.clear();
     }
 
     void dictationReachesThePageAsSpoken()
@@ -826,7 +796,7 @@ private slots:
             for (int i = 0; i < 103; ++i)
                 file(name + QStringLiteral("/sub/f%1.msd").arg(i, 3, 10, QLatin1Char('0')));
         }
-        m_messages.clear();
+        m_notices.clear();
         QSignalSpy imported(m_window, &ContentView::dropImported);
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ByDrop")))});
@@ -840,7 +810,7 @@ private slots:
         QVERIFY(dropped.contains(QStringLiteral("empty/")));
         QVERIFY(dropped.contains(QStringLiteral("sub/f099.msd")));
         QCOMPARE(shape(QStringLiteral("ByMenu")), dropped);
-        QCOMPARE(m_messages, (QStringList{
+        QCOMPARE(messages(), (QStringList{
             QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByDrop” were left out."),
             QStringLiteral("A folder brings in at most 100 files: 3 more diagram files in “ByMenu” were left out.")}));
         // The sidebar as it was for the cases after this one.
@@ -924,15 +894,15 @@ private slots:
         QVERIFY2(imported.wait(30000), "the drop's import");
         QTRY_COMPARE(m_delegate->currentFilePath().value_or(QString()), good);
         const QString binary = file(QStringLiteral("drop2/binary.msd"), QByteArray("\0\1\2\3binary", 10));
-        m_failures.clear();
+        m_notices.clear();
         QMimeData bad;
         bad.setUrls({QUrl::fromLocalFile(binary)});
         QVERIFY(m_window->handleWindowDrop(&bad));
         QVERIFY2(imported.wait(30000), "the drop's import");
         QTest::qWait(200);
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), good);
-        QVERIFY(!m_failures.isEmpty());
-        QVERIFY(m_failures.join(' ').contains(QStringLiteral("binary.msd")));
+        QVERIFY(!failures().isEmpty());
+        QVERIFY(failures().join(' ').contains(QStringLiteral("binary.msd")));
     }
 
     void hugeFolderDropReturnsAtOnce()

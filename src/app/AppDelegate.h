@@ -280,6 +280,7 @@ public:
     bool isCurrentDocumentModified() const;
     // The untitled document: the editor's text while no file is current.
     std::optional<QString> untitledText() const { return m_currentFile->untitledText(); }
+    EditorKeyLedger *editorKeyLedger() const { return m_editorKeys; }
     void recordUntitledEdit(const QString &text);
     // Shows the untitled document's recovery copy when one exists (start-up without a current
     // file); true when it was shown.

@@ -77,6 +77,11 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
     m_handled = std::max(m_handled, handled);
 }
 
+bool EditorKeyLedger::settle()
+{
+    return settle(m_timeoutMs);
+}
+
 bool EditorKeyLedger::settle(int timeoutMs)
 {
     if (m_handled >= m_handed || !m_view || !m_view->isPageLoaded())

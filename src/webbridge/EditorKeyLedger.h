@@ -28,7 +28,11 @@ public:
     // wait but are answered false at once. A step asked
     // from a page's message cannot wait (the engine answers nothing before it returns): false
     // at once.
-    bool settle(int timeoutMs = defaultTimeoutMs);
+    bool settle();
+    bool settle(int timeoutMs);
+    // How long settle() waits; the default suits a user at the keyboard, a test on a loaded
+    // machine that lets a held page go during the wait asks for more.
+    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
     // Keys handed to the page that it has not reported handled yet.
     qint64 keysInFlight() const { return m_handed - m_handled; }
     // The keys handed to the page now shown, in the page's own count: a text sent to the page
@@ -51,4 +55,5 @@ private:
     qint64 m_pageStart = 0; // the view's count when the page began counting
     qint64 m_stuckAt = 0;   // the keys a step waited for in vain, until the page has handled them
     bool m_settling = false;
+    int m_timeoutMs = defaultTimeoutMs;
 };

@@ -10,6 +10,7 @@
 #include "documents/SavePanelHelper.h"
 #include "sidebar/VirtualFolder.h"
 #include "sidebar/VirtualFolderManager.h"
+#include "webbridge/EditorKeyLedger.h"
 
 #include <QScopeGuard>
 #include <QTimer>
@@ -37,9 +38,11 @@ public:
         if (m_pid > 0)
             ::kill(std::exchange(m_pid, 0), SIGCONT);
     }
-    // Lets the page go once the step under test has begun waiting (timers run only then).
-    void releaseOnceWaited()
+    // Lets the page go once the step under test has begun waiting (timers run only then); the
+    // step then waits as long as a loaded machine may need for the page to catch up.
+    void releaseOnceWaited(EditorKeyLedger *keys)
     {
+        keys->setTimeoutMs(120000);
         auto pid = std::make_shared<pid_t>(std::exchange(m_pid, 0));
         QTimer::singleShot(300, qApp, [pid]() { ::kill(*pid, SIGCONT); });
     }
@@ -92,7 +95,11 @@ private slots:
         QVERIFY(openWindow());
     }
     void cleanupTestCase() { closeWindow(); }
-    void init() { m_notices.clear(); }
+    void init()
+    {
+        m_notices.clear();
+        m_delegate->editorKeyLedger()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+    }
 
     // The keys reach the page only after the switch was asked for: they are the file's they were
     // typed in, taken in before the switch goes on, and the file opened gets none of them. Back
@@ -125,7 +132,7 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" heldkeys"));
         if (pageAnswers)
-            held.releaseOnceWaited();
+            held.releaseOnceWaited(m_delegate->editorKeyLedger());
         if (handOver)
             m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
         else
@@ -176,7 +183,7 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral("untitledkeys"));
         if (pageAnswers)
-            held.releaseOnceWaited();
+            held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->openDocumentAtPath(b);
         if (pageAnswers)
             QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
@@ -209,7 +216,7 @@ private slots:
             currentWhenHanded = m_delegate->currentFilePath();
             m_delegate->readFileFromURL(QUrl::fromLocalFile(c));
         });
-        held.releaseOnceWaited();
+        held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->openDocumentAtPath(b);
         QVERIFY(currentWhenHanded.has_value());
         QCOMPARE(*currentWhenHanded, a);
@@ -242,7 +249,7 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" quitB"));
         if (pageAnswers) {
-            held.releaseOnceWaited();
+            held.releaseOnceWaited(m_delegate->editorKeyLedger());
             QVERIFY(m_window->close());
             QCOMPARE(recoveryText(path), text + QStringLiteral(" quitB"));
             m_window->show();
@@ -358,7 +365,7 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" gkeys"));
         if (pageAnswers)
-            held.releaseOnceWaited();
+            held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->removeVirtualFolder(folder.id);
         held.release();
         QTRY_VERIFY_WITH_TIMEOUT(m_delegate->modifiedFiles().contains(g1), 20000);

@@ -42,7 +42,7 @@ QString watcherSource(const QString &key)
     }
     function report(link, click) {
         var input = ++next;
-        var handled = current = { link: link, click: click };
+        var handled = current = { link: link, click: click, input: input };
         console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
         // The handling of a click ends with its dispatch: when it comes back up to the window,
         // after every listener the page had for it. Whatever runs later (the next frame, a task
@@ -52,7 +52,10 @@ QString watcherSource(const QString &key)
             var back = function (event) {
                 if (event !== click) { return; }
                 window.removeEventListener(click.type, back, false);
-                console.log(key + ' handled ' + input);
+                if (!handled.over) {
+                    handled.over = true;
+                    console.log(key + ' handled ' + input);
+                }
             };
             window.addEventListener(click.type, back, false);
             handled.back = back;
@@ -81,7 +84,15 @@ QString watcherSource(const QString &key)
         setTimeout(function () { released = null; }, 0);
     }, true);
     function click(event) {
-        if (!event.isTrusted) { return; }
+        if (!event.isTrusted) {
+            // A script's click during the user's input ends that input's handling: what it sets
+            // off is the script's doing.
+            if (current && !current.over) {
+                current.over = true;
+                console.log(key + ' handled ' + current.input);
+            }
+            return;
+        }
         var link = linkIn(event.composedPath());
         if (!released || released.button !== event.button) {
             // The click Return on a focused link makes.

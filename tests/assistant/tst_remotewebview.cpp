@@ -639,6 +639,9 @@ private slots:
         QTest::newRow("on a timer after the user's click") << "click:user"
             << QStringLiteral("document.addEventListener('click', function () { setTimeout(function () { %1 window.asked = true; }, 300); });")
                    .arg(post);
+        QTest::newRow("by a click of its own on Dictate during the user's click") << "click:user"
+            << QStringLiteral("document.addEventListener('click', function (event) {"
+                              " if (event.isTrusted) { document.getElementById('mic').click(); window.asked = true; } });");
         // What runs after the click's own handling but may come before the task that follows
         // it: the next frame, a message to itself, and a loop that keeps asking.
         QTest::newRow("right after the user's click") << "clicks:user"

@@ -138,8 +138,14 @@ void OrvintaApp::openAssistant(const QString &address)
             m_assistant->activateWindow();
             return;
         }
+        // Named without what may be secret (a sign-in, a share token in the query): the notice
+        // is logged too.
+        const auto shown = [](const QString &address) {
+            return OutsideText::oneLine(
+                QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
+        };
         m_delegate->showNotice(QStringLiteral("The assistant window is open at %1; close it to open %2.")
-                                   .arg(OutsideText::oneLine(m_assistantAddress, 200), OutsideText::oneLine(wanted, 200)));
+                                   .arg(shown(m_assistantAddress), shown(wanted)));
         return;
     }
     // A window closed before is made anew for the address asked for.

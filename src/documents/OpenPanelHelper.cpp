@@ -1,5 +1,7 @@
 #include "documents/OpenPanelHelper.h"
 
+#include "documents/FileDialogNames.h"
+
 #include "documents/SavePanelHelper.h"
 
 #include <QApplication>
@@ -80,6 +82,7 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
         QObject::connect(dialog, &QFileDialog::finished, window, [window](int result) { window->done(result); });
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
+    FileDialogNames::showVisibly(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile); // one file, never a folder
     dialog->setDirectory(config.directory.isEmpty() ? SavePanelHelper::startFolder(std::nullopt) : config.directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,5 +1,7 @@
 #include "documents/SavePanelHelper.h"
 
+#include "documents/FileDialogNames.h"
+
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
@@ -110,8 +112,9 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters(config));
+    FileDialogNames::showVisibly(dialog);
     dialog->setDirectory(config.directory.isEmpty() ? startFolder(std::nullopt, true) : config.directory);
-    dialog->selectFile(config.defaultFileName);
+    dialog->selectFile(FileDialogNames::proposedName(config.defaultFileName));
     // The dialog has no message line of its own; the message shows as its tool tip.
     dialog->setToolTip(config.message);
     if (!config.canCreateDirectories)

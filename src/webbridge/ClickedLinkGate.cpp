@@ -42,11 +42,28 @@ QString watcherSource(const QString &key)
     }
     function report(link, click) {
         var input = ++next;
-        var handled = current = { link: link, click: click };
+        var handled = current = { link: link, click: click, input: input };
         console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
+        // The handling of a click ends with its dispatch: when it comes back up to the window,
+        // after every listener the page had for it. Whatever runs later (the next frame, a task
+        // that was waiting) is no longer the user's input, though it may come before the task
+        // below. A page that stops the click on its way up leaves that to the task below.
+        if (click) {
+            var back = function (event) {
+                if (event !== click) { return; }
+                window.removeEventListener(click.type, back, false);
+                if (!handled.over) {
+                    handled.over = true;
+                    console.log(key + ' handled ' + input);
+                }
+            };
+            window.addEventListener(click.type, back, false);
+            handled.back = back;
+        }
         // After the input's own handling: whatever it started has been asked for, except the
         // engine's own navigation to a link whose click nobody cancelled, which may come later.
         setTimeout(function () {
+            if (handled.back) { window.removeEventListener(handled.click.type, handled.back, false); }
             var followed = !!handled.link && !!handled.click && !handled.click.defaultPrevented;
             if (current === handled) { current = null; }
             console.log(key + ' end ' + input + (followed ? ' followed' : ''));
@@ -67,7 +84,15 @@ QString watcherSource(const QString &key)
         setTimeout(function () { released = null; }, 0);
     }, true);
     function click(event) {
-        if (!event.isTrusted) { return; }
+        if (!event.isTrusted) {
+            // A script's click during the user's input ends that input's handling: what it sets
+            // off is the script's doing.
+            if (current && !current.over) {
+                current.over = true;
+                console.log(key + ' handled ' + current.input);
+            }
+            return;
+        }
         var link = linkIn(event.composedPath());
         if (!released || released.button !== event.button) {
             // The click Return on a focused link makes.
@@ -140,6 +165,10 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
             if (m_link.isValid())
                 m_click = input;
         }
+    } else if (kind == QLatin1String("handled") && input > 0) {
+        // The click's own handling is over; its link stays until the end below.
+        if (input == m_input)
+            m_input = 0;
     } else if (kind == QLatin1String("end") && input > 0) {
         // A followed link stays for the engine's own navigation to it, which for some addresses
         // (a mail link) comes after the handling; nothing else may take it any more.

@@ -21,7 +21,8 @@ class QWebEnginePage;
 // script's click, a made-up event, a timer, or anything after the input's own handling, except
 // the navigation to the clicked link itself when its click was not cancelled: the engine may ask
 // for that one after the handling (it does for a mail link), so that link alone stays until it
-// is taken or the user's next input.
+// is taken or the user's next input. A click's handling ends when the click has come back up to
+// the window, or at the first click a script makes during it.
 class ClickedLinkGate : public QObject
 {
 public:

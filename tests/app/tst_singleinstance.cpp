@@ -306,17 +306,19 @@ private slots:
             later.start(appPath(), {QStringLiteral("--assistant=") + address});
             return later.waitForFinished(30000) && later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0;
         };
-        QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/first")));
+        // An address may carry a token in its query, which neither the window nor the log shows.
+        QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/first?_vercel_share=first-secret")));
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("Assistant window opened at http://127.0.0.1"), 30000);
         QVERIFY2(output.contains("Hand-over received: 0 files, 0 links, the assistant window"), output.constData());
 
-        QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/second")));
+        QVERIFY(launch(QStringLiteral("http://user:password@127.0.0.1:9/second?_vercel_share=second-secret#part")));
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("The assistant window is open at"), 30000);
         output += first.readAll();
         QVERIFY2(output.contains("The assistant window is open at http://127.0.0.1:9/first; close it to open "
                                  "http://127.0.0.1:9/second."),
                  output.constData());
         QCOMPARE(output.count("Assistant window opened"), 1);
+        QVERIFY2(!output.contains("secret") && !output.contains("password"), output.constData());
 
         first.terminate();
         if (!first.waitForFinished(20000)) {

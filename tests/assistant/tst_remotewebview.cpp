@@ -632,6 +632,19 @@ private slots:
         QTest::newRow("on a timer after the user's click") << "click:user"
             << QStringLiteral("document.addEventListener('click', function () { setTimeout(function () { %1 window.asked = true; }, 300); });")
                    .arg(post);
+        QTest::newRow("by a click of its own on Dictate during the user's click") << "click:user"
+            << QStringLiteral("document.addEventListener('click', function (event) {"
+                              " if (event.isTrusted) { document.getElementById('mic').click(); window.asked = true; } });");
+        // What runs after the click's own handling but may come before the task that follows
+        // it: the next frame, a message to itself, and a loop that keeps asking.
+        QTest::newRow("right after the user's click") << "clicks:user"
+            << QStringLiteral("var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 };"
+                              " document.addEventListener('click', function () {"
+                              " requestAnimationFrame(function () { %1 }); channel.port2.postMessage(0); });"
+                              " window.clicks = 0; document.addEventListener('click', function () { ++window.clicks; });"
+                              " (function spin(after) { %1 if (window.clicks === 3 && after > 50) { window.asked = true; return; }"
+                              " setTimeout(spin, 0, window.clicks === 3 ? after + 1 : 0); })(0);")
+                   .arg(post);
         QTest::newRow("on each key the user types") << "type"
             << QStringLiteral("document.addEventListener('keydown', function () { %1 window.asked = true; });").arg(post);
         QTest::newRow("on Return and Space in the page itself") << "page keys"
@@ -656,6 +669,12 @@ private slots:
         QWidget *in = assistant.page->focusProxy() ? assistant.page->focusProxy() : assistant.page;
         if (input.startsWith(QLatin1String("click:"))) {
             QVERIFY(Assistant::clickElement(assistant.page, input.mid(6)));
+        } else if (input.startsWith(QLatin1String("clicks:"))) {
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(Assistant::clickElement(assistant.page, input.mid(7)));
+                // each click handled before the next
+                QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.clicks === %1").arg(i + 1)));
+            }
         } else if (input == QLatin1String("type")) {
             PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('prompt').focus(); true"));
             QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === 'prompt'")));

@@ -8,6 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QThread>
 #include <QtTest>
 
@@ -140,6 +146,59 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::nullopt);
+    }
+
+    // A name that disguises itself with a bidirectional control shows as it is in the dialog: its
+    // row, the name the dialog proposes, and the question before the file is replaced. The row
+    // chosen is the file itself.
+    void theFileDialogShowsNamesAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString disguised = QStringLiteral("safe\u202Edsm.sh.msd");
+        const QString written = QStringLiteral("safe\\u{202e}dsm.sh.msd");
+        QFile file(dir.filePath(disguised));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("sequenceDiagram\n");
+        file.close();
+        SavePanelHelper::SavePanelConfig config;
+        config.title = QStringLiteral("Save Sequence Diagram");
+        config.defaultFileName = disguised;
+        config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd)")};
+        config.directory = dir.path();
+        SharedAnswer<std::optional<QString>> answer;
+        SavePanelHelper::showSavePanel(config, answer.receiver());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                                                : nullptr));
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(list && name);
+        QCOMPARE(name->text(), written);
+        // The row, once the folder is read.
+        QModelIndex row;
+        QTRY_VERIFY((row = list->model()->index(0, 0, list->rootIndex())).isValid());
+        QCOMPARE(list->model()->rowCount(list->rootIndex()), 1);
+        QCOMPARE(row.data().toString(), written);
+        QCOMPARE(row.data(QFileSystemModel::FilePathRole).toString(), dir.filePath(disguised));
+
+        // Chosen, the row is the file, and the dialog asks before it replaces it.
+        list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The question runs a loop of its own: it is read and answered from within it.
+        QString asked;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, this, [&asked]() {
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = question->text();
+                question->button(QMessageBox::Yes)->click();
+            }
+        });
+        reader.start(20);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QTRY_VERIFY(answer.has_value());
+        reader.stop();
+        QVERIFY2(asked.contains(written), qPrintable(asked));
+        QVERIFY(!asked.contains(QChar(0x202E)));
+        QCOMPARE(*answer, std::optional<QString>(dir.filePath(disguised)));
     }
 };
 

@@ -326,6 +326,64 @@ private slots:
         QVERIFY(!m_delegate->isCurrentDocumentModified());
     }
 
+    // A file handed over while Save or Save As waits for the keys typed before it opens only
+    // after that step: the save is of the file it was asked on, with those keys, and the file
+    // handed over opens unchanged afterwards.
+    void aFileHandedOverWhileASaveTakesInTheKeysWaits_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("save") << false;
+        QTest::newRow("save as") << true;
+    }
+    void aFileHandedOverWhileASaveTakesInTheKeysWaits()
+    {
+        QFETCH(bool, saveAs);
+        const QString tag = QString::number(int(saveAs));
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: saved with keys\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: handed over meanwhile\n");
+        const QString a = file(QStringLiteral("handsave-a-%1.msd").arg(tag), aText);
+        const QString b = file(QStringLiteral("handsave-b-%1.msd").arg(tag), bText);
+        const QString copy = m_dir.filePath(QStringLiteral("handsave-copy-%1.msd").arg(tag));
+        openForTyping(a, aText);
+        const QString typed = aText + QStringLiteral(" skeys");
+
+        QList<QString> proposed;
+        SavePanelHelper::setPresenter([&proposed, copy](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                                        SavePanelHelper::Completion done) {
+            proposed << config.defaultFileName;
+            done(copy);
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" skeys"));
+        // Handed over while the step waits for the page, which answers after that.
+        QTimer::singleShot(100, this, [&]() { m_delegate->readFileFromURL(QUrl::fromLocalFile(b)); });
+        held.releaseOnceWaited();
+        if (saveAs)
+            m_delegate->saveCurrentFileAs();
+        else
+            m_delegate->saveCurrentFile();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.first().first().toBool(), true);
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.second, qPrintable(notice.first));
+        if (saveAs) {
+            QCOMPARE(proposed, QList<QString>{QFileInfo(a).fileName()});
+            QCOMPARE(QString::fromUtf8(readBytes(copy)), typed);
+            QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+        } else {
+            QCOMPARE(QString::fromUtf8(readBytes(a)), typed);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(b), 20000);
+        QVERIFY(shows(bText));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QVERIFY(!keeper()->unsavedTextOf(saveAs ? copy : a));
+    }
+
     // An export asked for one document draws that one, or writes nothing when another opened
     // before the drawing was ready.
     void anExportNeverWritesAnotherDocumentsDrawing()

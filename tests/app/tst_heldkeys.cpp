@@ -453,6 +453,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
         QVERIFY(folders->allFilePaths().count(g1) == 1);
     }
+
+    // The same with text in the untitled document: the editor shows that text once the folder
+    // is gone, the keys stay the file's, and the next keys go on from the untitled text.
+    void aFolderRemovedWithKeysOnTheirWayShowsTheUntitledText()
+    {
+        keeper()->closeCurrentFile();
+        QVERIFY(shows(m_delegate->untitledText().value_or(QString())));
+        caretToEnd();
+        pressKeys(QStringLiteral("kept untitled"));
+        const QString untitled = editorText();
+        QVERIFY(untitled.endsWith(QStringLiteral("kept untitled")));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(untitled));
+
+        const QString text = QStringLiteral("sequenceDiagram\n  G->>U: folder and untitled\n");
+        const QString g = file(QStringLiteral("g-untitled.msd"), text);
+        VirtualFolderManager *folders = m_delegate->virtualFolderManager();
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("fold3"), {FileTreeItem::file(g)}, true};
+        folders->virtualFolders = {folder};
+        m_delegate->setVirtualFolders({folder});
+        openForTyping(g, text);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" gkeys"));
+        held.releaseOnceWaited();
+        m_delegate->removeVirtualFolder(folder.id);
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(shows(untitled));
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys"), 20000);
+        QVERIFY(m_delegate->modifiedFiles().contains(g));
+        QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g), 20000);
+
+        caretToEnd();
+        pressKeys(QStringLiteral(" NEW"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(untitled + QStringLiteral(" NEW")));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(),
+                                  std::optional<QString>(untitled + QStringLiteral(" NEW")), 20000);
+        QCOMPARE(recoveryText(g), text + QStringLiteral(" gkeys"));
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(TestHeldKeys)

@@ -295,6 +295,34 @@ private slots:
         m_window->show();
     }
 
+    // A quit that asked because the page was held, then a Save once it goes again: the page has
+    // caught up, so the next quit waits for the last keys instead of asking again about them
+    // (the last key, a Shift, makes no edit of its own).
+    void aQuitAfterThePageCaughtUpDoesNotAskAgain()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  B->>C: asked once\n");
+        const QString path = file(QStringLiteral("quit-again.msd"), text);
+        openForTyping(path, text);
+        const std::unique_ptr<QuitGuard> guard(new QuitGuard(m_delegate, m_window));
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" q1"));
+        QTest::keyClick(editor()->focusProxy(), Qt::Key_Shift);
+        QString asked;
+        answerNextQuestion(QuitGuard::cancelText, &asked);
+        QVERIFY(!m_window->close());
+        QVERIFY2(asked.contains(QStringLiteral("“quit-again.msd”")), qPrintable(asked));
+        held.release();
+
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        m_delegate->saveCurrentFile();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(QString::fromUtf8(readBytes(path)), text + QStringLiteral(" q1"));
+        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+    }
+
     // A Save asked just before another document opens saves the file it was asked for, with
     // its own text.
     void aSaveBeforeASwitchSavesItsOwnFile()
@@ -462,9 +490,9 @@ private slots:
         QVERIFY(shows(m_delegate->untitledText().value_or(QString())));
         caretToEnd();
         pressKeys(QStringLiteral("kept untitled"));
-        const QString untitled = editorText();
-        QVERIFY(untitled.endsWith(QStringLiteral("kept untitled")));
-        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(untitled));
+        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral("kept untitled")));
+        const QString untitled = *m_delegate->untitledText();
+        QVERIFY(shows(untitled));
 
         const QString text = QStringLiteral("sequenceDiagram\n  G->>U: folder and untitled\n");
         const QString g = file(QStringLiteral("g-untitled.msd"), text);

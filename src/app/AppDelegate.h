@@ -108,9 +108,11 @@ public:
     // The same for each of `paths`, leaving the recent files as they are (a file may stay in Open
     // Recently too); the tree is published once.
     void keepRowInSidebar(const QStringList &paths);
-    // A file whose row went with a removed folder while it had no unsaved text, and that is
-    // marked modified since (an edit that was on its way): it gets its row back at root level.
+    // A file whose row went with a removed folder while it had no unsaved text, or whose row was
+    // closed while it was open in the editor, and that is marked modified since: it gets its row
+    // back at root level.
     void keepRowsOfLateEdits();
+    void keepRowForLateEdits(const QString &path);
     // Where the last load kept an unreadable stored folder tree, with the reason.
     std::optional<QString> virtualFolderLoadProblem() const;
     // The settings file that could not be read at start and where it was kept, said once: later

@@ -111,6 +111,9 @@ QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 
 bool AppDelegate::settleEditorKeys()
 {
+    // The wait lets other events through: a file handed over meanwhile opens after the step that
+    // waits, never inside it (it would take the place of the document the step was asked for).
+    const std::shared_ptr<void> hold = m_currentFile->holdHandedOverFiles();
     return m_editorKeys->settle();
 }
 

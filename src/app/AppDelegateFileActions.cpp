@@ -75,11 +75,14 @@ void AppDelegate::saveCurrentFile()
         saveCurrentFileAs();
         return;
     }
-    // The keys typed before Save are in what it writes.
+    // The keys typed before Save are in what it writes; a file handed over meanwhile opens once
+    // the save has ended.
+    std::shared_ptr<void> hold = m_currentFile->holdHandedOverFiles();
     settleEditorKeys();
     QPointer<AppDelegate> self(this);
     const QString path = *current;
-    m_fileOperationsManager->saveCurrentFile(current, currentDocument(), [self, path](bool ok) {
+    m_fileOperationsManager->saveCurrentFile(current, currentDocument(), [self, path, hold](bool ok) mutable {
+        const auto release = qScopeGuard([&hold] { hold.reset(); });
         if (!self)
             return;
         // Another document opened before the save ended: the save was of the one it began for.
@@ -96,14 +99,14 @@ void AppDelegate::saveCurrentFile()
 
 void AppDelegate::saveCurrentFileAs()
 {
-    // The keys typed before Save As are in what it writes.
-    settleEditorKeys();
-    QPointer<AppDelegate> self(this);
     // The save carries the document it began for and acts on it alone. The dialog leaves the
     // window usable: another document may be opened before it is answered (nothing is written
-    // then), and a file handed over waits until the save has ended.
-    const CurrentFileKeeper::Document begunFor = m_currentFile->shownDocument();
+    // then), and a file handed over waits until the save has ended, from before the keys typed
+    // before Save As are taken in (they are in what it writes).
     auto hold = std::make_shared<std::shared_ptr<void>>(m_currentFile->holdHandedOverFiles());
+    settleEditorKeys();
+    QPointer<AppDelegate> self(this);
+    const CurrentFileKeeper::Document begunFor = m_currentFile->shownDocument();
     const QString name = begunFor.path ? QFileInfo(*begunFor.path).fileName() : QStringLiteral("untitled");
     FileOperationsManager::SaveAsSteps steps;
     steps.completion = [self, begunFor, hold](const std::optional<QString> &path, const QString &written,

@@ -51,6 +51,11 @@ void AppDelegate::keepRowInSidebar(const QStringList &paths)
     publishVirtualFolders();
 }
 
+void AppDelegate::keepRowForLateEdits(const QString &path)
+{
+    m_rowsGoneWithFolder.insert(path);
+}
+
 void AppDelegate::keepRowsOfLateEdits()
 {
     if (m_rowsGoneWithFolder.isEmpty())

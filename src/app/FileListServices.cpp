@@ -114,6 +114,12 @@ void FileListServices::markFileUnmodified(const QString &path)
         m_delegate->markFileUnmodified(path);
 }
 
+void FileListServices::rowClosedWhileOpen(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->keepRowForLateEdits(path);
+}
+
 std::optional<QString> FileListServices::latestEditorText(const QString &path) const
 {
     return m_delegate ? m_delegate->latestEditorText(path) : std::nullopt;

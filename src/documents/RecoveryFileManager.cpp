@@ -1,5 +1,6 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/DiagramDocumentPath.h"
+#include "documents/MSDDocument.h"
 #include "platform/PrivateFiles.h"
 
 #include "platform/AtomicFile.h"
@@ -381,6 +382,17 @@ void RecoveryFileManager::loadRecoveryMappings()
 
 bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error)
 {
+    // The next start takes only diagram documents from the mappings: a copy of any other file
+    // would be kept in name only. The caller tells it, and a quit asks. (What stands at the name
+    // now may change before then: a folder there now is no reason to keep nothing.)
+    const QFileInfo document(documentPath);
+    if (!MSDDocument::canRead(documentPath)
+        || (document.isSymLink() && document.exists() && !MSDDocument::canRead(document.canonicalFilePath()))) {
+        consoleLog(QStringLiteral("❌ No recovery copy for a file the next start would not restore: ") + documentPath);
+        if (error)
+            *error = QStringLiteral("only files named .msd, .sequence, .txt or .text are restored at the next start");
+        return false;
+    }
     const std::optional<QString> location = recoveryFileName(documentPath);
     if (!location) {
         consoleLog(QStringLiteral("❌ Could not create recovery file path"));

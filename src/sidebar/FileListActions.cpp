@@ -72,14 +72,16 @@ void FileListView::removeFile(const QString &path)
         consoleLog(QStringLiteral("📝 Removed root file '") + path + QStringLiteral("' from recentFiles"));
     }
     // Unsaved edits are never dropped by closing a row: a file that has them keeps them and a
-    // row at the top level, as the files of a removed folder do. Others lose their leftovers
-    // once listed nowhere and not open in the editor.
-    const bool stillListed = stillInTree || d->recentFiles().contains(path) || d->currentFilePath() == path;
+    // row at the top level, as the files of a removed folder do, also the file open in the
+    // editor. Others lose their leftovers once listed nowhere and not open in the editor.
+    const bool stillListed = stillInTree || d->recentFiles().contains(path);
     if (!stillListed && d->modifiedFiles().contains(path)) {
         QStringList untouched = d->recentFiles();
         d->virtualFolderManager()->addFile(path, untouched, [](const QString &) {}, {});
         d->publishVirtualFolders();
         consoleLog(QStringLiteral("📝 Kept the row of '") + path + QStringLiteral("': its unsaved changes stay"));
+    } else if (!stillListed && d->currentFilePath() == path) {
+        d->rowClosedWhileOpen(path);
     } else if (!stillListed) {
         d->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);

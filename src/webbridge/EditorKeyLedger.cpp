@@ -74,6 +74,11 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
         m_handled = m_handed;
         return;
     }
+    if (handled > m_handled && m_stuckAt > 0) {
+        // The page goes again: a step may wait for the rest of the keys once more (a key that
+        // makes no edit of its own is reported only by the answer to that question).
+        m_stuckAt = 0;
+    }
     m_handled = std::max(m_handled, handled);
 }
 

@@ -24,8 +24,8 @@ public:
 
     // True at once when the page has handled every key handed to it; otherwise waits (events
     // other than the user's input are processed meanwhile) until it has, or until `timeoutMs`
-    // has passed: false then, and until the page has handled those keys the next steps do not
-    // wait but are answered false at once. A step asked
+    // has passed: false then, and until the page has handled those keys (or handles any key
+    // again) the next steps do not wait but are answered false at once. A step asked
     // from a page's message cannot wait (the engine answers nothing before it returns): false
     // at once.
     bool settle();

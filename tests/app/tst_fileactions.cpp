@@ -381,6 +381,43 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(deleted);
     }
 
+    // A file opened whatever its name (a second launch hands over any file) whose name the
+    // next start does not take from the recovery mappings: its unsaved text is not passed off as
+    // kept. The window says that no copy holds it, and a quit asks.
+    void unsavedTextOfAFileTheNextStartWouldNotRestoreIsSaidUnkept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("linkTo");
+        QTest::newRow("another extension") << QStringLiteral("flow.puml") << QString();
+        QTest::newRow("no extension") << QStringLiteral("notes") << QString();
+        QTest::newRow("a link to a file of another name") << QStringLiteral("link.msd") << QStringLiteral("target-notes");
+    }
+    void unsavedTextOfAFileTheNextStartWouldNotRestoreIsSaidUnkept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, linkTo);
+        const QString file = path(QStringLiteral("unkept/") + name);
+        if (linkTo.isEmpty()) {
+            write(file, "@startuml\nAlice -> Bob: on disk\n@enduml\n");
+        } else {
+            write(path(QStringLiteral("unkept/") + linkTo), "@startuml\nAlice -> Bob: on disk\n@enduml\n");
+            QVERIFY(QFile::link(linkTo, file));
+        }
+        const QString other = path(QStringLiteral("unkept/other.msd"));
+        write(other, "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(file));
+        m_delegate->recordEditorContentChange(QStringLiteral("@startuml\nAlice -> Bob: typed\n@enduml\n"), file);
+        QVERIFY(m_delegate->modifiedFiles().contains(file));
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QCOMPARE(m_failures.filter(QStringLiteral("“") + name + QStringLiteral("”")).size(), 1);
+        QVERIFY2(m_failures.last().contains(QStringLiteral("save them to keep them")), qPrintable(m_failures.last()));
+        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY2(unkept.contains(file), qPrintable(QStringList(unkept.keys()).join(QLatin1Char(','))));
+        // The next start finds no mapping of it either way.
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(file));
+        m_delegate->markFileUnmodified(file);
+    }
+
     // A new document written over a file whose proposal is under review: the file starts clean,
     // with no proposal, no history and no unsaved text of the old document.
     void aNewDocumentOverAFileUnderReviewStartsClean()

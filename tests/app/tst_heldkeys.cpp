@@ -273,6 +273,34 @@ private slots:
         m_window->show();
     }
 
+    // A quit that asked because the page was held, then a Save once it goes again: the page has
+    // caught up, so the next quit waits for the last keys instead of asking again about them
+    // (the last key, a Shift, makes no edit of its own).
+    void aQuitAfterThePageCaughtUpDoesNotAskAgain()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  B->>C: asked once\n");
+        const QString path = file(QStringLiteral("quit-again.msd"), text);
+        openForTyping(path, text);
+        const std::unique_ptr<QuitGuard> guard(new QuitGuard(m_delegate, m_window));
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" q1"));
+        QTest::keyClick(editor()->focusProxy(), Qt::Key_Shift);
+        QString asked;
+        answerNextQuestion(QuitGuard::cancelText, &asked);
+        QVERIFY(!m_window->close());
+        QVERIFY2(asked.contains(QStringLiteral("“quit-again.msd”")), qPrintable(asked));
+        held.release();
+
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        m_delegate->saveCurrentFile();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(QString::fromUtf8(readBytes(path)), text + QStringLiteral(" q1"));
+        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+    }
+
     // A Save asked just before another document opens saves the file it was asked for, with
     // its own text.
     void aSaveBeforeASwitchSavesItsOwnFile()
@@ -302,6 +330,64 @@ private slots:
         QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
         QVERIFY(shows(bText));
         QVERIFY(!m_delegate->isCurrentDocumentModified());
+    }
+
+    // A file handed over while Save or Save As waits for the keys typed before it opens only
+    // after that step: the save is of the file it was asked on, with those keys, and the file
+    // handed over opens unchanged afterwards.
+    void aFileHandedOverWhileASaveTakesInTheKeysWaits_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("save") << false;
+        QTest::newRow("save as") << true;
+    }
+    void aFileHandedOverWhileASaveTakesInTheKeysWaits()
+    {
+        QFETCH(bool, saveAs);
+        const QString tag = QString::number(int(saveAs));
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: saved with keys\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: handed over meanwhile\n");
+        const QString a = file(QStringLiteral("handsave-a-%1.msd").arg(tag), aText);
+        const QString b = file(QStringLiteral("handsave-b-%1.msd").arg(tag), bText);
+        const QString copy = m_dir.filePath(QStringLiteral("handsave-copy-%1.msd").arg(tag));
+        openForTyping(a, aText);
+        const QString typed = aText + QStringLiteral(" skeys");
+
+        QList<QString> proposed;
+        SavePanelHelper::setPresenter([&proposed, copy](const SavePanelHelper::SavePanelConfig &config, QWidget *,
+                                                        SavePanelHelper::Completion done) {
+            proposed << config.defaultFileName;
+            done(copy);
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" skeys"));
+        // Handed over while the step waits for the page, which answers after that.
+        QTimer::singleShot(100, this, [&]() { m_delegate->readFileFromURL(QUrl::fromLocalFile(b)); });
+        held.releaseOnceWaited();
+        if (saveAs)
+            m_delegate->saveCurrentFileAs();
+        else
+            m_delegate->saveCurrentFile();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.first().first().toBool(), true);
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.second, qPrintable(notice.first));
+        if (saveAs) {
+            QCOMPARE(proposed, QList<QString>{QFileInfo(a).fileName()});
+            QCOMPARE(QString::fromUtf8(readBytes(copy)), typed);
+            QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+        } else {
+            QCOMPARE(QString::fromUtf8(readBytes(a)), typed);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(b), 20000);
+        QVERIFY(shows(bText));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QVERIFY(!keeper()->unsavedTextOf(saveAs ? copy : a));
     }
 
     // An export asked for one document draws that one, or writes nothing when another opened
@@ -372,6 +458,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g1), text + QStringLiteral(" gkeys"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
         QVERIFY(folders->allFilePaths().count(g1) == 1);
+    }
+
+    // The same with text in the untitled document: the editor shows that text once the folder
+    // is gone, the keys stay the file's, and the next keys go on from the untitled text.
+    void aFolderRemovedWithKeysOnTheirWayShowsTheUntitledText()
+    {
+        keeper()->closeCurrentFile();
+        QVERIFY(shows(m_delegate->untitledText().value_or(QString())));
+        caretToEnd();
+        pressKeys(QStringLiteral("kept untitled"));
+        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral("kept untitled")));
+        const QString untitled = *m_delegate->untitledText();
+        QVERIFY(shows(untitled));
+
+        const QString text = QStringLiteral("sequenceDiagram\n  G->>U: folder and untitled\n");
+        const QString g = file(QStringLiteral("g-untitled.msd"), text);
+        VirtualFolderManager *folders = m_delegate->virtualFolderManager();
+        const VirtualFolder folder{QUuid::createUuid(), QStringLiteral("fold3"), {FileTreeItem::file(g)}, true};
+        folders->virtualFolders = {folder};
+        m_delegate->setVirtualFolders({folder});
+        openForTyping(g, text);
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" gkeys"));
+        held.releaseOnceWaited();
+        m_delegate->removeVirtualFolder(folder.id);
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(shows(untitled));
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys"), 20000);
+        QVERIFY(m_delegate->modifiedFiles().contains(g));
+        QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g), 20000);
+
+        caretToEnd();
+        pressKeys(QStringLiteral(" NEW"));
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(untitled + QStringLiteral(" NEW")));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(),
+                                  std::optional<QString>(untitled + QStringLiteral(" NEW")), 20000);
+        QCOMPARE(recoveryText(g), text + QStringLiteral(" gkeys"));
     }
 };
 

@@ -442,20 +442,25 @@ private slots:
         QTest::addColumn<bool>("untitled");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<bool>("overItself");
-        QTest::newRow("a file, then Accept All") << false << true << false;
-        QTest::newRow("a file, then Reject All") << false << false << false;
-        QTest::newRow("the untitled document, then Accept All") << true << true << false;
-        QTest::newRow("a file saved as itself, then Accept All") << false << true << true;
+        QTest::addColumn<bool>("handOver");
+        QTest::newRow("a file, then Accept All") << false << true << false << false;
+        QTest::newRow("a file, then Reject All") << false << false << false << false;
+        QTest::newRow("the untitled document, then Accept All") << true << true << false << false;
+        QTest::newRow("a file saved as itself, then Accept All") << false << true << true << false;
+        QTest::newRow("a file, another handed over and back, then Accept All") << false << true << false << true;
+        QTest::newRow("the untitled document, another handed over and back, then Reject All") << true << false << false << true;
     }
     void saveAsDuringAReviewTakesTheReviewAlong()
     {
         QFETCH(bool, untitled);
         QFETCH(bool, accept);
         QFETCH(bool, overItself);
+        QFETCH(bool, handOver);
         AppDelegate *delegate = f.pages.delegate;
+        const QByteArray bDisk = Assistant::readFile(b);
         const QByteArray aDisk = Assistant::readFile(a);
         const QString target =
-            overItself ? a : dir.filePath(QStringLiteral("saved-as-%1%2.msd").arg(int(untitled)).arg(int(accept)));
+            overItself ? a : dir.filePath(QStringLiteral("saved-as-%1%2%3.msd").arg(int(untitled)).arg(int(accept)).arg(int(handOver)));
         if (!overItself)
             QVERIFY(Assistant::writeFile(target, "sequenceDiagram\n    Old->>Text: written over\n"));
         QString own;
@@ -495,6 +500,21 @@ private slots:
             QTRY_VERIFY(!delegate->modifiedFiles().contains(a));
         QVERIFY(f.diffShown());
         QCOMPARE(f.editorText(), kProposed);
+        if (handOver) {
+            // Another file handed over, then the new file again: the review is still its own.
+            delegate->readFileFromURL(QUrl::fromLocalFile(b));
+            QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(b));
+            QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(bDisk)));
+            QTRY_VERIFY(!f.diffShown());
+            delegate->readFileFromURL(QUrl::fromLocalFile(target));
+            QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(target));
+            QTRY_VERIFY(f.diffShown());
+            QVERIFY(PageTest::editorShows(f.pages.editor, kProposed));
+            QCOMPARE(QString::fromUtf8(Assistant::readFile(target)), own);
+            QCOMPARE(delegate->pendingProposalPaths(), QStringList{target});
+            QCOMPARE(Assistant::readFile(b), bDisk);
+            QVERIFY(!delegate->modifiedFiles().contains(b));
+        }
 
         PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
                                           : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
@@ -506,6 +526,10 @@ private slots:
         QVERIFY(delegate->pendingProposalPaths().isEmpty());
         QTest::qWait(200);
         QVERIFY(!delegate->modifiedFiles().contains(a));
+        QCOMPARE(Assistant::readFile(b), bDisk);
+        // Nothing unsaved is left behind to come back after a restart.
+        QVERIFY(!RecoveryFileManager::getRecoveryFileURL(target)
+                || !QFileInfo::exists(*RecoveryFileManager::getRecoveryFileURL(target)));
         if (overItself)
             return;
         QCOMPARE(Assistant::readFile(a), aDisk);

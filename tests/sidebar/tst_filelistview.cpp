@@ -573,6 +573,39 @@ private slots:
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(a));
     }
 
+    // The row of the file open in the editor: closed while it has unsaved text, a row at the
+    // top level stays; closed without, the file stays open and its first edit brings the row
+    // back, so its unsaved text is in reach once another file is shown.
+    void closingTheOpenFilesRowKeepsItsUnsavedTextInReach_data()
+    {
+        QTest::addColumn<bool>("editedBefore");
+        QTest::newRow("edited before the row is closed") << true;
+        QTest::newRow("edited after the row is closed") << false;
+    }
+    void closingTheOpenFilesRowKeepsItsUnsavedTextInReach()
+    {
+        QFETCH(bool, editedBefore);
+        const QString a = make(QStringLiteral("open-%1.msd").arg(int(editedBefore)), "sequenceDiagram\n");
+        setTree({});
+        delegate->setRecentFiles({a});
+        QVERIFY(delegate->openDocumentAtPath(a));
+        const QString typed = QStringLiteral("sequenceDiagram\n  A->>B: typed\n");
+        if (editedBefore)
+            delegate->recordEditorContentChange(typed, a);
+        FileListView view(host);
+        view.removeFile(a);
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(a));
+        if (!editedBefore) {
+            QVERIFY(!delegate->allVirtualFolderFilePaths().contains(a));
+            delegate->recordEditorContentChange(typed, a);
+        }
+        QTRY_COMPARE(delegate->virtualFolderManager()->rootFiles(), QStringList{a});
+        QVERIFY(delegate->modifiedFiles().contains(a));
+        delegate->markFileUnmodified(a);
+        RecoveryFileManager::deleteRecoveryFile(a);
+        delegate->setCurrentFilePath(std::nullopt);
+    }
+
     void removingAFolderKeepsUnsavedEdits()
     {
         const QString edited = make(QStringLiteral("edited.msd"));

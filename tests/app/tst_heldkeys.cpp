@@ -367,7 +367,7 @@ private slots:
         pressKeys(QStringLiteral(" skeys"));
         // Handed over while the step waits for the page, which answers after that.
         QTimer::singleShot(100, this, [&]() { m_delegate->readFileFromURL(QUrl::fromLocalFile(b)); });
-        held.releaseOnceWaited();
+        held.releaseOnceWaited(m_delegate->editorKeyLedger());
         if (saveAs)
             m_delegate->saveCurrentFileAs();
         else
@@ -483,7 +483,7 @@ private slots:
         HeldPage held(editor());
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" gkeys"));
-        held.releaseOnceWaited();
+        held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->removeVirtualFolder(folder.id);
         QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
         QVERIFY(shows(untitled));

@@ -238,7 +238,7 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
 
 void CurrentFileKeeper::openHandedOverFile(const QString &path)
 {
-    if (m_host->isDialogOpen() || m_settlingEditorKeys || m_handOverHolds > 0) {
+    if (m_host->isDialogOpen() || m_handOverHolds > 0) {
         // A dialog of the application is open, the keys typed are being taken in, or a Save As
         // is still writing: the document does not change under it. The file opens once it has
         // ended.
@@ -254,7 +254,7 @@ void CurrentFileKeeper::openHandedOverFile(const QString &path)
 
 void CurrentFileKeeper::openFilesWaitingForDialog()
 {
-    if (m_host->isDialogOpen() || m_settlingEditorKeys || m_handOverHolds > 0)
+    if (m_host->isDialogOpen() || m_handOverHolds > 0)
         return;
     m_dialogWatch.stop();
     const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
@@ -265,11 +265,8 @@ void CurrentFileKeeper::openFilesWaitingForDialog()
 bool CurrentFileKeeper::settleEditorKeys()
 {
     // A file handed over meanwhile waits for this step, as for a dialog.
-    const bool outer = !std::exchange(m_settlingEditorKeys, true);
-    const bool settled = m_host->settleEditorKeys();
-    if (outer)
-        m_settlingEditorKeys = false;
-    return settled;
+    const std::shared_ptr<void> hold = holdHandedOverFiles();
+    return m_host->settleEditorKeys();
 }
 
 std::shared_ptr<void> CurrentFileKeeper::holdHandedOverFiles()

@@ -278,6 +278,5 @@ private:
     // Files handed over while a dialog was open; they open once it closes.
     QStringList m_filesWaitingForDialog;
     QTimer m_dialogWatch;
-    bool m_settlingEditorKeys = false;
     int m_handOverHolds = 0;
 };

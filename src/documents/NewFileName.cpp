@@ -1,5 +1,7 @@
 #include "documents/NewFileName.h"
 
+#include "platform/OutsideText.h"
+
 std::optional<QString> newFileNameProblem(const QString &name)
 {
     if (name.isEmpty())
@@ -12,7 +14,7 @@ std::optional<QString> newFileNameProblem(const QString &name)
             return QStringLiteral("a name cannot hold a control character or line break");
         // They would show the name's characters in another order ("invoice_\u202Efdp.msd" as
         // "invoice_dsm.pdf").
-        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        if (OutsideText::isBidiControl(u))
             return QStringLiteral("a name cannot hold a bidirectional control character");
     }
     if (name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))

@@ -1,5 +1,7 @@
 #include "platform/ConsoleLog.h"
 
+#include "platform/OutsideText.h"
+
 #include <QTime>
 #include <atomic>
 #include <cstdio>
@@ -28,8 +30,8 @@ QString logSafeText(const QString &text, qsizetype maxLength)
             out += QStringLiteral("\\r");
         else if (c == u'\t')
             out += QStringLiteral("\\t");
-        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
-                 || (c >= 0x2066 && c <= 0x2069))
+        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029
+                 || OutsideText::isBidiControl(c))
             out += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
             out += QChar(c);

@@ -16,7 +16,7 @@ QString oneLine(const QString &text, qsizetype maxLength)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool space = c.isSpace() || u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029
-                           || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+                           || isBidiControl(u);
         if (space) {
             blank = !flat.isEmpty();
             continue;
@@ -49,7 +49,7 @@ QString visibleControls(const QString &text)
     QString shown;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        if (isBidiControl(u))
             shown += QStringLiteral("\\u{%1}").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
             shown += c;

@@ -20,6 +20,13 @@ QString oneLine(const QString &text, qsizetype maxLength = kMaxShownLength);
 // some, so such a text goes in escaped; bidirectional controls show (see visibleControls).
 QString toolTip(const QString &text);
 
+// A bidirectional control (U+202A–U+202E, U+2066–U+2069): it changes the order in which the
+// characters after it are shown.
+constexpr bool isBidiControl(char16_t u)
+{
+    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
 // The text with each bidirectional control (U+202A–U+202E, U+2066–U+2069) written out as
 // "\u{202e}": a file name holding one cannot show its characters in another order
 // ("safe\u{202e}dsm.sh" is never seen as "safehs.msd").

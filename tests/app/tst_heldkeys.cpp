@@ -292,6 +292,8 @@ private slots:
         QVERIFY(!m_window->close());
         QVERIFY2(asked.contains(QStringLiteral("“quit-again.msd”")), qPrintable(asked));
         held.release();
+        // The page catches up: the edit of the keys held back comes in.
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" q1")));
 
         QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
         m_delegate->saveCurrentFile();

@@ -19,7 +19,8 @@ const ARROWS: Record<string, { style: LineStyle; head: Head; tail: Head }> = {
   '-)': { style: 'solid', head: 'async', tail: 'none' },
 };
 // half heads: a barb above or below the line, filled (`|\`) or a stick (`\\`); written before the line,
-// the head is at the sender's end
+// the head is at the sender's end. Either way the form is drawn as written when the line runs rightwards:
+// `-|\` and `/|-` both have their barb above it.
 const HALF_HEADS: [string, Head][] = [['|\\', 'half-top'], ['|/', 'half-bottom'], ['\\\\', 'half-top-open'], ['//', 'half-bottom-open']];
 const HALF_TAILS: [string, Head][] = [['/|', 'half-top'], ['\\|', 'half-bottom'], ['//', 'half-top-open'], ['\\\\', 'half-bottom-open']];
 for (const [style, line] of [['solid', '-'], ['dotted', '--']] as [LineStyle, string][]) {

@@ -90,8 +90,8 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
   const solidLifelines = /^solid$/i.test(skin('lifelinestrategy', 'sequencelifelinestrategy') ?? '');
-  // A Mermaid-style half head turns with its line: the barb named for the top lies above a line
-  // that arrives at it going right (or leaves it going left), and below one that runs the other way.
+  // A Mermaid-style half head turns with its line: the barb named for the top lies above a line that
+  // runs rightwards, at whichever end it is written, and below one that runs leftwards.
   const turned: Partial<Record<Head, Head>> = {
     'half-top': 'half-bottom', 'half-bottom': 'half-top', 'half-top-open': 'half-bottom-open', 'half-bottom-open': 'half-top-open',
   };
@@ -380,7 +380,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         // the loop comes back leftwards onto its sender, and leaves it rightwards
         ...arrowHead(turn(m.head, true), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
-      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(m.tail, true), it.x1, y, -1, headStyle, m.tailCircle));
+      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(m.tail, false), it.x1, y, -1, headStyle, m.tailCircle));
     } else {
       const dir = it.x2 >= it.x1 ? 1 : -1;
       const slant = it.slant ?? 0, yEnd = y + slant;
@@ -388,7 +388,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
       if (m.head === 'cross') x2 -= dir * 6;
       parts.push(h('line', { class: cls, x1: r1(it.x1), y1: r1(y), x2: r1(x2), y2: r1(slant && x2 !== it.x2 ? y + slant * (x2 - it.x1) / (it.x2 - it.x1) : yEnd), style: lineStyle }));
       const head = arrowHead(turn(m.head, dir < 0), it.x2, yEnd, dir as 1 | -1, headStyle, m.headCircle);
-      const tail = arrowHead(turn(m.tail, dir > 0), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle);
+      const tail = arrowHead(turn(m.tail, dir < 0), it.x1, y, -dir as 1 | -1, headStyle, m.tailCircle);
       if (slant && it.x2 !== it.x1) {
         // the heads of a slanted arrow turn with its line
         const deg = r1(Math.atan2(slant, Math.abs(it.x2 - it.x1)) * 180 / Math.PI * dir);

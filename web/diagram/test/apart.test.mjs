@@ -23,26 +23,33 @@ const boxes = sel => page.evaluate(s => [...document.querySelectorAll(`.msd-cont
 }), sel);
 const texts = sel => page.evaluate(s => [...document.querySelectorAll(`.msd-container ${s}`)].map(t => t.textContent), sel);
 
-test('a half head written after the line shows its other half when the line runs leftwards or loops back onto its sender', async () => {
+test('a half head shows its other half when its line runs leftwards: a loop leaves its sender rightwards and comes back leftwards', async () => {
   // [message, the side of the barb against the line where the head is]
   const cases = [
+    // written after the line: at the receiver's end, the loop's way back
     ['A-|\\B', 'above'], ['B-|\\A', 'below'], ['A-|\\A', 'below'],
     ['A-|/B', 'below'], ['B-|/A', 'above'], ['A-|/A', 'above'],
     ['A--\\\\B', 'above'], ['B--\\\\A', 'below'], ['A--\\\\A', 'below'],
     ['A--//B', 'below'], ['B--//A', 'above'], ['A--//A', 'above'],
+    // written before the line: at the sender's end, where the loop leaves
+    ['A/|-B', 'above'], ['B/|-A', 'below'], ['A/|-A', 'above'],
+    ['A\\|--B', 'below'], ['B\\|--A', 'above'], ['A\\|--A', 'below'],
+    ['A//-B', 'above'], ['B//--A', 'below'], ['A//-A', 'above'],
+    ['A\\\\--B', 'below'], ['B\\\\-A', 'above'], ['A\\\\-A', 'below'],
   ];
   for (const [line, side] of cases) {
     const text = `sequenceDiagram\nparticipant A\nparticipant B\n${line}: x`;
     await draw(text);
     assert.equal(await banner(), '', text);
-    const got = await page.evaluate(() => {
+    const atSender = /^[AB][/\\]/.test(line);
+    const got = await page.evaluate(atSender => {
       const g = document.querySelector('.msd-container .message');
-      // the end the head sits on: the self message's way back, or the straight line
-      const end = g.querySelector('.self-end .signal-line') ?? g.querySelector('.signal-line');
+      // the line the head sits on: where the loop leaves, its way back, or the straight line
+      const end = (!atSender && g.querySelector('.self-end .signal-line')) || g.querySelector('.signal-line');
       const y = end.getBBox().y;
       const b = g.querySelector('.arrowhead').getBBox();
       return b.y + b.height <= y + 0.5 ? 'above' : b.y >= y - 0.5 ? 'below' : 'across';
-    });
+    }, atSender);
     assert.equal(got, side, line);
   }
   assert.deepEqual(errors, []);

@@ -56,12 +56,12 @@ test('a colour paints a head without changing its kind: open heads stay open, ci
 
 test('Mermaid-style half arrows put their barb above or below the line, at the end they are written at, turning with the line', async () => {
   // [arrow, the end the head is at, the side of its barb drawn left to right, solid or a stick]:
-  // a form written before the line leaves its sender rightwards, and shows the other half
+  // a form written before the line has its head at the sender's end, on the side it is written on
   const forms = [
     ['-|\\', 'right', 'above', 'solid'], ['-|/', 'right', 'below', 'solid'],
     ['-\\\\', 'right', 'above', 'open'], ['-//', 'right', 'below', 'open'],
-    ['/|-', 'left', 'below', 'solid'], ['\\|-', 'left', 'above', 'solid'],
-    ['//-', 'left', 'below', 'open'], ['\\\\-', 'left', 'above', 'open'],
+    ['/|-', 'left', 'above', 'solid'], ['\\|-', 'left', 'below', 'solid'],
+    ['//-', 'left', 'above', 'open'], ['\\\\-', 'left', 'below', 'open'],
   ];
   const other = { above: 'below', below: 'above' };
   for (const [arrow, end, side, kind] of forms) {

@@ -379,6 +379,12 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     cons.push({ i, j: i + 1, d: dd });
   }
   const need = (i: number, j: number, dd: number) => { if (i >= 0 && j < N && i < j) cons.push({ i, j, d: dd }); };
+  // a message that creates its receiver ends at the side of the new box, drawn on its row: the label
+  // keeps clear of the box by the part of it that lies towards the sender
+  const createdReach = (e: Message) => {
+    const b = e.createTarget ? boxes[index.get(e.to) ?? -1] : undefined;
+    return b ? (isIcon(b.p) ? 16 : b.w / 2) : 0;
+  };
   const noteW = (t: TextBlock) => t.width + 2 * notePad + (theme.noteStyle === 'folded' ? 8 : 0);
   const noteTexts = new Map<Note | Ref, TextBlock>();
   // how far a note reaches left of one lifeline and right of another: `/ note` rows keep apart by them
@@ -402,7 +408,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         if (e.short && e.to === ']' && tgt >= 0) need(tgt, tgt + 1, shortGap);
       } else {
         const lo = Math.min(a, b), hi = Math.max(a, b);
-        need(lo, hi, t.width + 28 + ACT_W);
+        need(lo, hi, t.width + 28 + ACT_W + createdReach(e));
       }
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
@@ -455,7 +461,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   for (const { e, prefix, prefixKey } of wrapped) {
     const a = index.get(e.from), b = index.get(e.to);
     if (a === undefined || b === undefined || a === b) continue;
-    const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W);
+    const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W - createdReach(e));
     if (room > WRAP_W) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
   }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);

@@ -161,7 +161,47 @@ test('the foot box of a participant destroyed by a message lies below that messa
   assert.deepEqual(errors, []);
 });
 
-test('with autoactivate, `activate` right after the message that opened the bar colours that bar', async () => {
+test('the box of a participant a message creates keeps clear of that message\'s label, and the arrow ends at its side', async () => {
+  const pod = 'pod report-nightly-x7k2q';
+  const long = 'reschedule the nightly report pod on node-3 once the drain is over';
+  const wrap = '%%{init: {"sequence": {"wrap": true}}}%%\n';
+  // [text, the created participant, its label as drawn]
+  const cases = [
+    [`sequenceDiagram\nparticipant A\ncreate participant C as ${pod}\nA->>C: bind to node-3`, 'C', 'bind to node-3'],
+    [`sequenceDiagram\nparticipant A\ncreate participant C as ${pod}\nA->>C: ${long}`, 'C', long],
+    [`sequenceDiagram\nparticipant A\ncreate actor C as Pod\nA-)C: ${long}`, 'C', long],
+    [`${wrap}sequenceDiagram\nparticipant A\ncreate participant C as ${pod}\nA->>C: ${long} ${long}`, 'C', `${long} ${long}`],
+    [puml(`A -> "${pod}" ** : bind to node-3`), pod, 'bind to node-3'],
+    [puml(`participant A\ncreate participant "${pod}" as C\nA -> C : bind to node-3`), 'C', 'bind to node-3'],
+    // created left of its sender
+    [puml(`participant "${pod}" as C\nparticipant A\ncreate C\nA -> C : bind to node-3`), 'C', 'bind to node-3'],
+  ];
+  for (const [text, who, label] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const [shown] = await texts('.message-text');
+    assert.equal(shown.replace(/\s+/g, ''), label.replace(/\s+/g, ''), text);
+    const [drawn] = await boxes('.message-text');
+    const parts = await boxes(`.participant.head[data-participant="${who}"] :is(.participant-box, .participant-icon-line)`);
+    assert.ok(parts.length, `${text}: the created head`);
+    for (const b of parts) {
+      const apart = b.right <= drawn.x || b.x >= drawn.right || b.bottom <= drawn.y || b.y >= drawn.bottom;
+      assert.ok(apart, `${text}: label ${JSON.stringify(drawn)}, box ${JSON.stringify(b)}`);
+    }
+    // the arrow still ends at the new box, on its row
+    const head = await box(`.participant.head[data-participant="${who}"]`);
+    const [y, x1, x2] = await page.evaluate(() => {
+      const l = document.querySelector('.msd-container .message .signal-line');
+      return ['y1', 'x1', 'x2'].map(k => Number(l.getAttribute(k)));
+    });
+    assert.ok(y >= head.y && y <= head.bottom, `${text}: the arrow at the head's side`);
+    const side = x2 > x1 ? Math.min(...parts.map(b => b.x)) : Math.max(...parts.map(b => b.right));
+    assert.ok(Math.abs(x2 - side) < 8, `${text}: the arrow ends at the box (${x2}, ${side})`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('with autoactivate, `activate` right after the message that opened the bar colours that bar, and opens a level a `deactivate` closes', async () => {
   // [lines after the call, the bars of User, their fills]
   const cases = [
     ['activate User #FFBBBB', 1, ['rgb(255, 187, 187)']],

@@ -16,8 +16,10 @@ const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)
 const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
-/** An open call: a `return` answers it with the head and the colour of its arrow. */
-interface Call { caller: string; callee: string; head?: Head; color?: string }
+/** An open call: a `return` answers it with the head and the colour of its arrow. `onBar`: a level that
+ *  `activate` opened on the bar the call just before it opened (with autoactivate): a `deactivate`
+ *  closes it without ending that bar, and the call's answer closes it with the call. */
+interface Call { caller: string; callee: string; head?: Head; color?: string; onBar?: boolean }
 const callOf = (m: Message, callee: string): Call =>
   ({ caller: m.from, callee, head: m.head, ...(m.color ? { color: m.color } : {}) });
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
@@ -285,23 +287,28 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const p = ensure(act.name, n);
       const what = act.what;
       if (what === 'activate') {
-        // with autoactivate, the message just before opened the bar: `activate` then only colours it
+        // with autoactivate, the message just before opened the bar: `activate` colours it, and opens a
+        // level of its own on it that a later `deactivate` closes
         const last = d.events[d.events.length - 1];
-        if (st.autoactivate && last?.type === 'activate' && last.id === p.id && d.events[d.events.length - 2] === st.lastMessage) {
+        const call = active[active.length - 1];
+        if (st.autoactivate && last?.type === 'activate' && last.id === p.id && d.events[d.events.length - 2] === st.lastMessage &&
+            call?.callee === p.id) {
           if (act.color) push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n, recolor: true });
+          active.push({ ...call, onBar: true });
           continue;
         }
         push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
         if (st.lastMessage && st.lastMessage.to === p.id) active.push(callOf(st.lastMessage, p.id));
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
-        push({ type: 'deactivate', id: p.id, line: n });
-        popActive(active, p.id);
+        if (closeLevel(active, p.id) !== 'onBar') push({ type: 'deactivate', id: p.id, line: n });
       } else push({ type: 'destroy', id: p.id, line: n });
       continue;
     }
     if ((rest = afterWord(s, 'return')) !== null) {
-      const top = active.pop();
+      // the answer closes the call with the levels opened on its bar
+      let top = active.pop();
+      while (top?.onBar) top = active.pop();
       if (!top) { err(n, '“return” without an active call'); continue; }
       const msg: Message = {
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
@@ -447,16 +454,15 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       push(message);
       st.lastMessage = message;
       const isParticipant = (id: string) => id !== '[' && id !== ']';
-      if (mods.includes('--') && isParticipant(message.from)) {
+      if (mods.includes('--') && isParticipant(message.from) && closeLevel(active, message.from) !== 'onBar') {
         push({ type: 'deactivate', id: message.from, line: n });
-        popActive(active, message.from);
       }
       if ((mods.includes('++') || (st.autoactivate && message.style === 'solid' && message.head !== 'none')) &&
           isParticipant(target) && !mods.includes('!!')) {
         push({ type: 'activate', id: target, color: actColor, line: n });
         active.push(callOf(message, target));
       } else if (st.autoactivate && message.style === 'dotted' && isParticipant(message.from) && !mods.includes('--')) {
-        if (popActive(active, message.from)) push({ type: 'deactivate', id: message.from, line: n });
+        if (closeCall(active, message.from)) push({ type: 'deactivate', id: message.from, line: n });
       }
       if (mods.includes('!!') && isParticipant(target)) push({ type: 'destroy', id: target, line: n });
       continue;
@@ -503,8 +509,25 @@ export function plantUmlFinish(st: PlantUmlState): ParseResult {
   return { diagram: d, errors };
 }
 
-function popActive(active: Call[], id: string): boolean {
-  for (let i = active.length - 1; i >= 0; i--) if (active[i].callee === id) { active.splice(i, 1); return true; }
+/** Closes the last level open on `id`: whether there was none, one with a bar of its own, or one on a call's bar. */
+function closeLevel(active: Call[], id: string): 'none' | 'bar' | 'onBar' {
+  for (let i = active.length - 1; i >= 0; i--) {
+    if (active[i].callee !== id) continue;
+    const [level] = active.splice(i, 1);
+    return level.onBar ? 'onBar' : 'bar';
+  }
+  return 'none';
+}
+
+/** Closes the last call open on `id` with the levels opened on its bar (they lie right above it). */
+function closeCall(active: Call[], id: string): boolean {
+  for (let i = active.length - 1; i >= 0; i--) {
+    if (active[i].callee !== id) continue;
+    let j = i;
+    while (active[j].onBar && j > 0 && active[j - 1].callee === id) j--;
+    const closed = active.splice(j, i - j + 1);
+    return closed.some(c => !c.onBar);
+  }
   return false;
 }
 

@@ -222,6 +222,35 @@ test('with autoactivate, `activate` right after the message that opened the bar 
     const last = await page.evaluate(() => Number([...document.querySelectorAll('.msd-container .message .signal-line')].pop().getAttribute('y1')));
     assert.ok(Math.abs(bars[0].bottom - last) < 2, `${text}: bar ends at ${bars[0].bottom}, the answer at ${last}`);
   }
+  // the `deactivate` paired with that `activate` leaves the call open for its `return`
+  // [lines, the texts drawn, the bars of Bob: their fills and the message each ends at]
+  const paired = [
+    ['Alice -> Bob : hello\nactivate Bob #pink\ndeactivate Bob\nreturn done', ['hello', 'done'], [['rgb(255, 192, 203)', 'done']]],
+    ['Alice -> Bob : hello\nactivate Bob\ndeactivate Bob\nreturn done', ['hello', 'done'], [['rgb(255, 255, 255)', 'done']]],
+    ['Alice -> Bob : hello\nactivate Bob #pink\nBob -> Carl : ask\nCarl --> Bob : answer\ndeactivate Bob\nreturn done',
+      ['hello', 'ask', 'answer', 'done'], [['rgb(255, 192, 203)', 'done']]],
+  ];
+  for (const [lines, shown, want] of paired) {
+    const text = puml(`autoactivate on\n${lines}`);
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    assert.deepEqual(await texts('.message-text'), shown, text);
+    const got = await page.evaluate(() => {
+      const arrows = [...document.querySelectorAll('.msd-container .message')].map(g => ({
+        text: g.querySelector('.message-text').textContent, from: g.dataset.from, to: g.dataset.to,
+        y: Math.max(...[...g.querySelectorAll('.signal-line')].map(l => { const b = l.getBBox(); return b.y + b.height; })),
+      }));
+      const bars = [...document.querySelectorAll('.msd-container .activation[data-participant="Bob"]')].map(b => {
+        const r = b.getBBox(), bottom = r.y + r.height;
+        const end = arrows.find(a => Math.abs(a.y - bottom) < 2);
+        return [getComputedStyle(b).fill, end ? end.text : `none at ${bottom}`];
+      });
+      return { bars, last: arrows[arrows.length - 1] };
+    });
+    assert.deepEqual(got.bars.sort(), want.slice().sort(), text);
+    // the answer goes back to the caller
+    assert.deepEqual([got.last.text, got.last.from, got.last.to], ['done', 'Bob', 'Alice'], text);
+  }
   // without autoactivate, `activate` after a `++` opens a second bar, as written
   await draw(puml('participant Web\nparticipant User\nWeb -> User ++ : login\nactivate User #FFBBBB\nUser --> Web : done'));
   assert.equal((await boxes('.activation[data-participant="User"]')).length, 2);

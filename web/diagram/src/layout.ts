@@ -404,7 +404,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         if (e.to === ']' && tgt >= 0) rightNeed = Math.max(rightNeed, t.width + 30);
         // a short arrow stays clear of the neighbouring lifeline
         const shortGap = Math.max(50, t.width + 24) + 30;
-        if (e.short && e.from === '[' && tgt < N) need(tgt - 1, tgt, shortGap);
+        if (e.short && e.from === '[' && tgt < N) need(tgt - 1, tgt, shortGap + createdReach(e));
         if (e.short && e.to === ']' && tgt >= 0) need(tgt, tgt + 1, shortGap);
       } else {
         const lo = Math.min(a, b), hi = Math.max(a, b);
@@ -579,7 +579,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           let x2 = e.to === ']' ? rightEdgeX : edge(e.to, (dir === 1 ? -1 : 1), willActivate);
           // `?->` and `->?`: a short arrow beside the participant rather than from the border
           const shortLen = Math.max(50, t.width + 24);
-          if (e.short && e.from === '[' && ti !== undefined) x1 = boxes[ti].cx - shortLen;
+          if (e.short && e.from === '[' && ti !== undefined) x1 = boxes[ti].cx - shortLen - createdReach(e);
           if (e.short && e.to === ']' && fi !== undefined) x2 = boxes[fi].cx + shortLen;
           if (e.createTarget && ti !== undefined) {
             const b = boxes[ti];

@@ -172,6 +172,7 @@ test('the box of a participant a message creates keeps clear of that message\'s 
     [`sequenceDiagram\nparticipant A\ncreate actor C as Pod\nA-)C: ${long}`, 'C', long],
     [`${wrap}sequenceDiagram\nparticipant A\ncreate participant C as ${pod}\nA->>C: ${long} ${long}`, 'C', `${long} ${long}`],
     [puml(`A -> "${pod}" ** : bind to node-3`), pod, 'bind to node-3'],
+    [puml(`participant A\n?-> "${pod}" ** : bind to node-3`), pod, 'bind to node-3'],
     [puml(`participant A\ncreate participant "${pod}" as C\nA -> C : bind to node-3`), 'C', 'bind to node-3'],
     // created left of its sender
     [puml(`participant "${pod}" as C\nparticipant A\ncreate C\nA -> C : bind to node-3`), 'C', 'bind to node-3'],

@@ -69,7 +69,9 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::load()
 
 std::optional<PendingProposalStore::Entry> PendingProposalStore::untitled()
 {
-    const QHash<QString, Entry> entries = readAll();
+    readAll();
+    // As this run has it, also while a write of it is still owed.
+    const QHash<QString, Entry> &entries = wanted();
     const auto it = entries.constFind(untitledKey);
     return it == entries.constEnd() ? std::nullopt : std::optional<Entry>(*it);
 }
@@ -104,8 +106,8 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::readAll()
                                            base.isObject() ? FileDiskState::fromJson(base.toObject()) : std::nullopt});
         }
     }
-    // What a start reads is what is on disk: nothing of an earlier run is still owed.
-    state() = StoreState{entries, std::nullopt, QString()};
+    // A write still owed (it failed) stays owed: the file read is only what is on disk.
+    state().onDisk = entries;
     return entries;
 }
 

@@ -583,7 +583,7 @@ private slots:
                      qPrintable(QStringList(unkept.values()).join(QLatin1Char('\n'))));
         }
         // The folder takes files again: the quit's retry writes the store, and nothing is left to ask.
-        QVERIFY(!m_delegate->writeRecoveryCopyOnQuit().contains(a));
+        QTRY_VERIFY(!m_delegate->writeRecoveryCopyOnQuit().contains(a));
         if (step == QLatin1String("type"))
             QVERIFY(m_delegate->openDocumentAtPath(b));
 

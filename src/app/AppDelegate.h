@@ -307,6 +307,8 @@ public:
     // A message that stays in the window until the user dismisses it.
     void showLastingNotice(const QString &message);
     void reportFailure(const QString &message);
+    // A failure that stays in the window until the user closes it.
+    void reportLastingFailure(const QString &message);
 
     // Commands of the File and Help menus and of the launcher menu.
     void openFolder();

@@ -118,6 +118,10 @@ void AppDelegate::restorePendingProposals()
         record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
         history.insert(it.key(), record);
         restored << it.key();
+        // What the review was based on, as a recovery copy keeps it: an Accept asks before it
+        // writes over a change made since by another program, or creates a file deleted since.
+        if (it->base && !KnownDiskStates::recorded(it.key()))
+            KnownDiskStates::record(it.key(), *it->base);
     }
     m_fileModificationTracker->setFileModificationHistory(history);
     for (const QString &path : std::as_const(restored)) {

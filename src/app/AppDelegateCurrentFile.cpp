@@ -140,6 +140,12 @@ void AppDelegate::reportFailure(const QString &message)
     emit noticeRequested(message, true);
 }
 
+void AppDelegate::reportLastingFailure(const QString &message)
+{
+    consoleLog(QStringLiteral("❌ ") + message);
+    emit noticeRequested(message, true, true);
+}
+
 MSDDocument::ModifiedMarker AppDelegate::documentModifiedMarker()
 {
     return m_currentFile->documentModifiedMarker();

@@ -169,7 +169,8 @@ std::optional<QString> AppDelegate::takePreferencesLoadProblem()
     const QString lost = QStringLiteral("the window layout, the sidebar's folders and the diagram styles are back to "
                                         "their defaults");
     if (kept->location.isEmpty())
-        return QStringLiteral("The settings in %1 could not be read (%2), and %3.")
+        return QStringLiteral("The settings in %1 could not be read (%2), and %3. No copy of the file could be kept, so it "
+                              "is left untouched: changes to the settings hold until the application quits.")
             .arg(Preferences::standard().filePath(), kept->reason, lost);
     return QStringLiteral("The settings could not be read (%1). The file was kept as %2, and %3.")
         .arg(kept->reason, kept->location, lost);

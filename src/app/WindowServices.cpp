@@ -46,6 +46,12 @@ void WindowServices::reportFailure(const QString &message)
         m_delegate->reportFailure(message);
 }
 
+void WindowServices::reportLastingFailure(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->reportLastingFailure(message);
+}
+
 void WindowServices::showNotice(const QString &message)
 {
     if (m_delegate)

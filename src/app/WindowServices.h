@@ -21,6 +21,7 @@ public:
     std::optional<QString> virtualFolderLoadProblem() const override;
     std::optional<QString> takePreferencesLoadProblem() override;
     void reportFailure(const QString &message) override;
+    void reportLastingFailure(const QString &message) override;
     void showNotice(const QString &message) override;
     bool openDocumentAtPath(const QString &path) override;
     void addFileToSidebar(const QString &path) override;

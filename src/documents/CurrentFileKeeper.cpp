@@ -10,6 +10,7 @@
 #include "documents/SavePanelHelper.h"
 #include "documents/TextFileForm.h"
 #include "platform/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -59,6 +60,13 @@ CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTra
 {
     connect(m_recovery, &RecoverySchedule::due, this, &CurrentFileKeeper::runRecoverySave);
     connect(m_tracker, &FileModificationTracker::returnedToOriginal, this, &CurrentFileKeeper::fileReturnedToSavedText);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.observe(PendingProposalStore::unstoredNotification, this,
+                   [this](const QVariant &, const QVariantMap &info) {
+                       reviewStoreFailed(info.value(QStringLiteral("reason")).toString());
+                   });
+    center.observe(PendingProposalStore::storedNotification, this,
+                   [this](const QVariant &, const QVariantMap &) { m_reviewStoreFailureTold.clear(); });
     m_dialogWatch.setInterval(200);
     connect(&m_dialogWatch, &QTimer::timeout, this, &CurrentFileKeeper::openFilesWaitingForDialog);
 }
@@ -525,7 +533,7 @@ void CurrentFileKeeper::reviewUntitledProposal(const QString &before, const QStr
                                       "the keys typed into that review were dropped."));
         m_untitledReview->proposed = after;
     } else {
-        m_untitledReview = PendingProposalStore::Entry{before, after, after};
+        m_untitledReview = PendingProposalStore::Entry{before, after, after, std::nullopt};
     }
     m_untitledText = after;
     emit untitledTextChanged();

@@ -234,6 +234,9 @@ private:
     // per file and reason).
     bool writeCopy(const QString &path, const QString &text);
     bool writeUntitledCopy(const QString &text);
+    // The proposals under review could not be stored: told in the window once per reason (until
+    // a write succeeds again).
+    void reviewStoreFailed(const QString &reason);
     // A save wrote the user's text to `path`: it is unmodified (unless a proposal is still under
     // review) and no recovery copy of it is owed any more.
     void settleSavedFile(const QString &path);
@@ -270,6 +273,7 @@ private:
     std::optional<PendingProposalStore::Entry> m_untitledReview;
     EditorSessions m_editorSessions;
     UnkeptCopies m_unkeptCopies;
+    QString m_reviewStoreFailureTold;
 
     // The editor text an opening made before the editor page had loaded; sent once it has.
     std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;

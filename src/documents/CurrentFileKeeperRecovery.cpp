@@ -64,6 +64,20 @@ bool CurrentFileKeeper::writeUntitledCopy(const QString &text)
     return false;
 }
 
+void CurrentFileKeeper::reviewStoreFailed(const QString &reason)
+{
+    if (reason == m_reviewStoreFailureTold)
+        return;
+    m_reviewStoreFailureTold = reason;
+    QStringList names;
+    for (const QString &key : PendingProposalStore::unwrittenKeys())
+        names << (key == PendingProposalStore::untitledKey ? QStringLiteral("the untitled document") : quotedName(key));
+    reportFailure(QStringLiteral("The review of ") + (names.isEmpty() ? QStringLiteral("the proposed changes") : names.join(QStringLiteral(", ")))
+                  + QStringLiteral(" could not be stored for the next start: ") + reason
+                  + QStringLiteral(". After a crash or a quit it would come back as it was stored before; storing is tried "
+                                   "again, and quitting asks."));
+}
+
 bool CurrentFileKeeper::writeCopy(const QString &path, const QString &text)
 {
     QString error;
@@ -204,6 +218,17 @@ QMap<QString, QString> CurrentFileKeeper::writeRecoveryCopyOnQuit()
     QMap<QString, QString> unkept;
     for (const QString &key : m_unkeptCopies.keys())
         unkept.insert(key, m_unkeptCopies.reason(key));
+    // A review (or its end: an Accept, a Reject) the store does not hold yet is tried again; what
+    // still fails would come back otherwise at the next start.
+    if (!PendingProposalStore::retry()) {
+        const QString why = QStringLiteral("its review could not be stored (")
+                            + PendingProposalStore::unwrittenReason().value_or(QString()) + QLatin1Char(')');
+        for (const QString &key : PendingProposalStore::unwrittenKeys()) {
+            const QString document = key == PendingProposalStore::untitledKey ? QString() : key;
+            const auto known = unkept.constFind(document);
+            unkept.insert(document, known == unkept.constEnd() ? why : *known + QStringLiteral("; ") + why);
+        }
+    }
     return unkept;
 }
 
@@ -263,7 +288,8 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const Document &beg
             FileModificationTracker::sharedModificationHistory().value(*begunFor.path);
         if (proposal && !proposal->applied)
             review = PendingProposalStore::Entry{proposal->before, proposal->after,
-                                                 saved->reviewed.value_or(reviewedText(*begunFor.path).value_or(proposal->after))};
+                                                 saved->reviewed.value_or(reviewedText(*begunFor.path).value_or(proposal->after)),
+                                                 std::nullopt};
     } else if (m_untitledReview) {
         review = *m_untitledReview;
         review->reviewed = saved->reviewed.value_or(m_untitledText.value_or(review->proposed));

@@ -2,9 +2,11 @@
 
 #include "documents/RecoveryFileManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,11 +20,30 @@ std::optional<QString> storePath()
     return *directory + QLatin1Char('/') + PendingProposalStore::storeFileName;
 }
 
-// What was last read or written, so an unchanged store is not written again.
-QHash<QString, PendingProposalStore::Entry> &cached()
+// What the store file holds (as last read or written), and what it should hold when a write
+// failed: that is written at the next chance, whatever the change then.
+struct StoreState
 {
-    static QHash<QString, PendingProposalStore::Entry> entries;
-    return entries;
+    QHash<QString, PendingProposalStore::Entry> onDisk;
+    std::optional<QHash<QString, PendingProposalStore::Entry>> unwritten;
+    QString reason;
+};
+
+StoreState &state()
+{
+    static StoreState store;
+    return store;
+}
+
+// The entries as this run has them.
+const QHash<QString, PendingProposalStore::Entry> &wanted()
+{
+    return state().unwritten ? *state().unwritten : state().onDisk;
+}
+
+bool sameEntry(const PendingProposalStore::Entry &a, const PendingProposalStore::Entry &b)
+{
+    return a.before == b.before && a.proposed == b.proposed && a.reviewed == b.reviewed && a.base == b.base;
 }
 
 bool sameEntries(const QHash<QString, PendingProposalStore::Entry> &a, const QHash<QString, PendingProposalStore::Entry> &b)
@@ -31,8 +52,7 @@ bool sameEntries(const QHash<QString, PendingProposalStore::Entry> &a, const QHa
         return false;
     for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
         const auto other = b.constFind(it.key());
-        if (other == b.constEnd() || other->before != it->before || other->proposed != it->proposed
-            || other->reviewed != it->reviewed)
+        if (other == b.constEnd() || !sameEntry(*other, *it))
             return false;
     }
     return true;
@@ -49,14 +69,16 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::load()
 
 std::optional<PendingProposalStore::Entry> PendingProposalStore::untitled()
 {
-    const QHash<QString, Entry> entries = readAll();
+    readAll();
+    // As this run has it, also while a write of it is still owed.
+    const QHash<QString, Entry> &entries = wanted();
     const auto it = entries.constFind(untitledKey);
     return it == entries.constEnd() ? std::nullopt : std::optional<Entry>(*it);
 }
 
 void PendingProposalStore::keepUntitled(const std::optional<Entry> &entry)
 {
-    QHash<QString, Entry> entries = cached();
+    QHash<QString, Entry> entries = wanted();
     if (entry)
         entries.insert(untitledKey, *entry);
     else
@@ -76,20 +98,23 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::readAll()
             const QJsonValue before = entry.value(QStringLiteral("before"));
             const QJsonValue proposed = entry.value(QStringLiteral("proposed"));
             const QJsonValue reviewed = entry.value(QStringLiteral("reviewed"));
+            const QJsonValue base = entry.value(QStringLiteral("base"));
             if (!before.isString() || !proposed.isString())
                 continue;
             entries.insert(it.key(), Entry{before.toString(), proposed.toString(),
-                                           reviewed.isString() ? reviewed.toString() : proposed.toString()});
+                                           reviewed.isString() ? reviewed.toString() : proposed.toString(),
+                                           base.isObject() ? FileDiskState::fromJson(base.toObject()) : std::nullopt});
         }
     }
-    cached() = entries;
+    // A write still owed (it failed) stays owed: the file read is only what is on disk.
+    state().onDisk = entries;
     return entries;
 }
 
 void PendingProposalStore::keep(const FileModificationTracker::History &history)
 {
     QHash<QString, Entry> entries;
-    const QHash<QString, Entry> &known = cached();
+    const QHash<QString, Entry> &known = wanted();
     // The untitled document's entry is not the tracker's.
     if (known.contains(untitledKey))
         entries.insert(untitledKey, known.value(untitledKey));
@@ -97,10 +122,16 @@ void PendingProposalStore::keep(const FileModificationTracker::History &history)
         const FileModificationTracker::FileModificationRef record = it.value();
         if (!record || record->applied)
             continue;
-        Entry entry{record->before, record->after, record->after};
+        // The disk state the review is based on: an Accept after a restart asks, as it does in
+        // the same run, before it writes over a change made by another program (or creates the
+        // file again).
+        Entry entry{record->before, record->after, record->after, KnownDiskStates::recorded(it.key())};
         const auto previous = known.constFind(it.key());
-        if (previous != known.constEnd() && previous->before == entry.before && previous->proposed == entry.proposed)
+        if (previous != known.constEnd() && previous->before == entry.before && previous->proposed == entry.proposed) {
             entry.reviewed = previous->reviewed;
+            if (!entry.base)
+                entry.base = previous->base;
+        }
         entries.insert(it.key(), entry);
     }
     write(entries);
@@ -108,7 +139,7 @@ void PendingProposalStore::keep(const FileModificationTracker::History &history)
 
 void PendingProposalStore::setReviewedText(const QString &path, const QString &text)
 {
-    QHash<QString, Entry> entries = cached();
+    QHash<QString, Entry> entries = wanted();
     const auto it = entries.find(path);
     if (it == entries.end())
         return;
@@ -116,25 +147,82 @@ void PendingProposalStore::setReviewedText(const QString &path, const QString &t
     write(entries);
 }
 
-void PendingProposalStore::write(const QHash<QString, Entry> &entries)
+std::optional<QString> PendingProposalStore::unwrittenReason()
 {
-    if (sameEntries(entries, cached()))
-        return;
+    return state().unwritten ? std::optional<QString>(state().reason) : std::nullopt;
+}
+
+QStringList PendingProposalStore::unwrittenKeys()
+{
+    QStringList keys;
+    if (!state().unwritten)
+        return keys;
+    const QHash<QString, Entry> &disk = state().onDisk;
+    const QHash<QString, Entry> &owed = *state().unwritten;
+    for (auto it = owed.constBegin(); it != owed.constEnd(); ++it)
+        if (!disk.contains(it.key()) || !sameEntry(disk.value(it.key()), *it))
+            keys << it.key();
+    for (auto it = disk.constBegin(); it != disk.constEnd(); ++it)
+        if (!owed.contains(it.key()))
+            keys << it.key();
+    keys.sort();
+    return keys;
+}
+
+bool PendingProposalStore::retry()
+{
+    if (!state().unwritten)
+        return true;
+    const QHash<QString, Entry> owed = *state().unwritten;
+    return write(owed);
+}
+
+bool PendingProposalStore::write(const QHash<QString, Entry> &entries)
+{
+    StoreState &store = state();
+    const bool owedBefore = store.unwritten.has_value();
+    const auto written = [&store, &entries, owedBefore]() {
+        store.onDisk = entries;
+        store.unwritten.reset();
+        store.reason.clear();
+        if (owedBefore)
+            NotificationCenter::defaultCenter().post(storedNotification);
+        return true;
+    };
+    if (sameEntries(entries, store.onDisk))
+        return written();
     const std::optional<QString> path = storePath();
-    if (!path)
-        return;
-    cached() = entries;
-    if (entries.isEmpty()) {
-        QFile::remove(*path);
-        return;
-    }
-    QJsonObject object;
-    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-        object.insert(it.key(), QJsonObject{{QStringLiteral("before"), it->before},
-                                            {QStringLiteral("proposed"), it->proposed},
-                                            {QStringLiteral("reviewed"), it->reviewed}});
-    // The user's texts: readable by the user alone.
     QString error;
-    if (!PrivateFiles::write(*path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
-        consoleLog(QStringLiteral("❌ Error saving the proposals under review: ") + error);
+    bool ok = false;
+    if (!path) {
+        error = QStringLiteral("there is no data folder");
+    } else if (entries.isEmpty()) {
+        // Nothing under review: the file goes. One that stays would bring back at the next start
+        // a review that was accepted or rejected.
+        QFile file(*path);
+        const QFileInfo there(*path);
+        ok = (!there.exists() && !there.isSymLink()) || file.remove();
+        if (!ok)
+            error = file.errorString();
+    } else {
+        QJsonObject object;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            QJsonObject entry{{QStringLiteral("before"), it->before},
+                              {QStringLiteral("proposed"), it->proposed},
+                              {QStringLiteral("reviewed"), it->reviewed}};
+            if (it->base)
+                entry.insert(QStringLiteral("base"), it->base->toJson());
+            object.insert(it.key(), entry);
+        }
+        // The user's texts: readable by the user alone.
+        ok = PrivateFiles::write(*path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error);
+    }
+    if (ok)
+        return written();
+    // Kept to be written at the next chance; the caller's side tells the window.
+    store.unwritten = entries;
+    store.reason = error;
+    consoleLog(QStringLiteral("❌ Error saving the proposals under review: ") + error);
+    NotificationCenter::defaultCenter().post(unstoredNotification, {}, {{QStringLiteral("reason"), error}});
+    return false;
 }

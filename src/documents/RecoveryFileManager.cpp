@@ -1,6 +1,5 @@
 #include "documents/RecoveryFileManager.h"
-#include "documents/DiagramDocumentPath.h"
-#include "documents/MSDDocument.h"
+#include "documents/RecoverableDocumentPath.h"
 #include "platform/PrivateFiles.h"
 
 #include "platform/AtomicFile.h"
@@ -102,10 +101,10 @@ QMap<QString, QString> readMappings(bool *usable)
                                + it.key());
                     continue;
                 }
-                // The document must be one the application could have kept text of: any other
-                // file named here would become a known file, shown and readable by the pages.
-                if (!namesDiagramDocument(it.value().toString())) {
-                    consoleLog(QStringLiteral("⚠️ Dropped a recovery mapping that names no diagram document: ")
+                // The document must be a file the application could have kept text of: never a
+                // folder, a device or one of the application's own stores.
+                if (!namesRecoverableDocument(it.value().toString())) {
+                    consoleLog(QStringLiteral("⚠️ Dropped a recovery mapping that names no document: ")
                                + it.key() + QStringLiteral(" -> ") + it.value().toString()
                                + QStringLiteral(" (the copy stays in the recovery folder)"));
                     continue;
@@ -382,15 +381,13 @@ void RecoveryFileManager::loadRecoveryMappings()
 
 bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error)
 {
-    // The next start takes only diagram documents from the mappings: a copy of any other file
-    // would be kept in name only. The caller tells it, and a quit asks. (What stands at the name
-    // now may change before then: a folder there now is no reason to keep nothing.)
-    const QFileInfo document(documentPath);
-    if (!MSDDocument::canRead(documentPath)
-        || (document.isSymLink() && document.exists() && !MSDDocument::canRead(document.canonicalFilePath()))) {
+    // The next start takes from the mappings only what names a document: a copy of anything
+    // else would be kept in name only. The caller tells it, and a quit asks. (What stands at the
+    // name now may change before then: a folder there now is no reason to keep nothing.)
+    if (!namesRecoverableDocument(documentPath) && !QFileInfo(documentPath).isDir()) {
         consoleLog(QStringLiteral("❌ No recovery copy for a file the next start would not restore: ") + documentPath);
         if (error)
-            *error = QStringLiteral("only files named .msd, .sequence, .txt or .text are restored at the next start");
+            *error = QStringLiteral("the next start restores only regular files outside the application's own folders");
         return false;
     }
     const std::optional<QString> location = recoveryFileName(documentPath);

@@ -29,6 +29,8 @@ public:
     virtual std::optional<QString> takePreferencesLoadProblem() = 0;
     // A failure shown in the window (and logged).
     virtual void reportFailure(const QString &message) = 0;
+    // A failure that stays in the window until the user closes it (and logged).
+    virtual void reportLastingFailure(const QString &message) = 0;
     // A message shown in the window for a while.
     virtual void showNotice(const QString &message) = 0;
 

@@ -23,17 +23,19 @@ WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSo
         connect(host, &MainWindowHost::titleInputsChanged, this, &WindowNotices::updateTitle);
         updateTitle();
         // A settings file or a folder tree that could not be read was kept aside; the user hears
-        // of it once.
-        for (const std::optional<QString> &problem : {host->takePreferencesLoadProblem(), host->virtualFolderLoadProblem()}) {
-            if (!problem)
-                continue;
-            QPointer<MainWindowHost> weak(host);
-            const QString text = *problem;
-            QTimer::singleShot(0, window, [weak, text]() {
+        // of it once. Settings set back stay said until the user closes the notice: on a busy
+        // machine a notice of a few seconds may pass before the window is drawn.
+        QPointer<MainWindowHost> weak(host);
+        if (const std::optional<QString> problem = host->takePreferencesLoadProblem())
+            QTimer::singleShot(0, window, [weak, text = *problem]() {
+                if (weak)
+                    weak->reportLastingFailure(text);
+            });
+        if (const std::optional<QString> problem = host->virtualFolderLoadProblem())
+            QTimer::singleShot(0, window, [weak, text = *problem]() {
                 if (weak)
                     weak->reportFailure(text);
             });
-        }
     }
     // Sign-ins that complete from an incoming link report their failure here.
     if (AuthManager *auth = AuthManager::shared()) {

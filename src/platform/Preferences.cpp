@@ -34,23 +34,52 @@ Preferences &Preferences::standard()
     return *instance;
 }
 
+namespace {
+
+// Keeps the unreadable file at `path` beside it under the first free name of
+// "<name>.unreadable", "<name>.unreadable-2", ...: a copy kept earlier is never replaced.
+// `move` renames the file there (what cannot be opened cannot be copied); otherwise a copy is
+// made. The kept name, or empty when nothing could be kept.
+QString keepAside(const QString &path, bool move)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QFileInfo taken(aside);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        // Neither call writes over a file that is there: a name taken meanwhile is passed by.
+        if (move ? QFile::rename(path, aside) : QFile::copy(path, aside)) {
+            if (!move)
+                PrivateFiles::narrow(aside);
+            return aside;
+        }
+        if (!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink())
+            return QString(); // the folder takes no file
+    }
+    return QString();
+}
+
+} // namespace
+
 void Preferences::reload()
 {
     m_values = {};
     m_keptAside.reset();
+    m_leftUntouched = false;
     QFile file(m_filePath);
     if (!file.exists())
         return;
-    const QString aside = m_filePath + QStringLiteral(".unreadable");
-    // Keep the unreadable file aside rather than overwrite it with an empty store at the next change.
+    // Kept aside rather than overwritten with the defaults at the next change; when no copy can
+    // be kept the file stays as it is, and the settings live in this run only.
     if (!file.open(QIODevice::ReadOnly)) {
-        // What cannot be opened cannot be copied either; it moves aside whole.
         const QString reason = file.errorString();
-        QFile::remove(aside);
-        const bool kept = QFile::rename(m_filePath, aside);
-        m_keptAside = KeptAside{kept ? aside : QString(), reason};
+        const QString aside = keepAside(m_filePath, true);
+        m_keptAside = KeptAside{aside, reason};
+        m_leftUntouched = aside.isEmpty();
         consoleLog(QStringLiteral("❌ Could not read preferences (") + reason
-                   + (kept ? QStringLiteral("); moved the file to ") + aside : QStringLiteral(")")));
+                   + (aside.isEmpty() ? QStringLiteral("); the file could not be kept aside and is left untouched")
+                                      : QStringLiteral("); moved the file to ") + aside));
         return;
     }
     QJsonParseError error;
@@ -59,14 +88,13 @@ void Preferences::reload()
         const QString reason = error.error != QJsonParseError::NoError
                                    ? error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset)
                                    : QStringLiteral("it holds no settings object");
-        QFile::remove(aside);
         file.close();
-        const bool kept = QFile::copy(m_filePath, aside);
-        if (kept)
-            PrivateFiles::narrow(aside);
-        m_keptAside = KeptAside{kept ? aside : QString(), reason};
+        const QString aside = keepAside(m_filePath, false);
+        m_keptAside = KeptAside{aside, reason};
+        m_leftUntouched = aside.isEmpty();
         consoleLog(QStringLiteral("⚠️ Preferences file was unreadable (") + reason
-                   + (kept ? QStringLiteral("); kept a copy at ") + aside : QStringLiteral("); no copy could be kept")));
+                   + (aside.isEmpty() ? QStringLiteral("); no copy could be kept, the file is left untouched")
+                                      : QStringLiteral("); kept a copy at ") + aside));
         return;
     }
     m_values = doc.object();
@@ -184,6 +212,9 @@ QStringList Preferences::keys() const
 
 void Preferences::save(const QString &key)
 {
+    // An unreadable file no copy holds is the user's only record of the settings: never written over.
+    if (m_leftUntouched)
+        return;
     // The preferences name the account and the user's files: 0600 in a 0700 folder.
     QString error;
     if (PrivateFiles::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error))

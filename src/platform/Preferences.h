@@ -46,8 +46,10 @@ public:
     // Re-reads the file (tests, or another writer).
     void reload();
 
-    // A file that could not be read is kept aside (its name with ".unreadable" added) rather
-    // than overwritten by the next change, and the store starts empty.
+    // A file that could not be read is kept aside (its name with ".unreadable" added, or
+    // ".unreadable-2" and on when a copy kept earlier holds that name) rather than overwritten
+    // by the next change, and the store starts empty. When it cannot be kept aside (a folder
+    // that takes no files), the file is left untouched: changes hold for this run only.
     struct KeptAside
     {
         QString location; // empty when even keeping it aside failed
@@ -69,4 +71,5 @@ private:
     QJsonObject m_values;
     QVariantMap m_defaults;
     std::optional<KeptAside> m_keptAside;
+    bool m_leftUntouched = false; // an unreadable file no copy holds: nothing is written
 };

@@ -119,7 +119,8 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName parameter"));
         const std::optional<QString> path = knownFiles().findInRecentFiles(argument);
-        if (!path)
+        // A known file deleted since has no content to give: its old text is no answer.
+        if (!path || !QFileInfo::exists(*path))
             return notFound();
         sendFileContent(sender, id, *path, false);
     } else if (action == QLatin1String("setFileContent")) {
@@ -217,6 +218,11 @@ void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, c
         consoleLog(QStringLiteral("⚡ Using pending modification content for '") + name + QStringLiteral("' (length: ")
                    + QString::number(pending->after.size()) + QStringLiteral(" chars)"));
         text = pending->after;
+    } else if (const std::optional<QString> own = m_host->usersOwnText(path)) {
+        // The user's own unsaved text, also when it was restored from a recovery copy.
+        consoleLog(QStringLiteral("⚡ Using the unsaved text of '") + name + QStringLiteral("' (length: ")
+                   + QString::number(own->size()) + QStringLiteral(" chars)"));
+        text = *own;
     } else if (stored.original) {
         consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
                    + QString::number(stored.original->size()) + QStringLiteral(" chars)"));

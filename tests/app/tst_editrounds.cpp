@@ -437,6 +437,28 @@ private slots:
         app.quit();
     }
 
+    // A file of a notation's own ending opened from the command line is kept like any other:
+    // typing into flow.puml survives a kill -9, and the restart shows the typed text.
+    void typingIntoAFileOfAnyNameSurvivesAKill()
+    {
+        QTemporaryDir docs;
+        const QString path = docs.filePath(QStringLiteral("flow.puml"));
+        const QByteArray disk = "@startuml\nAlice -> Bob: on disk\n@enduml\n";
+        writeBytes(path, disk);
+        RunningApp app;
+        QVERIFY(app.start({path}));
+        QVERIFY(app.shows(QString::fromUtf8(disk)));
+        app.type(QStringLiteral("' typed before the kill\n"));
+        const QString typed = QString::fromUtf8(disk) + QStringLiteral("' typed before the kill\n");
+        QVERIFY(app.shows(typed));
+        QVERIFY(app.quitOrKill(true));
+
+        QVERIFY(app.start({path}));
+        QVERIFY2(app.shows(typed, 60000), qPrintable(app.editorText()));
+        QCOMPARE(readBytes(path), disk);
+        app.quit();
+    }
+
     // Type, wait for the recovery copy, undo back to the saved text, kill -9: the restart shows
     // the saved text, unmodified, and keeps no copy.
     void undoneEditsStayUndoneAfterAKill()

@@ -1,10 +1,13 @@
 // Renaming a file, clearing the recent files and importing a folder of diagram files, on real
 // files in a temporary folder.
 
+#include "ReadOnlyFolder.h"
 #include "SharedAnswer.h"
 #include "app/AppDelegate.h"
 #include "app/FileMenuActionsManager.h"
+#include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/FilePathResolver.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecentFilesManager.h"
@@ -20,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,10 +82,18 @@ class FileActionsTest : public QObject
     {
         delete m_delegate;
         RecoveryFileManager::resetLoadedState();
+        // The reviews the last run stored stay as it left them: forgetting this run's history
+        // is no change of the user's.
+        const QString store = *RecoveryFileManager::recoveryDirectory() + QLatin1Char('/') + PendingProposalStore::storeFileName;
+        const std::optional<QByteArray> reviews = QFileInfo::exists(store) ? std::optional(read(store)) : std::nullopt;
         FileModificationTracker reset;
         reset.setModifiedFiles({});
         reset.setFileContentStorage({});
         reset.setFileModificationHistory({});
+        if (reviews)
+            write(store, *reviews);
+        else
+            QFile::remove(store);
         init();
     }
 
@@ -381,41 +393,75 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(deleted);
     }
 
-    // A file opened whatever its name (a second launch hands over any file) whose name the
-    // next start does not take from the recovery mappings: its unsaved text is not passed off as
-    // kept. The window says that no copy holds it, and a quit asks.
-    void unsavedTextOfAFileTheNextStartWouldNotRestoreIsSaidUnkept_data()
+    // Every file typed into is kept whatever its name: the notations' own endings, no ending at
+    // all, a link to such a file. Leaving it writes its copy without a word, a quit has nothing to
+    // ask, and the next start brings the text back.
+    void unsavedTextOfAFileOfAnyNameComesBackAfterARestart_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("linkTo");
-        QTest::newRow("another extension") << QStringLiteral("flow.puml") << QString();
-        QTest::newRow("no extension") << QStringLiteral("notes") << QString();
+        QTest::newRow("a notation's own ending") << QStringLiteral("flow.puml") << QString();
+        QTest::newRow("another notation's ending") << QStringLiteral("chart.mmd") << QString();
+        QTest::newRow("no ending") << QStringLiteral("notes") << QString();
         QTest::newRow("a link to a file of another name") << QStringLiteral("link.msd") << QStringLiteral("target-notes");
     }
-    void unsavedTextOfAFileTheNextStartWouldNotRestoreIsSaidUnkept()
+    void unsavedTextOfAFileOfAnyNameComesBackAfterARestart()
     {
         QFETCH(QString, name);
         QFETCH(QString, linkTo);
-        const QString file = path(QStringLiteral("unkept/") + name);
+        Preferences::standard().clear();
+        QDir(*RecoveryFileManager::recoveryDirectory()).removeRecursively();
+        restart();
+        const QString file = path(QStringLiteral("anyname/") + name);
         if (linkTo.isEmpty()) {
             write(file, "@startuml\nAlice -> Bob: on disk\n@enduml\n");
         } else {
-            write(path(QStringLiteral("unkept/") + linkTo), "@startuml\nAlice -> Bob: on disk\n@enduml\n");
+            write(path(QStringLiteral("anyname/") + linkTo), "@startuml\nAlice -> Bob: on disk\n@enduml\n");
             QVERIFY(QFile::link(linkTo, file));
         }
-        const QString other = path(QStringLiteral("unkept/other.msd"));
+        const QString typed = QStringLiteral("@startuml\nAlice -> Bob: typed\n@enduml\n");
+        const QString other = path(QStringLiteral("anyname/other.msd"));
         write(other, "sequenceDiagram\n");
         QVERIFY(m_delegate->openDocumentAtPath(file));
-        m_delegate->recordEditorContentChange(QStringLiteral("@startuml\nAlice -> Bob: typed\n@enduml\n"), file);
+        m_delegate->recordEditorContentChange(typed, file);
         QVERIFY(m_delegate->modifiedFiles().contains(file));
         QVERIFY(m_delegate->openDocumentAtPath(other));
-        QCOMPARE(m_failures.filter(QStringLiteral("“") + name + QStringLiteral("”")).size(), 1);
-        QVERIFY2(m_failures.last().contains(QStringLiteral("save them to keep them")), qPrintable(m_failures.last()));
-        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
-        QVERIFY2(unkept.contains(file), qPrintable(QStringList(unkept.keys()).join(QLatin1Char(','))));
-        // The next start finds no mapping of it either way.
-        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(file));
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
+        QVERIFY(RecoveryFileManager::readMappingFile().values().contains(file));
+
+        restart();
+        m_delegate->applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.filter(QStringLiteral("last session")).isEmpty(), 30000);
+        QVERIFY2(m_notices.filter(QStringLiteral("last session")).first().contains(QStringLiteral("“") + name
+                                                                                      + QStringLiteral("”")),
+                 qPrintable(m_notices.join(QLatin1Char('\n'))));
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(file));
+        QVERIFY(m_delegate->openDocumentAtPath(file));
+        QCOMPARE(m_delegate->currentDocument()->content(), typed);
+        // The file on disk is as it was: keeping the text wrote nothing there.
+        QCOMPARE(read(linkTo.isEmpty() ? file : path(QStringLiteral("anyname/") + linkTo)),
+                 QByteArray("@startuml\nAlice -> Bob: on disk\n@enduml\n"));
         m_delegate->markFileUnmodified(file);
+        RecoveryFileManager::deleteRecoveryFile(file);
+    }
+
+    // Only a file of the application's own stores gets no copy: the window says so, and a quit asks.
+    void aFileInsideTheApplicationsOwnFoldersIsSaidUnkept()
+    {
+        const QString store = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/inside.msd");
+        write(store, "sequenceDiagram\n");
+        const QString other = path(QStringLiteral("unkept/other.msd"));
+        write(other, "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(store));
+        m_delegate->recordEditorContentChange(QStringLiteral("sequenceDiagram\n    A->>B: typed"), store);
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QCOMPARE(m_failures.filter(QStringLiteral("“inside.msd”")).size(), 1);
+        QVERIFY2(m_failures.last().contains(QStringLiteral("save them to keep them")), qPrintable(m_failures.last()));
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().contains(store));
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(store));
+        m_delegate->markFileUnmodified(store);
+        QFile::remove(store);
     }
 
     // A new document written over a file whose proposal is under review: the file starts clean,
@@ -487,6 +533,122 @@ private slots:
         QCOMPARE(read(secret), QByteArray("-----BEGIN PRIVATE KEY-----"));
         QVERIFY(!PendingProposalStore::load().contains(victim));
         QVERIFY(!PendingProposalStore::load().contains(secret));
+    }
+
+    // The end of a review, or keys typed into it, that the store of reviews cannot take (its
+    // folder takes no files) is no silent loss: the window says so, a quit asks, and the store
+    // is written once it can be, so the next start shows what the user left.
+    void aReviewTheStoreCannotTakeIsSaidAskedAndRetried_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Reject") << QStringLiteral("reject");
+        QTest::newRow("Accept") << QStringLiteral("accept");
+        QTest::newRow("keys typed into the review") << QStringLiteral("type");
+    }
+    void aReviewTheStoreCannotTakeIsSaidAskedAndRetried()
+    {
+        QFETCH(QString, step);
+        const QString a = path(QStringLiteral("unstored/a.msd"));
+        const QString b = path(QStringLiteral("unstored/b.msd"));
+        write(a, "sequenceDiagram\n    A->>B: on disk");
+        write(b, "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(a));
+        const QString proposed = QStringLiteral("sequenceDiagram\n    A->>B: proposed");
+        m_delegate->recordProposal(a, QStringLiteral("sequenceDiagram\n    A->>B: on disk"), proposed);
+        QTRY_COMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
+        QTRY_VERIFY(PendingProposalStore::load().contains(a));
+        if (step != QLatin1String("type"))
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+
+        const QString typed = proposed + QStringLiteral("\n    B->>A: typed in the review");
+        {
+            ReadOnlyFolder readOnly(*RecoveryFileManager::recoveryDirectory());
+            if (!readOnly.active())
+                QSKIP("a read-only folder needs a bind mount (root)");
+            if (step == QLatin1String("reject")) {
+                QVERIFY(m_delegate->rejectProposal(a));
+            } else if (step == QLatin1String("accept")) {
+                SharedAnswer<bool> saved;
+                QVERIFY(m_delegate->acceptProposal(a, proposed, saved.receiver()));
+                QVERIFY(saved.wait("the save of the accepted text", 30000));
+                QVERIFY(*saved);
+            } else {
+                m_delegate->recordEditorContentChange(typed, a);
+                m_delegate->writeRecoveryCopyNow();
+            }
+            QTRY_VERIFY(!m_failures.filter(QStringLiteral("review of “a.msd” could not be stored")).isEmpty());
+            QCOMPARE(m_failures.filter(QStringLiteral("review of “a.msd” could not be stored")).size(), 1);
+            const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+            QVERIFY2(unkept.value(a).contains(QStringLiteral("its review could not be stored")),
+                     qPrintable(QStringList(unkept.values()).join(QLatin1Char('\n'))));
+        }
+        // The folder takes files again: the quit's retry writes the store, and nothing is left to ask.
+        QTRY_VERIFY(!m_delegate->writeRecoveryCopyOnQuit().contains(a));
+        if (step == QLatin1String("type"))
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+
+        KnownDiskStates::forget(a);
+        restart();
+        if (step == QLatin1String("type")) {
+            QCOMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
+            QCOMPARE(PendingProposalStore::load().value(a).reviewed, typed);
+            QVERIFY(m_delegate->rejectProposal(a));
+        } else {
+            QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+            QCOMPARE(read(a), step == QLatin1String("accept") ? proposed.toUtf8() : QByteArray("sequenceDiagram\n    A->>B: on disk"));
+        }
+        m_delegate->markFileUnmodified(a);
+        RecoveryFileManager::deleteRecoveryFile(a);
+    }
+
+    // A review restored at start keeps the disk state its file was based on: Accept All asks,
+    // as it does in the same run, before it creates again a file deleted since or writes over
+    // what another program wrote.
+    void acceptOfARestoredReviewAsksBeforeWritingOverAChange_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted since") << true;
+        QTest::newRow("changed by another program") << false;
+    }
+    void acceptOfARestoredReviewAsksBeforeWritingOverAChange()
+    {
+        QFETCH(bool, deleted);
+        const QString a = path(QStringLiteral("restoredreview/a.msd"));
+        const QString b = path(QStringLiteral("restoredreview/b.msd"));
+        const QByteArray disk = "sequenceDiagram\n    A->>B: on disk";
+        write(a, disk);
+        write(b, "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(a));
+        m_delegate->recordProposal(a, QString::fromUtf8(disk), QStringLiteral("sequenceDiagram\n    A->>B: proposed"));
+        QTRY_VERIFY(PendingProposalStore::load().contains(a));
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        m_delegate->writeRecoveryCopyOnQuit();
+
+        // A new process knows nothing of this run's reads.
+        KnownDiskStates::forget(a);
+        restart();
+        QCOMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
+        if (deleted)
+            QVERIFY(QFile::remove(a));
+        else
+            write(a, "sequenceDiagram\n    C->>D: another program's");
+        auto asked = std::make_shared<QStringList>();
+        OverwritePrompt::setPresenter([asked](const QString &, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
+            *asked << reason;
+            done(false); // Cancel
+        });
+        SharedAnswer<QStringList> failed;
+        m_delegate->acceptAllProposals(failed.receiver());
+        QVERIFY(failed.wait("the end of Accept All", 30000));
+        OverwritePrompt::setPresenter({});
+        QCOMPARE(asked->size(), 1);
+        QCOMPARE(*failed, QStringList{a});
+        if (deleted)
+            QVERIFY(!QFileInfo::exists(a));
+        else
+            QCOMPARE(read(a), QByteArray("sequenceDiagram\n    C->>D: another program's"));
+        m_delegate->markFileUnmodified(a);
+        RecoveryFileManager::deleteRecoveryFile(a);
     }
 
     void openFolderImportsTheChosenFolder()

@@ -349,7 +349,7 @@ private slots:
             QVERIFY(RecoveryFileManager::saveUntitledCopy(QStringLiteral("typed")));
         } else if (store == QLatin1String("proposals")) {
             PendingProposalStore::keepUntitled(PendingProposalStore::Entry{QStringLiteral("own"), QStringLiteral("proposed"),
-                                                                           QStringLiteral("proposed")});
+                                                                           QStringLiteral("proposed"), std::nullopt});
         } else if (store == QLatin1String("preferences")) {
             Preferences::standard().setValue(QStringLiteral("someSetting"), QStringLiteral("typed"));
         } else {
@@ -397,47 +397,65 @@ private slots:
         QVERIFY(QFile::remove(recovery));
     }
 
-    // A mapping's document must be a diagram document: anything else named there would become a
-    // file the application knows (a marked row, text the pages may read). Such an entry is
-    // dropped; its copy stays where it is. A link among the copies is none of them.
-    void aMappingNamingNoDiagramDocumentIsDropped()
+    // A mapping's document is a file the user typed into, whatever its name: an absolute, plain
+    // path to a regular file (a link leading to one) outside the application's own folders. Any
+    // other entry is dropped; its copy stays where it is. A link among the copies is none of them.
+    void aMappingNamingNoDocumentIsDropped()
     {
-        const QString secret = m_docs.filePath(QStringLiteral("secret-key.pem"));
-        writeFile(secret, "-----BEGIN PRIVATE KEY-----");
+        const QString notes = m_docs.filePath(QStringLiteral("notes"));
+        writeFile(notes, "@startuml\n@enduml");
+        const QString flow = m_docs.filePath(QStringLiteral("flow.puml"));
+        writeFile(flow, "@startuml\n@enduml");
         const QString kept = m_docs.filePath(QStringLiteral("kept.msd"));
         writeFile(kept, "saved");
-        const QString gone = m_docs.filePath(QStringLiteral("gone.txt"));
-        const QString disguised = m_docs.filePath(QStringLiteral("disguised.msd"));
-        QVERIFY(QFile::link(secret, disguised));
+        const QString gone = m_docs.filePath(QStringLiteral("gone.wsd"));
+        const QString linked = m_docs.filePath(QStringLiteral("linked.msd"));
+        QVERIFY(QFile::link(notes, linked));
         QVERIFY(QDir(m_docs.path()).mkdir(QStringLiteral("folder.msd")));
+        const QString dangling = m_docs.filePath(QStringLiteral("dangling.msd"));
+        QVERIFY(QFile::link(m_docs.filePath(QStringLiteral("nowhere")), dangling));
+        // The application's own stores are never a document, reached directly or through a link.
+        const QString store = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/a-store.json");
+        writeFile(store, "{}");
+        const QString intoStores = m_docs.filePath(QStringLiteral("stores.msd"));
+        QVERIFY(QFile::link(mappingPath(), intoStores));
+        const QString viaLinkedFolder = m_docs.filePath(QStringLiteral("data-link"));
+        QVERIFY(QFile::link(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), viaLinkedFolder));
         const QMap<QString, QString> mappings{
-            {QStringLiteral("recovery_1.msd"), secret},
-            {QStringLiteral("recovery_2.msd"), QStringLiteral("relative/a.msd")},
-            {QStringLiteral("recovery_3.msd"), m_docs.path() + QStringLiteral("/sub/../a.msd")},
-            {QStringLiteral("recovery_4.msd"), disguised},
-            {QStringLiteral("recovery_5.msd"), m_docs.filePath(QStringLiteral("folder.msd"))},
-            {QStringLiteral("recovery_6.msd"), kept},
-            {QStringLiteral("recovery_7.msd"), gone},
-            {QStringLiteral("recovery_8.msd"), m_docs.filePath(QStringLiteral("linked.msd"))}};
+            {QStringLiteral("recovery_01.msd"), notes},
+            {QStringLiteral("recovery_02.msd"), QStringLiteral("relative/a.msd")},
+            {QStringLiteral("recovery_03.msd"), m_docs.path() + QStringLiteral("/sub/../a.msd")},
+            {QStringLiteral("recovery_04.msd"), linked},
+            {QStringLiteral("recovery_05.msd"), m_docs.filePath(QStringLiteral("folder.msd"))},
+            {QStringLiteral("recovery_06.msd"), kept},
+            {QStringLiteral("recovery_07.msd"), gone},
+            {QStringLiteral("recovery_08.msd"), m_docs.filePath(QStringLiteral("other.msd"))},
+            {QStringLiteral("recovery_09.msd"), flow},
+            {QStringLiteral("recovery_10.msd"), dangling},
+            {QStringLiteral("recovery_11.msd"), store},
+            {QStringLiteral("recovery_12.msd"), intoStores},
+            {QStringLiteral("recovery_13.msd"), viaLinkedFolder + QStringLiteral("/Recovery/gone.msd")}};
         for (auto it = mappings.cbegin(); it != mappings.cend(); ++it)
-            if (it.key() != QLatin1String("recovery_8.msd"))
+            if (it.key() != QLatin1String("recovery_08.msd"))
                 writeFile(folder() + QLatin1Char('/') + it.key(), "unsaved");
-        QVERIFY(QFile::link(secret, folder() + QStringLiteral("/recovery_8.msd")));
-        RecoveryFileManager::writeMappingFile(mappings);
+        QVERIFY(QFile::link(notes, folder() + QStringLiteral("/recovery_08.msd")));
+        QVERIFY(RecoveryFileManager::writeMappingFile(mappings));
 
         StdoutCapture log;
         RecoveryFileManager::loadRecoveryMappings();
         const QString said = log.text();
-        QCOMPARE(RecoveryFileManager::recoveryFileMap().keys(), (QStringList{gone, kept}));
-        QVERIFY2(said.contains(QStringLiteral("Dropped a recovery mapping that names no diagram document: recovery_1.msd -> ")
-                               + secret),
+        QStringList expected{notes, linked, kept, gone, flow};
+        expected.sort();
+        QCOMPARE(RecoveryFileManager::recoveryFileMap().keys(), expected);
+        QVERIFY2(said.contains(QStringLiteral("Dropped a recovery mapping that names no document: recovery_11.msd -> ")
+                               + store),
                  qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("Ignored a link among the recovery copies: recovery_8.msd")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Ignored a link among the recovery copies: recovery_08.msd")), qPrintable(said));
         // The next write of the mapping file leaves the dropped entries out; their copies stay.
         RecoveryFileManager::saveRecoveryVersion(kept, QStringLiteral("typed"));
-        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(secret));
-        QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/recovery_1.msd")));
-        QCOMPARE(readFile(secret), QStringLiteral("-----BEGIN PRIVATE KEY-----"));
+        QVERIFY(!RecoveryFileManager::readMappingFile().values().contains(store));
+        QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/recovery_11.msd")));
+        QFile::remove(store);
     }
 
     void aCopyRemembersTheDiskStateItWasBasedOn()

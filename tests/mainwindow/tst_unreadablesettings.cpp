@@ -40,16 +40,23 @@ private slots:
         {
             // what the window shows at the moment each message reaches it
             QStringList shown;
+            QList<int> durations;
             ContentView window(adapters->services());
-            connect(adapters->services().notices, &NoticeSource::noticeRequested, &window, [&window, &shown]() {
-                if (const auto notice = window.toasts()->currentNotice())
+            connect(adapters->services().notices, &NoticeSource::noticeRequested, &window, [&window, &shown, &durations]() {
+                if (const auto notice = window.toasts()->currentNotice()) {
                     shown << notice->title;
+                    durations << notice->durationMs;
+                }
             });
             window.show();
             QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 30000);
             QVERIFY2(failures.first().contains(QStringLiteral("settings could not be read")), qPrintable(failures.first()));
             QVERIFY2(failures.first().contains(kept), qPrintable(failures.first()));
             QCOMPARE(shown, failures);
+            // It stays until the user closes it: on a busy machine a notice of a few seconds may
+            // be gone before the window is first drawn.
+            QCOMPARE(durations, QList<int>{0});
+            QVERIFY(window.toasts()->currentNotice());
         }
         QFile copy(kept);
         QVERIFY(copy.open(QIODevice::ReadOnly));

@@ -1,6 +1,8 @@
 // The preference store: absent is not false, defaults answer without being written, data
-// round-trips, and an unreadable file is kept aside.
+// round-trips, and an unreadable file is kept aside (never over a copy kept earlier), or left
+// untouched when no copy can be kept.
 
+#include "PermissionsApply.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -12,6 +14,18 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+static QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+static bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 static uint modeOf(const QString &path)
 {
@@ -126,6 +140,82 @@ private slots:
         prefs.setValue(QStringLiteral("k"), 1);
         QCOMPARE(Preferences(path).value(QStringLiteral("k")).toInt(), 1);
         QVERIFY(!Preferences(path).unreadableFileKeptAside());
+    }
+
+    // A second unreadable file is kept beside the first copy, never over it; whatever holds the
+    // first copy's name (a folder) is passed by.
+    void aSecondUnreadableFileKeepsTheFirstCopy_data()
+    {
+        QTest::addColumn<bool>("folderAtTheName");
+        QTest::newRow("an earlier copy") << false;
+        QTest::newRow("a folder at the copy's name") << true;
+    }
+    void aSecondUnreadableFileKeepsTheFirstCopy()
+    {
+        QFETCH(bool, folderAtTheName);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        const QString first = path + QStringLiteral(".unreadable");
+        if (folderAtTheName) {
+            QVERIFY(QDir().mkpath(first + QStringLiteral("/inside")));
+        } else {
+            QVERIFY(writeBytes(path, "{ first"));
+            Preferences(path).setValue(QStringLiteral("k"), 1);
+            QCOMPARE(readBytes(first), QByteArray("{ first"));
+        }
+        QVERIFY(writeBytes(path, "{ second"));
+        Preferences prefs(path);
+        QVERIFY(prefs.unreadableFileKeptAside());
+        QCOMPARE(prefs.unreadableFileKeptAside()->location, first + QStringLiteral("-2"));
+        prefs.setValue(QStringLiteral("k"), 2);
+        QCOMPARE(readBytes(first + QStringLiteral("-2")), QByteArray("{ second"));
+        if (folderAtTheName)
+            QVERIFY(QFileInfo::exists(first + QStringLiteral("/inside")));
+        else
+            QCOMPARE(readBytes(first), QByteArray("{ first"));
+        QCOMPARE(Preferences(path).value(QStringLiteral("k")).toInt(), 2);
+    }
+
+    // A file that can be neither read nor kept aside (its folder takes no new files) is the
+    // user's only record of the settings: it stays as it is while the store runs on the
+    // defaults, and changes hold for this run only.
+    void anUnreadableFileNoCopyCanHoldIsLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("not a settings file") << QByteArray("{ not json") << 0600;
+        QTest::newRow("writable but not readable") << QByteArray("{\"k\": 5}") << 0200;
+    }
+    void anUnreadableFileNoCopyCanHoldIsLeftUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        const QString path = folder + QStringLiteral("/prefs.json");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(path, bytes));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        {
+            PermissionsApply permissions;
+            if (!permissions.active()) {
+                ::chmod(QFile::encodeName(folder).constData(), 0700);
+                QSKIP("the folder's permission bits cannot be made to apply here");
+            }
+            Preferences prefs(path);
+            QVERIFY(prefs.keys().isEmpty());
+            QVERIFY(prefs.unreadableFileKeptAside());
+            QCOMPARE(prefs.unreadableFileKeptAside()->location, QString());
+            prefs.setValue(QStringLiteral("k"), 1);
+            prefs.clear();
+            prefs.setValue(QStringLiteral("k"), 2);
+            QCOMPARE(prefs.value(QStringLiteral("k")).toInt(), 2);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QCOMPARE(readBytes(path), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("prefs.json")});
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "PageTestSupport.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 #include "webbridge/FileUtilityInterface.h"
 #include "webbridge/PageScripts.h"
@@ -140,6 +141,38 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
         QCOMPARE(r.value(QStringLiteral("filePath")).toString(), path(QStringLiteral("a/x.msd")));
         QCOMPARE(r.value(QStringLiteral("data")).toString(), QStringLiteral("sequenceDiagram\n    A->>B: x"));
+    }
+
+    // What getFileContent answers is the file as the user has it: unsaved text restored from a
+    // recovery copy (nothing typed in this run) rather than the text on disk, and nothing for a
+    // file deleted since, whatever text was read of it before.
+    void fileContentIsTheUsersTextAndNothingOfADeletedFile()
+    {
+        const QString restored = path(QStringLiteral("a/restored.msd"));
+        const QString deleted = path(QStringLiteral("a/deleted.msd"));
+        writeFile(restored, "sequenceDiagram\n    A->>B: on disk");
+        writeFile(deleted, "sequenceDiagram\n    A->>B: old");
+        m_pages.delegate->setRecentFiles({restored, deleted});
+        const QString typed = QStringLiteral("sequenceDiagram\n    A->>B: typed before the restart");
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(restored, typed));
+        m_pages.delegate->markFileModified(restored);
+        for (const QString &target : {restored, QStringLiteral("restored.msd")})
+            QCOMPARE(ask(QStringLiteral("getFileContent(") + jsonLiteral(target) + QStringLiteral(", r)"))
+                         .value(QStringLiteral("data")).toString(),
+                     typed);
+
+        m_pages.delegate->fileModificationTracker()->storeOriginalContent(QStringLiteral("sequenceDiagram\n    A->>B: old"), deleted);
+        QTRY_VERIFY(FileModificationTracker::getStoredContents(deleted).original);
+        QVERIFY(QFile::remove(deleted));
+        for (const QString &target : {deleted, QStringLiteral("deleted.msd")}) {
+            const QVariantMap r = ask(QStringLiteral("getFileContent(") + jsonLiteral(target) + QStringLiteral(", r)"));
+            QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+            QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + target);
+        }
+        m_pages.delegate->markFileUnmodified(restored);
+        RecoveryFileManager::deleteRecoveryFile(restored);
+        m_pages.delegate->setRecentFiles({path(QStringLiteral("a/x.msd")), path(QStringLiteral("b/y.msd")),
+                                          path(QStringLiteral("a/z.msd"))});
     }
 
     void repliesCarryPageTextsUnchanged()

@@ -390,7 +390,8 @@ bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
         || (document.isSymLink() && document.exists() && !MSDDocument::canRead(document.canonicalFilePath()))) {
         consoleLog(QStringLiteral("❌ No recovery copy for a file the next start would not restore: ") + documentPath);
         if (error)
-            *error = QStringLiteral("only files named .msd, .sequence, .txt or .text are restored at the next start");
+            *error = QStringLiteral("only diagram documents (.msd, .sequence, .txt, .text, .puml, .plantuml, .pu, .iuml, "
+                                    ".wsd, .mmd, .mermaid) are restored at the next start");
         return false;
     }
     const std::optional<QString> location = recoveryFileName(documentPath);

@@ -388,7 +388,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("linkTo");
-        QTest::newRow("another extension") << QStringLiteral("flow.puml") << QString();
+        QTest::newRow("another extension") << QStringLiteral("flow.conf") << QString();
         QTest::newRow("no extension") << QStringLiteral("notes") << QString();
         QTest::newRow("a link to a file of another name") << QStringLiteral("link.msd") << QStringLiteral("target-notes");
     }

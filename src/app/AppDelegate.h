@@ -328,7 +328,8 @@ public:
     void applicationDidFinishLaunching();
     // Hands the bookmarks stored under "com.orvinta.fileBookmarks" to the bookmark store, so a
     // bookmark saved later adds to them instead of replacing them. Entries whose file is gone
-    // (or whose data is no bookmark) are counted and logged; every entry stays as stored.
+    // (or whose data is no bookmark) are counted and logged and stay as stored; an entry that
+    // leads to another file than its own is dropped and logged.
     void loadFileBookmarks();
     // Writes the bookmark store's whole map under "com.orvinta.fileBookmarks".
     void saveFileBookmarks();

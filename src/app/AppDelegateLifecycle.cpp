@@ -170,14 +170,24 @@ void AppDelegate::loadFileBookmarks()
     store.loadBookmarks(*stored);
     consoleLog(QStringLiteral("📚 Keys loaded: ") + stored->keys().join(QStringLiteral(", ")));
 
+    // The store is outside input: an entry leading to another file than its own is dropped
+    // (each is logged as it goes) and never followed.
     int stale = 0;
-    for (const QString &path : stored->keys())
-        if (!store.resolveBookmark(path) || store.isStale(path))
+    int dropped = 0;
+    for (const QString &path : stored->keys()) {
+        const bool resolved = store.resolveBookmark(path).has_value();
+        if (!store.fileBookmarks().contains(path))
+            ++dropped;
+        else if (!resolved || store.isStale(path))
             ++stale;
-    if (stale > 0) {
-        consoleLog(QStringLiteral("⚠️ Found ") + QString::number(stale) + QStringLiteral(" stale bookmarks during load"));
-        saveFileBookmarks();
     }
+    if (dropped > 0)
+        consoleLog(QStringLiteral("⚠️ Dropped ") + QString::number(dropped)
+                   + QStringLiteral(" bookmarks that lead to another file"));
+    if (stale > 0)
+        consoleLog(QStringLiteral("⚠️ Found ") + QString::number(stale) + QStringLiteral(" stale bookmarks during load"));
+    if (stale > 0 || dropped > 0)
+        saveFileBookmarks();
 }
 
 void AppDelegate::saveFileBookmarks()

@@ -1,6 +1,8 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "assistant/FileTextReader.h"
+#include "documents/DiagramDocumentPath.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/KnownFiles.h"
 #include "documents/NewFileName.h"
@@ -61,10 +63,11 @@ KnownFiles RemoteFileUtilityHandler::knownFiles() const
 
 std::optional<QString> RemoteFileUtilityHandler::resolve(const Request &request, const QString &pathOrName) const
 {
-    // Only files the application knows are reachable: a known path of an existing item, or the
-    // first file of the folder tree with that name; anything else is "not found".
+    // Only diagram documents the application knows are reachable: a known path of a regular
+    // file there now, or the first file of the folder tree with that name; anything else is
+    // "not found".
     std::optional<QString> path = knownFiles().findInVirtualFolders(pathOrName);
-    if (path && !QFileInfo::exists(*path))
+    if (path && !pageMayReach(*path))
         path.reset();
     if (!path)
         request.replyError(QStringLiteral("File not found: ") + pathOrName);
@@ -217,6 +220,13 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
     const QJsonValue content = request.body.value(QStringLiteral("content"));
     if (!target.isString() || !content.isString()) {
         request.replyError(QStringLiteral("filePathOrName and content are required"));
+        return;
+    }
+    // A proposal no larger than a file the editor opens; a larger one would stall the window
+    // and fill the stores.
+    if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(content.toString())) {
+        consoleLog(QStringLiteral("🚫 Refused a proposed change: ") + *problem);
+        request.replyError(QStringLiteral("The proposed text was refused: ") + *problem);
         return;
     }
     if (const std::optional<QString> path = resolve(request, target.toString()))

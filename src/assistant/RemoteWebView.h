@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PageLogLimiter.h"
 #include "assistant/AssistantServices.h"
 #include "platform/WebView.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -50,6 +51,8 @@ public:
 
         AssistantServices m_services;
         std::unique_ptr<RemoteFileUtilityHandler> m_fileUtility;
+        // the page's console lines, at a bounded rate
+        PageLogLimiter m_consoleLines;
     };
 
     static const QStringList messageHandlerNames;

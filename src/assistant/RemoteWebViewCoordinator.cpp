@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
+#include "documents/DocumentFileReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 
@@ -134,6 +135,10 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
         return;
     }
     const QString text = code.toString();
+    if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(text)) {
+        consoleLog(QStringLiteral("🚫 Refused the code the page proposed: ") + *problem);
+        return;
+    }
     consoleLog(QStringLiteral("✅ [DEBUG] AI Code Handler: Received code, length: ") + QString::number(text.size()));
     consoleLog(QStringLiteral("🔍 [DEBUG] First 100 chars: ") + text.left(100));
     WebView *editor = editorPage();
@@ -265,7 +270,7 @@ void RemoteWebView::Coordinator::handleConsoleLog(const QJsonValue &body)
         text = body.toObject().value(QStringLiteral("message")).toString();
     else
         text = describeBody(body);
-    consoleLog(text, QStringLiteral("chatbot"));
+    m_consoleLines.log(text, QStringLiteral("chatbot"));
 }
 
 void RemoteWebView::Coordinator::sendUserCredentials(WebView *sender)

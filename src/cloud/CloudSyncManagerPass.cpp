@@ -135,6 +135,14 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
         // would overwrite the first one's server copy, so it is left out with a line. A name
         // already held by a local file is uploaded from that file only.
         QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
+        // The sidebar's tree is a store another program may have written: only diagram
+        // documents go, whatever else it names.
+        localFiles.removeIf([&self](const QString &path) {
+            if (namesDiagramDocument(path))
+                return false;
+            self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document"));
+            return true;
+        });
         // A save whose upload has not been acknowledged is sent too when its file is not in the
         // sidebar (the window promised it); one that is gone from the disk is forgotten. The
         // record may have been written by anything: a file named there goes only when it is a

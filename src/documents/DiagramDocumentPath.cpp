@@ -15,3 +15,8 @@ bool namesDiagramDocument(const QString &path)
         return !file.isSymLink(); // a link that leads nowhere names nothing
     return file.isFile() && MSDDocument::canRead(file.canonicalFilePath());
 }
+
+bool pageMayReach(const QString &path)
+{
+    return QFileInfo(path).isFile() && namesDiagramDocument(path);
+}

@@ -4,7 +4,11 @@
 
 // Whether a path read from one of the application's stores (the recovery map, the proposals
 // under review, the cloud's record of unsent saves) names a diagram document: an absolute path
-// written plainly (no "." or ".." parts) with a document's extension (.msd, .sequence, .txt,
-// .text). When something is there, it is a regular file, and the file a link leads to has such
-// an extension too. A file that is gone still qualifies: its unsaved text may be all that is left.
+// written plainly (no "." or ".." parts) with a document's extension (MSDDocument::canRead).
+// When something is there, it is a regular file, and the file a link leads to has such an
+// extension too. A file that is gone still qualifies: its unsaved text may be all that is left.
 bool namesDiagramDocument(const QString &path);
+
+// Whether a page may read or change the file at `path`: a diagram document (as above) that is
+// there now, as a regular file.
+bool pageMayReach(const QString &path);

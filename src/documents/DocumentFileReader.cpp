@@ -23,6 +23,20 @@ QString DocumentFileReader::formatSize(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+std::optional<QString> DocumentFileReader::textSizeProblem(const QString &text)
+{
+    // Every character is at least one byte and at most three (a surrogate pair, two
+    // characters, is four): the bytes are counted only when the length leaves it open.
+    if (text.size() <= maximumBytes / 3)
+        return std::nullopt;
+    if (text.size() > maximumBytes)
+        return QStringLiteral("it is too large (more than %1)").arg(formatSize(maximumBytes));
+    const qint64 bytes = QStringView(text).toUtf8().size();
+    if (bytes <= maximumBytes)
+        return std::nullopt;
+    return QStringLiteral("it is too large (%1; the limit is %2)").arg(formatSize(bytes), formatSize(maximumBytes));
+}
+
 QString DocumentFileReader::describeFailure(const QString &path, const QString &reason)
 {
     return QStringLiteral("“%1” could not be opened: %2").arg(QFileInfo(path).fileName(), reason);

@@ -31,6 +31,10 @@ public:
 
     static Result read(const QString &path);
 
+    // Why a text from elsewhere (a page's proposal) cannot be a document's text: it holds more
+    // bytes of UTF-8 than a file may have when opened. None when it can.
+    static std::optional<QString> textSizeProblem(const QString &text);
+
     // "“name”: reason" — the file named for a message in the window.
     static QString describeFailure(const QString &path, const QString &reason);
     // A size in bytes as people read it ("21.3 MB").

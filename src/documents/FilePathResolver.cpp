@@ -1,5 +1,6 @@
 #include "documents/FilePathResolver.h"
 
+#include "documents/DiagramDocumentPath.h"
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <sys/stat.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -47,6 +49,27 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(QString *) const
     const std::optional<Bookmark> now = create(path);
     const bool stale = !now || now->device != device || now->inode != inode;
     return Resolution{path, stale};
+}
+
+bool Bookmark::standsFor(const QString &key) const
+{
+    if (key.isEmpty())
+        return false;
+    if (path == QDir::cleanPath(key))
+        return true;
+    // Followed elsewhere only to the file it recorded, still the same one, and only when that is
+    // a diagram document: never to whatever another program wrote into the store.
+    const std::optional<Bookmark> there = create(path);
+    if (!there || there->device != device || there->inode != inode)
+        return false;
+    if (!namesDiagramDocument(path) || !QFileInfo(path).isFile())
+        return false;
+    // The file the window names is gone from `key` (moved) or is that very file.
+    struct stat info{};
+    if (::lstat(QFile::encodeName(key).constData(), &info) != 0)
+        return errno == ENOENT;
+    return ::stat(QFile::encodeName(key).constData(), &info) == 0 && quint64(info.st_dev) == device
+           && quint64(info.st_ino) == inode;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +152,10 @@ std::optional<QString> FilePathResolver::resolveBookmarkData(const QByteArray &d
                    + QStringLiteral(": The bookmark data isn’t in the correct format."));
         return std::nullopt;
     }
+    if (!bookmark->standsFor(path)) {
+        dropBookmark(path, data, bookmark->path);
+        return std::nullopt;
+    }
     const std::optional<Bookmark::Resolution> resolved = bookmark->resolve();
     if (resolved->stale) {
         consoleLog(QStringLiteral("⚠️ Bookmark is stale for: ") + path + QStringLiteral(", attempting to recreate..."));
@@ -178,14 +205,27 @@ std::optional<QString> FilePathResolver::resolveBookmark(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QString> FilePathResolver::accessLocationFor(const QString &path, const QString &filePath)
+void FilePathResolver::dropBookmark(const QString &path, const QByteArray &data, const QString &leadsTo)
 {
+    consoleLog(QStringLiteral("🚫 Dropped the bookmark of ") + path + QStringLiteral(": it leads to ") + leadsTo
+               + QStringLiteral(", which is not that file"));
+    const auto entry = m_fileBookmarks.constFind(path);
+    if (entry == m_fileBookmarks.constEnd() || entry.value() != data)
+        return;
+    m_fileBookmarks.remove(path);
+    persist();
+}
+
+std::optional<QString> FilePathResolver::accessLocationFor(const QString &path)
+{
+    // The file's own bookmark grants access only where it leads to the file itself.
     const auto own = m_fileBookmarks.constFind(path);
     if (own != m_fileBookmarks.constEnd())
-        if (std::optional<QString> location = resolveBookmarkData(own.value(), path))
+        if (std::optional<QString> location = resolveBookmarkData(own.value(), path);
+            location && *location == QDir::cleanPath(path))
             return location;
 
-    for (const QString &candidate : ancestorCandidates(filePath)) {
+    for (const QString &candidate : ancestorCandidates(path)) {
         const auto found = m_fileBookmarks.constFind(candidate);
         if (found == m_fileBookmarks.constEnd())
             continue;

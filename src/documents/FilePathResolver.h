@@ -28,6 +28,12 @@ struct Bookmark
         bool stale = false;
     };
     std::optional<Resolution> resolve(QString *error = nullptr) const;
+
+    // Whether this bookmark, stored under `key`, may stand for that file: it names the same
+    // path, or the file it names is still the very file it recorded (one moved or renamed:
+    // same device and inode), a regular diagram document, and `key` holds nothing else. A
+    // stored bookmark is outside input: one naming any other file is never followed.
+    bool standsFor(const QString &key) const;
 };
 
 // The bookmarks of the files and folders the user chose, keyed by path, persisted whole under
@@ -59,15 +65,15 @@ public:
     // is gone.
     bool isStale(const QString &path) const;
 
-    // Runs `operation` on the file's location inside the access its own bookmark, or the
-    // nearest bookmarked folder above it, grants; without either it runs without access.
+    // Runs `operation` on `path` itself, the file the window names, inside the access its own
+    // bookmark, or the nearest bookmarked folder above it, grants; without either it runs
+    // without access. A bookmark never moves the read or write to another file.
     template <typename Result>
     Result withSecurityScopedAccess(const QString &path, const std::function<Result(const QString &)> &operation)
     {
-        const QString filePath = resolveBookmark(path).value_or(path);
-        const std::optional<QString> access = accessLocationFor(path, filePath);
+        const std::optional<QString> access = accessLocationFor(path);
         if (!access)
-            return operation(filePath);
+            return operation(path);
         const bool started = startAccessing(*access);
         struct Stop
         {
@@ -80,7 +86,7 @@ public:
                     resolver->stopAccessing(location);
             }
         } stop{this, *access, started};
-        return operation(filePath);
+        return operation(path);
     }
 
     // Locations whose access is held right now (for observing the access rules).
@@ -91,7 +97,9 @@ public:
 
 private:
     FilePathResolver();
-    std::optional<QString> accessLocationFor(const QString &path, const QString &filePath);
+    std::optional<QString> accessLocationFor(const QString &path);
+    // Removes the entry of `path` when it still holds `data`, writes the map and logs why.
+    void dropBookmark(const QString &path, const QByteArray &data, const QString &leadsTo);
     bool startAccessing(const QString &location);
     void stopAccessing(const QString &location);
     void persist();

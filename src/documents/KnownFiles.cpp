@@ -1,5 +1,7 @@
 #include "documents/KnownFiles.h"
 
+#include "documents/DiagramDocumentPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,8 +9,10 @@ KnownFiles::KnownFiles(const QStringList &recentFiles, const QStringList &virtua
                        const std::optional<QString> &currentFile)
     : m_recentFiles(recentFiles), m_virtualFolderFiles(virtualFolderFiles)
 {
-    QStringList all = recentFiles + virtualFolderFiles;
-    if (currentFile)
+    m_recentFiles.removeIf([](const QString &path) { return !namesDiagramDocument(path); });
+    m_virtualFolderFiles.removeIf([](const QString &path) { return !namesDiagramDocument(path); });
+    QStringList all = m_recentFiles + m_virtualFolderFiles;
+    if (currentFile && namesDiagramDocument(*currentFile))
         all.prepend(*currentFile);
     for (const QString &path : all) {
         const QString k = key(path);

@@ -70,8 +70,11 @@ QStringList MSDDocument::writableTypes()
 
 bool MSDDocument::canRead(const QString &path)
 {
-    static const QStringList suffixes{QStringLiteral("msd"), QStringLiteral("sequence"), QStringLiteral("txt"),
-                                      QStringLiteral("text")};
+    // The app's own endings, plain text, and the two notations' own endings.
+    static const QStringList suffixes{QStringLiteral("msd"),      QStringLiteral("sequence"), QStringLiteral("txt"),
+                                      QStringLiteral("text"),     QStringLiteral("puml"),     QStringLiteral("plantuml"),
+                                      QStringLiteral("pu"),       QStringLiteral("iuml"),     QStringLiteral("wsd"),
+                                      QStringLiteral("mmd"),      QStringLiteral("mermaid")};
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffixes.contains(suffix);
 }

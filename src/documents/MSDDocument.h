@@ -46,7 +46,9 @@ public:
     using ModifiedMarker = std::function<void(const QString &path, bool modified)>;
     void setModifiedMarker(ModifiedMarker marker) { m_modifiedMarker = std::move(marker); }
 
-    // Types by their identifiers, and whether a file can be opened as a document.
+    // Types by their identifiers, and whether a path has a diagram document's name: .msd,
+    // .sequence, .txt, .text, or one of the notations' own endings (.puml, .plantuml, .pu,
+    // .iuml, .wsd, .mmd, .mermaid).
     static QStringList readableTypes();
     static QStringList writableTypes();
     static bool canRead(const QString &path);

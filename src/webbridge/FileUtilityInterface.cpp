@@ -1,6 +1,7 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include "documents/NewFileName.h"
+#include "documents/DiagramDocumentPath.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
@@ -114,6 +115,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("getCurrentSelectedFileContent")) {
         if (!current)
             return fail(sender, id, noFile);
+        // A page reaches diagram documents only, also when one of another name is open.
+        if (!namesDiagramDocument(*current))
+            return fail(sender, id, QStringLiteral("File not found: ") + fileNameOf(*current));
         sendFileContent(sender, id, *current, true);
     } else if (action == QLatin1String("getFileContent")) {
         if (!hasString(request, "filePathOrName"))
@@ -126,6 +130,10 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("setFileContent")) {
         if (!hasString(request, "filePathOrName") || !hasString(request, "content"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName or content parameter"));
+        if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(stringField(request, "content"))) {
+            consoleLog(QStringLiteral("🚫 Refused a proposed change: ") + *problem);
+            return fail(sender, id, QStringLiteral("The proposed text was refused: ") + *problem);
+        }
         const std::optional<QString> path = knownFiles().findInVirtualFolders(argument);
         if (!path)
             return notFound();

@@ -1,5 +1,6 @@
 #include "webbridge/LocalHTMLWebView.h"
 
+#include "documents/DocumentFileReader.h"
 #include "DeploymentSettings.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -343,6 +344,10 @@ void LocalHTMLWebView::Coordinator::handleAICodeMessage(const QJsonValue &body)
         consoleLog(QStringLiteral("❌ AI Code Handler: Invalid message format"));
         return;
     }
+    if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(code.toString())) {
+        consoleLog(QStringLiteral("🚫 Refused the code the page proposed: ") + *problem);
+        return;
+    }
     WebView *view = sidebarOrRegistered();
     if (!view) {
         consoleLog(QStringLiteral("❌ Sidebar webview not available for AI code update"));
@@ -404,5 +409,5 @@ void LocalHTMLWebView::Coordinator::handleConsoleLog(WebView *sender, const QJso
         text = body.toObject().value(QStringLiteral("message")).toString();
     else
         text = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{body.toVariant()}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    consoleLog(text, category);
+    m_consoleLines.log(text, category);
 }

@@ -13,6 +13,7 @@
 // Everything the view needs of the application comes through the PageBridgeHost handed in at
 // construction; a view given none works alone (no registration, the document messages dropped).
 
+#include "platform/PageLogLimiter.h"
 #include "platform/WebView.h"
 #include "webbridge/EditorTextMirror.h"
 #include "webbridge/PageMessageRouter.h"
@@ -79,6 +80,8 @@ public:
         // the text this view's page posted last
         EditorTextMirror m_pageText;
         bool m_askedForWholeText = false;
+        // the page's console lines, at a bounded rate
+        PageLogLimiter m_consoleLines;
     };
 
     LocalHTMLWebView(PageBridgeHost *host, const QString &fileName, const std::optional<QString> &subdirectory,

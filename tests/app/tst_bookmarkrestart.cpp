@@ -1,8 +1,11 @@
 // The bookmarks of opened files across real restarts of the application: what one run stored is
 // read at the next start, so the stored map only ever grows by what a run adds, and entries
 // whose file is gone are counted and kept.
+#include "documents/FilePathResolver.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -50,6 +53,35 @@ QByteArray run(const QStringList &files, const std::function<bool()> &done)
         app.waitForFinished(5000);
     }
     return read();
+}
+// The bookmark the stored map holds under `path`, none when it holds none.
+std::optional<Bookmark> storedBookmark(const QString &path)
+{
+    QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvinta/Orvinta/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonValue data =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("com.orvinta.fileBookmarks")).toObject().value(path);
+    if (!data.isString())
+        return std::nullopt;
+    return Bookmark::fromData(QByteArray::fromBase64(data.toString().toLatin1()));
+}
+
+// Writes `bookmarks` as the stored map, the way another program could.
+bool storeBookmarks(const QMap<QString, Bookmark> &bookmarks)
+{
+    QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvinta/Orvinta/preferences.json"));
+    QJsonObject preferences;
+    if (file.open(QIODevice::ReadOnly))
+        preferences = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject map;
+    for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it)
+        map.insert(it.key(), QString::fromLatin1(it.value().toData().toBase64()));
+    preferences.insert(QStringLiteral("com.orvinta.fileBookmarks"), map);
+    QDir().mkpath(QFileInfo(file.fileName()).absolutePath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(QJsonDocument(preferences).toJson()) > 0;
 }
 } // namespace
 
@@ -99,6 +131,38 @@ private slots:
         QVERIFY2(output.contains("📚 Loaded 4 file bookmarks from persistence"), output.constData());
         QVERIFY2(!output.contains("stale bookmarks during load"), output.constData());
         QCOMPARE(storedBookmarkPaths(), files);
+    }
+
+    // A stored bookmark that names another file (any file, with its true identity) is dropped
+    // at the start; the document opened reads its own file, and its bookmark names it again.
+    void aBookmarkLeadingToAnotherFileIsDroppedAtStart()
+    {
+        QTemporaryDir docs;
+        const QString document = docs.filePath(QStringLiteral("b.msd"));
+        const QString victim = docs.filePath(QStringLiteral("victim.conf"));
+        for (const QString &path : {document, victim}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(path == victim ? "secret=1\n" : "sequenceDiagram\n  A->>B: hi\n");
+        }
+        QVERIFY(storeBookmarks({{document, *Bookmark::create(victim)}}));
+
+        const QByteArray output = run({document}, [&]() {
+            const std::optional<Bookmark> own = storedBookmark(document);
+            return own && own->path == document;
+        });
+        QVERIFY2(output.contains("📚 Loaded 1 file bookmarks from persistence"), output.constData());
+        QVERIFY2(output.contains(QStringLiteral("🚫 Dropped the bookmark of %1: it leads to %2").arg(document, victim).toUtf8()),
+                 output.constData());
+        QVERIFY2(output.contains("⚠️ Dropped 1 bookmarks that lead to another file"), output.constData());
+        QVERIFY2(output.contains(QStringLiteral("✅ File opened: %1").arg(document).toUtf8()), output.constData());
+        const std::optional<Bookmark> own = storedBookmark(document);
+        QVERIFY(own);
+        QCOMPARE(own->path, document);
+        QCOMPARE(own->inode, Bookmark::create(document)->inode);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("secret=1\n"));
     }
 };
 

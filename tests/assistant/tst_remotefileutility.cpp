@@ -3,6 +3,7 @@
 
 #include "assistant/AssistantFixture.h"
 #include "ReadOnlyFolder.h"
+#include "StdoutCapture.h"
 
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/stat.h>
 
 using Assistant::Fixture;
 
@@ -159,6 +162,128 @@ private slots:
             QCOMPARE(reply.value(QStringLiteral("data")).toString().toUtf8(), Assistant::readFile(named.value(expectedPath)));
             QVERIFY(!reply.contains(QStringLiteral("filePath")));
         }
+    }
+
+    // The recent files and the folder tree are stores another program may have written: the
+    // page reaches only the regular files among them with a diagram document's name, the
+    // notations' own endings included, however it names them, also when one is current.
+    void onlyDiagramDocumentsAreReachable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // file, link (to a file "key"), folder, pipe
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("private key") << "id_rsa" << "file" << false;
+        QTest::newRow("authorized keys") << "authorized_keys" << "file" << false;
+        QTest::newRow("settings") << "settings.conf" << "file" << false;
+        QTest::newRow("diagram name linked to a key") << "key-link.msd" << "link" << false;
+        QTest::newRow("folder with a diagram name") << "folder.msd" << "folder" << false;
+        QTest::newRow("pipe with a diagram name") << "pipe.msd" << "pipe" << false;
+        QTest::newRow("puml") << "flow.puml" << "file" << true;
+        QTest::newRow("plantuml") << "flow.plantuml" << "file" << true;
+        QTest::newRow("pu") << "flow.pu" << "file" << true;
+        QTest::newRow("iuml") << "flow.iuml" << "file" << true;
+        QTest::newRow("wsd") << "flow.wsd" << "file" << true;
+        QTest::newRow("mmd") << "flow.mmd" << "file" << true;
+        QTest::newRow("mermaid, capitals") << "flow.MERMAID" << "file" << true;
+        QTest::newRow("text") << "flow.text" << "file" << true;
+    }
+    void onlyDiagramDocumentsAreReachable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, reachable);
+        const QString path = dir.filePath(QStringLiteral("known/") + name);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("known"))));
+        const QByteArray held = "ssh-ed25519 AAAA secret\n";
+        if (kind == QLatin1String("file")) {
+            QVERIFY(Assistant::writeFile(path, held));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(Assistant::writeFile(dir.filePath(QStringLiteral("known/key")), held));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("known/key")), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        }
+        const auto cleanup = qScopeGuard([&] {
+            f.pages.delegate->setCurrentFilePath(std::nullopt);
+            QDir(dir.filePath(QStringLiteral("known"))).removeRecursively();
+        });
+        // Named in the recent files and the folder tree, and current.
+        f.pages.delegate->setRecentFiles({path});
+        QList<VirtualFolder> tree = standardTree();
+        tree.first().children.append(FileTreeItem::file(path));
+        setTree(tree);
+        f.pages.delegate->setCurrentFilePath(path);
+
+        for (const QString &given : {path, name}) {
+            const QVariantMap read = f.ask(QStringLiteral("getFileContent"), js(given));
+            QCOMPARE(read.value(QStringLiteral("success")).toBool(), reachable);
+            if (reachable)
+                QCOMPARE(read.value(QStringLiteral("data")).toString().toUtf8(), held);
+            else
+                QCOMPARE(read.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + given);
+        }
+        QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("success")).toBool(), reachable);
+        if (reachable)
+            return;
+        for (const QString &given : {path, name}) {
+            const QVariantMap proposed = f.ask(QStringLiteral("setFileContent"), js(given) + QStringLiteral(", 'replaced'"));
+            QCOMPARE(proposed.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + given);
+            QCOMPARE(f.ask(QStringLiteral("selectFileAndShowCodeEditor"), js(given)).value(QStringLiteral("error")).toString(),
+                     QStringLiteral("File not found: ") + given);
+        }
+        QVERIFY(!f.pages.delegate->lookupFileModification(path));
+        QVERIFY(!f.diffShown());
+        if (kind != QLatin1String("folder") && kind != QLatin1String("pipe"))
+            QCOMPARE(Assistant::readFile(path), held);
+    }
+
+    // A proposal larger than a file the editor opens is refused, whichever way the page sends
+    // it; counted in bytes of UTF-8, not in characters.
+    void anOversizedProposalIsRefused()
+    {
+        f.pages.delegate->setCurrentFilePath(a);
+        const QByteArray before = Assistant::readFile(a);
+        StdoutCapture log;
+        for (const QString &text : {QStringLiteral("'x'.repeat(20000001)"), QStringLiteral("'\u00e9'.repeat(10000001)")}) {
+            const QVariantMap reply = f.ask(QStringLiteral("setFileContent"), js(a) + QStringLiteral(", ") + text);
+            QVERIFY2(reply.value(QStringLiteral("error")).toString().startsWith(
+                         QStringLiteral("The proposed text was refused: it is too large")),
+                     qPrintable(reply.value(QStringLiteral("error")).toString()));
+        }
+        PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.aiCodeHandler.postMessage("
+                                                  "{ code: 'y'.repeat(20000001) }); true"));
+        QTRY_VERIFY(log.soFar().contains("🚫 Refused the code the page proposed: it is too large"));
+        QVERIFY(!f.pages.delegate->lookupFileModification(a));
+        QVERIFY(!f.diffShown());
+        QCOMPARE(Assistant::readFile(a), before);
+    }
+
+    // A page that logs without end: its lines are written at a bounded rate and the rest are
+    // counted, each one either written or counted once; the allowance comes back.
+    void aPagesLogLinesAreLimitedInRate()
+    {
+        StdoutCapture log;
+        const int posted = 20000;
+        PageTest::evaluate(f.view, QStringLiteral("for (let i = 0; i < %1; ++i)"
+                                                  " window.webkit.messageHandlers.consoleLogHandler.postMessage('flood ' + i);"
+                                                  " true").arg(posted));
+        static const QRegularExpression dropped(QStringLiteral("Dropped (\\d+) console lines of this page"));
+        int written = 0;
+        int counted = 0;
+        const auto tally = [&]() {
+            const QString text = QString::fromUtf8(log.soFar());
+            written = int(text.count(QStringLiteral("[chatbot] : flood ")));
+            counted = 0;
+            for (auto it = dropped.globalMatch(text); it.hasNext();)
+                counted += it.next().captured(1).toInt();
+            return written + counted;
+        };
+        QTRY_COMPARE(tally(), posted);
+        QVERIFY2(counted > 0 && written < posted, qPrintable(QStringLiteral("%1 written, %2 dropped").arg(written).arg(counted)));
+        PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.consoleLogHandler.postMessage('after the flood'); true"));
+        QTRY_VERIFY(log.soFar().contains("[chatbot] : after the flood"));
     }
 
     void fileContentPrefersUnsavedAndProposedText()

@@ -136,6 +136,22 @@ private slots:
         QVERIFY(lines.contains("Successfully uploaded file New.msd"));
     }
 
+    // The sidebar's stored tree may name any file (another program can write it): a pass sends
+    // only diagram documents, the notations' own endings included.
+    void passSendsOnlyDiagramDocuments()
+    {
+        tree = {write("id_rsa", "PRIVATE KEY"), write("settings.conf", "secret=1"), write("Flow.mmd", "sequenceDiagram\n"),
+                write("Plan.wsd", "@startuml\n@enduml")};
+        QVERIFY(QFile::link(write("target", "PRIVATE KEY"), dir->filePath(QStringLiteral("Linked.msd"))));
+        tree << dir->filePath(QStringLiteral("Linked.msd"));
+        runPass();
+        QCOMPARE(store->files.size(), 2);
+        QVERIFY(store->fileNamed("Flow"));
+        QVERIFY(store->fileNamed("Plan"));
+        for (int i : {0, 1, 4})
+            QVERIFY2(lines.contains("Not uploading " + tree.at(i) + ": it is not a diagram document"), qPrintable(lines.join('\n')));
+    }
+
     void passIsGated()
     {
         tree = {write("New.msd", "x")};

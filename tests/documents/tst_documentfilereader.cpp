@@ -62,6 +62,32 @@ private slots:
         if (!ok)
             QVERIFY(DocumentFileReader::describeFailure(path, result.reason).contains(QFileInfo(path).fileName()));
     }
+
+    // A text from a page may be as large as a file the editor opens, counted in UTF-8 bytes.
+    void aTextIsHeldToTheFileLimit_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("fits");
+        const int limit = int(DocumentFileReader::maximumBytes);
+        QTest::newRow("ASCII at the limit") << QStringLiteral("x") << limit << true;
+        QTest::newRow("ASCII one byte over") << QStringLiteral("x") << limit + 1 << false;
+        QTest::newRow("two-byte characters at the limit") << QStringLiteral("\u00e9") << limit / 2 << true;
+        QTest::newRow("two-byte characters one over") << QStringLiteral("\u00e9") << limit / 2 + 1 << false;
+        QTest::newRow("three-byte characters just below") << QStringLiteral("\u20ac") << limit / 3 << true;
+        QTest::newRow("three-byte characters over") << QStringLiteral("\u20ac") << limit / 3 + 1 << false;
+        QTest::newRow("four-byte characters one over") << QStringLiteral("\U0001F600") << limit / 4 + 1 << false;
+    }
+    void aTextIsHeldToTheFileLimit()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, count);
+        QFETCH(bool, fits);
+        const std::optional<QString> problem = DocumentFileReader::textSizeProblem(unit.repeated(count));
+        QCOMPARE(!problem, fits);
+        if (problem)
+            QVERIFY2(problem->startsWith(QStringLiteral("it is too large")), qPrintable(*problem));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDocumentFileReader)

@@ -312,6 +312,34 @@ private slots:
         QTRY_COMPARE(editorText(), text);
         QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("window.previousContent")).toString(), text);
     }
+
+    // A stored bookmark (outside input) naming another file, with that file's own identity:
+    // opening and saving read and write the file the window names, and the bookmark is
+    // dropped and made afresh for that file.
+    void aBookmarkNamingAnotherFileMovesNoOpenOrSave()
+    {
+        const QString file = path(QStringLiteral("b.msd"));
+        const QString victim = path(QStringLiteral("victim.conf"));
+        write(file, QStringLiteral("sequenceDiagram\n    Alice->>Bob: b"));
+        write(victim, QStringLiteral("secret=1\n"));
+        FilePathResolver::shared().loadBookmarks({{file, Bookmark::create(victim)->toData()}});
+
+        m_openAnswer = file;
+        m_pages.delegate->openFile();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), file);
+        QTRY_COMPARE(editorText(), QStringLiteral("sequenceDiagram\n    Alice->>Bob: b"));
+        const QString edited = QStringLiteral("sequenceDiagram\n    Alice->>Bob: typed into b");
+        setEditorText(edited);
+        m_pages.delegate->recordEditorContentChange(edited, file);
+        m_pages.delegate->saveCurrentFile();
+        QTRY_COMPARE(read(file), edited);
+        QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
+        QCOMPARE(read(victim), QStringLiteral("secret=1\n"));
+        const std::optional<Bookmark> own = Bookmark::fromData(FilePathResolver::shared().fileBookmarks().value(file));
+        QVERIFY(own);
+        QCOMPARE(own->path, file);
+        QVERIFY(!FilePathResolver::shared().isStale(file));
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(FileOperationsTest)

@@ -1,6 +1,7 @@
 // Bookmarks: own and ancestor-folder access, staleness, and the stored map.
 #include "documents/FilePathResolver.h"
 #include "platform/Preferences.h"
+#include "StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,67 @@ private slots:
         resolver().loadBookmarks({});
         QVERIFY(resolver().fileBookmarks().isEmpty());
         QCOMPARE(FilePathResolver::storedBookmarks().size(), 2);
+    }
+
+    // The stored map may have been written by another program: an entry whose bookmark names
+    // another file is followed only to the very file it recorded (moved or renamed) when that
+    // is a diagram document, and reads and writes always go to the file named.
+    void aBookmarkNeverMovesReadsAndWritesToAnotherFile_data()
+    {
+        QTest::addColumn<QString>("target");    // what the bookmark under flow.msd names
+        QTest::addColumn<bool>("trueIdentity"); // with the target's own device and inode
+        QTest::addColumn<bool>("fileThere");    // flow.msd is still at its path
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another file, its identity") << "victim.conf" << true << true << false;
+        QTest::newRow("another diagram, its identity") << "other.msd" << true << true << false;
+        QTest::newRow("another file, a made-up identity") << "victim.conf" << false << true << false;
+        QTest::newRow("moved to another diagram name") << "other.msd" << true << false << true;
+        QTest::newRow("moved, a made-up identity") << "other.msd" << false << false << false;
+        QTest::newRow("moved to another kind of name") << "victim.conf" << true << false << false;
+        QTest::newRow("another folder") << "outer" << true << false << false;
+    }
+
+    void aBookmarkNeverMovesReadsAndWritesToAnotherFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, trueIdentity);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, kept);
+        const QString targetPath = m_dir.filePath(target);
+        if (!QFileInfo(targetPath).isDir())
+            writeFile(targetPath, "the other file");
+        if (!fileThere)
+            QVERIFY(QFile::remove(m_file));
+        Bookmark bookmark = *Bookmark::create(targetPath);
+        if (!trueIdentity)
+            bookmark.inode += 1;
+        const QMap<QString, QByteArray> stored{{m_file, bookmark.toData()}};
+        FilePathResolver::writeStoredBookmarks(stored);
+        resolver().loadBookmarks(stored);
+
+        StdoutCapture log;
+        QString read;
+        accessDuringRead(m_file, &read);
+        QCOMPARE(read, fileThere ? QStringLiteral("A->B: hi") : QStringLiteral("<unreadable>"));
+        QCOMPARE(resolver().fileBookmarks().contains(m_file), kept);
+        QCOMPARE(FilePathResolver::storedBookmarks(), resolver().fileBookmarks());
+        if (kept)
+            QCOMPARE(resolver().resolveBookmark(m_file), targetPath);
+        const bool written = resolver().withSecurityScopedAccess<bool>(m_file, [](const QString &location) {
+            QFile file(location);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("saved") == 5;
+        });
+        QVERIFY(written);
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("saved"));
+        if (!QFileInfo(targetPath).isDir()) {
+            QFile other(targetPath);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), QByteArray("the other file"));
+        }
+
+        QCOMPARE(log.text().contains(QStringLiteral("🚫 Dropped the bookmark of ") + m_file), !kept);
     }
 
     // A miss logs the one path looked up, never the other bookmarked paths.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace PageTest;
@@ -173,6 +174,48 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(restored);
         m_pages.delegate->setRecentFiles({path(QStringLiteral("a/x.msd")), path(QStringLiteral("b/y.msd")),
                                           path(QStringLiteral("a/z.msd"))});
+    }
+
+    // The recent files may name anything (another program can write them): the page reaches
+    // only those with a diagram document's name, the notations' endings included, also when
+    // one of another name is current; and a proposal larger than a file the editor opens is
+    // refused before anything is recorded.
+    void reachesOnlyDiagramDocuments()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("ssh"))));
+        const QString key = path(QStringLiteral("ssh/id_rsa"));
+        const QString conf = path(QStringLiteral("ssh/settings.conf"));
+        const QString flow = path(QStringLiteral("ssh/flow.puml"));
+        writeFile(key, "PRIVATE KEY");
+        writeFile(conf, "secret=1");
+        writeFile(flow, "@startuml\nA -> B\n@enduml");
+        const QStringList recent = m_pages.delegate->recentFiles();
+        const std::optional<QString> current = m_pages.delegate->currentFilePath();
+        const auto restore = qScopeGuard([&] {
+            m_pages.delegate->setRecentFiles(recent);
+            m_pages.delegate->setCurrentFilePath(current);
+        });
+        m_pages.delegate->setRecentFiles({key, conf, flow});
+        for (const QString &given : {key, QStringLiteral("id_rsa"), conf, QStringLiteral("settings.conf")}) {
+            QVariantMap r = ask(QStringLiteral("getFileContent(") + jsonLiteral(given) + QStringLiteral(", r)"));
+            QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + given);
+            r = ask(QStringLiteral("setFileContent(") + jsonLiteral(given) + QStringLiteral(", 'replaced', r)"));
+            QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + given);
+        }
+        QCOMPARE(ask(QStringLiteral("getFileContent('flow.puml', r)")).value(QStringLiteral("data")).toString(),
+                 QStringLiteral("@startuml\nA -> B\n@enduml"));
+
+        m_pages.delegate->setCurrentFilePath(key);
+        QCOMPARE(ask(QStringLiteral("getCurrentSelectedFileContent(r)")).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("File not found: id_rsa"));
+        QCOMPARE(readFile(key), QByteArray("PRIVATE KEY"));
+        QCOMPARE(readFile(conf), QByteArray("secret=1"));
+
+        m_pages.delegate->setCurrentFilePath(flow);
+        const QVariantMap r = ask(QStringLiteral("setFileContent('flow.puml', 'x'.repeat(20000001), r)"));
+        QVERIFY2(r.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The proposed text was refused: it is too large")),
+                 qPrintable(r.value(QStringLiteral("error")).toString()));
+        QVERIFY(!m_pages.delegate->lookupFileModification(flow));
     }
 
     void repliesCarryPageTextsUnchanged()

@@ -3,9 +3,12 @@
 #include "platform/OutsideText.h"
 
 #include <QChildEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
+#include <QToolTip>
 
 namespace {
 
@@ -22,6 +25,39 @@ public:
         if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 0)
             return OutsideText::visibleControls(value.toString());
         return value;
+    }
+};
+
+// The folders "Look in:" offers, named by their paths: the paths shown visibly, every other
+// role (the address the dialog goes to above all) the dialog's own.
+class VisiblePathsModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant value = QIdentityProxyModel::data(index, role);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return OutsideText::visibleControls(value.toString());
+        return value;
+    }
+};
+
+// The tip of "Look in:" (the folder's path) shows visibly too.
+class VisibleTip : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty())
+            return QObject::eventFilter(watched, event);
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), OutsideText::toolTip(widget->toolTip()), widget);
+        return true;
     }
 };
 
@@ -48,6 +84,16 @@ void FileDialogNames::showVisibly(QFileDialog *dialog)
 {
     // A desktop's own dialog, where the platform gives one, names them its own way.
     dialog->setProxyModel(new VisibleNamesModel(dialog));
+    if (auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        // The combo box deletes a model it owns when given another, and the dialog keeps using
+        // this one: the dialog owns it from now on.
+        QAbstractItemModel *paths = lookIn->model();
+        paths->setParent(dialog);
+        auto *shown = new VisiblePathsModel(lookIn);
+        shown->setSourceModel(paths);
+        lookIn->setModel(shown);
+        lookIn->installEventFilter(new VisibleTip(lookIn));
+    }
     dialog->installEventFilter(new PlainQuestions(dialog));
 }
 

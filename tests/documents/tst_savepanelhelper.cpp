@@ -5,6 +5,9 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFileDialog>
@@ -199,6 +202,62 @@ private slots:
         QVERIFY2(asked.contains(written), qPrintable(asked));
         QVERIFY(!asked.contains(QChar(0x202E)));
         QCOMPARE(*answer, std::optional<QString>(dir.filePath(disguised)));
+    }
+
+    // A folder whose name disguises itself shows as it is in "Look in:", and in its tip; the
+    // folders offered there are the folders themselves: going up and back through it, the
+    // file is saved where the user saw it.
+    void lookInShowsFoldersAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("safe\u202Edsm.sh"));
+        const QString written = dir.filePath(QStringLiteral("safe\\u{202e}dsm.sh"));
+        QVERIFY(QDir().mkpath(folder));
+        SavePanelHelper::SavePanelConfig config;
+        config.title = QStringLiteral("Save Sequence Diagram");
+        config.defaultFileName = QStringLiteral("flow.msd");
+        config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd)")};
+        config.directory = folder;
+        SharedAnswer<std::optional<QString>> answer;
+        SavePanelHelper::showSavePanel(config, answer.receiver());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                                                : nullptr));
+        auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+        QVERIFY(lookIn);
+        QTRY_COMPARE(lookIn->currentText(), written);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), lookIn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(lookIn, &tip);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("\\u{202e}")) && !QToolTip::text().contains(QChar(0x202E)),
+                 qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+
+        // The user picks a folder in the popup, by its row.
+        auto pick = [lookIn](const QString &shown) {
+            lookIn->showPopup();
+            QAbstractItemView *popup = lookIn->view();
+            QTRY_VERIFY(popup->isVisible());
+            QModelIndex row;
+            for (int i = 0; i < lookIn->count(); ++i)
+                if (lookIn->itemText(i) == shown)
+                    row = lookIn->model()->index(i, 0);
+            QVERIFY2(row.isValid(), qPrintable(shown));
+            for (int i = 0; i < lookIn->count(); ++i)
+                QVERIFY2(!lookIn->itemText(i).contains(QChar(0x202E)), qPrintable(lookIn->itemText(i)));
+            popup->scrollTo(row);
+            QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(row).center());
+            QTRY_VERIFY(!popup->isVisible());
+        };
+        pick(dir.path());
+        QTRY_COMPARE(dialog->directory().absolutePath(), dir.path());
+        pick(written);
+        QTRY_COMPARE(dialog->directory().absolutePath(), folder);
+        QTRY_COMPARE(lookIn->currentText(), written);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(folder + QStringLiteral("/flow.msd")));
     }
 };
 

@@ -5,10 +5,8 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QHelpEvent>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
-#include <QToolTip>
 
 namespace {
 
@@ -44,23 +42,6 @@ public:
     }
 };
 
-// The tip of "Look in:" (the folder's path) shows visibly too.
-class VisibleTip : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty())
-            return QObject::eventFilter(watched, event);
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), OutsideText::toolTip(widget->toolTip()), widget);
-        return true;
-    }
-};
-
 // The dialog's own questions (whether to replace a file, which it names) show as plain text
 // with the name's controls visible.
 class PlainQuestions : public QObject
@@ -92,7 +73,6 @@ void FileDialogNames::showVisibly(QFileDialog *dialog)
         auto *shown = new VisiblePathsModel(lookIn);
         shown->setSourceModel(paths);
         lookIn->setModel(shown);
-        lookIn->installEventFilter(new VisibleTip(lookIn));
     }
     dialog->installEventFilter(new PlainQuestions(dialog));
 }

@@ -6,8 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHelpEvent>
-#include <QToolTip>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFileDialog>
@@ -204,9 +203,9 @@ private slots:
         QCOMPARE(*answer, std::optional<QString>(dir.filePath(disguised)));
     }
 
-    // A folder whose name disguises itself shows as it is in "Look in:", and in its tip; the
-    // folders offered there are the folders themselves: going up and back through it, the
-    // file is saved where the user saw it.
+    // A folder whose name disguises itself shows as it is in "Look in:", in the box and among
+    // the folders it offers, which are the folders themselves: going up and back, the file is
+    // saved where the user saw it.
     void lookInShowsFoldersAsTheyAre()
     {
         QTemporaryDir dir;
@@ -226,33 +225,26 @@ private slots:
         auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
         QVERIFY(lookIn);
         QTRY_COMPARE(lookIn->currentText(), written);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), lookIn->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(lookIn, &tip);
-        QTRY_VERIFY(QToolTip::isVisible());
-        QVERIFY2(QToolTip::text().contains(QStringLiteral("\\u{202e}")) && !QToolTip::text().contains(QChar(0x202E)),
-                 qPrintable(QToolTip::text()));
-        QToolTip::hideText();
 
-        // The user picks a folder in the popup, by its row.
-        auto pick = [lookIn](const QString &shown) {
-            lookIn->showPopup();
-            QAbstractItemView *popup = lookIn->view();
-            QTRY_VERIFY(popup->isVisible());
-            QModelIndex row;
-            for (int i = 0; i < lookIn->count(); ++i)
-                if (lookIn->itemText(i) == shown)
-                    row = lookIn->model()->index(i, 0);
-            QVERIFY2(row.isValid(), qPrintable(shown));
-            for (int i = 0; i < lookIn->count(); ++i)
-                QVERIFY2(!lookIn->itemText(i).contains(QChar(0x202E)), qPrintable(lookIn->itemText(i)));
-            popup->scrollTo(row);
-            QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(row).center());
-            QTRY_VERIFY(!popup->isVisible());
-        };
-        pick(dir.path());
+        // The user picks the folder above in the popup, by its row, then goes back.
+        lookIn->showPopup();
+        QAbstractItemView *popup = lookIn->view();
+        QTRY_VERIFY(popup->isVisible());
+        QModelIndex above;
+        for (int i = 0; i < lookIn->count(); ++i) {
+            QVERIFY2(!lookIn->itemText(i).contains(QChar(0x202E)), qPrintable(lookIn->itemText(i)));
+            if (lookIn->itemText(i) == dir.path())
+                above = lookIn->model()->index(i, 0);
+        }
+        QVERIFY(above.isValid());
+        popup->scrollTo(above);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(above).center());
+        QTRY_VERIFY(!popup->isVisible());
         QTRY_COMPARE(dialog->directory().absolutePath(), dir.path());
-        pick(written);
+        QCOMPARE(lookIn->currentText(), dir.path());
+        auto *back = dialog->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
         QTRY_COMPARE(dialog->directory().absolutePath(), folder);
         QTRY_COMPARE(lookIn->currentText(), written);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);

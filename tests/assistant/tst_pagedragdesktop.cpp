@@ -13,6 +13,7 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -45,8 +46,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
             ++seen;
+            }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -82,11 +84,19 @@ private:
     // Everything of the list goes before the fixture's pages and delegate.
     void dragOntoTheList(Assistant::Fixture &f, const QString &secret)
     {
+        // A list with a row, as the user has it; the drag ends below the row.
+        const QString listed = QFileInfo(secret).absolutePath() + QStringLiteral("/listed.msd");
+        QVERIFY(Assistant::writeFile(listed, "sequenceDiagram\n    A->>B: listed\n"));
+        f.pages.delegate->virtualFolderManager()->virtualFolders = {
+            VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(listed)}, true}};
+        f.pages.delegate->virtualFolderManager()->saveVirtualFolders();
+        f.pages.delegate->publishVirtualFolders();
         auto *host = new OpeningServices(f.pages.delegate, f.pages.delegate);
         FileListView list(host);
         list.setGeometry(700, 100, 320, 520);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list, 30000));
+        QTRY_VERIFY(list.treeView()->viewport()->height() > 300);
         QVERIFY(QTest::qWaitForWindowExposed(f.view, 30000));
         MainWindowAdapters adapters(f.pages.delegate);
         WindowDropHandler drops(adapters.services().window, host, this);
@@ -94,6 +104,7 @@ private:
         QSignalSpy imported(&drops, &WindowDropHandler::dropImported);
         DragEvents reached;
         list.treeView()->viewport()->installEventFilter(&reached);
+
         const QList<VirtualFolder> before = f.pages.delegate->virtualFolders();
 
         // The page's element, dragged: its drag names the folder, as the page chose.
@@ -131,7 +142,7 @@ private:
         QTest::qWait(300);
         QCOMPARE(imported.count(), 0);
         QCOMPARE(f.pages.delegate->virtualFolders().size(), before.size());
-        QVERIFY(f.pages.delegate->virtualFolderManager()->rootFiles().isEmpty());
+        QCOMPARE(f.pages.delegate->virtualFolderManager()->rootFiles(), QStringList{listed});
         QVERIFY(!f.pages.delegate->currentFilePath());
     }
 };

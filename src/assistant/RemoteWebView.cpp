@@ -59,6 +59,7 @@ public:
           m_clicks(new ClickedLinkGate(this))
     {
         connect(this, &QWebEnginePage::loadFinished, this, [this]() { m_clickedNavigation = false; });
+        m_clicks->setRefusedInPage([](const QUrl &url) { refused(url); });
     }
 
     ClickedLinkGate *userInput() const { return m_clicks; }
@@ -80,11 +81,16 @@ protected:
             open(url);
             return false;
         }
+        refused(url);
+        return false;
+    }
+
+    static void refused(const QUrl &url)
+    {
         // The scheme only: the address is the page's choice.
         consoleLog(QStringLiteral("🚫 Refused an assistant navigation to another address (")
                    + (url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme())
                    + QStringLiteral(":) that the user did not click"));
-        return false;
     }
 
     // The page's console reaches the log through its forwarding script, as text only; the
@@ -167,8 +173,21 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
             consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
             return;
         }
-        if (name == QLatin1String("toggleSpeechRecording") && !mayToggleDictation())
+        // Starting dictation turns the microphone on, and Accept All saves files: only the
+        // user's own input in this view may do either (stopping dictation needs nothing).
+        const bool startsDictation = name == QLatin1String("toggleSpeechRecording") && !m_coordinator->speech()->isRecording();
+        if (startsDictation || name == QLatin1String("hideDiffEditor")) {
+            QPointer<RemoteWebView> self(this);
+            m_userInput->askUserInput([self, name, body](bool granted) {
+                if (!self)
+                    return;
+                if (granted)
+                    self->m_coordinator->handleScriptMessage(self, name, body);
+                else
+                    self->refuseOutsideUserInput(name);
+            });
             return;
+        }
         m_coordinator->handleScriptMessage(this, name, body);
     });
     connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -181,18 +200,19 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     load(url);
 }
 
-bool RemoteWebView::mayToggleDictation()
+void RemoteWebView::refuseOutsideUserInput(const QString &name)
 {
-    // Stopping needs nothing; starting turns the microphone on, which only the user's own input
-    // in this view may do, once per input.
-    if (m_coordinator->speech()->isRecording() || m_userInput->takeUserInput())
-        return true;
-    if (!m_microphoneRefusalLogged) {
-        m_microphoneRefusalLogged = true;
+    // Said once of each kind: a page asking in a loop fills no log.
+    if (name == QLatin1String("hideDiffEditor")) {
+        if (!m_acceptRefusalLogged)
+            consoleLog(QStringLiteral("🚫 Refused Accept All: the assistant page sent it outside the user's own input"));
+        m_acceptRefusalLogged = true;
+        return;
+    }
+    if (!m_microphoneRefusalLogged)
         consoleLog(QStringLiteral("🚫 Refused to start dictation: the assistant page asked for the microphone"
                                   " outside the user's own input"));
-    }
-    return false;
+    m_microphoneRefusalLogged = true;
 }
 
 QUrl RemoteWebView::originOf(const QUrl &url)

@@ -18,8 +18,9 @@ class RemoteFileUtilityHandler;
 // publishes itself to its creator and the application (`AssistantServices::host`), and after every finished load of the
 // assistant's own origin gives the page its native interfaces. A navigation away from that origin
 // opens in the desktop browser only when it is the link the user clicked, one per click; all
-// others are refused. Messages from any other origin are ignored. Dictation starts only in the
-// handling of the user's own input in the view (a click, or Return or Space on a control).
+// others are refused. Messages from any other origin are ignored. Dictation starts, and the
+// page's Accept All saves, only in the handling of the user's own input in the view (a click,
+// or Return or Space on a control).
 class RemoteWebView : public WebView
 {
     Q_OBJECT
@@ -83,8 +84,8 @@ private:
     void load(const QString &address);
     void publish();
     void handleLoadingChanged(bool succeeded, const QString &errorText);
-    // Whether the page's toggleSpeechRecording may act now.
-    bool mayToggleDictation();
+    // Logs, once of each kind, a request refused because it came outside the user's own input.
+    void refuseOutsideUserInput(const QString &name);
 
     WebViewBinding m_webViewBinding;
     QPointer<AssistantHost> m_host;
@@ -93,4 +94,5 @@ private:
     Coordinator *m_coordinator;
     ClickedLinkGate *m_userInput = nullptr;
     bool m_microphoneRefusalLogged = false;
+    bool m_acceptRefusalLogged = false;
 };

@@ -295,7 +295,14 @@ QWidget *FileSharingDialog::buildLinkSection()
         if (url.isValid()) {
             auto *open = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Open link in browser")));
             open->setTextInteractionFlags(Qt::TextBrowserInteraction);
-            connect(open, &QLabel::linkActivated, this, [url]() { DesktopOpener::open(url); });
+            open->setObjectName(QStringLiteral("openLink"));
+            // A browser that could not be started is said here, where the user clicked.
+            connect(open, &QLabel::linkActivated, this, [this, url]() {
+                if (DesktopOpener::open(url))
+                    return;
+                linkNotice = DesktopOpener::failureMessage(url);
+                changed();
+            });
             column->addWidget(open);
         }
 

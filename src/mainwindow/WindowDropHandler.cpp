@@ -1,6 +1,8 @@
 #include "mainwindow/WindowDropHandler.h"
 
 #include "mainwindow/MainWindowHost.h"
+#include "platform/ConsoleLog.h"
+#include "platform/PageDragSource.h"
 #include "sidebar/FileListHost.h"
 #include "sidebar/FolderImporter.h"
 
@@ -36,7 +38,7 @@ bool WindowDropHandler::carriesLocalFiles(const QMimeData *data)
 
 void WindowDropHandler::dragOver(QDragMoveEvent *event)
 {
-    if (carriesLocalFiles(event->mimeData()))
+    if (carriesLocalFiles(event->mimeData()) && !PageDragSource::startedInAPage(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -44,6 +46,11 @@ void WindowDropHandler::dragOver(QDragMoveEvent *event)
 
 void WindowDropHandler::drop(QDropEvent *event)
 {
+    if (PageDragSource::startedInAPage(event)) {
+        consoleLog(QStringLiteral("🚫 Ignored a drop dragged out of one of the application's pages: it brings no files"));
+        event->ignore();
+        return;
+    }
     if (handleDrop(event->mimeData()))
         event->acceptProposedAction();
     else

@@ -18,7 +18,8 @@ class QMimeData;
 // from the window and imported into the sidebar's folder tree, files go to the sidebar's root
 // level, and the first diagram file dropped opens through the application's one road to the
 // current file. The window forwards its drag events here; as an event filter it also takes the
-// drags over the pages, which accept none themselves.
+// drags over the pages, which accept none themselves. A drag out of one of the application's
+// own pages brings no files: what it names is the page's choice.
 class WindowDropHandler : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,8 @@ public:
     // True when the data holds at least one local file or folder.
     static bool carriesLocalFiles(const QMimeData *data);
 
-    // Accepts a drag that carries local files, ignores any other (enter and move alike).
+    // Accepts a drag that carries local files from outside the application's pages, ignores any
+    // other (enter and move alike).
     void dragOver(QDragMoveEvent *event);
     void drop(QDropEvent *event);
     // Files and folders dropped; false when the data holds no local file.

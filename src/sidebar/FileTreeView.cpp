@@ -2,6 +2,7 @@
 
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListRowDelegate.h"
+#include "platform/PageDragSource.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -340,6 +341,11 @@ bool FileTreeView::takesOnEmptyArea(const QModelIndex &index, const QMimeData *d
 
 void FileTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
+    // A drag out of one of the application's pages brings no files: what it names is the page's.
+    if (PageDragSource::startedInAPage(event)) {
+        event->ignore();
+        return;
+    }
     const QMimeData *data = event->mimeData();
     if (data && (data->hasFormat(SidebarDrag::rowMimeType) || data->hasUrls())) {
         event->acceptProposedAction();
@@ -350,6 +356,11 @@ void FileTreeView::dragEnterEvent(QDragEnterEvent *event)
 
 void FileTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (PageDragSource::startedInAPage(event)) {
+        setDropTarget({});
+        event->ignore();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (acceptsDrop(index, event->mimeData())) {
         setDropTarget(index);
@@ -375,6 +386,10 @@ void FileTreeView::dropEvent(QDropEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     setDropTarget({});
+    if (PageDragSource::startedInAPage(event)) {
+        event->ignore();
+        return;
+    }
     const QMimeData *data = event->mimeData();
     if (takesOnEmptyArea(index, data)) {
         if (m_emptyAreaDrop(data))

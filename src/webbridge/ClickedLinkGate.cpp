@@ -43,32 +43,56 @@ QString watcherSource(const QString &key)
     function report(link, click) {
         var input = ++next;
         var handled = current = { link: link, click: click, input: input };
-        console.log(key + ' input ' + input + (link ? ' ' + link.href : ''));
-        // The handling of a click ends with its dispatch: when it comes back up to the window,
-        // after every listener the page had for it. Whatever runs later (the next frame, a task
+        console.log(key + ' input ' + input + (click ? ' click' : ' key') + (link ? ' ' + link.href : ''));
+        // The handling of a click ends with its dispatch, however the page stops it: when it is
+        // back up at the window, or at the node where the page stopped it, once every listener
+        // the page had there has run. Whatever runs later (the next frame, a message, a task
         // that was waiting) is no longer the user's input, though it may come before the task
-        // below. A page that stops the click on its way up leaves that to the task below.
+        // below. A listener of ours comes after the page's on every node of the click's way (it
+        // was added last), so it sees the click stopped there. Where the page stops it before
+        // ours (at once, on a node of the way) or out of our sight, the end of its dispatch is
+        // never seen: what the page asked for during the click is then refused.
         if (click) {
-            var back = function (event) {
-                if (event !== click) { return; }
-                window.removeEventListener(click.type, back, false);
-                if (!handled.over) {
+            var nodes = click.composedPath();
+            var watch = function (event) {
+                if (event !== click || handled.over) { return; }
+                if (event.cancelBubble || event.currentTarget === window && event.eventPhase === Event.BUBBLING_PHASE) {
                     handled.over = true;
                     console.log(key + ' handled ' + input);
                 }
             };
-            window.addEventListener(click.type, back, false);
-            handled.back = back;
+            nodes.forEach(function (node) {
+                node.addEventListener(click.type, watch, true);
+                node.addEventListener(click.type, watch, false);
+            });
+            handled.unwatch = function () {
+                nodes.forEach(function (node) {
+                    node.removeEventListener(click.type, watch, true);
+                    node.removeEventListener(click.type, watch, false);
+                });
+            };
         }
         // After the input's own handling: whatever it started has been asked for, except the
         // engine's own navigation to a link whose click nobody cancelled, which may come later.
         setTimeout(function () {
-            if (handled.back) { window.removeEventListener(handled.click.type, handled.back, false); }
+            if (handled.unwatch) { handled.unwatch(); }
             var followed = !!handled.link && !!handled.click && !handled.click.defaultPrevented;
             if (current === handled) { current = null; }
             console.log(key + ' end ' + input + (followed ? ' followed' : ''));
         }, 0);
     }
+    // A navigation the engine makes without asking the view (to an "about:" address, which
+    // needs no loading) is refused here, before the page is left: the page stays as it was.
+    if (window.navigation) {
+        window.navigation.addEventListener('navigate', function (event) {
+            var to = event.destination && event.destination.url || '';
+            if (/^about:/i.test(to) && event.cancelable) {
+                event.preventDefault();
+                console.log(key + ' refused about');
+            }
+        }, true);
+    }
+    console.log(key + ' document');
     window.addEventListener('pointerdown', function (event) {
         released = null;
         press = event.isTrusted && (event.button === 0 || event.button === 1)
@@ -153,23 +177,42 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
         return false;
     const QString rest = message.mid(m_key.size() + 1);
     const QString kind = rest.section(QLatin1Char(' '), 0, 0);
+    if (kind == QLatin1String("document")) {
+        // A new document counts its inputs afresh: nothing of the one before stays.
+        m_input = 0;
+        m_click = 0;
+        m_clickEnded = false;
+        answerHeld(0, false);
+        return true;
+    }
+    if (kind == QLatin1String("refused")) {
+        if (m_refusedInPage)
+            m_refusedInPage(QUrl(QStringLiteral("about:blank")));
+        return true;
+    }
     const int input = rest.section(QLatin1Char(' '), 1, 1).toInt();
     if (kind == QLatin1String("input") && input > 0) {
         // A new input of the user: whatever the one before let out is over.
         m_input = input;
+        m_inputIsClick = rest.section(QLatin1Char(' '), 2, 2) == QLatin1String("click");
         m_click = 0;
         m_clickEnded = false;
-        const QString link = rest.section(QLatin1Char(' '), 2);
+        const QString link = rest.section(QLatin1Char(' '), 3);
         if (!link.isEmpty()) {
             m_link = QUrl(link, QUrl::StrictMode);
             if (m_link.isValid())
                 m_click = input;
         }
     } else if (kind == QLatin1String("handled") && input > 0) {
-        // The click's own handling is over; its link stays until the end below.
+        // The click's own handling is over; its link stays until the end below. What the page
+        // asked for during it was asked for in the user's input.
         if (input == m_input)
             m_input = 0;
+        answerHeld(input, true);
     } else if (kind == QLatin1String("end") && input > 0) {
+        // A click whose handling was not seen to end (the page stopped it out of sight) grants
+        // nothing: what the page asked for may have come after it.
+        answerHeld(input, false);
         // A followed link stays for the engine's own navigation to it, which for some addresses
         // (a mail link) comes after the handling; nothing else may take it any more.
         if (input == m_click && rest.section(QLatin1Char(' '), 2) == QLatin1String("followed"))
@@ -198,10 +241,33 @@ std::optional<QUrl> ClickedLinkGate::takeAny()
     return m_link;
 }
 
-bool ClickedLinkGate::takeUserInput()
+void ClickedLinkGate::askUserInput(std::function<void(bool)> answer)
 {
-    if (m_input == 0)
-        return false;
+    if (m_input == 0) {
+        answer(false);
+        return;
+    }
+    const int input = m_input;
     m_input = 0;
-    return true;
+    if (!m_inputIsClick) {
+        answer(true);
+        return;
+    }
+    m_held.append({input, std::move(answer)});
+}
+
+void ClickedLinkGate::answerHeld(int input, bool granted)
+{
+    // Answered outside the list: an answer may ask again.
+    QList<Held> due;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (input == 0 || it->input == input) {
+            due.append(std::move(*it));
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Held &held : due)
+        held.answer(granted && input != 0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QWebEnginePage;
@@ -21,8 +23,12 @@ class QWebEnginePage;
 // script's click, a made-up event, a timer, or anything after the input's own handling, except
 // the navigation to the clicked link itself when its click was not cancelled: the engine may ask
 // for that one after the handling (it does for a mail link), so that link alone stays until it
-// is taken or the user's next input. A click's handling ends when the click has come back up to
-// the window, or at the first click a script makes during it.
+// is taken or the user's next input. A click's handling ends with its dispatch: when the click
+// has come back up to the window, or at the node where the page stopped it on its way, or at the
+// first click a script makes during it. A request made during a click is answered once its
+// handling is seen to end; a click whose dispatch the page ended out of sight grants nothing.
+// The same script refuses the navigations the engine makes without asking the page's view (to an
+// "about:" address), before the page is left.
 class ClickedLinkGate : public QObject
 {
 public:
@@ -34,13 +40,30 @@ public:
     bool take(const QUrl &url);
     // The link of the click being handled, taken (for a new window that click opens).
     std::optional<QUrl> takeAny();
-    // True, once per input, while the handling of the user's own input is under way.
-    bool takeUserInput();
+    // Answers whether a request of the page came in the handling of the user's own input, once
+    // per input: at once when no input or a key is being handled, and for a click once the end
+    // of its handling is seen (the request came first: granted) or its handling ended unseen
+    // (refused). An answer never comes after the gate is gone.
+    void askUserInput(std::function<void(bool granted)> answer);
+
+    // Told of each navigation the page's script refused in the page itself.
+    void setRefusedInPage(std::function<void(const QUrl &)> refused) { m_refusedInPage = std::move(refused); }
 
 private:
+    struct Held
+    {
+        int input;
+        std::function<void(bool)> answer;
+    };
+    // Answers the requests held for `input` (0: all of them, refused).
+    void answerHeld(int input, bool granted);
+
     QString m_key;
     int m_click = 0; // the input whose link may still go; 0: none
     QUrl m_link;
     bool m_clickEnded = false; // that input's handling is over: only a navigation to the link takes it
     int m_input = 0; // the input being handled, not yet taken; 0: none
+    bool m_inputIsClick = false;
+    QList<Held> m_held;
+    std::function<void(const QUrl &)> m_refusedInPage;
 };

@@ -17,6 +17,9 @@ LocalWebPage::LocalWebPage(QWebEngineProfile *profile, QObject *parent)
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Navigations the engine makes without asking (to an "about:" address) are refused in the
+    // page itself, and said like any other.
+    m_clicks->setRefusedInPage([this](const QUrl &url) { refuse(url, "the page"); });
 }
 
 bool LocalWebPage::opensOutside(const QUrl &url)

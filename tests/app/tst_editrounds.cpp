@@ -106,6 +106,30 @@ public:
         return evaluateOn(m_assistant, expression, timeoutMs);
     }
 
+    // The user clicks the element `id` of the assistant page: a press and release of the pointer
+    // at its centre, delivered as input (the page's own Accept All counts only in a user's click).
+    bool clickInAssistant(const QString &id)
+    {
+        const QJsonArray centre = evaluateInAssistant(
+            QStringLiteral("(function (e) { if (!e) { return null; } var r = e.getBoundingClientRect();"
+                           " return [r.left + r.width / 2, r.top + r.height / 2]; })(document.getElementById(%1))")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)))
+                                      .toArray();
+        if (centre.size() != 2)
+            return false;
+        for (const QString &type : {QStringLiteral("mousePressed"), QStringLiteral("mouseReleased")}) {
+            const QJsonObject params{{QStringLiteral("type"), type},
+                                     {QStringLiteral("x"), centre.at(0).toDouble()},
+                                     {QStringLiteral("y"), centre.at(1).toDouble()},
+                                     {QStringLiteral("button"), QStringLiteral("left")},
+                                     {QStringLiteral("buttons"), type == QLatin1String("mousePressed") ? 1 : 0},
+                                     {QStringLiteral("clickCount"), 1}};
+            if (!callOn(m_assistant, QStringLiteral("Input.dispatchMouseEvent"), params, 60000))
+                return false;
+        }
+        return true;
+    }
+
     QString editorText() { return evaluate(QStringLiteral("window.codeEditor.getValue()")).toString(); }
 
     bool shows(const QString &text, int timeoutMs = 60000)
@@ -178,21 +202,32 @@ private:
 
     QJsonValue evaluateOn(QWebSocket &socket, const QString &expression, int timeoutMs)
     {
+        const std::optional<QJsonObject> answer =
+            callOn(socket, QStringLiteral("Runtime.evaluate"),
+                   QJsonObject{{QStringLiteral("expression"), expression},
+                               {QStringLiteral("returnByValue"), true},
+                               {QStringLiteral("awaitPromise"), true}},
+                   timeoutMs);
+        return answer ? answer->value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
+                            QStringLiteral("value"))
+                      : QJsonValue();
+    }
+
+    // One call of the debugging protocol; its answer, none when there was none in time.
+    std::optional<QJsonObject> callOn(QWebSocket &socket, const QString &method, const QJsonObject &params, int timeoutMs)
+    {
         if (!socket.isValid())
-            return {};
+            return std::nullopt;
         const int id = ++m_nextId;
-        const QJsonObject call{{QStringLiteral("id"), id},
-                               {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
-                               {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
-                                                                       {QStringLiteral("returnByValue"), true},
-                                                                       {QStringLiteral("awaitPromise"), true}}}};
+        const QJsonObject call{{QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
         m_answers.remove(id);
         socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
         QDeadlineTimer deadline(timeoutMs);
         while (!m_answers.contains(id) && !deadline.hasExpired())
             QTest::qWait(10);
-        return m_answers.take(id).value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
-            QStringLiteral("value"));
+        if (!m_answers.contains(id))
+            return std::nullopt;
+        return m_answers.take(id);
     }
 
     // Connects to the page whose address starts with `prefix` (none: the editor page).
@@ -628,7 +663,7 @@ private slots:
 
         QVERIFY(handOver(f.beta));
         QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
-        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.acceptAllChanges(); true"));
+        QVERIFY(app.clickInAssistant(QStringLiteral("accept")));
         QTRY_COMPARE_WITH_TIMEOUT(readBytes(f.alpha), reviewed.toUtf8(), 60000);
         QCOMPARE(readBytes(f.beta), f.betaDisk);
         QVERIFY(app.shows(QString::fromUtf8(f.betaDisk)));

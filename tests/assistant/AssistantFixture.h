@@ -121,6 +121,9 @@ struct Fixture
         return await(view, call).toMap();
     }
 
+    // The user clicks the page's Accept All button (the page's own Accept All counts only then).
+    bool acceptAll() { return clickElement(view, QStringLiteral("accept")); }
+
     QString editorText() { return PageTest::value(pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(); }
     bool diffShown() { return PageTest::value(pages.editor, QStringLiteral("document.body.classList.contains('reviewing')")).toBool(); }
 };

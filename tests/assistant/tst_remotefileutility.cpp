@@ -348,7 +348,7 @@ private slots:
         QVERIFY(!f.pages.delegate->lookupFileModification(a)->applied);
         QVERIFY(f.diffShown());
 
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
         QVERIFY(f.pages.delegate->lookupFileModification(a)->applied);
         QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
@@ -641,8 +641,10 @@ private slots:
             QVERIFY(!delegate->modifiedFiles().contains(b));
         }
 
-        PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
-                                          : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+        if (accept)
+            QVERIFY(f.acceptAll());
+        else
+            PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
         const QString result = accept ? kProposed : own;
         QTRY_VERIFY(!f.diffShown());
         QVERIFY(PageTest::editorShows(f.pages.editor, result));
@@ -674,7 +676,7 @@ private slots:
         PageTest::typeAtEnd(f.pages.editor, QStringLiteral("    Bob->>Carol: typed in b\n"));
         QTRY_COMPARE(f.pages.delegate->latestEditorText(b), std::optional<QString>(bTyped));
 
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(a)), kProposed);
         QTRY_VERIFY(f.pages.delegate->lookupFileModification(a)->applied);
         QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(a));
@@ -708,7 +710,7 @@ private slots:
         const QByteArray outside = "sequenceDiagram\n    Other->>Program: wrote this\n";
         QTest::qWait(1100); // a later modification time than the one read
         QVERIFY(Assistant::writeFile(a, outside));
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(asked, 1);
         QTRY_VERIFY(f.pages.delegate->lookupFileModification(a)->applied);
         QCOMPARE(Assistant::readFile(a), outside);
@@ -717,7 +719,7 @@ private slots:
         QCOMPARE(f.editorText(), kProposed);
         QVERIFY(!f.diffShown());
 
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTest::qWait(300);
         QCOMPARE(asked, 1);
         QCOMPARE(Assistant::readFile(a), outside);
@@ -763,8 +765,10 @@ private slots:
             ReadOnlyFolder copies(*RecoveryFileManager::recoveryDirectory());
             if (!documents.active() || !copies.active())
                 QSKIP("no folder can be made read-only here (needs root)");
-            PageTest::evaluate(f.view, accept ? QStringLiteral("window.webViewAPI.acceptAllChanges()")
-                                              : QStringLiteral("window.webViewAPI.rejectAllChanges()"));
+            if (accept)
+                QVERIFY(f.acceptAll());
+            else
+                PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.rejectAllChanges()"));
             QTRY_VERIFY(delegate->pendingProposalPaths().isEmpty() || delegate->lookupFileModification(a)->applied);
             QTRY_VERIFY(!failures.filter(QStringLiteral("recovery copy of “a.msd”")).isEmpty());
             const QMap<QString, QString> unkept = delegate->writeRecoveryCopyOnQuit();
@@ -801,7 +805,7 @@ private slots:
         QVERIFY(delegate->openDocumentAtPath(b));
         QVERIFY(QFile::remove(a));
 
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(asked.size(), 1);
         QVERIFY2(asked.first().contains(QStringLiteral("“a.msd” is no longer on disk")), qPrintable(asked.first()));
         QTRY_VERIFY(delegate->lookupFileModification(a)->applied);

@@ -520,7 +520,7 @@ private slots:
 
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode(%1)").arg(jsonLiteral(odd)));
         QTRY_VERIFY(f.diffShown());
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), odd);
         QTRY_VERIFY(!f.pages.delegate->modifiedFiles().contains(path));
 
@@ -540,7 +540,7 @@ private slots:
         // Proposed again and accepted: the file is saved.
         QVERIFY(f.ask(QStringLiteral("setFileContent"), propose).value(QStringLiteral("success")).toBool());
         QTRY_VERIFY(f.diffShown());
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
         QVERIFY(!f.diffShown());
         QVERIFY(f.pages.delegate->lookupFileModification(path)->applied);
@@ -550,10 +550,57 @@ private slots:
         f.pages.delegate->setCurrentFilePath(std::nullopt);
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode('sequenceDiagram\\n  X->>Y: z\\n')"));
         QTRY_VERIFY(f.editorText().contains(QStringLiteral("X->>Y")));
-        PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.acceptAllChanges()"));
+        QVERIFY(f.acceptAll());
         QTRY_VERIFY(!f.diffShown());
         QTest::qWait(200);
         QCOMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
+        f.close();
+    }
+
+    // The page's own Accept All saves nothing: not from its script alone, not in the next frame
+    // or a message after a user's click it stopped on its way up (the second time at once), not
+    // on a timer. The proposal stays under review until the user clicks the page's Accept All.
+    void aPagesAcceptAllIsNotTheUsers()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("b.msd"));
+        const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
+        QVERIFY(Assistant::writeFile(path, original));
+        f.pages.delegate->setRecentFiles({path});
+        QVERIFY(f.pages.delegate->openDocumentAtPath(path));
+        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(original)));
+        const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: the page's\n");
+        QVERIFY(f.ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed))
+                    .value(QStringLiteral("success")).toBool());
+        QTRY_VERIFY(f.diffShown());
+
+        StdoutCapture capture;
+        const QString accept = QStringLiteral("window.webViewAPI.acceptAllChanges();");
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.clicks = 0; var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 };"
+            " document.getElementById('user').addEventListener('click', function (event) {"
+            " if (++window.clicks === 1) { event.stopPropagation(); } else { event.stopImmediatePropagation(); }"
+            " requestAnimationFrame(function () { %1 }); channel.port2.postMessage(0); setTimeout(function () { %1 }, 0); });"
+            " %1 true").arg(accept));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(Assistant::clickElement(f.view, QStringLiteral("user")));
+            QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.clicks === %1").arg(i + 1)));
+        }
+        // A request the page sends later is answered after the page's Accept All were handled.
+        QVERIFY(Assistant::await(f.view, QStringLiteral("new Promise(function (done) { requestAnimationFrame(function () {"
+                                                        " setTimeout(done, 0); }); }).then(window.getSequenceCode)")).isValid());
+        QTest::qWait(300);
+        const QByteArray log = capture.finish();
+        QCOMPARE(Assistant::readFile(path), original);
+        QVERIFY(f.diffShown());
+        QVERIFY(!f.pages.delegate->lookupFileModification(path)->applied);
+        QCOMPARE(log.count("Refused Accept All"), 1);
+
+        QVERIFY(f.acceptAll());
+        QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
+        QTRY_VERIFY(!f.diffShown());
         f.close();
     }
 
@@ -620,6 +667,44 @@ private slots:
         f.close();
     }
 
+    // The engine's own question before the page is left is answered "leave", known by its kind:
+    // the page's own confirm in the engine's words is the page's, answered "no". A navigation
+    // the view does not ask about (to "about:blank") is refused in the page, which stays as it
+    // was, and said in the log.
+    void leavingThePage()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::DialogWatch dialogs;
+        const ScriptResult own = PageTest::evaluate(f.view, QStringLiteral(
+            "confirm('Are you sure you want to leave this page? Changes that you made may not be saved.')"));
+        QVERIFY2(own.ok, qPrintable(own.error));
+        QCOMPARE(own.value.toBool(), false);
+
+        StdoutCapture capture;
+        PageTest::evaluate(f.view, QStringLiteral("window.kept = 'still here'; location = 'about:blank'; true"));
+        QTRY_VERIFY(capture.soFar().contains("Refused an assistant navigation to another address (about:)"));
+        PageTest::evaluate(f.view, QStringLiteral("window.open('about:blank', '_self'); true"));
+        // A request the page sends later is answered once the navigation was refused.
+        QVERIFY(Assistant::await(f.view, QStringLiteral("new Promise(function (done) { setTimeout(done, 0); }).then(window.getSequenceCode)"))
+                    .isValid());
+        capture.finish();
+        QCOMPARE(f.view->page()->url().scheme(), QStringLiteral("http"));
+        QCOMPARE(PageTest::value(f.view, QStringLiteral("window.kept")).toString(), QStringLiteral("still here"));
+
+        // A page that asks to be kept, once the user has clicked in it (the engine asks only
+        // then), is left when the application loads another page.
+        PageTest::evaluate(f.view, QStringLiteral("window.addEventListener('beforeunload', function (event) {"
+                                                  " event.preventDefault(); event.returnValue = 'stay'; }); true"));
+        QVERIFY(Assistant::clickElement(f.view, QStringLiteral("user")));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("navigator.userActivation.hasBeenActive")));
+        f.view->page()->load(f.server->url(QStringLiteral("/?next")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->page()->url().query() == QLatin1String("next"), 60000);
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.kept === undefined && document.readyState === 'complete'")));
+        QCOMPARE(dialogs.seen(), 0);
+        f.close();
+    }
+
     // The page's script cannot turn the microphone on: not on its own, not by clicking its own
     // Dictate button, not on a timer after the user's click, not while the user types.
     void pageScriptsStartNoMicrophone_data()
@@ -645,6 +730,21 @@ private slots:
                               " (function spin(after) { %1 if (window.clicks === 3 && after > 50) { window.asked = true; return; }"
                               " setTimeout(spin, 0, window.clicks === 3 ? after + 1 : 0); })(0);")
                    .arg(post);
+        // The same after a click the page stopped on its way up, in its capture or at once.
+        const QString stopped = QStringLiteral(
+            "var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 }; window.clicks = 0;"
+            " %2.addEventListener('click', function (event) { ++window.clicks; event.%3();"
+            " requestAnimationFrame(function () { %1 }); channel.port2.postMessage(0); }, %4);"
+            " (function spin(after) { %1 if (window.clicks === 3 && after > 50) { window.asked = true; return; }"
+            " setTimeout(spin, 0, window.clicks === 3 ? after + 1 : 0); })(0);");
+        QTest::newRow("after a click stopped on its way up") << "clicks:user"
+            << stopped.arg(post, QStringLiteral("document.getElementById('user')"), QStringLiteral("stopPropagation"),
+                           QStringLiteral("false"));
+        QTest::newRow("after a click stopped on its way down") << "clicks:user"
+            << stopped.arg(post, QStringLiteral("document.body"), QStringLiteral("stopPropagation"), QStringLiteral("true"));
+        QTest::newRow("after a click stopped at once") << "clicks:user"
+            << stopped.arg(post, QStringLiteral("document.getElementById('user')"), QStringLiteral("stopImmediatePropagation"),
+                           QStringLiteral("false"));
         QTest::newRow("on each key the user types") << "type"
             << QStringLiteral("document.addEventListener('keydown', function () { %1 window.asked = true; });").arg(post);
         QTest::newRow("on Return and Space in the page itself") << "page keys"
@@ -697,6 +797,46 @@ private slots:
         QVERIFY(!speech.isRecording());
         QVERIFY(!assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"))->isVisible());
         QCOMPARE(log.count("Refused to start dictation"), 1);
+        assistant.window.reset();
+        pages.close();
+    }
+
+    // A page that stops the user's click on Dictate during its own handling still starts
+    // dictation with it: on the way up, or at once where it asks (then the end of the click's
+    // handling is out of sight, and nothing starts).
+    void dictationAskedDuringAStoppedClick_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("stopped on its way up") << "stopPropagation" << true;
+        QTest::newRow("stopped at once") << "stopImmediatePropagation" << false;
+    }
+    void dictationAskedDuringAStoppedClick()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, starts);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        // The page's own Dictate handling, first on the button: it asks, then stops the click.
+        PageTest::evaluate(assistant.page, QStringLiteral(
+            "var mic = document.getElementById('mic'), fresh = mic.cloneNode(true); mic.replaceWith(fresh);"
+            " fresh.addEventListener('click', function (event) {"
+            " window.webkit.messageHandlers.toggleSpeechRecording.postMessage({}); event.%1(); window.asked = true; }); true")
+                                                 .arg(stop));
+        QVERIFY(assistant.pressDictate());
+        QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.asked === true")));
+        if (starts) {
+            QTRY_VERIFY(speech.isRecording());
+        } else {
+            QVERIFY(Assistant::await(assistant.page, QStringLiteral("window.getSequenceCode()")).isValid());
+            QTest::qWait(300);
+            QVERIFY(!speech.isRecording());
+        }
         assistant.window.reset();
         pages.close();
     }

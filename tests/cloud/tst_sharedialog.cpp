@@ -2,6 +2,7 @@
 
 #include "cloud/FileSharingDialog.h"
 #include "fakes/FakeFileStore.h"
+#include "platform/DesktopOpener.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -422,6 +424,46 @@ private slots:
         QTRY_VERIFY(shown<QPushButton>("remove-" + hostile));
         QPushButton *remove = shown<QPushButton>("remove-" + hostile);
         QVERIFY(remove->mapTo(dialog, QPoint(remove->width(), 0)).x() <= dialog->width());
+    }
+
+    // "Open link in browser" hands the link to the desktop's opener, the first on the PATH; a
+    // launch that fails is said in the dialog, one that starts says nothing.
+    void openingTheLinkInTheBrowser()
+    {
+        dialog->createLink();
+        settle();
+        QVERIFY(dialog->shareInfo->shareLink);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(QStringLiteral("opened.txt"));
+        const QByteArray path = qgetenv("PATH");
+        auto clickLink = [this]() {
+            QLabel *open = shown<QLabel>(QStringLiteral("openLink"));
+            QVERIFY(open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(6, open->height() / 2));
+        };
+
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        clickLink();
+        qputenv("PATH", path);
+        QTRY_VERIFY(QFileInfo(record).size() > 0);
+        QFile opened(record);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(opened.readAll().trimmed(), dialog->shareLinkAddress(*dialog->shareInfo->shareLink).toUtf8());
+        QVERIFY(!shown<QLabel>(QStringLiteral("linkNotice")));
+        QVERIFY(QFile::remove(bin.filePath(QStringLiteral("xdg-open"))));
+        qputenv("PATH", QFile::encodeName(bin.path())); // no opener there any more
+        clickLink();
+        qputenv("PATH", path);
+        QVERIFY(shown<QLabel>(QStringLiteral("linkNotice")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("linkNotice"))->text(),
+                 DesktopOpener::failureMessage(QUrl(dialog->shareLinkAddress(*dialog->shareInfo->shareLink))));
+        QCOMPARE(shown<QLabel>(QStringLiteral("linkNotice"))->textFormat(), Qt::PlainText);
     }
 
     void errorsAreShownVerbatim()

@@ -5,6 +5,8 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFileDialog>
@@ -199,6 +201,55 @@ private slots:
         QVERIFY2(asked.contains(written), qPrintable(asked));
         QVERIFY(!asked.contains(QChar(0x202E)));
         QCOMPARE(*answer, std::optional<QString>(dir.filePath(disguised)));
+    }
+
+    // A folder whose name disguises itself shows as it is in "Look in:", in the box and among
+    // the folders it offers, which are the folders themselves: going up and back, the file is
+    // saved where the user saw it.
+    void lookInShowsFoldersAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("safe\u202Edsm.sh"));
+        const QString written = dir.filePath(QStringLiteral("safe\\u{202e}dsm.sh"));
+        QVERIFY(QDir().mkpath(folder));
+        SavePanelHelper::SavePanelConfig config;
+        config.title = QStringLiteral("Save Sequence Diagram");
+        config.defaultFileName = QStringLiteral("flow.msd");
+        config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd)")};
+        config.directory = folder;
+        SharedAnswer<std::optional<QString>> answer;
+        SavePanelHelper::showSavePanel(config, answer.receiver());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                                                : nullptr));
+        auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+        QVERIFY(lookIn);
+        QTRY_COMPARE(lookIn->currentText(), written);
+
+        // The user picks the folder above in the popup, by its row, then goes back.
+        lookIn->showPopup();
+        QAbstractItemView *popup = lookIn->view();
+        QTRY_VERIFY(popup->isVisible());
+        QModelIndex above;
+        for (int i = 0; i < lookIn->count(); ++i) {
+            QVERIFY2(!lookIn->itemText(i).contains(QChar(0x202E)), qPrintable(lookIn->itemText(i)));
+            if (lookIn->itemText(i) == dir.path())
+                above = lookIn->model()->index(i, 0);
+        }
+        QVERIFY(above.isValid());
+        popup->scrollTo(above);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(above).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_COMPARE(dialog->directory().absolutePath(), dir.path());
+        QCOMPARE(lookIn->currentText(), dir.path());
+        auto *back = dialog->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(dialog->directory().absolutePath(), folder);
+        QTRY_COMPARE(lookIn->currentText(), written);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(folder + QStringLiteral("/flow.msd")));
     }
 };
 

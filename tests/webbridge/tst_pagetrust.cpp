@@ -103,6 +103,8 @@ private slots:
             QTest::addRow("%s: a data page", qPrintable(which)) << which << "native" << "data:text/html,<p>x</p>";
             QTest::addRow("%s: a missing page of its own scheme", qPrintable(which)) << which << "native"
                                                                              << "orvinta-page://index/missing.html";
+            // Asked of no view by the engine (it needs no loading): refused in the page.
+            QTest::addRow("%s: script to a blank page", qPrintable(which)) << which << "script" << "about:blank";
         }
         QTest::newRow("diagram: the editor's page") << "diagram" << "native" << "orvinta-page://sidebar/sidebar.html";
         QTest::newRow("editor: the diagram's page") << "editor" << "script" << "orvinta-page://index/index.html";
@@ -117,6 +119,7 @@ private slots:
         const QUrl own = v->url();
         QSignalSpy refused(guard(v), &LocalWebPage::navigationRefused);
         QSignalSpy messages(v, &WebView::scriptMessageReceived);
+        QVERIFY(evaluate(v, QStringLiteral("window.__kept = 'as it was'; true")).ok);
         if (how == QLatin1String("script")) {
             QVERIFY(evaluate(v, QStringLiteral("location.href = %1").arg(jsonLiteral(target))).ok);
             // The engine itself stops a page of the page scheme from opening a file, before the
@@ -136,6 +139,7 @@ private slots:
         QVERIFY(v->showsTrustedPage());
         QCOMPARE(value(v, QStringLiteral("typeof window.webkit.messageHandlers.consoleLogHandler")).toString(), QStringLiteral("object"));
         QVERIFY(!value(v, QStringLiteral("window.foreign === true")).toBool());
+        QCOMPARE(value(v, QStringLiteral("window.__kept")).toString(), QStringLiteral("as it was"));
         QVERIFY(m_openedOutside.isEmpty());
         QCOMPARE(messages.size(), 0);
     }
@@ -485,16 +489,18 @@ private slots:
         m_openedOutside.clear();
     }
 
-    // Neither page opens a dialog over the window: an alert is ignored, a confirm is "no", a
-    // prompt has no answer.
+    // Neither page opens a dialog over the window: an alert is ignored, a confirm is "no" (in
+    // the engine's own words before a page is left too), a prompt has no answer.
     void pageDialogsOpenNoWindow()
     {
         PageTest::DialogWatch dialogs;
         for (LocalHTMLWebView *v : {m_pages.diagram, m_pages.editor}) {
             const ScriptResult answers = evaluate(
-                v, QStringLiteral("alert('one'); JSON.stringify([confirm('sure?'), prompt('name?', 'default')])"), 60000);
+                v, QStringLiteral("alert('one'); JSON.stringify([confirm('sure?'), prompt('name?', 'default'),"
+                                  " confirm('Are you sure you want to leave this page? Changes that you made may not be saved.')])"),
+                60000);
             QVERIFY2(answers.ok, qPrintable(answers.error));
-            QCOMPARE(answers.value.toString(), QStringLiteral("[false,null]"));
+            QCOMPARE(answers.value.toString(), QStringLiteral("[false,null,false]"));
         }
         QCOMPARE(dialogs.seen(), 0);
     }

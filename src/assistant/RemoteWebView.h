@@ -90,4 +90,5 @@ private:
     Coordinator *m_coordinator;
     ClickedLinkGate *m_userInput = nullptr;
     bool m_microphoneRefusalLogged = false;
+    int m_reloadsWithoutLoad = 0;
 };

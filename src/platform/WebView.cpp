@@ -173,15 +173,17 @@ void WebView::processEnded()
 
 void WebView::runInPage(const QString &program, std::function<void(const std::optional<QVariant> &)> done)
 {
+    // Gone, and no new load has brought a process of its own yet: nothing would answer.
+    const bool noProcess = m_processGone && page()->renderProcessPid() <= 0;
     if (!done) {
-        if (!m_processGone)
+        if (!noProcess)
             page()->runJavaScript(program, QWebEngineScript::MainWorld);
         return;
     }
     const quint64 id = ++m_nextRunId;
     m_awaitedRuns.insert(id, std::move(done));
     QPointer<WebView> self(this);
-    if (m_processGone) {
+    if (noProcess) {
         // A page whose process is gone answers nothing: the answer comes now, from the loop.
         QTimer::singleShot(0, this, [self, id]() {
             if (const auto answer = self ? self->m_awaitedRuns.take(id) : nullptr)

@@ -343,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageProcess)
+ORVINTA_WEBENGINE_TEST_MAIN(TestPageProcess)
 #include "tst_pageprocess.moc"

@@ -131,9 +131,10 @@ private slots:
         } else {
             held = disk + QStringLiteral("  B->>A: proposed\n");
             m_delegate->recordProposal(path, disk, held);
+            QTRY_VERIFY(m_delegate->lookupFileModification(path));
             m_delegate->openDocumentAtPath(path);
             QVERIFY(shows(held));
-            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("!document.getElementById('diff').hidden")));
+            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
         }
         m_notices.clear();
 
@@ -142,7 +143,7 @@ private slots:
         QTRY_VERIFY(loadedAgain(editor(), ended));
         QVERIFY(shows(held));
         if (document == QLatin1String("review"))
-            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("!document.getElementById('diff').hidden")));
+            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
         else if (document == QLatin1String("untitled"))
             QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(held));
         else

@@ -223,7 +223,7 @@ private slots:
         QTRY_COMPARE(ended.size(), 1);
         QCOMPARE(ended.first().first().toBool(), true);
         QCOMPARE(QString::fromUtf8(readBytes(path)), typed);
-        QVERIFY(!m_delegate->modifiedFiles().contains(path));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(path));
     }
 
     // A save that waits for the editor's text when the editor's process ends stops waiting: it

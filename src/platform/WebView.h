@@ -87,7 +87,8 @@ public:
     bool isPageLoaded() const { return m_pageLoaded; }
     // The page's process ended (a crash, the out-of-memory killer, a kill) and no page has
     // loaded since. What the page held is gone with it: the scripts still awaited are answered
-    // as failed (`pageGoneError`), and until a page has loaded again so is every script at once.
+    // as failed (`pageGoneError`), and so is every script asked before a new load has brought a
+    // process of its own.
     bool isPageProcessGone() const { return m_processGone; }
     static const QString pageGoneError;
 

@@ -260,6 +260,10 @@ void AppDelegate::setSidebarWebView(WebView *view)
             if (view == m_sidebarWebView)
                 m_currentFile->editorPageLoadFinished(view->isPageLoaded());
         });
+        connect(view, &WebView::pageProcessEnded, this, [this, view]() {
+            if (view == m_sidebarWebView)
+                pageProcessEnded(true);
+        });
     }
     m_sidebarWebView = view;
     m_editorKeys->watch(view);
@@ -269,6 +273,18 @@ void AppDelegate::setSidebarWebView(WebView *view)
 
 void AppDelegate::setIndexWebView(WebView *view)
 {
+    if (m_indexWebView && m_indexWebView != view)
+        disconnect(m_indexWebView, nullptr, this, nullptr);
+    if (view && m_indexWebView != view) {
+        connect(view, &WebView::pageProcessEnded, this, [this, view]() {
+            if (view == m_indexWebView)
+                pageProcessEnded(false);
+        });
+        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
+            if (view == m_indexWebView && view->isPageLoaded())
+                diagramPageLoaded();
+        });
+    }
     m_indexWebView = view;
     m_fileOperationsManager->indexWebView = view;
     m_zoomManager->indexWebView = view;

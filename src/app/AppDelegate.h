@@ -360,6 +360,10 @@ public:
     bool settleEditorKeys();
     // How many keys the editor page now shown was handed, in the page's own count.
     qint64 editorKeysHandedToPage() const;
+    // While the editor page is loaded again after its process ended, its text cannot be read: a
+    // step that needs it (`step`: "saved", "exported") says so in the window, naming the
+    // document, keeps the text held here in its recovery copy and answers true.
+    bool refuseWhileEditorIsGone(const QString &step);
 
     // Window handling used by the URL routers.
     void bringAppToFront();
@@ -418,6 +422,10 @@ private:
     // in the window.
     void keepDesktopListInStep(const QStringList &usedNow);
     void reportDesktopListProblem(const std::optional<QString> &problem);
+    // A page's process ended (the editor's, else the diagram's): it is being loaded again, with
+    // the document's text as held here; the window says so once for the pages that ended together.
+    void pageProcessEnded(bool editor);
+    void diagramPageLoaded();
 
     QPointer<WebView> m_sidebarWebView;
     QPointer<WebView> m_indexWebView;
@@ -457,4 +465,9 @@ private:
     QSet<QString> m_rowsGoneWithFolder;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
+    // Pages whose process ended and that the window has not been told of yet.
+    bool m_editorEndedUntold = false;
+    bool m_diagramEndedUntold = false;
+    // The diagram page is being loaded again: once it has loaded it is given the document's text.
+    bool m_diagramAwaitsText = false;
 };

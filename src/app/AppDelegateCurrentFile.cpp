@@ -5,7 +5,13 @@
 #include "app/CurrentFileHostAdapter.h"
 #include "documents/CurrentFileKeeper.h"
 #include "platform/ConsoleLog.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/EditorKeyLedger.h"
+#include "webbridge/LocalHTMLWebView.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <utility>
 
 bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
 {
@@ -149,4 +155,72 @@ void AppDelegate::reportLastingFailure(const QString &message)
 MSDDocument::ModifiedMarker AppDelegate::documentModifiedMarker()
 {
     return m_currentFile->documentModifiedMarker();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A page whose process ended
+
+namespace {
+
+QString shownDocumentName(const std::optional<QString> &path)
+{
+    return path ? QStringLiteral("“") + QFileInfo(*path).fileName() + QStringLiteral("”")
+                : QStringLiteral("the untitled document");
+}
+
+bool isDiagramPage(WebView *view)
+{
+    const auto *page = qobject_cast<LocalHTMLWebView *>(view);
+    return page && page->pageKind() == LocalHTMLWebView::PageKind::Diagram;
+}
+
+} // namespace
+
+void AppDelegate::pageProcessEnded(bool editor)
+{
+    if (editor) {
+        // What the page showed is gone; the text held here is kept and shown again once it is back.
+        m_currentFile->editorPageGone();
+        m_editorEndedUntold = true;
+    } else {
+        if (!isDiagramPage(m_indexWebView))
+            return;
+        m_diagramAwaitsText = true;
+        m_diagramEndedUntold = true;
+    }
+    // Pages that share a process end together: the window tells of them once.
+    QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)]() {
+        if (!self || !(self->m_editorEndedUntold || self->m_diagramEndedUntold))
+            return;
+        const QString name = shownDocumentName(self->currentFilePath());
+        const bool editorEnded = std::exchange(self->m_editorEndedUntold, false);
+        const bool diagramEnded = std::exchange(self->m_diagramEndedUntold, false);
+        const QString what = editorEnded && diagramEnded ? QStringLiteral("The editor and the diagram")
+                             : editorEnded               ? QStringLiteral("The editor")
+                                                         : QStringLiteral("The diagram");
+        self->reportFailure(what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
+                                       .arg(editorEnded && diagramEnded ? QStringLiteral("are") : QStringLiteral("is"), name)
+                            + (editorEnded ? QStringLiteral("; until then its text is kept in its recovery copy.")
+                                           : QStringLiteral(".")));
+    });
+}
+
+void AppDelegate::diagramPageLoaded()
+{
+    if (!std::exchange(m_diagramAwaitsText, false) || !isDiagramPage(m_indexWebView))
+        return;
+    if (const std::optional<CurrentFileHost::EditorText> held = m_currentFile->heldTextOfShownDocument())
+        DiagramContentRelay::forView(m_indexWebView, m_indexWebViewManager)->send(held->text);
+}
+
+bool AppDelegate::refuseWhileEditorIsGone(const QString &step)
+{
+    if (!m_sidebarWebView || !m_sidebarWebView->isPageProcessGone())
+        return false;
+    const QString name = shownDocumentName(currentFilePath());
+    m_currentFile->writeRecoveryCopyNow();
+    reportFailure(name.left(1).toUpper() + name.mid(1) + QStringLiteral(" was not ") + step
+                  + QStringLiteral(": the editor's text cannot be read while the editor is loaded again after it "
+                                   "stopped. Its text is kept in its recovery copy; try again once the editor shows it."));
+    return true;
 }

@@ -75,6 +75,10 @@ void AppDelegate::saveCurrentFile()
         saveCurrentFileAs();
         return;
     }
+    if (refuseWhileEditorIsGone(QStringLiteral("saved"))) {
+        emit currentFileSaveEnded(false);
+        return;
+    }
     // The keys typed before Save are in what it writes; a file handed over meanwhile opens once
     // the save has ended.
     std::shared_ptr<void> hold = m_currentFile->holdHandedOverFiles();
@@ -103,6 +107,10 @@ void AppDelegate::saveCurrentFileAs()
     // window usable: another document may be opened before it is answered (nothing is written
     // then), and a file handed over waits until the save has ended, from before the keys typed
     // before Save As are taken in (they are in what it writes).
+    if (refuseWhileEditorIsGone(QStringLiteral("saved"))) {
+        emit currentFileSaveEnded(false);
+        return;
+    }
     auto hold = std::make_shared<std::shared_ptr<void>>(m_currentFile->holdHandedOverFiles());
     settleEditorKeys();
     QPointer<AppDelegate> self(this);
@@ -177,6 +185,8 @@ void AppDelegate::exportCurrentFile(const QString &format)
 {
     // The drawing exported is of the document shown when Export was chosen, keys typed included;
     // when another document opens before the page answers, nothing is written.
+    if (refuseWhileEditorIsGone(QStringLiteral("exported")))
+        return;
     settleEditorKeys();
     QPointer<AppDelegate> self(this);
     const int session = m_currentFile->currentEditorSession();

@@ -197,6 +197,21 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
             handleLoadingChanged(false, info.errorString());
     });
 
+    // A page whose process ended is loaded again, a few times in a row at most before it has
+    // once loaded to the end.
+    connect(this, &QWebEngineView::loadFinished, this, [this]() {
+        if (isPageLoaded())
+            m_reloadsWithoutLoad = 0;
+    });
+    connect(this, &WebView::pageProcessEnded, this, [this]() {
+        if (++m_reloadsWithoutLoad > LocalHTMLWebView::maxReloadsWithoutLoad) {
+            consoleLog(QStringLiteral("❌ The assistant page's process keeps ending while it loads; it is not loaded again"));
+            return;
+        }
+        consoleLog(QStringLiteral("🔄 Loading the assistant page again after its process ended"));
+        QTimer::singleShot(0, this, [this]() { reload(); });
+    });
+
     load(url);
 }
 

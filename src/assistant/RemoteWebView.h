@@ -95,4 +95,5 @@ private:
     ClickedLinkGate *m_userInput = nullptr;
     bool m_microphoneRefusalLogged = false;
     bool m_acceptRefusalLogged = false;
+    int m_reloadsWithoutLoad = 0;
 };

@@ -622,6 +622,42 @@ void CurrentFileKeeper::editorPageLoadFinished(bool ok)
         m_pendingEditorLoadSent = sendPendingEditorLoad();
 }
 
+void CurrentFileKeeper::editorPageGone()
+{
+    // The keys it had not reported are gone with it; what it reported is held here.
+    writeRecoveryCopyNow();
+    std::optional<EditorText> held = heldTextOfShownDocument();
+    if (held)
+        held->session = beginEditorSession(m_currentFilePath);
+    // A text that waited for the page before it ended still waits (this one is newer).
+    m_pendingEditorLoad = held ? held : m_pendingEditorLoad;
+    m_pendingEditorLoadSent = false;
+}
+
+std::optional<CurrentFileHost::EditorText> CurrentFileKeeper::heldTextOfShownDocument() const
+{
+    if (!m_currentFilePath) {
+        if (m_untitledReview)
+            return EditorText{EditorText::Kind::proposal, 0, std::nullopt,
+                              m_untitledText.value_or(m_untitledReview->proposed), m_untitledReview->before};
+        if (m_untitledText)
+            return EditorText{EditorText::Kind::unsavedText, 0, std::nullopt, *m_untitledText, {}};
+        return std::nullopt;
+    }
+    const QString path = *m_currentFilePath;
+    const FileModificationTracker::FileModificationRef proposal =
+        FileModificationTracker::sharedModificationHistory().value(path);
+    if (proposal && !proposal->applied)
+        return EditorText{EditorText::Kind::proposal, 0, path, reviewedText(path).value_or(proposal->after),
+                          proposal->before};
+    if (FileModificationTracker::sharedModifiedFiles().contains(path))
+        if (const std::optional<QString> latest = latestEditorText(path))
+            return EditorText{EditorText::Kind::unsavedText, 0, path, *latest, {}};
+    if (const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original)
+        return EditorText{EditorText::Kind::diskText, 0, path, *original, *original};
+    return std::nullopt;
+}
+
 bool CurrentFileKeeper::sendPendingEditorLoad()
 {
     const std::optional<EditorText> pending = std::exchange(m_pendingEditorLoad, std::nullopt);

@@ -183,6 +183,12 @@ public:
     // The editor page asks for the current file once it has loaded: true when a text kept for
     // it answered that.
     bool answerEditorPageRequest();
+    // The editor page's process ended, taking what it showed with it: the text held here for the
+    // shown document is kept in its recovery copy now, and waits for the page loaded again.
+    void editorPageGone();
+    // The shown document's text as held here, the way the editor shows it (its unsaved text, its
+    // review, else the text read for it); none when nothing is held for it. No session is begun.
+    std::optional<CurrentFileHost::EditorText> heldTextOfShownDocument() const;
 
     // ---- Recovery copies
     void writeRecoveryCopyNow();

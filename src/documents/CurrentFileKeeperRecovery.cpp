@@ -120,10 +120,15 @@ void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
         return;
     QPointer<CurrentFileKeeper> self(this);
     m_host->readEditorText([self, path](std::optional<QString> text) {
-        // No editor, a failed read, or another file shown by now: nothing is written. Nor when
-        // the edits were undone back to the saved text meanwhile.
-        if (!self || !text || self->m_currentFilePath != path)
+        // No editor, or another file shown by now: nothing is written. Nor when the edits were
+        // undone back to the saved text meanwhile.
+        if (!self || self->m_currentFilePath != path)
             return;
+        if (!text) {
+            // The page could not be read (its process ended, say): the text held here is kept.
+            self->writeRecoveryCopyNow();
+            return;
+        }
         if (!FileModificationTracker::sharedModifiedFiles().contains(path)
             || FileModificationTracker::getStoredContents(path).original == *text)
             return;

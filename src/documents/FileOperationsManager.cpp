@@ -12,6 +12,7 @@
 #include "documents/TextFileForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/PageLiteral.h"
+#include "platform/WebView.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFile>
@@ -208,7 +209,10 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
 {
     if (!text) {
         if (onSaveFailed)
-            onSaveFailed(path, QStringLiteral("the editor's text could not be read"));
+            onSaveFailed(path, sidebarWebView && sidebarWebView->isPageProcessGone()
+                                   ? QStringLiteral("the editor's text cannot be read while the editor is loaded again "
+                                                    "after it stopped")
+                                   : QStringLiteral("the editor's text could not be read"));
         if (completion)
             completion(false);
         return;

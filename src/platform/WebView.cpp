@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
@@ -86,6 +87,8 @@ struct DeliveringFromPage
 
 } // namespace
 
+const QString WebView::pageGoneError = QStringLiteral("The page's process ended; the page is being loaded again");
+
 bool WebView::isDeliveringFromPage()
 {
     return deliveringFromPage > 0;
@@ -117,6 +120,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     m_channelObject = new WebViewChannelObject(this);
     m_channel->registerObject(QStringLiteral("orvintaNative"), m_channelObject);
     page()->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    watchProcessOf(page());
     connect(this, &QWebEngineView::loadStarted, this, [this]() {
         if (m_pageLoaded)
             m_loadedUrl = url();
@@ -127,6 +131,8 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         // was loaded in place: it is still loaded, with its scripts.
         m_pageLoaded = ok || (!m_loadedUrl.isEmpty() && url() == m_loadedUrl);
         m_loadedUrl = m_pageLoaded ? url() : QUrl();
+        if (m_pageLoaded)
+            m_processGone = false;
     });
 }
 
@@ -134,11 +140,72 @@ WebView::~WebView()
 {
     // Completions must not run against a view that is going away.
     m_pendingCalls.clear();
+    m_awaitedRuns.clear();
+}
+
+void WebView::watchProcessOf(QWebEnginePage *watched)
+{
+    connect(watched, &QWebEnginePage::renderProcessTerminated, this,
+            [this, watched](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (watched != page())
+                    return;
+                consoleLog(QStringLiteral("💥 The page's process ended (status %1, exit code %2)").arg(int(status)).arg(exitCode));
+                processEnded();
+            });
+}
+
+void WebView::processEnded()
+{
+    m_processGone = true;
+    m_pageLoaded = false;
+    m_loadedUrl = QUrl();
+    // Nothing owed by the process that ended will come: whoever waits for it is answered.
+    const auto runs = std::exchange(m_awaitedRuns, {});
+    const auto calls = std::exchange(m_pendingCalls, {});
+    emit pageProcessEnded();
+    QTimer::singleShot(0, this, [runs, calls]() {
+        for (const auto &done : runs)
+            done(std::nullopt);
+        for (const ScriptCompletion &completion : calls)
+            completion(ScriptResult{false, {}, pageGoneError});
+    });
+}
+
+void WebView::runInPage(const QString &program, std::function<void(const std::optional<QVariant> &)> done)
+{
+    // Gone, and no new load has brought a process of its own yet: nothing would answer.
+    const bool noProcess = m_processGone && page()->renderProcessPid() <= 0;
+    if (!done) {
+        if (!noProcess)
+            page()->runJavaScript(program, QWebEngineScript::MainWorld);
+        return;
+    }
+    const quint64 id = ++m_nextRunId;
+    m_awaitedRuns.insert(id, std::move(done));
+    QPointer<WebView> self(this);
+    if (noProcess) {
+        // A page whose process is gone answers nothing: the answer comes now, from the loop.
+        QTimer::singleShot(0, this, [self, id]() {
+            if (const auto answer = self ? self->m_awaitedRuns.take(id) : nullptr)
+                answer(std::nullopt);
+        });
+        return;
+    }
+    page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, id](const QVariant &value) {
+        if (!self)
+            return;
+        // Taken already when the process ended meanwhile.
+        if (const auto answer = self->m_awaitedRuns.take(id)) {
+            const DeliveringFromPage delivering;
+            answer(value);
+        }
+    });
 }
 
 void WebView::replacePage(QWebEnginePage *newPage)
 {
     setPage(newPage);
+    watchProcessOf(newPage);
     newPage->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     if (!m_handlerNames.isEmpty())
         installMessageShim();
@@ -251,11 +318,9 @@ void WebView::endScriptBatch(const QString &finalScript, std::function<void(cons
             done(QVariant());
         return;
     }
-    QPointer<WebView> self(this);
-    page()->runJavaScript(program, QWebEngineScript::MainWorld, [self, done](const QVariant &value) {
-        const DeliveringFromPage delivering;
-        if (self && done)
-            done(value);
+    runInPage(program, [done](const std::optional<QVariant> &value) {
+        if (done)
+            done(value.value_or(QVariant()));
     });
 }
 
@@ -265,24 +330,24 @@ void WebView::evaluateJavaScript(const QString &script, ScriptCompletion complet
         m_batch << wrapForEvaluation(script);
         return;
     }
-    QPointer<WebView> self(this);
-    page()->runJavaScript(wrapForEvaluation(script), QWebEngineScript::MainWorld,
-                          [self, completion](const QVariant &result) {
-                              if (!completion || !self)
-                                  return;
-                              const DeliveringFromPage delivering;
-                              const QVariantMap map = result.toMap();
-                              ScriptResult r;
-                              if (map.isEmpty()) {
-                                  r.ok = false;
-                                  r.error = QStringLiteral("The page did not evaluate the script");
-                              } else {
-                                  r.ok = map.value(QStringLiteral("ok")).toBool();
-                                  r.value = map.value(QStringLiteral("value"));
-                                  r.error = map.value(QStringLiteral("error")).toString();
-                              }
-                              completion(r);
-                          });
+    if (!completion) {
+        runInPage(wrapForEvaluation(script), {});
+        return;
+    }
+    runInPage(wrapForEvaluation(script), [completion](const std::optional<QVariant> &result) {
+        ScriptResult r;
+        const QVariantMap map = result ? result->toMap() : QVariantMap();
+        if (!result) {
+            r.error = pageGoneError;
+        } else if (map.isEmpty()) {
+            r.error = QStringLiteral("The page did not evaluate the script");
+        } else {
+            r.ok = map.value(QStringLiteral("ok")).toBool();
+            r.value = map.value(QStringLiteral("value"));
+            r.error = map.value(QStringLiteral("error")).toString();
+        }
+        completion(r);
+    });
 }
 
 void WebView::callAsyncJavaScript(const QString &functionBody, const QVariantMap &arguments,
@@ -310,17 +375,20 @@ void WebView::callAsyncJavaScript(const QString &functionBody, const QVariantMap
                          " catch (e) { window.__orvintaAsyncResult(") + id
         + QStringLiteral(", false, null, String(e && e.message !== undefined ? e.message : e)); } })();");
     QPointer<WebView> self(this);
-    page()->runJavaScript(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
-                          QWebEngineScript::MainWorld, [self, script, callId](const QVariant &ready) {
-                              if (!self)
-                                  return;
-                              const DeliveringFromPage delivering;
-                              if (!ready.toBool()) {
-                                  self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
-                                  return;
-                              }
-                              self->page()->runJavaScript(script, QWebEngineScript::MainWorld);
-                          });
+    runInPage(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
+              [self, script, callId](const std::optional<QVariant> &ready) {
+                  if (!self)
+                      return;
+                  if (!ready) {
+                      self->deliverAsyncResult(callId, ScriptResult{false, {}, pageGoneError});
+                      return;
+                  }
+                  if (!ready->toBool()) {
+                      self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
+                      return;
+                  }
+                  self->runInPage(script, {});
+              });
 }
 
 void WebView::deliverAsyncResult(int callId, const ScriptResult &result)

@@ -7,6 +7,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <functional>
+#include <optional>
 
 class QWebChannel;
 class WebView;
@@ -84,6 +85,12 @@ public:
     // The page finished loading (and no new load began since, or the one that began was refused
     // and left the page as it was): its scripts have run.
     bool isPageLoaded() const { return m_pageLoaded; }
+    // The page's process ended (a crash, the out-of-memory killer, a kill) and no page has
+    // loaded since. What the page held is gone with it: the scripts still awaited are answered
+    // as failed (`pageGoneError`), and so is every script asked before a new load has brought a
+    // process of its own.
+    bool isPageProcessGone() const { return m_processGone; }
+    static const QString pageGoneError;
 
     // Wraps a script for evaluation with try/catch (exposed for tests).
     static QString wrapForEvaluation(const QString &script);
@@ -94,6 +101,9 @@ public:
 
 signals:
     void scriptMessageReceived(const QString &name, const QJsonValue &body);
+    // The page's process ended; emitted once per process, after the page stopped counting as
+    // loaded and before the scripts it still owed are answered (on the next turn of the loop).
+    void pageProcessEnded();
 
 protected:
     // Puts a page of the subclass's own in place of the default one, before anything loads;
@@ -106,6 +116,11 @@ private:
     void installMessageShim();
     // False, after logging once per address, when the current document is not the trusted page.
     bool admitsCurrentDocument();
+    // Runs a program in the page; `done` gets its completion value, or none when the page's
+    // process is gone (or ends before it answers).
+    void runInPage(const QString &program, std::function<void(const std::optional<QVariant> &)> done);
+    void watchProcessOf(QWebEnginePage *page);
+    void processEnded();
 
     QStringList m_handlerNames;
     QUrl m_trustedUrl;
@@ -114,6 +129,9 @@ private:
     WebViewChannelObject *m_channelObject = nullptr;
     int m_nextCallId = 0;
     QHash<int, ScriptCompletion> m_pendingCalls;
+    quint64 m_nextRunId = 0;
+    QHash<quint64, std::function<void(const std::optional<QVariant> &)>> m_awaitedRuns;
+    bool m_processGone = false;
     int m_batchDepth = 0;
     bool m_pageLoaded = false;
     QUrl m_loadedUrl; // the address of the loaded document while another load is under way

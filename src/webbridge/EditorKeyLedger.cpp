@@ -37,6 +37,11 @@ void EditorKeyLedger::watch(WebView *view)
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
     });
+    // Keys handed to a page whose process ended are gone with it: nothing waits for them.
+    connect(view, &WebView::pageProcessEnded, this, [this]() {
+        m_handled = m_pageStart = m_handed;
+        m_stuckAt = 0;
+    });
     connect(view, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
         const QJsonValue keys = body.toObject().value(QStringLiteral("keys"));
         if (name == QLatin1String("contentChangeHandler") && keys.isDouble())

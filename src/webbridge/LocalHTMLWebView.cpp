@@ -142,13 +142,39 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
                 m_coordinator->handleScriptMessage(this, name, body);
             });
     connect(this, &QWebEngineView::loadFinished, m_loader, [this](bool ok) {
+        if (isPageLoaded())
+            m_reloadsWithoutLoad = 0;
         if (ok)
             m_loader->pageLoaded(this);
     });
+    connect(this, &WebView::pageProcessEnded, this, &LocalHTMLWebView::pageProcessEndedHere);
 
     m_loader->load();
     m_webViewBinding.assign(this);
     registerWithHost();
+}
+
+void LocalHTMLWebView::pageProcessEndedHere()
+{
+    m_coordinator->pageGone();
+    if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
+        consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
+        if (PageBridgeHost *host = m_host)
+            host->reportFailure(
+                m_kind == PageKind::Editor
+                    ? QStringLiteral("The editor stopped each time it was loaded again and is left empty. Your text is "
+                                     "kept in its recovery copy; restart Orvinta to edit it.")
+                    : QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
+                                     "to see it.")
+                          .arg(m_kind == PageKind::Diagram ? QStringLiteral("diagram") : QStringLiteral("assistant page")));
+        return;
+    }
+    consoleLog(QStringLiteral("🔄 Loading the page again after its process ended: ") + m_fileName);
+    // From the loop: the engine is still telling of the process that ended.
+    QTimer::singleShot(0, m_loader, [loader = QPointer<PageLoader>(m_loader)]() {
+        if (loader)
+            loader->load();
+    });
 }
 
 QUrl LocalHTMLWebView::pageUrl() const
@@ -245,6 +271,12 @@ void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const Q
 void LocalHTMLWebView::Coordinator::handleGetCurrentFileMessage()
 {
     m_document->handleGetCurrentFileMessage();
+}
+
+void LocalHTMLWebView::Coordinator::pageGone()
+{
+    m_pageText.clear();
+    m_askedForWholeText = false;
 }
 
 void LocalHTMLWebView::Coordinator::handleContentHandler(const QJsonValue &body)

@@ -56,6 +56,8 @@ public:
         // Shows the application's current file in the editor page: its recovery text, its
         // pending change, its stored original or the file itself.
         void handleGetCurrentFileMessage();
+        // The page's process ended: nothing it posted is held any more.
+        void pageGone();
 
     private:
         void addHandlers();
@@ -114,8 +116,13 @@ public:
     static const QString showNumberedSignalsKey;
     static const QString numberedSignalsStyleKey;
 
+    // How many times in a row a page whose process ended is loaded again before it has once
+    // loaded to the end; a page that keeps ending is then left, and that is said.
+    static constexpr int maxReloadsWithoutLoad = 3;
+
 private:
     void registerWithHost();
+    void pageProcessEndedHere();
 
     QString m_fileName;
     std::optional<QString> m_subdirectory;
@@ -126,4 +133,5 @@ private:
     PageLoader *m_loader;
     Coordinator *m_coordinator;
     ChatRequestProxy *m_chatProxy = nullptr;
+    int m_reloadsWithoutLoad = 0;
 };

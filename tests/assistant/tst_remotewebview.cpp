@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
+#include <csignal>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +143,25 @@ private slots:
         QVERIFY(other.seen().isEmpty());
         QVERIFY(f.waitUntilInjected());
         QVERIFY(PageTest::value(f.view, QStringLiteral("!!window.fileUtilityAPI")).toBool());
+        f.close();
+    }
+
+    // An assistant page whose process ends (killed as the out-of-memory killer does) is loaded
+    // again at the address it showed, and gets its interfaces again.
+    void anEndedPageIsLoadedAgain()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        PageTest::evaluate(f.view, QStringLiteral("location.href = '/second'"));
+        QTRY_COMPARE(f.view->url().path(), QStringLiteral("/second"));
+        QVERIFY(f.waitUntilInjected());
+        const pid_t ended = pid_t(f.view->page()->renderProcessPid());
+        QVERIFY(ended > 0);
+        QCOMPARE(::kill(ended, SIGKILL), 0);
+        QTRY_VERIFY(f.view->isPageLoaded() && !f.view->isPageProcessGone()
+                    && pid_t(f.view->page()->renderProcessPid()) > 0 && pid_t(f.view->page()->renderProcessPid()) != ended);
+        QCOMPARE(f.view->url().path(), QStringLiteral("/second"));
+        QVERIFY(f.waitUntilInjected());
         f.close();
     }
 

@@ -3,12 +3,14 @@
 // contents. Real pages in QtWebEngine, loaded from files in a temporary folder.
 
 #include "PageTestSupport.h"
+#include "SharedAnswer.h"
 #include "StdoutCapture.h"
 #include "platform/WebView.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,6 +114,54 @@ private slots:
         QFETCH(QString, b);
         QFETCH(bool, same);
         QCOMPARE(WebView::samePage(QUrl(a), QUrl(b)), same);
+    }
+
+    // A page whose process ends owes answers it will never give: every script still awaited
+    // (evaluated, called, batched) is answered as failed, so is every script asked of it until a
+    // page has loaded again (from the loop, never inside the call), and a page loaded again
+    // answers as before.
+    void scriptsOwedByAnEndedProcessAreAnswered()
+    {
+        SharedAnswer<ScriptResult> evaluated, called, askedWhileGone;
+        SharedAnswer<QVariant> batched;
+        WebView view;
+        view.load(m_own);
+        QVERIFY(waitForLoad(&view));
+        const pid_t pid = pid_t(view.page()->renderProcessPid());
+        QVERIFY(pid > 0);
+        QSignalSpy ended(&view, &WebView::pageProcessEnded);
+
+        // Held, so that none of them is answered before the process ends.
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        view.evaluateJavaScript(QStringLiteral("1 + 1"), evaluated.receiver());
+        view.callAsyncJavaScript(QStringLiteral("return 2;"), {}, called.receiver());
+        view.beginScriptBatch();
+        view.endScriptBatch(QStringLiteral("3"), batched.receiver());
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+
+        QVERIFY(ended.wait(60000) || !ended.isEmpty());
+        QVERIFY(view.isPageProcessGone());
+        QVERIFY(!view.isPageLoaded());
+        QVERIFY(evaluated.wait("the evaluation owed") && called.wait("the call owed") && batched.wait("the batch owed"));
+        QVERIFY(!evaluated->ok);
+        QCOMPARE(evaluated->error, WebView::pageGoneError);
+        QVERIFY(!called->ok);
+        QCOMPARE(called->error, WebView::pageGoneError);
+        QVERIFY(!batched->isValid());
+
+        view.evaluateJavaScript(QStringLiteral("4"), askedWhileGone.receiver());
+        QVERIFY(!askedWhileGone);
+        QVERIFY(askedWhileGone.wait("the evaluation asked while the page is gone"));
+        QVERIFY(!askedWhileGone->ok);
+        QCOMPARE(askedWhileGone->error, WebView::pageGoneError);
+        QCOMPARE(ended.count(), 1);
+
+        view.load(m_own);
+        QVERIFY(waitForLoad(&view));
+        QVERIFY(!view.isPageProcessGone());
+        QVERIFY(view.isPageLoaded());
+        QCOMPARE(evaluate(&view, QStringLiteral("5")).value.toInt(), 5);
+        QVERIFY(pid_t(view.page()->renderProcessPid()) != pid);
     }
 };
 

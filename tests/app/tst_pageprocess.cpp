@@ -1,0 +1,348 @@
+// A page whose process ends (a crash, the out-of-memory killer: here a real `kill -9` of the
+// page's renderer) is loaded again with the document's text as the application holds it, and
+// the window says so once. Until the editor is back, the steps that need its text say that it
+// cannot be read, the text held is in the recovery copy, and nothing waits for the page that is
+// gone (a save under way, the keys handed to it, a file handed over meanwhile).
+#include "AppWindowSuite.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "webbridge/EditorKeyLedger.h"
+
+#include <QScopeGuard>
+#include <QTimer>
+#include <csignal>
+#include <utility>
+
+using PageTest::value;
+using TestFiles::readBytes;
+
+namespace {
+
+pid_t pageProcess(WebView *view)
+{
+    return pid_t(view->page()->renderProcessPid());
+}
+
+// A page's process stopped (SIGSTOP) from construction until it is ended (SIGKILL), at the
+// latest at the end of the scope; ended once, so no other process that takes its number later is
+// ever hit.
+class StoppedPage
+{
+public:
+    explicit StoppedPage(WebView *view) : m_pid(pageProcess(view))
+    {
+        if (m_pid > 0 && ::kill(m_pid, SIGSTOP) != 0)
+            m_pid = 0;
+    }
+    ~StoppedPage() { end(); }
+    StoppedPage(const StoppedPage &) = delete;
+    StoppedPage &operator=(const StoppedPage &) = delete;
+    pid_t pid() const { return m_pid; }
+    bool end()
+    {
+        return m_pid > 0 && !std::exchange(m_ended, true) && ::kill(m_pid, SIGKILL) == 0;
+    }
+
+private:
+    pid_t m_pid;
+    bool m_ended = false;
+};
+
+QString recoveryText(const QString &path)
+{
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    return copy ? QString::fromUtf8(readBytes(*copy)) : QString();
+}
+
+} // namespace
+
+class TestPageProcess : public AppWindowSuite
+{
+    Q_OBJECT
+
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 60000); }
+    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
+    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
+
+    // Ends the page's process as the out-of-memory killer does; answers the process ended.
+    pid_t killPage(WebView *view)
+    {
+        const pid_t pid = pageProcess(view);
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+            return 0;
+        return pid;
+    }
+    // The page runs in another process than `ended` and has loaded to the end.
+    static bool loadedAgain(WebView *view, pid_t ended)
+    {
+        return view->isPageLoaded() && !view->isPageProcessGone() && pageProcess(view) > 0 && pageProcess(view) != ended;
+    }
+    QStringList failuresSaying(const QString &part) const { return failures().filter(part); }
+
+    // Opens a file and types `typed` at its end as the keyboard does; answers the text made.
+    QString openAndType(const QString &path, const QString &text, const QString &typed)
+    {
+        m_delegate->openDocumentAtPath(path);
+        if (!shows(text))
+            return {};
+        PageTest::typeAtEnd(editor(), typed);
+        return text + typed;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(openWindow()); }
+    void cleanupTestCase() { closeWindow(); }
+    void init()
+    {
+        m_notices.clear();
+        m_delegate->editorKeyLedger()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+    }
+
+    // The editor is loaded again with the shown document's text as held here: a file's unsaved
+    // text, the untitled document's, a file's review (shown as a review again). The window says
+    // so once, naming the document; the recovery copy holds the unsaved text; keys typed after
+    // are the same document's.
+    void anEditorThatEndsIsLoadedAgainWithTheTextHeld_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("a file's unsaved text") << QStringLiteral("unsaved");
+        QTest::newRow("the untitled document") << QStringLiteral("untitled");
+        QTest::newRow("a file under review") << QStringLiteral("review");
+    }
+    void anEditorThatEndsIsLoadedAgainWithTheTextHeld()
+    {
+        QFETCH(QString, document);
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: on disk %1\n").arg(document);
+        const QString path = file(QStringLiteral("ended-%1.msd").arg(document), disk);
+        QString held;
+        QString named = QStringLiteral("“ended-%1.msd”").arg(document);
+        if (document == QLatin1String("unsaved")) {
+            held = openAndType(path, disk, QStringLiteral("  B->>A: typed before the end\n"));
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(held));
+        } else if (document == QLatin1String("untitled")) {
+            named = QStringLiteral("the untitled document");
+            keeper()->closeCurrentFile();
+            const QString kept = m_delegate->untitledText().value_or(QString());
+            QVERIFY(shows(kept));
+            PageTest::typeAtEnd(editor(), QStringLiteral("untitled typed before the end"));
+            held = kept + QStringLiteral("untitled typed before the end");
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(held));
+        } else {
+            held = disk + QStringLiteral("  B->>A: proposed\n");
+            m_delegate->recordProposal(path, disk, held);
+            QTRY_VERIFY(m_delegate->lookupFileModification(path));
+            m_delegate->openDocumentAtPath(path);
+            QVERIFY(shows(held));
+            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
+        }
+        m_notices.clear();
+
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QVERIFY(shows(held));
+        if (document == QLatin1String("review"))
+            QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
+        else if (document == QLatin1String("untitled"))
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(held));
+        else
+            QCOMPARE(recoveryText(path), held);
+        const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(named), qPrintable(told.first()));
+        QCOMPARE(QString::fromUtf8(readBytes(path)), disk);
+
+        // Typed into the page loaded again: the same document's.
+        PageTest::typeAtEnd(editor(), QStringLiteral(" after"));
+        if (document == QLatin1String("untitled")) {
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(held + QStringLiteral(" after")));
+        } else {
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(held + QStringLiteral(" after")));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        }
+        if (document == QLatin1String("review"))
+            QVERIFY(m_delegate->rejectProposal(path));
+    }
+
+    // Save, Save As and export asked while the editor is gone (at the moment its process ended,
+    // before it is loaded again) say that its text cannot be read, naming the file; nothing is
+    // written, no dialog opens, and the recovery copy holds the text. Once it is back, Save
+    // writes the text held.
+    void stepsThatNeedTheEditorSayItIsGone_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("save") << QStringLiteral("save");
+        QTest::newRow("save as") << QStringLiteral("save as");
+        QTest::newRow("export") << QStringLiteral("export");
+    }
+    void stepsThatNeedTheEditorSayItIsGone()
+    {
+        QFETCH(QString, step);
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: %1 on disk\n").arg(step);
+        const QString name = QStringLiteral("gone-%1.msd").arg(QString(step).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString path = file(name, disk);
+        const QString typed = openAndType(path, disk, QStringLiteral("  B->>A: typed\n"));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
+        m_notices.clear();
+
+        int dialogs = 0;
+        SavePanelHelper::setPresenter([&dialogs](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                 SavePanelHelper::Completion done) {
+            ++dialogs;
+            done(std::nullopt);
+        });
+        const auto restore = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        QObject stepTaken; // the step runs only while this test is there
+        connect(editor(), &WebView::pageProcessEnded, &stepTaken, [this, step]() {
+            if (step == QLatin1String("save"))
+                m_delegate->saveCurrentFile();
+            else if (step == QLatin1String("save as"))
+                m_delegate->saveCurrentFileAs();
+            else
+                m_delegate->exportCurrentFile(QStringLiteral("png"));
+        });
+        const pid_t gone = killPage(editor());
+        QVERIFY(gone > 0);
+        QTRY_VERIFY(!failuresSaying(QStringLiteral("cannot be read")).isEmpty());
+        const QString said = failuresSaying(QStringLiteral("cannot be read")).first();
+        QVERIFY2(said.contains(QStringLiteral("“") + name + QStringLiteral("”")), qPrintable(said));
+        QCOMPARE(dialogs, 0);
+        if (step != QLatin1String("export")) {
+            QCOMPARE(ended.size(), 1);
+            QCOMPARE(ended.first().first().toBool(), false);
+        }
+        QCOMPARE(recoveryText(path), typed);
+        QCOMPARE(QString::fromUtf8(readBytes(path)), disk);
+
+        QTRY_VERIFY(loadedAgain(editor(), gone));
+        QVERIFY(shows(typed));
+        ended.clear();
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(QString::fromUtf8(readBytes(path)), typed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(path));
+    }
+
+    // A save that waits for the editor's text when the editor's process ends stops waiting: it
+    // says the text cannot be read, the text held is in the recovery copy, and a file handed
+    // over while it waited opens (it waited for the save to end).
+    void aSaveUnderWayWhenTheEditorEndsLetsAHandedOverFileOpen()
+    {
+        const QString aDisk = QStringLiteral("sequenceDiagram\n  A->>B: saved while it ends\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: handed over meanwhile\n");
+        const QString a = file(QStringLiteral("underway-a.msd"), aDisk);
+        const QString b = file(QStringLiteral("underway-b.msd"), bText);
+        const QString typed = openAndType(a, aDisk, QStringLiteral("  A->>B: typed\n"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        m_notices.clear();
+
+        QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+        // Stopped, so the save's question to the page is never answered before the process ends.
+        StoppedPage page(editor());
+        QVERIFY(page.pid() > 0);
+        m_delegate->saveCurrentFile();
+        m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QVERIFY(ended.isEmpty());
+        QVERIFY(page.end());
+
+        QVERIFY(ended.wait(60000) || !ended.isEmpty());
+        QCOMPARE(ended.first().first().toBool(), false);
+        QTRY_VERIFY(!failuresSaying(QStringLiteral("“underway-a.msd” could not be saved")).isEmpty());
+        QVERIFY(!failuresSaying(QStringLiteral("cannot be read")).isEmpty());
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTRY_VERIFY(loadedAgain(editor(), page.pid()));
+        QVERIFY(shows(bText));
+        QCOMPARE(QString::fromUtf8(readBytes(a)), aDisk);
+        QCOMPARE(recoveryText(a), typed);
+        QCOMPARE(keeper()->unsavedTextOf(a), std::optional<QString>(typed));
+        QVERIFY(!keeper()->unsavedTextOf(b));
+    }
+
+    // Keys handed to a page whose process then ends are gone with it: a step that waits for
+    // them (a switch, a file handed over, a quit) stops waiting when the process ends, and
+    // nothing is left waiting.
+    void keysHandedToAnEndedPageAreNotWaitedFor_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("switch") << QStringLiteral("switch");
+        QTest::newRow("hand-over") << QStringLiteral("hand-over");
+        QTest::newRow("quit") << QStringLiteral("quit");
+    }
+    void keysHandedToAnEndedPageAreNotWaitedFor()
+    {
+        QFETCH(QString, step);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: keys of %1\n").arg(step);
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened after %1\n").arg(step);
+        const QString a = file(QStringLiteral("keys-a-%1.msd").arg(step), aText);
+        const QString b = file(QStringLiteral("keys-b-%1.msd").arg(step), bText);
+        QVERIFY(!m_delegate->currentFilePath() || *m_delegate->currentFilePath() != b);
+        m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(aText));
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+
+        StoppedPage page(editor());
+        QVERIFY(page.pid() > 0);
+        QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" lost"));
+        QVERIFY(m_delegate->editorKeyLedger()->keysInFlight() > 0);
+        // The step waits far longer than any machine needs; the process ends once it waits.
+        m_delegate->editorKeyLedger()->setTimeoutMs(600000);
+        QObject ending; // ends the page only while this test is there
+        QTimer::singleShot(300, &ending, [&page]() { page.end(); });
+        if (step == QLatin1String("switch")) {
+            m_delegate->openDocumentAtPath(b);
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        } else if (step == QLatin1String("hand-over")) {
+            m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        } else {
+            const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+            QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+            m_delegate->openDocumentAtPath(b);
+        }
+        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        QTRY_VERIFY(loadedAgain(editor(), page.pid()));
+        QVERIFY(shows(bText));
+        QVERIFY(!keeper()->unsavedTextOf(a));
+        QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+    }
+
+    // The diagram page that ends is loaded again and draws the document's text as held here
+    // (unsaved edits included); the window says so once.
+    void aDiagramThatEndsDrawsTheTextHeld()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  Alpha->>Beta: on disk\n");
+        const QString path = file(QStringLiteral("drawn-again.msd"), disk);
+        const QString typed = openAndType(path, disk, QStringLiteral("  Beta->>Zulu: typed before the end\n"));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
+        const QString drawsZulu = QStringLiteral(
+            "(function () { const c = document.querySelector('.msd-container');"
+            " return !!(c && c.querySelector('svg') && c.textContent.includes('Zulu')); })()");
+        QVERIFY(PageTest::waitFor(diagram(), drawsZulu, 60000));
+        m_notices.clear();
+
+        const bool shared = pageProcess(diagram()) == pageProcess(editor());
+        const pid_t ended = killPage(diagram());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QVERIFY(PageTest::waitFor(diagram(), drawsZulu, 60000));
+        const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("diagram")) && told.first().contains(QStringLiteral("“drawn-again.msd”")),
+                 qPrintable(told.first()));
+        if (shared) {
+            QTRY_VERIFY(loadedAgain(editor(), ended));
+            QVERIFY(shows(typed));
+        }
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestPageProcess)
+#include "tst_pageprocess.moc"

@@ -32,6 +32,22 @@ QString ShareSheet::heldByAnotherFileText(const QString &path, const QString &ho
         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(holder).absolutePath()));
 }
 
+namespace {
+
+// Sets a wrapped label's text and grows its panel to show all of it: the panel's least size
+// counts a wrapped label's height at the width it has, which the layout alone does not.
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    QWidget *panel = label->window();
+    label->setMinimumHeight(0);
+    panel->layout()->activate();
+    label->setMinimumHeight(label->heightForWidth(label->width()));
+    panel->layout()->activate();
+}
+
+} // namespace
+
 QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManager *sharing, bool unsavedEdits)
 {
     if (!sharing)
@@ -95,7 +111,7 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
     QPointer<FileSharingManager> client(sharing);
     QObject::connect(syncNow, &QPushButton::clicked, panel, [guard, parent, path, syncNow, status, client]() {
         syncNow->setEnabled(false);
-        status->setText(QObject::tr("Syncing…"));
+        showText(status, QObject::tr("Syncing…"));
         CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status, client](
                                                            CloudSyncManager::Failure failure) {
             if (!guard)
@@ -107,14 +123,14 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
             }
             // Another file may have taken the name meanwhile: say so and offer no retry.
             if (const auto other = CloudSyncManager::shared().otherHolderOf(path)) {
-                status->setText(heldByAnotherFileText(path, *other));
+                showText(status, heldByAnotherFileText(path, *other));
                 return;
             }
             syncNow->setEnabled(true);
             // The reason as the sync manager knows it (a server that did not answer, a refused
             // sign-in, a file that cannot be read).
-            status->setText(QObject::tr("The file could not be synced: %1")
-                                .arg(OutsideText::oneLine(failure.value_or(QObject::tr("the server has no copy of it.")))));
+            showText(status, QObject::tr("The file could not be synced: %1")
+                                 .arg(OutsideText::oneLine(failure.value_or(QObject::tr("the server has no copy of it.")))));
         });
     });
     panel->show();

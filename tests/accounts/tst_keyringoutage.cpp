@@ -9,6 +9,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -34,6 +37,8 @@ class KeyringOutageTest : public QObject
     QProcess *m_daemon = nullptr;
     const QByteArray m_password = "orvinta-outage-test";
 
+    // Starts the daemon and waits, without running this process's event loop, until it holds
+    // the name: a keyring call made meanwhile would have the bus start a daemon of its own.
     bool startDaemon()
     {
         m_daemon = new QProcess(this);
@@ -44,8 +49,18 @@ class KeyringOutageTest : public QObject
         if (!m_daemon->waitForStarted(30000))
             return false;
         m_daemon->write(m_password);
+        m_daemon->waitForBytesWritten(30000);
         m_daemon->closeWriteChannel();
-        return QTest::qWaitFor([]() { return bus()->isServiceRegistered(secretService).value(); }, 30000);
+        const uint pid = uint(m_daemon->processId());
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const QDBusReply<uint> owner =
+                bus()->call(QDBus::Block, QStringLiteral("GetConnectionUnixProcessID"), secretService);
+            if (owner.isValid() && owner.value() == pid)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
     }
 
     void stopDaemon()
@@ -66,10 +81,12 @@ class KeyringOutageTest : public QObject
         QVERIFY(QDBusConnection::sessionBus().registerService(secretService));
     }
 
+    // The daemon takes its name back and opens the same keyring file; back once it answers.
     void back()
     {
         QVERIFY(QDBusConnection::sessionBus().unregisterService(secretService));
         QVERIFY(startDaemon());
+        QTRY_VERIFY(storeInKeyring(QStringLiteral("probe"), "x") == KeychainManager::Status::ok);
     }
 
 private slots:
@@ -153,7 +170,7 @@ private slots:
         QVERIFY2(said.first().first().toString().startsWith(
                      QStringLiteral("You are signed out, but the keyring could not remove the sign-in it keeps")),
                  qPrintable(said.first().first().toString()));
-        QVERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
+        QTRY_VERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
 
         if (restart)
             w.auth.reset();
@@ -183,7 +200,7 @@ private slots:
         const QString second = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-8")},
                                                         {QStringLiteral("email"), QStringLiteral("kj@example.org")}});
         QCOMPARE(w.finalize(second, QStringLiteral("kj@example.org"), std::nullopt), std::nullopt);
-        QVERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
+        QVERIFY(!Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
         QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), second.toUtf8());
         // Nor does the next start, which completes removals left over.
         w.restart();

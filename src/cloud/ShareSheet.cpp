@@ -34,16 +34,23 @@ QString ShareSheet::heldByAnotherFileText(const QString &path, const QString &ho
 
 namespace {
 
-// Sets a wrapped label's text and grows its panel to show all of it: the panel's least size
-// counts a wrapped label's height at the width it has, which the layout alone does not.
+// The width the panel's texts wrap at.
+constexpr int textWidth = 380;
+
+// A label whose text wraps at the panel's text width and is shown whole: a window's least size
+// does not count how tall a wrapped text is, so the label asks for that height itself.
+void wrapWhole(QLabel *label)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(textWidth);
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(textWidth));
+}
+
+// Sets a wrapped label's text; its panel grows (or shrinks) to show all of it.
 void showText(QLabel *label, const QString &text)
 {
     label->setText(text);
-    QWidget *panel = label->window();
-    label->setMinimumHeight(0);
-    panel->layout()->activate();
-    label->setMinimumHeight(label->heightForWidth(label->width()));
-    panel->layout()->activate();
+    wrapWhole(label);
 }
 
 } // namespace
@@ -75,9 +82,8 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                    : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
                                          .arg(QFileInfo(path).fileName()));
     text->setObjectName(QStringLiteral("message"));
-    text->setMinimumWidth(380);
     OutsideText::showPlain(text); // file names
-    text->setWordWrap(true);
+    wrapWhole(text);
     layout->addWidget(text);
     if (unsavedEdits && !holder) {
         auto *note = new QLabel(QObject::tr("“%1” has edits that are not saved. Sync Now sends the file as last "
@@ -85,13 +91,13 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                     .arg(QFileInfo(path).fileName()));
         note->setObjectName(QStringLiteral("unsavedEdits"));
         OutsideText::showPlain(note);
-        note->setWordWrap(true);
+        wrapWhole(note);
         layout->addWidget(note);
     }
     auto *status = new QLabel;
     status->setObjectName(QStringLiteral("status"));
     OutsideText::showPlain(status);
-    status->setWordWrap(true);
+    wrapWhole(status);
     layout->addWidget(status);
     auto *buttons = new QDialogButtonBox;
     if (holder) {

@@ -161,9 +161,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The file could not be synced")), 30000);
         QCOMPARE(status->text(), QStringLiteral("The file could not be synced: The server did not answer in time."));
         QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled());
-        // The panel has grown to show the whole text.
-        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
-        QVERIFY(panel->rect().contains(status->geometry()));
+        // The panel has grown to show every text whole, none under another or under the
+        // buttons.
+        const auto * const buttons = panel->findChild<QDialogButtonBox *>();
+        for (QLabel *label : {note, status}) {
+            QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(panel->rect().contains(label->geometry()));
+            QVERIFY(!label->geometry().intersects(buttons->geometry()));
+        }
+        QVERIFY(!note->geometry().intersects(status->geometry()));
         server->clearFaults();
 
         // A create whose connection the server closed without answering (and which did not

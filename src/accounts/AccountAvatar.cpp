@@ -1,4 +1,5 @@
 #include "accounts/AccountAvatar.h"
+#include "platform/AnswerSizeLimit.h"
 
 #include <QIcon>
 #include <QNetworkAccessManager>
@@ -100,6 +101,8 @@ void AvatarView::setUser(const std::optional<GoogleUser> &user)
             QNetworkRequest request(url);
             request.setTransferTimeout(30000);
             QNetworkReply *reply = pictureLoader()->get(request);
+            // A picture from the provider is outside input: a larger one is not read or decoded.
+            AnswerSizeLimit::apply(reply, 4 << 20);
             m_reply = reply;
             connect(reply, &QNetworkReply::finished, this, [this, reply]() {
                 reply->deleteLater();

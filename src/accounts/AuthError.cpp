@@ -1,4 +1,5 @@
 #include "accounts/AuthError.h"
+#include "platform/AnswerSizeLimit.h"
 
 #include "platform/NetworkFailureText.h"
 
@@ -40,6 +41,8 @@ QString AuthError::statusText(int status)
 
 QString AuthError::transportText(const QNetworkReply *reply)
 {
+    if (AnswerSizeLimit::exceeded(reply))
+        return QStringLiteral("The account server's answer was too large to be read. Try again later.");
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         return QStringLiteral("The account server did not answer in time. Check the network and try again.");
     if (NetworkFailureText::closedWithoutAnswer(reply))
@@ -49,6 +52,8 @@ QString AuthError::transportText(const QNetworkReply *reply)
 
 QString AuthError::unansweredReason(const QNetworkReply *reply)
 {
+    if (AnswerSizeLimit::exceeded(reply))
+        return QStringLiteral("its answer was too large to be read");
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         return QStringLiteral("it did not answer in time");
     if (NetworkFailureText::closedWithoutAnswer(reply))

@@ -29,6 +29,9 @@ public:
     // What a request without an answer means: it timed out, the server closed the connection
     // without answering, or the server could not be reached.
     static QString transportText(const QNetworkReply *reply);
+    // The largest answer read from the account server or a sign-in provider (1 MB); a larger
+    // one is cut off (AnswerSizeLimit) and counts as no answer.
+    static constexpr qint64 maxAnswerBytes = 1 << 20;
     // The same, as a clause ("it did not answer in time").
     static QString unansweredReason(const QNetworkReply *reply);
     // A request that may have been carried out although no answer came: the description says

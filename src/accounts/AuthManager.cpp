@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace {
 const QString kCategory = QStringLiteral("AuthManager");
@@ -33,6 +34,9 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
 AuthManager::AuthManager(const AuthSettings &settings, const KeychainManager &keychain, QObject *parent)
     : QObject(parent), m_settings(settings), m_keychain(keychain), m_network(new QNetworkAccessManager(this))
 {
+    m_removalRetry = new QTimer(this);
+    m_removalRetry->setSingleShot(true);
+    connect(m_removalRetry, &QTimer::timeout, this, &AuthManager::retryRemovals);
     m_openURL = [](const QUrl &url) { return DesktopOpener::open(url); };
     m_windowProvider = []() -> QWidget * {
         if (QWidget *active = QApplication::activeWindow())
@@ -102,6 +106,9 @@ QWidget *AuthManager::presentingWindow() const
 
 void AuthManager::restoreSession()
 {
+    // A sign-out the keyring did not complete at the last run is completed first (the keyring
+    // answers calls in order, so nothing reads the item before).
+    retryRemovals();
     Preferences &preferences = Preferences::standard();
     // The OAuth tokens are only looked for when an OAuth sign-in was stored, so that a user who
     // never signed in is not asked to unlock a keyring at start.
@@ -154,7 +161,7 @@ void AuthManager::restoreServerToken(const KeychainManager::Result &stored, cons
         return;
     const auto userId = JWTClaims::readJWTClaim(*token, QStringLiteral("userId"));
     if (!userId) {
-        clearStoredSession();
+        clearStoredSession(false);
         return;
     }
     GoogleUser user;
@@ -196,19 +203,76 @@ void AuthManager::answerTokenWaiters()
         getAccessToken(done);
 }
 
-void AuthManager::clearStoredSession()
+void AuthManager::clearStoredSession(bool sessionEnded)
 {
     Preferences &preferences = Preferences::standard();
     preferences.remove(authStateAccount); // an archive left by older builds
-    m_keychain.remove(authStateAccount);
-    m_keychain.remove(tokenAccount);
+    m_removalFailureSaid = false;
+    const Removal kind = sessionEnded ? Removal::signOut : Removal::quiet;
+    removeSecret(authStateAccount, kind);
+    removeSecret(tokenAccount, kind);
     preferences.remove(emailKey);
     preferences.remove(providerKey);
     preferences.remove(nameKey);
 }
 
+quint64 AuthManager::storesOf(const QString &account) const
+{
+    return account == tokenAccount ? m_tokenStores : m_stateStores;
+}
+
+void AuthManager::removeSecret(const QString &account, Removal kind)
+{
+    const quint64 stores = storesOf(account);
+    m_keychain.remove(account, this, [this, account, stores, kind](const KeychainManager::Result &result) {
+        // Stored again since (a new sign-in): that item is not the one to remove.
+        if (stores != storesOf(account))
+            return;
+        // Without any keyring nothing was kept there, unless a session was (or a removal is
+        // still due): then the keyring's daemon is only down.
+        const bool gone = result.ok() || result.status == KeychainManager::Status::notFound
+                          || (kind == Removal::quiet && result.status == KeychainManager::Status::unavailable);
+        setRemovalPending(account, !gone);
+        if (gone)
+            return;
+        consoleLog(QStringLiteral("❌ The keyring did not remove the stored sign-in: ") + result.errorText, kCategory);
+        m_removalRetry->start(keyringRetryMs);
+        if (kind != Removal::signOut || std::exchange(m_removalFailureSaid, true))
+            return;
+        emit signOutIncomplete(QStringLiteral("You are signed out, but the keyring could not remove the sign-in it "
+                                              "keeps (")
+                               + OutsideText::oneLine(result.errorText.isEmpty() ? QStringLiteral("no answer")
+                                                                                  : result.errorText)
+                               + QStringLiteral("). It will be removed when the keyring answers again."));
+    });
+}
+
+void AuthManager::setRemovalPending(const QString &account, bool pending)
+{
+    Preferences &preferences = Preferences::standard();
+    QStringList accounts = preferences.stringList(keyringRemovalsKey);
+    if (accounts.contains(account) == pending)
+        return;
+    if (pending)
+        accounts.append(account);
+    else
+        accounts.removeAll(account);
+    if (accounts.isEmpty())
+        preferences.remove(keyringRemovalsKey);
+    else
+        preferences.setValue(keyringRemovalsKey, accounts);
+}
+
+void AuthManager::retryRemovals()
+{
+    for (const QString &account : Preferences::standard().stringList(keyringRemovalsKey))
+        if (account == tokenAccount || account == authStateAccount)
+            removeSecret(account, Removal::retry);
+}
+
 void AuthManager::saveAuthState(const OAuthAuthorizationState &state, Completion done)
 {
+    setRemovalPending(authStateAccount, false); // replaced by this store
     m_keychain.save(authStateAccount, state.archive(), this, [done](const KeychainManager::Result &result) {
         if (result.ok()) {
             if (done)
@@ -265,6 +329,7 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
     const quint64 generation = m_signInGeneration;
     const quint64 store = ++m_tokenStores;
+    setRemovalPending(tokenAccount, false); // replaced by this store
     // The token goes to the keyring first: without it nothing of the session is kept.
     m_keychain.save(tokenAccount, token.toUtf8(), this,
                     [this, generation, store, token, email, name, done](const KeychainManager::Result &result) {
@@ -273,7 +338,7 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                             // for nobody goes again, unless a later sign-in stores its own.
                             if (result.ok() && store == m_tokenStores) {
                                 if (!m_isAuthenticated)
-                                    m_keychain.remove(tokenAccount);
+                                    removeSecret(tokenAccount, Removal::quiet);
                                 else
                                     m_serverToken = token;
                             }
@@ -330,6 +395,7 @@ void AuthManager::replaceSessionBeingRestored()
 
 void AuthManager::signOut()
 {
+    const bool hadSession = m_isAuthenticated || m_serverToken || m_authState || m_restoreSteps > 0;
     // Whatever the keyring still answers for the session or a sign-in under way is ignored.
     ++m_sessionGeneration;
     ++m_signInGeneration;
@@ -338,7 +404,7 @@ void AuthManager::signOut()
     m_serverToken.reset();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
-    clearStoredSession();
+    clearStoredSession(hadSession);
     Preferences::standard().remove(pendingEmailLinksKey);
     if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController
         || m_isLoading)

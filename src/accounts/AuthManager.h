@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -61,6 +62,10 @@ public:
     static inline const QString pendingEmailLinksKey = QStringLiteral("auth_pendingEmailLinks"); // preferences
     // Digests of the sign-in link tokens already used, with the time of use (kept a day).
     static inline const QString usedEmailLinksKey = QStringLiteral("auth_usedEmailLinks"); // preferences
+    // Keyring items a sign-out could not remove, removed when the keyring answers again.
+    static inline const QString keyringRemovalsKey = QStringLiteral("auth_keyringRemovals"); // preferences
+    // How long after a failed removal it is tried again (also at the next start).
+    int keyringRetryMs = 30 * 1000;
     // How long an e-mailed sign-in link requested from this application is accepted.
     static constexpr qint64 emailLinkLifetimeSeconds = 24 * 60 * 60;
 
@@ -162,6 +167,9 @@ signals:
     void signInFailed(const QString &message);
     // The keyring answered for the session stored at the last run (signed in or not).
     void sessionRestored();
+    // Signed out, but the keyring did not remove what it keeps of the session: the window says
+    // so (once per sign-out); the removal is tried again.
+    void signOutIncomplete(const QString &message);
 
 private:
     void restoreSession();
@@ -177,7 +185,16 @@ private:
     // what waited for them is answered with this session.
     void replaceSessionBeingRestored();
     void answerTokenWaiters();
-    void clearStoredSession();
+    // Removes every stored session key; a keyring that does not remove its items is asked again
+    // later, and, when a session ended, signOutIncomplete says so.
+    void clearStoredSession(bool sessionEnded);
+    // How a keyring item is removed: after a session ended (a failure is said and retried), as
+    // a retry, or quietly (nothing kept for a session; retried only when a keyring refused).
+    enum class Removal { signOut, retry, quiet };
+    void removeSecret(const QString &account, Removal kind);
+    void setRemovalPending(const QString &account, bool pending);
+    void retryRemovals();
+    quint64 storesOf(const QString &account) const;
     // Keeps the OAuth tokens in the keyring; `done` gets the keyring's failure, if any.
     void saveAuthState(const OAuthAuthorizationState &state, Completion done = {});
     void setAuthenticated(bool on);
@@ -245,6 +262,10 @@ private:
     std::optional<QString> m_pendingGitHubState;
     // Moves on whenever a waiting sign-in is dropped, so answers still under way are ignored.
     quint64 m_signInGeneration = 0;
+    class QTimer *m_removalRetry = nullptr;
+    bool m_removalFailureSaid = false;
+    // Tokens of e-mailed sign-in links whose sign-in is under way.
+    QSet<QString> m_linksSigningIn;
     QPointer<AppleSignInController> m_appleController;
 
     OpenURL m_openURL;

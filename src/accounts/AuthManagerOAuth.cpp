@@ -2,6 +2,7 @@
 // exchange and the profile requests.
 
 #include "accounts/AuthManager.h"
+#include "platform/AnswerSizeLimit.h"
 #include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
@@ -36,8 +37,11 @@ void getWithBearer(QNetworkAccessManager *network, const QUrl &url, const QStrin
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     request.setTransferTimeout(60000);
     QNetworkReply *reply = network->get(request);
+    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
+        if (AnswerSizeLimit::exceeded(reply))
+            return done(0, QByteArray(), AuthError::transportText(reply));
         done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
              AuthError::transportText(reply));
     });
@@ -136,7 +140,7 @@ void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProv
             // again, unless a later sign-in stores its own.
             if (!error && store == m_stateStores) {
                 if (!m_authState)
-                    m_keychain.remove(authStateAccount);
+                    removeSecret(authStateAccount, Removal::quiet);
                 else
                     m_authState = state; // what the keyring now holds
             }

@@ -2,6 +2,7 @@
 // the answers that come back to the application as URLs.
 
 #include "accounts/AuthManager.h"
+#include "platform/AnswerSizeLimit.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/OneShotBody.h"
 #include "platform/OutsideText.h"
@@ -37,8 +38,11 @@ void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject
     auto *once = new OneShotBody(payload, nullptr);
     QNetworkReply *reply = network->post(request, once);
     once->setParent(reply);
+    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
+        if (AnswerSizeLimit::exceeded(reply))
+            return done(0, QByteArray(), reply);
         done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply);
     });
 }
@@ -327,6 +331,17 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         return;
     }
     const bool answersGitHub = state && m_pendingGitHubState && *state == *m_pendingGitHubState;
+    if (state && !answersGitHub) {
+        // A state marks the answer to a GitHub sign-in (an e-mailed link carries none): one whose
+        // sign-in is not waiting (answered already, cancelled, or never started here) is refused
+        // as such.
+        consoleLog(QStringLiteral("❌ GitHub sign-in answer refused: it answers no sign-in waiting in this application"),
+                   kCategory);
+        emit signInFailed(QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this "
+                                         "application; it was ignored."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    }
     if (answersGitHub ? !githubTokenFits(token, email) : !linkTokenBelongsTo(token, email)) {
         // The token names the account it signs in: an e-mailed link's token must carry the very
         // address the link came for, or one user's link would sign in another's account. A token
@@ -348,10 +363,13 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
                                          "window."));
         refuse(AuthError(AuthError::Case::unknown));
         return;
-    } else if (hasPendingEmailLink(email)) {
-        forgetEmailLinkRequest(email);
-        markEmailLinkUsed(token);
-    } else {
+    } else if (m_linksSigningIn.contains(token)) {
+        // Opened again while its sign-in is under way (the keyring may be asking for its
+        // password): that sign-in answers for it.
+        consoleLog(QStringLiteral("Sign-in link ignored: its sign-in is already under way"), kCategory);
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    } else if (!hasPendingEmailLink(email)) {
         consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
                                   "(no link was requested here for that address within a day)"),
                    kCategory);
@@ -360,8 +378,20 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
+    // The link is spent only by a sign-in that succeeds: one the keyring could not keep, or
+    // that was cancelled meanwhile, leaves the link and its request as they were.
+    const bool emailLink = !answersGitHub;
+    if (emailLink)
+        m_linksSigningIn.insert(token);
     const quint64 generation = m_signInGeneration;
-    authenticateWithEmailLink(token, email, [this, generation, done](std::optional<AuthError> error) {
+    authenticateWithEmailLink(token, email, [this, generation, done, emailLink, token, email](std::optional<AuthError> error) {
+        if (emailLink) {
+            m_linksSigningIn.remove(token);
+            if (!error) {
+                forgetEmailLinkRequest(email);
+                markEmailLinkUsed(token);
+            }
+        }
         if (error && !signInEndedSince(generation))
             reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
         if (done)

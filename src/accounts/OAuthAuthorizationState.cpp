@@ -1,4 +1,6 @@
 #include "accounts/OAuthAuthorizationState.h"
+#include "accounts/AuthError.h"
+#include "platform/AnswerSizeLimit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,10 +76,12 @@ void postTokenRequest(QNetworkAccessManager *network, const QUrl &endpoint,
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(60000);
     QNetworkReply *reply = network->post(request, formBody(form));
+    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, base, done]() mutable {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
+        const bool tooLarge = AnswerSizeLimit::exceeded(reply);
+        const int status = tooLarge ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = tooLarge ? QByteArray() : reply->readAll();
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         if (status == 0) {
             done(std::nullopt, AuthError::network(AuthError::transportText(reply)));

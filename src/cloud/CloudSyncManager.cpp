@@ -2,7 +2,9 @@
 #include "platform/OneShotBody.h"
 
 #include "accounts/AuthManager.h"
+#include "platform/AnswerSizeLimit.h"
 #include "platform/ConsoleLog.h"
+#include "platform/HttpDate.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
 
@@ -11,8 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
-#include <QTimeZone>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -32,6 +32,8 @@ const QString timedOutText = QStringLiteral("The server did not answer in time."
 
 QString transportError(QNetworkReply *reply)
 {
+    if (AnswerSizeLimit::exceeded(reply))
+        return AnswerSizeLimit::text(CloudSyncManager::maxAnswerBytes);
     if (reply->property("expired").toBool() || reply->error() == QNetworkReply::OperationCanceledError
         || reply->error() == QNetworkReply::TimeoutError)
         return timedOutText;
@@ -130,15 +132,32 @@ std::optional<QString> CloudSyncManager::fileIdFor(const QString &path) const
     return *found;
 }
 
-std::optional<QString> CloudSyncManager::nameHolder(const QString &name) const
+std::optional<QString> CloudSyncManager::recordedHolder(const QString &key) const
 {
-    const QVariant holder = Preferences::standard().map(nameHoldersKey).value(nameKey(name));
+    const QVariant holder = Preferences::standard().map(nameHoldersKey).value(key);
     if (holder.typeId() != QMetaType::QString || holder.toString().isEmpty())
         return std::nullopt;
-    // A holder moved or deleted on disk gives its name up to the next file uploaded under it.
-    if (!QFileInfo(holder.toString()).isFile())
-        return std::nullopt;
     return holder.toString();
+}
+
+std::optional<QString> CloudSyncManager::nameHolder(const QString &name) const
+{
+    const auto holder = recordedHolder(nameKey(name));
+    // A holder that can no longer be sent (moved, deleted, not UTF-8) gives its name up to the
+    // next file of that name that is sent.
+    if (!holder || !readsAsText(*holder))
+        return std::nullopt;
+    return holder;
+}
+
+bool CloudSyncManager::readsAsText(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(file.readAll());
+    return !utf8.hasError();
 }
 
 std::optional<QString> CloudSyncManager::otherHolderOf(const QString &path) const
@@ -251,6 +270,7 @@ QNetworkReply *CloudSyncManager::request(const QByteArray &method, const QString
     } else {
         reply = m_network->sendCustomRequest(request, method, body);
     }
+    AnswerSizeLimit::apply(reply, maxAnswerBytes);
     // The transfer timeout counts silence only; an answer that keeps trickling is cut off here.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
@@ -303,24 +323,28 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code != 429 && code != 503)
         return;
-    // Seconds, or an HTTP date.
+    // Seconds, or an HTTP date in any of its three forms.
     const QByteArray value = reply->rawHeader("Retry-After").trimmed();
     bool ok = false;
     const qint64 seconds = value.toLongLong(&ok);
     qint64 ms = qBound<qint64>(0, seconds, qint64(24 * 3600)) * 1000;
     if (!ok) {
-        QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-        when.setTimeZone(QTimeZone::utc());
-        if (!when.isValid())
-            when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-        if (!when.isValid())
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::optional<QDateTime> when = HttpDate::parse(value, now);
+        if (!when)
             return;
         // The date is the earliest moment of the retry, never a moment before: the clock is read
         // in whole milliseconds, so the wait is rounded up by one.
-        ms = QDateTime::currentDateTimeUtc().msecsTo(when) + 1;
+        ms = now.msecsTo(*when) + 1;
     }
-    if (ms > 0)
-        m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(ms, 24 * 3600 * 1000)));
+    if (ms <= 0)
+        return;
+    m_retryAfterMs = qMax(m_retryAfterMs, int(qMin<qint64>(ms, 24 * 3600 * 1000)));
+    // A retry already due sooner (after an earlier failure) waits for the server too.
+    if (m_retry->isActive() && m_retry->remainingTime() < m_retryAfterMs) {
+        m_retry->start(m_retryAfterMs);
+        m_retryAfterMs = 0;
+    }
 }
 
 void CloudSyncManager::uploadFile(const QString &path, const std::optional<QString> &fileId, Done done)
@@ -409,16 +433,19 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
             return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *owner
                         + QStringLiteral(" has the same name \"") + name + QStringLiteral("\" on the server"));
 
+        // Named with its folder: where it matters most, another file has the same name.
+        const QString named = QStringLiteral("The file \"") + fileName + QStringLiteral("\" in ")
+                              + QDir::toNativeSeparators(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            return done(QStringLiteral("The file \"") + fileName + QStringLiteral("\" couldn't be opened."));
+            return done(named + QStringLiteral(" couldn't be opened."));
         const QByteArray bytes = file.readAll();
         // Stateless: a sequence cut off at the end is an error too, not text held back.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString content = utf8.decode(bytes);
         if (utf8.hasError())
-            return done(QStringLiteral("The file \"") + fileName
-                        + QStringLiteral("\" couldn't be opened because the text encoding of its contents can't be determined."));
+            return done(named + QStringLiteral(" couldn't be opened because the text encoding of its contents can't be "
+                                               "determined."));
         const Upload upload{path, name, fileName,
                             QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}})
                                 .toJson(QJsonDocument::Compact),

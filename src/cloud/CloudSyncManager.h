@@ -17,9 +17,11 @@ class QNetworkReply;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
 // server file name (the file name without its extension) to the server's file id. One server
-// name belongs to one local file: the first file uploaded under it holds it (kept in the
+// name belongs to one local file: the file last uploaded under it holds it (kept in the
 // preferences, so across restarts), and no other local file of that name is uploaded or given
-// that copy's id. Uploads come
+// that copy's id while the holder can still be sent. A holder moved, deleted or no longer
+// UTF-8 text gives the name up: the next file of that name that is sent takes it, and the
+// server copy then holds that file's text. Uploads come
 // from a sync pass after the file list has loaded (and after each sign-in), from saves while
 // "com.orvinta.filesCloudSync" is on, and from "Sync Now". Uploads of one server name go one
 // after the other, so a create still on its way is known to the next upload of that file.
@@ -41,11 +43,14 @@ public:
     // marked "" that still exists, in the sidebar or not.
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
+    // The largest answer read from the server; a larger one fails its request (8 MB).
+    static constexpr qint64 maxAnswerBytes = 8 << 20;
     // The longest one request may take in all (60 s).
     int requestTimeoutMs = 60 * 1000;
     // After a pass that failed or left files behind, the next one starts after retryBaseMs,
     // doubling with each failure in a row up to retryMaxMs (and no sooner than the server's
-    // Retry-After of a 429 or 503 answer to any of its requests).
+    // Retry-After of a 429 or 503 answer to any of its requests, which also pushes back a retry
+    // already scheduled).
     int retryBaseMs = 30 * 1000;
     int retryMaxMs = 15 * 60 * 1000;
     // Run when the server refuses the account's token (status 401; reportTokenRefused unless
@@ -94,7 +99,7 @@ public:
     // The server id of the copy this local file holds, if any: none when another local file,
     // or no file yet, holds its server name.
     std::optional<QString> fileIdFor(const QString &path) const;
-    // The local file holding a server name, if one does.
+    // The local file holding a server name, if one does and it can still be sent.
     std::optional<QString> nameHolder(const QString &name) const;
     // The other local file holding this file's server name, if one does.
     std::optional<QString> otherHolderOf(const QString &path) const;
@@ -175,6 +180,10 @@ private:
     void setSyncing(bool syncing);
     void refillCache(const QList<CloudFile> &files, quint64 createsBefore);
     void recordHolder(const QString &key, const QString &path);
+    // The file recorded as holding a name key, whether or not it can still be sent.
+    std::optional<QString> recordedHolder(const QString &key) const;
+    // Whether a file could be sent: a regular file that opens and holds UTF-8 text.
+    static bool readsAsText(const QString &path);
 
     QString m_apiBaseURL;
     AccessTokenSource m_tokens;

@@ -43,17 +43,6 @@ QString leftOutText(const QStringList &reasons)
     return text;
 }
 
-// Whether a pass could send the file: a regular file that opens and holds UTF-8 text.
-bool readsAsText(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(file.readAll());
-    return !utf8.hasError();
-}
-
 } // namespace
 
 void CloudSyncManager::startSync()
@@ -182,29 +171,42 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
             if (it.value().size() < 2)
                 continue;
             for (const QString &path : std::as_const(it.value()))
-                if (!readsAsText(path))
+                if (!self->readsAsText(path))
                     unreadable.insert(path);
             it.value().removeIf([&unreadable](const QString &path) { return unreadable.contains(path); });
         }
-        // A copy the server lists that no local file holds yet (uploaded before holders were
-        // kept) belongs to the one local file of that name, when there is exactly one.
+        // A copy the server lists that no local file was ever recorded to hold (uploaded before
+        // holders were kept) belongs to the one local file of that name, when there is exactly
+        // one. A name its holder gave up is not passed on this way: the copy holds the old
+        // holder's text, so the name goes only with an upload.
         for (auto it = localOf.cbegin(); it != localOf.cend(); ++it)
-            if (listed.contains(it.key()) && it.value().size() == 1 && !self->nameHolder(it.key()))
+            if (listed.contains(it.key()) && it.value().size() == 1 && !self->recordedHolder(it.key()))
                 self->recordHolder(it.key(), it.value().first());
         QStringList queue;
         QHash<QString, QString> firstPathOf;
         for (const QString &path : localFiles) {
             const QString key = nameKey(serverFileName(path));
             if (listed.contains(key)) {
-                // Listed: sent again only when its bytes are not what the server acknowledged
-                // (a save whose upload failed, or the app quit while it was on its way).
-                const auto sent = self->sentDigest(path);
-                if (!sent || self->nameHolder(key) != path)
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly)
-                    && QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == *sent)
-                    continue;
+                const auto holder = self->nameHolder(key);
+                const auto recorded = self->recordedHolder(key);
+                if (!holder && recorded && *recorded != path) {
+                    // Its holder gave the name up (moved, deleted, no longer UTF-8): this file
+                    // is sent, takes the name, and the server copy holds its text.
+                } else if (!holder && recorded && QFileInfo(path).isFile()) {
+                    // The holder itself, no longer UTF-8: sent all the same, so that the window
+                    // names it as left out.
+                } else {
+                    // Listed: sent again only when its bytes are not what the server
+                    // acknowledged (a save whose upload failed, or the app quit while it was on
+                    // its way).
+                    const auto sent = self->sentDigest(path);
+                    if (!sent || holder != path)
+                        continue;
+                    QFile file(path);
+                    if (file.open(QIODevice::ReadOnly)
+                        && QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == *sent)
+                        continue;
+                }
             }
             if (const auto holder = self->nameHolder(key); holder && *holder != path) {
                 self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": ") + *holder

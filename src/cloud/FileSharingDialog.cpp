@@ -56,6 +56,9 @@ void FileSharingDialog::changed()
 
 void FileSharingDialog::fail(const SharingError &error)
 {
+    // The sign-out has been said (forgetAccount), and nothing of that session is read again.
+    if (error.endedSession())
+        return;
     errorMessage = error.localizedDescription();
     if (error.stateUnknown() || error.kind() == SharingError::Case::fileNotFound)
         reread();
@@ -84,7 +87,7 @@ void FileSharingDialog::loadShareInfo(bool showLoading)
         linkAnswerArrived();
         if (result.ok())
             applyShareInfo(*result.value);
-        else
+        else if (!result.error->endedSession()) // else the sign-out has been said
             errorMessage = result.error->localizedDescription(); // reading it again is "Try Again"
         isLoading = false;
         changed();

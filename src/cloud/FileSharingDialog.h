@@ -22,6 +22,8 @@ class FileSharingDialog : public QDialog
     Q_OBJECT
 public:
     enum class SharingMethod { link, users };
+    // The most collaborators listed with a row each; the others are counted below them.
+    static constexpr int maxCollaboratorRows = 100;
 
     FileSharingDialog(const QString &fileId, const QString &fileName, FileSharingManager *sharingManager,
                       QWidget *parent = nullptr);

@@ -485,7 +485,8 @@ QWidget *FileSharingDialog::buildPeopleSection()
     const QList<FileAccess> people = shareInfo ? shareInfo->sharedUsers : QList<FileAccess>();
     if (!people.isEmpty()) {
         column->addWidget(caption(tr("Current Collaborators")));
-        for (const FileAccess &person : people) {
+        // The list is the server's: a few screens of rows, then how many more there are.
+        for (const FileAccess &person : people.mid(0, maxCollaboratorRows)) {
             auto *row = new QHBoxLayout;
             row->addWidget(addressLabel(person.email), 1);
             const bool busy = isUpdatingUserPermission.value(person.id) || removingUserAccessId == person.id;
@@ -498,6 +499,13 @@ QWidget *FileSharingDialog::buildPeopleSection()
             remove->setObjectName(QStringLiteral("remove-") + person.email);
             row->addWidget(remove);
             column->addLayout(row);
+        }
+        if (people.size() > maxCollaboratorRows) {
+            const qsizetype more = people.size() - maxCollaboratorRows;
+            auto *rest = caption(more == 1 ? tr("And 1 more person, not listed here.")
+                                           : tr("And %1 more people, not listed here.").arg(QLocale().toString(more)));
+            rest->setObjectName(QStringLiteral("morePeople"));
+            column->addWidget(rest);
         }
     }
     column->addStretch();

@@ -1,6 +1,7 @@
 #include "cloud/FileSharingManager.h"
 
 #include "accounts/AuthManager.h"
+#include "platform/AnswerSizeLimit.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/OneShotBody.h"
 
@@ -72,8 +73,9 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
         if (hadReceiver && !guard)
             return; // the window that asked has closed
         if (!self || self->m_account != account) {
-            // Asked under an account that has signed out since.
-            done(SharingError(SharingError::Case::notAuthenticated), {});
+            // Asked under an account that has signed out since: told as such, so that it does not
+            // stand in for what the sign-out itself said.
+            done(SharingError(SharingError::Case::notAuthenticated).ofEndedSession(), {});
             return;
         }
         done(error, answer);
@@ -108,6 +110,7 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             reply = body ? self->m_network->sendCustomRequest(request, method, payload)
                          : self->m_network->sendCustomRequest(request, method);
         }
+        AnswerSizeLimit::apply(reply, maxAnswerBytes);
         // The transfer timeout counts silence only; an answer trickling in is cut off here.
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
@@ -121,6 +124,11 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             reply->deleteLater();
             deadline->stop();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            // Too large to read: what the server did with the request is not known from it.
+            if (AnswerSizeLimit::exceeded(reply)) {
+                deliver(SharingError::passedOn(AnswerSizeLimit::text(maxAnswerBytes)).withStateUnknown(), {});
+                return;
+            }
             const bool timedOut = deadline->property("expired").toBool()
                                   || reply->error() == QNetworkReply::OperationCanceledError
                                   || reply->error() == QNetworkReply::TimeoutError;

@@ -37,6 +37,9 @@ public:
     // The application's one instance, for the signed-in account and the configured server.
     static FileSharingManager *shared();
 
+    // The largest answer read; a larger one fails its operation, said as such (2 MB).
+    static constexpr qint64 maxAnswerBytes = 2 << 20;
+
     QString apiBaseURL() const { return m_apiBaseURL; }
     // The longest a request may take in all, however slowly its answer keeps coming (60 s).
     void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
@@ -57,7 +60,8 @@ public:
     void removeUserAccess(const QString &fileId, const QString &accessId, QObject *receiver, Finished done);
 
     // An account signed in or out. After a sign-out, answers to requests made before it are
-    // given as "not signed in": what they hold belongs to nobody signed in now.
+    // given as "not signed in", marked as of an ended session: what they hold belongs to nobody
+    // signed in now.
     void signedInChanged(bool signedIn);
 
 signals:

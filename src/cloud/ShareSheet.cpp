@@ -32,6 +32,29 @@ QString ShareSheet::heldByAnotherFileText(const QString &path, const QString &ho
         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(QFileInfo(holder).absolutePath()));
 }
 
+namespace {
+
+// The width the panel's texts wrap at.
+constexpr int textWidth = 380;
+
+// A label whose text wraps at the panel's text width and is shown whole: a window's least size
+// does not count how tall a wrapped text is, so the label asks for that height itself.
+void wrapWhole(QLabel *label)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(textWidth);
+    label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(textWidth));
+}
+
+// Sets a wrapped label's text; its panel grows (or shrinks) to show all of it.
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    wrapWhole(label);
+}
+
+} // namespace
+
 QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManager *sharing, bool unsavedEdits)
 {
     if (!sharing)
@@ -59,9 +82,8 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                    : QObject::tr("“%1” is not on the server yet. Sync it now to share it.")
                                          .arg(QFileInfo(path).fileName()));
     text->setObjectName(QStringLiteral("message"));
-    text->setMinimumWidth(380);
     OutsideText::showPlain(text); // file names
-    text->setWordWrap(true);
+    wrapWhole(text);
     layout->addWidget(text);
     if (unsavedEdits && !holder) {
         auto *note = new QLabel(QObject::tr("“%1” has edits that are not saved. Sync Now sends the file as last "
@@ -69,13 +91,13 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
                                     .arg(QFileInfo(path).fileName()));
         note->setObjectName(QStringLiteral("unsavedEdits"));
         OutsideText::showPlain(note);
-        note->setWordWrap(true);
+        wrapWhole(note);
         layout->addWidget(note);
     }
     auto *status = new QLabel;
     status->setObjectName(QStringLiteral("status"));
     OutsideText::showPlain(status);
-    status->setWordWrap(true);
+    wrapWhole(status);
     layout->addWidget(status);
     auto *buttons = new QDialogButtonBox;
     if (holder) {
@@ -95,7 +117,7 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
     QPointer<FileSharingManager> client(sharing);
     QObject::connect(syncNow, &QPushButton::clicked, panel, [guard, parent, path, syncNow, status, client]() {
         syncNow->setEnabled(false);
-        status->setText(QObject::tr("Syncing…"));
+        showText(status, QObject::tr("Syncing…"));
         CloudSyncManager::shared().forceSyncFile(path, [guard, parent, path, syncNow, status, client](
                                                            CloudSyncManager::Failure failure) {
             if (!guard)
@@ -107,14 +129,14 @@ QDialog *ShareSheet::open(const QString &path, QWidget *window, FileSharingManag
             }
             // Another file may have taken the name meanwhile: say so and offer no retry.
             if (const auto other = CloudSyncManager::shared().otherHolderOf(path)) {
-                status->setText(heldByAnotherFileText(path, *other));
+                showText(status, heldByAnotherFileText(path, *other));
                 return;
             }
             syncNow->setEnabled(true);
             // The reason as the sync manager knows it (a server that did not answer, a refused
             // sign-in, a file that cannot be read).
-            status->setText(QObject::tr("The file could not be synced: %1")
-                                .arg(OutsideText::oneLine(failure.value_or(QObject::tr("the server has no copy of it.")))));
+            showText(status, QObject::tr("The file could not be synced: %1")
+                                 .arg(OutsideText::oneLine(failure.value_or(QObject::tr("the server has no copy of it.")))));
         });
     });
     panel->show();

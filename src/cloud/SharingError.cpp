@@ -24,6 +24,13 @@ SharingError SharingError::withStateUnknown() const
     return error;
 }
 
+SharingError SharingError::ofEndedSession() const
+{
+    SharingError error = *this;
+    error.m_endedSession = true;
+    return error;
+}
+
 QString SharingError::localizedDescription() const
 {
     QString message = describe();

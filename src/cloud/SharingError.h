@@ -22,6 +22,10 @@ public:
     // went out but no answer came, or the answer could not be read (the change may have been made).
     SharingError withStateUnknown() const;
     bool stateUnknown() const { return m_stateUnknown; }
+    // The same failure, marked as the answer to a request of a session that has ended since
+    // (the account signed out): whoever asked has been told of the sign-out already.
+    SharingError ofEndedSession() const;
+    bool endedSession() const { return m_endedSession; }
 
     Case kind() const { return m_case; }
     int statusCode() const { return m_status; }
@@ -34,4 +38,5 @@ private:
     QString m_description;
     QString m_serverText;
     bool m_stateUnknown = false;
+    bool m_endedSession = false;
 };

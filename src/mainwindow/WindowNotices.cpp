@@ -47,6 +47,14 @@ WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSo
             box->setWindowModality(Qt::WindowModal);
             box->open();
         });
+        // A sign-out that left the session in the keyring is said too.
+        connect(auth, &AuthManager::signOutIncomplete, window, [window](const QString &message) {
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-out"), message, QMessageBox::Ok, window);
+            OutsideText::showPlain(box); // the keyring's own words
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->open();
+        });
     }
 }
 

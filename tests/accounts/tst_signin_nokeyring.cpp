@@ -39,6 +39,12 @@ private slots:
             w.router.handleDeepLink(QUrl(w.account.lastSignInLink()));
             QTRY_COMPARE(outside.size(), 1);
             QVERIFY(outside.first().first().toString().contains(QLatin1String("No keyring")));
+            // The failed sign-in did not spend the link: opened again, it meets the keyring again.
+            QVERIFY(w.auth->hasPendingEmailLink(QStringLiteral("kj@example.org")));
+            w.router.handleDeepLink(QUrl(w.account.lastSignInLink()));
+            QTRY_COMPARE(outside.size(), 2);
+            QVERIFY2(outside.last().first().toString().contains(QLatin1String("No keyring")),
+                     qPrintable(outside.last().first().toString()));
         } else {
             QVERIFY(!w.run([&](auto done) { w.auth->signInWithGitHub(done); }));
             QTRY_COMPARE(outside.size(), 1);

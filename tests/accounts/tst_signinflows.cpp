@@ -120,6 +120,36 @@ private slots:
         QCOMPARE(w->auth->currentUser()->name, QStringLiteral("Linus"));
     }
 
+    // The answer of a GitHub sign-in that ended (here: signed in, then out) is refused as an
+    // answer to no waiting sign-in, whether it comes again as it was or with a changed state.
+    void aReplayedGitHubAnswerIsRefusedAsSuch()
+    {
+        QList<QUrl> delivered;
+        w->browser = std::make_unique<FakeBrowser>([&](const QUrl &url) {
+            delivered << url;
+            w->router.handleDeepLink(url);
+        });
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithGitHub(done); }));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        QCOMPARE(delivered.size(), 1);
+        w->auth->signOut();
+        QSignalSpy failures(w->auth.get(), &AuthManager::signInFailed);
+        QUrl changed = delivered.first();
+        QUrlQuery query(changed);
+        query.removeAllQueryItems(QStringLiteral("state"));
+        query.addQueryItem(QStringLiteral("state"), QStringLiteral("guess"));
+        changed.setQuery(query);
+        for (const QUrl &replay : {delivered.first(), changed}) {
+            failures.clear();
+            w->router.handleDeepLink(replay);
+            QTRY_COMPARE(failures.size(), 1);
+            QCOMPARE(failures.first().first().toString(),
+                     QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this application; "
+                                    "it was ignored."));
+            QVERIFY(!w->auth->isAuthenticated());
+        }
+    }
+
     void emailLinkSignsInOnlyForTheAddressItWasRequestedFor()
     {
         QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));

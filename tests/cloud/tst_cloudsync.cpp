@@ -396,6 +396,9 @@ private slots:
                                    << "Cloud Sync Error: The data couldn't be read because it isn't in the correct format (files[0].name).";
         QTest::newRow("no files") << 200 << QByteArray(R"({"items":[]})")
                                   << "Cloud Sync Error: The data couldn't be read because it isn't in the correct format (files).";
+        // Read no further than an answer may be, however well formed.
+        QTest::newRow("too large") << 200 << QByteArray(R"({"files":[)") + QByteArray(9 << 20, ' ') + QByteArray("]}")
+                                   << "Cloud Sync Error: The server's answer was too large (more than 8 MB).";
     }
     void listFailures()
     {
@@ -436,8 +439,10 @@ private slots:
         runPass();
         QCOMPARE(store->files.size(), 6);
         QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().startsWith("Cloud sync could not read 2 files and left them out: The file \"Gone.msd\" "
-                                             "couldn't be opened. The file \"Latin.msd\" couldn't be opened because"),
+        const QString folder = QDir::toNativeSeparators(dir->path());
+        QVERIFY2(problems.first().startsWith("Cloud sync could not read 2 files and left them out: The file \"Gone.msd\" in "
+                                             + folder + " couldn't be opened. The file \"Latin.msd\" in " + folder
+                                             + " couldn't be opened because"),
                  qPrintable(problems.first()));
         QCOMPARE(lines.filter("Cloud Sync Error: ").size(), 1);
         QVERIFY(sync->lastSyncTime());
@@ -450,7 +455,7 @@ private slots:
         runPass();
         QCOMPARE(problems.size(), 2);
         QVERIFY2(problems.first().startsWith("Cloud sync did not finish: 1 file of 2 not uploaded: "), qPrintable(problems.first()));
-        QVERIFY(problems.last().startsWith("Cloud sync could not read 1 file and left it out: The file \"Gone.msd\""));
+        QVERIFY(problems.last().startsWith("Cloud sync could not read 1 file and left it out: The file \"Gone.msd\" in "));
         QVERIFY(sync->retryScheduled());
     }
 
@@ -479,9 +484,63 @@ private slots:
             // Named by the pass that would have sent it; the next one finds the name listed.
             QCOMPARE(problems.size(), pass == 0 ? 1 : 0);
             if (pass == 0)
+                // Named with its folder: the other file of that name went.
                 QVERIFY2(problems.first().startsWith(
-                             "Cloud sync could not read 1 file and left it out: The file \"Flow.msd\""),
+                             "Cloud sync could not read 1 file and left it out: The file \"Flow.msd\" in "
+                             + QDir::toNativeSeparators(dir->filePath("Proj/a")) + " couldn't be opened"),
                          qPrintable(problems.first()));
+        }
+    }
+
+    // The file that holds a server name can no longer be sent: the other file of that name is
+    // sent, takes the name, and the server copy holds its text (never the old holder's text
+    // under the new holder's name).
+    void aNameGoesToTheFileThatIsSent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("holder no longer UTF-8") << "not UTF-8";
+        QTest::newRow("holder deleted, then a restart") << "deleted";
+    }
+    void aNameGoesToTheFileThatIsSent()
+    {
+        QFETCH(QString, change);
+        const QString first = write("d1/flow.msd", "first's text");
+        const QString second = write("d2/flow.msd", "second's text");
+        tree = {first, second};
+        runPass();
+        const QString id = store->fileNamed("flow")->id;
+        QCOMPARE(store->fileNamed("flow")->content, QStringLiteral("first's text"));
+        QCOMPARE(sync->otherHolderOf(second), first);
+
+        if (change == "not UTF-8") {
+            write("d1/flow.msd", "caf\xe9");
+        } else {
+            QVERIFY(QFile::remove(first));
+            tree = {second};
+            delete sync;
+            sync = makeManager();
+            connect(sync, &CloudSyncManager::syncProblem, this, [this](const QString &message) { problems << message; });
+        }
+        problems.clear();
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->fileNamed("flow")->content, QStringLiteral("second's text"));
+        QCOMPARE(sync->nameHolder("flow"), second);
+        QCOMPARE(sync->fileIdFor(second), id);
+        QVERIFY(!sync->otherHolderOf(second));
+        if (change == "not UTF-8") {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().startsWith("Cloud sync could not read 1 file and left it out: The file \"flow.msd\" in "
+                                                 + QDir::toNativeSeparators(dir->filePath("d1")) + " couldn't be opened"),
+                     qPrintable(problems.first()));
+            // The next pass has nothing to send, and the old holder says nothing more.
+            problems.clear();
+            server->clearReceived();
+            runPass();
+            QCOMPARE(server->received().size(), 1);
+            QVERIFY(problems.isEmpty());
+        } else {
+            QVERIFY(problems.isEmpty());
         }
     }
 
@@ -675,6 +734,18 @@ private slots:
                                                      QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                                            .toLatin1();
         QTest::newRow("create, seconds") << QByteArray("POST") << QByteArray("120");
+        // The two obsolete forms a recipient must read too.
+        QTest::newRow("list, RFC 850 date")
+            << QByteArray("GET")
+            << QLocale::c()
+                   .toString(QDateTime::currentDateTimeUtc().addSecs(125), QStringLiteral("dddd, dd-MMM-yy hh:mm:ss 'GMT'"))
+                   .toLatin1();
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(125);
+        QTest::newRow("list, asctime date")
+            << QByteArray("GET")
+            << (QLocale::c().toString(later, QStringLiteral("ddd MMM ")) + QStringLiteral("%1").arg(later.date().day(), 2)
+                + QLocale::c().toString(later, QStringLiteral(" hh:mm:ss yyyy")))
+                   .toLatin1();
     }
     void retryAfterIsHonoured()
     {
@@ -690,6 +761,30 @@ private slots:
         runPass();
         QVERIFY(sync->retryScheduled());
         QVERIFY2(sync->retryDelayMs() >= 119 * 1000, qPrintable(QString::number(sync->retryDelayMs())));
+    }
+
+    // A save's upload that the server asks to wait pushes back a retry that an earlier failure
+    // scheduled sooner: the same upload is not sent again before the server's time.
+    void aServersWaitPushesBackARetryAlreadyDue()
+    {
+        const QString path = write("Flow.msd", "v1");
+        sync->retryBaseMs = 60 * 1000;
+        server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(problems.size(), 1);
+        QVERIFY(sync->retryScheduled());
+        QCOMPARE(sync->retryDelayMs(), 60 * 1000);
+
+        server->on("POST", "/api/files", [](const QHttpServerRequest &) {
+            FakeHttpServer::Answer busy = FakeHttpServer::Answer::json({{"error", "slow down"}}, 429);
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("150")));
+            return busy;
+        });
+        write("Flow.msd", "v2");
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(problems.size(), 2);
+        QVERIFY(sync->retryScheduled());
+        QVERIFY2(sync->retryDelayMs() >= 150 * 1000, qPrintable(QString::number(sync->retryDelayMs())));
     }
 
     // A Retry-After date is the earliest moment of the retry, to the millisecond: the date has

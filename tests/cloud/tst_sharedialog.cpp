@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -677,6 +678,49 @@ private slots:
         for (QLabel *label : dialog->findChildren<QLabel *>())
             QVERIFY(label == toast || !label->text().contains("copied to clipboard"));
         QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
+    }
+
+    // The list of people is the server's: an answer too large to read is said as such, and a
+    // long list shows its first rows and how many more there are.
+    void theServersListOfPeopleIsBounded()
+    {
+        dialog->selectedMethod = FileSharingDialog::SharingMethod::users;
+        QList<FakeFileStore::Person> &people = store->people[fileId];
+        for (int i = 0; i < 110000; ++i)
+            people.append({QStringLiteral("access-%1").arg(i), QStringLiteral("person%1@example.org").arg(i),
+                           QStringLiteral("view")});
+        dialog->loadShareInfo(true);
+        settle();
+        QCOMPARE(dialog->errorMessage, QStringLiteral("The server's answer was too large (more than 2 MB)."));
+
+        people = people.mid(0, 250);
+        dialog->loadShareInfo(true);
+        settle();
+        QVERIFY(!dialog->errorMessage);
+        QCOMPARE(dialog->shareInfo->sharedUsers.size(), 250);
+        flush();
+        QCOMPARE(dialog->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^remove-"))).size(),
+                 FileSharingDialog::maxCollaboratorRows);
+        QVERIFY(shown<QPushButton>(QStringLiteral("remove-person99@example.org")));
+        QVERIFY(!shown<QPushButton>(QStringLiteral("remove-person100@example.org")));
+        QVERIFY(shown<QLabel>(QStringLiteral("morePeople")));
+        QCOMPARE(shown<QLabel>(QStringLiteral("morePeople"))->text(), QStringLiteral("And 150 more people, not listed here."));
+    }
+
+    // Signed out while the share information is on its way: the dialog says why it shows
+    // nothing, and the late answer does not replace that.
+    void aLateAnswerKeepsTheSignOutSaid()
+    {
+        const QString signedOut =
+            QStringLiteral("You have been signed out. Sign in again to see and change how this file is shared.");
+        server->setDelay(sharePath(), 3000, "GET");
+        dialog->loadShareInfo(true);
+        QTRY_COMPARE(store->requestCount("GET", sharePath()), 2);
+        client->signedInChanged(false);
+        QCOMPARE(dialog->errorMessage, signedOut);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading, 30000);
+        QCOMPARE(dialog->errorMessage, signedOut);
+        QVERIFY(!dialog->shareInfo);
     }
 
     void invitationAnsweredOkIsNoError()

@@ -161,9 +161,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The file could not be synced")), 30000);
         QCOMPARE(status->text(), QStringLiteral("The file could not be synced: The server did not answer in time."));
         QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled());
-        // The panel has grown to show the whole text.
-        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
-        QVERIFY(panel->rect().contains(status->geometry()));
+        // The panel has grown to show every text whole, none under another or under the
+        // buttons.
+        const auto * const buttons = panel->findChild<QDialogButtonBox *>();
+        for (QLabel *label : {note, status}) {
+            QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(panel->rect().contains(label->geometry()));
+            QVERIFY(!label->geometry().intersects(buttons->geometry()));
+        }
+        QVERIFY(!note->geometry().intersects(status->geometry()));
         server->clearFaults();
 
         // A create whose connection the server closed without answering (and which did not
@@ -182,6 +188,30 @@ private slots:
         panel = ShareSheet::open(path, &window, client);
         QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("unsavedEdits")));
         delete panel;
+    }
+
+    // The file that holds the name is no longer UTF-8 text: Share… on the other file of that
+    // name is not refused in its name; its Sync Now sends it, and the dialog then shows the
+    // copy that holds its text.
+    void aHolderThatCannotBeSentLeavesTheNameToTheOtherFile()
+    {
+        const QString x = write("x/dup.msd", "private text of x");
+        const QString y = write("y/dup.msd", "text of y");
+        tree = {x, y};
+        sync->startSync();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 30000);
+        checkRefused(y, x);
+
+        write("x/dup.msd", "caf\xe9");
+        QPointer<QDialog> panel = ShareSheet::open(y, &window, client);
+        QVERIFY(!qobject_cast<FileSharingDialog *>(panel));
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("message"))->text(),
+                 QStringLiteral("“dup.msd” is not on the server yet. Sync it now to share it."));
+        panel->findChild<QPushButton *>(QStringLiteral("syncNow"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shareDialogs().size(), 1, 30000);
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("text of y"));
+        QCOMPARE(shareDialogs().first()->fileId, store->files.first().id);
     }
 
     // A copy the server already lists from before holders were kept belongs to the one local

@@ -1,0 +1,213 @@
+// The keyring daemon goes away under the application and comes back: a sign-in link that met
+// the outage still signs in afterwards, and a sign-out during it says so and removes the stored
+// sign-in once the keyring answers again. The suite runs its own keyring daemon, with a
+// password it knows, so that it can stop it and start it again over the same keyring file;
+// while it is stopped, the Secret Service's bus name is held by this process, which answers
+// every call with an error (else the bus would start a new daemon with the keyring locked).
+
+#include "SignInTestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+const QString secretService = QStringLiteral("org.freedesktop.secrets");
+
+QDBusConnectionInterface *bus()
+{
+    return QDBusConnection::sessionBus().interface();
+}
+
+} // namespace
+
+class KeyringOutageTest : public QObject
+{
+    Q_OBJECT
+
+    QProcess *m_daemon = nullptr;
+    const QByteArray m_password = "orvinta-outage-test";
+
+    // Starts the daemon and waits, without running this process's event loop, until it holds
+    // the name: a keyring call made meanwhile would have the bus start a daemon of its own.
+    bool startDaemon()
+    {
+        m_daemon = new QProcess(this);
+        m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon->setStandardOutputFile(QProcess::nullDevice());
+        m_daemon->start(QStringLiteral("gnome-keyring-daemon"),
+                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!m_daemon->waitForStarted(30000))
+            return false;
+        m_daemon->write(m_password);
+        m_daemon->waitForBytesWritten(30000);
+        m_daemon->closeWriteChannel();
+        const uint pid = uint(m_daemon->processId());
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const QDBusReply<uint> owner =
+                bus()->call(QDBus::Block, QStringLiteral("GetConnectionUnixProcessID"), secretService);
+            if (owner.isValid() && owner.value() == pid)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    void stopDaemon()
+    {
+        if (!m_daemon)
+            return;
+        m_daemon->kill();
+        m_daemon->waitForFinished(30000);
+        delete m_daemon;
+        m_daemon = nullptr;
+        QTest::qWaitFor([]() { return !bus()->isServiceRegistered(secretService).value(); }, 30000);
+    }
+
+    // The keyring is down: its name answers every call with an error.
+    void outage()
+    {
+        stopDaemon();
+        QVERIFY(QDBusConnection::sessionBus().registerService(secretService));
+    }
+
+    // The daemon takes its name back and opens the same keyring file; back once it answers.
+    void back()
+    {
+        QVERIFY(QDBusConnection::sessionBus().unregisterService(secretService));
+        QVERIFY(startDaemon());
+        QTRY_VERIFY(storeInKeyring(QStringLiteral("probe"), "x") == KeychainManager::Status::ok);
+    }
+
+private slots:
+    // The suite's keyring daemon is replaced by one of this suite, over a new keyring file.
+    void initTestCase()
+    {
+        const uint pid = bus()->servicePid(secretService).value();
+        QVERIFY(pid > 0);
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(QTest::qWaitFor([]() { return !bus()->isServiceRegistered(secretService).value(); }, 30000));
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/keyrings"))
+            .removeRecursively();
+        QVERIFY(startDaemon());
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::sessionBus().unregisterService(secretService);
+        stopDaemon();
+    }
+
+    void init()
+    {
+        if (!m_daemon)
+            back();
+        clearSessionStores();
+    }
+
+    // The keyring failed to keep the sign-in: the link is not spent, and works once the
+    // keyring is back.
+    void aLinkThatMetTheOutageStillSignsIn()
+    {
+        SignInWorld w;
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        const QUrl link(w.account.lastSignInLink());
+
+        outage();
+        w.router.handleDeepLink(link);
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().first().toString().startsWith(QStringLiteral("Sign-in failed: ")),
+                 qPrintable(failures.first().first().toString()));
+        QVERIFY(!w.auth->isAuthenticated());
+
+        back();
+        w.router.handleDeepLink(link);
+        QTRY_VERIFY(w.auth->isAuthenticated());
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), w.account.lastLinkToken().toUtf8());
+        // Spent now.
+        w.auth->signOut();
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w.router.handleDeepLink(link);
+        QTRY_COMPARE(failures.size(), 2);
+        QVERIFY(failures.last().first().toString().contains(QLatin1String("already used")));
+    }
+
+    // Signed out while the keyring is down: the window is told, and the stored sign-in is
+    // removed when the keyring answers again, in this run or at the next start.
+    void aSignOutDuringTheOutageIsCompletedLater_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("in the same run") << false;
+        QTest::newRow("at the next start") << true;
+    }
+    void aSignOutDuringTheOutageIsCompletedLater()
+    {
+        QFETCH(bool, restart);
+        SignInWorld w;
+        const QString token = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
+                                                       {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
+        QCOMPARE(w.finalize(token, QStringLiteral("ada@example.org"), std::nullopt), std::nullopt);
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), token.toUtf8());
+
+        outage();
+        w.auth->keyringRetryMs = restart ? 60 * 60 * 1000 : 100;
+        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
+        w.auth->signOut();
+        QVERIFY(!w.auth->isAuthenticated());
+        QTRY_COMPARE(said.size(), 1);
+        QVERIFY2(said.first().first().toString().startsWith(
+                     QStringLiteral("You are signed out, but the keyring could not remove the sign-in it keeps")),
+                 qPrintable(said.first().first().toString()));
+        QTRY_VERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
+
+        if (restart)
+            w.auth.reset();
+        back();
+        if (restart)
+            w.restart();
+        QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
+        QVERIFY(!w.auth->isAuthenticated());
+        QCOMPARE(said.size(), 1);
+    }
+
+    // A sign-in after a sign-out the keyring did not complete keeps its own token: no retry
+    // removes it.
+    void aNewSignInIsNotUndoneByTheRetry()
+    {
+        SignInWorld w;
+        const QString first = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
+                                                       {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
+        QCOMPARE(w.finalize(first, QStringLiteral("ada@example.org"), std::nullopt), std::nullopt);
+        outage();
+        w.auth->keyringRetryMs = 100;
+        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
+        w.auth->signOut();
+        QTRY_COMPARE(said.size(), 1);
+        back();
+        const QString second = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-8")},
+                                                        {QStringLiteral("email"), QStringLiteral("kj@example.org")}});
+        QCOMPARE(w.finalize(second, QStringLiteral("kj@example.org"), std::nullopt), std::nullopt);
+        QVERIFY(!Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), second.toUtf8());
+        // Nor does the next start, which completes removals left over.
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("kj@example.org"));
+    }
+};
+
+QTEST_MAIN(KeyringOutageTest)
+#include "tst_keyringoutage.moc"

@@ -415,12 +415,12 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
     await page.evaluate(u => {
       window.updateThemeSettings({ noteBackgroundColor: `url(${u}/setting)`, participantBackgroundColor: '#123456' });
       document.documentElement.style.setProperty('--html-bg-color', `url(${u}/property)`);
-      document.documentElement.style.setProperty('--timeline-color', 'rgb(1, 2, 3)');
+      document.documentElement.style.setProperty('--timeline-color', '#010203');
     }, url);
     await frames();
     const vars = await page.evaluate(() => ['--note-bg-color', '--participant-bg-color', '--html-bg-color', '--timeline-color']
       .map(n => document.documentElement.style.getPropertyValue(n)));
-    assert.deepEqual(vars, ['', '#123456', '', 'rgb(1, 2, 3)']);
+    assert.deepEqual(vars, ['', '#123456', '', '#010203']);
     const exported = await page.evaluate(() => window.exportSvg());
     for (const svg of [drawn, exported]) assert.ok(!svg.includes('url(') && !svg.includes(url), 'no address in the export');
     assert.deepEqual(hits, []);

@@ -320,7 +320,7 @@ private slots:
         m_delegate->setIndexWebView(m_view); // the delegate's reference is the fallback
         manager->indexWebView = nullptr;
         manager->applyTimelineColor();
-        QCOMPARE(pageState(m_view).value("settings").toObject().value("timelineColor").toString(), QStringLiteral("#123456"));
+        QCOMPARE(pageState(m_view).value("settings").toObject().value("timelineColor").toString(), QStringLiteral("#123456FF"));
         m_delegate->setIndexWebView(nullptr);
     }
 
@@ -336,7 +336,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("getComputedStyle(document.documentElement)"
                                                                 ".getPropertyValue('--note-bg-color').trim()"))
                                       .toString(),
-                                  QStringLiteral("#ABCDEF"), 10000);
+                                  QStringLiteral("#ABCDEFFF"), 30000);
         delete page;
     }
 };

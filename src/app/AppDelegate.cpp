@@ -97,6 +97,7 @@ AppDelegate::AppDelegate(QObject *parent)
     FileModificationTracker *tracker = m_fileModificationTracker;
     connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::modifiedFilesChanged);
     connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::keepRowsOfLateEdits);
+    connect(tracker, &FileModificationTracker::modifiedFilesChanged, this, &AppDelegate::withdrawSettledUnsavedTextNotices);
     connect(tracker, &FileModificationTracker::fileModificationHistoryChanged, this,
             &AppDelegate::fileModificationHistoryChanged);
     connect(tracker, &FileModificationTracker::fileContentStorageChanged, this,

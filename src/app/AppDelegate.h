@@ -309,6 +309,9 @@ public:
     void reportFailure(const QString &message);
     // A failure that stays in the window until the user closes it.
     void reportLastingFailure(const QString &message);
+    // A message about the unsaved text of `path` (restored from a recovery copy): once that file
+    // has no unsaved text any more it no longer holds, and goes from the window, shown or waiting.
+    void showUnsavedTextNotice(const QString &message, const QString &path);
 
     // Commands of the File and Help menus and of the launcher menu.
     void openFolder();
@@ -450,6 +453,15 @@ private:
     // The lasting notice naming the files whose unsaved text was kept from the last session; it
     // goes once none of them has unsaved text any more.
     QMetaObject::Connection m_keptTextNoticeWatch;
+    // The messages about a file's unsaved text still in the window, by message: the file, and
+    // whether it has been seen with unsaved text since.
+    struct UnsavedTextNotice
+    {
+        QString path;
+        bool seenUnsaved = false;
+    };
+    QHash<QString, UnsavedTextNotice> m_unsavedTextNotices;
+    void withdrawSettledUnsavedTextNotices();
 
     bool m_showExportLoadingToast = false;
     bool m_showExportSuccessToast = false;

@@ -152,6 +152,31 @@ void AppDelegate::reportLastingFailure(const QString &message)
     emit noticeRequested(message, true, true);
 }
 
+void AppDelegate::showUnsavedTextNotice(const QString &message, const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_unsavedTextNotices.insert(message, {absolute, modifiedFiles().contains(absolute)});
+    showNotice(message);
+}
+
+void AppDelegate::withdrawSettledUnsavedTextNotices()
+{
+    const QSet<QString> modified = modifiedFiles();
+    for (auto it = m_unsavedTextNotices.begin(); it != m_unsavedTextNotices.end();) {
+        if (modified.contains(it->path)) {
+            it->seenUnsaved = true;
+            ++it;
+        } else if (it->seenUnsaved) {
+            // Saved, or its changes undone: what the message says no longer holds.
+            const QString message = it.key();
+            it = m_unsavedTextNotices.erase(it);
+            emit noticeWithdrawn(message);
+        } else {
+            ++it;
+        }
+    }
+}
+
 MSDDocument::ModifiedMarker AppDelegate::documentModifiedMarker()
 {
     return m_currentFile->documentModifiedMarker();

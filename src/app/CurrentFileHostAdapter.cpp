@@ -133,6 +133,11 @@ void CurrentFileHostAdapter::showLastingNotice(const QString &message)
     m_delegate->showLastingNotice(message);
 }
 
+void CurrentFileHostAdapter::showUnsavedTextNotice(const QString &message, const QString &path)
+{
+    m_delegate->showUnsavedTextNotice(message, path);
+}
+
 void CurrentFileHostAdapter::addToRecentFiles(const QString &path)
 {
     if (!m_delegate->recentFiles().contains(path))

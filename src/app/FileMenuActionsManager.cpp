@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/FileListServices.h"
+#include "platform/ScreenFit.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
@@ -30,6 +31,7 @@ void showFolderDialog(std::function<void(std::optional<QString>)> done)
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    ScreenFit::fitDialog(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList chosen = dialog->selectedFiles();

@@ -14,6 +14,7 @@
 #include "platform/SafeLog.h"
 #include "platform/AtomicFile.h"
 #include "app/URLHandler.h"
+#include "assistant/AssistantAddress.h"
 #include "assistant/AssistantWindow.h"
 #include "DeploymentSettings.h"
 #include "mainwindow/ContentView.h"
@@ -133,7 +134,7 @@ void OrvintaApp::openAssistant(const QString &address)
 {
     const QString wanted = address.isEmpty() ? QString::fromUtf8(Deployment::assistantPageUrl) : address;
     if (m_assistant && m_assistant->isVisible()) {
-        if (wanted == m_assistantAddress) {
+        if (AssistantAddress::same(wanted, m_assistantAddress)) {
             m_assistant->raise();
             m_assistant->activateWindow();
             return;

@@ -167,6 +167,12 @@ void PageBridgeServices::showLastingNotice(const QString &message)
         m_delegate->showLastingNotice(message);
 }
 
+void PageBridgeServices::showUnsavedTextNotice(const QString &message, const QString &path)
+{
+    if (m_delegate)
+        m_delegate->showUnsavedTextNotice(message, path);
+}
+
 void PageBridgeServices::reportFailure(const QString &message)
 {
     if (m_delegate)

@@ -46,6 +46,7 @@ public:
     void currentFileCouldNotBeShown(const QString &path, const QString &reason) override;
     void showNotice(const QString &message) override;
     void showLastingNotice(const QString &message) override;
+    void showUnsavedTextNotice(const QString &message, const QString &path) override;
     void reportFailure(const QString &message) override;
 
     FileRequestHost *fileRequests() const override;

@@ -56,6 +56,13 @@ public:
     virtual void showNotice(const QString &message, bool error) = 0;
     // A message that stays until the user dismisses it.
     virtual void showLastingNotice(const QString &message) { showNotice(message, false); }
+    // A message about the unsaved text of `path`: it goes from the window, shown or waiting,
+    // once that file has no unsaved text (saved, or the changes undone).
+    virtual void showUnsavedTextNotice(const QString &message, const QString &path)
+    {
+        Q_UNUSED(path);
+        showNotice(message, false);
+    }
     // The opened file joins the recent files (when not listed yet); the lists are told.
     virtual void addToRecentFiles(const QString &path) = 0;
     // The sidebar selects the file.

@@ -219,7 +219,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     else if (changedOnDiskSince)
         showNotice(changedOnDiskNotice(quotedName(absolute)));
     else if (unsaved)
-        showNotice(QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."));
+        m_host->showUnsavedTextNotice(
+            QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."), absolute);
     return true;
 }
 

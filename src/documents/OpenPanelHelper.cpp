@@ -1,6 +1,7 @@
 #include "documents/OpenPanelHelper.h"
 
 #include "documents/FileDialogNames.h"
+#include "platform/ScreenFit.h"
 
 #include "documents/SavePanelHelper.h"
 
@@ -91,6 +92,7 @@ void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion co
         filters.removeAll(QStringLiteral("All files (*)"));
     dialog->setNameFilters(filters);
     window->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    ScreenFit::fitDialog(window);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, answered](const QString &path) {
         *answered = true;

@@ -1,6 +1,7 @@
 #include "documents/SavePanelHelper.h"
 
 #include "documents/FileDialogNames.h"
+#include "platform/ScreenFit.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
@@ -124,6 +125,7 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
         dialog->setDefaultSuffix(suffix);
     if (parent)
         dialog->setWindowModality(Qt::WindowModal);
+    ScreenFit::fitDialog(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())

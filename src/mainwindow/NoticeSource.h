@@ -24,6 +24,7 @@ signals:
     void flagsChanged();
     // A message for the window; `error` for failures; `lasting` when it stays until dismissed.
     void noticeRequested(const QString &message, bool error, bool lasting = false);
-    // A lasting message no longer holds (what it named was settled): it goes from the window.
+    // A message no longer holds (what it named was settled): it goes from the window, shown or
+    // waiting to be shown again.
     void noticeWithdrawn(const QString &message);
 };

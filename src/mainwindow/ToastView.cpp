@@ -42,9 +42,12 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
         else
             showNotice(notice);
     });
-    connect(source, &NoticeSource::noticeWithdrawn, this, [this](const QString &message) {
-        m_pending.removeIf([&message](const Notice &waiting) { return isLasting(waiting) && waiting.title == message; });
-        if (m_notice && isLasting(*m_notice) && m_notice->title == message)
+    // A message that no longer holds goes, whether shown or waiting to come back: one pushed
+    // aside never returns to say what has stopped being true.
+    connect(source, &NoticeSource::noticeWithdrawn, this, [this](const QString &withdrawn) {
+        const QString message = OutsideText::visibleControls(withdrawn);
+        m_pending.removeIf([&message](const Notice &waiting) { return waiting.flag.isEmpty() && waiting.title == message; });
+        if (m_notice && m_notice->flag.isEmpty() && m_notice->title == message)
             close(false);
     });
     parent->installEventFilter(this);

@@ -22,4 +22,10 @@ QSize fitted(const QWidget *window, const QSize &wanted)
     return wanted.boundedTo(area.size());
 }
 
+void fitDialog(QWidget *dialog)
+{
+    const QSize wanted = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    dialog->resize(fitted(dialog, wanted).expandedTo(dialog->minimumSizeHint()));
+}
+
 } // namespace ScreenFit

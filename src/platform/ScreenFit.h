@@ -13,5 +13,8 @@ namespace ScreenFit {
 QRect availableArea(const QWidget *window);
 // `wanted`, made no wider and no taller than that area.
 QSize fitted(const QWidget *window, const QSize &wanted);
+// Before a dialog first shows: its size (its own choice, else the size its content asks for)
+// made to fit the area, never below what its content needs.
+void fitDialog(QWidget *dialog);
 
 } // namespace ScreenFit

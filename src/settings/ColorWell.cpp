@@ -1,6 +1,12 @@
 #include "settings/ColorWell.h"
 
+#include "platform/ScreenFit.h"
+
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,14 +51,36 @@ void ColorWell::openDialog()
         return;
     }
     m_colorWhenOpened = m_color;
-    auto *dialog = new QColorDialog(m_color, this); // goes away with the well
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+    // The colour dialog keeps one size, taller than a small screen: it sits in a window of its
+    // own whose picker scrolls when the screen is too small for it, with OK and Cancel always
+    // in view below.
+    auto *window = new QDialog(this); // goes away with the well
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new QColorDialog(m_color);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
+    window->setWindowTitle(dialog->windowTitle());
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(dialog);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto *column = new QVBoxLayout(window);
+    column->addWidget(scroll, 1);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::finished, window, &QDialog::done);
     connect(dialog, &QColorDialog::currentColorChanged, this, &ColorWell::take);
     connect(dialog, &QDialog::rejected, this, [this] { take(m_colorWhenOpened); });
+    // Closed by its window (Escape, the title bar): as Cancel.
+    connect(window, &QDialog::rejected, this, [this] { take(m_colorWhenOpened); });
     connect(dialog, &QColorDialog::colorSelected, this, &ColorWell::take);
     m_dialog = dialog;
-    dialog->open();
+    // Room for the whole picker, and for a scroll bar beside it, where the screen has it.
+    const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    window->resize(ScreenFit::fitted(window, window->sizeHint() + QSize(scrollBar, 0)));
+    window->open();
 }
 
 void ColorWell::paintEvent(QPaintEvent *)

@@ -19,7 +19,7 @@ public:
     // Shows a colour without reporting it.
     void setColor(const QColor &color);
 
-    // The open dialog, if any.
+    // The open dialog's colour picker, if any (its window, with OK and Cancel, is its parent's).
     QColorDialog *dialog() const { return m_dialog; }
 
     QSize sizeHint() const override;

@@ -156,7 +156,7 @@ QList<StyleSetting> generalSettings()
             StyleSetting::themeOverrideSkinparams};
 }
 
-QVariant read(StyleSetting setting)
+QVariant storedValue(StyleSetting setting)
 {
     const Rule &rule = ruleFor(setting);
     Preferences &prefs = Preferences::standard();
@@ -164,18 +164,10 @@ QVariant read(StyleSetting setting)
         return int(StyleValues::colorThemeFromFlags(storedFlag(key(setting)).value_or(false),
                                                     storedFlag(kInvertedKey).value_or(false)));
     const QString storedKey = fullKey(rule.tail);
-    const bool present = prefs.contains(storedKey);
-    const QVariant stored = prefs.value(storedKey);
     const QVariant fallback = windowDefault(setting);
-    if (!present && rule.writeBackWhenAbsent) {
-        const QVariant written = rule.kind == Kind::numbering
-                                     ? QVariant(StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())))
-                                     : fallback;
-        prefs.setValue(storedKey, written);
+    if (!prefs.contains(storedKey))
         return fallback;
-    }
-    if (!present)
-        return fallback;
+    const QVariant stored = prefs.value(storedKey);
 
     switch (rule.kind) {
     case Kind::flag:
@@ -197,14 +189,8 @@ QVariant read(StyleSetting setting)
             if (const std::optional<QColor> color = colorFromHexString(stored.toString()))
                 return *color;
         return fallback;
-    case Kind::numbering: {
-        // The one unusable value that is put right while being read: the style shown is stored.
-        const QVariant shown = parsedCase<NumberedSignalsStyle>(stored, QVariant());
-        if (shown.isValid())
-            return shown;
-        prefs.setValue(storedKey, StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())));
-        return fallback;
-    }
+    case Kind::numbering:
+        return parsedCase<NumberedSignalsStyle>(stored, fallback);
     case Kind::fontFamily:
         return parsedCase<DescriptionFontFamily>(stored, fallback);
     case Kind::fontStyle:
@@ -217,6 +203,35 @@ QVariant read(StyleSetting setting)
         break;
     }
     return fallback;
+}
+
+QString colorText(StyleSetting setting)
+{
+    const QColor color = storedValue(setting).value<QColor>();
+    return hexStringFromColor(color).value_or(ruleFor(setting).fallback.toString());
+}
+
+QVariant read(StyleSetting setting)
+{
+    const Rule &rule = ruleFor(setting);
+    Preferences &prefs = Preferences::standard();
+    const QString storedKey = fullKey(rule.tail);
+    if (rule.kind != Kind::colorTheme && rule.writeBackWhenAbsent && !prefs.contains(storedKey)) {
+        const QVariant fallback = windowDefault(setting);
+        const QVariant written = rule.kind == Kind::numbering
+                                     ? QVariant(StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())))
+                                     : fallback;
+        prefs.setValue(storedKey, written);
+        return fallback;
+    }
+    if (rule.kind == Kind::numbering && prefs.contains(storedKey)
+        && !parsedCase<NumberedSignalsStyle>(prefs.value(storedKey), QVariant()).isValid()) {
+        // The one unusable value that is put right while being read: the style shown is stored.
+        const QVariant fallback = windowDefault(setting);
+        prefs.setValue(storedKey, StyleValues::rawValue(NumberedSignalsStyle(fallback.toInt())));
+        return fallback;
+    }
+    return storedValue(setting);
 }
 
 void persist(StyleSetting setting, const ValueLookup &valueOf)

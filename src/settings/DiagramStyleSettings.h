@@ -71,10 +71,16 @@ QVariant windowDefault(StyleSetting setting);
 QList<StyleSetting> advancedSettings();
 QList<StyleSetting> generalSettings();
 
-// The window's value of a setting from the preferences. A few absent keys get their default
-// stored while being read; an unusable stored value (wrong type, out of range, unknown name)
-// is shown as the default and left as it is, except a numbering style, whose default is stored
-// in its place.
+// The value a stored setting stands for: an absent or unusable stored value (wrong type, out
+// of range, unknown name, a colour text that is no hexadecimal colour) stands for the default.
+// Writes nothing. The window shows it and the diagram page draws it, so both agree.
+QVariant storedValue(StyleSetting setting);
+// The colour of a colour setting as the diagram page takes it: "#RRGGBBAA".
+QString colorText(StyleSetting setting);
+
+// The window's value of a setting from the preferences: the stored value, where a few absent
+// keys get their default stored while being read. An unusable stored value is left as it is,
+// except a numbering style, whose default is stored in its place.
 QVariant read(StyleSetting setting);
 
 // Stores a changed value and pushes it into the diagram page. `valueOf` answers the current

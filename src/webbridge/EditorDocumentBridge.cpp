@@ -316,11 +316,14 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
     if (recoveryMode) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Using recovery content - showing without diff view"));
         if (changedOnDisk)
-            host->showNotice(QStringLiteral("“") + name
-                                 + QStringLiteral("” changed on disk after its unsaved changes were made. The unsaved "
-                                                  "changes are shown; saving asks before it replaces the version on disk."));
+            host->showUnsavedTextNotice(
+                QStringLiteral("“") + name
+                    + QStringLiteral("” changed on disk after its unsaved changes were made. The unsaved changes are "
+                                     "shown; saving asks before it replaces the version on disk."),
+                path);
         else
-            host->showNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."));
+            host->showUnsavedTextNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."),
+                                        path);
         // The restored text is the user's own, as if typed in this run: a proposal is reviewed
         // against it and Reject gives it back.
         host->recordEditorContentChange(textToShow, path);

@@ -13,29 +13,17 @@
 
 namespace {
 
-QString key(const QString &tail)
+using S = StyleSetting;
+
+// Every value is read as the settings window reads it, so the page draws what the window shows.
+QVariant stored(StyleSetting setting)
 {
-    return IndexWebViewManager::keyPrefix + tail;
+    return DiagramStyleSettings::storedValue(setting);
 }
 
-QString storedText(const QString &tail, const QString &fallback)
+double storedNumber(StyleSetting setting)
 {
-    return Preferences::standard().stringValue(key(tail), fallback);
-}
-
-// A stored number inside [low, high] (bounds included) is used as it is; anything else, an
-// absent key included, becomes the fallback (the value the settings window shows for it).
-double rangedNumber(const QString &tail, double low, double high, double fallback)
-{
-    if (!Preferences::standard().contains(key(tail)))
-        return fallback;
-    const double value = Preferences::standard().doubleValue(key(tail), fallback);
-    return (std::isfinite(value) && value >= low && value <= high) ? value : fallback;
-}
-
-bool storedFlag(const QString &tail)
-{
-    return Preferences::standard().boolValue(key(tail), false);
+    return stored(setting).toDouble();
 }
 
 QString cssSet(const QString &name, const QString &valueLiteral)
@@ -91,41 +79,41 @@ void IndexWebViewManager::sendThemeSettings(const QVariantMap &settings, WebView
         page->evaluateJavaScript(script);
 }
 
-void IndexWebViewManager::applyColor(WebView *view, const QString &tail, const QString &fallback,
-                                     const QString &cssProperty, const QString &settingName)
+void IndexWebViewManager::applyColor(WebView *view, StyleSetting setting, const QString &cssProperty,
+                                     const QString &settingName)
 {
     WebView *page = target(view);
     if (!page)
         return;
-    const QString value = storedText(tail, fallback);
+    const QString value = DiagramStyleSettings::colorText(setting);
     if (!cssProperty.isEmpty())
         page->evaluateJavaScript(iife(cssSet(cssProperty, jsonLiteral(value))));
     if (!settingName.isEmpty())
         sendThemeSettings({{settingName, value}}, page);
 }
 
-QString IndexWebViewManager::pixelsScript(const QString &tail, double low, double high, double fallback,
-                                          const QString &cssProperty, const QString &settingName) const
+QString IndexWebViewManager::pixelsScript(StyleSetting setting, const QString &cssProperty,
+                                          const QString &settingName) const
 {
-    const double value = rangedNumber(tail, low, high, fallback);
+    const double value = storedNumber(setting);
     QString script;
     if (!cssProperty.isEmpty())
         script = iife(cssSet(cssProperty, pixels(value))) + QLatin1Char('\n');
     return script + themeSettingsScript({{settingName, value}});
 }
 
-void IndexWebViewManager::applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
-                                      const QString &cssProperty, const QString &settingName)
+void IndexWebViewManager::applyPixels(WebView *view, StyleSetting setting, const QString &cssProperty,
+                                      const QString &settingName)
 {
     if (WebView *page = target(view))
-        page->evaluateJavaScript(pixelsScript(tail, low, high, fallback, cssProperty, settingName));
+        page->evaluateJavaScript(pixelsScript(setting, cssProperty, settingName));
 }
 
 QString IndexWebViewManager::colorThemeScript() const
 {
-    const bool blackAndWhite = storedFlag(QStringLiteral("renderBlackAndWhite"));
-    const bool inverted = storedFlag(QStringLiteral("renderInvertedBlackAndWhite"));
-    return iife(QStringLiteral("window.renderMonochrome = ") + jsBool(blackAndWhite || inverted)
+    const ColorTheme theme = ColorTheme(stored(S::colorTheme).toInt());
+    const bool inverted = theme == ColorTheme::invertedMonochrome;
+    return iife(QStringLiteral("window.renderMonochrome = ") + jsBool(theme != ColorTheme::normal)
                 + QStringLiteral("; window.renderInvertedBlackAndWhite = ") + jsBool(inverted) + QStringLiteral("; ")
                 + kRedraw);
 }
@@ -138,7 +126,7 @@ void IndexWebViewManager::applyColorTheme(WebView *view)
 
 QString IndexWebViewManager::themeOverrideSkinparamsScript() const
 {
-    const bool on = storedFlag(QStringLiteral("themeOverrideSkinparams"));
+    const bool on = stored(S::themeOverrideSkinparams).toBool();
     return iife(QStringLiteral("window.themeOverrideSkinparams = ") + jsBool(on) + QStringLiteral("; ") + kRedraw);
 }
 
@@ -150,15 +138,9 @@ void IndexWebViewManager::applyThemeOverrideSkinparams(WebView *view)
 
 QString IndexWebViewManager::descriptionFontScript() const
 {
-    const double size = rangedNumber(QStringLiteral("descriptionFontSize"), 12, 24, 14);
-    const DescriptionFontFamily family =
-        StyleValues::fromRawValue<DescriptionFontFamily>(
-            storedText(QStringLiteral("descriptionFontFamily"), QStringLiteral("system")))
-            .value_or(DescriptionFontFamily::system);
-    const DescriptionFontStyle style =
-        StyleValues::fromRawValue<DescriptionFontStyle>(
-            storedText(QStringLiteral("descriptionFontStyle"), QStringLiteral("regular")))
-            .value_or(DescriptionFontStyle::regular);
+    const double size = storedNumber(S::descriptionFontSize);
+    const auto family = DescriptionFontFamily(stored(S::descriptionFontFamily).toInt());
+    const auto style = DescriptionFontStyle(stored(S::descriptionFontStyle).toInt());
 
     const QString stack = jsonLiteral(StyleValues::cssFontStack(family));
     const QString styleName = StyleValues::rawValue(style);
@@ -189,9 +171,8 @@ void IndexWebViewManager::applyTimelineOpacity(WebView *view)
     WebView *page = target(view);
     if (!page)
         return;
-    Preferences &prefs = Preferences::standard();
     const QString tail = QStringLiteral("timelineOpacity");
-    const double opacity = prefs.hasObject(key(tail)) ? prefs.doubleValue(key(tail)) : 1.0;
+    const double opacity = storedNumber(S::timelineOpacity);
     const QString rule = QStringLiteral(".msd-container .line svg { opacity: ") + jsNumber(opacity)
                          + QStringLiteral(" !important; }");
     page->evaluateJavaScript(iife(
@@ -204,13 +185,13 @@ void IndexWebViewManager::applyTimelineOpacity(WebView *view)
 
 void IndexWebViewManager::applyTimelineColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("timelineColor"), QStringLiteral("#333333"), QStringLiteral("--timeline-color"),
+    applyColor(view, S::timelineColor, QStringLiteral("--timeline-color"),
                QStringLiteral("timelineColor"));
 }
 
 QString IndexWebViewManager::noteDescriptionPaddingScript() const
 {
-    return pixelsScript(QStringLiteral("noteDescriptionPadding"), 2, 18, 6, QStringLiteral("--note-description-padding"),
+    return pixelsScript(S::noteDescriptionPadding, QStringLiteral("--note-description-padding"),
                         QStringLiteral("noteDescriptionPadding"));
 }
 
@@ -222,60 +203,62 @@ void IndexWebViewManager::applyNoteDescriptionPadding(WebView *view)
 
 void IndexWebViewManager::applyNoteBackgroundColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("noteBackgroundColor"), QStringLiteral("#FEF3A4"), QStringLiteral("--note-bg-color"),
+    applyColor(view, S::noteBackgroundColor, QStringLiteral("--note-bg-color"),
                QStringLiteral("noteBackgroundColor"));
 }
 
 void IndexWebViewManager::applyHtmlBackgroundColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("htmlBackgroundColor"), QStringLiteral("#f5f5f5"), QStringLiteral("--html-bg-color"),
+    applyColor(view, S::htmlBackgroundColor, QStringLiteral("--html-bg-color"),
                {});
 }
 
 void IndexWebViewManager::applyNoteFontColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("noteFontColor"), QStringLiteral("#000000"), QStringLiteral("--note-font-color"),
+    applyColor(view, S::noteFontColor, QStringLiteral("--note-font-color"),
                QStringLiteral("noteFontColor"));
 }
 
 void IndexWebViewManager::applyNoteBorderWidth(WebView *view)
 {
-    applyPixels(view, QStringLiteral("noteBorderWidth"), 0, 3, 1, QStringLiteral("--note-border-width"),
+    applyPixels(view, S::noteBorderWidth, QStringLiteral("--note-border-width"),
                 QStringLiteral("noteBorderWidth"));
 }
 
 void IndexWebViewManager::applyNoteBorderColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("noteBorderColor"), QStringLiteral("#aaaaaa"), QStringLiteral("--note-border-color"),
+    applyColor(view, S::noteBorderColor, QStringLiteral("--note-border-color"),
                QStringLiteral("noteBorderColor"));
 }
 
 void IndexWebViewManager::applyNoteStyle(WebView *view)
 {
-    applyColor(view, QStringLiteral("noteStyle"), QStringLiteral("folded"), {}, QStringLiteral("noteStyle"));
+    if (WebView *page = target(view))
+        sendThemeSettings({{QStringLiteral("noteStyle"), StyleValues::rawValue(NoteStyle(stored(S::noteStyle).toInt()))}},
+                          page);
 }
 
 void IndexWebViewManager::applyActivationBoxBackgroundColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("activationBoxBackgroundColor"), QStringLiteral("#FFFFFF"), {},
+    applyColor(view, S::activationBoxBackgroundColor, {},
                QStringLiteral("activationboxbgcolor"));
 }
 
 void IndexWebViewManager::applyActivationBoxBorderColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("activationBoxBorderColor"), QStringLiteral("#787E8C"), {},
+    applyColor(view, S::activationBoxBorderColor, {},
                QStringLiteral("activatebordercolor"));
 }
 
 void IndexWebViewManager::applyActivationBoxBorderWidth(WebView *view)
 {
-    applyPixels(view, QStringLiteral("activationBoxBorderWidth"), 1, 5, 1.5, {},
+    applyPixels(view, S::activationBoxBorderWidth, {},
                 QStringLiteral("activateborderthickness"));
 }
 
 void IndexWebViewManager::applyParticipantPadding(WebView *view)
 {
-    applyPixels(view, QStringLiteral("participantPadding"), 2, 24, 12, QStringLiteral("--participant-padding"),
+    applyPixels(view, S::participantPadding, QStringLiteral("--participant-padding"),
                 QStringLiteral("participantPadding"));
 }
 
@@ -284,7 +267,7 @@ void IndexWebViewManager::applyParticipantBackgroundColor(WebView *view)
     WebView *page = target(view);
     if (!page)
         return;
-    const QString value = storedText(QStringLiteral("participantBackgroundColor"), QStringLiteral("#f3f4f6"));
+    const QString value = DiagramStyleSettings::colorText(S::participantBackgroundColor);
     page->evaluateJavaScript(iife(
         cssSet(QStringLiteral("--participant-bg-color"), jsonLiteral(value))
         + QStringLiteral(" if (window.previousContent !== null && window.previousContent !== undefined) { "
@@ -295,25 +278,25 @@ void IndexWebViewManager::applyParticipantBackgroundColor(WebView *view)
 
 void IndexWebViewManager::applyParticipantFontColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("participantFontColor"), QStringLiteral("#000000"),
+    applyColor(view, S::participantFontColor,
                QStringLiteral("--participant-font-color"), QStringLiteral("participantFontColor"));
 }
 
 void IndexWebViewManager::applyParticipantBorderColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("participantBorderColor"), QStringLiteral("#000000"),
+    applyColor(view, S::participantBorderColor,
                QStringLiteral("--participant-border-color"), QStringLiteral("participantBorderColor"));
 }
 
 void IndexWebViewManager::applyParticipantBorderWidth(WebView *view)
 {
-    applyPixels(view, QStringLiteral("participantBorderWidth"), 0, 3, 1, QStringLiteral("--participant-border-width"),
+    applyPixels(view, S::participantBorderWidth, QStringLiteral("--participant-border-width"),
                 QStringLiteral("participantBorderWidth"));
 }
 
 void IndexWebViewManager::applySignalLineColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("signalLineColor"), QStringLiteral("#000000"), QStringLiteral("--signal-line-color"),
+    applyColor(view, S::signalLineColor, QStringLiteral("--signal-line-color"),
                QStringLiteral("signalLineColor"));
 }
 
@@ -337,7 +320,7 @@ void IndexWebViewManager::applySignalLineThickness(WebView *view)
     WebView *page = target(view);
     if (!page)
         return;
-    const double thickness = rangedNumber(QStringLiteral("signalLineThickness"), 1, 4, 1.5);
+    const double thickness = storedNumber(S::signalLineThickness);
     const QString offset = pixels(selfEndOffset(thickness));
     page->evaluateJavaScript(iife(cssSet(QStringLiteral("--signal-line-thickness"), pixels(thickness))
                                   + QLatin1Char(' ') + cssSet(QStringLiteral("--self-end-bottom"), offset)
@@ -349,12 +332,12 @@ void IndexWebViewManager::applySignalLineThickness(WebView *view)
 
 void IndexWebViewManager::applySignalArrowheadSize(WebView *view)
 {
-    applyPixels(view, QStringLiteral("signalArrowheadSize"), 4, 20, 8, {}, QStringLiteral("signalArrowheadSize"));
+    applyPixels(view, S::signalArrowheadSize, {}, QStringLiteral("signalArrowheadSize"));
 }
 
 void IndexWebViewManager::applySignalArrowheadColor(WebView *view)
 {
-    applyColor(view, QStringLiteral("signalArrowheadColor"), QStringLiteral("#000000"),
+    applyColor(view, S::signalArrowheadColor,
                QStringLiteral("--signal-arrowhead-color"), QStringLiteral("signalArrowheadColor"));
 }
 

@@ -10,8 +10,9 @@
 enum class StyleSetting;
 
 // Pushes the diagram style settings into the diagram page. Every operation reads its
-// preferences at the moment it runs, falls back to its default for absent or out-of-range
-// values, and sends scripts without waiting for the page. An operation given no web view
+// preferences at the moment it runs, as the settings window reads them (DiagramStyleSettings::
+// storedValue: an absent or unusable value stands for the default the window shows), so the
+// drawing shows what the window shows, and sends scripts without waiting for the page. An operation given no web view
 // works on the registered diagram page (its own reference, else the one registered with the
 // application, handed in by the owner); without one it does nothing. Every value reaches the
 // page JSON-encoded.
@@ -75,12 +76,9 @@ private:
     QString themeOverrideSkinparamsScript() const;
     QString descriptionFontScript() const;
     QString noteDescriptionPaddingScript() const;
-    QString pixelsScript(const QString &tail, double low, double high, double fallback, const QString &cssProperty,
-                         const QString &settingName) const;
-    void applyColor(WebView *view, const QString &tail, const QString &fallback, const QString &cssProperty,
-                    const QString &settingName);
-    void applyPixels(WebView *view, const QString &tail, double low, double high, double fallback,
-                     const QString &cssProperty, const QString &settingName);
+    QString pixelsScript(StyleSetting setting, const QString &cssProperty, const QString &settingName) const;
+    void applyColor(WebView *view, StyleSetting setting, const QString &cssProperty, const QString &settingName);
+    void applyPixels(WebView *view, StyleSetting setting, const QString &cssProperty, const QString &settingName);
 
     WebViewBinding m_registeredDiagram;
 };

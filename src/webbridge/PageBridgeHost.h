@@ -77,6 +77,13 @@ public:
     virtual void showNotice(const QString &message) = 0;
     // A message that stays until the user dismisses it.
     virtual void showLastingNotice(const QString &message) { showNotice(message); }
+    // A message about the unsaved text of `path`: it goes from the window, shown or waiting,
+    // once that file has no unsaved text (saved, or the changes undone).
+    virtual void showUnsavedTextNotice(const QString &message, const QString &path)
+    {
+        Q_UNUSED(path);
+        showNotice(message);
+    }
     // A failure, shown as one.
     virtual void reportFailure(const QString &message) { showNotice(message); }
 

@@ -5,14 +5,18 @@
 #include "platform/PageLiteral.h"
 #include "platform/Preferences.h"
 #include "platform/WebView.h"
+#include "settings/DiagramStyleSettings.h"
 #include "settings/NumberedSignalsPreference.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageBridgeHost.h"
+#include "webbridge/ZoomManager.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,9 +55,10 @@ PageSettingsPush::PageSettingsPush(PageBridgeHost *host, WebViewBinding indexWeb
 
 QString PageSettingsPush::defaultZoomScript()
 {
-    Preferences &prefs = Preferences::standard();
-    const QString key = LocalHTMLWebView::defaultZoomLevelKey;
-    const double percent = prefs.hasObject(key) ? prefs.doubleValue(key) * 10.0 : 100.0;
+    // Stored in tenths of a percent, read as the settings window reads it (a number, else 10),
+    // and held to the bounds the zoom controls keep.
+    const double tenths = DiagramStyleSettings::storedValue(StyleSetting::defaultZoomLevel).toDouble();
+    const double percent = std::clamp(tenths * 10.0, ZoomManager::minimumPercent, ZoomManager::maximumPercent);
     const QString value = jsNumber(percent);
     return QStringLiteral("(function() { window.defaultZoomLevel = ") + value
            + QStringLiteral("; console.log('🔍 Default zoom level set to: ") + value

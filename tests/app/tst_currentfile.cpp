@@ -19,6 +19,7 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -221,8 +222,11 @@ private slots:
         auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
         QVERIFY(toast);
         const auto shownNotice = [toast]() { return toast->currentNotice().value_or(ToastView::Notice{}); };
-        // Notices of earlier cases may still show for their few seconds first.
-        QTRY_VERIFY_WITH_TIMEOUT(shownNotice().title.contains(QStringLiteral("Latin-1")), 15000);
+        // Notices of earlier cases may still show for their few seconds first, and on a busy
+        // machine many may wait their turn: they are clicked away rather than waited out.
+        for (int i = 0; i < 100 && toast->currentNotice() && !shownNotice().title.contains(QStringLiteral("Latin-1")); ++i)
+            QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY2(shownNotice().title.contains(QStringLiteral("Latin-1")), qPrintable(shownNotice().title));
         QCOMPARE(shownNotice().durationMs, 0);
         QCOMPARE(shownNotice().subtitle, ToastView::dismissHint);
         m_delegate->showNotice(QStringLiteral("Another notice"));
@@ -736,6 +740,39 @@ private slots:
         QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
         open(file(QStringLiteral("after-untitled.msd"), "sequenceDiagram\n"));
         QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
+    }
+
+    // The notice that a file's unsaved text was restored goes once the text is saved: "Saved",
+    // which pushes it aside, is not followed by it again.
+    void aRestoredTextNoticeEndsWithTheSave()
+    {
+        const QByteArray pText = "sequenceDiagram\n  P->>Q: disk\n";
+        const QString p = file(QStringLiteral("restored-notice.msd"), pText);
+        const QString q = file(QStringLiteral("restored-other.msd"), "sequenceDiagram\n  Q->>P: other\n");
+        open(p);
+        QVERIFY(shows(QString::fromUtf8(pText)));
+        type(QStringLiteral("  P->>Q: edit\n"));
+        const QString typed = QString::fromUtf8(pText) + QStringLiteral("  P->>Q: edit\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(p), std::optional<QString>(typed));
+        open(q);
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  Q->>P: other\n")));
+        open(p);
+        QVERIFY(shows(typed));
+        const QString restored = QStringLiteral("Unsaved changes of “restored-notice.msd” were restored.");
+        QTRY_VERIFY(std::any_of(m_notices.cbegin(), m_notices.cend(), [&](const auto &n) { return n.first == restored; }));
+
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(QString::fromUtf8(readBytes(p)), typed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(p));
+        // Whatever shows or waits now (notices of earlier cases too) is clicked away in turn.
+        auto *toast = m_window->findChild<ToastView *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QStringList seen;
+        for (int i = 0; i < 100 && toast->currentNotice(); ++i) {
+            seen << toast->currentNotice()->title;
+            QTest::mouseClick(toast, Qt::LeftButton);
+        }
+        QVERIFY2(!seen.contains(restored), qPrintable(seen.join(QStringLiteral(" | "))));
     }
 };
 

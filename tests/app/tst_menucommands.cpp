@@ -177,7 +177,6 @@ private slots:
         // With a program set up, the guide is handed to the desktop (a test platform may still
         // refuse to start it, which is then said in its own words).
         item->trigger();
-        QTest::qWait(200);
         for (const QString &failure : failures.mid(1))
             QVERIFY2(!failure.startsWith(QStringLiteral("No program is set up")), qPrintable(failure));
 

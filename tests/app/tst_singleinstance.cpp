@@ -1,5 +1,6 @@
 // One instance per user: a second launch hands its files and links to the running one and ends.
 #include "app/SingleInstance.h"
+#include "assistant/AssistantAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,44 @@ private slots:
         QCOMPARE(*decoded, request);
     }
 
+    // A second "--assistant" names the open window's page when the two addresses name the same
+    // page, however each is written.
+    void assistantAddressesCompareAsPages_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("same");
+        const QString open = QStringLiteral("http://127.0.0.1:9245/");
+        QTest::newRow("as written") << open << open << true;
+        QTest::newRow("without the path") << open << QStringLiteral("http://127.0.0.1:9245") << true;
+        QTest::newRow("scheme in capitals") << open << QStringLiteral("HTTP://127.0.0.1:9245/") << true;
+        QTest::newRow("host in capitals") << QStringLiteral("https://assistant.example/")
+                                          << QStringLiteral("https://Assistant.EXAMPLE") << true;
+        QTest::newRow("default port written") << QStringLiteral("https://assistant.example/chat")
+                                              << QStringLiteral("https://assistant.example:443/chat") << true;
+        QTest::newRow("dot segments") << QStringLiteral("http://127.0.0.1:9245/a/b")
+                                      << QStringLiteral("http://127.0.0.1:9245/a/./c/../b") << true;
+        QTest::newRow("needless escape") << QStringLiteral("http://127.0.0.1:9245/chat")
+                                         << QStringLiteral("http://127.0.0.1:9245/%63hat") << true;
+        QTest::newRow("another port") << open << QStringLiteral("http://127.0.0.1:9246/") << false;
+        QTest::newRow("another path") << open << QStringLiteral("http://127.0.0.1:9245/other") << false;
+        QTest::newRow("path case") << QStringLiteral("http://127.0.0.1:9245/Chat")
+                                   << QStringLiteral("http://127.0.0.1:9245/chat") << false;
+        QTest::newRow("another query") << QStringLiteral("http://127.0.0.1:9245/?a=1")
+                                       << QStringLiteral("http://127.0.0.1:9245/?a=2") << false;
+        QTest::newRow("another scheme") << open << QStringLiteral("https://127.0.0.1:9245/") << false;
+        QTest::newRow("port 80 is not https's") << QStringLiteral("https://assistant.example/")
+                                                << QStringLiteral("https://assistant.example:80/") << false;
+    }
+    void assistantAddressesCompareAsPages()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, asked);
+        QFETCH(bool, same);
+        QCOMPARE(AssistantAddress::same(open, asked), same);
+        QCOMPARE(AssistantAddress::same(asked, open), same);
+    }
+
     // A later "orvinta --assistant=ADDRESS" opens the assistant window in the running
     // application; while it is open at another address the window says so instead.
     void aSecondLaunchOpensTheAssistant()
@@ -311,6 +350,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("Assistant window opened at http://127.0.0.1"), 30000);
         QVERIFY2(output.contains("Hand-over received: 0 files, 0 links, the assistant window"), output.constData());
 
+        // The same page written another way raises the window it is in.
+        QVERIFY(launch(QStringLiteral("HTTP://127.0.0.1:9/./first?_vercel_share=first-secret")));
         QVERIFY(launch(QStringLiteral("http://user:password@127.0.0.1:9/second?_vercel_share=second-secret#part")));
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("The assistant window is open at"), 30000);
         output += first.readAll();
@@ -318,6 +359,8 @@ private slots:
                                  "http://127.0.0.1:9/second."),
                  output.constData());
         QCOMPARE(output.count("Assistant window opened"), 1);
+        // Hand-overs are taken in turn: the one before had its answer, and it said nothing.
+        QCOMPARE(output.count("The assistant window is open at"), 1);
         QVERIFY2(!output.contains("secret") && !output.contains("password"), output.constData());
 
         first.terminate();

@@ -589,8 +589,8 @@ private slots:
         }
     }
 
-    // A lasting message that no longer holds is taken away, shown or waiting behind another.
-    void aWithdrawnLastingNoticeGoes()
+    // A message that no longer holds is taken away, shown or waiting behind another.
+    void aWithdrawnNoticeGoes()
     {
         ToastView *toasts = m_window->toasts();
         const QString lasting = QStringLiteral("Unsaved changes from the last session are kept for “w.msd”.");
@@ -604,6 +604,29 @@ private slots:
         emit m_delegate->noticeRequested(QStringLiteral("Another message"), false);
         QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Another message"));
         emit m_delegate->noticeWithdrawn(lasting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+
+        // So does a message with a time of its own, pushed aside by "Saved" or shown.
+        const QString timed = QStringLiteral("Unsaved changes of “w.msd” were restored.");
+        emit m_delegate->noticeRequested(timed, false);
+        QCOMPARE(toasts->currentNotice()->title, timed);
+        m_delegate->setShowSaveSuccessToast(true);
+        emit m_delegate->toastsChanged();
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Saved"));
+        emit m_delegate->noticeWithdrawn(timed);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+        emit m_delegate->noticeRequested(timed, false);
+        emit m_delegate->noticeWithdrawn(timed);
+        QVERIFY(!toasts->currentNotice());
+        // A message that was not withdrawn still comes back after "Saved".
+        emit m_delegate->noticeRequested(QStringLiteral("Still true"), false);
+        m_delegate->setShowSaveSuccessToast(true);
+        emit m_delegate->toastsChanged();
+        emit m_delegate->noticeWithdrawn(timed);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Still true"));
         QTest::mouseClick(toasts, Qt::LeftButton);
         QVERIFY(!toasts->currentNotice());
     }

@@ -1,6 +1,8 @@
 // Windows on a small screen: an 800×600 screen at twice the scale, as a high-density laptop
 // panel or a projector gives. Every window fits the screen, and what does not fit scrolls.
 #include "app/AppDelegate.h"
+#include "documents/SavePanelHelper.h"
+#include "settings/ColorWell.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
@@ -12,6 +14,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPointer>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +27,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <memory>
 
 class SmallScreenTest : public QObject
 {
@@ -49,6 +56,19 @@ class SmallScreenTest : public QObject
         }
         const QRect inWindow(outermost->mapTo(outermost->window(), QPoint()), outermost->size());
         return outermost->window()->rect().contains(inWindow);
+    }
+
+    // The dialog's window is no larger than the screen's area, and its buttons lie within it.
+    static void verifyFits(QWidget *window, QDialogButtonBox *buttons)
+    {
+        QVERIFY2(window->width() <= area().width() && window->height() <= area().height(),
+                 qPrintable(QStringLiteral("%1×%2 on a screen of %3×%4")
+                                .arg(window->width()).arg(window->height()).arg(area().width()).arg(area().height())));
+        QVERIFY(buttons);
+        for (QAbstractButton *button : buttons->buttons())
+            if (button->isVisible())
+                QVERIFY2(window->rect().contains(QRect(button->mapTo(window, QPoint()), button->size())),
+                         qPrintable(button->text()));
     }
 
 private slots:
@@ -170,6 +190,58 @@ private slots:
             check(SettingsTabs::rawValue(tab));
         }
         QVERIFY(seen >= 2);
+    }
+
+    // The colour picker, taller than the screen, scrolls above its OK and Cancel; the save
+    // dialog (Export, Save As) shrinks to the screen.
+    void theColourDialogFitsAndAnswers()
+    {
+        for (const bool ok : {true, false}) {
+            ColorWell well;
+            well.setColor(QColor(0x11, 0x22, 0x33));
+            well.show();
+            QColor reported;
+            connect(&well, &ColorWell::colorChanged, &well, [&reported](const QColor &c) { reported = c; });
+            well.click();
+            QVERIFY(well.dialog());
+            QPointer<QWidget> window = well.dialog()->window();
+            QVERIFY(window != &well);
+            QTRY_VERIFY(window->isVisible());
+            verifyFits(window, window->findChild<QDialogButtonBox *>());
+            if (QTest::currentTestFailed())
+                return;
+            well.dialog()->setCurrentColor(QColor(0x80, 0x40, 0x20, 0x40));
+            QCOMPARE(reported, QColor(0x80, 0x40, 0x20, 0x40));
+            QDialogButtonBox *buttons = window->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTRY_VERIFY(!window);
+            QCOMPARE(well.color(), ok ? QColor(0x80, 0x40, 0x20, 0x40) : QColor(0x11, 0x22, 0x33));
+        }
+    }
+
+    void theSaveDialogFits()
+    {
+        QTemporaryDir folder;
+        SavePanelHelper::SavePanelConfig config;
+        config.title = QStringLiteral("Export");
+        config.defaultFileName = QStringLiteral("diagram.png");
+        config.allowedContentTypes = {QStringLiteral("image/png")};
+        config.directory = folder.path();
+        auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+        SavePanelHelper::showSavePanel(config, [answer](std::optional<QString> path) { *answer = path; });
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    return d;
+            return static_cast<QFileDialog *>(nullptr);
+        }()));
+        verifyFits(dialog, dialog->findChild<QDialogButtonBox *>());
+        if (QTest::currentTestFailed())
+            return;
+        dialog->reject();
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, std::nullopt);
     }
 };
 

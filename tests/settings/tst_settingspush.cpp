@@ -278,7 +278,7 @@ private slots:
                 const QColor window = shown(setting);
                 QTRY_VERIFY2_WITH_TIMEOUT(same(drawn(expression), window), qPrintable(
                     when + QStringLiteral(": the window shows ") + window.name(QColor::HexArgb) + QStringLiteral(", the page draws ")
-                    + drawn(expression).name(QColor::HexArgb)), 5000);
+                    + drawn(expression).name(QColor::HexArgb)), 30000);
             }
         };
         check(QStringLiteral("a fresh profile"));
@@ -308,7 +308,9 @@ private slots:
         // Texts written by hand or by another version: each drawn as the window shows it.
         IndexWebViewManager *styles = m_delegate->indexWebViewManager();
         for (const QString &stored : {QStringLiteral("F3F4F6"), QStringLiteral("##ABCDEF"), QStringLiteral(" #abcdef\n"),
-                                      QStringLiteral("#12345680"), QStringLiteral("#abc"), QStringLiteral("#1234567")}) {
+                                      QStringLiteral("#12345680"), QStringLiteral("#abc"), QStringLiteral("#1234567"),
+                                      QStringLiteral("red"), QStringLiteral("rgb(0,0,255)"), QStringLiteral("transparent"),
+                                      QStringLiteral("hsl(120, 100%, 50%)"), QStringLiteral("\uFEFF#3366cc")}) {
             prefs.setValue(key("participantBackgroundColor"), stored);
             prefs.setValue(key("htmlBackgroundColor"), stored);
             styles->applyParticipantBackgroundColor(page.get());

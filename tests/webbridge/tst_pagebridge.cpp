@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace PageTest;
@@ -109,6 +110,39 @@ private slots:
         Preferences::standard().setValue(LocalHTMLWebView::numberedSignalsStyleKey, QStringLiteral("dashes"));
         QVERIFY(LocalHTMLWebView::numberedSignalsStartScript().contains(QStringLiteral("window.numberedSignalsStyle = \"dashes\";")));
         Preferences::standard().remove(LocalHTMLWebView::numberedSignalsStyleKey);
+    }
+
+    // The start zoom is stored in tenths of a percent; one written by hand starts within the
+    // bounds the zoom controls keep (50 to 300 %), and a value the settings window does not read
+    // as a number starts at 100 %.
+    void startZoomIsHeldToTheZoomBounds_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("absent") << QVariant() << QStringLiteral("100.0");
+        QTest::newRow("12.5") << QVariant(12.5) << QStringLiteral("125.0");
+        QTest::newRow("lowest") << QVariant(5.0) << QStringLiteral("50.0");
+        QTest::newRow("highest") << QVariant(30) << QStringLiteral("300.0");
+        QTest::newRow("too small") << QVariant(0.1) << QStringLiteral("50.0");
+        QTest::newRow("zero") << QVariant(0) << QStringLiteral("50.0");
+        QTest::newRow("negative") << QVariant(-4.0) << QStringLiteral("50.0");
+        QTest::newRow("too large") << QVariant(100) << QStringLiteral("300.0");
+        QTest::newRow("text of a huge number") << QVariant(QStringLiteral("1e309")) << QStringLiteral("100.0");
+        QTest::newRow("text of a number") << QVariant(QStringLiteral("20")) << QStringLiteral("100.0");
+        QTest::newRow("a switch") << QVariant(true) << QStringLiteral("100.0");
+    }
+    void startZoomIsHeldToTheZoomBounds()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, percent);
+        const auto restore = qScopeGuard([] { Preferences::standard().setValue(LocalHTMLWebView::defaultZoomLevelKey, 12.5); });
+        if (stored.isValid())
+            Preferences::standard().setValue(LocalHTMLWebView::defaultZoomLevelKey, stored);
+        else
+            Preferences::standard().remove(LocalHTMLWebView::defaultZoomLevelKey);
+        const QString script = LocalHTMLWebView::defaultZoomScript();
+        QVERIFY2(script.contains(QStringLiteral("window.defaultZoomLevel = ") + percent + QLatin1Char(';')), qPrintable(script));
+        QVERIFY2(script.contains(QStringLiteral("Default zoom level set to: ") + percent + QLatin1Char('%')), qPrintable(script));
     }
 
     void afterLoadStepsInstallInterfacesAndTheme()

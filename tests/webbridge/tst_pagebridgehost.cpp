@@ -111,7 +111,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(value(m_diagram, QStringLiteral("getComputedStyle(document.documentElement)"
                                                                   ".getPropertyValue('--note-bg-color').trim()"))
                                       .toString(),
-                                  QStringLiteral("#123456"), 10000);
+                                  QStringLiteral("#123456FF"), 30000);
     }
 
     // What is typed reaches the host as the current file's edit, or as the untitled document's

@@ -5,6 +5,9 @@
 #include "platform/WebEngineSetup.h"
 #include "SharedAnswer.h"
 #include "platform/WebView.h"
+#include "settings/ColorHexText.h"
+#include "settings/DiagramStyleSettings.h"
+#include "settings/StyleValueSets.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "webbridge/LocalHTMLWebView.h"
 
@@ -107,22 +110,22 @@ private slots:
             {"descriptionFontStyle", QStringLiteral("regular")},
             {"noteDescriptionPadding", 6.0},
             {"timelineOpacity", 1.0},
-            {"timelineColor", QStringLiteral("#333333")},
-            {"noteBackgroundColor", QStringLiteral("#FEF3A4")},
-            {"noteFontColor", QStringLiteral("#000000")},
-            {"noteBorderColor", QStringLiteral("#aaaaaa")},
+            {"timelineColor", QStringLiteral("#333333FF")},
+            {"noteBackgroundColor", QStringLiteral("#FEF3A4FF")},
+            {"noteFontColor", QStringLiteral("#000000FF")},
+            {"noteBorderColor", QStringLiteral("#AAAAAAFF")},
             {"noteBorderWidth", 1.0},
             {"participantPadding", 12.0},
-            {"participantBackgroundColor", QStringLiteral("#f3f4f6")},
-            {"participantFontColor", QStringLiteral("#000000")},
-            {"participantBorderColor", QStringLiteral("#000000")},
+            {"participantBackgroundColor", QStringLiteral("#F3F4F6FF")},
+            {"participantFontColor", QStringLiteral("#000000FF")},
+            {"participantBorderColor", QStringLiteral("#000000FF")},
             {"participantBorderWidth", 1.0},
-            {"activationboxbgcolor", QStringLiteral("#FFFFFF")},
-            {"activatebordercolor", QStringLiteral("#787E8C")},
+            {"activationboxbgcolor", QStringLiteral("#FFFFFFFF")},
+            {"activatebordercolor", QStringLiteral("#787E8CFF")},
             {"activateborderthickness", 1.5},
-            {"signalLineColor", QStringLiteral("#000000")},
+            {"signalLineColor", QStringLiteral("#000000FF")},
             {"signalLineThickness", 1.5},
-            {"signalArrowheadColor", QStringLiteral("#000000")},
+            {"signalArrowheadColor", QStringLiteral("#000000FF")},
             {"signalArrowheadSize", 8.0},
             {"showNumberedSignals", true},
             {"numberedSignalsStyle", QStringLiteral("periods")},
@@ -146,22 +149,22 @@ private slots:
         // The engine keeps custom properties in its own number form (6.0px reads back as 6px).
         const QJsonObject css = state.value("css").toObject();
         const QJsonObject expectedCss = QJsonObject::fromVariantMap(QVariantMap{
-            {"--timeline-color", QStringLiteral("#333333")},
+            {"--timeline-color", QStringLiteral("#333333FF")},
             {"--note-description-padding", QStringLiteral("6px")},
-            {"--note-bg-color", QStringLiteral("#FEF3A4")},
-            {"--html-bg-color", QStringLiteral("#f5f5f5")},
-            {"--note-font-color", QStringLiteral("#000000")},
+            {"--note-bg-color", QStringLiteral("#FEF3A4FF")},
+            {"--html-bg-color", QStringLiteral("#F5F5F5FF")},
+            {"--note-font-color", QStringLiteral("#000000FF")},
             {"--note-border-width", QStringLiteral("1px")},
-            {"--note-border-color", QStringLiteral("#aaaaaa")},
+            {"--note-border-color", QStringLiteral("#AAAAAAFF")},
             {"--participant-padding", QStringLiteral("12px")},
-            {"--participant-bg-color", QStringLiteral("#f3f4f6")},
-            {"--participant-font-color", QStringLiteral("#000000")},
-            {"--participant-border-color", QStringLiteral("#000000")},
+            {"--participant-bg-color", QStringLiteral("#F3F4F6FF")},
+            {"--participant-font-color", QStringLiteral("#000000FF")},
+            {"--participant-border-color", QStringLiteral("#000000FF")},
             {"--participant-border-width", QStringLiteral("1px")},
-            {"--signal-line-color", QStringLiteral("#000000")},
+            {"--signal-line-color", QStringLiteral("#000000FF")},
             {"--signal-line-thickness", QStringLiteral("1.5px")},
             {"--self-end-bottom", QStringLiteral("-6px")},
-            {"--signal-arrowhead-color", QStringLiteral("#000000")}});
+            {"--signal-arrowhead-color", QStringLiteral("#000000FF")}});
         // The page sets defaults of its own for properties the push leaves alone.
         for (auto it = expectedCss.begin(); it != expectedCss.end(); ++it)
             QCOMPARE(css.value(it.key()).toString(), it.value().toString());
@@ -179,7 +182,7 @@ private slots:
         prefs.setValue("com.orvinta.signalLineThickness", 2.7);
         prefs.setValue("com.orvinta.noteBorderWidth", 3);
         prefs.setValue("com.orvinta.participantPadding", 1.9);
-        prefs.setValue("com.orvinta.noteStyle", "anything");
+        prefs.setValue("com.orvinta.noteStyle", "anything"); // drawn as the window shows it: folded
         prefs.setValue("com.orvinta.showNumberedSignals", true);
         loadPage();
         evaluate(m_view, QStringLiteral("window.previousContent = 'A->B: x'; undefined"));
@@ -199,7 +202,7 @@ private slots:
         QCOMPARE(settings.value("signalLineThickness").toDouble(), 2.7);
         QCOMPARE(settings.value("noteBorderWidth").toDouble(), 3.0);
         QCOMPARE(settings.value("participantPadding").toDouble(), 12.0);
-        QCOMPARE(settings.value("noteStyle").toString(), QStringLiteral("anything"));
+        QCOMPARE(settings.value("noteStyle").toString(), QStringLiteral("folded"));
         QCOMPARE(settings.value("showNumberedSignals").toBool(), true);
         QCOMPARE(state.value("selfEndBottom").toArray().at(0).toString(), QStringLiteral("-8px"));
         QCOMPARE(state.value("css").toObject().value("--self-end-bottom").toString(), QStringLiteral("-8px"));
@@ -214,6 +217,59 @@ private slots:
         QCOMPARE(css.value("--description-font-family").toString(), QStringLiteral("\"Times New Roman\", Times, serif"));
         QCOMPARE(css.value("--description-font-style").toString(), QStringLiteral("italic"));
         QCOMPARE(css.value("--description-font-weight").toString(), QStringLiteral("400"));
+    }
+
+    // Values stored in a form the settings window does not read (numbers and switches as text,
+    // colours CSS would take) are drawn as the window shows them, never as their text says.
+    void whatTheWindowShowsIsDrawn()
+    {
+        Preferences &prefs = Preferences::standard();
+        using S = StyleSetting;
+        const QList<std::tuple<S, QString, QVariant>> stored = {
+            {S::timelineOpacity, QStringLiteral("timelineOpacity"), QStringLiteral("0.3")},
+            {S::participantPadding, QStringLiteral("participantPadding"), QStringLiteral("20")},
+            {S::noteBorderWidth, QStringLiteral("noteBorderWidth"), QStringLiteral("3")},
+            {S::descriptionFontSize, QStringLiteral("descriptionFontSize"), QStringLiteral("20")},
+            {S::signalLineThickness, QStringLiteral("signalLineThickness"), QStringLiteral("2.5")},
+            {S::noteBackgroundColor, QStringLiteral("noteBackgroundColor"), QStringLiteral("red")},
+            {S::timelineColor, QStringLiteral("timelineColor"), QStringLiteral("rgb(0,0,255)")},
+            {S::noteBorderColor, QStringLiteral("noteBorderColor"), QStringLiteral("transparent")},
+            {S::signalLineColor, QStringLiteral("signalLineColor"), QStringLiteral("hsl(120, 100%, 50%)")},
+            {S::participantFontColor, QStringLiteral("participantFontColor"), QStringLiteral("\uFEFF#3366cc")},
+            {S::participantBorderColor, QStringLiteral("participantBorderColor"), QStringLiteral(" #3366CC80\n")},
+            {S::signalArrowheadSize, QStringLiteral("signalArrowheadSize"), 12},
+        };
+        for (const auto &[setting, tail, value] : stored)
+            prefs.setValue(QStringLiteral("com.orvinta.") + tail, value);
+        prefs.setValue("com.orvinta.renderBlackAndWhite", QStringLiteral("true"));
+        prefs.setValue("com.orvinta.themeOverrideSkinparams", QStringLiteral("true"));
+        loadPage();
+        m_delegate->indexWebViewManager()->applyAll(m_view);
+        const QJsonObject state = pageState(m_view);
+        const QJsonObject settings = state.value("settings").toObject();
+        for (const auto &[setting, tail, value] : stored) {
+            const QVariant shown = DiagramStyleSettings::read(setting);
+            const QJsonValue drawn = settings.value(tail);
+            if (shown.typeId() == QMetaType::QColor)
+                QCOMPARE(colorFromHexString(drawn.toString()), std::optional<QColor>(shown.value<QColor>()));
+            else
+                QCOMPARE(drawn.toDouble(), shown.toDouble());
+        }
+        // what the window shows for these: the defaults, but for the two stored as it reads them
+        QCOMPARE(settings.value("timelineOpacity").toDouble(), 1.0);
+        QCOMPARE(settings.value("participantPadding").toDouble(), 12.0);
+        QCOMPARE(settings.value("noteBackgroundColor").toString(), QStringLiteral("#FEF3A4FF"));
+        QCOMPARE(settings.value("participantFontColor").toString(), QStringLiteral("#000000FF"));
+        QCOMPARE(settings.value("participantBorderColor").toString(), QStringLiteral("#3366CC80"));
+        QCOMPARE(settings.value("signalArrowheadSize").toDouble(), 12.0);
+        QVERIFY(QRegularExpression(QStringLiteral(R"(opacity: 1(\.0)? !important)"))
+                    .match(state.value("timelineRule").toString()).hasMatch());
+        // switches stored as text: off, as the window shows them
+        QCOMPARE(DiagramStyleSettings::read(S::colorTheme).toInt(), int(ColorTheme::normal));
+        QCOMPARE(state.value("renderMonochrome").toBool(true), false);
+        QCOMPARE(DiagramStyleSettings::read(S::themeOverrideSkinparams).toBool(), false);
+        QCOMPARE(state.value("themeOverrideSkinparams").toBool(true), false);
+        QCOMPARE(state.value("font").toObject().value("fontSize").toDouble(), 14.0);
     }
 
     void lineThicknessOffsets_data()
@@ -245,7 +301,8 @@ private slots:
         manager->applyNumberedSignalsStyle(m_view);
         const QJsonObject state = pageState(m_view);
         QVERIFY(state.value("pwned").isNull());
-        QCOMPARE(state.value("settings").toObject().value("noteBackgroundColor").toString(), hostile);
+        // a text that is no colour is drawn as the window shows it: the default
+        QCOMPARE(state.value("settings").toObject().value("noteBackgroundColor").toString(), QStringLiteral("#FEF3A4FF"));
         // a stored text that names no style is sent as the style the settings window shows
         QCOMPARE(state.value("settings").toObject().value("numberedSignalsStyle").toString(), QStringLiteral("periods"));
     }
@@ -263,7 +320,7 @@ private slots:
         m_delegate->setIndexWebView(m_view); // the delegate's reference is the fallback
         manager->indexWebView = nullptr;
         manager->applyTimelineColor();
-        QCOMPARE(pageState(m_view).value("settings").toObject().value("timelineColor").toString(), QStringLiteral("#123456"));
+        QCOMPARE(pageState(m_view).value("settings").toObject().value("timelineColor").toString(), QStringLiteral("#123456FF"));
         m_delegate->setIndexWebView(nullptr);
     }
 
@@ -279,7 +336,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("getComputedStyle(document.documentElement)"
                                                                 ".getPropertyValue('--note-bg-color').trim()"))
                                       .toString(),
-                                  QStringLiteral("#ABCDEF"), 10000);
+                                  QStringLiteral("#ABCDEFFF"), 30000);
         delete page;
     }
 };

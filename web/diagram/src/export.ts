@@ -167,5 +167,23 @@ function pdfValue(k: string, v: string): string {
     return (v === 'bold' || v === 'bolder' || Number(v) >= 600) ? '700' : (v === 'lighter' || Number(v) <= 300) ? '300' : '400';
   }
   if (k === 'font-style') return /italic|oblique/.test(v) ? 'italic' : 'normal';
+  if (k === 'fill' || k === 'stroke' || k === 'stop-color' || k === 'color') return pdfColor(v);
   return v;
+}
+
+let colorReader: CanvasRenderingContext2D | null | undefined;
+/** A colour as the PDF step reads it with its opacity: the PDF step takes rgba(…) but drops the
+ *  opacity of other forms (#RRGGBBAA, #RGBA, hsla(…)), so every colour goes in as the canvas
+ *  writes it, "#rrggbb" or "rgba(r, g, b, a)". Anything that is no colour (none, url(…)) stays. */
+function pdfColor(v: string): string {
+  if (/^(none|currentcolor|inherit)$/i.test(v) || /^url\(/i.test(v)) return v;
+  if (colorReader === undefined) colorReader = document.createElement('canvas').getContext('2d');
+  if (!colorReader) return v;
+  // a text the canvas does not take leaves the colour set before it: two different ones tell
+  colorReader.fillStyle = '#000000';
+  colorReader.fillStyle = v;
+  const read = String(colorReader.fillStyle);
+  colorReader.fillStyle = '#ffffff';
+  colorReader.fillStyle = v;
+  return read === String(colorReader.fillStyle) ? read : v;
 }

@@ -163,18 +163,17 @@ const COLOR_VARS = ['--text-color', '--frame-color', '--frame-tab-color', ...SET
  * A colour of the settings as the settings window reads it, so the drawing shows the colour the
  * window shows whatever form the text is stored in: blanks at the ends and every "#" left out,
  * the hexadecimal number at the start is RRGGBB when six characters are left and RRGGBBAA when
- * eight are; any other count (#RGB among them) is no colour, and the window's default is drawn,
- * as the window shows it. A text without a hexadecimal digit at the start, which the window never
- * writes, is taken as CSS reads it (a colour name, rgb(…)).
+ * eight are. Any other text (#RGB, a colour name, rgb(…), a byte-order mark in front) is no
+ * colour to the window, which shows its default: the default is drawn.
  */
 function settingColor(v: unknown): string | undefined {
   if (typeof v !== 'string') return undefined;
-  const trimmed = v.trim();
+  // the blanks the window trims: not JavaScript's own set, which also takes U+FEFF
+  const trimmed = v.replace(/^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g, '');
   if (/^#(?:[0-9a-f]{6}|[0-9a-f]{8})$/i.test(trimmed)) return trimmed;
   const digits = trimmed.replace(/#/g, '');
   const lead = /^(?:0x(?=[0-9a-f]))?([0-9a-f]+)/i.exec(digits);
-  if (!lead) return safeColor(trimmed);
-  if (digits.length !== 6 && digits.length !== 8) return undefined;
+  if (!lead || (digits.length !== 6 && digits.length !== 8)) return undefined;
   const n = parseInt(lead[1].slice(-8), 16);
   return '#' + n.toString(16).padStart(digits.length, '0').toUpperCase();
 }
@@ -185,8 +184,10 @@ const colorFor = (name: string, v: unknown) => (SETTING_COLOR_VARS.has(name) ? s
 // with it; a setting's colour in a form the settings window reads but CSS does not is rewritten.
 function dropBadColorVars() {
   for (const name of COLOR_VARS) {
-    const v = root.style.getPropertyValue(name).trim();
-    if (!v) continue;
+    const raw = root.style.getPropertyValue(name);
+    // a setting's colour is read as the window reads it, which trims fewer characters than trim()
+    const v = SETTING_COLOR_VARS.has(name) ? raw : raw.trim();
+    if (!v.trim()) continue;
     const c = colorFor(name, v);
     if (!c) {
       root.style.removeProperty(name);

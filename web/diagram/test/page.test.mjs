@@ -264,7 +264,7 @@ test('custom properties, the settings object and the timeline style reach the dr
 });
 
 // The settings window reads a stored colour text its own way (blanks and every "#" left out, six
-// or eight hexadecimal digits); the drawing takes each form as the window shows it.
+// or eight hexadecimal digits, nothing else); the drawing takes each form as the window shows it.
 test('a colour setting is drawn as the settings window reads it, whatever form it is stored in', async () => {
   await draw('sequenceDiagram\nA->>B: hi');
   const drawn = () => page.evaluate(() => [getComputedStyle(document.querySelector('.participant-box')).fill,
@@ -281,6 +281,14 @@ test('a colour setting is drawn as the settings window reads it, whatever form i
     ['#abc', participant, background],
     ['#12345', participant, background],
     ['#1234567', participant, background],
+    // texts CSS reads but the window does not: the window shows its default, and so does the drawing
+    ['red', participant, background],
+    ['rgb(0,0,255)', participant, background],
+    ['transparent', participant, background],
+    ['hsl(120, 100%, 50%)', participant, background],
+    ['\ufeff#3366cc', participant, background],
+    // the blanks the window trims
+    ['\u00a0#123456\u2028', 'rgb(18, 52, 86)', 'rgb(18, 52, 86)'],
   ];
   try {
     for (const [stored, fill, bg] of cases) {
@@ -407,12 +415,12 @@ test('a colour carrying a url is never fetched, stays out of the export and is n
     await page.evaluate(u => {
       window.updateThemeSettings({ noteBackgroundColor: `url(${u}/setting)`, participantBackgroundColor: '#123456' });
       document.documentElement.style.setProperty('--html-bg-color', `url(${u}/property)`);
-      document.documentElement.style.setProperty('--timeline-color', 'rgb(1, 2, 3)');
+      document.documentElement.style.setProperty('--timeline-color', '#010203');
     }, url);
     await frames();
     const vars = await page.evaluate(() => ['--note-bg-color', '--participant-bg-color', '--html-bg-color', '--timeline-color']
       .map(n => document.documentElement.style.getPropertyValue(n)));
-    assert.deepEqual(vars, ['', '#123456', '', 'rgb(1, 2, 3)']);
+    assert.deepEqual(vars, ['', '#123456', '', '#010203']);
     const exported = await page.evaluate(() => window.exportSvg());
     for (const svg of [drawn, exported]) assert.ok(!svg.includes('url(') && !svg.includes(url), 'no address in the export');
     assert.deepEqual(hits, []);

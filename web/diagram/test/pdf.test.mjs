@@ -146,3 +146,27 @@ test('every family and style the settings offer prints in the PDF in the face th
     await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
   }
 });
+
+test('colours with an opacity keep it in the PDF, as on screen and in the SVG', async () => {
+  const near = (want, tolerance = 6) => ([r, g, b]) =>
+    Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;
+  const count = (r, isColour) => inkOf(r, isColour).reduce((n, row) => n + row.n, 0);
+  try {
+    // the page's background as the settings give it: half-transparent red over the white page
+    await page.evaluate(() => document.documentElement.style.setProperty('--html-bg-color', '#FF000080'));
+    const bg = await pdfRaster('@startuml\nA -> B : hi\n@enduml', 'bg-alpha');
+    assert.ok(near([255, 127, 127])(bg.px(1, 1)), `the corner is ${bg.px(1, 1)}`);
+    assert.equal(count(bg, near([255, 0, 0])), 0, 'no solid red');
+    assert.match(await page.evaluate(() => window.exportSvg()), /fill:#FF000080/i);
+    await page.evaluate(() => document.documentElement.style.removeProperty('--html-bg-color'));
+    // a document's own colour with an opacity, in the forms the page takes
+    for (const colour of ['#0000FF80', 'rgba(0, 0, 255, 0.5)', 'hsla(240, 100%, 50%, 0.5)']) {
+      const r = await pdfRaster(`@startuml\nskinparam participantBackgroundColor ${colour}\nA -> B : hi\n@enduml`, 'doc-alpha');
+      // blue at half opacity over the page's #f5f5f5
+      assert.ok(count(r, near([122, 122, 250])) > 100, `${colour}: the participants are half blue`);
+      assert.equal(count(r, near([0, 0, 255], 20)), 0, `${colour}: nothing solid blue`);
+    }
+  } finally {
+    await page.evaluate(() => document.documentElement.style.removeProperty('--html-bg-color'));
+  }
+});

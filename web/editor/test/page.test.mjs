@@ -86,13 +86,17 @@ describe('loading texts', () => {
       beforeLoad: () => {
         window.__asked = [];
         window.fileUtilityAPI = {
-          getFileContent(name, cb) { window.__asked.push(name); setTimeout(() => cb({ success: true, data: 'A -> B : loaded\n' }), 50); },
+          // the answer waits until the test gives it, however slowly the page runs
+          getFileContent(name, cb) { window.__asked.push(name); window.__answer = () => cb({ success: true, data: 'A -> B : loaded\n' }); },
         };
       },
     });
     await page.evaluate(() => window.setEditorContentForRegularFile('old text'));
     await page.evaluate(() => window.loadFile('/docs/untitled-1234ABCD.msd'));
     assert.equal(await value(page), '');
+    await page.waitForFunction(() => typeof window.__answer === 'function');
+    assert.equal(await value(page), '');
+    await page.evaluate(() => window.__answer());
     await page.waitForFunction(() => window.codeEditor.getValue() === 'A -> B : loaded\n');
     assert.deepEqual(await page.evaluate(() => window.__asked), ['/docs/untitled-1234ABCD.msd']);
     // The previous file's text is out of reach of undo.

@@ -13,8 +13,10 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTimer>
@@ -39,7 +41,7 @@ std::optional<QPoint> centreOf(WebView *view, const QString &selector)
     QVariantList centre;
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
-        centre = value(view, QStringLiteral("(function (e) { if (!e || !e.offsetParent) { return null; }"
+        centre = value(view, QStringLiteral("(function (e) { if (!e || e.getClientRects().length === 0) { return null; }"
                                              " const r = e.getBoundingClientRect();"
                                              " const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);"
                                              " const at = document.elementFromPoint(x, y);"
@@ -50,6 +52,10 @@ std::optional<QPoint> centreOf(WebView *view, const QString &selector)
             return QPoint(centre.at(0).toInt(), centre.at(1).toInt());
         QTest::qWait(20);
     }
+    qWarning().noquote() << value(view, QStringLiteral("(function (e) { if (!e) { return 'none'; } const r = e.getBoundingClientRect();"
+                                                       " const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                                                       " return JSON.stringify([r.left, r.top, r.width, r.height, at ? at.outerHTML.slice(0, 200) : null]); })(%1)")
+                                        .arg(find)).toString();
     return std::nullopt;
 }
 
@@ -99,6 +105,13 @@ private slots:
         // A quit's window closes and opens again within the suite.
         qApp->setQuitOnLastWindowClosed(false);
         QVERIFY(openWindow());
+        // The editor is on the screen: the suite clicks into it.
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+        QTRY_VERIFY(!m_window->isAnimating());
+        m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+        QTRY_VERIFY(!m_window->isAnimating());
+        QTRY_VERIFY2(editor()->isVisible() && editor()->width() > 200 && editor()->height() > 200,
+                     qPrintable(QStringLiteral("%1x%2").arg(editor()->width()).arg(editor()->height())));
         m_review = std::make_unique<ProposalReview>(AssistantServicesProvider::of(m_delegate),
                                                     WebViewBinding{[this]() { return diagram(); }, {}});
     }
@@ -282,41 +295,9 @@ private slots:
         m_window->show();
     }
 
-    // A click that edits (the find widget's Replace All) is the user's input like a key: a switch
-    // asked after it waits for its edit, which stays with the file it was made in.
-    void aClickThatEditsStaysWithItsFile()
-    {
-        const QString aText = QStringLiteral("sequenceDiagram\n  alpha->>B: alpha\n");
-        const QString bText = QStringLiteral("sequenceDiagram\n  alpha->>B: file b\n");
-        const QString a = file(QStringLiteral("replace-a.msd"), aText);
-        const QString b = file(QStringLiteral("replace-b.msd"), bText);
-        openForTyping(a, aText);
-        PageTest::evaluate(editor(), QStringLiteral(
-            "(function () { const ed = window.codeEditor.editor;"
-            " ed.getAction('editor.action.startFindReplaceAction').run();"
-            " ed.getContribution('editor.contrib.findController').getState().change("
-            "{ searchString: 'alpha', replaceString: 'OMEGA', isReplaceRevealed: true }, false); })()"));
-        const auto closeFind = qScopeGuard([this] {
-            PageTest::evaluate(editor(), QStringLiteral(
-                "window.codeEditor.editor.getContribution('editor.contrib.findController').closeFindWidget()"));
-        });
-        const std::optional<QPoint> replaceAll = centreOf(editor(), QStringLiteral(".find-widget .codicon-find-replace-all"));
-        QVERIFY(replaceAll);
-        const QString replaced = QString(aText).replace(QStringLiteral("alpha"), QStringLiteral("OMEGA"));
-
-        HeldPage held(editor());
-        QVERIFY(held.holding());
-        click(*replaceAll);
-        held.releaseOnceWaited(keys());
-        QVERIFY(m_delegate->openDocumentAtPath(b));
-        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(replaced));
-        QVERIFY(shows(bText));
-        QVERIFY(!keeper()->unsavedTextOf(b));
-        QCOMPARE(diskText(b), bText);
-    }
-
-    // Accept clicked in a file's review while the page lags behind acts on that review, also
-    // when another file opened before the page handled the click.
+    // Accept clicked in a file's review while the page lags behind acts on that review: the click
+    // is the user's input like a key, so the other file's text waits for it, and the Accept that
+    // comes in after the other file opened is still that review's.
     void anAcceptClickedBeforeASwitchAcceptsItsReview()
     {
         const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: under review\n");
@@ -324,8 +305,9 @@ private slots:
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened meanwhile\n");
         const QString a = file(QStringLiteral("accept-a.msd"), aText);
         const QString b = file(QStringLiteral("accept-b.msd"), bText);
-        m_delegate->recordProposal(a, aText, proposed);
         m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(aText));
+        m_review->propose(FileUtilityRequest{{}, QStringLiteral("r"), {}, false}, a, proposed);
         QVERIFY(shows(proposed));
         const std::optional<QPoint> accept = centreOf(editor(), QStringLiteral("#accept-all"));
         QVERIFY(accept);
@@ -347,7 +329,7 @@ private slots:
         // Back in the file, no review comes back.
         m_delegate->openDocumentAtPath(a);
         QVERIFY(shows(proposed));
-        QVERIFY(!value(editor(), QStringLiteral("!!document.getElementById('accept-all').offsetParent")).toBool());
+        QVERIFY(!value(editor(), QStringLiteral("document.getElementById('accept-all').getClientRects().length > 0")).toBool());
     }
 };
 

@@ -587,6 +587,10 @@ void AppDelegate::runEditCommand(EditCommand command)
                         : QStringLiteral("document.execCommand('redo')");
         break;
     }
+    // In the editor a command acts on the text as the keys typed before it left it (Select All
+    // then a key replaces everything, not the keys typed before the command).
+    if (editor)
+        script = m_editorKeys->behindKeys(script);
     view->evaluateJavaScript(script, [](const ScriptResult &) {});
 }
 

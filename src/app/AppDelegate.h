@@ -150,6 +150,7 @@ public:
     // written at once) and the result is true; otherwise the edit is the current document's.
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
     bool isEarlierSession(const std::optional<int> &session) const;
+    std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const;
     void clearContentStorage(const QString &path);
     // Rejects every pending proposal (see rejectProposal); `done` learns how many files were
     // restored and what failed.
@@ -361,8 +362,6 @@ public:
     // reported its edits, so a step that follows files them under the document they were typed
     // in; false when the page did not answer in time.
     bool settleEditorKeys();
-    // How many keys the editor page now shown was handed, in the page's own count.
-    qint64 editorKeysHandedToPage() const;
     // While the editor page is loaded again after its process ended, its text cannot be read: a
     // step that needs it (`step`: "saved", "exported") says so in the window, naming the
     // document, keeps the text held here in its recovery copy and answers true.

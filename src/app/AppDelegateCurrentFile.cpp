@@ -88,6 +88,11 @@ bool AppDelegate::isEarlierSession(const std::optional<int> &session) const
     return m_currentFile->isEarlierSession(session);
 }
 
+std::optional<std::optional<QString>> AppDelegate::documentOfEarlierSession(const std::optional<int> &session) const
+{
+    return m_currentFile->documentOfEarlierSession(session);
+}
+
 bool AppDelegate::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
 {
     return m_currentFile->keepEditOfEarlierSession(session, content);
@@ -121,11 +126,6 @@ bool AppDelegate::settleEditorKeys()
     // waits, never inside it (it would take the place of the document the step was asked for).
     const std::shared_ptr<void> hold = m_currentFile->holdHandedOverFiles();
     return m_editorKeys->settle();
-}
-
-qint64 AppDelegate::editorKeysHandedToPage() const
-{
-    return m_editorKeys->keysHandedToPage();
 }
 
 void AppDelegate::showNotice(const QString &message)

@@ -3,6 +3,7 @@
 #include "accounts/AuthManager.h"
 #include "app/AppDelegate.h"
 #include "assistant/SpeechManager.h"
+#include "webbridge/EditorKeyLedger.h"
 
 
 AssistantServicesProvider::AssistantServicesProvider(AppDelegate *delegate) : AssistantHost(delegate), m_delegate(delegate)
@@ -48,6 +49,12 @@ void AssistantServicesProvider::setUpDictation(AppDelegate *delegate)
 WebView *AssistantServicesProvider::editorWebView() const
 {
     return m_delegate ? m_delegate->sidebarWebView() : nullptr;
+}
+
+QString AssistantServicesProvider::behindEditorKeys(const QString &expression) const
+{
+    return m_delegate ? m_delegate->editorKeyLedger()->behindKeysAnswering(expression)
+                      : AssistantHost::behindEditorKeys(expression);
 }
 
 WebView *AssistantServicesProvider::diagramWebView() const

@@ -28,6 +28,7 @@ public:
     WebView *diagramWebView() const override;
     WebView *assistantWebView() const override;
     void publishAssistantWebView(WebView *view) override;
+    QString behindEditorKeys(const QString &expression) const override;
 
     std::optional<QString> currentFilePath() const override;
     QStringList recentFiles() const override;

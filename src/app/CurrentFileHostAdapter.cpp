@@ -8,6 +8,7 @@
 #include "webbridge/IndexWebViewManager.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "webbridge/EditorKeyLedger.h"
 
 #include <QGuiApplication>
 #include <QUrl>
@@ -64,10 +65,7 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
         return;
     // The page puts the text in place once it has handled the keys handed to it before: their
     // edits are the document's shown when they were pressed.
-    const QString script = QStringLiteral("(function () { const show = function () { ") + editorScript(text)
-                           + QStringLiteral("; }; if (typeof window.afterEditorKeys === 'function') "
-                                            "window.afterEditorKeys(%1, show); else show(); })()")
-                                 .arg(m_delegate->editorKeysHandedToPage());
+    const QString script = m_delegate->editorKeyLedger()->behindKeys(editorScript(text));
     // A file's text that fails to load is logged; the untitled states are set as they come.
     if (text.path) {
         editor->evaluateJavaScript(script, [](const ScriptResult &result) {
@@ -95,6 +93,12 @@ void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std
 bool CurrentFileHostAdapter::settleEditorKeys()
 {
     return m_delegate->settleEditorKeys();
+}
+
+CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
+{
+    const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
+    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled()} : EditorKeys{};
 }
 
 void CurrentFileHostAdapter::readEditorText(std::function<void(std::optional<QString>)> done)

@@ -23,6 +23,7 @@ public:
     void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
                               std::function<void(bool replaced)> done) override;
     bool settleEditorKeys() override;
+    EditorKeys editorKeys() const override;
     void readEditorText(std::function<void(std::optional<QString> text)> done) override;
     void showInDiagram(const QString &text) override;
     void attachDocument(MSDDocument *document) override;

@@ -1,6 +1,7 @@
 #include "app/FileRequestServices.h"
 
 #include "app/AppDelegate.h"
+#include "webbridge/EditorKeyLedger.h"
 
 FileRequestServices::FileRequestServices(AppDelegate *delegate, QObject *parent)
     : FileRequestHost(parent), m_delegate(delegate)
@@ -86,6 +87,11 @@ FileOperationsManager *FileRequestServices::fileOperationsManager() const
 WebView *FileRequestServices::sidebarWebView() const
 {
     return m_delegate ? m_delegate->sidebarWebView() : nullptr;
+}
+
+QString FileRequestServices::behindEditorKeys(const QString &statement) const
+{
+    return m_delegate ? m_delegate->editorKeyLedger()->behindKeys(statement) : statement;
 }
 
 WebView *FileRequestServices::chatWebView() const

@@ -30,6 +30,7 @@ public:
     void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done) override;
     FileOperationsManager *fileOperationsManager() const override;
     WebView *sidebarWebView() const override;
+    QString behindEditorKeys(const QString &statement) const override;
     WebView *chatWebView() const override;
 
 private:

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/FileRequestServices.h"
+#include "webbridge/EditorKeyLedger.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -120,6 +121,16 @@ bool PageBridgeServices::keepEditOfEarlierSession(const std::optional<int> &sess
 bool PageBridgeServices::isEarlierSession(const std::optional<int> &session) const
 {
     return m_delegate && m_delegate->isEarlierSession(session);
+}
+
+std::optional<std::optional<QString>> PageBridgeServices::documentOfEarlierSession(const std::optional<int> &session) const
+{
+    return m_delegate ? m_delegate->documentOfEarlierSession(session) : std::nullopt;
+}
+
+QString PageBridgeServices::behindEditorKeys(const QString &statement) const
+{
+    return m_delegate ? m_delegate->editorKeyLedger()->behindKeys(statement) : statement;
 }
 
 void PageBridgeServices::recordUntitledEdit(const QString &text)

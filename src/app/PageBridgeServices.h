@@ -37,6 +37,8 @@ public:
     void scheduleDebouncedRecoverySave() override;
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content) override;
     bool isEarlierSession(const std::optional<int> &session) const override;
+    std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const override;
+    QString behindEditorKeys(const QString &statement) const override;
     void recordUntitledEdit(const QString &text) override;
 
     QString beginEditorSession(const std::optional<QString> &path) override;

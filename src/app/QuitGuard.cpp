@@ -25,6 +25,9 @@ QString documentName(const QString &path)
 QuitGuard::QuitGuard(AppDelegate *delegate, QWidget *window) : QObject(window), m_delegate(delegate), m_window(window)
 {
     window->installEventFilter(this);
+    // A quit asked while one is under way (a second Ctrl+Q, a log-out's termination signal)
+    // joins it: it neither ends the application under the first nor asks again.
+    qApp->installEventFilter(this);
     connect(delegate, &AppDelegate::currentFileSaveEnded, this, [this](bool saved) {
         if (!std::exchange(m_quitAfterSave, false) || !saved)
             return;
@@ -35,14 +38,24 @@ QuitGuard::QuitGuard(AppDelegate *delegate, QWidget *window) : QObject(window), 
 
 bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || !m_delegate || m_letGo)
-        return false;
-    if (m_asking) {
+    if (m_closing && watched == qApp && event->type() == QEvent::Quit) {
+        // The window's closing waits for the keys or for the user's answer; the application
+        // ends once that closing lets it, not before.
+        consoleLog(QStringLiteral("🚪 A quit asked while the window is closing joins that closing"));
         event->ignore();
         return true;
     }
+    if (watched != m_window || event->type() != QEvent::Close || !m_delegate || m_letGo)
+        return false;
+    if (m_closing) {
+        event->ignore();
+        return true;
+    }
+    m_closing = true;
     const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
-    if (unkept.isEmpty() || ask(unkept))
+    const bool close = unkept.isEmpty() || ask(unkept);
+    m_closing = false;
+    if (close)
         return false;
     event->ignore();
     return true;
@@ -69,9 +82,7 @@ bool QuitGuard::ask(const QMap<QString, QString> &unkept)
     QPushButton *cancel = box.addButton(cancelText, QMessageBox::RejectRole);
     box.setDefaultButton(save ? save : cancel);
     box.setEscapeButton(cancel);
-    m_asking = true;
     box.exec();
-    m_asking = false;
     if (!m_delegate)
         return false;
     if (box.clickedButton() == lose) {

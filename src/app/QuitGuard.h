@@ -11,7 +11,8 @@ class QWidget;
 // Stands before the main window's closing (a quit, its close button, a termination signal): the
 // recovery copies are written first, and when unsaved text is left that no copy holds (the disk
 // is full, the data folder takes no files), the user is asked whether to save it, to quit and
-// lose it, or to stay. A save that succeeds goes on with the quit.
+// lose it, or to stay. A save that succeeds goes on with the quit. A quit asked while that
+// goes on joins it.
 class QuitGuard : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,8 @@ private:
 
     QPointer<AppDelegate> m_delegate;
     QPointer<QWidget> m_window;
-    bool m_asking = false;
+    // The window's closing is under way (waiting for the editor's keys, or asking).
+    bool m_closing = false;
     bool m_letGo = false;
     bool m_quitAfterSave = false;
 };

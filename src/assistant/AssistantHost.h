@@ -37,6 +37,14 @@ public:
     virtual WebView *assistantWebView() const = 0;
     virtual void publishAssistantWebView(WebView *view) = 0;
 
+    // The body of an async page function (WebView::callAsyncJavaScript) answering `expression`,
+    // evaluated in the editor page once it has handled the keys handed to it before: what is put
+    // into the editor takes its turn behind the keys typed into the text it replaces.
+    virtual QString behindEditorKeys(const QString &expression) const
+    {
+        return QStringLiteral("return (") + expression + QStringLiteral(");");
+    }
+
     // ---- Files the application knows
     virtual std::optional<QString> currentFilePath() const = 0;
     virtual QStringList recentFiles() const = 0;

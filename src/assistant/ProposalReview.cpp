@@ -95,11 +95,14 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
     const std::shared_ptr<int> review = m_reviewGeneration;
     const int generation = ++*review;
     QPointer<AssistantHost> owner(host);
-    editor->evaluateJavaScript(
-        QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleSetFileContent'); "
-                       "(function() { if (window.codeEditor && ")
-            + expected + QStringLiteral(") { return false; } window.setEditorContentForRegularFile(") + jsonLiteral(after)
-            + QStringLiteral(", ") + jsonLiteral(beforeText) + QStringLiteral("); return true; })()"),
+    // It waits behind the keys handed to the page before: they edit the text they were typed
+    // into (the file left, when this one was opened for the proposal), never the proposal.
+    editor->callAsyncJavaScript(
+        host->behindEditorKeys(QStringLiteral("(function() { if (window.codeEditor && ") + expected
+                               + QStringLiteral(") { return false; } window.setEditorContentForRegularFile(")
+                               + jsonLiteral(after) + QStringLiteral(", ") + jsonLiteral(beforeText)
+                               + QStringLiteral("); return true; })()")),
+        {},
         [this, owner, request, path, target, beforeText, after, generation, review, attempt](const ScriptResult &r) {
             if (!owner)
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,14 @@ public:
     // Waits (a bounded time) until the editor page has reported the edits of every key handed
     // to it; false when it did not in time.
     virtual bool settleEditorKeys() { return true; }
+    // The keys handed to the editor page so far, and how many of them it has handled (their
+    // edits came in); both count on across pages.
+    struct EditorKeys
+    {
+        qint64 handed = 0;
+        qint64 handled = 0;
+    };
+    virtual EditorKeys editorKeys() const { return {}; }
     // Reads the editor page's text (none when it could not be read).
     virtual void readEditorText(std::function<void(std::optional<QString> text)> done) = 0;
     // Shows a document's text in the diagram, dropping whatever was drawn for the previous one.

@@ -563,7 +563,8 @@ void CurrentFileKeeper::endUntitledReview(const std::optional<QString> &accepted
 
 int CurrentFileKeeper::beginEditorSession(const std::optional<QString> &path)
 {
-    return m_editorSessions.begin(path);
+    const CurrentFileHost::EditorKeys keys = m_host->editorKeys();
+    return m_editorSessions.begin(path, keys.handed, keys.handled);
 }
 
 bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) const
@@ -573,6 +574,13 @@ bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) cons
     // Also an earlier session of the document shown now (left and opened again): the editor
     // shows the text it was opened with, not the one that edit made.
     return m_editorSessions.ownerOf(*session).has_value();
+}
+
+std::optional<std::optional<QString>> CurrentFileKeeper::documentOfEarlierSession(const std::optional<int> &session) const
+{
+    if (!isEarlierSession(session))
+        return std::nullopt;
+    return m_editorSessions.ownerOf(*session)->path;
 }
 
 bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)

@@ -174,6 +174,9 @@ public:
     int beginEditorSession(const std::optional<QString> &path);
     int currentEditorSession() const { return m_editorSessions.current(); }
     bool isEarlierSession(const std::optional<int> &session) const;
+    // The document of an earlier session (its file; none inside: the untitled document); none
+    // when `session` is not an earlier one still remembered.
+    std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const;
     // An edit reported with its session: kept for that session's document (true) when it is no
     // longer the current one.
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);

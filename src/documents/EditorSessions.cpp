@@ -1,10 +1,14 @@
 #include "documents/EditorSessions.h"
 
-int EditorSessions::begin(const std::optional<QString> &path)
+#include <iterator>
+
+int EditorSessions::begin(const std::optional<QString> &path, qint64 keysHanded, qint64 keysHandled)
 {
     ++m_current;
-    m_owners.insert(m_current, Owner{path});
-    while (m_owners.size() > kRemembered)
+    m_owners.insert(m_current, Owner{path, keysHanded});
+    // The oldest session goes only once every key typed in it was handled: its keys are those
+    // handed before the next session began.
+    while (m_owners.size() > kRemembered && std::next(m_owners.begin())->keysBefore <= keysHandled)
         m_owners.erase(m_owners.begin());
     return m_current;
 }

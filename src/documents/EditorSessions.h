@@ -14,13 +14,15 @@ public:
     struct Owner
     {
         std::optional<QString> path; // none: the untitled document
+        qint64 keysBefore = 0;       // the keys handed to the editor before the session began
     };
 
-    // Starts the session of the document about to be shown; returns its number.
-    int begin(const std::optional<QString> &path);
+    // Starts the session of the document about to be shown; returns its number. `keysHanded`:
+    // the keys handed to the editor so far; `keysHandled`: those of them whose edits came in.
+    int begin(const std::optional<QString> &path, qint64 keysHanded = 0, qint64 keysHandled = 0);
     int current() const { return m_current; }
-    // The document of an earlier session still remembered (a few are; an edit is on its way for
-    // milliseconds, not sessions).
+    // The document of an earlier session still remembered: a few are, and every session whose
+    // keys are still on their way (the editor may be held up for any number of switches).
     std::optional<Owner> ownerOf(int session) const;
 
 private:

@@ -71,9 +71,10 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
         KnownTextForms::recordWritten(*path, bytes);
         if (self->filePathResolver)
             self->filePathResolver->saveBookmark(*path, *path);
+        // The completion opens the new file the one way every file opens: its text reaches the
+        // editor behind the keys typed into the document left, in a session of its own.
         if (completion)
             completion(*path, text);
-        self->loadContentIntoWebViews(text);
         consoleLog(QStringLiteral("✅ New file created and saved: ") + *path);
     });
 }

@@ -45,7 +45,8 @@ public:
     // Told when a save was refused because the editor holds another document's text.
     std::function<void(const QString &path)> onEditorHoldsAnotherFile;
 
-    // Asks where to put a new document, writes it, then shows it in both pages.
+    // Asks where to put a new document and writes it; `completion` (given the path and the text
+    // written) opens it.
     void createNewFile(PathCompletion completion);
     void createNewFileFromTemplate(const QString &text, const QString &fileName, PathCompletion completion);
     // Asks for one file to open; the completion runs only when the user chose one.

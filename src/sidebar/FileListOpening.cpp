@@ -47,17 +47,25 @@ void FileListView::handleSelectionChange(const std::optional<QString> &oldValue,
                    + QStringLiteral("' is already current file"));
         return;
     }
-    // The choice waits for the next turn; until then the selection shows it and nothing pulls
-    // it back to the file still current.
+    // A choice the user made on the list opens at once: input that comes after the click or
+    // key (already waiting when the application is busy) is the chosen file's. Another waits
+    // for the next turn; until then the selection shows it and nothing pulls it back to the
+    // file still current.
     m_choice = Choice{path, m_host->currentFilePath()};
     QPointer<FileListView> self(this);
-    QTimer::singleShot(0, this, [self, path]() {
+    const auto open = [self, path]() {
         if (!self || !self->takeChoice(path))
             return;
         consoleLog(QStringLiteral("📝 FILE_TRACKING: handleSelectionChange calling openFile for '") + path
                    + QLatin1Char('\''));
         self->openFile(path);
-    });
+    };
+    if (m_userChoosing)
+        open();
+    else
+        QTimer::singleShot(0, this, open);
+    if (!self)
+        return;
     QTimer::singleShot(0, this, [self, path]() {
         if (!self || !self->m_host)
             return;

@@ -114,7 +114,7 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
         }
     });
     // Only a user's choice of a row opens it; the tree's own current row follows the selection.
-    connect(m_tree, &FileTreeView::fileChosen, this, [this](const QString &path) { setSelectedFilePath(path); });
+    connect(m_tree, &FileTreeView::fileChosen, this, &FileListView::chooseFile);
     connect(m_tree, &FileTreeView::rowContextMenuRequested, this, &FileListView::onRowContextMenu);
     connect(m_tree, &FileTreeView::rowMenuKeyPressed, this, &FileListView::popupRowMenu);
     // A long press on a file row is only noted.
@@ -262,7 +262,16 @@ QStringList FileListView::visibleFilePaths() const
 void FileListView::moveSelection(FileListState::Direction direction)
 {
     if (const auto next = FileListState::moveSelection(visibleFilePaths(), m_selectedFilePath, direction))
-        setSelectedFilePath(*next);
+        chooseFile(*next);
+}
+
+void FileListView::chooseFile(const QString &path)
+{
+    const bool before = std::exchange(m_userChoosing, true);
+    QPointer<FileListView> self(this);
+    setSelectedFilePath(path);
+    if (self)
+        m_userChoosing = before;
 }
 
 bool FileListView::eventFilter(QObject *watched, QEvent *event)

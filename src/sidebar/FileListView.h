@@ -136,6 +136,10 @@ private:
         std::optional<QString> currentThen;
     };
     std::optional<Choice> m_choice;
+    // The selection changes by the user's click or key on the list: the file opens at once, so
+    // the input that follows it goes to that file.
+    bool m_userChoosing = false;
+    void chooseFile(const QString &path);
     // The folders holding the current file were opened once, for the start; after that a folder
     // the user closed stays closed when the list is shown again.
     bool m_openedFoldersOfCurrentFile = false;

@@ -93,10 +93,14 @@ void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
 {
     PageBridgeHost *host = m_host;
     const QJsonValue content = body.toObject().value(QStringLiteral("content"));
-    const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
-    // Only a review of the document shown now: an accept typed before a switch is not this one's.
-    if (!host || !content.isString() || host->isEarlierSession(sessionOf(body)))
+    if (!host || !content.isString())
         return;
+    // The Accept the user clicked acts on the review it was clicked in: one clicked before
+    // another document opened (the page lagging behind) is that document's, never the one
+    // shown now.
+    std::optional<QString> path = host->currentFilePath();
+    if (const std::optional<std::optional<QString>> clickedIn = host->documentOfEarlierSession(sessionOf(body)))
+        path = *clickedIn;
     if (!path) {
         // The untitled document's review: its text is the accepted one, unsaved.
         host->endUntitledReview(content.toString());

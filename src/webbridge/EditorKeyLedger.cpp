@@ -49,6 +49,22 @@ void EditorKeyLedger::watch(WebView *view)
     });
 }
 
+bool EditorKeyLedger::changesText(QEvent::Type type)
+{
+    // A key, and every press and release of a mouse button: a click accepts a completion or
+    // presses a page's button (Replace All, Accept), a middle button's release pastes the
+    // primary selection. The page counts its keydown, mousedown and mouseup events alike.
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void EditorKeyLedger::countWidget(QObject *object)
 {
     if (object->isWidgetType()) {
@@ -65,7 +81,7 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
             countWidget(static_cast<QChildEvent *>(event)->child());
         return false;
     }
-    if (event->type() == QEvent::KeyPress && m_view && watched == m_view->focusProxy())
+    if (m_view && watched == m_view->focusProxy() && changesText(event->type()))
         ++m_handed;
     return false;
 }
@@ -85,6 +101,23 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
         m_stuckAt = 0;
     }
     m_handled = std::max(m_handled, handled);
+}
+
+QString EditorKeyLedger::behindKeys(const QString &statement) const
+{
+    return QStringLiteral("(function () { const run = function () { ") + statement
+           + QStringLiteral("; }; if (typeof window.afterEditorKeys === 'function') window.afterEditorKeys(%1, run);"
+                            " else run(); })()")
+                 .arg(keysHandedToPage());
+}
+
+QString EditorKeyLedger::behindKeysAnswering(const QString &expression) const
+{
+    return QStringLiteral("return await new Promise(function (resolve, reject) { const run = function () { "
+                          "try { resolve((") + expression
+           + QStringLiteral(")); } catch (e) { reject(e); } }; if (typeof window.afterEditorKeys === 'function') "
+                            "window.afterEditorKeys(%1, run); else run(); });")
+                 .arg(keysHandedToPage());
 }
 
 bool EditorKeyLedger::settle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 
@@ -12,8 +13,10 @@ class WebView;
 // bounded time, until the page has handled every key handed to it and reported the edits they
 // made, so those edits are filed under the document they were typed in.
 //
-// The keys are counted as they reach the view's widgets; the page counts the keydowns it handles
-// and names that number with each edit, so after ordinary typing nothing needs to be asked.
+// The keys are counted as they reach the view's widgets, and with them the presses and releases
+// of mouse buttons (a click or a middle-button paste changes the text as a key does; "keys"
+// below means all of them); the page counts the same events as it handles them and names that
+// number with each edit, so after ordinary typing nothing needs to be asked.
 class EditorKeyLedger : public QObject
 {
 public:
@@ -35,9 +38,21 @@ public:
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
     // Keys handed to the page that it has not reported handled yet.
     qint64 keysInFlight() const { return m_handed - m_handled; }
+    // All keys handed to the view, and those of them handled (counting on across pages).
+    qint64 keysHanded() const { return m_handed; }
+    qint64 keysHandled() const { return m_handled; }
     // The keys handed to the page now shown, in the page's own count: a text sent to the page
     // names it, and the page puts the text in place only once it has handled them.
     qint64 keysHandedToPage() const { return m_handed - m_pageStart; }
+
+    // What the app puts into the editor (another document's text, a proposal, an Edit menu
+    // command) takes its turn behind the keys handed to the page before it, however long the
+    // page takes to handle them: their edits are the text's they were typed into.
+    // A program that runs `statement` in the page once it has handled those keys.
+    QString behindKeys(const QString &statement) const;
+    // The body of an async function (WebView::callAsyncJavaScript) that answers the value of
+    // `expression`, evaluated once the page has handled those keys.
+    QString behindKeysAnswering(const QString &expression) const;
 
     static constexpr int defaultTimeoutMs = 4000;
 
@@ -45,6 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The input events of the view's widget that the page counts as well.
+    static bool changesText(QEvent::Type type);
     void countWidget(QObject *object);
     // The page's count (keys since it loaded) in the view's count.
     void pageHandled(qint64 pageKeys);

@@ -29,6 +29,9 @@ public:
     // Makes a file current the one safe way (the text of the file being left is kept); false
     // when it could not be opened.
     virtual bool openDocumentAtPath(const QString &path) = 0;
+    // A program that runs `statement` in the editor page once the page has handled the keys
+    // handed to it before: what is put into the editor takes its turn behind them.
+    virtual QString behindEditorKeys(const QString &statement) const { return statement; }
     // Places a new file at root level of the sidebar.
     virtual void addFileToSidebar(const QString &path) = 0;
 

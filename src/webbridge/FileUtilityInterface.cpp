@@ -268,17 +268,20 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     WebView *editor = m_sidebarWebView.value();
     if (m_host->currentFilePath() == path && editor) {
         QPointer<WebView> target(editor);
+        // Both go behind the keys handed to the page before: those keys edit the text they were
+        // typed into (the file left, when this one was opened for the proposal), never the proposal.
+        const QString showDiff = m_host->behindEditorKeys(
+            QStringLiteral("if (typeof window.showDiffEditor === 'function') { window.showDiffEditor(") + jsonLiteral(before)
+            + QStringLiteral(", ") + jsonLiteral(content) + QStringLiteral("); }"));
         editor->evaluateJavaScript(
-            QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content) + QStringLiteral(", ")
-                + jsonLiteral(before) + QLatin1Char(')'),
-            [target, before, content](const ScriptResult &result) {
+            m_host->behindEditorKeys(QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content)
+                                     + QStringLiteral(", ") + jsonLiteral(before) + QLatin1Char(')')),
+            [target, showDiff](const ScriptResult &result) {
                 if (!result.ok)
                     return;
-                QTimer::singleShot(100, target, [target, before, content]() {
+                QTimer::singleShot(100, target, [target, showDiff]() {
                     if (target)
-                        target->evaluateJavaScript(QStringLiteral("if (typeof window.showDiffEditor === 'function') { window.showDiffEditor(")
-                                                   + jsonLiteral(before) + QStringLiteral(", ") + jsonLiteral(content)
-                                                   + QStringLiteral("); }"));
+                        target->evaluateJavaScript(showDiff);
                 });
             });
     }

@@ -338,9 +338,9 @@ void LocalHTMLWebView::Coordinator::handleLineHighlight(const QJsonValue &body)
         consoleLog(QStringLiteral("❌ Sidebar webview not available for line highlighting"));
         return;
     }
-    view->evaluateJavaScript(QStringLiteral("window.highlightLineInEditor(") + QString::number(qint64(value))
-                                 + QLatin1Char(')'),
-                             [](const ScriptResult &) {});
+    const QString select = QStringLiteral("window.highlightLineInEditor(") + QString::number(qint64(value)) + QLatin1Char(')');
+    PageBridgeHost *host = m_host;
+    view->evaluateJavaScript(host ? host->behindEditorKeys(select) : select, [](const ScriptResult &) {});
 }
 
 void LocalHTMLWebView::Coordinator::handleClipboard(const QJsonValue &body)

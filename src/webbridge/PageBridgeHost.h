@@ -62,6 +62,12 @@ public:
     // document (true), never recorded as the current one's.
     virtual bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content) = 0;
     virtual bool isEarlierSession(const std::optional<int> &session) const = 0;
+    // The document an earlier editor session showed (its file; none inside: the untitled
+    // document); none when the session is not an earlier one still remembered.
+    virtual std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const = 0;
+    // A program that runs `statement` in the editor page once the page has handled the keys
+    // handed to it before (a line selected from the diagram is selected after them).
+    virtual QString behindEditorKeys(const QString &statement) const { return statement; }
     virtual void recordUntitledEdit(const QString &text) = 0;
     // The review of a proposal for the untitled document ended in the editor page: accepted
     // with the text it showed, else rejected.

@@ -4,6 +4,7 @@
 // begun, so what the suite sees does not depend on the machine's speed.
 #include "AnswerQuestion.h"
 #include "AppWindowSuite.h"
+#include "HeldPage.h"
 #include "app/QuitGuard.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
@@ -21,35 +22,6 @@ using PageTest::value;
 using TestFiles::readBytes;
 
 namespace {
-
-// Holds a page's process from construction until release() or the end of the scope.
-class HeldPage
-{
-public:
-    explicit HeldPage(WebView *view) : m_pid(pid_t(view->page()->renderProcessPid()))
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGSTOP);
-    }
-    ~HeldPage() { release(); }
-    bool holding() const { return m_pid > 0; }
-    void release()
-    {
-        if (m_pid > 0)
-            ::kill(std::exchange(m_pid, 0), SIGCONT);
-    }
-    // Lets the page go once the step under test has begun waiting (timers run only then); the
-    // step then waits as long as a loaded machine may need for the page to catch up.
-    void releaseOnceWaited(EditorKeyLedger *keys)
-    {
-        keys->setTimeoutMs(120000);
-        auto pid = std::make_shared<pid_t>(std::exchange(m_pid, 0));
-        QTimer::singleShot(300, qApp, [pid]() { ::kill(*pid, SIGCONT); });
-    }
-
-private:
-    pid_t m_pid;
-};
 
 QString recoveryText(const QString &path)
 {

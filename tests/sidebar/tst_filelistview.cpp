@@ -286,6 +286,44 @@ private slots:
         QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(2)));
     }
 
+    // A row the user clicks or reaches with a key opens before the next input is handled: input
+    // already waiting behind the click (a busy application) goes to the file chosen, not to the
+    // file left.
+    void aChosenRowOpensBeforeTheNextInput_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("arrow key") << true;
+    }
+    void aChosenRowOpensBeforeTheNextInput()
+    {
+        QFETCH(bool, byKey);
+        struct OpeningServices : FileListServices
+        {
+            using FileListServices::FileListServices;
+            bool hasEditorPage() const override { return true; }
+        } opening(delegate);
+        const QString left = make(QStringLiteral("chosen-left-%1.msd").arg(int(byKey)));
+        const QString chosen = make(QStringLiteral("chosen-row-%1.msd").arg(int(byKey)));
+        setTree({folder(QString(), {file(left), file(chosen)})});
+        FileListView view(&opening);
+        view.resize(320, 400);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view, 30000));
+        QVERIFY(delegate->openDocumentAtPath(left));
+        QTRY_VERIFY(view.model()->indexForPath(chosen).isValid());
+        if (byKey) {
+            view.treeView()->setFocus();
+            QTest::keyClick(view.treeView(), Qt::Key_Down);
+        } else {
+            QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {},
+                              view.treeView()->visualRect(view.model()->indexForPath(chosen)).center());
+        }
+        // Nothing else has been handled since the click or the key.
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(chosen));
+    }
+
     // Two spellings of a name that the file system keeps apart are two files: two rows, each
     // choosing its own file.
     void spellingsTheFileSystemKeepsApartAreTwoRows()

@@ -48,6 +48,10 @@ public:
     void scheduleDebouncedRecoverySave() override { ++recoverySaves; }
     bool keepEditOfEarlierSession(const std::optional<int> &, const QString &) override { return false; }
     bool isEarlierSession(const std::optional<int> &) const override { return false; }
+    std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &) const override
+    {
+        return std::nullopt;
+    }
     void recordUntitledEdit(const QString &text) override { untitledEdits.append(text); }
     void endUntitledReview(const std::optional<QString> &) override {}
 

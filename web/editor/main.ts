@@ -32,7 +32,7 @@ function asText(value: unknown): string {
 const timings = { keyAt: 0, changedAt: 0, postedAt: 0 };
 
 // The keys this page has been handed, counted as they come (the native side counts the keys it
-// hands to the view). An edit names how many keys the page had when it was posted, and a step of
+// hands to the view), and with them the presses and releases of mouse buttons. An edit names how many keys the page had when it was posted, and a step of
 // the native side that must not run ahead of the user's keys (a switch, a save, a quit) asks the
 // page to answer once it has handled a given number of them.
 let keysSeen = 0;
@@ -44,13 +44,23 @@ function answerKeyWaiters() {
   keyWaiters = keyWaiters.filter((w) => w.wanted > keysSeen);
   setTimeout(() => setTimeout(() => { for (const w of ready) w.resolve(keysSeen); }, 0), 0);
 }
-window.addEventListener('keydown', (ev) => {
-  timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0;
-  if (!ev.isTrusted) return;
+function inputSeen() {
   keysSeen++;
   answerKeyWaiters();
   if (waitingShows.length > 0) setTimeout(() => setTimeout(runWaitingShows, 0), 0);
+}
+window.addEventListener('keydown', (ev) => {
+  timings.keyAt = performance.timeOrigin + ev.timeStamp; timings.changedAt = 0;
+  if (!ev.isTrusted) return;
+  inputSeen();
 }, true);
+// Every press and release of a mouse button counts as a key does (the native side counts them
+// alike): a click accepts a completion or presses Replace All, a middle button's release pastes
+// the primary selection. A button pressed while another is held comes as a pointermove naming
+// the button. A drag that begins ends the press without a release on either side.
+window.addEventListener('pointerdown', (ev) => { if (ev.isTrusted) inputSeen(); }, true);
+window.addEventListener('pointerup', (ev) => { if (ev.isTrusted) inputSeen(); }, true);
+window.addEventListener('pointermove', (ev) => { if (ev.isTrusted && ev.button !== -1) inputSeen(); }, true);
 
 // Another document's text waits until the keys handed to the page before it was sent have been
 // handled: they belong to the document shown when they were pressed, and their edits go out

@@ -1,0 +1,337 @@
+// What the application puts into the editor (another file's text, a proposal, a new file, an
+// Edit menu command) and what the user does with the mouse take their turn with the keys, however
+// long the editor page is held up. The page's process is held (SIGSTOP) at the moment that
+// matters and let go (SIGCONT) once the step under test has gone ahead, so what the suite sees
+// does not depend on the machine's speed.
+#include "AppWindowSuite.h"
+#include "HeldPage.h"
+#include "app/AssistantServicesProvider.h"
+#include "app/QuitGuard.h"
+#include "assistant/FileUtilityRequest.h"
+#include "assistant/ProposalReview.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/FileOperationsManager.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "settings/AppLayoutManager.h"
+#include "webbridge/EditorKeyLedger.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
+#include <memory>
+
+using PageTest::value;
+using TestFiles::readBytes;
+
+namespace {
+
+QString recoveryText(const QString &path)
+{
+    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+    return copy ? QString::fromUtf8(readBytes(*copy)) : QString();
+}
+
+// The page's point at the middle of the element `selector` picks, once that element is the one
+// shown there; none when it never is.
+std::optional<QPoint> centreOf(WebView *view, const QString &selector)
+{
+    const QString find = QStringLiteral("document.querySelector(%1)").arg(jsonLiteral(selector));
+    QVariantList centre;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        centre = value(view, QStringLiteral("(function (e) { if (!e || e.getClientRects().length === 0) { return null; }"
+                                             " const r = e.getBoundingClientRect();"
+                                             " const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);"
+                                             " const at = document.elementFromPoint(x, y);"
+                                             " return at && (at === e || e.contains(at)) ? [x, y] : null; })(%1)")
+                                  .arg(find))
+                     .toList();
+        if (centre.size() == 2)
+            return QPoint(centre.at(0).toInt(), centre.at(1).toInt());
+        QTest::qWait(20);
+    }
+    qWarning().noquote() << value(view, QStringLiteral("(function (e) { if (!e) { return 'none'; } const r = e.getBoundingClientRect();"
+                                                       " const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                                                       " return JSON.stringify([r.left, r.top, r.width, r.height, at ? at.outerHTML.slice(0, 200) : null]); })(%1)")
+                                        .arg(find)).toString();
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestHeldInput : public AppWindowSuite
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProposalReview> m_review;
+
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
+    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
+    EditorKeyLedger *keys() const { return m_delegate->editorKeyLedger(); }
+    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
+    QString diskText(const QString &path) { return QString::fromUtf8(readBytes(path)); }
+
+    void openForTyping(const QString &path, const QString &text)
+    {
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(text));
+        caretToEnd();
+    }
+    void caretToEnd()
+    {
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+    }
+    // Real key events, handed to the editor view as the window hands them.
+    void pressKeys(const QString &keys) { QTest::keyClicks(editor()->focusProxy(), keys); }
+    void click(QPoint at) { QTest::mouseClick(editor()->focusProxy(), Qt::LeftButton, {}, at); }
+
+    // A file with unsaved text typed into it, shown with the caret at its end.
+    void openWithUnsavedText(const QString &path, const QString &text, const QString &typed)
+    {
+        openForTyping(path, text);
+        pressKeys(typed);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + typed));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A quit's window closes and opens again within the suite.
+        qApp->setQuitOnLastWindowClosed(false);
+        QVERIFY(openWindow());
+        // The editor is on the screen: the suite clicks into it.
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+        QTRY_VERIFY(!m_window->isAnimating());
+        m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+        QTRY_VERIFY(!m_window->isAnimating());
+        QTRY_VERIFY2(editor()->isVisible() && editor()->width() > 200 && editor()->height() > 200,
+                     qPrintable(QStringLiteral("%1x%2").arg(editor()->width()).arg(editor()->height())));
+        m_review = std::make_unique<ProposalReview>(AssistantServicesProvider::of(m_delegate),
+                                                    WebViewBinding{[this]() { return diagram(); }, {}});
+    }
+    void cleanupTestCase()
+    {
+        m_review.reset();
+        closeWindow();
+    }
+    void init()
+    {
+        m_notices.clear();
+        keys()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+    }
+
+    // A text the application gives the editor for another file (a proposal for that file, a new
+    // file) comes after the keys typed into the file left: they stay that file's, and the other
+    // file's text arrives whole, its own.
+    void anotherFilesTextWaitsForTheKeysBeforeIt_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("proposal for another file") << QStringLiteral("proposal");
+        QTest::newRow("new file") << QStringLiteral("new");
+    }
+    void anotherFilesTextWaitsForTheKeysBeforeIt()
+    {
+        QFETCH(QString, road);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: file a\n");
+        const QString cText = QStringLiteral("sequenceDiagram\n  C->>D: file c\n");
+        const QString proposed = QStringLiteral("sequenceDiagram\n  C->>D: file c PROPOSED\n");
+        const QString a = file(QStringLiteral("other-a-%1.msd").arg(road), aText);
+        const QString c = road == QLatin1String("proposal") ? file(QStringLiteral("other-c-%1.msd").arg(road), cText)
+                                                            : m_dir.filePath(QStringLiteral("other-new.msd"));
+        const QString shownText = road == QLatin1String("proposal") ? proposed : FileOperationsManager::newDocumentText;
+        openWithUnsavedText(a, aText, QStringLiteral(" t1"));
+        const QString typed = aText + QStringLiteral(" t1 KHELD");
+
+        SavePanelHelper::setPresenter([c](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(c);
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral(" KHELD"));
+            // The step does not wait for the held page long: it goes on, its text behind the keys.
+            keys()->setTimeoutMs(300);
+            if (road == QLatin1String("proposal"))
+                m_review->propose(FileUtilityRequest{{}, QStringLiteral("p"), {}, false}, c, proposed);
+            else
+                m_delegate->newFromTemplate(FileOperationsManager::newDocumentText, QStringLiteral("other-new.msd"));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(c));
+        }
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        QTRY_COMPARE(recoveryText(a), typed);
+        QVERIFY(shows(shownText));
+        QVERIFY(!keeper()->latestEditorText(c).value_or(QString()).contains(QStringLiteral("KHELD")));
+        QVERIFY(!recoveryText(c).contains(QStringLiteral("KHELD")));
+        if (road == QLatin1String("new")) {
+            QCOMPARE(diskText(c), FileOperationsManager::newDocumentText);
+            QVERIFY(!m_delegate->modifiedFiles().contains(c));
+        }
+    }
+
+    // An Edit menu command acts on the text the keys typed before it made: Select All selects
+    // them too, and nothing typed before it replaces the selection.
+    void anEditCommandActsAfterTheKeysBeforeIt()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  S->>A: select all\n");
+        const QString path = file(QStringLiteral("select-all.msd"), text);
+        openForTyping(path, text);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral(" xyz"));
+            m_delegate->selectAll();
+        }
+        QVERIFY(shows(text + QStringLiteral(" xyz")));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.codeEditor.editor.getSelection().equalsRange("
+                                                   "window.codeEditor.getModel().getFullModelRange())"))
+                        .toBool());
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" xyz")));
+    }
+
+    // Keys held up across many switches stay the file's they were typed into: its session is
+    // remembered while they are on their way, however many documents were shown since.
+    void keysHeldAcrossManySwitchesStayWithTheirFile()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: many switches\n");
+        const QString a = file(QStringLiteral("many-a.msd"), aText);
+        QStringList others;
+        QStringList otherTexts;
+        for (int i = 0; i < 3; ++i) {
+            otherTexts << QStringLiteral("sequenceDiagram\n  O->>P: other %1\n").arg(i);
+            others << file(QStringLiteral("many-%1.msd").arg(i), otherTexts.last());
+        }
+        openForTyping(a, aText);
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral(" KMANY"));
+            keys()->setTimeoutMs(300);
+            for (int i = 0; i < 20; ++i)
+                QVERIFY(m_delegate->openDocumentAtPath(others.at(i % 3)));
+        }
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" KMANY")));
+        QTRY_COMPARE(recoveryText(a), aText + QStringLiteral(" KMANY"));
+        QVERIFY(shows(otherTexts.at(19 % 3)));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(!keeper()->unsavedTextOf(others.at(i)), qPrintable(others.at(i)));
+            QVERIFY(!m_delegate->modifiedFiles().contains(others.at(i)));
+            QCOMPARE(diskText(others.at(i)), otherTexts.at(i));
+        }
+    }
+
+    // A quit asked while the window's closing waits (for the keys, or for the user's answer)
+    // joins that closing: the application does not end under it, and the keys are kept.
+    void aQuitDuringAQuitJoinsIt_data()
+    {
+        QTest::addColumn<bool>("pageAnswers");
+        QTest::newRow("while the keys are awaited") << true;
+        QTest::newRow("while the question is open") << false;
+    }
+    void aQuitDuringAQuitJoinsIt()
+    {
+        QFETCH(bool, pageAnswers);
+        const QString text = QStringLiteral("sequenceDiagram\n  Q->>R: quit twice\n");
+        const QString path = file(QStringLiteral("quit-twice-%1.msd").arg(int(pageAnswers)), text);
+        const QString typed = text + QStringLiteral(" KQUIT");
+        openForTyping(path, text);
+        const std::unique_ptr<QuitGuard> guard(new QuitGuard(m_delegate, m_window));
+
+        bool secondQuitSent = false;
+        bool secondQuitTaken = true;
+        bool questionStayed = false;
+        const auto quitAgain = [&]() {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            secondQuitSent = true;
+            secondQuitTaken = quit.isAccepted();
+        };
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" KQUIT"));
+        QTimer poll;
+        if (pageAnswers) {
+            // The second quit comes while the first waits for the page, which answers after it.
+            QTimer::singleShot(100, &poll, quitAgain);
+            held.releaseOnceWaited(keys());
+            QVERIFY(m_window->close());
+            QVERIFY(secondQuitSent);
+            QVERIFY(!secondQuitTaken);
+            QCOMPARE(recoveryText(path), typed);
+            m_window->show();
+            return;
+        }
+        keys()->setTimeoutMs(300);
+        connect(&poll, &QTimer::timeout, &poll, [&]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            quitAgain();
+            questionStayed = box->isVisible() && QApplication::activeModalWidget() == box;
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QuitGuard::cancelText)
+                    button->click();
+        });
+        poll.start(20);
+        QVERIFY(!m_window->close());
+        QVERIFY(secondQuitSent);
+        QVERIFY(!secondQuitTaken);
+        QVERIFY(questionStayed);
+        QVERIFY(m_window->isVisible());
+        held.release();
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
+        QVERIFY(m_window->close());
+        QCOMPARE(recoveryText(path), typed);
+        m_window->show();
+    }
+
+    // Accept clicked in a file's review while the page lags behind acts on that review: the click
+    // is the user's input like a key, so the other file's text waits for it, and the Accept that
+    // comes in after the other file opened is still that review's.
+    void anAcceptClickedBeforeASwitchAcceptsItsReview()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: under review\n");
+        const QString proposed = QStringLiteral("sequenceDiagram\n  A->>B: under review ACCEPTED\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened meanwhile\n");
+        const QString a = file(QStringLiteral("accept-a.msd"), aText);
+        const QString b = file(QStringLiteral("accept-b.msd"), bText);
+        m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(aText));
+        m_review->propose(FileUtilityRequest{{}, QStringLiteral("r"), {}, false}, a, proposed);
+        QVERIFY(shows(proposed));
+        const std::optional<QPoint> accept = centreOf(editor(), QStringLiteral("#accept-all"));
+        QVERIFY(accept);
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            click(*accept);
+            keys()->setTimeoutMs(300);
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+        }
+        QTRY_COMPARE(diskText(a), proposed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        QVERIFY(!m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(shows(bText));
+        QCOMPARE(diskText(b), bText);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.second, qPrintable(notice.first));
+        // Back in the file, no review comes back.
+        m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(proposed));
+        QVERIFY(!value(editor(), QStringLiteral("document.getElementById('accept-all').getClientRects().length > 0")).toBool());
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestHeldInput)
+#include "tst_heldinput.moc"

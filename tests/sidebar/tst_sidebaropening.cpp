@@ -241,6 +241,8 @@ private slots:
             // As after a restart: no mark of this run, only the copy on disk.
             QVERIFY(QFileInfo::exists(RecoveryFileManager::recoveryFileMap().value(moved)));
             m_delegate->markFileUnmodified(moved);
+            // The mark goes on a later turn: the row is clicked once it has.
+            QTRY_VERIFY(!m_delegate->modifiedFiles().contains(moved));
         }
         QVERIFY(QFile::rename(moved, m_dir.filePath(QStringLiteral("elsewhere-") + name)));
 

@@ -92,7 +92,8 @@ void ContentView::buildPanes()
     connect(m_panes, &PaneArrangement::arrangementChanged, this, &ContentView::updateToolbarState);
     connect(m_panes, &PaneArrangement::arrangementSettled, this, &ContentView::arrangementSettled);
 
-    // Drops over the pages reach the window's own drop handling.
+    // Drops over the pages reach the window's own drop handling. The editor page never takes a
+    // drop itself, so its text changes only by keys and clicks, and those are counted.
     for (QWidget *view : {static_cast<QWidget *>(m_editorView), static_cast<QWidget *>(m_diagramView)}) {
         view->setAcceptDrops(false);
         view->installEventFilter(m_drops);

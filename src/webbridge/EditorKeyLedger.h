@@ -16,7 +16,9 @@ class WebView;
 // The keys are counted as they reach the view's widgets, and with them the presses and releases
 // of mouse buttons (a click or a middle-button paste changes the text as a key does; "keys"
 // below means all of them); the page counts the same events as it handles them and names that
-// number with each edit, so after ordinary typing nothing needs to be asked.
+// number with each edit, so after ordinary typing nothing needs to be asked. Drops are not
+// counted: the editor view takes none (a drag over it goes to the window's drop handling, which
+// takes only files), so a drop never changes the editor's text.
 class EditorKeyLedger : public QObject
 {
 public:

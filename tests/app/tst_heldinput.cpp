@@ -17,6 +17,8 @@
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTimer>
@@ -330,6 +332,53 @@ private slots:
         m_delegate->openDocumentAtPath(a);
         QVERIFY(shows(proposed));
         QVERIFY(!value(editor(), QStringLiteral("document.getElementById('accept-all').getClientRects().length > 0")).toBool());
+    }
+
+    // Text dragged onto the editor (from another program, or out of the page itself) is no drop
+    // the page takes: the drag goes to the window's drop handling, which takes only files. It
+    // changes neither the file it was dropped on nor the one opened next, the page sees no drag
+    // at all, and nothing is left for a later step to wait for, held page or not.
+    void textDroppedOnTheEditorChangesNoFile()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: drop target\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened after the drop\n");
+        const QString a = file(QStringLiteral("drop-a.msd"), aText);
+        const QString b = file(QStringLiteral("drop-b.msd"), bText);
+        openWithUnsavedText(a, aText, QStringLiteral(" t1"));
+        PageTest::evaluate(editor(), QStringLiteral("(function () { window.dragEventsSeen = 0; for (const kind of"
+                                                    " ['dragenter', 'dragover', 'dragleave', 'drop'])"
+                                                    " window.addEventListener(kind, () => { window.dragEventsSeen++; }, true); })()"));
+        QMimeData dragged;
+        dragged.setText(QStringLiteral(" KDROPPED"));
+        QWidget *target = editor()->focusProxy();
+        QVERIFY(target);
+        const QPoint at = target->rect().center();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            // Handed where the window hands a drag over the page: to the widget under it.
+            QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(!enter.isAccepted());
+            QDragMoveEvent move(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            QVERIFY(!move.isAccepted());
+            for (QWidget *receiver : {target, static_cast<QWidget *>(editor())}) {
+                QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(receiver, &drop);
+                QVERIFY(!drop.isAccepted());
+            }
+            QCOMPARE(keys()->keysInFlight(), qint64(0));
+            // Nothing to wait for: the switch goes on at once, though the page is held.
+            keys()->setTimeoutMs(300);
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+        }
+        QVERIFY(shows(bText));
+        QVERIFY(value(editor(), QStringLiteral("window.dragEventsSeen === 0")).toBool());
+        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" t1")));
+        QVERIFY(!recoveryText(a).contains(QStringLiteral("KDROPPED")));
+        QVERIFY(!keeper()->latestEditorText(b).value_or(QString()).contains(QStringLiteral("KDROPPED")));
+        QCOMPARE(diskText(b), bText);
     }
 };
 

@@ -361,7 +361,7 @@ private slots:
         QVERIFY(evaluate(m_pages.editor, freshPage).ok);
         StdoutCapture log;
         m_pages.delegate->saveCurrentFile();
-        QTRY_VERIFY(log.text().contains(QStringLiteral("Save refused")));
+        QTRY_VERIFY(QString::fromUtf8(log.soFar()).contains(QStringLiteral("Save refused")));
         QCOMPARE(read(file), onDisk);
 
         // Unsaved text held for the file: that text is saved, not the page's empty editor.

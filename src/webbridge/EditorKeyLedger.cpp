@@ -65,7 +65,10 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
             countWidget(static_cast<QChildEvent *>(event)->child());
         return false;
     }
-    if (event->type() == QEvent::KeyPress && m_view && watched == m_view->focusProxy())
+    // A key pressed while no page is there to take it (its process ended, or it is still being
+    // loaded) is handled by no page: nothing waits for it. A page that counts such a key after
+    // all is met by `pageHandled`.
+    if (event->type() == QEvent::KeyPress && m_view && watched == m_view->focusProxy() && m_view->isPageLoaded())
         ++m_handed;
     return false;
 }

@@ -314,6 +314,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
+    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
+    // waits for them, and the quit does not say unsaved changes are unkept because of them.
+    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
+        const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
+        const QString typed = openAndType(path, disk, QStringLiteral("  B->>A: typed before the end\n"));
+        QVERIFY(!typed.isEmpty());
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
+
+        // The keys are pressed as the new load starts: after the ledger has begun the new page.
+        bool pressed = false;
+        QObject pressing; // presses only while this test is there
+        connect(editor(), &QWebEngineView::loadStarted, &pressing, [this, &pressed]() {
+            if (pressed || !editor()->focusProxy())
+                return;
+            pressed = true;
+            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
+        });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pressed);
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QVERIFY(shows(typed));
+        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+        QCOMPARE(recoveryText(path), typed);
+    }
+
     // The diagram page that ends is loaded again and draws the document's text as held here
     // (unsaved edits included); the window says so once.
     void aDiagramThatEndsDrawsTheTextHeld()

@@ -324,18 +324,18 @@ private slots:
         QVERIFY(!typed.isEmpty());
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
 
-        // The keys are pressed as the new load starts: after the ledger has begun the new page.
-        bool pressed = false;
-        QObject pressing; // presses only while this test is there
-        connect(editor(), &QWebEngineView::loadStarted, &pressing, [this, &pressed]() {
-            if (pressed || !editor()->focusProxy())
-                return;
-            pressed = true;
-            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
-        });
+        // The new page's process is held before it has loaded; the keys are pressed then.
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
-        QTRY_VERIFY(pressed);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
+                    && !editor()->isPageLoaded());
+        {
+            const pid_t loading = pageProcess(editor());
+            QVERIFY(::kill(loading, SIGSTOP) == 0);
+            const auto resume = qScopeGuard([loading]() { ::kill(loading, SIGCONT); });
+            QVERIFY(!editor()->isPageLoaded());
+            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
+        }
         QTRY_VERIFY(loadedAgain(editor(), ended));
         QVERIFY(shows(typed));
         QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);

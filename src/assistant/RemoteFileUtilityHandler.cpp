@@ -135,6 +135,10 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
     std::function<void(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
         for (const FileTreeItem &item : items) {
             if (item.isFile()) {
+                // Only what the page may reach is named to it: other files the user keeps in
+                // the list (their names, where they live) are none of its business.
+                if (!namesDiagramDocument(item.path()))
+                    continue;
                 entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(item.path()).fileName()},
                                            {QStringLiteral("path"), item.path()},
                                            {QStringLiteral("type"), QStringLiteral("file")}});

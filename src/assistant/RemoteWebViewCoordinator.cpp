@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
+#include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
@@ -233,6 +234,9 @@ void RemoteWebView::Coordinator::sendFileList(WebView *sender)
                                        {QStringLiteral("type"), QStringLiteral("folder")}});
             continue;
         }
+        // Only what the page may reach is named to it.
+        if (!namesDiagramDocument(path))
+            continue;
         entries.append(QJsonObject{{QStringLiteral("fileName"), info.fileName()},
                                    {QStringLiteral("filePath"), path},
                                    {QStringLiteral("type"), QStringLiteral("file")}});

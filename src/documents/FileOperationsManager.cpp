@@ -162,9 +162,12 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
             }
             // Whatever state the page is in, one file's text never goes into another file. When
             // the page has moved on to a document opened since, the text held here for this one
-            // is saved.
-            if (text && session && checked && session != asked) {
-                const bool movedOn = asked && *session > *asked;
+            // is saved. A page that holds no document yet (just loaded, or loaded again after its
+            // process ended, before the text was put in place) shows an empty editor: that is
+            // never written over the file; the text held here for it is, when it has one.
+            const bool holdsNoDocument = !session && asked;
+            if (text && checked && (holdsNoDocument || (session && session != asked))) {
+                const bool movedOn = asked && (!session || *session > *asked);
                 const std::optional<QString> held =
                     movedOn && self->heldEditorText ? self->heldEditorText(path) : std::nullopt;
                 if (!held) {
@@ -176,7 +179,8 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
                         completion(false);
                     return;
                 }
-                consoleLog(QStringLiteral("💾 Another document opened before the editor answered: saving the text held for ")
+                consoleLog((session ? QStringLiteral("💾 Another document opened before the editor answered: saving the text held for ")
+                                    : QStringLiteral("💾 The editor holds no document yet: saving the text held for "))
                            + QFileInfo(path).fileName());
                 text = held;
             }

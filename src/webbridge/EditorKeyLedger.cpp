@@ -81,7 +81,10 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
             countWidget(static_cast<QChildEvent *>(event)->child());
         return false;
     }
-    if (m_view && watched == m_view->focusProxy() && changesText(event->type()))
+    // A key or click made while no page is there to take it (its process ended, or it is still
+    // being loaded) is handled by no page: nothing waits for it. A page that counts such an
+    // input after all is met by `pageHandled`.
+    if (m_view && watched == m_view->focusProxy() && changesText(event->type()) && m_view->isPageLoaded())
         ++m_handed;
     return false;
 }

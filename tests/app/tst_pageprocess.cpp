@@ -314,6 +314,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
+    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
+    // waits for them, and the quit does not say unsaved changes are unkept because of them.
+    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
+        const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
+        const QString typed = openAndType(path, disk, QStringLiteral("  B->>A: typed before the end\n"));
+        QVERIFY(!typed.isEmpty());
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
+
+        // The new page's process is held before it has loaded; the keys are pressed then.
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
+                    && !editor()->isPageLoaded());
+        {
+            const pid_t loading = pageProcess(editor());
+            QVERIFY(::kill(loading, SIGSTOP) == 0);
+            const auto resume = qScopeGuard([loading]() { ::kill(loading, SIGCONT); });
+            QVERIFY(!editor()->isPageLoaded());
+            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
+        }
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QVERIFY(shows(typed));
+        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+        QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+        QCOMPARE(recoveryText(path), typed);
+    }
+
     // The diagram page that ends is loaded again and draws the document's text as held here
     // (unsaved edits included); the window says so once.
     void aDiagramThatEndsDrawsTheTextHeld()

@@ -103,6 +103,17 @@ private slots:
         QCOMPARE(folder.value(QStringLiteral("path")).toString(),
                  uuidText(f.pages.delegate->virtualFolders().at(1).id));
 
+        // Files of other kinds kept in the list are not named to the page.
+        const QString key = dir.filePath(QStringLiteral("id_rsa"));
+        const QString conf = dir.filePath(QStringLiteral("work/victim.conf"));
+        QVERIFY(Assistant::writeFile(key, "secret"));
+        QVERIFY(Assistant::writeFile(conf, "secret=1"));
+        setTree({{QUuid::createUuid(), QString(), {FileTreeItem::file(key), FileTreeItem::file(a), FileTreeItem::file(conf)}, true}});
+        QStringList named;
+        for (const QVariant &entry : f.ask(QStringLiteral("getFileList")).value(QStringLiteral("data")).toList())
+            named << entry.toMap().value(QStringLiteral("path")).toString();
+        QCOMPARE(named, QStringList{a});
+
         setTree({});
         const QVariantMap empty = f.ask(QStringLiteral("getFileList"));
         QVERIFY(empty.value(QStringLiteral("success")).toBool());

@@ -633,7 +633,13 @@ private slots:
         const QString x = dir.filePath(QStringLiteral("a/x.msd"));
         QVERIFY(Assistant::writeFile(x, "x"));
         const QString gone = dir.filePath(QStringLiteral("c/gone.msd"));
-        f.pages.delegate->setRecentFiles({x, dir.filePath(QStringLiteral("a/b")), gone});
+        // Files of other kinds in the list are not named to the page, nor their folders.
+        QDir(dir.path()).mkpath(QStringLiteral("keys"));
+        const QString key = dir.filePath(QStringLiteral("keys/id_rsa"));
+        const QString conf = dir.filePath(QStringLiteral("a/victim.conf"));
+        QVERIFY(Assistant::writeFile(key, "secret"));
+        QVERIFY(Assistant::writeFile(conf, "secret=1"));
+        f.pages.delegate->setRecentFiles({x, key, dir.filePath(QStringLiteral("a/b")), conf, gone});
         const QVariantList list = Assistant::await(f.view, QStringLiteral("window.webViewAPI.requestFileList()")).toList();
         QStringList seen;
         for (const QVariant &entry : list) {

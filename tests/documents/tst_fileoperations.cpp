@@ -340,6 +340,39 @@ private slots:
         QCOMPARE(own->path, file);
         QVERIFY(!FilePathResolver::shared().isStale(file));
     }
+
+    // An editor page that has loaded but not yet been handed the document (at the start, or
+    // loaded again after its process ended) holds an empty editor of no document. Save then
+    // never writes that over the file: unsaved text the app holds for the file is written, a
+    // file without any is left as it is and the save is refused.
+    void saveBeforeThePageHoldsTheDocumentNeverEmptiesTheFile()
+    {
+        const QString file = path(QStringLiteral("loading.puml"));
+        const QString onDisk = QStringLiteral("@startuml\nAlice -> Bob : on disk\n@enduml\n");
+        write(file, onDisk);
+        m_openAnswer = file;
+        m_pages.delegate->openFile();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), file);
+        QTRY_COMPARE(editorText(), onDisk);
+        // What a page freshly loaded holds: no session, an empty editor.
+        const QString freshPage = QStringLiteral("window.setEditorSession(null); window.codeEditor.setValue(''); true");
+
+        // No unsaved text: nothing is written, and the refusal is said.
+        QVERIFY(evaluate(m_pages.editor, freshPage).ok);
+        StdoutCapture log;
+        m_pages.delegate->saveCurrentFile();
+        QTRY_VERIFY(QString::fromUtf8(log.soFar()).contains(QStringLiteral("Save refused")));
+        QCOMPARE(read(file), onDisk);
+
+        // Unsaved text held for the file: that text is saved, not the page's empty editor.
+        const QString typed = QStringLiteral("@startuml\nAlice -> Bob : typed\n@enduml\n");
+        m_pages.delegate->recordEditorContentChange(typed, file);
+        QVERIFY(m_pages.delegate->modifiedFiles().contains(file));
+        QVERIFY(evaluate(m_pages.editor, freshPage).ok);
+        m_pages.delegate->saveCurrentFile();
+        QTRY_COMPARE(read(file), typed);
+        QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(FileOperationsTest)

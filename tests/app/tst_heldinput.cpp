@@ -3,7 +3,7 @@
 // long the editor page is held up. The page's process is held (SIGSTOP) at the moment that
 // matters and let go (SIGCONT) once the step under test has gone ahead, so what the suite sees
 // does not depend on the machine's speed.
-#include "AppWindowSuite.h"
+#include "TypingWindowSuite.h"
 #include "HeldPage.h"
 #include "app/AssistantServicesProvider.h"
 #include "app/QuitGuard.h"
@@ -28,12 +28,6 @@ using PageTest::value;
 using TestFiles::readBytes;
 
 namespace {
-
-QString recoveryText(const QString &path)
-{
-    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
-    return copy ? QString::fromUtf8(readBytes(*copy)) : QString();
-}
 
 // The page's point at the middle of the element `selector` picks, once that element is the one
 // shown there; none when it never is.
@@ -63,34 +57,14 @@ std::optional<QPoint> centreOf(WebView *view, const QString &selector)
 
 } // namespace
 
-class TestHeldInput : public AppWindowSuite
+class TestHeldInput : public TypingWindowSuite
 {
     Q_OBJECT
 
     std::unique_ptr<ProposalReview> m_review;
 
-    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
-    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
     EditorKeyLedger *keys() const { return m_delegate->editorKeyLedger(); }
-    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
     QString diskText(const QString &path) { return QString::fromUtf8(readBytes(path)); }
-
-    void openForTyping(const QString &path, const QString &text)
-    {
-        m_delegate->openDocumentAtPath(path);
-        QVERIFY(shows(text));
-        caretToEnd();
-    }
-    void caretToEnd()
-    {
-        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
-                                                    " const m = window.codeEditor.getModel(); ed.focus();"
-                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
-        editor()->setFocus();
-        QTRY_VERIFY(editor()->focusProxy());
-    }
-    // Real key events, handed to the editor view as the window hands them.
-    void pressKeys(const QString &keys) { QTest::keyClicks(editor()->focusProxy(), keys); }
     void click(QPoint at) { QTest::mouseClick(editor()->focusProxy(), Qt::LeftButton, {}, at); }
 
     // A file with unsaved text typed into it, shown with the caret at its end.

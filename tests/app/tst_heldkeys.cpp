@@ -3,7 +3,7 @@
 // that must not run ahead of them (a switch, a quit, a save, an export, a folder's removal) has
 // begun, so what the suite sees does not depend on the machine's speed.
 #include "AnswerQuestion.h"
-#include "AppWindowSuite.h"
+#include "TypingWindowSuite.h"
 #include "HeldPage.h"
 #include "app/QuitGuard.h"
 #include "documents/CurrentFileKeeper.h"
@@ -21,43 +21,9 @@
 using PageTest::value;
 using TestFiles::readBytes;
 
-namespace {
-
-QString recoveryText(const QString &path)
-{
-    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
-    return copy ? QString::fromUtf8(readBytes(*copy)) : QString();
-}
-
-} // namespace
-
-class TestHeldKeys : public AppWindowSuite
+class TestHeldKeys : public TypingWindowSuite
 {
     Q_OBJECT
-
-    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
-    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
-
-    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
-
-    // Opens a file and puts the caret at the end of its text, the editor taking the keys.
-    void openForTyping(const QString &path, const QString &text)
-    {
-        m_delegate->openDocumentAtPath(path);
-        QVERIFY(shows(text));
-        caretToEnd();
-    }
-    void caretToEnd()
-    {
-        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
-                                                    " const m = window.codeEditor.getModel(); ed.focus();"
-                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
-        editor()->setFocus();
-        QTRY_VERIFY(editor()->focusProxy());
-    }
-
-    // Real key events, handed to the editor view as the window hands them.
-    void pressKeys(const QString &keys) { QTest::keyClicks(editor()->focusProxy(), keys); }
 
 private slots:
     void initTestCase()

@@ -1,0 +1,45 @@
+#pragma once
+
+// The base of suites that type into the real editor page with real key events: open a file with
+// the caret at the end of its text, press keys, and read what the recovery copy kept.
+
+#include "AppWindowSuite.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/RecoveryFileManager.h"
+
+#include <QTest>
+#include <optional>
+
+class TypingWindowSuite : public AppWindowSuite
+{
+protected:
+    bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
+    CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
+    QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
+
+    // Opens a file and puts the caret at the end of its text, the editor taking the keys.
+    void openForTyping(const QString &path, const QString &text)
+    {
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(text));
+        caretToEnd();
+    }
+    void caretToEnd()
+    {
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+    }
+
+    // Real key events, handed to the editor view as the window hands them.
+    void pressKeys(const QString &keys) { QTest::keyClicks(editor()->focusProxy(), keys); }
+
+    // The text the recovery copy of `path` holds; empty when there is none.
+    static QString recoveryText(const QString &path)
+    {
+        const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
+        return copy ? QString::fromUtf8(TestFiles::readBytes(*copy)) : QString();
+    }
+};

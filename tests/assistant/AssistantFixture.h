@@ -121,6 +121,15 @@ struct Fixture
         return await(view, call).toMap();
     }
 
+    // Writes `bytes` to `path`, makes it a recent file and shows it in the editor.
+    bool showFile(const QString &path, const QByteArray &bytes)
+    {
+        if (!Assistant::writeFile(path, bytes))
+            return false;
+        pages.delegate->setRecentFiles({path});
+        return pages.delegate->openDocumentAtPath(path) && PageTest::editorShows(pages.editor, QString::fromUtf8(bytes));
+    }
+
     // The user clicks the page's Accept All button (the page's own Accept All counts only then).
     bool acceptAll() { return clickElement(view, QStringLiteral("accept")); }
 

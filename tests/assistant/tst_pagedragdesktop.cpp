@@ -4,6 +4,7 @@
 
 #include "assistant/AssistantFixture.h"
 
+#include "DesktopPointer.h"
 #include "app/FileListServices.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/MainWindowServices.h"
@@ -17,25 +18,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+using DesktopPointer::at;
+using DesktopPointer::settle;
+using DesktopPointer::OpeningServices;
+
 namespace {
-
-QStringList at(QPoint point)
-{
-    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
-
-QStringList settle()
-{
-    return {QStringLiteral("sleep"), QStringLiteral("0.3")};
-}
-
-// The application's own file list services, with the editor page taken as present.
-class OpeningServices : public FileListServices
-{
-public:
-    using FileListServices::FileListServices;
-    bool hasEditorPage() const override { return true; }
-};
 
 // Counts the drag events that reach a widget.
 class DragEvents : public QObject

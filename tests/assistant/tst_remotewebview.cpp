@@ -521,10 +521,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("flow.msd"));
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
-        QVERIFY(Assistant::writeFile(path, original));
-        f.pages.delegate->setRecentFiles({path});
-        QVERIFY(f.pages.delegate->openDocumentAtPath(path));
-        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(original)));
+        QVERIFY(f.showFile(path, original));
 
         const QString odd = QStringLiteral("sequenceDiagram\n    A->>B: it's \"quoted\" \\ back\n");
         PageTest::evaluate(f.view, QStringLiteral("window.webViewAPI.sendAICode(%1)").arg(jsonLiteral(odd)));
@@ -587,10 +584,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("b.msd"));
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
-        QVERIFY(Assistant::writeFile(path, original));
-        f.pages.delegate->setRecentFiles({path});
-        QVERIFY(f.pages.delegate->openDocumentAtPath(path));
-        QVERIFY(PageTest::editorShows(f.pages.editor, QString::fromUtf8(original)));
+        QVERIFY(f.showFile(path, original));
         const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: the page's\n");
         QVERIFY(f.ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed))
                     .value(QStringLiteral("success")).toBool());

@@ -6,6 +6,7 @@
 // are imported as anywhere in the window.
 
 #include "app/AppDelegate.h"
+#include "DesktopPointer.h"
 #include "app/FileListServices.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/MainWindowServices.h"
@@ -27,6 +28,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using DesktopPointer::at;
+using DesktopPointer::settle;
+using DesktopPointer::OpeningServices;
+
 namespace {
 
 VirtualFolder folder(const QString &name, QList<FileTreeItem> children = {}, bool expanded = true)
@@ -44,25 +49,6 @@ bool xdotool(const QStringList &args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
-
-QStringList at(QPoint point)
-{
-    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
-
-QStringList settle()
-{
-    return {QStringLiteral("sleep"), QStringLiteral("0.3")};
-}
-
-// The application's own file list services, with the editor page taken as present: opening a
-// file runs the delegate's real road without the pages drawn.
-class OpeningServices : public FileListServices
-{
-public:
-    using FileListServices::FileListServices;
-    bool hasEditorPage() const override { return true; }
-};
 
 } // namespace
 

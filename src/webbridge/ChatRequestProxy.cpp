@@ -1,5 +1,6 @@
 #include "webbridge/ChatRequestProxy.h"
 
+#include "platform/AnswerSizeLimit.h"
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
 
@@ -142,19 +143,14 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
     }
     QNetworkReply *reply = m_network->post(request, payload);
     // An answer larger than a chat answer can be is not relayed, nor held in memory.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes && !reply->property("tooLarge").toBool()) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
+    AnswerSizeLimit::apply(reply, kMaxAnswerBytes);
     QPointer<ChatRequestProxy> self(this);
     QPointer<WebView> target(sender);
     connect(reply, &QNetworkReply::finished, this, [self, target, reply, requestId]() {
         reply->deleteLater();
         if (!self)
             return;
-        if (reply->property("tooLarge").toBool()) {
+        if (AnswerSizeLimit::exceeded(reply)) {
             consoleLog(QStringLiteral("⚠️ API proxy dropped an answer larger than it relays - Test Name"));
             self->send(target, {{QStringLiteral("requestId"), requestId},
                                 {QStringLiteral("error"), QStringLiteral("The answer is too large")}});

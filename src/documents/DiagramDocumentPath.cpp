@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+bool isPlainAbsolutePath(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && !path.contains(QChar(0));
+}
+
 bool namesDiagramDocument(const QString &path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || path.contains(QChar(0))
-        || !MSDDocument::canRead(path))
+    if (!isPlainAbsolutePath(path) || !MSDDocument::canRead(path))
         return false;
     const QFileInfo file(path);
     if (!file.exists())

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// Whether `path` is absolute and written plainly: no "." or ".." parts, no doubled separators,
+// no NUL. Paths read from the application's stores must be, before anything else is asked.
+bool isPlainAbsolutePath(const QString &path);
+
 // Whether a path read from one of the application's stores (the recovery map, the proposals
 // under review, the cloud's record of unsent saves) names a diagram document: an absolute path
 // written plainly (no "." or ".." parts) with a document's extension (MSDDocument::canRead).

@@ -1,5 +1,7 @@
 #include "documents/RecoverableDocumentPath.h"
 
+#include "documents/DiagramDocumentPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -36,8 +38,7 @@ bool insideOwnFolders(const QString &path)
 
 bool namesRecoverableDocument(const QString &path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || path.contains(QChar(0))
-        || insideOwnFolders(path))
+    if (!isPlainAbsolutePath(path) || insideOwnFolders(path))
         return false;
     const QFileInfo file(path);
     if (!file.exists()) {

@@ -102,14 +102,14 @@ void AvatarView::setUser(const std::optional<GoogleUser> &user)
             request.setTransferTimeout(30000);
             QNetworkReply *reply = pictureLoader()->get(request);
             // A picture from the provider is outside input: a larger one is not read or decoded.
-            AnswerSizeLimit::apply(reply, 4 << 20);
+            AnswerSizeLimit::apply(reply, maxPictureBytes);
             m_reply = reply;
             connect(reply, &QNetworkReply::finished, this, [this, reply]() {
                 reply->deleteLater();
                 if (reply != m_reply)
                     return;
                 QImage image;
-                if (reply->error() == QNetworkReply::NoError)
+                if (!AnswerSizeLimit::exceeded(reply) && reply->error() == QNetworkReply::NoError)
                     image.loadFromData(reply->readAll());
                 if (image.isNull())
                     m_loadFailed = true;

@@ -34,6 +34,10 @@ public:
     enum class Shows { initials, placeholder, picture };
     Shows shows() const;
     QString initials() const { return m_initials; }
+    // The picture's address gave no picture (an error, an answer too large, no image in it).
+    bool pictureFailed() const { return m_loadFailed; }
+    // A larger picture is not read or decoded.
+    static constexpr qint64 maxPictureBytes = 4 << 20;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

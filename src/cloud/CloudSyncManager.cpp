@@ -30,6 +30,16 @@ QPointer<CloudSyncManager> sharedInstance;
 // Said for a request that ran out of time, whether it went silent or kept trickling.
 const QString timedOutText = QStringLiteral("The server did not answer in time.");
 
+// Whether the request brought no answer to read: one too large (decided before its status or
+// body is looked at), or one cut off on the way, whatever its status line said.
+bool unanswered(const QNetworkReply *reply)
+{
+    if (AnswerSizeLimit::exceeded(reply))
+        return true;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200);
+}
+
 QString transportError(QNetworkReply *reply)
 {
     if (AnswerSizeLimit::exceeded(reply))
@@ -300,9 +310,9 @@ void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFi
             reply->deleteLater();
             if (account != self->m_account)
                 return done(std::nullopt, accountChangedText);
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200))
+            if (unanswered(reply))
                 return done(std::nullopt, transportError(reply));
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.toInt() == 401 && self->onTokenRefused)
                 self->onTokenRefused();
             self->noteRetryAfter(reply);
@@ -482,13 +492,12 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
         // Answered after a sign-out: nothing of it is the next account's.
         if (upload.account != self->m_account)
             return done(accountChangedText);
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // An answer cut off on the way counts as none, whatever its status line said.
-        if (reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200)) {
+        if (unanswered(reply)) {
             if (creating)
                 return self->recoverLostCreate(upload, transportError(reply), done);
             return done(transportError(reply));
         }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QString key = nameKey(upload.name);
         const int code = status.toInt();
         if (code != 200) {

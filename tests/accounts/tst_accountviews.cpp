@@ -12,6 +12,7 @@
 #include "platform/WebEngineSetup.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QLabel>
@@ -450,6 +451,39 @@ private slots:
         tabAvatar.setUser(user);
         QCOMPARE(tabAvatar.shows(), AvatarView::Shows::initials);
         QCOMPARE(tabAvatar.initials(), QStringLiteral("AL"));
+    }
+
+    // A picture past its limit is not read or decoded, however it is framed and however fast it
+    // comes.
+    void aPictureTooLargeIsNotRead_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::newRow("announced") << int(FakeHttpServer::Framing::length);
+        QTest::newRow("chunked") << int(FakeHttpServer::Framing::chunked);
+        QTest::newRow("compressed") << int(FakeHttpServer::Framing::deflated);
+    }
+    void aPictureTooLargeIsNotRead()
+    {
+        QFETCH(int, framing);
+        QImage image(1400, 1100, QImage::Format_RGB32);
+        image.fill(QColor(40, 80, 200));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        const QByteArray picture = buffer.data();
+        QVERIFY(picture.size() > AvatarView::maxPictureBytes && picture.size() < 8 << 20);
+        w->account.on("GET", QStringLiteral("/large.bmp"), [picture](const QHttpServerRequest &) {
+            FakeHttpServer::Answer answer;
+            answer.body = picture;
+            answer.contentType = "image/bmp";
+            return answer;
+        });
+        w->account.setFraming(QStringLiteral("/large.bmp"), FakeHttpServer::Framing(framing));
+        AvatarView avatar(AvatarView::Variant::accountSheet);
+        avatar.setUser(GoogleUser{QStringLiteral("1"), QStringLiteral("ada@example.org"), QStringLiteral("Ada Lovelace"),
+                                  w->account.baseUrl() + QStringLiteral("/large.bmp")});
+        QTRY_VERIFY(avatar.pictureFailed());
+        QCOMPARE(avatar.shows(), AvatarView::Shows::placeholder);
     }
 };
 

@@ -411,6 +411,52 @@ private slots:
         QVERIFY(!sync->lastSyncTime());
     }
 
+    // An answer past the limit is never read, however it is framed and however fast it comes:
+    // a list that would read as empty sends nothing again, an unreadable one is said to be too
+    // large, and an upload answered so is not taken as done.
+    void anAnswerTooLargeIsNeverRead_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<bool>("toTheList"); // else to the update of a listed file
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray emptyList = QByteArray(R"({"files":[])").leftJustified(9000000 - 1, ' ') + '}';
+        const QByteArray unreadable(9000000, 'x');
+        const QList<std::pair<const char *, FakeHttpServer::Framing>> framings = {
+            {"announced", FakeHttpServer::Framing::length},
+            {"chunked", FakeHttpServer::Framing::chunked},
+            {"compressed", FakeHttpServer::Framing::deflated}};
+        for (const auto &[name, framing] : framings) {
+            QTest::addRow("%s list read as empty", name) << int(framing) << true << emptyList;
+            QTest::addRow("%s unreadable list", name) << int(framing) << true << unreadable;
+            QTest::addRow("%s update", name) << int(framing) << false << emptyList;
+        }
+    }
+    void anAnswerTooLargeIsNeverRead()
+    {
+        QFETCH(int, framing);
+        QFETCH(bool, toTheList);
+        QFETCH(QByteArray, body);
+        tree = {write("Flow.msd", "a"), write("Other.msd", "b"), write("Plain.msd", "c")};
+        runPass();
+        QCOMPARE(store->files.size(), 3);
+        lines.clear();
+        server->clearReceived();
+        const QString path = toTheList ? QStringLiteral("/api/files") : "/api/files/" + store->fileNamed("Flow")->id;
+        server->setOverride(path, 200, body);
+        server->setFraming(path, FakeHttpServer::Framing(framing));
+        const QString tooLarge = QStringLiteral("The server's answer was too large (more than 8 MB).");
+        if (toTheList) {
+            Preferences::standard().remove(CloudSyncManager::sentDigestsKey);
+            runPass();
+            QCOMPARE(lines, QStringList{"Cloud Sync Error: " + tooLarge});
+        } else {
+            forceSync(tree.first());
+            QCOMPARE(lines.last(), "Force sync failed: " + tooLarge);
+        }
+        QCOMPARE(store->files.size(), 3);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 0);
+    }
+
     void createWithoutIdFetchesAgainNextTime()
     {
         store->createAnswersWithId = false;

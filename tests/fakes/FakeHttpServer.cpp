@@ -54,6 +54,7 @@ void FakeHttpServer::clearOverrides()
 {
     m_overrides.clear();
     m_delays.clear();
+    m_framings.clear();
 }
 
 void FakeHttpServer::setDelay(const QString &path, int milliseconds, const QByteArray &method)
@@ -199,6 +200,29 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             wire += header.first + ": " + header.second + "\r\n";
         wire += "\r\n" + answer.body;
         spoil(fault, wire, socket);
+        return true;
+    }
+
+    const Framing framing = m_framings.value(path, Framing::length);
+    if (framing != Framing::length) {
+        QByteArray wire = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: " + answer.contentType
+                          + "\r\n";
+        for (const auto &header : answer.headers)
+            wire += header.first + ": " + header.second + "\r\n";
+        if (framing == Framing::chunked) {
+            wire += "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < answer.body.size(); at += 64 * 1024) {
+                const QByteArray chunk = answer.body.mid(at, 64 * 1024);
+                wire += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            wire += "0\r\n\r\n";
+        } else {
+            // A zlib stream: qCompress's output without its four bytes of length.
+            const QByteArray deflated = qCompress(answer.body, 9).mid(4);
+            wire += "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(deflated.size()) + "\r\n\r\n"
+                    + deflated;
+        }
+        socket->write(wire);
         return true;
     }
 

@@ -53,6 +53,11 @@ public:
     void clearOverrides();
     // Holds back the answers of a path (to one method only, when given) for that long.
     void setDelay(const QString &path, int milliseconds, const QByteArray &method = {});
+    // How the answers of a path are framed on the wire: with their length announced (the
+    // default), in chunks of unannounced total length, or compressed (deflate), so that only
+    // the compressed length is announced. Each is sent whole at once.
+    enum class Framing { length, chunked, deflated };
+    void setFraming(const QString &path, Framing framing) { m_framings.insert(path, framing); }
 
     // Ways an answer goes wrong on the wire, for a server or network that fails:
     // hang: the request is taken and never answered;
@@ -94,6 +99,7 @@ private:
     int m_maxInFlight = 0;
     QHash<QString, QPair<int, QByteArray>> m_overrides;
     QHash<QString, int> m_delays;
+    QHash<QString, Framing> m_framings;
     struct Spoiler
     {
         Fault fault;

@@ -20,6 +20,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <utility>
+#include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <memory>
 
@@ -336,7 +338,13 @@ void CloudSyncManager::noteRetryAfter(QNetworkReply *reply)
     // Seconds, or an HTTP date in any of its three forms.
     const QByteArray value = reply->rawHeader("Retry-After").trimmed();
     bool ok = false;
-    const qint64 seconds = value.toLongLong(&ok);
+    qint64 seconds = value.toLongLong(&ok);
+    // A number of seconds too large to count asks for the longest wait there is.
+    if (!ok && !value.isEmpty()
+        && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
+        seconds = std::numeric_limits<qint64>::max();
+        ok = true;
+    }
     qint64 ms = qBound<qint64>(0, seconds, qint64(24 * 3600)) * 1000;
     if (!ok) {
         const QDateTime now = QDateTime::currentDateTimeUtc();

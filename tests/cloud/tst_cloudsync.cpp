@@ -780,6 +780,8 @@ private slots:
                                                      QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                                            .toLatin1();
         QTest::newRow("create, seconds") << QByteArray("POST") << QByteArray("120");
+        // More seconds than 64 bits hold: the longest wait, not none.
+        QTest::newRow("list, seconds past 64 bits") << QByteArray("GET") << QByteArray("99999999999999999999999");
         // The two obsolete forms a recipient must read too.
         QTest::newRow("list, RFC 850 date")
             << QByteArray("GET")

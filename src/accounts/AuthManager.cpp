@@ -263,6 +263,13 @@ void AuthManager::setRemovalPending(const QString &account, bool pending)
         preferences.setValue(keyringRemovalsKey, accounts);
 }
 
+void AuthManager::keepRetryingRemovals()
+{
+    // A removal answered while a store was under way left the word to the store.
+    if (!m_removalRetry->isActive() && !Preferences::standard().stringList(keyringRemovalsKey).isEmpty())
+        m_removalRetry->start(keyringRetryMs);
+}
+
 void AuthManager::retryRemovals()
 {
     for (const QString &account : Preferences::standard().stringList(keyringRemovalsKey))
@@ -272,13 +279,16 @@ void AuthManager::retryRemovals()
 
 void AuthManager::saveAuthState(const OAuthAuthorizationState &state, Completion done)
 {
-    setRemovalPending(authStateAccount, false); // replaced by this store
-    m_keychain.save(authStateAccount, state.archive(), this, [done](const KeychainManager::Result &result) {
+    const quint64 store = m_stateStores;
+    m_keychain.save(authStateAccount, state.archive(), this, [this, store, done](const KeychainManager::Result &result) {
         if (result.ok()) {
+            if (store == m_stateStores)
+                setRemovalPending(authStateAccount, false); // replaced by this store
             if (done)
                 done(std::nullopt);
             return;
         }
+        keepRetryingRemovals();
         consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + result.errorText, kCategory);
         if (done)
             done(AuthError::keyring(result.status == KeychainManager::Status::unavailable, result.errorText));
@@ -329,10 +339,14 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
     const quint64 generation = m_signInGeneration;
     const quint64 store = ++m_tokenStores;
-    setRemovalPending(tokenAccount, false); // replaced by this store
-    // The token goes to the keyring first: without it nothing of the session is kept.
+    // The token goes to the keyring first: without it nothing of the session is kept. Only a
+    // token stored replaces one whose removal is still due.
     m_keychain.save(tokenAccount, token.toUtf8(), this,
                     [this, generation, store, token, email, name, done](const KeychainManager::Result &result) {
+                        if (result.ok() && store == m_tokenStores)
+                            setRemovalPending(tokenAccount, false);
+                        else if (!result.ok())
+                            keepRetryingRemovals();
                         if (signInEndedSince(generation)) {
                             // Cancelled or signed out while the keyring answered: a token kept
                             // for nobody goes again, unless a later sign-in stores its own.

@@ -194,6 +194,8 @@ private:
     void removeSecret(const QString &account, Removal kind);
     void setRemovalPending(const QString &account, bool pending);
     void retryRemovals();
+    // A store that failed leaves a removal still due to the retries.
+    void keepRetryingRemovals();
     quint64 storesOf(const QString &account) const;
     // Keeps the OAuth tokens in the keyring; `done` gets the keyring's failure, if any.
     void saveAuthState(const OAuthAuthorizationState &state, Completion done = {});

@@ -2,6 +2,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QLibrary>
 #include <QPointer>
@@ -71,6 +76,9 @@ struct Call
     bool hasContext = false;
     QPointer<QObject> context;
     KeychainManager::Done done;
+    // For a removal: the item's service and account, looked for once the keyring has answered.
+    QString service;
+    QString account;
 };
 
 // The calls of the process, one at a time in the order they were made: a call that has to try
@@ -83,6 +91,37 @@ std::deque<Call> &waitingCalls()
 bool callRunning = false;
 
 void startNextCall();
+
+void finish(const Call &call, const KeychainManager::Result &result)
+{
+    callRunning = false;
+    if (call.done && (!call.hasContext || call.context))
+        call.done(result);
+    startNextCall();
+}
+
+// A keyring that is locked removes nothing of a locked collection and says no more than that
+// it found nothing to remove: the removal is confirmed by looking for the item among the locked
+// ones, which asks the user for nothing.
+void confirmRemoval(const Call &call, KeychainManager::Result result)
+{
+    const QVariantMap attributes{{QStringLiteral("user"), call.account}, {QStringLiteral("server"), call.service}};
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(attributes);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [call, result, watcher]() mutable {
+        watcher->deleteLater();
+        const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = *watcher;
+        // Without an answer to the search the keyring's own word stands.
+        if (found.isValid() && !found.argumentAt<1>().isEmpty()) {
+            result.status = KeychainManager::Status::failed;
+            result.errorText = QStringLiteral("the keyring is locked");
+        }
+        finish(call, result);
+    });
+}
 
 void run(Call call, bool again)
 {
@@ -101,10 +140,10 @@ void run(Call call, bool again)
             result.errorText = job->errorString();
         else if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
             result.data = read->binaryData();
-        callRunning = false;
-        if (call.done && (!call.hasContext || call.context))
-            call.done(result);
-        startNextCall();
+        if (!call.account.isEmpty()
+            && (result.status == KeychainManager::Status::ok || result.status == KeychainManager::Status::notFound))
+            return confirmRemoval(call, result);
+        finish(call, result);
     });
     job->start();
 }
@@ -120,9 +159,11 @@ void startNextCall()
 }
 
 // Queues a call; it answers through `done` (unless `context` went).
-void start(std::function<QKeychain::Job *()> makeJob, QObject *context, KeychainManager::Done done)
+void start(std::function<QKeychain::Job *()> makeJob, QObject *context, KeychainManager::Done done,
+           const QString &removedService = {}, const QString &removedAccount = {})
 {
-    waitingCalls().push_back(Call{std::move(makeJob), context != nullptr, context, std::move(done)});
+    waitingCalls().push_back(
+        Call{std::move(makeJob), context != nullptr, context, std::move(done), removedService, removedAccount});
     startNextCall();
 }
 } // namespace
@@ -154,5 +195,5 @@ void KeychainManager::remove(const QString &account, QObject *context, Done done
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setKey(account);
         return job;
-    }, context, std::move(done));
+    }, context, std::move(done), m_service, account);
 }

@@ -35,6 +35,7 @@ public:
     void load(const QString &account, QObject *context, Done done) const;
     // Replaces the item of that account.
     void save(const QString &account, const QByteArray &data, QObject *context = nullptr, Done done = {}) const;
+    // Answers ok only when the item is gone: one that a locked keyring keeps is a failure.
     void remove(const QString &account, QObject *context = nullptr, Done done = {}) const;
 
 private:

@@ -35,20 +35,27 @@ class KeyringOutageTest : public QObject
     Q_OBJECT
 
     QProcess *m_daemon = nullptr;
+    bool m_locked = false;
     const QByteArray m_password = "orvinta-outage-test";
 
     // Starts the daemon and waits, without running this process's event loop, until it holds
     // the name: a keyring call made meanwhile would have the bus start a daemon of its own.
-    bool startDaemon()
+    // Locked, the keyring is as the desktop starts it anew without the password: it keeps its
+    // items and hands out or removes none of them.
+    bool startDaemon(bool locked = false)
     {
+        m_locked = locked;
         m_daemon = new QProcess(this);
         m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon->setStandardOutputFile(QProcess::nullDevice());
-        m_daemon->start(QStringLiteral("gnome-keyring-daemon"),
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+        if (!locked)
+            arguments << QStringLiteral("--unlock");
+        m_daemon->start(QStringLiteral("gnome-keyring-daemon"), arguments);
         if (!m_daemon->waitForStarted(30000))
             return false;
-        m_daemon->write(m_password);
+        if (!locked)
+            m_daemon->write(m_password);
         m_daemon->waitForBytesWritten(30000);
         m_daemon->closeWriteChannel();
         const uint pid = uint(m_daemon->processId());
@@ -81,10 +88,20 @@ class KeyringOutageTest : public QObject
         QVERIFY(QDBusConnection::sessionBus().registerService(secretService));
     }
 
+    // The daemon ends and a new one, locked, takes the name over the same keyring file.
+    void backLocked()
+    {
+        stopDaemon();
+        QVERIFY(startDaemon(true));
+    }
+
     // The daemon takes its name back and opens the same keyring file; back once it answers.
     void back()
     {
-        QVERIFY(QDBusConnection::sessionBus().unregisterService(secretService));
+        if (m_daemon)
+            stopDaemon(); // a locked one, unlocked by starting it anew
+        else
+            QVERIFY(QDBusConnection::sessionBus().unregisterService(secretService));
         QVERIFY(startDaemon());
         QTRY_VERIFY(storeInKeyring(QStringLiteral("probe"), "x") == KeychainManager::Status::ok);
     }
@@ -110,7 +127,7 @@ private slots:
 
     void init()
     {
-        if (!m_daemon)
+        if (!m_daemon || m_locked)
             back();
         clearSessionStores();
     }
@@ -144,24 +161,31 @@ private slots:
         QVERIFY(failures.last().first().toString().contains(QLatin1String("already used")));
     }
 
-    // Signed out while the keyring is down: the window is told, and the stored sign-in is
-    // removed when the keyring answers again, in this run or at the next start.
+    // Signed out while the keyring is down, or back but locked: the window is told, and the
+    // stored sign-in is removed when the keyring answers again, in this run or at the next start.
     void aSignOutDuringTheOutageIsCompletedLater_data()
     {
         QTest::addColumn<bool>("restart");
-        QTest::newRow("in the same run") << false;
-        QTest::newRow("at the next start") << true;
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("down, in the same run") << false << false;
+        QTest::newRow("down, at the next start") << true << false;
+        QTest::newRow("locked, in the same run") << false << true;
+        QTest::newRow("locked, at the next start") << true << true;
     }
     void aSignOutDuringTheOutageIsCompletedLater()
     {
         QFETCH(bool, restart);
+        QFETCH(bool, locked);
         SignInWorld w;
         const QString token = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
                                                        {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
         QCOMPARE(w.finalize(token, QStringLiteral("ada@example.org"), std::nullopt), std::nullopt);
         QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), token.toUtf8());
 
-        outage();
+        if (locked)
+            backLocked();
+        else
+            outage();
         w.auth->keyringRetryMs = restart ? 60 * 60 * 1000 : 100;
         QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
         w.auth->signOut();
@@ -181,6 +205,32 @@ private slots:
         QVERIFY(!keyringItem(AuthManager::tokenAccount));
         QVERIFY(!w.auth->isAuthenticated());
         QCOMPARE(said.size(), 1);
+    }
+
+    // A sign-in whose token the keyring could not keep leaves the removal of the token signed
+    // out before it due: only a token stored takes its place.
+    void aFailedSignInKeepsAnEarlierRemovalDue()
+    {
+        SignInWorld w;
+        const QString carol = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
+                                                       {QStringLiteral("email"), QStringLiteral("carol@example.org")}});
+        QCOMPARE(w.finalize(carol, QStringLiteral("carol@example.org"), std::nullopt), std::nullopt);
+        outage();
+        w.auth->keyringRetryMs = 100;
+        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
+        w.auth->signOut();
+        QTRY_COMPARE(said.size(), 1);
+        QTRY_VERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
+
+        const QString dave = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-8")},
+                                                      {QStringLiteral("email"), QStringLiteral("dave@example.org")}});
+        QVERIFY(w.finalize(dave, QStringLiteral("dave@example.org"), std::nullopt));
+        QVERIFY(!w.auth->isAuthenticated());
+        QVERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
+
+        back();
+        QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
     }
 
     // A sign-in after a sign-out the keyring did not complete keeps its own token: no retry

@@ -3,6 +3,7 @@
 #include "mainwindow/NoticeSource.h"
 #include "platform/OutsideText.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -14,7 +15,7 @@ const QStringList flagOrder = {QStringLiteral("showExportLoadingToast"), QString
                                QStringLiteral("showExportErrorToast"), QStringLiteral("showSaveSuccessToast")};
 }
 
-ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m_source(source)
+ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m_source(source), m_window(parent)
 {
     setObjectName(QStringLiteral("toast"));
     hide();
@@ -112,10 +113,44 @@ void ToastView::showNotice(const Notice &notice)
         m_spinTimer.start();
     else
         m_spinTimer.stop();
+    followDialog();
     place();
     show();
     raise();
     update();
+}
+
+void ToastView::followDialog()
+{
+    QWidget *host = m_window;
+    // The dialog the user works in now: the topmost modal window opened over this window.
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible();
+         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr) {
+        if (modal->windowModality() == Qt::NonModal || !modal->parentWidget())
+            break;
+        if (modal->parentWidget()->window() == m_window) {
+            host = QApplication::activeModalWidget();
+            break;
+        }
+    }
+    if (host == parentWidget())
+        return;
+    if (parentWidget() != m_window)
+        parentWidget()->removeEventFilter(this);
+    setParent(host);
+    if (host != m_window)
+        host->installEventFilter(this);
+}
+
+void ToastView::returnToWindow()
+{
+    parentWidget()->removeEventFilter(this);
+    setParent(m_window);
+    if (!m_notice)
+        return;
+    place();
+    show();
+    raise();
 }
 
 void ToastView::close(bool lowering)
@@ -231,5 +266,8 @@ bool ToastView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    // Before the dialog that shows the notice goes, with its children.
+    if (watched == parentWidget() && watched != m_window && event->type() == QEvent::Hide)
+        returnToWindow();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,8 +50,13 @@ private:
     static bool isLasting(const Notice &notice);
     void close(bool lowering);
     void place();
+    // A window-modal dialog of the window covers its centre: while one is open the notice is
+    // drawn in it, and goes back to the window when it closes.
+    void followDialog();
+    void returnToWindow();
 
     NoticeSource *m_source;
+    QWidget *m_window;
     std::optional<Notice> m_notice;
     QTimer m_hideTimer;
     QList<Notice> m_pending; // messages waiting for the one shown

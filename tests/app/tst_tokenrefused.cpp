@@ -190,6 +190,10 @@ private slots:
             // The dialog tells why nothing is shown, and is left usable.
             QTRY_VERIFY(!dialog->isLoading);
             QTRY_COMPARE(dialog->errorMessage.value_or(QString()), signedOutInDialogText);
+            // The window's word is drawn over the dialog, which covers the window's centre.
+            QTRY_COMPARE(window()->toasts()->currentNotice().value_or(ToastView::Notice()).title, signedOutText);
+            QCOMPARE(window()->toasts()->window(), static_cast<QWidget *>(dialog.data()));
+            QVERIFY(window()->toasts()->isVisible());
             again = [dialog]() {
                 QPushButton *retry = nullptr;
                 QTRY_VERIFY((retry = dialog->findChild<QPushButton *>(QStringLiteral("retryLoad")))
@@ -248,6 +252,17 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(m_server.received().size(), requests);
         QCOMPARE(m_failures, QStringList{signedOutText});
+
+        // The dialog closed, the window's notices are drawn in the window again.
+        if (QPointer<FileSharingDialog> dialog = window()->findChild<FileSharingDialog *>()) {
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+            QCOMPARE(window()->toasts()->window(), static_cast<QWidget *>(window()));
+            delegate()->reportFailure(QStringLiteral("After the dialog"));
+            QTRY_COMPARE(window()->toasts()->currentNotice().value_or(ToastView::Notice()).title,
+                         QStringLiteral("After the dialog"));
+            QVERIFY(window()->toasts()->isVisible());
+        }
 
         // The files are where they were, as the user left them.
         QCOMPARE(TestFiles::readBytes(flow), flowBytes);

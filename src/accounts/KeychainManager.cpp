@@ -1,6 +1,7 @@
 #include "accounts/KeychainManager.h"
 
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -105,7 +106,11 @@ void finish(const Call &call, const KeychainManager::Result &result)
 // ones, which asks the user for nothing.
 void confirmRemoval(const Call &call, KeychainManager::Result result)
 {
-    const QVariantMap attributes{{QStringLiteral("user"), call.account}, {QStringLiteral("server"), call.service}};
+    // The attributes the keyring library gives its items, as a{ss}.
+    using Attributes = QMap<QString, QString>;
+    static const int registered = qDBusRegisterMetaType<Attributes>();
+    Q_UNUSED(registered);
+    const Attributes attributes{{QStringLiteral("user"), call.account}, {QStringLiteral("server"), call.service}};
     QDBusMessage search = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));

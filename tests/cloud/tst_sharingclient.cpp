@@ -174,6 +174,35 @@ private slots:
         QCOMPARE(refused, 1);
     }
 
+    // An answer past the limit is never read, however it is framed and however fast it comes:
+    // one that would read as no link and no people, or as a server's refusal, fails as too large.
+    void anAnswerTooLargeIsNeverRead_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("status");
+        const QList<std::pair<const char *, FakeHttpServer::Framing>> framings = {
+            {"announced", FakeHttpServer::Framing::length},
+            {"chunked", FakeHttpServer::Framing::chunked},
+            {"compressed", FakeHttpServer::Framing::deflated}};
+        for (const auto &[name, framing] : framings) {
+            QTest::addRow("%s, 200", name) << int(framing) << 200;
+            QTest::addRow("%s, 403", name) << int(framing) << 403;
+        }
+    }
+    void anAnswerTooLargeIsNeverRead()
+    {
+        QFETCH(int, framing);
+        QFETCH(int, status);
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setOverride(path, status,
+                            QByteArray(R"({"fileId":"x","sharedUsers":[])").leftJustified(3000000 - 1, ' ') + '}');
+        server->setFraming(path, FakeHttpServer::Framing(framing));
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(!info.ok());
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("The server's answer was too large (more than 2 MB)."));
+        QVERIFY(info.error->stateUnknown());
+    }
+
     // An invitation answered only with {"ok": true} has worked.
     void invitationAnsweredOk()
     {

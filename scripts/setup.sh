@@ -15,7 +15,7 @@ pkgs=(
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
   gnome-keyring dbus dbus-x11 libsecret-tools
   espeak-ng sox pulseaudio pulseaudio-utils
-  fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback fonts-noto-color-emoji libgl1-mesa-dri
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-droid-fallback fonts-noto-color-emoji libgl1-mesa-dri
 )
 
 missing=()

@@ -233,6 +233,10 @@ private:
     void markEmailLinkUsed(const QString &token);
     bool emailLinkWasUsed(const QString &token) const;
     void reportOutsideFailure(const QString &message);
+    // An answer (a redirect, a token link) that answers no sign-in waiting in this application
+    // (forged, replayed, or for one that was cancelled) is refused: logged as `why` and said in
+    // the window in one message, whichever road it came by. A sign-in that waits goes on waiting.
+    void refuseAnswerToNoSignIn(const QString &why);
 
     AuthSettings m_settings;
     KeychainManager m_keychain;

@@ -228,8 +228,8 @@ void AuthManager::resumePendingContinuation(std::optional<OAuthAuthorizationStat
 void AuthManager::completeAuthenticationWithCode(const QString &authorizationCode, const std::optional<QString> &state,
                                                  Completion done)
 {
-    auto refuse = [done](const QString &why) {
-        consoleLog(why, kCategory);
+    auto refuse = [this, done](const QString &why) {
+        refuseAnswerToNoSignIn(why);
         if (done)
             done(AuthError(AuthError::Case::unknown));
     };
@@ -294,6 +294,13 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
                 });
             });
         });
+}
+
+void AuthManager::refuseAnswerToNoSignIn(const QString &why)
+{
+    consoleLog(why, kCategory);
+    emit signInFailed(QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this "
+                                     "application; it was ignored."));
 }
 
 void AuthManager::reportSignInLinkError(const QString &providerError)

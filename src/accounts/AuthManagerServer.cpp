@@ -335,10 +335,8 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         // A state marks the answer to a GitHub sign-in (an e-mailed link carries none): one whose
         // sign-in is not waiting (answered already, cancelled, or never started here) is refused
         // as such.
-        consoleLog(QStringLiteral("❌ GitHub sign-in answer refused: it answers no sign-in waiting in this application"),
-                   kCategory);
-        emit signInFailed(QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this "
-                                         "application; it was ignored."));
+        refuseAnswerToNoSignIn(
+            QStringLiteral("❌ GitHub sign-in answer refused: it answers no sign-in waiting in this application"));
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
@@ -411,10 +409,8 @@ void AuthManager::completeTokenRedirect(const QString &token, const QString &ema
     const bool answersAzure = state && m_pendingAuthorizationRequest && m_pendingProvider == OAuthProvider::azure
                               && *state == m_pendingAuthorizationRequest->state;
     if (!answersGitHub && !answersAzure) {
-        consoleLog(QStringLiteral("❌ Token redirect refused: it answers no sign-in started in this application"),
-                   kCategory);
-        emit signInFailed(QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this "
-                                         "application; it was ignored."));
+        refuseAnswerToNoSignIn(
+            QStringLiteral("❌ Token redirect refused: it answers no sign-in started in this application"));
         if (done)
             done(AuthError(AuthError::Case::unknown));
         return;

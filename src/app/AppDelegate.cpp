@@ -242,6 +242,13 @@ void AppDelegate::setupManagers()
             self->reportFailure(QStringLiteral("Orvinta does not open links that begin with “%1:”, so nothing was opened for it.")
                                     .arg(OutsideText::oneLine(scheme, 40)));
     };
+    m_urlHandler->onUnknownLink = [self](const QUrl &url) {
+        // Named without what may be secret: its user name, query and fragment.
+        const QString shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+        if (self)
+            self->reportFailure(QStringLiteral("Orvinta does not know the link “%1”, so nothing was opened for it.")
+                                    .arg(OutsideText::oneLine(shown, 80)));
+    };
 
     m_menuManager->appDelegate = this;
     m_fileMenuActionsManager->appDelegate = this;

@@ -205,7 +205,7 @@ void AppDelegate::exportCurrentFile(const QString &format)
                 return;
             }
             SavePanelHelper::showSavePanel(
-                SavePanelHelper::makeExportConfig(extension, defaultName),
+                SavePanelHelper::makeExportConfig(extension, defaultName, current),
                 [self, format, content, isBase64](std::optional<QString> path) {
                     if (!path || !self)
                         return; // cancelled: no notice

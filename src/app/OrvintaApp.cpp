@@ -135,18 +135,10 @@ void OrvintaApp::openAssistant(const QString &address)
     const QString wanted = address.isEmpty() ? QString::fromUtf8(Deployment::assistantPageUrl) : address;
     if (m_assistant && m_assistant->isVisible()) {
         if (AssistantAddress::same(wanted, m_assistantAddress)) {
-            m_assistant->raise();
-            m_assistant->activateWindow();
+            m_assistant->bringForward();
             return;
         }
-        // Named without what may be secret (a sign-in, a share token in the query): the notice
-        // is logged too.
-        const auto shown = [](const QString &address) {
-            return OutsideText::oneLine(
-                QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
-        };
-        m_delegate->showNotice(QStringLiteral("The assistant window is open at %1; close it to open %2.")
-                                   .arg(shown(m_assistantAddress), shown(wanted)));
+        m_delegate->showNotice(AssistantAddress::otherPageNotice(m_assistantAddress, wanted));
         return;
     }
     // A window closed before is made anew for the address asked for.

@@ -2,6 +2,7 @@
 
 #include "accounts/DeepLinkManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/SafeLog.h"
 
 URLHandler::URLHandler(QObject *parent) : QObject(parent) {}
 
@@ -54,8 +55,12 @@ void URLHandler::routeURL(const QUrl &url)
         if (onSignInURL)
             onSignInURL(url);
         return;
-    case Route::file:
     case Route::activateOnly:
+        consoleLog(QStringLiteral("⚠️ Link not known: ") + describeUrlForLog(url));
+        if (onUnknownLink)
+            onUnknownLink(url);
+        return;
+    case Route::file:
         return;
     }
 }

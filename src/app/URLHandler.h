@@ -7,7 +7,7 @@
 
 // Receives the URLs opened from outside (arguments of a launch or handed over by a later one):
 // documents, which are opened, and links of the application's scheme, of which sign-in results
-// go on unchanged to the sign-in code. Everything else is ignored.
+// go on unchanged to the sign-in code. Any other link is said not to be known.
 class URLHandler : public QObject
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
     std::function<void()> onCloseExtraWindows;
     // A link of a scheme the application does not take (only its scheme is handed on).
     std::function<void(const QString &scheme)> onUnsupportedScheme;
+    // A link of the application's own schemes that names nothing it knows.
+    std::function<void(const QUrl &)> onUnknownLink;
     // Which schemes are the application's own and its sign-in redirects; the sign-in code's
     // list unless set.
     std::function<bool(const QString &scheme)> isAcceptedScheme;

@@ -3,6 +3,7 @@
 #include "assistant/RemoteWebView.h"
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
+#include "platform/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -108,21 +109,46 @@ void AssistantWindow::closeEvent(QCloseEvent *event)
 
 void AssistantWindow::showBeside(QWidget *mainWindow)
 {
-    resize(460, mainWindow ? std::max(mainWindow->height(), 500) : 700);
+    resize(ScreenFit::fitted(mainWindow ? mainWindow : this,
+                             QSize(460, mainWindow ? std::max(mainWindow->height(), 500) : 700)));
     if (mainWindow) {
         QRect frame = mainWindow->frameGeometry();
-        if (const QScreen *screen = mainWindow->screen()) {
+        const QRect area = ScreenFit::availableArea(mainWindow);
+        if (!area.isEmpty()) {
             // Make room to the right of the main window when the screen is too narrow for both.
-            const QRect area = screen->availableGeometry();
+            // It is made narrower only, never below 640 px.
             const int missing = frame.right() + 8 + width() - area.right();
-            if (missing > 0) {
-                const int narrower = std::max(640, mainWindow->width() - missing);
+            const int narrower = std::max(std::min(640, mainWindow->width()), mainWindow->width() - missing);
+            if (missing > 0 && narrower < mainWindow->width()) {
                 mainWindow->resize(narrower, mainWindow->height());
                 frame = mainWindow->frameGeometry();
             }
         }
-        move(frame.right() + 8, frame.top());
+        // Beside the main window where there is room; on the screen in any case, over the main
+        // window's edge when the screen holds no more.
+        move(ScreenFit::placedWithin(QRect(QPoint(frame.right() + 8, frame.top()), frameSizeOrSize()), area).topLeft());
     }
     show();
     raise();
+}
+
+void AssistantWindow::bringForward()
+{
+    // Back onto the screen if it was left partly off it (the screen changed since).
+    const QRect area = ScreenFit::availableArea(this);
+    const QRect frame = frameGeometry();
+    const QRect placed = ScreenFit::placedWithin(frame, area);
+    if (placed.size() != frame.size())
+        resize(size() - (frame.size() - placed.size()));
+    if (placed.topLeft() != frame.topLeft())
+        move(placed.topLeft());
+    show();
+    raise();
+    activateWindow();
+}
+
+QSize AssistantWindow::frameSizeOrSize() const
+{
+    // Before the window first shows, the window system has not given it a frame yet.
+    return isVisible() ? frameGeometry().size() : size();
 }

@@ -19,14 +19,18 @@ public:
     AssistantWindow(const QString &address, AssistantServices services = {}, QWidget *parent = nullptr);
 
     RemoteWebView *view() const { return m_view; }
-    // Shows the window to the right of `mainWindow` (or alone when there is none).
+    // Shows the window to the right of `mainWindow` (or alone when there is none), on the
+    // screen.
     void showBeside(QWidget *mainWindow);
+    // Raises the window, back on the screen when part of it is off.
+    void bringForward();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void showRecording(bool recording);
+    QSize frameSizeOrSize() const;
 
     QPointer<WebView> m_published;
     RemoteWebView *m_view;

@@ -186,7 +186,8 @@ bool SavePanelHelper::isPseudoFileSystemFolder(const QString &folder)
     return storage.isValid() && pseudo.contains(storage.fileSystemType());
 }
 
-SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString &format, const QString &defaultFileName)
+SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString &format, const QString &defaultFileName,
+                                                                   const std::optional<QString> &currentFilePath)
 {
     const QString lower = format.toLower();
     QString type = QStringLiteral("text/plain");
@@ -206,5 +207,6 @@ SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString
     config.allowsOtherFileTypes = false;
     config.canCreateDirectories = true;
     config.canSelectHiddenExtension = false;
+    config.directory = startFolder(currentFilePath, true);
     return config;
 }

@@ -34,7 +34,9 @@ public:
     using Presenter = std::function<void(const SavePanelConfig &, QWidget *parent, Completion done)>;
 
     static void showSavePanel(const SavePanelConfig &config, Completion completion);
-    static SavePanelConfig makeExportConfig(const QString &format, const QString &defaultFileName);
+    // Export opens where the document is, as Save As does (see startFolder).
+    static SavePanelConfig makeExportConfig(const QString &format, const QString &defaultFileName,
+                                            const std::optional<QString> &currentFilePath = std::nullopt);
 
     // Replaces the dialog (an empty presenter restores the file dialog).
     static void setPresenter(Presenter presenter);

@@ -37,8 +37,12 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
         if (lasting)
             notice.subtitle = dismissHint;
         // A message being read is not replaced: the next one waits for it. A lasting one makes
-        // way and comes back afterwards.
-        if (m_notice && m_notice->flag.isEmpty() && !isHidden() && !isLasting(*m_notice))
+        // way and comes back afterwards; it takes the box from nothing shown but another lasting
+        // one, and waits behind the messages that wait already.
+        const bool shown = m_notice && !isHidden();
+        if (shown && m_notice->flag.isEmpty() && !isLasting(*m_notice))
+            m_pending.append(notice);
+        else if (lasting && ((shown && !isLasting(*m_notice)) || !m_pending.isEmpty()))
             m_pending.append(notice);
         else
             showNotice(notice);

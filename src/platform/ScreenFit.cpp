@@ -1,5 +1,7 @@
 #include "platform/ScreenFit.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -20,6 +22,16 @@ QSize fitted(const QWidget *window, const QSize &wanted)
     if (area.isEmpty())
         return wanted;
     return wanted.boundedTo(area.size());
+}
+
+QRect placedWithin(const QRect &frame, const QRect &area)
+{
+    if (area.isEmpty())
+        return frame;
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - size.width());
+    const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 void fitDialog(QWidget *dialog)

@@ -16,21 +16,16 @@ int hexDigit(QChar c)
     return -1;
 }
 
-// The hexadecimal number at the start of the text, after an optional "0x"; none when no
-// digit is there. Reading stops at the first character that is no digit.
-std::optional<quint64> leadingHexNumber(const QString &text)
+// The hexadecimal number the whole text writes; none when any character is no digit.
+std::optional<quint64> hexNumber(const QString &text)
 {
-    qsizetype i = 0;
-    if (text.size() > 2 && text.at(0) == QLatin1Char('0')
-        && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X')) && hexDigit(text.at(2)) >= 0)
-        i = 2;
-    if (i >= text.size() || hexDigit(text.at(i)) < 0)
+    if (text.isEmpty())
         return std::nullopt;
     quint64 number = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = hexDigit(text.at(i));
+    for (const QChar c : text) {
+        const int digit = hexDigit(c);
         if (digit < 0)
-            break;
+            return std::nullopt;
         number = (number << 4) | quint64(digit);
     }
     return number;
@@ -48,7 +43,9 @@ std::optional<QColor> colorFromHexString(const QString &text)
     QString digits = text.trimmed();
     digits.remove(QLatin1Char('#'));
     const qsizetype length = digits.size();
-    const std::optional<quint64> number = leadingHexNumber(digits);
+    if (length != 6 && length != 8)
+        return std::nullopt;
+    const std::optional<quint64> number = hexNumber(digits);
     if (!number)
         return std::nullopt;
     const quint64 n = *number;

@@ -9,8 +9,7 @@
 // digits in sRGB.
 
 // The colour a colour text describes, or none. Blanks and line breaks around the text and
-// every "#" in it are ignored; the hexadecimal digits at its start (after an optional "0x")
-// are read, and the length of the whole text decides how they are split.
+// every "#" in it are ignored; what is left must be six or eight hexadecimal digits.
 std::optional<QColor> colorFromHexString(const QString &text);
 
 // "#RRGGBBAA" of a colour, or none when the colour has no sRGB form.

@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "settings/ColorHexText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace DiagramStyleSettings {
@@ -11,7 +12,9 @@ namespace DiagramStyleSettings {
 namespace {
 
 enum class Kind { flag, number, color, numbering, fontFamily, fontStyle, noteStyle, colorTheme };
-enum class Range { none, closed, positive };
+// closed: a value outside low-high is unusable (the default shows); held: it is taken as the
+// nearer bound, as the slider that shows it can go no further.
+enum class Range { none, closed, held, positive };
 
 struct Rule
 {
@@ -40,7 +43,7 @@ const QList<Rule> &rules()
         {S::descriptionFontStyle, "descriptionFontStyle", Kind::fontStyle, int(DescriptionFontStyle::regular), Range::none, 0, 0, false, true},
         {S::descriptionLineHeight, "descriptionLineHeight", Kind::number, 18.0, Range::closed, 10, 22, true},
         {S::numberedSignalsStyle, "numberedSignalsStyle", Kind::numbering, int(NumberedSignalsStyle::periods), Range::none, 0, 0, true, true},
-        {S::timelineOpacity, "timelineOpacity", Kind::number, 1.0, Range::none, 0, 0, false, true},
+        {S::timelineOpacity, "timelineOpacity", Kind::number, 1.0, Range::held, 0, 1, false, true},
         {S::timelineColor, "timelineColor", Kind::color, QStringLiteral("#333333"), Range::none, 0, 0, false, true},
         {S::noteBackgroundColor, "noteBackgroundColor", Kind::color, QStringLiteral("#FEF3A4"), Range::none, 0, 0, false, true},
         {S::noteBorderColor, "noteBorderColor", Kind::color, QStringLiteral("#aaaaaa"), Range::none, 0, 0, false, true},
@@ -182,6 +185,8 @@ QVariant storedValue(StyleSetting setting)
             return fallback;
         if (rule.range == Range::positive && value <= 0)
             return fallback;
+        if (rule.range == Range::held)
+            return std::clamp(value, rule.low, rule.high);
         return value;
     }
     case Kind::color:

@@ -127,21 +127,45 @@ QString displayName(DescriptionFontStyle value)
 
 QString displayName(DescriptionFontFamily value)
 {
+    // The name the user knows, and the face that draws it here.
+    QString name;
     switch (value) {
-    case DescriptionFontFamily::system: return QStringLiteral("San Francisco (System)");
-    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("Helvetica Neue");
-    case DescriptionFontFamily::menlo: return QStringLiteral("Menlo");
-    case DescriptionFontFamily::courierNew: return QStringLiteral("Courier New");
-    case DescriptionFontFamily::sfMono: return QStringLiteral("SF Mono");
-    case DescriptionFontFamily::monaco: return QStringLiteral("Monaco");
-    case DescriptionFontFamily::andaleMono: return QStringLiteral("Andale Mono");
-    case DescriptionFontFamily::consolas: return QStringLiteral("Consolas");
-    case DescriptionFontFamily::lucidaGrande: return QStringLiteral("Lucida Grande");
-    case DescriptionFontFamily::georgia: return QStringLiteral("Georgia");
-    case DescriptionFontFamily::avenir: return QStringLiteral("Avenir");
-    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("Times New Roman");
+    case DescriptionFontFamily::system: name = QStringLiteral("System"); break;
+    case DescriptionFontFamily::helveticaNeue: name = QStringLiteral("Helvetica Neue"); break;
+    case DescriptionFontFamily::menlo: name = QStringLiteral("Menlo"); break;
+    case DescriptionFontFamily::courierNew: name = QStringLiteral("Courier New"); break;
+    case DescriptionFontFamily::sfMono: name = QStringLiteral("SF Mono"); break;
+    case DescriptionFontFamily::monaco: name = QStringLiteral("Monaco"); break;
+    case DescriptionFontFamily::andaleMono: name = QStringLiteral("Andale Mono"); break;
+    case DescriptionFontFamily::consolas: name = QStringLiteral("Consolas"); break;
+    case DescriptionFontFamily::lucidaGrande: name = QStringLiteral("Lucida Grande"); break;
+    case DescriptionFontFamily::georgia: name = QStringLiteral("Georgia"); break;
+    case DescriptionFontFamily::avenir: name = QStringLiteral("Avenir"); break;
+    case DescriptionFontFamily::timesNewRoman: name = QStringLiteral("Times New Roman"); break;
     }
-    return {};
+    return name + QStringLiteral(" (") + drawnFace(value) + QLatin1Char(')');
+}
+
+QString drawnFace(DescriptionFontFamily family)
+{
+    // Only faces the setup installs: the DejaVu families (Menlo is drawn from DejaVu Sans Mono)
+    // and the Liberation faces, which keep the widths of Helvetica, Times New Roman and Courier
+    // New. The PDF export embeds the same faces.
+    switch (family) {
+    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("Liberation Sans");
+    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("Liberation Serif");
+    case DescriptionFontFamily::courierNew: return QStringLiteral("Liberation Mono");
+    case DescriptionFontFamily::menlo:
+    case DescriptionFontFamily::sfMono:
+    case DescriptionFontFamily::monaco:
+    case DescriptionFontFamily::andaleMono:
+    case DescriptionFontFamily::consolas: return QStringLiteral("DejaVu Sans Mono");
+    case DescriptionFontFamily::georgia: return QStringLiteral("DejaVu Serif");
+    case DescriptionFontFamily::system:
+    case DescriptionFontFamily::lucidaGrande:
+    case DescriptionFontFamily::avenir: return QStringLiteral("DejaVu Sans");
+    }
+    return QStringLiteral("DejaVu Sans");
 }
 
 QString displayName(ColorTheme value)
@@ -151,25 +175,13 @@ QString displayName(ColorTheme value)
 
 QString cssFontStack(DescriptionFontFamily family)
 {
-    switch (family) {
-    case DescriptionFontFamily::system:
-        return QStringLiteral("-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif");
-    case DescriptionFontFamily::helveticaNeue: return QStringLiteral("'Helvetica Neue', Helvetica, Arial, sans-serif");
-    case DescriptionFontFamily::menlo:
-        return QStringLiteral("'Menlo', Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace");
-    case DescriptionFontFamily::courierNew: return QStringLiteral("'Courier New', Courier, monospace");
-    case DescriptionFontFamily::sfMono:
-        return QStringLiteral(
-            "'SFMono-Regular', 'SF Mono', Menlo, Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace");
-    case DescriptionFontFamily::monaco: return QStringLiteral("'Monaco', monospace");
-    case DescriptionFontFamily::andaleMono: return QStringLiteral("'Andale Mono', monospace");
-    case DescriptionFontFamily::consolas: return QStringLiteral("'Consolas', monospace");
-    case DescriptionFontFamily::lucidaGrande: return QStringLiteral("'Lucida Grande', 'Lucida Sans Unicode', sans-serif");
-    case DescriptionFontFamily::georgia: return QStringLiteral("'Georgia', serif");
-    case DescriptionFontFamily::avenir: return QStringLiteral("'Avenir', 'Avenir Next', sans-serif");
-    case DescriptionFontFamily::timesNewRoman: return QStringLiteral("'Times New Roman', Times, serif");
-    }
-    return {};
+    // The face itself and its generic family: no other name, as a name the system maps to some
+    // other face would draw what the menu does not say.
+    const QString face = drawnFace(family);
+    const QString generic = face.endsWith(QLatin1String("Mono")) ? QStringLiteral("monospace")
+                            : face.endsWith(QLatin1String("Serif")) ? QStringLiteral("serif")
+                                                                     : QStringLiteral("sans-serif");
+    return QLatin1Char('\'') + face + QStringLiteral("', ") + generic;
 }
 
 int cssFontWeight(DescriptionFontStyle style)

@@ -70,7 +70,10 @@ QString displayName(ColorTheme value);
 // "Rectangular" or "Folded", the items of the notes' style menu.
 QString displayName(NoteStyle value);
 
-// The value of a CSS font-family property for the family.
+// The installed face that draws the family (the family itself where the system has it, else a
+// close equivalent: metric-compatible where one exists), named in the family's menu item.
+QString drawnFace(DescriptionFontFamily family);
+// The value of a CSS font-family property for the family: its drawn face.
 QString cssFontStack(DescriptionFontFamily family);
 
 // The CSS font weight a style stands for (italic is the regular weight, 400).

@@ -73,13 +73,19 @@ ZoomControlsToolbar::ZoomControlsToolbar(PageBridgeHost *host, QWidget *parent)
         });
 }
 
+// The toolbar's buttons stay within 50-150 %, but the menu and the keys go further: beyond its
+// own bound a button leaves the zoom as it is rather than moving it the other way.
 double ZoomControlsToolbar::zoomInTarget(double level)
 {
+    if (level >= maximumPercent)
+        return level;
     return std::min(maximumPercent, std::round(level / 10.0) * 10.0 + 10.0);
 }
 
 double ZoomControlsToolbar::zoomOutTarget(double level)
 {
+    if (level <= minimumPercent)
+        return level;
     return std::max(minimumPercent, std::round(level / 10.0) * 10.0 - 10.0);
 }
 

@@ -175,6 +175,57 @@ private slots:
         QVERIFY(!w.auth->isAuthenticated());
     }
 
+    // An answer that belongs to no waiting sign-in (forged, replayed, or for one cancelled) is
+    // refused on every road with one message in the window; a sign-in that waits goes on waiting.
+    void answersToNoSignInAreSaid_data()
+    {
+        QTest::addColumn<QString>("setup"); // the sign-in started first, if any
+        QTest::addColumn<QString>("url");
+        const QString msal = QUrl(QString::fromUtf8(Deployment::microsoftRedirectUri)).scheme();
+        const QString google = QString::fromUtf8(Deployment::googleRedirectUri);
+        QTest::newRow("code with nothing waiting") << "" << "orvinta://oauth2redirect?code=abc&state=guess";
+        QTest::newRow("Microsoft code with a forged state") << "azure" << msal + "://auth?code=abc&state=guess";
+        QTest::newRow("Microsoft code without a state") << "azure" << msal + "://auth?code=abc";
+        QTest::newRow("Microsoft code of a cancelled sign-in") << "azure-cancelled" << msal + "://auth?code=abc&state={state}";
+        QTest::newRow("Google code with a forged state") << "google" << google + "?code=abc&state=guess";
+        QTest::newRow("token redirect with nothing waiting")
+            << "" << "orvinta://auth?access_token={token}&email=grace@example.com&state=guess";
+        QTest::newRow("GitHub answer with a forged state")
+            << "github" << "orvinta://auth?token={token}&email=linus@example.dev&state=guess";
+    }
+    void answersToNoSignInAreSaid()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, url);
+        SignInWorld w;
+        w.browser->follow = false;
+        QString state;
+        if (!setup.isEmpty()) {
+            if (setup == QLatin1String("github"))
+                w.auth->signInWithGitHub([](std::optional<AuthError>) {});
+            else
+                w.auth->signInWithProvider(setup == QLatin1String("google") ? OAuthProvider::google : OAuthProvider::azure,
+                                           [](std::optional<AuthError>) {});
+            state = QUrlQuery(w.browser->opened().constLast()).queryItemValue(QStringLiteral("state"));
+            QVERIFY(!state.isEmpty());
+            if (setup.endsWith(QLatin1String("-cancelled")))
+                w.auth->cancelPendingAuthentication();
+        }
+        const bool waiting = w.auth->isLoading();
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+        url.replace(QLatin1String("{token}"), linkToken());
+        url.replace(QLatin1String("{state}"), state);
+        w.router.handleDeepLink(QUrl(url));
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(),
+                 QStringLiteral("A sign-in answer arrived that belongs to no sign-in started in this application; "
+                                "it was ignored."));
+        QTest::qWait(50);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!w.auth->isAuthenticated());
+        QCOMPARE(w.auth->isLoading(), waiting);
+    }
+
     // Every incoming URL, taken or not, asks for the application to come forward and for its
     // extra windows to close; a sign-in link asks to come forward once more before completing.
     void everyURLAsksForTheWindows_data()

@@ -306,6 +306,18 @@ private slots:
                                       << QStringLiteral("http://127.0.0.1:9245/a/./c/../b") << true;
         QTest::newRow("needless escape") << QStringLiteral("http://127.0.0.1:9245/chat")
                                          << QStringLiteral("http://127.0.0.1:9245/%63hat") << true;
+        QTest::newRow("escape in hex of either case") << QStringLiteral("http://127.0.0.1:9245/a%2fb")
+                                                      << QStringLiteral("http://127.0.0.1:9245/a%2Fb") << true;
+        QTest::newRow("needless escape in the query") << QStringLiteral("http://127.0.0.1:9245/?q=%41")
+                                                      << QStringLiteral("http://127.0.0.1:9245/?q=A") << true;
+        QTest::newRow("escaped percent") << QStringLiteral("http://127.0.0.1:9245/p/a%2541.html")
+                                         << QStringLiteral("http://127.0.0.1:9245/p/aA.html") << false;
+        QTest::newRow("escaped slash") << QStringLiteral("http://127.0.0.1:9245/a%2Fb")
+                                       << QStringLiteral("http://127.0.0.1:9245/a/b") << false;
+        QTest::newRow("escaped dot segments") << QStringLiteral("http://127.0.0.1:9245/docs%2F..%2Fadmin")
+                                              << QStringLiteral("http://127.0.0.1:9245/admin") << false;
+        QTest::newRow("escaped ampersand in the query") << QStringLiteral("http://127.0.0.1:9245/?a=1%26b=2")
+                                                        << QStringLiteral("http://127.0.0.1:9245/?a=1&b=2") << false;
         QTest::newRow("another port") << open << QStringLiteral("http://127.0.0.1:9246/") << false;
         QTest::newRow("another path") << open << QStringLiteral("http://127.0.0.1:9245/other") << false;
         QTest::newRow("path case") << QStringLiteral("http://127.0.0.1:9245/Chat")
@@ -323,6 +335,34 @@ private slots:
         QFETCH(bool, same);
         QCOMPARE(AssistantAddress::same(open, asked), same);
         QCOMPARE(AssistantAddress::same(asked, open), same);
+    }
+
+    // The notice names what differs, never a query's values.
+    void noticeNamesWhatDiffers_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("notice");
+        const QString page = QStringLiteral("https://assistant.example/chat");
+        QTest::newRow("another page") << page + QStringLiteral("?token=s1") << QStringLiteral("https://user:pw@other.example/x?token=s2#f")
+                                      << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it "
+                                                        "to open https://other.example/x.");
+        QTest::newRow("a query value") << page + QStringLiteral("?token=s1&lang=en") << page + QStringLiteral("?token=s2&lang=en")
+                                       << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it "
+                                                         "to open it with another value of \"token\".");
+        QTest::newRow("query items added") << page << page + QStringLiteral("?token=s2&lang=en")
+                                           << QStringLiteral("The assistant window is open at https://assistant.example/chat; close "
+                                                             "it to open it with other values of \"token\", \"lang\".");
+        QTest::newRow("a fragment") << page + QStringLiteral("#one") << page + QStringLiteral("#two")
+                                    << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it "
+                                                      "to open it with another part after \"#\".");
+    }
+    void noticeNamesWhatDiffers()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, asked);
+        QFETCH(QString, notice);
+        QCOMPARE(AssistantAddress::otherPageNotice(open, asked), notice);
     }
 
     // A later "orvinta --assistant=ADDRESS" opens the assistant window in the running
@@ -456,7 +496,7 @@ private slots:
         QProcess odd;
         odd.setWorkingDirectory(docs.path());
         odd.start(appPath(), {QStringLiteral("design:login.msd"), QStringLiteral("-dash.msd"), QStringLiteral("-zz"),
-                              QStringLiteral("nothere:at-all")});
+                              QStringLiteral("nothere:at-all"), QStringLiteral("orvinta://nowhere/x?key=secret-value")});
         QVERIFY(odd.waitForFinished(30000));
         QCOMPARE(odd.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("does not know the option “-zz”"), 20000);
@@ -467,6 +507,8 @@ private slots:
                          || firstOutput.contains(("handed to the application waits for the open dialog: " + docs.filePath(name)).toUtf8()),
                      qPrintable(name));
         QVERIFY(firstOutput.contains("does not open links that begin with “nothere:”"));
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("does not know the link “orvinta://nowhere/x”"), 20000);
+        QVERIFY2(!firstOutput.contains("secret-value"), firstOutput.constData());
 
         // A launch without arguments only brings the running window back.
         QProcess third;

@@ -1,5 +1,5 @@
 // Where URLs opened from outside go: files are opened, sign-in links reach the sign-in code
-// unchanged, other links only bring the application forward.
+// unchanged, other links bring the application forward and are said not to be known.
 
 #include "app/URLHandler.h"
 
@@ -13,6 +13,8 @@ class URLHandlerTest : public QObject
     {
         QList<QUrl> files;
         QList<QUrl> signIns;
+        QList<QUrl> unknown;
+        QStringList unsupported;
         int activations = 0;
         int closes = 0;
     };
@@ -24,6 +26,8 @@ class URLHandlerTest : public QObject
         h->onSignInURL = [calls](const QUrl &u) { calls->signIns << u; };
         h->onActivateApp = [calls]() { ++calls->activations; };
         h->onCloseExtraWindows = [calls]() { ++calls->closes; };
+        h->onUnknownLink = [calls](const QUrl &u) { calls->unknown << u; };
+        h->onUnsupportedScheme = [calls](const QString &scheme) { calls->unsupported << scheme; };
         h->isAcceptedScheme = [](const QString &scheme) {
             return scheme == QLatin1String("orvinta") || scheme == QLatin1String("com.example.redirect");
         };
@@ -34,7 +38,7 @@ private slots:
     void routingTable_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("route"); // file, signIn, none
+        QTest::addColumn<QString>("route"); // file, signIn, unknown (an own scheme), unsupported
         QTest::addColumn<int>("activations");
         QTest::addColumn<int>("closes");
         QTest::newRow("document") << "file:///home/u/flow.msd" << "file" << 1 << 0;
@@ -44,11 +48,11 @@ private slots:
         QTest::newRow("e-mail link") << "orvinta://auth?jwt=T&email=a%40b.c" << "signIn" << 2 << 1;
         QTest::newRow("redirect scheme") << "com.example.redirect:/oauth2redirect?code=X" << "signIn" << 2 << 1;
         QTest::newRow("redirect scheme with host") << "com.example.redirect://oauth2redirect?code=X" << "signIn" << 2 << 1;
-        QTest::newRow("other host") << "orvinta://settings" << "none" << 2 << 1;
-        QTest::newRow("other path") << "com.example.redirect:/elsewhere?code=X" << "none" << 2 << 1;
-        QTest::newRow("no host") << "orvinta:" << "none" << 2 << 1;
-        QTest::newRow("web link") << "https://example.com/auth" << "none" << 2 << 1;
-        QTest::newRow("no scheme") << "auth?jwt=T" << "none" << 2 << 1;
+        QTest::newRow("other host") << "orvinta://settings" << "unknown" << 2 << 1;
+        QTest::newRow("other path") << "com.example.redirect:/elsewhere?code=X" << "unknown" << 2 << 1;
+        QTest::newRow("no host") << "orvinta:" << "unknown" << 2 << 1;
+        QTest::newRow("web link") << "https://example.com/auth" << "unsupported" << 2 << 1;
+        QTest::newRow("no scheme") << "auth?jwt=T" << "unsupported" << 2 << 1;
     }
 
     void routingTable()
@@ -63,6 +67,8 @@ private slots:
         h->handleIncomingURL({parsed});
         QCOMPARE(calls.files, route == QLatin1String("file") ? QList<QUrl>{parsed} : QList<QUrl>{});
         QCOMPARE(calls.signIns, route == QLatin1String("signIn") ? QList<QUrl>{parsed} : QList<QUrl>{});
+        QCOMPARE(calls.unknown, route == QLatin1String("unknown") ? QList<QUrl>{parsed} : QList<QUrl>{});
+        QCOMPARE(calls.unsupported, route == QLatin1String("unsupported") ? QStringList{parsed.scheme()} : QStringList{});
         QCOMPARE(calls.activations, activations);
         QCOMPARE(calls.closes, closes);
     }

@@ -247,6 +247,8 @@ private slots:
             m_pages.delegate->exportCurrentFile(format);
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), 20000);
             QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("order flow.") + format);
+            // Export opens where the document is, as Save As does.
+            QCOMPARE(m_saveAsked.last().directory, QFileInfo(path(QStringLiteral("order flow.msd"))).absolutePath());
             QVERIFY(m_pages.delegate->showExportSuccessToast()); // only once the file exists
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));

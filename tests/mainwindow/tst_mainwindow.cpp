@@ -589,6 +589,38 @@ private slots:
         }
     }
 
+    // A lasting message makes way: it waits for "Saved" and for the messages that wait already,
+    // and shows once they are gone.
+    void aLastingNoticeWaitsItsTurn()
+    {
+        ToastView *toasts = m_window->toasts();
+        const QString waiting = QStringLiteral("“a.msd” could not be read.");
+        const QString lasting = QStringLiteral("Unsaved changes from the last session are kept for “w.msd”.");
+        emit m_delegate->noticeRequested(waiting, true);
+        m_delegate->setShowSaveSuccessToast(true);
+        emit m_delegate->toastsChanged();
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Saved"));
+        emit m_delegate->noticeRequested(lasting, false, true);
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Saved"));
+        QVERIFY(m_delegate->showSaveSuccessToast());
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QCOMPARE(toasts->currentNotice()->title, waiting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QCOMPARE(toasts->currentNotice()->title, lasting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+
+        // Alone, it shows at once; a message that comes then takes its place for a while.
+        emit m_delegate->noticeRequested(lasting, false, true);
+        QCOMPARE(toasts->currentNotice()->title, lasting);
+        emit m_delegate->noticeRequested(waiting, true);
+        QCOMPARE(toasts->currentNotice()->title, waiting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QCOMPARE(toasts->currentNotice()->title, lasting);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+    }
+
     // A message that no longer holds is taken away, shown or waiting behind another.
     void aWithdrawnNoticeGoes()
     {

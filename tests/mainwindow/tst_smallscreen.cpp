@@ -1,11 +1,13 @@
 // Windows on a small screen: an 800×600 screen at twice the scale, as a high-density laptop
 // panel or a projector gives. Every window fits the screen, and what does not fit scrolls.
 #include "app/AppDelegate.h"
+#include "assistant/AssistantWindow.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/ColorWell.h"
 #include "app/MainWindowAdapters.h"
 #include "mainwindow/ContentView.h"
 #include "platform/Preferences.h"
+#include "platform/ScreenFit.h"
 #include "platform/WebEngineSetup.h"
 #include "webbridge/AppSchemeHandler.h"
 #include "settings/AppLayout.h"
@@ -242,6 +244,47 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(answer->has_value());
         QCOMPARE(**answer, std::nullopt);
+    }
+
+    // The assistant window opens beside the main window and on the screen, however little room
+    // the main window leaves; raised again after the screen shrank, it comes back onto it.
+    void theAssistantWindowIsPlacedOnTheScreen()
+    {
+        QWidget main;
+        main.resize(200, 200);
+        main.move(area().right() - 220, area().top() + 20);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        AssistantWindow assistant(QStringLiteral("http://127.0.0.1:9/"));
+        assistant.showBeside(&main);
+        QVERIFY(QTest::qWaitForWindowExposed(&assistant));
+        QTRY_VERIFY2(area().contains(assistant.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3×%4 on a screen of %5×%6")
+                                    .arg(assistant.frameGeometry().x()).arg(assistant.frameGeometry().y())
+                                    .arg(assistant.frameGeometry().width()).arg(assistant.frameGeometry().height())
+                                    .arg(area().width()).arg(area().height())));
+
+        assistant.move(area().right() - 40, area().top());
+        QTRY_COMPARE(assistant.frameGeometry().x(), area().right() - 40);
+        assistant.bringForward();
+        QTRY_VERIFY(area().contains(assistant.frameGeometry()));
+    }
+
+    void placingWithinTheScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("placed");
+        // a 1400×900 screen's area
+        QTest::newRow("fits") << QRect(100, 50, 460, 700) << QRect(100, 50, 460, 700);
+        QTest::newRow("past the right edge") << QRect(1093, 0, 460, 700) << QRect(940, 0, 460, 700);
+        QTest::newRow("past the top-left corner") << QRect(-30, -10, 460, 700) << QRect(0, 0, 460, 700);
+        QTest::newRow("taller than the screen") << QRect(10, 300, 460, 1000) << QRect(10, 0, 460, 900);
+    }
+    void placingWithinTheScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, placed);
+        QCOMPARE(ScreenFit::placedWithin(frame, QRect(0, 0, 1400, 900)), placed);
     }
 };
 

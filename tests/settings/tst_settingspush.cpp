@@ -328,12 +328,12 @@ private slots:
         advanced->setSelectedTab(AdvancedSettingsTab::typography);
         advanced->findChild<SteppedSlider *>(key("descriptionFontSize"))->setValue(4);
         auto *family = advanced->findChild<QComboBox *>(key("descriptionFontFamily"));
-        family->setCurrentIndex(family->findText("Times New Roman"));
+        family->setCurrentIndex(family->findText("Times New Roman (Liberation Serif)"));
         const QString drawn = QStringLiteral(
             "(function() { const s = getComputedStyle(document.querySelector('.msd-container svg text'));"
             " return s.fontSize + ' ' + s.fontFamily; })()");
         QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(m_page, drawn).toString(),
-                                  QStringLiteral("20px \"Times New Roman\", Times, serif"), 5000);
+                                  QStringLiteral("20px \"Liberation Serif\", serif"), 5000);
     }
 };
 

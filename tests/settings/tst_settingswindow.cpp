@@ -163,11 +163,15 @@ private slots:
         QTest::newRow("font size as text") << key("descriptionFontSize") << QVariant("16") << int(S::descriptionFontSize) << QVariant(14.0);
         QTest::newRow("padding 20 beyond the slider") << key("participantPadding") << QVariant(20) << int(S::participantPadding) << QVariant(20.0);
         QTest::newRow("border width out of range") << key("noteBorderWidth") << QVariant(5) << int(S::noteBorderWidth) << QVariant(1.0);
-        QTest::newRow("opacity unchecked") << key("timelineOpacity") << QVariant(5) << int(S::timelineOpacity) << QVariant(5.0);
+        QTest::newRow("opacity within the slider") << key("timelineOpacity") << QVariant(0.4) << int(S::timelineOpacity) << QVariant(0.4);
+        QTest::newRow("opacity above the slider") << key("timelineOpacity") << QVariant(5) << int(S::timelineOpacity) << QVariant(1.0);
+        QTest::newRow("opacity below the slider") << key("timelineOpacity") << QVariant(-2) << int(S::timelineOpacity) << QVariant(0.0);
         QTest::newRow("numbering of the wrong type") << key("showNumberedSignals") << QVariant("yes") << int(S::showNumberedSignals) << QVariant(true);
         QTest::newRow("note style other than default") << key("noteStyle") << QVariant("Default") << int(S::noteStyle) << QVariant(int(NoteStyle::folded));
         QTest::newRow("unknown family") << key("descriptionFontFamily") << QVariant("Georgia") << int(S::descriptionFontFamily) << QVariant(int(DescriptionFontFamily::system));
         QTest::newRow("bad colour") << key("noteBackgroundColor") << QVariant("#12345") << int(S::noteBackgroundColor) << QVariant(QColor(0xFE, 0xF3, 0xA4));
+        QTest::newRow("colour with letters inside") << key("participantFontColor") << QVariant("#12GG56") << int(S::participantFontColor) << QVariant(QColor(0, 0, 0));
+        QTest::newRow("colour with letters at the end") << key("noteBackgroundColor") << QVariant("#FF00ZZ") << int(S::noteBackgroundColor) << QVariant(QColor(0xFE, 0xF3, 0xA4));
         QTest::newRow("colour of the wrong type") << key("timelineColor") << QVariant(3) << int(S::timelineColor) << QVariant(QColor(0x33, 0x33, 0x33));
         QTest::newRow("eight-digit colour") << key("signalLineColor") << QVariant("#11223380") << int(S::signalLineColor) << QVariant(QColor(0x11, 0x22, 0x33, 0x80));
     }

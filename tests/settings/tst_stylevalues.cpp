@@ -26,9 +26,12 @@ private slots:
         QTest::newRow("no digit after #") << "#" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("no digit at the start") << "#GGGGGG" << "";
-        // Reading stops at the first non-digit; the length of the whole text still decides.
-        QTest::newRow("digits stop early") << "#FFFFZZ" << "#00FFFFFF";
-        QTest::newRow("0x prefix counts in the length") << "0xFFFFFF" << "#00FFFFFF";
+        // Every character left must be a digit: no colour is made of the digits before another.
+        QTest::newRow("letters after digits") << "#FFFFZZ" << "";
+        QTest::newRow("letters inside") << "#12GG56" << "";
+        QTest::newRow("letters at the end") << "#FF00ZZ" << "";
+        QTest::newRow("eight with a letter") << "#FEF3A4FG" << "";
+        QTest::newRow("0x prefix") << "0xFFFFFF" << "";
         QTest::newRow("blank inside") << "#FE F3A4" << "";
         QTest::newRow("named colour") << "yellow" << "";
     }

@@ -139,8 +139,7 @@ private slots:
         const QJsonObject font = state.value("font").toObject();
         QCOMPARE(font.value("fontSize").toDouble(), 14.0);
         QCOMPARE(font.value("fontStyle").toString(), QStringLiteral("regular"));
-        QCOMPARE(font.value("fontFamily").toString(),
-                 QStringLiteral("-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif"));
+        QCOMPARE(font.value("fontFamily").toString(), QStringLiteral("'DejaVu Sans', sans-serif"));
         // The page may rewrite the rule it was given; the opacity must be full.
         QVERIFY(QRegularExpression(QStringLiteral(R"(\.msd-container \.line svg \{ opacity: 1(\.0)? !important; \})"))
                     .match(state.value("timelineRule").toString()).hasMatch());
@@ -198,7 +197,7 @@ private slots:
         QCOMPARE(settings.value("descriptionFontSize").toDouble(), 14.0);
         QCOMPARE(settings.value("descriptionFontFamily").toString(), QStringLiteral("system"));
         QCOMPARE(settings.value("descriptionFontStyle").toString(), QStringLiteral("italic"));
-        QCOMPARE(settings.value("timelineOpacity").toDouble(), 2.5);
+        QCOMPARE(settings.value("timelineOpacity").toDouble(), 1.0);
         QCOMPARE(settings.value("signalLineThickness").toDouble(), 2.7);
         QCOMPARE(settings.value("noteBorderWidth").toDouble(), 3.0);
         QCOMPARE(settings.value("participantPadding").toDouble(), 12.0);
@@ -214,9 +213,43 @@ private slots:
         manager->applyDescriptionFontSettings(m_view);
         const QJsonObject css = pageState(m_view).value("css").toObject();
         QCOMPARE(css.value("--description-font-size").toString(), QStringLiteral("12px"));
-        QCOMPARE(css.value("--description-font-family").toString(), QStringLiteral("\"Times New Roman\", Times, serif"));
+        QCOMPARE(css.value("--description-font-family").toString(), QStringLiteral("\"Liberation Serif\", serif"));
         QCOMPARE(css.value("--description-font-style").toString(), QStringLiteral("italic"));
         QCOMPARE(css.value("--description-font-weight").toString(), QStringLiteral("400"));
+    }
+
+    // Each family of the menu is drawn in the face its item names, whichever way the page is
+    // told (the font call, the theme settings): the face is there, and no other draws it.
+    void everyFamilyIsDrawnInTheFaceItsMenuItemNames()
+    {
+        loadPage();
+        IndexWebViewManager *manager = m_delegate->indexWebViewManager();
+        const QString measure = QStringLiteral(R"((function(other) {
+            const stack = getComputedStyle(document.documentElement).getPropertyValue('--description-font-family').trim();
+            const c = document.createElement('canvas').getContext('2d');
+            const width = f => { c.font = '32px ' + f; return c.measureText('Hamburgefonstiv 0123 WMil').width; };
+            return JSON.stringify({stack: stack, drawn: width(stack), face: width(other)});
+        })(%1))");
+        for (DescriptionFontFamily family : StyleValues::allCases<DescriptionFontFamily>()) {
+            const QString item = StyleValues::displayName(family);
+            const QRegularExpressionMatch named = QRegularExpression(QStringLiteral(R"(\((.+)\)$)")).match(item);
+            QVERIFY2(named.hasMatch(), qPrintable(item));
+            const QString face = named.captured(1);
+            // The face alone, falling back to a generic family of another kind when it is missing.
+            const QString generic = face.endsWith(QLatin1String("Serif")) ? QStringLiteral("monospace") : QStringLiteral("serif");
+            const QString alone = QStringLiteral("\"'") + face + QStringLiteral("', ") + generic + QLatin1Char('"');
+            Preferences::standard().setValue("com.orvinta.descriptionFontFamily", StyleValues::rawValue(family));
+            manager->applyDescriptionFontSettings(m_view);
+            const QJsonObject byCall = QJsonDocument::fromJson(evaluate(m_view, measure.arg(alone)).toString().toUtf8()).object();
+            evaluate(m_view, QStringLiteral("window.updateThemeSettings({descriptionFontFamily: 'system'}); "
+                                            "window.updateThemeSettings({descriptionFontFamily: '%1'}); undefined")
+                                 .arg(StyleValues::rawValue(family)));
+            const QJsonObject bySettings = QJsonDocument::fromJson(evaluate(m_view, measure.arg(alone)).toString().toUtf8()).object();
+            QCOMPARE(bySettings.value("stack").toString(), byCall.value("stack").toString());
+            QVERIFY2(byCall.value("drawn").toDouble() > 0 && byCall.value("drawn").toDouble() == byCall.value("face").toDouble(),
+                     qPrintable(item + QStringLiteral(": drawn %1 wide with ").arg(byCall.value("drawn").toDouble())
+                                + byCall.value("stack").toString() + QStringLiteral(", %1 with the face").arg(byCall.value("face").toDouble())));
+        }
     }
 
     // Values stored in a form the settings window does not read (numbers and switches as text,

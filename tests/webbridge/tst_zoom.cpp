@@ -116,7 +116,10 @@ private slots:
         QTest::newRow("145") << 145.0 << 150.0 << 140.0;
         QTest::newRow("55") << 55.0 << 70.0 << 50.0;
         QTest::newRow("150") << 150.0 << 150.0 << 140.0;
-        QTest::newRow("250 from the menu") << 250.0 << 150.0 << 240.0;
+        QTest::newRow("250 from the menu") << 250.0 << 250.0 << 240.0;
+        QTest::newRow("200 from the keys") << 200.0 << 200.0 << 190.0;
+        QTest::newRow("30 from the menu") << 30.0 << 40.0 << 30.0;
+        QTest::newRow("50") << 50.0 << 60.0 << 50.0;
         QTest::newRow("104.9") << 104.9 << 110.0 << 90.0;
     }
     void toolbarSteps()
@@ -144,15 +147,18 @@ private slots:
         m_delegate->zoomManager()->zoomIn();
         QTRY_COMPARE(observer->zoomLevel(), 250.0);
         QCOMPARE(toolbar.percentLabel()->text(), QStringLiteral("250%"));
-        // Its own Zoom In then holds it at 150.
+        // Its own Zoom In then leaves it there (never smaller); its Zoom Out steps down.
         toolbar.zoomInButton()->click();
-        QTRY_COMPARE(pagePercent(m_page), 150.0);
-        QTRY_COMPARE(observer->zoomLevel(), 150.0);
+        QTRY_COMPARE(observer->zoomLevel(), 250.0);
+        QCOMPARE(pagePercent(m_page), 250.0);
+        toolbar.zoomOutButton()->click();
+        QTRY_COMPARE(pagePercent(m_page), 240.0);
+        QTRY_COMPARE(observer->zoomLevel(), 240.0);
 
         // A change without "zoomPercent" (the page's own message) changes nothing.
         NotificationCenter::defaultCenter().post(ZoomManager::zoomLevelDidChange, {}, {{"zoomLevel", 2.0}});
         QTest::qWait(100);
-        QCOMPARE(pagePercent(m_page), 150.0);
+        QCOMPARE(pagePercent(m_page), 240.0);
 
         // The poll takes only moves of more than half a percent.
         toolbar.resetButton()->click();

@@ -8,26 +8,31 @@ import { fontCoverage } from './font-coverage.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 // The PDF export embeds the fonts the screen draws with (Debian's DejaVu families, from
-// fonts-dejavu-core and fonts-dejavu-extra), so every symbol the screen shows prints too. Each
-// family the settings offer (sans, monospace, serif) comes in every weight and slant the
+// fonts-dejavu-core and fonts-dejavu-extra, and the Liberation faces of fonts-liberation2 that
+// the settings offer for Helvetica Neue, Times New Roman and Courier New), so every symbol the
+// screen shows prints too. Each family the settings offer comes in every weight and slant the
 // settings and the notations' formatting can ask for: upright, bold, italic, bold italic, and
 // light where the family has a light face.
 const FONT_DIR = process.env.ORVINTA_PDF_FONT_DIR || '/usr/share/fonts/truetype/dejavu';
+const LIBERATION_DIR = process.env.ORVINTA_PDF_LIBERATION_DIR || '/usr/share/fonts/truetype/liberation2';
 const FONTS = [
-  ['DejaVuSans.ttf', 'orvintasans', 'normal'],
-  ['DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
-  ['DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
-  ['DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
+  [FONT_DIR, 'DejaVuSans.ttf', 'orvintasans', 'normal'],
+  [FONT_DIR, 'DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
+  [FONT_DIR, 'DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
+  [FONT_DIR, 'DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
   // the sans family's light weight (300) draws in its extra light face on screen
-  ['DejaVuSans-ExtraLight.ttf', 'orvintasanslight', 'normal'],
-  ['DejaVuSansMono.ttf', 'orvintamono', 'normal'],
-  ['DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
-  ['DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],
-  ['DejaVuSansMono-BoldOblique.ttf', 'orvintamono', 'bolditalic'],
-  ['DejaVuSerif.ttf', 'orvintaserif', 'normal'],
-  ['DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold'],
-  ['DejaVuSerif-Italic.ttf', 'orvintaserif', 'italic'],
-  ['DejaVuSerif-BoldItalic.ttf', 'orvintaserif', 'bolditalic'],
+  [FONT_DIR, 'DejaVuSans-ExtraLight.ttf', 'orvintasanslight', 'normal'],
+  [FONT_DIR, 'DejaVuSansMono.ttf', 'orvintamono', 'normal'],
+  [FONT_DIR, 'DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
+  [FONT_DIR, 'DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],
+  [FONT_DIR, 'DejaVuSansMono-BoldOblique.ttf', 'orvintamono', 'bolditalic'],
+  [FONT_DIR, 'DejaVuSerif.ttf', 'orvintaserif', 'normal'],
+  [FONT_DIR, 'DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold'],
+  [FONT_DIR, 'DejaVuSerif-Italic.ttf', 'orvintaserif', 'italic'],
+  [FONT_DIR, 'DejaVuSerif-BoldItalic.ttf', 'orvintaserif', 'bolditalic'],
+  ...['Sans', 'Serif', 'Mono'].flatMap(kind => [
+    ['Regular', 'normal'], ['Bold', 'bold'], ['Italic', 'italic'], ['BoldItalic', 'bolditalic'],
+  ].map(([face, style]) => [LIBERATION_DIR, `Liberation${kind}-${face}.ttf`, `orvintalib${kind.toLowerCase()}`, style])),
 ];
 
 // Characters these faces lack (Chinese, Japanese, Korean …) print in a fallback face, from
@@ -45,10 +50,10 @@ const pdfFonts = {
         return { contents: `export default ${JSON.stringify(data)};`, loader: 'js' };
       }
       const list = [];
-      for (const [file, family, style] of FONTS) {
-        const full = path.join(FONT_DIR, file);
+      for (const [dir, file, family, style] of FONTS) {
+        const full = path.join(dir, file);
         // a face left out would print its text in another face than the screen shows
-        if (!existsSync(full)) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core, fonts-dejavu-extra)`);
+        if (!existsSync(full)) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core, fonts-dejavu-extra, fonts-liberation2)`);
         const bytes = await readFile(full);
         list.push({ file, family, style, data: bytes.toString('base64'), coverage: fontCoverage(bytes) });
       }

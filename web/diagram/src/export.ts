@@ -160,6 +160,11 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
 /** The embedded font family for a screen font stack, and the weights (light, regular, bold) and slants it has. */
 function pdfValue(k: string, v: string): string {
   if (k === 'font-family') {
+    // the Liberation faces the settings offer print as themselves
+    const first = v.split(',')[0].trim().replace(/^['"]|['"]$/g, '').toLowerCase();
+    if (first === 'liberation sans') return 'orvintalibsans';
+    if (first === 'liberation serif') return 'orvintalibserif';
+    if (first === 'liberation mono') return 'orvintalibmono';
     return /mono|courier|menlo|consolas|monaco/i.test(v) ? 'orvintamono' :
       /georgia|times|serif/i.test(v.replace(/sans-serif/gi, '')) ? 'orvintaserif' : 'orvintasans';
   }

@@ -22,7 +22,7 @@ export interface Theme {
 
 export const defaultTheme: Theme = {
   fontSize: 14,
-  fontFamily: "-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif",
+  fontFamily: "'DejaVu Sans', sans-serif",
   fontWeight: 400,
   fontStyle: 'normal',
   participantPadding: 12,

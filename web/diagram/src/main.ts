@@ -509,19 +509,21 @@ w.updateThemeSettings = guard('updateThemeSettings', (obj: unknown) => {
 
 function safeCssValue(v: string) { return !/[;{}<>]/.test(v); }
 
+// The face that draws each family of the settings' menu, as the menu names it: only faces the
+// setup installs, so what is picked is what is drawn (and what the PDF embeds).
 const FONT_STACKS: Record<string, string> = {
-  system: "-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif",
-  helveticaNeue: "'Helvetica Neue', Helvetica, Arial, sans-serif",
-  menlo: "'Menlo', Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace",
-  courierNew: "'Courier New', Courier, monospace",
-  sfMono: "'SFMono-Regular', 'SF Mono', Menlo, Monaco, Consolas, 'Liberation Mono', 'Courier New', monospace",
-  monaco: "'Monaco', monospace",
-  andaleMono: "'Andale Mono', monospace",
-  consolas: "'Consolas', monospace",
-  lucidaGrande: "'Lucida Grande', 'Lucida Sans Unicode', sans-serif",
-  georgia: "'Georgia', serif",
-  avenir: "'Avenir', 'Avenir Next', sans-serif",
-  timesNewRoman: "'Times New Roman', Times, serif",
+  system: "'DejaVu Sans', sans-serif",
+  helveticaNeue: "'Liberation Sans', sans-serif",
+  menlo: "'DejaVu Sans Mono', monospace",
+  courierNew: "'Liberation Mono', monospace",
+  sfMono: "'DejaVu Sans Mono', monospace",
+  monaco: "'DejaVu Sans Mono', monospace",
+  andaleMono: "'DejaVu Sans Mono', monospace",
+  consolas: "'DejaVu Sans Mono', monospace",
+  lucidaGrande: "'DejaVu Sans', sans-serif",
+  georgia: "'DejaVu Serif', serif",
+  avenir: "'DejaVu Sans', sans-serif",
+  timesNewRoman: "'Liberation Serif', serif",
 };
 function fontStyle(name: string): [string, number] {
   switch (name) {

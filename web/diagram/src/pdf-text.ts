@@ -9,6 +9,7 @@ const SVG = 'http://www.w3.org/2000/svg';
 const SCREEN_FAMILY: Record<string, string> = {
   orvintasans: "'DejaVu Sans'", orvintasanslight: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'",
   orvintaserif: "'DejaVu Serif'",
+  orvintalibsans: "'Liberation Sans'", orvintalibserif: "'Liberation Serif'", orvintalibmono: "'Liberation Mono'",
   orvintafallback: "'Droid Sans Fallback'",
 };
 

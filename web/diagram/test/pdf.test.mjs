@@ -127,8 +127,11 @@ test('every family and style the settings offer prints in the PDF in the face th
     sans: ['DejaVuSans', 'DejaVuSans-Bold', 'DejaVuSans-Oblique', 'DejaVuSans-BoldOblique', 'DejaVuSans-ExtraLight'],
     mono: ['DejaVuSansMono', 'DejaVuSansMono-Bold', 'DejaVuSansMono-Oblique', 'DejaVuSansMono-BoldOblique', 'DejaVuSansMono'],
     serif: ['DejaVuSerif', 'DejaVuSerif-Bold', 'DejaVuSerif-Italic', 'DejaVuSerif-BoldItalic', 'DejaVuSerif'],
+    ...Object.fromEntries(['Sans', 'Serif', 'Mono'].map(kind => [`liberation${kind}`,
+      ['Regular', 'Bold', 'Italic', 'BoldItalic', 'Regular'].map(face => `Liberation${kind}-${face}`)])),
   };
-  const families = [['system', 'sans'], ['courierNew', 'mono'], ['menlo', 'mono'], ['georgia', 'serif'], ['timesNewRoman', 'serif']];
+  const families = [['system', 'sans'], ['helveticaNeue', 'liberationSans'], ['courierNew', 'liberationMono'],
+    ['menlo', 'mono'], ['georgia', 'serif'], ['timesNewRoman', 'liberationSerif']];
   try {
     for (const [family, kind] of families) {
       for (const [style, want] of [['regular', [0, 1]], ['italic', [2, 3]], ['light', [4, 1]]]) {

@@ -208,8 +208,8 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       const nums = args ? args.split(/\s+/).map(Number) : [];
       if (nums.some(x => !Number.isFinite(x))) { errors.push({ line: n, message: `autonumber takes a start and a step, not “${args}”` }); continue; }
       st.numbering = true; d.autonumber = true;
-      st.number = nums.length > 0 ? nums[0] - (nums[1] ?? 1) : 0;
-      st.step = nums[1] ?? 1;
+      // a bare `autonumber` goes on where the count is: it runs on through unnumbered messages
+      if (nums.length > 0) { st.step = nums[1] ?? 1; st.number = nums[0] - st.step; }
       continue;
     }
     const decl = readDeclaration(s);
@@ -299,7 +299,9 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       if (wrap !== undefined) msg.wrap = wrap;
       if (sig.tailCircle) msg.tailCircle = true;
       if (sig.headCircle) msg.headCircle = true;
-      if (st.numbering) { st.number += st.step; msg.number = String(st.number); }
+      // once numbering has begun, every message counts, numbered or not
+      if (d.autonumber) st.number += st.step;
+      if (st.numbering) msg.number = String(st.number);
       if (created) {
         msg.createTarget = true;
         byId.get(to)!.createdAt = d.events.length;

@@ -603,6 +603,11 @@ function parseAutonumber(args: string, prev: Numbering | null): Numbering | stri
     if (!prev) return '“autonumber inc” needs a multi-level autonumber first';
     const level = m[1].toUpperCase().charCodeAt(0) - 65;
     const levels = prev.levels.slice();
+    // the last level raised: the number that was next, one higher
+    if (level === levels.length - 1) {
+      levels[level] += 1;
+      return { ...prev, levels, format: format ?? prev.format, on: true };
+    }
     while (levels.length <= level) levels.push(1);
     // The next message gets the raised number, so the last level is set one step back.
     levels[level] += 1;

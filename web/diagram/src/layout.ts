@@ -848,13 +848,19 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     d.boxes.forEach((bx, bi) => {
       const members = inBox.get(bi) ?? [];
       if (!members.length) return;
-      let x = Infinity, x2 = -Infinity;
-      for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
       const around = BOX_PAD * (1 + boxBelow[bi]);
-      x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
       const top = headTop - (boxLabelH + 2 * BOX_PAD) * (boxLevels - boxLevel[bi]) + 4;
-      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
+      // a participant placed (by `order`) between members is not in the box: the box is drawn in parts around it
+      for (let k = 0; k < members.length;) {
+        let end = k + 1;
+        while (end < members.length && index.get(members[end].p.id) === index.get(members[end - 1].p.id)! + 1) end++;
+        let x = Infinity, x2 = -Infinity;
+        for (let j = k; j < end; j++) { const b = members[j]; x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
+        x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
+        boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
+        k = end;
+      }
     });
     // boxes go first, the last one first (one copy, not one shift per box)
     // outer boxes under inner ones

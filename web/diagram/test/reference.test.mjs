@@ -126,3 +126,19 @@ test('decorations in a colour of their own are declared on a run of that colour 
   assert.ok(xml.includes('<tspan style="text-decoration:underline;fill:green">plain</tspan>'));
   assert.ok(xml.includes(`<tspan style="text-decoration:line-through;fill:blue">${run('text-decoration:underline;fill:red', 'both')}</tspan>`));
 });
+
+test('a box holds only its members: one that `order` places between them stands outside, the box drawn in parts', () => {
+  const cases = [
+    ['box "Identity"\nparticipant AS order 30\nparticipant DB order 40\nend box\nparticipant API order 35', ['AS', 'DB'], ['API']],
+    ['box "Outer"\nparticipant A order 10\nbox "Inner"\nparticipant B order 20\nparticipant D order 40\nend box\nend box\n' +
+     'participant C order 30', ['A', 'B', 'D'], ['C']],
+  ];
+  for (const [body, inside, outside] of cases) {
+    const L = lay(`@startuml\n${body}\nAS -> API : a\n@enduml`);
+    const cx = id => L.participants.find(b => b.p.id === id).cx;
+    const boxes = L.items.filter(i => i.k === 'box');
+    const holds = (b, id) => b.x < cx(id) && b.x + b.w > cx(id);
+    for (const id of outside) assert.ok(!boxes.some(b => holds(b, id)), `${body}: ${id} outside every box`);
+    for (const id of inside) assert.ok(boxes.some(b => holds(b, id)), `${body}: ${id} in a box`);
+  }
+});

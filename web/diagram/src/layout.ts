@@ -511,7 +511,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     for (const b of boxes) if (b.p.menu) menus.set(b, textBlock(b.p.menu, notation, F, measure));
   }
 
-  const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
+  // `was`: the colours a bar had before levels on it coloured it, the last one last
+  const active = new Map<string, { y: number; color?: string; level: number; line: number; was?: { color?: string; line: number }[] }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
   const edge = (id: string, side: 1 | -1, extra = 0): number => {
     const i = index.get(id);
@@ -534,6 +535,13 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   const messageAlign = (skinValue(d, 'sequencemessagealign', 'messagealign') ?? '').toLowerCase();
   const answerBelow = /^true$/i.test(skinValue(d, 'responsemessagebelowarrow') ?? '');
   const anchorY = new Map<string, number>();
+  /** Where a bar (or a coloured part of one) from `top` ends at event `ei`: at the end of the arrow that closes it
+   *  (the foot of a self message's loop), or just above the current row. */
+  const barEnd = (ei: number, top: number) => {
+    const prev = d.events[ei - 1]?.type;
+    const prevMsgRelated = (lastMsg !== null && d.events[ei - 1] === lastMsg) || prev === 'activate' || prev === 'deactivate';
+    return prevMsgRelated && lastLandY > top ? lastLandY : Math.max(y - 8, top + 8);
+  };
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
   let pageNo = 1;
 
@@ -551,7 +559,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         for (let k = ei + 1; k < d.events.length; k++) {
           const next = d.events[k];
           if (next.type !== 'activate' && next.type !== 'deactivate') break;
-          if (next.type === 'activate' && next.id === e.to) { willActivate = 1; break; }
+          if (next.type === 'activate' && next.id === e.to && !next.restore) { willActivate = 1; break; }
         }
         const fi = index.get(e.from), ti = index.get(e.to);
         const arrowY = y + t.height + 6;
@@ -611,7 +619,24 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        if (e.recolor) { const top = list[list.length - 1]; if (top) { top.color = e.color; top.line = e.line; } continue; }
+        if (e.recolor) {
+          const top = list[list.length - 1];
+          if (!top) continue;
+          if (!e.restore) { (top.was ??= []).push({ color: top.color, line: top.line }); top.color = e.color; top.line = e.line; continue; }
+          const was = top.was?.pop();
+          if (!was) continue;
+          // the coloured part ends where the level does; the bar goes on below it in its own colour
+          const i = index.get(e.id)!;
+          const end = barEnd(ei, top.y);
+          // a level closed on the row it opened on coloured nothing
+          if (!(d.events[ei - 1]?.type === 'activate' && lastLandY <= top.y)) {
+            items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
+                         w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
+            top.y = Math.max(end, top.y + 8);
+          }
+          top.color = was.color; top.line = was.line;
+          continue;
+        }
         let k = ei - 1;
         while (k >= 0 && (d.events[k].type === 'activate' || d.events[k].type === 'deactivate')) k--;
         const withMessage = lastMsg !== null && d.events[k] === lastMsg;
@@ -628,9 +653,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const top = list?.pop();
         if (top) {
           const i = index.get(e.id)!;
-          const prevMsgRelated = prevWasMsg || d.events[ei - 1]?.type === 'activate' || d.events[ei - 1]?.type === 'deactivate';
-          // the bar reaches the end of the arrow that closes it (the foot of a self message's loop)
-          const end = prevMsgRelated && lastLandY > top.y ? lastLandY : Math.max(y - 8, top.y + 8);
+          const end = barEnd(ei, top.y);
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
                        w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
         }

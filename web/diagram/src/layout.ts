@@ -213,6 +213,13 @@ export function skinValue(d: Diagram, ...keys: string[]): string | undefined {
   return undefined;
 }
 
+/** The font family a document names for its texts (`skinparam defaultFontName`), before `fallback`; plain names only. */
+export function documentFont(d: Diagram, fallback: string): string | undefined {
+  const v = skinValue(d, 'defaultfontname')?.trim();
+  if (!v || v.length > 100 || !/^[\w .-]+$/.test(v)) return undefined;
+  return `"${v}", ${fallback}`;
+}
+
 function skinNumber(d: Diagram, ...keys: string[]): number | undefined {
   const v = skinValue(d, ...keys);
   const n = v === undefined ? NaN : parseFloat(v);
@@ -311,9 +318,14 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
                      prefixKey?: string) =>
     memoBlock(font, text, n, size, m, maxWidth, prefix, prefixKey);
 
+  // texts wrap to this width; the Mermaid-style `width` (the participants' width) sets it, and wraps their names too
+  const given = notation === 'mermaid' ? skinNumber(d, 'participantwidth') : undefined;
+  const wrapW = given !== undefined && given >= 40 ? given : WRAP_W;
+  const nameW = d.wrap && given !== undefined ? Math.max(20, wrapW - 2 * pad) : 0;
+
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure, d);
+    const label = withStereotype(textBlock(p.label, notation, F, measure, nameW), p, F, measure, d);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -347,7 +359,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     }
     const wrap = (e.wrap ?? d.wrap) && !maxMsg;
     if (wrap) wrapped.push({ e, prefix, prefixKey });
-    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? WRAP_W : maxMsg, prefix, prefixKey));
+    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? wrapW : maxMsg, prefix, prefixKey));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -413,7 +425,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? WRAP_W : 0);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? wrapW : 0);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -462,7 +474,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     const a = index.get(e.from), b = index.get(e.to);
     if (a === undefined || b === undefined || a === b) continue;
     const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W - createdReach(e));
-    if (room > WRAP_W) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
+    if (room > wrapW) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
   }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);

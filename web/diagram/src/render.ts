@@ -34,12 +34,17 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const layer = (k: keyof PartLayers) => drawn.flatMap(x => x[k]);
 
   const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
-  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
+  const own = opts.overrideSkin || mono ? {} : ownColors(d, opts.dropped);
+  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '',
+    own.dark ? 'theme-dark' : '', own.dark || own.back || own.font ? 'own-colors' : '']
     .filter(Boolean).join(' ');
   if (cache) { cache.context = context; cache.messages = drawnMessages; }
 
+  // the document's background and text colour reach every piece drawn in the page's own colours
+  const colors = [own.back && `background:${own.back};--html-bg-color:${own.back};--frame-tab-color:${own.back}`,
+    own.font && `--text-color:${own.font};--participant-font-color:${own.font};--note-font-color:${own.font}`].filter(Boolean);
   const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
-    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
+    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}` + colors.map(c => ';' + c).join('');
   return h('svg', {
     xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
     width: L.width, height: L.height, style: fontStyle,
@@ -54,6 +59,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     h('g', { class: 'layer-front' }, layer('front')),
     h('g', { class: 'layer-participants' }, layer('heads')),
   ]);
+}
+
+/** The colours a document gives its whole drawing: its background, its text, the Mermaid-style dark theme. */
+function ownColors(d: Diagram, dropped?: ParseError[]): { back?: string; font?: string; dark?: boolean } {
+  const color = (key: string) => {
+    const v = d.skin[key];
+    if (v === undefined) return undefined;
+    const c = safeColor(v);
+    if (c === undefined) dropped?.push({ line: d.skinLines?.[key] ?? 0, message: `“${clip(v)}” is not a colour; drawn without it` });
+    return c;
+  };
+  return { back: color('backgroundcolor'), font: color('defaultfontcolor'), dark: d.notation === 'mermaid' && /^dark$/i.test(d.skin['theme'] ?? '') };
 }
 
 /** The pieces of one drawing, by the layer they go into. */
@@ -86,6 +103,13 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
   const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
   const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
+  const arrowFontColor = skinColor('arrowfontcolor', 'sequencearrowfontcolor');
+  const groupFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
+  const boxFill = skinColor('boxbackgroundcolor', 'sequenceboxbackgroundcolor');
+  const refFill = skinColor('referencebackgroundcolor', 'sequencereferencebackgroundcolor');
+  /** a box's fill: its own colour, else the document's; an unnamed box without either is not filled */
+  const boxColor = (c: string | undefined, named: boolean, line?: number) =>
+    (c !== undefined ? paint(c, line) : boxFill ?? (named ? undefined : 'transparent'));
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
@@ -107,19 +131,19 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   // what lies beneath it, so a label on a box or highlight is no patch and cuts no notch.
   const regions: Region[] = [];
   for (const it of L.items) {
-    if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: safeColor(it.color) });
-    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color)) regions.push(...groupPieces(it, c => safeColor(c)));
+    if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: boxColor(it.color, !!it.label.height, it.line) });
+    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color || groupFill)) regions.push(...groupPieces(it, c => safeColor(c), groupFill));
   }
-  const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string): VNode[] => {
+  const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode[] => {
     const left = anchor === 'middle' ? x - block.width / 2 : x;
-    return [backing(regions, ...backingRect(left, top, block)), text(block, x, top, anchor, cls)];
+    return [backing(regions, ...backingRect(left, top, block)), text(block, x, top, anchor, cls, color)];
   };
 
   for (const it of L.items) {
     const nBack = back.length, nLines = lines.length, nFrames = frames.length, nLabels = frameLabels.length, nFront = front.length;
     switch (it.k) {
       case 'box': {
-        const fill = paint(it.color, it.line);
+        const fill = boxColor(it.color, !!it.label.height, it.line);
         back.push(h('g', { class: 'box' + (isDark(fill) ? ' dark' : '') }, [
           h('rect', { class: 'box-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 6,
                       style: fill ? `fill:${fill}` : undefined }),
@@ -127,7 +151,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         ]));
         break;
       }
-      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
+      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color || groupFill) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
@@ -144,7 +168,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
       case 'note': front.push(note(it)); break;
       case 'ref': {
         const tagW = 34, hh = it.text.lineHeight + 2;
-        const fill = paint(it.r.color, it.r.line);
+        const fill = paint(it.r.color, it.r.line) ?? refFill;
         front.push(h('g', { class: 'ref', 'data-line': it.r.line }, [
           h('rect', { class: 'ref-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2,
                       style: fill ? `fill:${fill}` : undefined }),
@@ -221,7 +245,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   }
 
   const darkBoxes = new Set<number>();
-  d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
+  d.boxes.forEach((bx, i) => { if (isDark(boxColor(bx.color, !!bx.label, bx.line))) darkBoxes.add(i); });
   const lifelines: VNode[] = [];
   for (const b of L.participants) {
     const style = [lifeColor && `stroke:${lifeColor}`, solidLifelines && 'stroke-dasharray:none'].filter(Boolean).join(';') || undefined;
@@ -396,7 +420,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         if (tail.length) parts.push(h('g', { transform: `rotate(${deg} ${r1(it.x1)} ${r1(y)})` }, tail));
       } else parts.push(...head, ...tail);
     }
-    if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
+    if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text', arrowFontColor));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
@@ -458,14 +482,20 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     }
     const fontColor = skinColor('notefontcolor');
     const folded = n.shape === 'note' && t.noteStyle === 'folded';
-    // the Mermaid-style notation centres every line of every note
-    const centred = n.position === 'over' || n.position === 'across' || d.notation === 'mermaid';
-    const tx = centred ? x + (w - (folded ? 4 : 0)) / 2 : x;
-    const anchor = centred ? 'middle' : 'start';
-    const padX = anchor === 'start' ? Math.max(4, (w - it.text.width - (folded ? 8 : 0)) / 2) : 0;
-    return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [
-      shape, text(it.text, tx + padX, y + (hh - it.text.height) / 2, anchor, 'note-text', fontColor),
-    ]);
+    // the PlantUML-style notation sets a note's lines flush left, near its left edge (a hexagon's text stays in
+    // its middle); the Mermaid-style one centres them unless `noteAlign` says otherwise
+    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : 'left';
+    const room = w - (folded ? 8 : 0);
+    const top = y + (hh - it.text.height) / 2;
+    let label: VNode;
+    if (align === 'left') {
+      const padX = Math.max(4, Math.min((room - it.text.width) / 2, n.shape === 'hexagon' ? Infinity : t.notePadding + 4));
+      label = text(it.text, x + padX, top, 'start', 'note-text', fontColor);
+    } else if (align === 'right') {
+      label = text(it.text, x + room - Math.max(4, Math.min((room - it.text.width) / 2, t.notePadding + 4)), top, 'start', 'note-text', fontColor);
+      label.attrs['text-anchor'] = 'end';
+    } else label = text(it.text, x + (w - (folded ? 4 : 0)) / 2, top, 'middle', 'note-text', fontColor);
+    return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [shape, label]);
   }
 
   /** A frame: its outline and separators into the frames layer, its tab and labels above the bars. */
@@ -498,7 +528,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
-    const rects = groupPieces(it, (c, line) => paint(c, line)).map(p =>
+    const rects = groupPieces(it, (c, line) => paint(c, line), groupFill).map(p =>
       h('rect', { class: p.cls, x: r1(p.x), y: r1(p.y), width: r1(p.w), height: r1(p.h), style: `fill:${p.fill}` }));
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
@@ -534,10 +564,12 @@ export function itemSpan(it: Item): [number, number] {
   return [top - SPAN_PAD, bottom + SPAN_PAD];
 }
 
-function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined): Region[] {
+function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined,
+                     groupFill?: string): Region[] {
   const out: Region[] = [];
   const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
-  const first = color(it.g.color, it.g.line);
+  // a frame without a colour of its own takes the document's group background; a highlight has its own
+  const first = color(it.g.color, it.g.line) ?? (it.g.kind === 'rect' ? undefined : groupFill);
   const colors = [first, ...it.sections.map(s => (s.color ? color(s.color, s.line) : first))];
   for (let i = 0; i < colors.length; i++) {
     if (!colors[i]) continue;

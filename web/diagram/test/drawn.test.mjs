@@ -58,3 +58,58 @@ test('a dotted message line is drawn in round dots, a dashed one in dashes, in t
   const svg = await page.evaluate(() => window.exportSvg());
   assert.match(svg, /<line [^>]*style="[^"]*stroke-dasharray:0\.1px, 3\.5px;stroke-linecap:round/);
 });
+
+test('a document\'s own background, text colour and font, and the Mermaid-style dark theme, reach the drawing unless the settings win', async () => {
+  const look = () => page.evaluate(() => {
+    const svg = document.querySelector('.msd-container svg');
+    const cs = sel => getComputedStyle(svg.querySelector(sel));
+    return { back: getComputedStyle(svg).backgroundColor, text: cs('.message-text').fill, name: cs('.participant-label').fill,
+             note: cs('.note-text').fill, font: getComputedStyle(svg).fontFamily, labelBack: cs('.label-back').fill };
+  });
+  const plantUml = '@startuml\nskinparam backgroundColor #1e1e2e\nskinparam defaultFontColor #e0e0e0\nskinparam defaultFontName DejaVu Serif\n' +
+    'A -> B : hi\nnote right of B : n\n@enduml';
+  const dark = '%%{init: {"theme": "dark"}}%%\nsequenceDiagram\nA->>B: hi\nNote right of B: n';
+  // [text, what the drawing looks like]
+  const cases = [
+    [plantUml, { back: 'rgb(30, 30, 46)', text: 'rgb(224, 224, 224)', name: 'rgb(224, 224, 224)', note: 'rgb(224, 224, 224)',
+                 labelBack: 'rgb(30, 30, 46)' }],
+    [dark, { back: 'rgb(51, 51, 51)', text: 'rgb(226, 226, 226)', name: 'rgb(226, 226, 226)', note: 'rgb(226, 226, 226)',
+             labelBack: 'rgb(51, 51, 51)' }],
+  ];
+  for (const [text, want] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const got = await look();
+    assert.deepEqual({ ...got, font: undefined }, { ...want, font: undefined }, text);
+    if (text === plantUml) assert.match(got.font, /^"DejaVu Serif"/);
+    // the settings win over the document's own look
+    await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
+    const plain = await look();
+    assert.equal(plain.back, 'rgba(0, 0, 0, 0)', text);
+    assert.doesNotMatch(plain.font, /Serif/, text);
+    assert.notEqual(plain.text, want.text, text);
+    await page.evaluate(() => { window.themeOverrideSkinparams = false; });
+  }
+  // the exported drawing keeps the document's background
+  await draw(plantUml);
+  assert.match(await page.evaluate(() => window.exportSvg()), /<rect [^>]*style="fill:rgb\(30, 30, 46\);stroke:none"/);
+  assert.deepEqual(errors, []);
+});
+
+test('note texts: PlantUML-style lines flush left, Mermaid-style ones centred unless noteAlign says otherwise', async () => {
+  // [text, how the two lines of the note lie: 'left' | 'centre']
+  const cases = [
+    ['@startuml\nparticipant A\nparticipant B\nnote over A, B : a longer first line\\nshort\n@enduml', 'left'],
+    ['@startuml\nnote over A\na longer first line\nshort\nend note\n@enduml', 'left'],
+    ['sequenceDiagram\nNote over A,B: a longer first line<br/>short', 'centre'],
+    ['%%{init: {"sequence": {"noteAlign": "left"}}}%%\nsequenceDiagram\nNote over A,B: a longer first line<br/>short', 'left'],
+  ];
+  for (const [text, want] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const [first, second] = await page.evaluate(() =>
+      [...document.querySelectorAll('.msd-container .note-text tspan')].map(t => { const b = t.getBBox(); return { left: b.x, mid: b.x + b.width / 2 }; }));
+    const got = Math.abs(first.left - second.left) < 1 ? 'left' : Math.abs(first.mid - second.mid) < 1 ? 'centre' : 'other';
+    assert.equal(got, want, text);
+  }
+});

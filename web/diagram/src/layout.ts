@@ -49,7 +49,16 @@ export const approxMeasure: Measure = (text, size, bold, _italic, mono) => {
   return w * size * (bold ? 1.06 : 1);
 };
 
-export interface TextBlock { lines: RichLine[]; width: number; height: number; lineHeight: number; size: number }
+export interface TextBlock {
+  lines: RichLine[]; width: number; height: number; lineHeight: number; size: number;
+  /** creole tables: their rows (first and last line) and the width of each column */
+  tables?: { first: number; last: number; cols: number[] }[];
+}
+
+/** the room either side of a table cell's text, and either side of a separator's title */
+export const CELL_PAD = 6;
+const RULE_TITLE_PAD = 24;
+const isRow = (l: RichLine) => l.length > 0 && l[0].cell !== undefined;
 
 export interface PBox {
   p: Participant;
@@ -143,18 +152,50 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
   if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
   let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
-  if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
+  if (maxWidth > 0) lines = lines.flatMap(l => (isRow(l) ? [l] : wrapLine(l, maxWidth, size, measure)));
   let biggest = size;
   for (const l of lines) for (const sp of l) if (sp.size && sp.size > biggest) biggest = sp.size;
   const lineHeight = Math.round(biggest * 1.3);
   let width = 0;
+  const tables = tableColumns(lines, size, measure);
+  for (const tb of tables) width = Math.max(width, tb.cols.reduce((a, b) => a + b, 0));
   for (const l of lines) {
-    width = Math.max(width, lineWidth(l, size, measure));
+    if (isRow(l)) continue;
+    // a separator's title keeps some of its line either side
+    width = Math.max(width, lineWidth(l, size, measure) + (l[0]?.rule && l.length > 1 ? 2 * RULE_TITLE_PAD : 0));
     // a run on a background needs its own width to draw the background under it
-    if (l.some(sp => sp.back)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+    // (and a separator's title, to leave its gap in the line)
+    if (l.some(sp => sp.back) || (l[0]?.rule && l.length > 1)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   }
   const empty = lines.length === 1 && lines[0].length === 0;
-  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size };
+  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}) };
+}
+
+/** The tables among a text's lines (runs of rows): each column as wide as its widest cell; each cell's start is
+ *  set on the run that opens it. */
+function tableColumns(lines: RichLine[], size: number, measure: Measure): NonNullable<TextBlock['tables']> {
+  const out: NonNullable<TextBlock['tables']> = [];
+  for (let i = 0; i < lines.length; i++) {
+    if (!isRow(lines[i])) continue;
+    let j = i;
+    while (j + 1 < lines.length && isRow(lines[j + 1])) j++;
+    const cols: number[] = [];
+    for (let r = i; r <= j; r++) {
+      let k = -1, w = 0;
+      const close = () => { if (k >= 0) cols[k] = Math.max(cols[k] ?? 0, w + 2 * CELL_PAD); };
+      for (const sp of lines[r]) {
+        if (sp.cell !== undefined) { close(); k = sp.cell; w = 0; continue; }
+        w += measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+      }
+      close();
+    }
+    const starts = [0];
+    for (let k = 0; k < cols.length; k++) starts.push(starts[k] + cols[k]);
+    for (let r = i; r <= j; r++) for (const sp of lines[r]) if (sp.cell !== undefined) sp.cellAt = starts[sp.cell];
+    out.push({ first: i, last: j, cols });
+    i = j;
+  }
+  return out;
 }
 
 function lineWidth(l: RichLine, size: number, measure: Measure): number {

@@ -1,7 +1,7 @@
 // Turns a layout into an SVG element tree. Colours come from CSS custom properties through classes;
 // colours written in the document are set inline so they win.
 import { Diagram, Head, ParseError, Participant } from './model';
-import { Item, Layout, PBox, TextBlock, skinValue } from './layout';
+import { CELL_PAD, Item, Layout, PBox, TextBlock, skinValue } from './layout';
 import { RichLine, safeColor } from './text';
 import { VNode, deferred, h } from './vnode';
 
@@ -659,7 +659,7 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
       if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
           !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color || !p.wave !== !q.wave ||
           p.waveColor !== q.waveColor || p.underlineColor !== q.underlineColor || p.strikeColor !== q.strikeColor ||
-          p.back !== q.back || p.size !== q.size) return false;
+          p.back !== q.back || p.size !== q.size || p.cellAt !== q.cellAt || p.rule !== q.rule) return false;
     }
   }
   return true;
@@ -691,6 +691,13 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   const lines: VNode[] = [];
   const backs: VNode[] = [];
   const base = top + block.lineHeight * 0.76;
+  // a table's rows start at its left edge: the block's, or, centred, half the table's width left of x
+  const tableLeft = (k: number) => {
+    const tb = block.tables?.find(b => k >= b.first && k <= b.last);
+    const w = tb ? tb.cols.reduce((a, b) => a + b, 0) : 0;
+    return anchor === 'middle' ? x - w / 2 : x;
+  };
+  for (const tb of block.tables ?? []) backs.push(tableGrid(tb, tableLeft(tb.first), top, block.lineHeight));
   block.lines.forEach((line: RichLine, i) => {
     const spans = line.map(sp => {
       const st: string[] = [];
@@ -718,8 +725,34 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
-    if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
-    lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
+    const y = r1(base + i * block.lineHeight);
+    if (line[0]?.cell !== undefined) {
+      // each cell's runs from where its column starts
+      const left = tableLeft(i);
+      const cells: VNode[] = [];
+      let run: (VNode | string)[] = [];
+      line.forEach((sp, k) => {
+        if (sp.cell === undefined) { run.push(spans[k]); return; }
+        run = [];
+        cells.push(h('tspan', { x: r1(left + (sp.cellAt ?? 0) + CELL_PAD), 'text-anchor': 'start' }, run));
+      });
+      lines.push(h('tspan', { x: r1(left + CELL_PAD), y }, cells));
+      return;
+    }
+    if (line[0]?.rule) {
+      const mid = top + (i + 0.5) * block.lineHeight;
+      if (line.length === 1) { backs.push(ruleLine(line[0].rule, x, mid, block, anchor)); return; }
+      // a separator with a title: the title in the middle, the line either side of it
+      const left = anchor === 'middle' ? x - block.width / 2 : x, centre = left + block.width / 2;
+      let tw = 0;
+      for (const sp of line) tw += sp.w ?? 0;
+      const gap = tw / 2 + 6;
+      backs.push(ruleLine(line[0].rule, left, mid, { ...block, width: Math.max(0, block.width / 2 - gap) }, 'start'));
+      backs.push(ruleLine(line[0].rule, centre + gap, mid, { ...block, width: Math.max(0, block.width / 2 - gap) }, 'start'));
+      lines.push(h('tspan', { x: r1(centre), y, 'text-anchor': 'middle' }, spans.slice(1)));
+      return;
+    }
+    lines.push(h('tspan', { x: r1(x), y }, spans.length ? spans : ['']));
   });
   // `color` is the text's colour too: a run inside a coloured decoration takes it back from there
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
@@ -743,6 +776,17 @@ function lineBacks(line: RichLine, x: number, baseline: number, block: TextBlock
     at += w;
   }
   return out;
+}
+
+/** The lines of a creole table: around it, between its rows and between its columns. */
+function tableGrid(tb: NonNullable<TextBlock['tables']>[number], left: number, top: number, lineHeight: number): VNode {
+  const y0 = top + tb.first * lineHeight, y1 = top + (tb.last + 1) * lineHeight;
+  const w = tb.cols.reduce((a, b) => a + b, 0);
+  let d = '';
+  for (let r = tb.first; r <= tb.last + 1; r++) d += `M${r1(left)},${r1(top + r * lineHeight)}H${r1(left + w)}`;
+  let at = left;
+  for (let k = 0; k <= tb.cols.length; k++) { d += `M${r1(at)},${r1(y0)}V${r1(y1)}`; at += tb.cols[k] ?? 0; }
+  return h('path', { class: 'text-table', d });
 }
 
 /** A creole separator line across a text block. */

@@ -113,3 +113,25 @@ test('note texts: PlantUML-style lines flush left, Mermaid-style ones centred un
     assert.equal(got, want, text);
   }
 });
+
+test('a creole table in a note is drawn as a table: each column starts at one x, inside its lines', async () => {
+  for (const side of ['right of B', 'over A, B']) {
+    await draw(`@startuml\nA -> B : run\nnote ${side}\n|= Check |= Result |\n| lint | pass |\n| unit tests | **412** ok |\n` +
+               'Build took 42 s\nend note\n@enduml');
+    assert.equal(await banner(), '', side);
+    const got = await page.evaluate(() => {
+      const note = document.querySelector('.msd-container .note');
+      const rows = [...note.querySelectorAll('.note-text > tspan')].slice(0, 3)
+        .map(row => [...row.children].map(cell => ({ x: cell.getBBox().x, text: cell.textContent })));
+      const grid = note.querySelector('.text-table').getBBox();
+      return { rows, grid: { left: grid.x, right: grid.x + grid.width }, text: note.textContent };
+    });
+    assert.ok(!got.text.includes('|'), `${side}: no pipes drawn`);
+    assert.deepEqual(got.rows.map(r => r.map(c => c.text)), [['Check', 'Result'], ['lint', 'pass'], ['unit tests', '412 ok']], side);
+    for (const k of [0, 1]) {
+      const xs = got.rows.map(r => r[k].x);
+      assert.ok(Math.max(...xs) - Math.min(...xs) < 1, `${side}: column ${k} starts at one x: ${xs}`);
+    }
+    assert.ok(got.rows[1][0].x > got.grid.left && got.rows[2][1].x < got.grid.right, `${side}: cells inside the table`);
+  }
+});

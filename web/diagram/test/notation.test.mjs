@@ -172,6 +172,16 @@ test('creole markup of the guide becomes styled runs', () => {
     [{ text: '• ' }, { text: 'one' }], [{ text: '\u00a0\u00a0\u00a0• ' }, { text: 'two' }],
     [{ text: '1. ' }, { text: 'a' }], [{ text: '2. ' }, { text: 'b' }], [{ text: 'bold', bold: true }, { text: ' x' }],
   ]);
+  // among other lines, a line inside a pair of separator marks is a separator with a title; alone it is struck through
+  assert.deepEqual(spans('a\\n--saved 1.2 MB--\\n..**wait**..'), [
+    [{ text: 'a' }], [{ text: '', rule: 'solid' }, { text: 'saved 1.2 MB' }], [{ text: '', rule: 'dotted' }, { text: 'wait', bold: true }],
+  ]);
+  assert.deepEqual(spans('--saved--'), [[{ text: 'saved', strike: true }]]);
+  // a table row: a run opens each cell, a head cell is bold
+  assert.deepEqual(spans('|= Check |= Result |\\n| lint | //pass// |'), [
+    [{ text: '', cell: 0 }, { text: 'Check', bold: true }, { text: '', cell: 1 }, { text: 'Result', bold: true }],
+    [{ text: '', cell: 0 }, { text: 'lint' }, { text: '', cell: 1 }, { text: 'pass', italic: true }],
+  ]);
   // backslashes inside ""…"" are text; outside they still break lines
   assert.deepEqual(spans('""C:\\new\\n"" a\\nb'), [[{ text: 'C:\\new\\n', mono: true }, { text: ' a' }], [{ text: 'b' }]]);
 });

@@ -119,7 +119,8 @@ function clipLines(lines: RichLine[]): RichLine[] {
   return lines.map(l => {
     let n = 0;
     for (let i = 0; i < l.length; i++) {
-      n += l[i].text.length;
+      // a table cell's opening run counts as its mark
+      n += l[i].text.length || (l[i].cell !== undefined ? 1 : 0);
       if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
     }
     return l;

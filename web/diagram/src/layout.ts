@@ -530,13 +530,15 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   let y = 10;
   const page = pageFurniture(d, notation, F, measure);
   if (page.header) y += page.header.height + 8;
-  if (page.frame) y += page.frame.height + 14;
   let title: Layout['title'];
   if (d.title) {
     const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
     title = { x: (fullL + fullR) / 2, y, text: { ...t, lines: t.lines.map(l => l.map(s => ({ ...s, bold: true }))) } };
     y += t.height + 14;
   }
+  // the main frame lies below the title
+  const frameTop = y - 6;
+  if (page.frame) y += page.frame.height + 14;
   let boxLabelH = 0;
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
   // nested boxes: each level of nesting takes one more label row above the heads
@@ -588,7 +590,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   // where a message's text sits along its arrow, and whether answers carry theirs below the arrow
   const messageAlign = (skinValue(d, 'sequencemessagealign', 'messagealign') ?? '').toLowerCase();
   const answerBelow = /^true$/i.test(skinValue(d, 'responsemessagebelowarrow') ?? '');
-  const anchorY = new Map<string, number>();
+  // where each anchored message's arrow lies: its row and its left end
+  const anchorY = new Map<string, { y: number; left: number }>();
   /** Where a bar (or a coloured part of one) from `top` ends at event `ei`: at the end of the arrow that closes it
    *  (the foot of a self message's loop), or just above the current row. */
   const barEnd = (ei: number, top: number) => {
@@ -597,6 +600,27 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     return prevMsgRelated && lastLandY > top ? lastLandY : Math.max(y - 8, top + 8);
   };
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
+  // the labels of the messages on the current row (`&` puts several on one)
+  type Span1 = { l: number; r: number; ty: number };
+  const rowLabels: Span1[] = [];
+  const labelSpan = (it: Extract<Item, { k: 'message' }>): Span1 => {
+    const l = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
+    return { l, r: l + it.text.width, ty: it.ty };
+  };
+  /** A message put on the row of the one before keeps its label off the labels there: beside them along its
+   *  arrow where there is room, else below its arrow. Gives where the rows below may start. */
+  const clearOfRow = (it: Extract<Item, { k: 'message' }>): number => {
+    const own = labelSpan(it);
+    const hits = rowLabels.filter(o => o.ty === own.ty && o.l < own.r + 4 && own.l < o.r + 4);
+    if (!hits.length || !it.text.width) return -Infinity;
+    const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2), w = it.text.width;
+    const right = Math.max(...hits.map(o => o.r)) + 8, left = Math.min(...hits.map(o => o.l)) - 8;
+    const free = (a: number) => !rowLabels.some(o => o.ty === own.ty && o.l < a + w + 4 && a < o.r + 4);
+    if (right + w <= hi && free(right)) { it.tx = right; it.anchor = 'start'; return -Infinity; }
+    if (left - w >= lo && free(left - w)) { it.tx = left - w; it.anchor = 'start'; return -Infinity; }
+    it.ty = it.y + 4;
+    return it.ty + it.text.height + 8;
+  };
   let pageNo = 1;
 
   for (let ei = 0; ei < d.events.length; ei++) {
@@ -629,6 +653,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastArrowY = arrowY;
           lastLandY = y2;
           y = y2 + 14;
+          if (!e.parallel) rowLabels.length = 0;
         } else {
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
@@ -665,10 +690,13 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastLandY = lineY + Math.abs(slant);
           y = below ? ty + t.height + 8 : lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
+          if (e.parallel) y = Math.max(y, clearOfRow(lastMsgItem));
+          else rowLabels.length = 0;
+          if (t.width) rowLabels.push(labelSpan(lastMsgItem));
         }
         lastMsg = e;
         y = Math.max(y, rowEnd);
-        if (e.anchor) anchorY.set(e.anchor, lastMsgItem.y);
+        if (e.anchor) anchorY.set(e.anchor, { y: lastMsgItem.y, left: Math.min(lastMsgItem.x1, lastMsgItem.x2) });
         continue;
       }
       case 'activate': {
@@ -875,10 +903,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         continue;
       }
       case 'duration': {
-        const y1 = anchorY.get(e.from), y2 = anchorY.get(e.to);
-        if (y1 === undefined || y2 === undefined || !N) continue;
+        const a = anchorY.get(e.from), b = anchorY.get(e.to);
+        if (a === undefined || b === undefined || !N) continue;
         const t = textBlock(e.text, notation, F, measure);
-        items.push({ k: 'duration', x: boxes[0].cx - boxes[0].w / 2 - 12, y1: Math.min(y1, y2), y2: Math.max(y1, y2), text: t,
+        // beside its messages: just left of where the further left of the two begins
+        items.push({ k: 'duration', x: Math.min(a.left, b.left) - 12, y1: Math.min(a.y, b.y), y2: Math.max(a.y, b.y), text: t,
                      line: e.line });
         continue;
       }
@@ -973,7 +1002,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     minX = Math.min(minX, title.x - title.text.width / 2 - 8);
     maxX = Math.max(maxX, title.x + title.text.width / 2 + 8);
   }
-  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom));
+  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom, frameTop));
   return {
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
@@ -1035,7 +1064,7 @@ function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, 
 
 /** Places the page texts and the main frame around what is drawn; gives the new bounds. */
 function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPage: number,
-                   minX: number, maxX: number, bottom: number) {
+                   minX: number, maxX: number, bottom: number, frameTop: number) {
   const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
   // the caption comes right under the drawing, the legend under the caption
   if (caption) {
@@ -1053,7 +1082,7 @@ function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPa
   if (page.frame) {
     const tagW = page.frame.width + 24;
     minX -= 8; maxX = Math.max(maxX + 8, minX + tagW + 20); bottom += 8;
-    const top = page.header ? page.header.height + 10 : 4;
+    const top = frameTop;
     items.unshift({ k: 'mainframe', x: minX, y: top, w: maxX - minX, h: bottom - top, text: page.frame, tagW });
     minX -= 4; maxX += 4;
   }

@@ -357,7 +357,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
           h('path', { class: 'duration-line', d: `M${r1(it.x)},${r1(it.y1)}V${r1(it.y2)}` }),
           h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y1)}l${r1(-a / 2)},${r1(a)}h${r1(a)}Z` }),
           h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y2)}l${r1(-a / 2)},${r1(-a)}h${r1(a)}Z` }),
-          it.text.height ? text(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : null,
+          ...(it.text.height ? backed(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : []),
         ]);
       }
       case 'pagetext': {
@@ -398,13 +398,16 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     const y = it.y;
     if (it.self) {
       const { x2, y2, xEnd } = it.self;
+      // `A <- A` points back at its sender as `A -> A` does: its one head goes at the loop's end
+      const back = d.notation === 'plantuml' && m.head === 'none' && m.tail !== 'none' && !m.headCircle;
+      const endHead = back ? m.tail : m.head, startHead: Head = back ? 'none' : m.tail;
       parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
       parts.push(h('g', { class: 'self-end' }, [
         h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
         // the loop comes back leftwards onto its sender, and leaves it rightwards
-        ...arrowHead(turn(m.head, true), xEnd, y2, -1, headStyle, m.headCircle),
+        ...arrowHead(turn(endHead, true), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
-      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(m.tail, false), it.x1, y, -1, headStyle, m.tailCircle));
+      if (startHead !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(startHead, false), it.x1, y, -1, headStyle, m.tailCircle));
     } else {
       const dir = it.x2 >= it.x1 ? 1 : -1;
       const slant = it.slant ?? 0, yEnd = y + slant;

@@ -135,3 +135,13 @@ test('a creole table in a note is drawn as a table: each column starts at one x,
     assert.ok(got.rows[1][0].x > got.grid.left && got.rows[2][1].x < got.grid.right, `${side}: cells inside the table`);
   }
 });
+
+test('a main frame\'s text is bold only where it is marked so', async () => {
+  await draw('@startuml\ntitle Checkout\nmainframe **sd** checkout\nA -> B : go\n@enduml');
+  assert.equal(await banner(), '');
+  const weights = await page.evaluate(() => {
+    const line = document.querySelector('.msd-container .mainframe-text > tspan');
+    return [[line.textContent, getComputedStyle(line).fontWeight], ...[...line.children].map(t => [t.textContent, getComputedStyle(t).fontWeight])];
+  });
+  assert.deepEqual(weights, [['sd checkout', '400'], ['sd', '700']]);
+});

@@ -49,7 +49,16 @@ export const approxMeasure: Measure = (text, size, bold, _italic, mono) => {
   return w * size * (bold ? 1.06 : 1);
 };
 
-export interface TextBlock { lines: RichLine[]; width: number; height: number; lineHeight: number; size: number }
+export interface TextBlock {
+  lines: RichLine[]; width: number; height: number; lineHeight: number; size: number;
+  /** creole tables: their rows (first and last line) and the width of each column */
+  tables?: { first: number; last: number; cols: number[] }[];
+}
+
+/** the room either side of a table cell's text, and either side of a separator's title */
+export const CELL_PAD = 6;
+const RULE_TITLE_PAD = 24;
+const isRow = (l: RichLine) => l.length > 0 && l[0].cell !== undefined;
 
 export interface PBox {
   p: Participant;
@@ -110,7 +119,8 @@ function clipLines(lines: RichLine[]): RichLine[] {
   return lines.map(l => {
     let n = 0;
     for (let i = 0; i < l.length; i++) {
-      n += l[i].text.length;
+      // a table cell's opening run counts as its mark
+      n += l[i].text.length || (l[i].cell !== undefined ? 1 : 0);
       if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
     }
     return l;
@@ -143,18 +153,50 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
   if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
   let lines = text ? clipLines(richText(text, notation)) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
-  if (maxWidth > 0) lines = lines.flatMap(l => wrapLine(l, maxWidth, size, measure));
+  if (maxWidth > 0) lines = lines.flatMap(l => (isRow(l) ? [l] : wrapLine(l, maxWidth, size, measure)));
   let biggest = size;
   for (const l of lines) for (const sp of l) if (sp.size && sp.size > biggest) biggest = sp.size;
   const lineHeight = Math.round(biggest * 1.3);
   let width = 0;
+  const tables = tableColumns(lines, size, measure);
+  for (const tb of tables) width = Math.max(width, tb.cols.reduce((a, b) => a + b, 0));
   for (const l of lines) {
-    width = Math.max(width, lineWidth(l, size, measure));
+    if (isRow(l)) continue;
+    // a separator's title keeps some of its line either side
+    width = Math.max(width, lineWidth(l, size, measure) + (l[0]?.rule && l.length > 1 ? 2 * RULE_TITLE_PAD : 0));
     // a run on a background needs its own width to draw the background under it
-    if (l.some(sp => sp.back)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+    // (and a separator's title, to leave its gap in the line)
+    if (l.some(sp => sp.back) || (l[0]?.rule && l.length > 1)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   }
   const empty = lines.length === 1 && lines[0].length === 0;
-  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size };
+  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}) };
+}
+
+/** The tables among a text's lines (runs of rows): each column as wide as its widest cell; each cell's start is
+ *  set on the run that opens it. */
+function tableColumns(lines: RichLine[], size: number, measure: Measure): NonNullable<TextBlock['tables']> {
+  const out: NonNullable<TextBlock['tables']> = [];
+  for (let i = 0; i < lines.length; i++) {
+    if (!isRow(lines[i])) continue;
+    let j = i;
+    while (j + 1 < lines.length && isRow(lines[j + 1])) j++;
+    const cols: number[] = [];
+    for (let r = i; r <= j; r++) {
+      let k = -1, w = 0;
+      const close = () => { if (k >= 0) cols[k] = Math.max(cols[k] ?? 0, w + 2 * CELL_PAD); };
+      for (const sp of lines[r]) {
+        if (sp.cell !== undefined) { close(); k = sp.cell; w = 0; continue; }
+        w += measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
+      }
+      close();
+    }
+    const starts = [0];
+    for (let k = 0; k < cols.length; k++) starts.push(starts[k] + cols[k]);
+    for (let r = i; r <= j; r++) for (const sp of lines[r]) if (sp.cell !== undefined) sp.cellAt = starts[sp.cell];
+    out.push({ first: i, last: j, cols });
+    i = j;
+  }
+  return out;
 }
 
 function lineWidth(l: RichLine, size: number, measure: Measure): number {
@@ -211,6 +253,13 @@ export function styleNumber(value: string, style: string): string {
 export function skinValue(d: Diagram, ...keys: string[]): string | undefined {
   for (const k of keys) if (d.skin[k] !== undefined) return d.skin[k];
   return undefined;
+}
+
+/** The font family a document names for its texts (`skinparam defaultFontName`), before `fallback`; plain names only. */
+export function documentFont(d: Diagram, fallback: string): string | undefined {
+  const v = skinValue(d, 'defaultfontname')?.trim();
+  if (!v || v.length > 100 || !/^[\w .-]+$/.test(v)) return undefined;
+  return `"${v}", ${fallback}`;
 }
 
 function skinNumber(d: Diagram, ...keys: string[]): number | undefined {
@@ -311,9 +360,14 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
                      prefixKey?: string) =>
     memoBlock(font, text, n, size, m, maxWidth, prefix, prefixKey);
 
+  // texts wrap to this width; the Mermaid-style `width` (the participants' width) sets it, and wraps their names too
+  const given = notation === 'mermaid' ? skinNumber(d, 'participantwidth') : undefined;
+  const wrapW = given !== undefined && given >= 40 ? given : WRAP_W;
+  const nameW = d.wrap && given !== undefined ? Math.max(20, wrapW - 2 * pad) : 0;
+
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
-    const label = withStereotype(textBlock(p.label, notation, F, measure), p, F, measure, d);
+    const label = withStereotype(textBlock(p.label, notation, F, measure, nameW), p, F, measure, d);
     const icon = p.kind === 'actor' || p.kind === 'boundary' || p.kind === 'control' || p.kind === 'entity';
     const padV = Math.max(6, Math.round(pad * 0.75));
     let w = label.width + 2 * pad, h = label.height + 2 * padV;
@@ -347,7 +401,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     }
     const wrap = (e.wrap ?? d.wrap) && !maxMsg;
     if (wrap) wrapped.push({ e, prefix, prefixKey });
-    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? WRAP_W : maxMsg, prefix, prefixKey));
+    texts.set(e, textBlock(e.text, notation, F, measure, wrap ? wrapW : maxMsg, prefix, prefixKey));
   }
 
   // ---- boxes wider than their members, for their titles: the extra goes half on each side
@@ -413,7 +467,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? WRAP_W : 0);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? wrapW : 0);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -462,7 +516,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     const a = index.get(e.from), b = index.get(e.to);
     if (a === undefined || b === undefined || a === b) continue;
     const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W - createdReach(e));
-    if (room > WRAP_W) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
+    if (room > wrapW) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
   }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);
@@ -476,13 +530,15 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   let y = 10;
   const page = pageFurniture(d, notation, F, measure);
   if (page.header) y += page.header.height + 8;
-  if (page.frame) y += page.frame.height + 14;
   let title: Layout['title'];
   if (d.title) {
     const t = textBlock(d.title, notation, Math.round(F * 1.25), measure);
     title = { x: (fullL + fullR) / 2, y, text: { ...t, lines: t.lines.map(l => l.map(s => ({ ...s, bold: true }))) } };
     y += t.height + 14;
   }
+  // the main frame lies below the title
+  const frameTop = y - 6;
+  if (page.frame) y += page.frame.height + 14;
   let boxLabelH = 0;
   if (hasBoxes) for (const bx of d.boxes) if (bx.label) boxLabelH = Math.max(boxLabelH, textBlock(bx.label, notation, F, measure).height);
   // nested boxes: each level of nesting takes one more label row above the heads
@@ -511,7 +567,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     for (const b of boxes) if (b.p.menu) menus.set(b, textBlock(b.p.menu, notation, F, measure));
   }
 
-  const active = new Map<string, { y: number; color?: string; level: number; line: number }[]>();
+  // `was`: the colours a bar had before levels on it coloured it, the last one last
+  const active = new Map<string, { y: number; color?: string; level: number; line: number; was?: { color?: string; line: number }[] }[]>();
   const depth = (id: string) => active.get(id)?.length ?? 0;
   const edge = (id: string, side: 1 | -1, extra = 0): number => {
     const i = index.get(id);
@@ -533,8 +590,37 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   // where a message's text sits along its arrow, and whether answers carry theirs below the arrow
   const messageAlign = (skinValue(d, 'sequencemessagealign', 'messagealign') ?? '').toLowerCase();
   const answerBelow = /^true$/i.test(skinValue(d, 'responsemessagebelowarrow') ?? '');
-  const anchorY = new Map<string, number>();
+  // where each anchored message's arrow lies: its row and its left end
+  const anchorY = new Map<string, { y: number; left: number }>();
+  /** Where a bar (or a coloured part of one) from `top` ends at event `ei`: at the end of the arrow that closes it
+   *  (the foot of a self message's loop), or just above the current row. */
+  const barEnd = (ei: number, top: number) => {
+    const prev = d.events[ei - 1]?.type;
+    const prevMsgRelated = (lastMsg !== null && d.events[ei - 1] === lastMsg) || prev === 'activate' || prev === 'deactivate';
+    return prevMsgRelated && lastLandY > top ? lastLandY : Math.max(y - 8, top + 8);
+  };
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
+  // the labels of the messages on the current row (`&` puts several on one)
+  type Span1 = { l: number; r: number; ty: number };
+  const rowLabels: Span1[] = [];
+  const labelSpan = (it: Extract<Item, { k: 'message' }>): Span1 => {
+    const l = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
+    return { l, r: l + it.text.width, ty: it.ty };
+  };
+  /** A message put on the row of the one before keeps its label off the labels there: beside them along its
+   *  arrow where there is room, else below its arrow. Gives where the rows below may start. */
+  const clearOfRow = (it: Extract<Item, { k: 'message' }>): number => {
+    const own = labelSpan(it);
+    const hits = rowLabels.filter(o => o.ty === own.ty && o.l < own.r + 4 && own.l < o.r + 4);
+    if (!hits.length || !it.text.width) return -Infinity;
+    const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2), w = it.text.width;
+    const right = Math.max(...hits.map(o => o.r)) + 8, left = Math.min(...hits.map(o => o.l)) - 8;
+    const free = (a: number) => !rowLabels.some(o => o.ty === own.ty && o.l < a + w + 4 && a < o.r + 4);
+    if (right + w <= hi && free(right)) { it.tx = right; it.anchor = 'start'; return -Infinity; }
+    if (left - w >= lo && free(left - w)) { it.tx = left - w; it.anchor = 'start'; return -Infinity; }
+    it.ty = it.y + 4;
+    return it.ty + it.text.height + 8;
+  };
   let pageNo = 1;
 
   for (let ei = 0; ei < d.events.length; ei++) {
@@ -551,7 +637,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         for (let k = ei + 1; k < d.events.length; k++) {
           const next = d.events[k];
           if (next.type !== 'activate' && next.type !== 'deactivate') break;
-          if (next.type === 'activate' && next.id === e.to) { willActivate = 1; break; }
+          if (next.type === 'activate' && next.id === e.to && !next.restore) { willActivate = 1; break; }
         }
         const fi = index.get(e.from), ti = index.get(e.to);
         const arrowY = y + t.height + 6;
@@ -567,6 +653,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastArrowY = arrowY;
           lastLandY = y2;
           y = y2 + 14;
+          if (!e.parallel) rowLabels.length = 0;
         } else {
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
@@ -603,15 +690,35 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastLandY = lineY + Math.abs(slant);
           y = below ? ty + t.height + 8 : lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
+          if (e.parallel) y = Math.max(y, clearOfRow(lastMsgItem));
+          else rowLabels.length = 0;
+          if (t.width) rowLabels.push(labelSpan(lastMsgItem));
         }
         lastMsg = e;
         y = Math.max(y, rowEnd);
-        if (e.anchor) anchorY.set(e.anchor, lastMsgItem.y);
+        if (e.anchor) anchorY.set(e.anchor, { y: lastMsgItem.y, left: Math.min(lastMsgItem.x1, lastMsgItem.x2) });
         continue;
       }
       case 'activate': {
         const list = active.get(e.id) ?? [];
-        if (e.recolor) { const top = list[list.length - 1]; if (top) { top.color = e.color; top.line = e.line; } continue; }
+        if (e.recolor) {
+          const top = list[list.length - 1];
+          if (!top) continue;
+          if (!e.restore) { (top.was ??= []).push({ color: top.color, line: top.line }); top.color = e.color; top.line = e.line; continue; }
+          const was = top.was?.pop();
+          if (!was) continue;
+          // the coloured part ends where the level does; the bar goes on below it in its own colour
+          const i = index.get(e.id)!;
+          const end = barEnd(ei, top.y);
+          // a level closed on the row it opened on coloured nothing
+          if (!(d.events[ei - 1]?.type === 'activate' && lastLandY <= top.y)) {
+            items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
+                         w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
+            top.y = Math.max(end, top.y + 8);
+          }
+          top.color = was.color; top.line = was.line;
+          continue;
+        }
         let k = ei - 1;
         while (k >= 0 && (d.events[k].type === 'activate' || d.events[k].type === 'deactivate')) k--;
         const withMessage = lastMsg !== null && d.events[k] === lastMsg;
@@ -628,9 +735,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const top = list?.pop();
         if (top) {
           const i = index.get(e.id)!;
-          const prevMsgRelated = prevWasMsg || d.events[ei - 1]?.type === 'activate' || d.events[ei - 1]?.type === 'deactivate';
-          // the bar reaches the end of the arrow that closes it (the foot of a self message's loop)
-          const end = prevMsgRelated && lastLandY > top.y ? lastLandY : Math.max(y - 8, top.y + 8);
+          const end = barEnd(ei, top.y);
           items.push({ k: 'activation', id: e.id, x: boxes[i].cx - ACT_W / 2 + top.level * ACT_W / 2, y: top.y,
                        w: ACT_W, h: Math.max(8, end - top.y), color: top.color, line: top.line });
         }
@@ -798,10 +903,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         continue;
       }
       case 'duration': {
-        const y1 = anchorY.get(e.from), y2 = anchorY.get(e.to);
-        if (y1 === undefined || y2 === undefined || !N) continue;
+        const a = anchorY.get(e.from), b = anchorY.get(e.to);
+        if (a === undefined || b === undefined || !N) continue;
         const t = textBlock(e.text, notation, F, measure);
-        items.push({ k: 'duration', x: boxes[0].cx - boxes[0].w / 2 - 12, y1: Math.min(y1, y2), y2: Math.max(y1, y2), text: t,
+        // beside its messages: just left of where the further left of the two begins
+        items.push({ k: 'duration', x: Math.min(a.left, b.left) - 12, y1: Math.min(a.y, b.y), y2: Math.max(a.y, b.y), text: t,
                      line: e.line });
         continue;
       }
@@ -848,13 +954,19 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     d.boxes.forEach((bx, bi) => {
       const members = inBox.get(bi) ?? [];
       if (!members.length) return;
-      let x = Infinity, x2 = -Infinity;
-      for (const b of members) { x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
       const around = BOX_PAD * (1 + boxBelow[bi]);
-      x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
       const label = textBlock(bx.label, notation, F, measure);
       const top = headTop - (boxLabelH + 2 * BOX_PAD) * (boxLevels - boxLevel[bi]) + 4;
-      boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
+      // a participant placed (by `order`) between members is not in the box: the box is drawn in parts around it
+      for (let k = 0; k < members.length;) {
+        let end = k + 1;
+        while (end < members.length && index.get(members[end].p.id) === index.get(members[end - 1].p.id)! + 1) end++;
+        let x = Infinity, x2 = -Infinity;
+        for (let j = k; j < end; j++) { const b = members[j]; x = Math.min(x, b.cx - b.w / 2); x2 = Math.max(x2, b.cx + b.w / 2); }
+        x -= around + boxPad / 2 + boxExtra[bi]; x2 += around + boxPad / 2 + boxExtra[bi];
+        boxItems.push({ k: 'box', x, y: top, w: x2 - x, h: bottom + around - top, label, color: bx.color, line: bx.line });
+        k = end;
+      }
     });
     // boxes go first, the last one first (one copy, not one shift per box)
     // outer boxes under inner ones
@@ -890,7 +1002,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     minX = Math.min(minX, title.x - title.text.width / 2 - 8);
     maxX = Math.max(maxX, title.x + title.text.width / 2 + 8);
   }
-  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom));
+  ({ minX, maxX, bottom } = placePage(items, page, pageNo, minX, maxX, bottom, frameTop));
   return {
     diagram: d, theme, minX: Math.floor(minX - 6), minY: 0, width: Math.ceil(maxX - minX + 12), height: Math.ceil(bottom + 12),
     title, participants: boxes, items,
@@ -952,7 +1064,7 @@ function pageFurniture(d: Diagram, notation: Diagram['notation'], size: number, 
 
 /** Places the page texts and the main frame around what is drawn; gives the new bounds. */
 function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPage: number,
-                   minX: number, maxX: number, bottom: number) {
+                   minX: number, maxX: number, bottom: number, frameTop: number) {
   const legend = page.legend, caption = page.caption, footer = page.footerFor(lastPage);
   // the caption comes right under the drawing, the legend under the caption
   if (caption) {
@@ -970,7 +1082,7 @@ function placePage(items: Item[], page: ReturnType<typeof pageFurniture>, lastPa
   if (page.frame) {
     const tagW = page.frame.width + 24;
     minX -= 8; maxX = Math.max(maxX + 8, minX + tagW + 20); bottom += 8;
-    const top = page.header ? page.header.height + 10 : 4;
+    const top = frameTop;
     items.unshift({ k: 'mainframe', x: minX, y: top, w: maxX - minX, h: bottom - top, text: page.frame, tagW });
     minX -= 4; maxX += 4;
   }

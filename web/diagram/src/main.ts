@@ -1,7 +1,7 @@
 // The diagram page: receives texts and settings from the app, draws them, zooms and exports.
 import { parse } from './parse';
 import { IncrementalParser } from './incremental';
-import { Layout, Measure, Theme, defaultTheme, layout } from './layout';
+import { Layout, Measure, Theme, defaultTheme, documentFont, layout } from './layout';
 import { RenderCache, render } from './render';
 import { ScreenDrawing } from './screen';
 import { IdleWarmUp } from './warmup';
@@ -54,7 +54,8 @@ function guard<T extends (...a: any[]) => any>(name: string, fn: T): T {
 
 // ---------- text measuring (canvas, cached)
 const canvas = document.createElement('canvas').getContext('2d')!;
-const widthCache = new Map<string, number>();
+const widthCaches = new Map<string, Map<string, number>>();
+let widthCache = new Map<string, number>();
 let fontKey = '';
 const measure: Measure = (text, size, bold, italic, mono) => {
   if (!text) return 0;
@@ -111,9 +112,22 @@ function readTheme(): Theme {
     numberStyle: String(w.numberedSignalsStyle ?? 'squareBrackets'),
     noteStyle: String(s.noteStyle ?? 'folded') === 'default' ? 'default' : 'folded',
   };
-  const key = `${t.fontFamily}|${t.fontWeight}|${t.fontStyle}`;
-  if (key !== fontKey) { widthCache.clear(); fontKey = key; }
   return t;
+}
+
+/** The theme texts are measured with from now on: each font keeps its own widths. */
+function useTheme(t: Theme) {
+  currentTheme = t;
+  const key = `${t.fontFamily}|${t.fontWeight}|${t.fontStyle}`;
+  if (key === fontKey) return;
+  fontKey = key;
+  let cache = widthCaches.get(key);
+  if (!cache) {
+    if (widthCaches.size >= 4) widthCaches.clear();
+    cache = new Map();
+    widthCaches.set(key, cache);
+  }
+  widthCache = cache;
 }
 
 function selfOffset(t: number): number {
@@ -248,7 +262,6 @@ function draw(text: string, force = false) {
 
 function drawText(text: string, force: boolean) {
   const theme = readTheme();
-  currentTheme = theme;
   // the text is compared as it is: copying a long one into a key costs more than the comparison
   const key = JSON.stringify([theme, w.renderMonochrome, w.renderInvertedBlackAndWhite, w.themeOverrideSkinparams]);
   if (!force && key === lastKey && text === lastText && (screen.svg || !text.trim())) return;
@@ -297,9 +310,12 @@ function rehearse() {
 
 /** Draws a diagram; gives the notices about what it left out (the part of a huge diagram, colours). */
 function mount(whole: Diagram, theme: Theme): ParseError[] {
-  currentTheme = theme;
   let t = now();
   const { diagram, notices } = limitDiagram(whole);
+  // the document's own font, unless the app's settings win over the document's
+  const font = w.themeOverrideSkinparams ? undefined : documentFont(diagram, theme.fontFamily);
+  if (font) theme = { ...theme, fontFamily: font };
+  useTheme(theme);
   const L = layout(diagram, theme, measure);
   const dropped: ParseError[] = [];
   timings.layout = now() - t; t = now();

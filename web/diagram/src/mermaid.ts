@@ -208,8 +208,8 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       const nums = args ? args.split(/\s+/).map(Number) : [];
       if (nums.some(x => !Number.isFinite(x))) { errors.push({ line: n, message: `autonumber takes a start and a step, not “${args}”` }); continue; }
       st.numbering = true; d.autonumber = true;
-      st.number = nums.length > 0 ? nums[0] - (nums[1] ?? 1) : 0;
-      st.step = nums[1] ?? 1;
+      // a bare `autonumber` goes on where the count is: it runs on through unnumbered messages
+      if (nums.length > 0) { st.step = nums[1] ?? 1; st.number = nums[0] - st.step; }
       continue;
     }
     const decl = readDeclaration(s);
@@ -228,7 +228,7 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       let color: string | undefined, label = rest;
       const token = leadingColorToken(rest);
       if (token && (token.includes('(') || token.startsWith('#') || isColorName(token))) {
-        color = token.toLowerCase() === 'transparent' ? undefined : normalizeColor(token);
+        color = normalizeColor(token);
         label = rest.slice(token.length).trimStart();
       }
       d.boxes.push({ label, color, line: n });
@@ -299,7 +299,9 @@ export function mermaidRead(st: MermaidState, lines: LineSource, n0: number, max
       if (wrap !== undefined) msg.wrap = wrap;
       if (sig.tailCircle) msg.tailCircle = true;
       if (sig.headCircle) msg.headCircle = true;
-      if (st.numbering) { st.number += st.step; msg.number = String(st.number); }
+      // once numbering has begun, every message counts, numbered or not
+      if (d.autonumber) st.number += st.step;
+      if (st.numbering) msg.number = String(st.number);
       if (created) {
         msg.createTarget = true;
         byId.get(to)!.createdAt = d.events.length;
@@ -351,7 +353,8 @@ function readFrontMatter(body: string, st: MermaidState) {
 /**
  * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
  * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts,
- * `wrap: true` wraps every text to a width.
+ * `wrap: true` wraps every text to a width (`width`, the participants' width, when given), `noteAlign` places note
+ * texts, `theme: dark` draws in dark colours.
  * Every other setting is read over.
  */
 function readSettings(text: string, st: MermaidState) {
@@ -366,6 +369,12 @@ function readSettings(text: string, st: MermaidState) {
   if (m) d.wrap = m[1].toLowerCase() === 'true';
   m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
   if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
+  m = /["']?noteAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
+  if (m) d.skin.notealign = m[1].toLowerCase();
+  m = /(?<![\w-])["']?theme["']?\s*:\s*["']?(\w+)/i.exec(text);
+  if (m) d.skin.theme = m[1].toLowerCase();
+  m = /(?<![\w-])["']?width["']?\s*:\s*["']?(\d{1,4})\b/i.exec(text);
+  if (m) d.skin.participantwidth = m[1];
 }
 
 /** What follows `word` (any case) at the start of `s`, whatever comes next. */

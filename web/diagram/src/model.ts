@@ -72,6 +72,8 @@ export interface Activate {
   type: 'activate'; id: string; color?: string; line: number;
   /** colours the bar the message before opened rather than opening another */
   recolor?: boolean;
+  /** with `recolor`: the level that coloured the bar ends here, and the bar goes on in the colour it had */
+  restore?: boolean;
 }
 export interface Deactivate { type: 'deactivate'; id: string; line: number }
 export interface Create { type: 'create'; id: string; line: number }

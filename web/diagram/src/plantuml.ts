@@ -19,7 +19,7 @@ const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 /** An open call: a `return` answers it with the head and the colour of its arrow. `onBar`: a level that
  *  `activate` opened on the bar the call just before it opened (with autoactivate): a `deactivate`
  *  closes it without ending that bar, and the call's answer closes it with the call. */
-interface Call { caller: string; callee: string; head?: Head; color?: string; onBar?: boolean }
+interface Call { caller: string; callee: string; head?: Head; color?: string; onBar?: boolean; recolored?: boolean }
 const callOf = (m: Message, callee: string): Call =>
   ({ caller: m.from, callee, head: m.head, ...(m.color ? { color: m.color } : {}) });
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
@@ -108,6 +108,13 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     return p;
   };
 
+
+  /** Ends the last level open on `id`: its bar, or the colour a level on a call's bar gave that bar. */
+  const endLevel = (id: string, line: number) => {
+    const level = closeLevel(active, id);
+    if (!level?.onBar) push({ type: 'deactivate', id, line });
+    else if (level.recolored) push({ type: 'activate', id, line, recolor: true, restore: true });
+  };
 
   for (let n = n0; lines.has(n); n++) {
     if (atLine && atLine(n)) return true;
@@ -293,15 +300,16 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
         const call = active[active.length - 1];
         if (st.autoactivate && last?.type === 'activate' && last.id === p.id && d.events[d.events.length - 2] === st.lastMessage &&
             call?.callee === p.id) {
-          if (act.color) push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n, recolor: true });
-          active.push({ ...call, onBar: true });
+          const color = normalizeColor(act.color);
+          if (color) push({ type: 'activate', id: p.id, color, line: n, recolor: true });
+          active.push({ ...call, onBar: true, ...(color ? { recolored: true } : {}) });
           continue;
         }
         push({ type: 'activate', id: p.id, color: normalizeColor(act.color), line: n });
         if (st.lastMessage && st.lastMessage.to === p.id) active.push(callOf(st.lastMessage, p.id));
         else active.push({ caller: p.id, callee: p.id });
       } else if (what === 'deactivate') {
-        if (closeLevel(active, p.id) !== 'onBar') push({ type: 'deactivate', id: p.id, line: n });
+        endLevel(p.id, n);
       } else push({ type: 'destroy', id: p.id, line: n });
       continue;
     }
@@ -454,9 +462,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       push(message);
       st.lastMessage = message;
       const isParticipant = (id: string) => id !== '[' && id !== ']';
-      if (mods.includes('--') && isParticipant(message.from) && closeLevel(active, message.from) !== 'onBar') {
-        push({ type: 'deactivate', id: message.from, line: n });
-      }
+      if (mods.includes('--') && isParticipant(message.from)) endLevel(message.from, n);
       if ((mods.includes('++') || (st.autoactivate && message.style === 'solid' && message.head !== 'none')) &&
           isParticipant(target) && !mods.includes('!!')) {
         push({ type: 'activate', id: target, color: actColor, line: n });
@@ -509,14 +515,13 @@ export function plantUmlFinish(st: PlantUmlState): ParseResult {
   return { diagram: d, errors };
 }
 
-/** Closes the last level open on `id`: whether there was none, one with a bar of its own, or one on a call's bar. */
-function closeLevel(active: Call[], id: string): 'none' | 'bar' | 'onBar' {
+/** Closes the last level open on `id` and gives it (a bar of its own, or one on a call's bar); undefined when none is. */
+function closeLevel(active: Call[], id: string): Call | undefined {
   for (let i = active.length - 1; i >= 0; i--) {
     if (active[i].callee !== id) continue;
-    const [level] = active.splice(i, 1);
-    return level.onBar ? 'onBar' : 'bar';
+    return active.splice(i, 1)[0];
   }
-  return 'none';
+  return undefined;
 }
 
 /** Closes the last call open on `id` with the levels opened on its bar (they lie right above it). */
@@ -603,6 +608,11 @@ function parseAutonumber(args: string, prev: Numbering | null): Numbering | stri
     if (!prev) return '“autonumber inc” needs a multi-level autonumber first';
     const level = m[1].toUpperCase().charCodeAt(0) - 65;
     const levels = prev.levels.slice();
+    // the last level raised: the number that was next, one higher
+    if (level === levels.length - 1) {
+      levels[level] += 1;
+      return { ...prev, levels, format: format ?? prev.format, on: true };
+    }
     while (levels.length <= level) levels.push(1);
     // The next message gets the raised number, so the last level is set one step back.
     levels[level] += 1;

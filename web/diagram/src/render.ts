@@ -1,7 +1,7 @@
 // Turns a layout into an SVG element tree. Colours come from CSS custom properties through classes;
 // colours written in the document are set inline so they win.
 import { Diagram, Head, ParseError, Participant } from './model';
-import { Item, Layout, PBox, TextBlock, skinValue } from './layout';
+import { CELL_PAD, Item, Layout, PBox, TextBlock, skinValue } from './layout';
 import { RichLine, safeColor } from './text';
 import { VNode, deferred, h } from './vnode';
 
@@ -34,12 +34,17 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const layer = (k: keyof PartLayers) => drawn.flatMap(x => x[k]);
 
   const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
-  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '']
+  const own = opts.overrideSkin || mono ? {} : ownColors(d, opts.dropped);
+  const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '',
+    own.dark ? 'theme-dark' : '', own.dark || own.back || own.font ? 'own-colors' : '']
     .filter(Boolean).join(' ');
   if (cache) { cache.context = context; cache.messages = drawnMessages; }
 
+  // the document's background and text colour reach every piece drawn in the page's own colours
+  const colors = [own.back && `background:${own.back};--html-bg-color:${own.back};--frame-tab-color:${own.back}`,
+    own.font && `--text-color:${own.font};--participant-font-color:${own.font};--note-font-color:${own.font}`].filter(Boolean);
   const fontStyle = `font-family:${t.fontFamily.replace(/[;{}<>]/g, '')};font-size:${t.fontSize}px;` +
-    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}`;
+    `font-weight:${t.fontWeight};font-style:${t.fontStyle === 'italic' ? 'italic' : 'normal'}` + colors.map(c => ';' + c).join('');
   return h('svg', {
     xmlns: 'http://www.w3.org/2000/svg', class: classes, viewBox: `${L.minX} ${L.minY} ${L.width} ${L.height}`,
     width: L.width, height: L.height, style: fontStyle,
@@ -54,6 +59,18 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
     h('g', { class: 'layer-front' }, layer('front')),
     h('g', { class: 'layer-participants' }, layer('heads')),
   ]);
+}
+
+/** The colours a document gives its whole drawing: its background, its text, the Mermaid-style dark theme. */
+function ownColors(d: Diagram, dropped?: ParseError[]): { back?: string; font?: string; dark?: boolean } {
+  const color = (key: string) => {
+    const v = d.skin[key];
+    if (v === undefined) return undefined;
+    const c = safeColor(v);
+    if (c === undefined) dropped?.push({ line: d.skinLines?.[key] ?? 0, message: `“${clip(v)}” is not a colour; drawn without it` });
+    return c;
+  };
+  return { back: color('backgroundcolor'), font: color('defaultfontcolor'), dark: d.notation === 'mermaid' && /^dark$/i.test(d.skin['theme'] ?? '') };
 }
 
 /** The pieces of one drawing, by the layer they go into. */
@@ -86,6 +103,13 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   const rx = Number.isFinite(round) ? Math.min(40, Math.max(0, round / 2)) : 4;
   const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
   const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
+  const arrowFontColor = skinColor('arrowfontcolor', 'sequencearrowfontcolor');
+  const groupFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
+  const boxFill = skinColor('boxbackgroundcolor', 'sequenceboxbackgroundcolor');
+  const refFill = skinColor('referencebackgroundcolor', 'sequencereferencebackgroundcolor');
+  /** a box's fill: its own colour, else the document's; an unnamed box without either is not filled */
+  const boxColor = (c: string | undefined, named: boolean, line?: number) =>
+    (c !== undefined ? paint(c, line) : boxFill ?? (named ? undefined : 'transparent'));
   const lifeColor = skinColor('lifelinebordercolor', 'sequencelifelinebordercolor');
   const A = Math.max(4, Math.min(20, t.arrowheadSize || 8));
   const underline = /\bunderline\b/i.test(skin('sequenceparticipant', 'participant') ?? '');
@@ -107,19 +131,19 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   // what lies beneath it, so a label on a box or highlight is no patch and cuts no notch.
   const regions: Region[] = [];
   for (const it of L.items) {
-    if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: safeColor(it.color) });
-    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color)) regions.push(...groupPieces(it, c => safeColor(c)));
+    if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: boxColor(it.color, !!it.label.height, it.line) });
+    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color || groupFill)) regions.push(...groupPieces(it, c => safeColor(c), groupFill));
   }
-  const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string): VNode[] => {
+  const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode[] => {
     const left = anchor === 'middle' ? x - block.width / 2 : x;
-    return [backing(regions, ...backingRect(left, top, block)), text(block, x, top, anchor, cls)];
+    return [backing(regions, ...backingRect(left, top, block)), text(block, x, top, anchor, cls, color)];
   };
 
   for (const it of L.items) {
     const nBack = back.length, nLines = lines.length, nFrames = frames.length, nLabels = frameLabels.length, nFront = front.length;
     switch (it.k) {
       case 'box': {
-        const fill = paint(it.color, it.line);
+        const fill = boxColor(it.color, !!it.label.height, it.line);
         back.push(h('g', { class: 'box' + (isDark(fill) ? ' dark' : '') }, [
           h('rect', { class: 'box-rect', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 6,
                       style: fill ? `fill:${fill}` : undefined }),
@@ -127,7 +151,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         ]));
         break;
       }
-      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
+      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color || groupFill) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
@@ -144,7 +168,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
       case 'note': front.push(note(it)); break;
       case 'ref': {
         const tagW = 34, hh = it.text.lineHeight + 2;
-        const fill = paint(it.r.color, it.r.line);
+        const fill = paint(it.r.color, it.r.line) ?? refFill;
         front.push(h('g', { class: 'ref', 'data-line': it.r.line }, [
           h('rect', { class: 'ref-box', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2,
                       style: fill ? `fill:${fill}` : undefined }),
@@ -221,7 +245,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   }
 
   const darkBoxes = new Set<number>();
-  d.boxes.forEach((bx, i) => { if (isDark(bx.color)) darkBoxes.add(i); });
+  d.boxes.forEach((bx, i) => { if (isDark(boxColor(bx.color, !!bx.label, bx.line))) darkBoxes.add(i); });
   const lifelines: VNode[] = [];
   for (const b of L.participants) {
     const style = [lifeColor && `stroke:${lifeColor}`, solidLifelines && 'stroke-dasharray:none'].filter(Boolean).join(';') || undefined;
@@ -333,7 +357,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
           h('path', { class: 'duration-line', d: `M${r1(it.x)},${r1(it.y1)}V${r1(it.y2)}` }),
           h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y1)}l${r1(-a / 2)},${r1(a)}h${r1(a)}Z` }),
           h('path', { class: 'arrowhead', d: `M${r1(it.x)},${r1(it.y2)}l${r1(-a / 2)},${r1(-a)}h${r1(a)}Z` }),
-          it.text.height ? text(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : null,
+          ...(it.text.height ? backed(it.text, it.x - 6 - it.text.width, (it.y1 + it.y2) / 2 - it.text.height / 2, 'start', 'duration-text') : []),
         ]);
       }
       case 'pagetext': {
@@ -374,13 +398,16 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     const y = it.y;
     if (it.self) {
       const { x2, y2, xEnd } = it.self;
+      // `A <- A` points back at its sender as `A -> A` does: its one head goes at the loop's end
+      const back = d.notation === 'plantuml' && m.head === 'none' && m.tail !== 'none' && !m.headCircle;
+      const endHead = back ? m.tail : m.head, startHead: Head = back ? 'none' : m.tail;
       parts.push(h('path', { class: cls, d: `M${r1(it.x1)},${r1(y)}H${r1(x2)}V${r1(y2)}`, style: lineStyle, fill: 'none' }));
       parts.push(h('g', { class: 'self-end' }, [
         h('path', { class: cls, d: `M${r1(x2)},${r1(y2)}H${r1(xEnd)}`, style: lineStyle, fill: 'none' }),
         // the loop comes back leftwards onto its sender, and leaves it rightwards
-        ...arrowHead(turn(m.head, true), xEnd, y2, -1, headStyle, m.headCircle),
+        ...arrowHead(turn(endHead, true), xEnd, y2, -1, headStyle, m.headCircle),
       ]));
-      if (m.tail !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(m.tail, false), it.x1, y, -1, headStyle, m.tailCircle));
+      if (startHead !== 'none' || m.tailCircle) parts.push(...arrowHead(turn(startHead, false), it.x1, y, -1, headStyle, m.tailCircle));
     } else {
       const dir = it.x2 >= it.x1 ? 1 : -1;
       const slant = it.slant ?? 0, yEnd = y + slant;
@@ -396,7 +423,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         if (tail.length) parts.push(h('g', { transform: `rotate(${deg} ${r1(it.x1)} ${r1(y)})` }, tail));
       } else parts.push(...head, ...tail);
     }
-    if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text'));
+    if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text', arrowFontColor));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
@@ -458,14 +485,20 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     }
     const fontColor = skinColor('notefontcolor');
     const folded = n.shape === 'note' && t.noteStyle === 'folded';
-    // the Mermaid-style notation centres every line of every note
-    const centred = n.position === 'over' || n.position === 'across' || d.notation === 'mermaid';
-    const tx = centred ? x + (w - (folded ? 4 : 0)) / 2 : x;
-    const anchor = centred ? 'middle' : 'start';
-    const padX = anchor === 'start' ? Math.max(4, (w - it.text.width - (folded ? 8 : 0)) / 2) : 0;
-    return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [
-      shape, text(it.text, tx + padX, y + (hh - it.text.height) / 2, anchor, 'note-text', fontColor),
-    ]);
+    // the PlantUML-style notation sets a note's lines flush left, near its left edge (a hexagon's text stays in
+    // its middle); the Mermaid-style one centres them unless `noteAlign` says otherwise
+    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : 'left';
+    const room = w - (folded ? 8 : 0);
+    const top = y + (hh - it.text.height) / 2;
+    let label: VNode;
+    if (align === 'left') {
+      const padX = Math.max(4, Math.min((room - it.text.width) / 2, n.shape === 'hexagon' ? Infinity : t.notePadding + 4));
+      label = text(it.text, x + padX, top, 'start', 'note-text', fontColor);
+    } else if (align === 'right') {
+      label = text(it.text, x + room - Math.max(4, Math.min((room - it.text.width) / 2, t.notePadding + 4)), top, 'start', 'note-text', fontColor);
+      label.attrs['text-anchor'] = 'end';
+    } else label = text(it.text, x + (w - (folded ? 4 : 0)) / 2, top, 'middle', 'note-text', fontColor);
+    return h('g', { class: `note note-${n.shape}`, 'data-line': n.line }, [shape, label]);
   }
 
   /** A frame: its outline and separators into the frames layer, its tab and labels above the bars. */
@@ -498,7 +531,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
-    const rects = groupPieces(it, (c, line) => paint(c, line)).map(p =>
+    const rects = groupPieces(it, (c, line) => paint(c, line), groupFill).map(p =>
       h('rect', { class: p.cls, x: r1(p.x), y: r1(p.y), width: r1(p.w), height: r1(p.h), style: `fill:${p.fill}` }));
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
@@ -534,10 +567,12 @@ export function itemSpan(it: Item): [number, number] {
   return [top - SPAN_PAD, bottom + SPAN_PAD];
 }
 
-function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined): Region[] {
+function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined,
+                     groupFill?: string): Region[] {
   const out: Region[] = [];
   const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
-  const first = color(it.g.color, it.g.line);
+  // a frame without a colour of its own takes the document's group background; a highlight has its own
+  const first = color(it.g.color, it.g.line) ?? (it.g.kind === 'rect' ? undefined : groupFill);
   const colors = [first, ...it.sections.map(s => (s.color ? color(s.color, s.line) : first))];
   for (let i = 0; i < colors.length; i++) {
     if (!colors[i]) continue;
@@ -627,7 +662,7 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
       if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
           !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color || !p.wave !== !q.wave ||
           p.waveColor !== q.waveColor || p.underlineColor !== q.underlineColor || p.strikeColor !== q.strikeColor ||
-          p.back !== q.back || p.size !== q.size) return false;
+          p.back !== q.back || p.size !== q.size || p.cellAt !== q.cellAt || p.rule !== q.rule) return false;
     }
   }
   return true;
@@ -659,6 +694,13 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   const lines: VNode[] = [];
   const backs: VNode[] = [];
   const base = top + block.lineHeight * 0.76;
+  // a table's rows start at its left edge: the block's, or, centred, half the table's width left of x
+  const tableLeft = (k: number) => {
+    const tb = block.tables?.find(b => k >= b.first && k <= b.last);
+    const w = tb ? tb.cols.reduce((a, b) => a + b, 0) : 0;
+    return anchor === 'middle' ? x - w / 2 : x;
+  };
+  for (const tb of block.tables ?? []) backs.push(tableGrid(tb, tableLeft(tb.first), top, block.lineHeight));
   block.lines.forEach((line: RichLine, i) => {
     const spans = line.map(sp => {
       const st: string[] = [];
@@ -686,8 +728,34 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
-    if (line.length === 1 && line[0].rule) backs.push(ruleLine(line[0].rule, x, top + (i + 0.5) * block.lineHeight, block, anchor));
-    lines.push(h('tspan', { x: r1(x), y: r1(base + i * block.lineHeight) }, spans.length ? spans : ['']));
+    const y = r1(base + i * block.lineHeight);
+    if (line[0]?.cell !== undefined) {
+      // each cell's runs from where its column starts
+      const left = tableLeft(i);
+      const cells: VNode[] = [];
+      let run: (VNode | string)[] = [];
+      line.forEach((sp, k) => {
+        if (sp.cell === undefined) { run.push(spans[k]); return; }
+        run = [];
+        cells.push(h('tspan', { x: r1(left + (sp.cellAt ?? 0) + CELL_PAD), 'text-anchor': 'start' }, run));
+      });
+      lines.push(h('tspan', { x: r1(left + CELL_PAD), y }, cells));
+      return;
+    }
+    if (line[0]?.rule) {
+      const mid = top + (i + 0.5) * block.lineHeight;
+      if (line.length === 1) { backs.push(ruleLine(line[0].rule, x, mid, block, anchor)); return; }
+      // a separator with a title: the title in the middle, the line either side of it
+      const left = anchor === 'middle' ? x - block.width / 2 : x, centre = left + block.width / 2;
+      let tw = 0;
+      for (const sp of line) tw += sp.w ?? 0;
+      const gap = tw / 2 + 6;
+      backs.push(ruleLine(line[0].rule, left, mid, { ...block, width: Math.max(0, block.width / 2 - gap) }, 'start'));
+      backs.push(ruleLine(line[0].rule, centre + gap, mid, { ...block, width: Math.max(0, block.width / 2 - gap) }, 'start'));
+      lines.push(h('tspan', { x: r1(centre), y, 'text-anchor': 'middle' }, spans.slice(1)));
+      return;
+    }
+    lines.push(h('tspan', { x: r1(x), y }, spans.length ? spans : ['']));
   });
   // `color` is the text's colour too: a run inside a coloured decoration takes it back from there
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
@@ -711,6 +779,17 @@ function lineBacks(line: RichLine, x: number, baseline: number, block: TextBlock
     at += w;
   }
   return out;
+}
+
+/** The lines of a creole table: around it, between its rows and between its columns. */
+function tableGrid(tb: NonNullable<TextBlock['tables']>[number], left: number, top: number, lineHeight: number): VNode {
+  const y0 = top + tb.first * lineHeight, y1 = top + (tb.last + 1) * lineHeight;
+  const w = tb.cols.reduce((a, b) => a + b, 0);
+  let d = '';
+  for (let r = tb.first; r <= tb.last + 1; r++) d += `M${r1(left)},${r1(top + r * lineHeight)}H${r1(left + w)}`;
+  let at = left;
+  for (let k = 0; k <= tb.cols.length; k++) { d += `M${r1(at)},${r1(y0)}V${r1(y1)}`; at += tb.cols[k] ?? 0; }
+  return h('path', { class: 'text-table', d });
 }
 
 /** A creole separator line across a text block. */

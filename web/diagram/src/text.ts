@@ -20,8 +20,13 @@ export interface Span {
   size?: number;
   /** width of the run, set by the layout where the drawing needs it (for a background) */
   w?: number;
-  /** a line of its own drawn across the text (creole `----`, `====`, `....`, `____`) */
+  /** a line of its own drawn across the text (creole `----`, `====`, `....`, `____`); the runs after it
+   *  are its title, drawn in a gap in its middle (`--title--`) */
   rule?: 'solid' | 'double' | 'dotted' | 'bold';
+  /** an empty run that starts a cell of a creole table row (`| a | b |`): the cell's column, and where it
+   *  starts from the table's left edge (set by the layout) */
+  cell?: number;
+  cellAt?: number;
 }
 export type RichLine = Span[];
 
@@ -212,19 +217,36 @@ export function richText(s: string, notation: 'mermaid' | 'plantuml'): RichLine[
   }
   const text = decodeCodePoints(s);
   const numbers: number[] = [];
-  return splitLines(text, true).map(l => creoleLine(l, numbers));
+  const lines = splitLines(text, true);
+  return lines.map(l => creoleLine(l, numbers, lines.length > 1));
 }
 
 const RULES: Record<string, Span['rule']> = { '-': 'solid', '=': 'double', '.': 'dotted', '_': 'bold' };
 
-/** One line of a creole text: separators, headings and list items, then the inline markup. */
-function creoleLine(line: string, numbers: number[]): RichLine {
+/** One line of a creole text: separators, table rows, headings and list items, then the inline markup.
+ *  `several`: the text has other lines, so a line such as `--title--` is a separator with a title rather than
+ *  struck-through text. */
+function creoleLine(line: string, numbers: number[], several: boolean): RichLine {
   const t = line.trim();
   const c = t[0];
   if (t.length >= 4 && RULES[c] !== undefined) {
     let k = 0;
     while (k < t.length && t[k] === c) k++;
     if (k === t.length) return [{ text: '', rule: RULES[c] }];
+    let e = 0;
+    while (e < t.length && t[t.length - 1 - e] === c) e++;
+    const title = t.slice(k, t.length - e).trim();
+    if (several && k >= 2 && e >= 2 && title) return [{ text: '', rule: RULES[c] }, ...parseRich(title, true)];
+  }
+  // `|= head |= head |`, `| cell | cell |`: a row of a table
+  if (t.length >= 2 && c === '|' && t[t.length - 1] === '|') {
+    const row: Span[] = [];
+    t.slice(1, -1).split('|').forEach((cell, k) => {
+      const head = cell.startsWith('=');
+      row.push({ text: '', cell: k });
+      for (const sp of parseRich((head ? cell.slice(1) : cell).trim(), true)) row.push(head ? { ...sp, bold: true } : sp);
+    });
+    return row;
   }
   // `= Title` … `==== Title`: headings, bold and larger the fewer the marks
   const heading = /^(={1,4})\s*(?=[^=\s])/.exec(t);

@@ -223,13 +223,16 @@ test('with autoactivate, `activate` right after the message that opened the bar 
     const last = await page.evaluate(() => Number([...document.querySelectorAll('.msd-container .message .signal-line')].pop().getAttribute('y1')));
     assert.ok(Math.abs(bars[0].bottom - last) < 2, `${text}: bar ends at ${bars[0].bottom}, the answer at ${last}`);
   }
-  // the `deactivate` paired with that `activate` leaves the call open for its `return`
+  // the `deactivate` paired with that `activate` leaves the call open for its `return`, and ends the colour there
   // [lines, the texts drawn, the bars of Bob: their fills and the message each ends at]
+  const pink = 'rgb(255, 192, 203)', plain = 'rgb(255, 255, 255)';
   const paired = [
-    ['Alice -> Bob : hello\nactivate Bob #pink\ndeactivate Bob\nreturn done', ['hello', 'done'], [['rgb(255, 192, 203)', 'done']]],
-    ['Alice -> Bob : hello\nactivate Bob\ndeactivate Bob\nreturn done', ['hello', 'done'], [['rgb(255, 255, 255)', 'done']]],
+    ['Alice -> Bob : hello\nactivate Bob #pink\ndeactivate Bob\nreturn done', ['hello', 'done'], [[plain, 'done']]],
+    ['Alice -> Bob : hello\nactivate Bob\ndeactivate Bob\nreturn done', ['hello', 'done'], [[plain, 'done']]],
     ['Alice -> Bob : hello\nactivate Bob #pink\nBob -> Carl : ask\nCarl --> Bob : answer\ndeactivate Bob\nreturn done',
-      ['hello', 'ask', 'answer', 'done'], [['rgb(255, 192, 203)', 'done']]],
+      ['hello', 'ask', 'answer', 'done'], [[pink, 'answer'], [plain, 'done']]],
+    ['Alice -> Bob : hello\nactivate Bob #pink\nBob -> Carol : step 1\nreturn ok1\ndeactivate Bob\nBob -> Carol : step 2\n' +
+     'return ok2\nreturn done', ['hello', 'step 1', 'ok1', 'step 2', 'ok2', 'done'], [[pink, 'ok1'], [plain, 'done']]],
   ];
   for (const [lines, shown, want] of paired) {
     const text = puml(`autoactivate on\n${lines}`);

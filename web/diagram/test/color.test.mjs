@@ -80,9 +80,15 @@ test('skinparam colours reach the shapes they name, alone or in a sequence block
     ['skinparam sequence {\nActorBackgroundColor aqua\n}', /class="participant-box actor-figure"[^>]*style="fill:aqua/],
     ['skinparam sequence {\nLifeLineBackgroundColor #A9DCDF\n}', /class="activation"[^>]*style="fill:#A9DCDF"/],
     ['skinparam LifeLineBackgroundColor gold', /class="activation"[^>]*style="fill:gold"/],
+    ['skinparam sequence {\nArrowFontColor #f9e2af\n}', /class="message-text"[^>]*style="fill:#f9e2af/],
+    ['skinparam sequence {\nGroupBackgroundColor #45475a\n}', /class="group-back"[^>]*style="fill:#45475a"/],
+    ['skinparam sequence {\nBoxBackgroundColor #181825\n}', /class="box-rect"[^>]*style="fill:#181825"/],
+    ['skinparam sequence {\nReferenceBackgroundColor #313244\n}', /class="ref-box"[^>]*style="fill:#313244"/],
+    ['skinparam BoxBackgroundColor #181825', /class="box-rect"[^>]*style="fill:#181825"/],
   ];
   for (const [skin, want] of cases) {
-    const r = core.parse(`@startuml\n${skin}\nactor U\nparticipant A\nU -> A\nactivate A\nA --> U\ndeactivate A\n@enduml`);
+    const r = core.parse(`@startuml\n${skin}\nactor U\nbox "Back"\nparticipant A\nend box\ngroup g\nU -> A : hi\nend\nactivate A\n` +
+                         `A --> U\ndeactivate A\nref over A : r\n@enduml`);
     assert.deepEqual(r.errors, [], skin);
     const { xml, dropped } = draw(r.diagram);
     assert.match(xml, want, skin);

@@ -58,3 +58,90 @@ test('a dotted message line is drawn in round dots, a dashed one in dashes, in t
   const svg = await page.evaluate(() => window.exportSvg());
   assert.match(svg, /<line [^>]*style="[^"]*stroke-dasharray:0\.1px, 3\.5px;stroke-linecap:round/);
 });
+
+test('a document\'s own background, text colour and font, and the Mermaid-style dark theme, reach the drawing unless the settings win', async () => {
+  const look = () => page.evaluate(() => {
+    const svg = document.querySelector('.msd-container svg');
+    const cs = sel => getComputedStyle(svg.querySelector(sel));
+    return { back: getComputedStyle(svg).backgroundColor, text: cs('.message-text').fill, name: cs('.participant-label').fill,
+             note: cs('.note-text').fill, font: getComputedStyle(svg).fontFamily, labelBack: cs('.label-back').fill };
+  });
+  const plantUml = '@startuml\nskinparam backgroundColor #1e1e2e\nskinparam defaultFontColor #e0e0e0\nskinparam defaultFontName DejaVu Serif\n' +
+    'A -> B : hi\nnote right of B : n\n@enduml';
+  const dark = '%%{init: {"theme": "dark"}}%%\nsequenceDiagram\nA->>B: hi\nNote right of B: n';
+  // [text, what the drawing looks like]
+  const cases = [
+    [plantUml, { back: 'rgb(30, 30, 46)', text: 'rgb(224, 224, 224)', name: 'rgb(224, 224, 224)', note: 'rgb(224, 224, 224)',
+                 labelBack: 'rgb(30, 30, 46)' }],
+    [dark, { back: 'rgb(51, 51, 51)', text: 'rgb(226, 226, 226)', name: 'rgb(226, 226, 226)', note: 'rgb(226, 226, 226)',
+             labelBack: 'rgb(51, 51, 51)' }],
+  ];
+  for (const [text, want] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const got = await look();
+    assert.deepEqual({ ...got, font: undefined }, { ...want, font: undefined }, text);
+    if (text === plantUml) assert.match(got.font, /^"DejaVu Serif"/);
+    // the settings win over the document's own look
+    await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
+    const plain = await look();
+    assert.equal(plain.back, 'rgba(0, 0, 0, 0)', text);
+    assert.doesNotMatch(plain.font, /Serif/, text);
+    assert.notEqual(plain.text, want.text, text);
+    await page.evaluate(() => { window.themeOverrideSkinparams = false; });
+  }
+  // the exported drawing keeps the document's background
+  await draw(plantUml);
+  assert.match(await page.evaluate(() => window.exportSvg()), /<rect [^>]*style="fill:rgb\(30, 30, 46\);stroke:none"/);
+  assert.deepEqual(errors, []);
+});
+
+test('note texts: PlantUML-style lines flush left, Mermaid-style ones centred unless noteAlign says otherwise', async () => {
+  // [text, how the two lines of the note lie: 'left' | 'centre']
+  const cases = [
+    ['@startuml\nparticipant A\nparticipant B\nnote over A, B : a longer first line\\nshort\n@enduml', 'left'],
+    ['@startuml\nnote over A\na longer first line\nshort\nend note\n@enduml', 'left'],
+    ['sequenceDiagram\nNote over A,B: a longer first line<br/>short', 'centre'],
+    ['%%{init: {"sequence": {"noteAlign": "left"}}}%%\nsequenceDiagram\nNote over A,B: a longer first line<br/>short', 'left'],
+  ];
+  for (const [text, want] of cases) {
+    await draw(text);
+    assert.equal(await banner(), '', text);
+    const [first, second] = await page.evaluate(() =>
+      [...document.querySelectorAll('.msd-container .note-text tspan')].map(t => { const b = t.getBBox(); return { left: b.x, mid: b.x + b.width / 2 }; }));
+    const got = Math.abs(first.left - second.left) < 1 ? 'left' : Math.abs(first.mid - second.mid) < 1 ? 'centre' : 'other';
+    assert.equal(got, want, text);
+  }
+});
+
+test('a creole table in a note is drawn as a table: each column starts at one x, inside its lines', async () => {
+  for (const side of ['right of B', 'over A, B']) {
+    await draw(`@startuml\nA -> B : run\nnote ${side}\n|= Check |= Result |\n| lint | pass |\n| unit tests | **412** ok |\n` +
+               'Build took 42 s\nend note\n@enduml');
+    assert.equal(await banner(), '', side);
+    const got = await page.evaluate(() => {
+      const note = document.querySelector('.msd-container .note');
+      const rows = [...note.querySelectorAll('.note-text > tspan')].slice(0, 3)
+        .map(row => [...row.children].map(cell => ({ x: cell.getBBox().x, text: cell.textContent })));
+      const grid = note.querySelector('.text-table').getBBox();
+      return { rows, grid: { left: grid.x, right: grid.x + grid.width }, text: note.textContent };
+    });
+    assert.ok(!got.text.includes('|'), `${side}: no pipes drawn`);
+    assert.deepEqual(got.rows.map(r => r.map(c => c.text)), [['Check', 'Result'], ['lint', 'pass'], ['unit tests', '412 ok']], side);
+    for (const k of [0, 1]) {
+      const xs = got.rows.map(r => r[k].x);
+      assert.ok(Math.max(...xs) - Math.min(...xs) < 1, `${side}: column ${k} starts at one x: ${xs}`);
+    }
+    assert.ok(got.rows[1][0].x > got.grid.left && got.rows[2][1].x < got.grid.right, `${side}: cells inside the table`);
+  }
+});
+
+test('a main frame\'s text is bold only where it is marked so', async () => {
+  await draw('@startuml\ntitle Checkout\nmainframe **sd** checkout\nA -> B : go\n@enduml');
+  assert.equal(await banner(), '');
+  const weights = await page.evaluate(() => {
+    const line = document.querySelector('.msd-container .mainframe-text > tspan');
+    return [[line.textContent, getComputedStyle(line).fontWeight], ...[...line.children].map(t => [t.textContent, getComputedStyle(t).fontWeight])];
+  });
+  assert.deepEqual(weights, [['sd checkout', '400'], ['sd', '700']]);
+});

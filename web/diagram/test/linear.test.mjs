@@ -49,7 +49,7 @@ export const CASES = [
   [P + '@', ['box ' + LINE, 'box ' + LINE + 'end box\n']], [P + 'participant A [\n@', [LINE, '[' + LINE]],
   ['mermaid:@', [' ', '<', '#', '<br', '#x1', '<color:', '<b>']],
   ['plantuml:@', [' ', '<', '*', '-', '**x', '--x', '<color:', '<font color=', '\\n', '~~', '<back:', '<size:1>', '<w>', '<U+',
-                  '<U+1>', '""\\n', '""', '* ', '# ', '= ', '----', '\\n* ', '\\n# ', '\\n----']],
+                  '<U+1>', '""\\n', '""', '* ', '# ', '= ', '----', '\\n* ', '\\n# ', '\\n----', '|', '|= ', '\\n|x|', '\\n--x--']],
 ];
 
 export function caseText(tpl, ch, size) {

@@ -172,6 +172,16 @@ test('creole markup of the guide becomes styled runs', () => {
     [{ text: '• ' }, { text: 'one' }], [{ text: '\u00a0\u00a0\u00a0• ' }, { text: 'two' }],
     [{ text: '1. ' }, { text: 'a' }], [{ text: '2. ' }, { text: 'b' }], [{ text: 'bold', bold: true }, { text: ' x' }],
   ]);
+  // among other lines, a line inside a pair of separator marks is a separator with a title; alone it is struck through
+  assert.deepEqual(spans('a\\n--saved 1.2 MB--\\n..**wait**..'), [
+    [{ text: 'a' }], [{ text: '', rule: 'solid' }, { text: 'saved 1.2 MB' }], [{ text: '', rule: 'dotted' }, { text: 'wait', bold: true }],
+  ]);
+  assert.deepEqual(spans('--saved--'), [[{ text: 'saved', strike: true }]]);
+  // a table row: a run opens each cell, a head cell is bold
+  assert.deepEqual(spans('|= Check |= Result |\\n| lint | //pass// |'), [
+    [{ text: '', cell: 0 }, { text: 'Check', bold: true }, { text: '', cell: 1 }, { text: 'Result', bold: true }],
+    [{ text: '', cell: 0 }, { text: 'lint' }, { text: '', cell: 1 }, { text: 'pass', italic: true }],
+  ]);
   // backslashes inside ""…"" are text; outside they still break lines
   assert.deepEqual(spans('""C:\\new\\n"" a\\nb'), [[{ text: 'C:\\new\\n', mono: true }, { text: ' a' }], [{ text: 'b' }]]);
 });
@@ -235,12 +245,12 @@ test('the drawing places what the statements add', () => {
     assert.ok(m1.x + m1.w <= m2.x, `${row}: ${m1.x + m1.w} > ${m2.x}`);
   }
 
-  // a duration runs from its first anchored message to its second, left of the heads
+  // a duration runs from its first anchored message to its second, just left of where they begin
   L = lay('@startuml\n{a} A -> B : go\nB -> A\n{b} B -> A : done\n{a} <-> {b} : some time\n@enduml');
   const ms = L.items.filter(i => i.k === 'message');
   const dur = L.items.find(i => i.k === 'duration');
   assert.deepEqual([dur.y1, dur.y2], [ms[0].y, ms[2].y]);
-  assert.ok(dur.x < L.participants[0].cx - L.participants[0].w / 2 && dur.x - dur.text.width > L.minX);
+  assert.ok(dur.x < Math.min(ms[0].x1, ms[2].x2) && dur.x > Math.min(ms[0].x1, ms[2].x2) - 20 && dur.x - dur.text.width > L.minX);
 
   // nested boxes: the outer one holds the inner one and its own members
   L = lay('@startuml\nbox Outer\nparticipant A\nbox Inner #Pink\nparticipant B\nend box\nend box\nA -> B\n@enduml');

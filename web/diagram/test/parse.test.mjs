@@ -72,6 +72,12 @@ test('mermaid participants, activations, notes, blocks and numbering', () => {
     'group', 'group', 'message', 'else', 'message', 'end', 'end', 'message', 'group', 'message', 'end',
   ]);
   assert.deepEqual(messages(r).map(m => m.number), ['10', '15', '20', '25', undefined, undefined]);
+  // the count runs on through messages numbering left out: a bare `autonumber` goes on from there
+  const nums = body => messages(mmd(body)).map(m => m.number);
+  for (const [body, want] of [
+    ['autonumber 10 10\nA->>B: a\nautonumber off\nA->>B: b\nautonumber\nA->>B: c', ['10', undefined, '30']],
+    ['A->>B: a\nautonumber\nA->>B: b\nautonumber off\nA->>B: c\nA->>B: d\nautonumber 5\nA->>B: e', [undefined, '1', undefined, undefined, '5']],
+  ]) assert.deepEqual(nums(body), want, body);
   assert.deepEqual(d.events[1], { type: 'activate', id: 'U', line: 6 });
   assert.deepEqual(d.events[3], { type: 'deactivate', id: 'U', line: 7 });
   assert.deepEqual(pick(d.events[6], ['position', 'targets', 'text']), { position: 'over', targets: ['A', 'U'], text: 'both' });
@@ -254,6 +260,8 @@ test('plantuml autonumber: start, step, formats, stop/resume and levels', () => 
     ['10', undefined, '20', '<b>30']);
   assert.deepEqual(nums('autonumber 1.1.1\nA -> B\nA -> B\nautonumber inc A\nA -> B\nA -> B\nautonumber inc B\nA -> B'),
     ['1.1.1', '1.1.2', '2.1.1', '2.1.2', '2.2.1']);
+  // one level: the next number raised by one, then the step
+  assert.deepEqual(nums('autonumber 1 10\nA -> B\nA -> B\nautonumber inc A\nA -> B\nA -> B'), ['1', '11', '22', '32']);
   assert.equal(core.formatNumber([7], '<font color=red><b>Message 0  '), '<font color=red><b>Message 7  ');
 });
 

@@ -126,3 +126,70 @@ test('decorations in a colour of their own are declared on a run of that colour 
   assert.ok(xml.includes('<tspan style="text-decoration:underline;fill:green">plain</tspan>'));
   assert.ok(xml.includes(`<tspan style="text-decoration:line-through;fill:blue">${run('text-decoration:underline;fill:red', 'both')}</tspan>`));
 });
+
+test('a box holds only its members: one that `order` places between them stands outside, the box drawn in parts', () => {
+  const cases = [
+    ['box "Identity"\nparticipant AS order 30\nparticipant DB order 40\nend box\nparticipant API order 35', ['AS', 'DB'], ['API']],
+    ['box "Outer"\nparticipant A order 10\nbox "Inner"\nparticipant B order 20\nparticipant D order 40\nend box\nend box\n' +
+     'participant C order 30', ['A', 'B', 'D'], ['C']],
+  ];
+  for (const [body, inside, outside] of cases) {
+    const L = lay(`@startuml\n${body}\nAS -> API : a\n@enduml`);
+    const cx = id => L.participants.find(b => b.p.id === id).cx;
+    const boxes = L.items.filter(i => i.k === 'box');
+    const holds = (b, id) => b.x < cx(id) && b.x + b.w > cx(id);
+    for (const id of outside) assert.ok(!boxes.some(b => holds(b, id)), `${body}: ${id} outside every box`);
+    for (const id of inside) assert.ok(boxes.some(b => holds(b, id)), `${body}: ${id} in a box`);
+  }
+});
+
+test('smaller forms: main frame under the title, wrapped names, labels of one row apart, durations beside their messages, ' +
+     'a loop pointing back, boxes without a fill', () => {
+  // the title goes above the main frame
+  let L = lay('@startuml\ntitle Checkout\nmainframe **sd** checkout\nA -> B : go\n@enduml');
+  const frame = L.items.find(i => i.k === 'mainframe');
+  assert.ok(L.title.y + L.title.text.height <= frame.y, `title (${L.title.y}) above the frame (${frame.y})`);
+
+  // with `wrap` and a `width`, a long participant name wraps into that width
+  const long = 'participant A as Authentication Service Gateway\nA->>B: x';
+  for (const [head, lines] of [['%%{init: {"wrap": true, "sequence": {"width": 120}}}%%', 3], ['', 1]]) {
+    L = lay(`${head}\nsequenceDiagram\n${long}`);
+    const a = L.participants.find(b => b.p.id === 'A');
+    assert.equal(a.label.lines.length, lines, head);
+    if (head) assert.ok(a.label.width <= 120, `${head}: ${a.label.width}`);
+  }
+
+  // messages on one row (`&`) keep their labels apart, whatever the labels say
+  L = lay('@startuml\nparticipant A\nparticipant B\nparticipant C\nA -> B : same label\n& A -> C : same label\n' +
+          'B -> C : x\n& B -> A : x\n@enduml');
+  const spans = msgs(L).map(m => ({ l: m.anchor === 'middle' ? m.tx - m.text.width / 2 : m.tx, w: m.text.width, ty: m.ty }));
+  for (const [i, j] of [[0, 1], [2, 3]]) {
+    const [p, q] = [spans[i], spans[j]];
+    assert.ok(p.ty !== q.ty || p.l + p.w <= q.l || q.l + q.w <= p.l, `labels ${i} and ${j} apart: ${JSON.stringify([p, q])}`);
+  }
+
+  // a duration lies beside the messages it measures, not at the far left
+  L = lay('@startuml\nparticipant Far\nparticipant B\nparticipant C\n{s} B -> C : a\n{e} C -> B : b\n{s} <-> {e} : 180 ms\n@enduml');
+  const dur = L.items.find(i => i.k === 'duration');
+  const b = L.participants.find(p => p.p.id === 'B').cx, far = L.participants.find(p => p.p.id === 'Far').cx;
+  assert.ok(dur.x < b && dur.x > far, `duration at ${dur.x}, between ${far} and ${b}`);
+
+  // `A <- A` has its head where the loop comes back, as `A -> A` does
+  for (const line of ['A <- A : x', 'A -> A : x']) {
+    const xml = draw(lay(`@startuml\n${line}\n@enduml`));
+    const g = /<g class="message"[^]*?<\/g><\/g>/.exec(xml)[0];
+    assert.match(g, /<g class="self-end">(?:(?!<\/g>)[^])*class="arrowhead/, line);
+    assert.equal([...g.matchAll(/class="arrowhead/g)].length, 1, line);
+  }
+
+  // an unnamed box and a transparent one are not filled; a named one is
+  for (const [text, fills] of [
+    ['@startuml\nbox\nparticipant A\nend box\nbox "T" #transparent\nparticipant B\nend box\nbox "N"\nparticipant C\nend box\n@enduml',
+      ['transparent', 'transparent', undefined]],
+    ['sequenceDiagram\nbox transparent Outside\nparticipant A\nend\nbox Aqua\nparticipant B\nend', ['transparent', 'aqua']],
+  ]) {
+    const xml = draw(lay(text));
+    const got = [...xml.matchAll(/<rect class="box-rect"[^>]*?(?:style="fill:([^"]*)")?\/>/g)].map(m => m[1]);
+    assert.deepEqual(got.sort(), fills.slice().sort(), text);
+  }
+});

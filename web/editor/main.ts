@@ -627,7 +627,7 @@ w.editorPage = {
   get theme() { return theme; },
   get currentFilePath() { return currentFilePath; },
   // What the page reports as the modified state of the text it shows now.
-  get isModified() { return isModified(model.getValue()); },
+  get isModified() { return isModified(); },
   diffEditor: () => diffEditor,
   flushDraw,
   tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),

@@ -253,6 +253,11 @@ void AppDelegate::setupManagers()
     m_menuManager->appDelegate = this;
     m_fileMenuActionsManager->appDelegate = this;
     connect(m_deepLinkManager, &DeepLinkManager::bringToFrontRequested, this, &AppDelegate::bringAppToFront);
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            [this](const QString &name, const QVariant &, const QVariantMap &userInfo) {
+                if (name == ZoomManager::zoomLevelDidChange)
+                    diagramZoomChanged(userInfo);
+            });
     connect(m_deepLinkManager, &DeepLinkManager::closeExtraWindowsRequested, this, &AppDelegate::closeExtraWindows);
 }
 
@@ -265,8 +270,11 @@ void AppDelegate::setSidebarWebView(WebView *view)
         // A refused navigation ends as a failed load that left the page loaded: a text that waits
         // for the page goes to it then too.
         connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
-            if (view == m_sidebarWebView)
+            if (view == m_sidebarWebView) {
+                if (view->isPageLoaded())
+                    m_editorEndedTold = false;
                 m_currentFile->editorPageLoadFinished(view->isPageLoaded());
+            }
         });
         connect(view, &WebView::pageProcessEnded, this, [this, view]() {
             if (view == m_sidebarWebView)

@@ -428,6 +428,8 @@ private:
     // the document's text as held here; the window says so once for the pages that ended together.
     void pageProcessEnded(bool editor);
     void diagramPageLoaded();
+    // "ZoomLevelDidChange": the user chose a zoom for the diagram.
+    void diagramZoomChanged(const QVariantMap &userInfo);
 
     QPointer<WebView> m_sidebarWebView;
     QPointer<WebView> m_indexWebView;
@@ -476,9 +478,16 @@ private:
     QSet<QString> m_rowsGoneWithFolder;
     QObject *m_keyEventMonitor = nullptr;
     bool m_willTerminateObserved = false;
-    // Pages whose process ended and that the window has not been told of yet.
+    // Pages whose process ended and that the window has not been told of yet, and those it has
+    // been told of that are not back yet (ending again meanwhile is not told again).
     bool m_editorEndedUntold = false;
     bool m_diagramEndedUntold = false;
+    bool m_editorEndedTold = false;
+    bool m_diagramEndedTold = false;
+    // The diagram's zoom as the user last set it, and the zoom a diagram page loaded again after
+    // its process ended is given back.
+    std::optional<double> m_diagramZoomPercent;
+    std::optional<double> m_diagramZoomToRestore;
     // The diagram page is being loaded again: once it has loaded it is given the document's text.
     bool m_diagramAwaitsText = false;
 };

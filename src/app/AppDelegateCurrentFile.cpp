@@ -8,9 +8,12 @@
 #include "webbridge/DiagramContentRelay.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/ZoomManager.h"
 
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 bool AppDelegate::unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState)
@@ -206,36 +209,67 @@ void AppDelegate::pageProcessEnded(bool editor)
     if (editor) {
         // What the page showed is gone; the text held here is kept and shown again once it is back.
         m_currentFile->editorPageGone();
-        m_editorEndedUntold = true;
+        // Ending again before it is back is the same trouble: the window has said so already.
+        if (!m_editorEndedTold)
+            m_editorEndedUntold = true;
     } else {
         if (!isDiagramPage(m_indexWebView))
             return;
         m_diagramAwaitsText = true;
-        m_diagramEndedUntold = true;
+        m_diagramZoomToRestore = m_diagramZoomPercent;
+        if (!m_diagramEndedTold)
+            m_diagramEndedUntold = true;
     }
     // Pages that share a process end together: the window tells of them once.
     QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)]() {
         if (!self || !(self->m_editorEndedUntold || self->m_diagramEndedUntold))
             return;
         const QString name = shownDocumentName(self->currentFilePath());
-        const bool editorEnded = std::exchange(self->m_editorEndedUntold, false);
-        const bool diagramEnded = std::exchange(self->m_diagramEndedUntold, false);
+        // A page left after ending each time it loaded says so itself: it is not loaded again.
+        const auto left = [](WebView *view) {
+            const auto *page = qobject_cast<LocalHTMLWebView *>(view);
+            return page && page->isLeftAfterEnding();
+        };
+        const bool editorEnded = std::exchange(self->m_editorEndedUntold, false) && !left(self->m_sidebarWebView);
+        const bool diagramEnded = std::exchange(self->m_diagramEndedUntold, false) && !left(self->m_indexWebView);
+        if (!editorEnded && !diagramEnded)
+            return;
+        self->m_editorEndedTold = self->m_editorEndedTold || editorEnded;
+        self->m_diagramEndedTold = self->m_diagramEndedTold || diagramEnded;
+        // Only text not saved is kept in a recovery copy.
+        const std::optional<QString> path = self->currentFilePath();
+        const bool unsaved = path ? self->m_currentFile->hasUnsavedText(*path) || self->modifiedFiles().contains(*path)
+                                  : !self->m_currentFile->untitledText().value_or(QString()).isEmpty();
         const QString what = editorEnded && diagramEnded ? QStringLiteral("The editor and the diagram")
                              : editorEnded               ? QStringLiteral("The editor")
                                                          : QStringLiteral("The diagram");
         self->reportFailure(what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
                                        .arg(editorEnded && diagramEnded ? QStringLiteral("are") : QStringLiteral("is"), name)
-                            + (editorEnded ? QStringLiteral("; until then its text is kept in its recovery copy.")
-                                           : QStringLiteral(".")));
+                            + (editorEnded && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.")
+                                                      : QStringLiteral(".")));
     });
+}
+
+void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)
+{
+    for (const QString &key : {ZoomManager::zoomPercentKey, QStringLiteral("zoomLevel")}) {
+        const QVariant value = userInfo.value(key);
+        if (value.canConvert<double>() && std::isfinite(value.toDouble()) && value.toDouble() > 0)
+            m_diagramZoomPercent = value.toDouble();
+    }
 }
 
 void AppDelegate::diagramPageLoaded()
 {
     if (!std::exchange(m_diagramAwaitsText, false) || !isDiagramPage(m_indexWebView))
         return;
+    m_diagramEndedTold = false;
     if (const std::optional<CurrentFileHost::EditorText> held = m_currentFile->heldTextOfShownDocument())
         DiagramContentRelay::forView(m_indexWebView, m_indexWebViewManager)->send(held->text);
+    // The drawing comes back at the zoom the user had chosen.
+    if (const std::optional<double> zoom = std::exchange(m_diagramZoomToRestore, std::nullopt))
+        m_indexWebView->evaluateJavaScript(QStringLiteral("if (typeof window.setZoomLevel === 'function') window.setZoomLevel(%1)")
+                                               .arg(std::clamp(*zoom, ZoomManager::minimumPercent, ZoomManager::maximumPercent)));
 }
 
 bool AppDelegate::refuseWhileEditorIsGone(const QString &step)

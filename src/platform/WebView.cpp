@@ -101,8 +101,13 @@ void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
     // The transport is reachable by any script in the page: honour registered names only.
     if (!m_view->m_handlerNames.contains(name) || !m_view->admitsCurrentDocument())
         return;
-    const DeliveringFromPage delivering;
-    emit m_view->scriptMessageReceived(name, body);
+    QPointer<WebView> view(m_view);
+    {
+        const DeliveringFromPage delivering;
+        emit m_view->scriptMessageReceived(name, body);
+    }
+    if (view)
+        view->pageSpoke();
 }
 
 void WebViewChannelObject::asyncResult(int callId, bool ok, const QJsonValue &value,
@@ -110,8 +115,13 @@ void WebViewChannelObject::asyncResult(int callId, bool ok, const QJsonValue &va
 {
     if (!m_view->admitsCurrentDocument())
         return;
-    const DeliveringFromPage delivering;
-    m_view->deliverAsyncResult(callId, ScriptResult{ok, value.toVariant(), error});
+    QPointer<WebView> view(m_view);
+    {
+        const DeliveringFromPage delivering;
+        m_view->deliverAsyncResult(callId, ScriptResult{ok, value.toVariant(), error});
+    }
+    if (view)
+        view->pageSpoke();
 }
 
 WebView::WebView(QWidget *parent) : QWebEngineView(parent)
@@ -125,6 +135,8 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         if (m_pageLoaded)
             m_loadedUrl = url();
         m_pageLoaded = false;
+        m_connected = false;
+        ++m_loadNumber;
     });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
         // A navigation that was refused or stopped before it committed leaves the document that
@@ -133,7 +145,44 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         m_loadedUrl = m_pageLoaded ? url() : QUrl();
         if (m_pageLoaded)
             m_processGone = false;
+        if (m_pageLoaded && ok)
+            checkChannel();
     });
+}
+
+void WebView::pageSpoke()
+{
+    if (std::exchange(m_connected, true))
+        return;
+    m_loadsWithoutChannel = 0;
+    emit pageConnected();
+}
+
+void WebView::checkChannel()
+{
+    if (m_handlerNames.isEmpty()) {
+        emit pageConnected();
+        return;
+    }
+    // The shim is put into each document as it is made; a page loaded without it (the engine
+    // starting a new process for it has been seen to leave it out) can tell the app nothing, so
+    // it would take keys and text without ever reporting them. Only the view's own page has it.
+    if (!showsTrustedPage() || m_connected)
+        return;
+    const int load = m_loadNumber;
+    QPointer<WebView> self(this);
+    runInPage(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
+              [self, load](const std::optional<QVariant> &present) {
+                  if (!self || !present || self->m_loadNumber != load || self->m_connected || present->toBool())
+                      return;
+                  if (++self->m_loadsWithoutChannel > 3) {
+                      consoleLog(QStringLiteral("❌ The page keeps loading without its message channel; it is left as it is"));
+                      return;
+                  }
+                  consoleLog(QStringLiteral("⚠️ The page loaded without its message channel; it is loaded again"));
+                  self->installMessageShim();
+                  self->page()->triggerAction(QWebEnginePage::Reload);
+              });
 }
 
 WebView::~WebView()
@@ -158,6 +207,7 @@ void WebView::processEnded()
 {
     m_processGone = true;
     m_pageLoaded = false;
+    m_connected = false;
     m_loadedUrl = QUrl();
     // Nothing owed by the process that ended will come: whoever waits for it is answered.
     const auto runs = std::exchange(m_awaitedRuns, {});
@@ -259,11 +309,17 @@ void WebView::setMessageHandlerNames(const QStringList &names)
 void WebView::installMessageShim()
 {
     auto &scripts = page()->scripts();
-    for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
+    const QString source = messageShimSource(m_handlerNames, m_trustedUrl);
+    const QList<QWebEngineScript> installed = scripts.find(QStringLiteral("orvinta-message-shim"));
+    // Left as it is when it is the same: taking it out and putting it in again while a new
+    // process starts for the page can leave the page without it.
+    if (installed.size() == 1 && installed.first().sourceCode() == source)
+        return;
+    for (const QWebEngineScript &s : installed)
         scripts.remove(s);
     QWebEngineScript script;
     script.setName(QStringLiteral("orvinta-message-shim"));
-    script.setSourceCode(messageShimSource(m_handlerNames, m_trustedUrl));
+    script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

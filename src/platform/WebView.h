@@ -85,6 +85,10 @@ public:
     // The page finished loading (and no new load began since, or the one that began was refused
     // and left the page as it was): its scripts have run.
     bool isPageLoaded() const { return m_pageLoaded; }
+    // The page now loaded (or loading) has spoken to the app since its load began: its message
+    // channel works. A view without message handlers counts as connected once loaded. A page
+    // that finishes loading without its channel is loaded again (a few times at most).
+    bool isPageConnected() const { return m_connected || (m_handlerNames.isEmpty() && m_pageLoaded); }
     // The page's process ended (a crash, the out-of-memory killer, a kill) and no page has
     // loaded since. What the page held is gone with it: the scripts still awaited are answered
     // as failed (`pageGoneError`), and so is every script asked before a new load has brought a
@@ -104,6 +108,9 @@ signals:
     // The page's process ended; emitted once per process, after the page stopped counting as
     // loaded and before the scripts it still owed are answered (on the next turn of the loop).
     void pageProcessEnded();
+    // The page spoke to the app for the first time since its load began (emitted after that
+    // first message was delivered), or, for a view without message handlers, finished loading.
+    void pageConnected();
 
 protected:
     // Puts a page of the subclass's own in place of the default one, before anything loads;
@@ -121,6 +128,10 @@ private:
     void runInPage(const QString &program, std::function<void(const std::optional<QVariant> &)> done);
     void watchProcessOf(QWebEnginePage *page);
     void processEnded();
+    // Called for what the page sends: the first since its load began connects it.
+    void pageSpoke();
+    // After a load: a page whose message channel is missing is loaded again.
+    void checkChannel();
 
     QStringList m_handlerNames;
     QUrl m_trustedUrl;
@@ -134,6 +145,9 @@ private:
     bool m_processGone = false;
     int m_batchDepth = 0;
     bool m_pageLoaded = false;
+    bool m_connected = false;
+    int m_loadsWithoutChannel = 0;
+    int m_loadNumber = 0;
     QUrl m_loadedUrl; // the address of the loaded document while another load is under way
     QStringList m_batch;
 };

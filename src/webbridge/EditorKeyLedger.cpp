@@ -3,12 +3,16 @@
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <memory>
 
 EditorKeyLedger::EditorKeyLedger(QObject *parent) : QObject(parent) {}
@@ -27,8 +31,11 @@ void EditorKeyLedger::watch(WebView *view)
     m_handled = m_handed;
     m_pageStart = m_handed;
     m_stuckAt = 0;
-    if (!view)
+    pageReset();
+    if (!view) {
+        m_held.clear();
         return;
+    }
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
         countWidget(child);
@@ -36,17 +43,45 @@ void EditorKeyLedger::watch(WebView *view)
     connect(view, &QWebEngineView::loadStarted, this, [this]() {
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
+        pageReset();
     });
     // Keys handed to a page whose process ended are gone with it: nothing waits for them.
     connect(view, &WebView::pageProcessEnded, this, [this]() {
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
+        pageReset();
     });
+    connect(view, &WebView::pageConnected, this, &EditorKeyLedger::pageConnected);
     connect(view, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
         const QJsonValue keys = body.toObject().value(QStringLiteral("keys"));
         if (name == QLatin1String("contentChangeHandler") && keys.isDouble())
             pageHandled(qint64(keys.toDouble()));
     });
+}
+
+void EditorKeyLedger::pageReset()
+{
+    ++m_pageGeneration;
+    m_handOffs = m_placed = 0;
+    m_unnamed.clear();
+    // Input held for the page that is gone goes to the new one once it shows its text.
+    for (HeldInput &held : m_held)
+        held.behindNext = true;
+}
+
+void EditorKeyLedger::pageConnected()
+{
+    // The page has spoken: input held for it goes behind what the app sent it in answer (its
+    // document's text). A hand-off of nothing, run after those, marks that point.
+    const bool waiting = std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return held.behindNext; });
+    if (waiting && m_view)
+        m_view->evaluateJavaScript(behindKeys(QString()));
+    release();
+}
+
+bool EditorKeyLedger::mustHold() const
+{
+    return !m_view || !m_view->isPageConnected() || m_placed < m_handOffs || !m_held.empty();
 }
 
 bool EditorKeyLedger::changesText(QEvent::Type type)
@@ -73,6 +108,11 @@ void EditorKeyLedger::countWidget(QObject *object)
     }
 }
 
+bool EditorKeyLedger::holds(QEvent::Type type)
+{
+    return changesText(type) || type == QEvent::KeyRelease || type == QEvent::MouseMove || type == QEvent::InputMethod;
+}
+
 bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view) {
@@ -81,10 +121,21 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
             countWidget(static_cast<QChildEvent *>(event)->child());
         return false;
     }
+    if (!m_view || watched != m_view->focusProxy() || !holds(event->type()))
+        return false;
+    if (!m_replaying && mustHold()) {
+        if (m_held.size() >= maxHeldInputs)
+            return true; // a page that takes nothing for that long is lost; so is what comes now
+        HeldInput held;
+        held.after = m_handOffs;
+        held.event.reset(event->clone());
+        m_held.push_back(std::move(held));
+        return true;
+    }
     // A key or click made while no page is there to take it (its process ended, or it is still
     // being loaded) is handled by no page: nothing waits for it. A page that counts such an
     // input after all is met by `pageHandled`.
-    if (m_view && watched == m_view->focusProxy() && changesText(event->type()) && m_view->isPageLoaded())
+    if (changesText(event->type()) && (m_view->isPageLoaded() || m_view->isPageConnected()))
         ++m_handed;
     return false;
 }
@@ -106,21 +157,150 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
     m_handled = std::max(m_handled, handled);
 }
 
-QString EditorKeyLedger::behindKeys(const QString &statement) const
+QString EditorKeyLedger::handOff(const QString &run)
 {
-    return QStringLiteral("(function () { const run = function () { ") + statement
-           + QStringLiteral("; }; if (typeof window.afterEditorKeys === 'function') window.afterEditorKeys(%1, run);"
-                            " else run(); })()")
-                 .arg(keysHandedToPage());
+    const qint64 number = ++m_handOffs;
+    bool keysBefore = false;
+    for (HeldInput &held : m_held) {
+        if (std::exchange(held.behindNext, false))
+            held.after = number;
+        else
+            keysBefore = true;
+    }
+    // Keys pressed before it and still held: the page learns how many once they are handed over.
+    if (keysBefore)
+        m_unnamed.insert(number);
+    askPlaced(number);
+    return QStringLiteral("if (typeof window.editorHandOff === 'function') window.editorHandOff(%1, %2, %3);"
+                          " else if (typeof window.afterEditorKeys === 'function') window.afterEditorKeys(%4, %3);"
+                          " else %3();")
+        .arg(number)
+        .arg(keysBefore ? QStringLiteral("null") : QString::number(keysHandedToPage()), run)
+        .arg(keysHandedToPage());
 }
 
-QString EditorKeyLedger::behindKeysAnswering(const QString &expression) const
+QString EditorKeyLedger::behindKeys(const QString &statement)
+{
+    return QStringLiteral("(function () { const run = function () { ") + statement + QStringLiteral("; }; ")
+           + handOff(QStringLiteral("run")) + QStringLiteral(" })()");
+}
+
+QString EditorKeyLedger::behindKeysAnswering(const QString &expression)
 {
     return QStringLiteral("return await new Promise(function (resolve, reject) { const run = function () { "
-                          "try { resolve((") + expression
-           + QStringLiteral(")); } catch (e) { reject(e); } }; if (typeof window.afterEditorKeys === 'function') "
-                            "window.afterEditorKeys(%1, run); else run(); });")
-                 .arg(keysHandedToPage());
+                          "try { resolve((") + expression + QStringLiteral(")); } catch (e) { reject(e); } }; ")
+           + handOff(QStringLiteral("run")) + QStringLiteral(" });");
+}
+
+void EditorKeyLedger::askPlaced(qint64 number)
+{
+    if (!m_view)
+        return;
+    // Asked once the caller has sent the hand-off: the page answers when it is in place.
+    QPointer<EditorKeyLedger> self(this);
+    const int generation = m_pageGeneration;
+    QTimer::singleShot(0, this, [self, number, generation]() {
+        if (!self || !self->m_view || self->m_pageGeneration != generation)
+            return;
+        self->m_view->callAsyncJavaScript(
+            QStringLiteral("return typeof window.editorHandOffPlaced === 'function' ? await window.editorHandOffPlaced(wanted) : null;"),
+            {{QStringLiteral("wanted"), number}}, [self, number, generation](const ScriptResult &result) {
+                if (!self || self->m_pageGeneration != generation)
+                    return;
+                if (result.ok && !result.value.isNull() && result.value.canConvert<double>())
+                    self->placed(qint64(result.value.toDouble()));
+                else if (result.error != WebView::pageGoneError)
+                    // A page without hand-offs (or one that cannot answer) puts nothing in place
+                    // to wait for; a page loaded again starts afresh.
+                    self->placed(number);
+            });
+    });
+}
+
+void EditorKeyLedger::placed(qint64 placed)
+{
+    if (placed <= m_placed)
+        return;
+    m_placed = std::min(placed, m_handOffs);
+    release();
+}
+
+void EditorKeyLedger::release()
+{
+    // While a step waits, input goes to the step's own taking; what is held goes on after it.
+    if (!m_view || !m_view->isPageConnected() || m_replaying || m_settling)
+        return;
+    QPointer<EditorKeyLedger> self(this);
+    while (!m_held.empty() && !m_held.front().behindNext && m_held.front().after <= m_placed) {
+        std::unique_ptr<QEvent> event = std::move(m_held.front().event);
+        m_held.pop_front();
+        QWidget *target = m_view->focusProxy();
+        if (!target)
+            continue;
+        m_replaying = true;
+        QCoreApplication::sendEvent(target, event.get());
+        if (!self)
+            return;
+        m_replaying = false;
+        if (!m_view || !m_view->isPageConnected())
+            return; // what the page does next comes once a page has spoken again
+    }
+    // Every key before the next hand-off has been handed over: the page may put it in place once
+    // it has handled them.
+    const qint64 next = m_placed + 1;
+    const bool keysBeforeGone = m_held.empty() || m_held.front().behindNext || m_held.front().after >= next;
+    if (m_unnamed.contains(next) && keysBeforeGone) {
+        m_unnamed.remove(next);
+        m_view->evaluateJavaScript(QStringLiteral("if (typeof window.editorKeysBefore === 'function') window.editorKeysBefore(%1, %2)")
+                                       .arg(next)
+                                       .arg(keysHandedToPage()));
+    }
+}
+
+bool EditorKeyLedger::isForEditor(QObject *receiver, QEvent *event) const
+{
+    if (!m_view || !receiver)
+        return false;
+    if (receiver->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(receiver);
+        return widget == m_view || m_view->isAncestorOf(widget);
+    }
+    if (!receiver->isWindowType())
+        return false;
+    // The window passes a key to the focus widget, a mouse event to the widget under it.
+    QWidget *widget = nullptr;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        widget = QApplication::focusWidget();
+    else if (const auto *mouse = dynamic_cast<QSinglePointEvent *>(event))
+        widget = QApplication::widgetAt(mouse->globalPosition().toPoint());
+    return widget && (widget == m_view || m_view->isAncestorOf(widget));
+}
+
+void EditorKeyLedger::handBack(std::vector<InputDuringWait::Input> taken)
+{
+    // The editor's input goes on now, in its turn with what the step hands the page; anything
+    // else (and what came after it) once the step has ended, unless a dialog then stands in its
+    // way.
+    auto later = std::make_shared<std::vector<InputDuringWait::Input>>();
+    for (InputDuringWait::Input &input : taken) {
+        if (!input.receiver)
+            continue;
+        if (later->empty() && isForEditor(input.receiver, input.event.get()))
+            QCoreApplication::sendEvent(input.receiver, input.event.get());
+        else
+            later->push_back(std::move(input));
+    }
+    if (later->empty())
+        return;
+    QTimer::singleShot(0, qApp, [later]() {
+        if (QApplication::activeModalWidget()) {
+            consoleLog(QStringLiteral("⌨️ Input made while a step waited was left: a dialog is open"));
+            return;
+        }
+        for (InputDuringWait::Input &input : *later)
+            if (input.receiver)
+                QCoreApplication::sendEvent(input.receiver, input.event.get());
+    });
 }
 
 bool EditorKeyLedger::settle()
@@ -173,12 +353,21 @@ bool EditorKeyLedger::settle(int timeoutMs)
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    // The user's input waits: a key pressed meanwhile is handed over after this step.
+    // The user's input waits: a key pressed meanwhile is handed over after this step, to the
+    // editor before anything the step opens (a dialog) can take it.
+    InputDuringWait input;
     if (!wait->answered)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    std::vector<InputDuringWait::Input> taken = input.take();
     if (!self)
         return false;
     m_settling = false;
+    handBack(std::move(taken));
+    if (!self)
+        return false;
+    release();
+    if (!self)
+        return false;
     const bool settled = m_handled >= wanted;
     if (!settled) {
         consoleLog(QStringLiteral("⚠️ The editor page did not handle %1 key(s) in time").arg(wanted - m_handled));

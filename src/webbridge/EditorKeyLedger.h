@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/InputDuringWait.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <deque>
+#include <memory>
 
 class WebView;
 
@@ -19,6 +24,13 @@ class WebView;
 // number with each edit, so after ordinary typing nothing needs to be asked. Drops are not
 // counted: the editor view takes none (a drag over it goes to the window's drop handling, which
 // takes only files), so a drop never changes the editor's text.
+//
+// From the moment the app hands the page something to put into the editor (another document's
+// text, a proposal, an Edit menu command) until the page says it is in place, the user's input
+// for the editor is held here, not handed over, and then handed over in the order it came: a
+// key pressed after a switch goes into the text shown by it, never into the text left. So is
+// input made while the page is not connected (loading, or loaded again after its process ended):
+// no page takes a key before it has spoken to the app.
 class EditorKeyLedger : public QObject
 {
 public:
@@ -50,11 +62,15 @@ public:
     // What the app puts into the editor (another document's text, a proposal, an Edit menu
     // command) takes its turn behind the keys handed to the page before it, however long the
     // page takes to handle them: their edits are the text's they were typed into.
-    // A program that runs `statement` in the page once it has handled those keys.
-    QString behindKeys(const QString &statement) const;
+    // A program that runs `statement` in the page once it has handled those keys; the input
+    // that follows is held until the page has run it.
+    QString behindKeys(const QString &statement);
     // The body of an async function (WebView::callAsyncJavaScript) that answers the value of
-    // `expression`, evaluated once the page has handled those keys.
-    QString behindKeysAnswering(const QString &expression) const;
+    // `expression`, evaluated once the page has handled those keys (the input that follows
+    // held as for behindKeys).
+    QString behindKeysAnswering(const QString &expression);
+    // Input events held for the page, not handed over yet.
+    int inputHeld() const { return int(m_held.size()); }
 
     static constexpr int defaultTimeoutMs = 4000;
 
@@ -64,9 +80,43 @@ protected:
 private:
     // The input events of the view's widget that the page counts as well.
     static bool changesText(QEvent::Type type);
+    // The input events held while the page is not to take input yet.
+    static bool holds(QEvent::Type type);
+    static constexpr size_t maxHeldInputs = 100000;
     void countWidget(QObject *object);
     // The page's count (keys since it loaded) in the view's count.
     void pageHandled(qint64 pageKeys);
+    // Numbers the next hand-off and answers the page's call that runs `run` behind the keys.
+    QString handOff(const QString &run);
+    void askPlaced(qint64 handOff);
+    // The page has put hand-offs up to `placed` in place.
+    void placed(qint64 placed);
+    // A new page (or none): what was handed to the one before is gone with it.
+    void pageReset();
+    bool mustHold() const;
+    // Hands over the held input that may go now, and tells the page of the keys before the next
+    // hand-off once they are all handed over.
+    void release();
+    void pageConnected();
+    // True when `receiver` passes `event` on to the editor view.
+    bool isForEditor(QObject *receiver, QEvent *event) const;
+    // Input taken while a step waited: the editor's goes on in its turn, the rest after the step.
+    void handBack(std::vector<InputDuringWait::Input> taken);
+
+    struct HeldInput
+    {
+        // The hand-off it follows (the count of hand-offs made when it came); behindNext: it
+        // follows the first hand-off made to a page that is loaded again.
+        qint64 after = 0;
+        bool behindNext = false;
+        std::unique_ptr<QEvent> event;
+    };
+    std::deque<HeldInput> m_held;
+    qint64 m_handOffs = 0; // made to the page now shown
+    qint64 m_placed = 0;   // of those, in place
+    QSet<qint64> m_unnamed; // hand-offs made while input was held: the page learns later how many keys precede them
+    int m_pageGeneration = 0;
+    bool m_replaying = false;
 
     QPointer<WebView> m_view;
     qint64 m_handed = 0;  // keys handed to the view

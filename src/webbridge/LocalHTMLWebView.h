@@ -119,6 +119,8 @@ public:
     // How many times in a row a page whose process ended is loaded again before it has once
     // loaded to the end; a page that keeps ending is then left, and that is said.
     static constexpr int maxReloadsWithoutLoad = 3;
+    // The page ended each time it was loaded again and is left as it is.
+    bool isLeftAfterEnding() const { return m_reloadsWithoutLoad > maxReloadsWithoutLoad; }
 
 private:
     void registerWithHost();

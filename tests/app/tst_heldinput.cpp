@@ -17,6 +17,11 @@
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMessageBox>
@@ -172,6 +177,147 @@ private slots:
                                                    "window.codeEditor.getModel().getFullModelRange())"))
                         .toBool());
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" xyz")));
+    }
+
+    // Keys typed after the application handed the editor another file's text go into that text,
+    // however long the page takes to put it in place: the input is held until it is there.
+    void keysTypedAfterAHandOffGoIntoTheNewText_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("row clicked") << QStringLiteral("open");
+        QTest::newRow("handed over") << QStringLiteral("hand-over");
+        QTest::newRow("proposal for another file") << QStringLiteral("proposal");
+        QTest::newRow("new file") << QStringLiteral("new");
+    }
+    void keysTypedAfterAHandOffGoIntoTheNewText()
+    {
+        QFETCH(QString, road);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>C: shown\n");
+        const QString proposed = QStringLiteral("sequenceDiagram\n  B->>C: shown PROPOSED\n");
+        const QString a = file(QStringLiteral("after-a-%1.msd").arg(road), aText);
+        const bool isNew = road == QLatin1String("new");
+        const QString b = isNew ? m_dir.filePath(QStringLiteral("after-new.msd"))
+                                : file(QStringLiteral("after-b-%1.msd").arg(road), bText);
+        SavePanelHelper::setPresenter([b](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(b);
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        openForTyping(a, aText);
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            keys()->setTimeoutMs(300);
+            if (road == QLatin1String("open"))
+                QVERIFY(m_delegate->openDocumentAtPath(b));
+            else if (road == QLatin1String("hand-over"))
+                m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+            else if (road == QLatin1String("proposal"))
+                m_review->propose(FileUtilityRequest{{}, QStringLiteral("p"), {}, false}, b, proposed);
+            else
+                m_delegate->newFromTemplate(FileOperationsManager::newDocumentText, QStringLiteral("after-new.msd"));
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+            pressKeys(QStringLiteral(" BBB"));
+        }
+        QTRY_VERIFY(keeper()->latestEditorText(b).value_or(QString()).contains(QStringLiteral(" BBB")));
+        QTRY_VERIFY(editorText().contains(QStringLiteral(" BBB")));
+        QVERIFY(!keeper()->latestEditorText(a).value_or(QString()).contains(QStringLiteral("BBB")));
+        QVERIFY(!recoveryText(a).contains(QStringLiteral("BBB")));
+        QCOMPARE(diskText(a), aText);
+        QVERIFY(!m_delegate->modifiedFiles().contains(a));
+        QVERIFY(!keeper()->unsavedTextOf(a));
+    }
+
+    // An Edit menu command takes its turn with the keys typed after it, too: Select All then a
+    // key replaces everything; Paste then a key types it after the pasted text.
+    void keysTypedAfterAnEditCommandComeAfterIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("select all") << QStringLiteral("select all") << QStringLiteral("Z");
+        QTest::newRow("paste") << QStringLiteral("paste")
+                               << QStringLiteral("sequenceDiagram\n  S->>A: edit command PASTEDZ\n");
+    }
+    void keysTypedAfterAnEditCommandComeAfterIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        const QString text = QStringLiteral("sequenceDiagram\n  S->>A: edit command\n");
+        const QString path = file(QStringLiteral("command-%1.msd").arg(command), text);
+        QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
+        openForTyping(path, text);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        PageTest::evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 2, column: 22 })"));
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            if (command == QLatin1String("paste"))
+                m_delegate->paste();
+            else
+                m_delegate->selectAll();
+            pressKeys(QStringLiteral("Z"));
+        }
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
+        QCOMPARE(editorText(), expected);
+    }
+
+    // Keys typed while Save As waits for the page to hand over the keys before it go into the
+    // editor, where they were typed, before the dialog shows: none is lost to the dialog.
+    void keysTypedWhileSaveAsWaitsGoIntoTheEditor()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  S->>A: save as\n");
+        const QString path = file(QStringLiteral("save-as-typed.msd"), text);
+        openForTyping(path, text);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        QPointer<QDialog> dialog;
+        SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
+                                                SavePanelHelper::Completion done) {
+            auto *shown = new QDialog(parent);
+            shown->setAttribute(Qt::WA_DeleteOnClose);
+            shown->setWindowModality(Qt::WindowModal);
+            QObject::connect(shown, &QDialog::finished, shown, [done]() { done(std::nullopt); });
+            shown->open();
+            dialog = shown;
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" KBEFORE"));
+        // Real keys of the X server, typed while the step waits; the page goes on once the
+        // application has received them all (or the wait ends without them).
+        class TypedKeys : public QObject
+        {
+        public:
+            std::function<void()> allTyped;
+            int left = 6;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->text().isEmpty()
+                    && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && left > 0 && --left == 0)
+                    allTyped();
+                return false;
+            }
+        } typed;
+        typed.allTyped = [&held]() { held.release(); };
+        QTimer::singleShot(0, &typed, [&typed]() { qApp->installEventFilter(&typed); });
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                                                  QStringLiteral(" TYPED")});
+        keys()->setTimeoutMs(15000);
+        m_delegate->saveCurrentFileAs();
+        qApp->removeEventFilter(&typed);
+        held.release();
+        QTRY_VERIFY(dialog);
+        QVERIFY(typist.waitForFinished(30000));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" KBEFORE TYPED")));
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(editorText(), text + QStringLiteral(" KBEFORE TYPED"));
     }
 
     // Keys held up across many switches stay the file's they were typed into: its session is

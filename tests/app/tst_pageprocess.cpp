@@ -8,9 +8,12 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "webbridge/EditorKeyLedger.h"
+#include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/ZoomManager.h"
 
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWebEngineScriptCollection>
 #include <csignal>
 #include <utility>
 
@@ -314,9 +317,10 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
-    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
-    // waits for them, and the quit does not say unsaved changes are unkept because of them.
-    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
+    // Keys pressed while the editor is being loaded again are held until it is back with the
+    // document's text: they go into that text, and nothing waits for them in vain (the quit does
+    // not say unsaved changes are unkept because of them).
+    void keysPressedWhileTheEditorLoadsAgainGoIntoTheTextBack()
     {
         const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
         const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
@@ -334,14 +338,83 @@ private slots:
             QVERIFY(::kill(loading, SIGSTOP) == 0);
             const auto resume = qScopeGuard([loading]() { ::kill(loading, SIGCONT); });
             QVERIFY(!editor()->isPageLoaded());
-            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
+            QTest::keyClicks(editor()->focusProxy(), QStringLiteral("KBACK"));
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
-        QVERIFY(shows(typed));
-        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(keeper()->latestEditorText(path).value_or(QString()).contains(QStringLiteral("KBACK")), 60000);
+        const QString back = *keeper()->latestEditorText(path);
+        QCOMPARE(back.size(), typed.size() + 5);
+        QVERIFY(shows(back));
+        QTRY_COMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
         const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
         QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
-        QCOMPARE(recoveryText(path), typed);
+        QCOMPARE(recoveryText(path), back);
+    }
+
+    // Each time the editor comes back after its process ended, it talks to the application:
+    // what is typed into it reaches the file's mark and recovery copy. So it does when the page
+    // came up without its message channel (as the engine was seen to do when a new process
+    // starts): it is loaded again.
+    void theEditorLoadedAgainTalksToTheApplication_data()
+    {
+        QTest::addColumn<bool>("withoutChannel");
+        QTest::newRow("process ended, several times") << false;
+        QTest::newRow("loaded without its channel") << true;
+    }
+    void theEditorLoadedAgainTalksToTheApplication()
+    {
+        QFETCH(bool, withoutChannel);
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: talks %1\n").arg(int(withoutChannel));
+        const QString path = file(QStringLiteral("talks-%1.msd").arg(int(withoutChannel)), disk);
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(disk));
+        QString expected = disk;
+        for (int round = 0; round < (withoutChannel ? 1 : 4); ++round) {
+            if (withoutChannel) {
+                auto &scripts = editor()->page()->scripts();
+                for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+                    scripts.remove(script);
+                editor()->page()->triggerAction(QWebEnginePage::Reload);
+                QTRY_VERIFY(!editor()->isPageLoaded());
+            } else {
+                const pid_t ended = killPage(editor());
+                QVERIFY(ended > 0);
+                QTRY_VERIFY(loadedAgain(editor(), ended));
+            }
+            QVERIFY(shows(expected));
+            const QString marker = QStringLiteral(" KROUND%1").arg(round);
+            PageTest::typeAtEnd(editor(), marker);
+            expected += marker;
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path), std::optional<QString>(expected), 30000);
+            QTRY_VERIFY(m_delegate->modifiedFiles().contains(path));
+            QTRY_COMPARE_WITH_TIMEOUT(recoveryText(path), expected, 30000);
+        }
+        QVERIFY(m_delegate->openDocumentAtPath(file(QStringLiteral("talks-next-%1.msd").arg(int(withoutChannel)), disk)));
+        QCOMPARE(recoveryText(path), expected);
+        QCOMPARE(keeper()->unsavedTextOf(path), std::optional<QString>(expected));
+    }
+
+    // An editor that ends again before it is back is told of once, and a document with nothing
+    // unsaved is not said to be kept in a recovery copy.
+    void endingAgainBeforeItIsBackIsToldOnce()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved\n");
+        const QString path = file(QStringLiteral("ends-again.msd"), disk);
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(disk));
+        m_notices.clear();
+        pid_t ended = 0;
+        for (int i = 0; i < LocalHTMLWebView::maxReloadsWithoutLoad; ++i) {
+            QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended);
+            ended = killPage(editor());
+            QVERIFY(ended > 0);
+            QTRY_VERIFY(failuresSaying(QStringLiteral("stopped unexpectedly")).size() == 1);
+        }
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QVERIFY(shows(disk));
+        const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(!told.first().contains(QStringLiteral("recovery copy")), qPrintable(told.first()));
     }
 
     // The diagram page that ends is loaded again and draws the document's text as held here
@@ -372,6 +445,54 @@ private slots:
             QVERIFY(shows(typed));
         }
     }
+
+    // The diagram page loaded again shows the drawing at the zoom the user chose.
+    void aDiagramLoadedAgainKeepsItsZoom()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  Alpha->>Beta: zoomed\n");
+        m_delegate->openDocumentAtPath(file(QStringLiteral("zoomed.msd"), disk));
+        QVERIFY(shows(disk));
+        const QString zoom = QStringLiteral("Math.round(window.getCurrentZoomLevel() * 100)");
+        QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("typeof window.getCurrentZoomLevel === 'function'")));
+        const int before = value(diagram(), zoom).toInt();
+        m_delegate->zoomManager()->zoomIn();
+        m_delegate->zoomManager()->zoomIn();
+        QTRY_VERIFY(value(diagram(), zoom).toInt() >= before + 20);
+        const int chosen = value(diagram(), zoom).toInt();
+        const pid_t ended = killPage(diagram());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QTRY_COMPARE(value(diagram(), zoom).toInt(), chosen);
+        m_delegate->zoomManager()->resetZoom();
+        if (loadedAgain(editor(), ended) || editor()->isPageLoaded())
+            QVERIFY(shows(disk));
+    }
+
+    // A page that ends each time it is loaded again is left, and the window says so, after
+    // telling once that it ended; it is not said to be loaded again after that. (Last: the
+    // editor stays empty.)
+    void aPageLeftAfterEndingIsNotSaidToBeLoadedAgain()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: left\n");
+        m_delegate->openDocumentAtPath(file(QStringLiteral("left-after-ending.msd"), disk));
+        QVERIFY(shows(disk));
+        m_notices.clear();
+        pid_t ended = 0;
+        for (int i = 0; i <= LocalHTMLWebView::maxReloadsWithoutLoad; ++i) {
+            QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended);
+            ended = killPage(editor());
+            QVERIFY(ended > 0);
+            QTRY_VERIFY(!failures().isEmpty());
+        }
+        QTRY_VERIFY(!failuresSaying(QStringLiteral("left empty")).isEmpty());
+        QTest::qWait(200);
+        const QStringList all = failures();
+        QCOMPARE(failuresSaying(QStringLiteral("stopped unexpectedly")).size(), 1);
+        const qsizetype left = all.indexOf(failuresSaying(QStringLiteral("left empty")).first());
+        for (qsizetype i = left + 1; i < all.size(); ++i)
+            QVERIFY2(!all.at(i).contains(QStringLiteral("loaded again")), qPrintable(all.at(i)));
+    }
+
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(TestPageProcess)

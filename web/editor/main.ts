@@ -62,27 +62,37 @@ window.addEventListener('pointerdown', (ev) => { if (ev.isTrusted) inputSeen(); 
 window.addEventListener('pointerup', (ev) => { if (ev.isTrusted) inputSeen(); }, true);
 window.addEventListener('pointermove', (ev) => { if (ev.isTrusted && ev.button !== -1) inputSeen(); }, true);
 
-// Another document's text waits until the keys handed to the page before it was sent have been
-// handled: they belong to the document shown when they were pressed, and their edits go out
-// with its session. Texts wait in the order they came; a key that never comes holds them back
-// for a few seconds at most.
+// What the native side puts here (another document's text, a proposal, an Edit menu command) is
+// a numbered hand-off. It waits until the keys handed to the page before it was sent have been
+// handled: they belong to the document shown when they were pressed, and their edits go out with
+// its session. The native side holds the keys pressed after a hand-off until the page says it is
+// in place; when keys were still held as a hand-off was made, how many came before it is named
+// later (`editorKeysBefore`). Hand-offs run in the order they came; a key that never comes holds
+// them back for a few seconds at most.
 const SHOW_WAIT_MS = 3000;
-let waitingShows: { after: number; run: () => void }[] = [];
+type HandOff = { number: number | null; after: number | null; run: () => void };
+let waitingShows: HandOff[] = [];
+// The number of the last hand-off put in place, and those waiting to hear of it.
+let handOffsPlaced = 0;
+let handOffsSeen = 0;
+let placedWaiters: { wanted: number; resolve: (placed: number) => void }[] = [];
+// Keys-before counts named before their hand-off came.
+const keysBefore = new Map<number, number>();
+function handOffPlaced(number: number | null) {
+  if (number === null || number <= handOffsPlaced) return;
+  handOffsPlaced = number;
+  const ready = placedWaiters.filter((w) => w.wanted <= handOffsPlaced);
+  placedWaiters = placedWaiters.filter((w) => w.wanted > handOffsPlaced);
+  for (const w of ready) w.resolve(handOffsPlaced);
+}
 function runWaitingShows() {
-  while (waitingShows.length > 0 && waitingShows[0].after <= keysSeen) {
+  while (waitingShows.length > 0 && waitingShows[0].after !== null && waitingShows[0].after <= keysSeen) {
     const next = waitingShows.shift()!;
     try { next.run(); } catch (err) { console.error('Could not show a text:', err); }
+    handOffPlaced(next.number);
   }
 }
-function afterEditorKeys(after: unknown, run: unknown) {
-  if (typeof run !== 'function') return;
-  const wanted = typeof after === 'number' && Number.isFinite(after) ? after : 0;
-  if (waitingShows.length === 0 && wanted <= keysSeen) {
-    run();
-    return;
-  }
-  const entry = { after: wanted, run: run as () => void };
-  waitingShows.push(entry);
+function waitAtMost(entry: HandOff) {
   setTimeout(() => {
     const index = waitingShows.indexOf(entry);
     if (index < 0) return;
@@ -90,6 +100,59 @@ function afterEditorKeys(after: unknown, run: unknown) {
     for (let i = 0; i <= index; i++) waitingShows[i].after = 0;
     runWaitingShows();
   }, SHOW_WAIT_MS);
+}
+function asCount(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+function handOff(number: unknown, after: unknown, run: unknown) {
+  if (typeof run !== 'function') return;
+  const n = asCount(number);
+  if (n !== null) handOffsSeen = Math.max(handOffsSeen, n);
+  const wanted = asCount(after) ?? (n !== null && keysBefore.has(n) ? keysBefore.get(n)! : n === null ? 0 : null);
+  if (n !== null) keysBefore.delete(n);
+  const entry: HandOff = { number: n, after: wanted, run: run as () => void };
+  waitingShows.push(entry);
+  if (waitingShows.length === 1 && wanted !== null && wanted <= keysSeen) {
+    runWaitingShows();
+    return;
+  }
+  if (wanted !== null) waitAtMost(entry);
+}
+function afterEditorKeys(after: unknown, run: unknown) {
+  handOff(null, asCount(after) ?? 0, run);
+}
+// The native side has handed the page every key pressed before hand-off `number`: `after` of
+// them.
+function editorKeysBefore(number: unknown, after: unknown) {
+  const n = asCount(number);
+  const keys = asCount(after);
+  if (n === null || keys === null) return;
+  const entry = waitingShows.find((e) => e.number === n);
+  if (!entry) {
+    if (n > handOffsPlaced) keysBefore.set(n, keys);
+    return;
+  }
+  if (entry.after !== null) return;
+  entry.after = keys;
+  waitAtMost(entry);
+  runWaitingShows();
+}
+// Answers (with the number of the last hand-off in place) once hand-off `wanted` is in place. One
+// that never came (the native side did not send it after all) is not waited for long.
+function editorHandOffPlaced(wanted: unknown): Promise<number> {
+  const n = asCount(wanted) ?? 0;
+  return new Promise((resolve) => {
+    if (n <= handOffsPlaced) { resolve(handOffsPlaced); return; }
+    const waiter = { wanted: n, resolve };
+    placedWaiters.push(waiter);
+    if (n > handOffsSeen) {
+      setTimeout(() => {
+        if (!placedWaiters.includes(waiter) || n <= handOffsSeen) return;
+        placedWaiters = placedWaiters.filter((w) => w !== waiter);
+        resolve(n);
+      }, SHOW_WAIT_MS);
+    }
+  });
 }
 
 registerNotations(monaco, languageIds);
@@ -564,6 +627,9 @@ w.setEditorSession = (value: unknown) => {
 // The session of the text the editor holds: a save checks it names the file it writes.
 w.editorSession = () => session;
 w.afterEditorKeys = afterEditorKeys;
+w.editorHandOff = handOff;
+w.editorKeysBefore = editorKeysBefore;
+w.editorHandOffPlaced = editorHandOffPlaced;
 // Answers (with the number of keys handled) once the page has handled `wanted` keys and reported
 // the edits they made.
 w.editorKeysHandled = (wanted: unknown): Promise<number> => {
@@ -627,7 +693,7 @@ w.editorPage = {
   get theme() { return theme; },
   get currentFilePath() { return currentFilePath; },
   // What the page reports as the modified state of the text it shows now.
-  get isModified() { return isModified(model.getValue()); },
+  get isModified() { return isModified(); },
   diffEditor: () => diffEditor,
   flushDraw,
   tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),

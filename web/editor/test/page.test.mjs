@@ -176,6 +176,31 @@ describe('user edits', () => {
     await page.close();
   });
 
+  test('numbered hand-offs: one whose keys are named later waits for them, and the page says when each is in place', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);
+    await placeCaret(page, 3, 11);
+    await page.evaluate(() => {
+      window.placedAnswers = [];
+      window.editorHandOffPlaced(2).then((n) => window.placedAnswers.push(n));
+      window.editorHandOff(1, 0, () => window.setEditorContentForRegularFile('A -> B : first\n'));
+      // Keys were still held on the native side as this one was made: how many is named later.
+      window.editorHandOff(2, null, () => window.setEditorContentForRegularFile('A -> B : second\n'));
+    });
+    assert.equal(await value(page), 'A -> B : first\n');
+    assert.deepEqual(await page.evaluate(() => window.placedAnswers), []);
+    await placeCaret(page, 1, 15);
+    await page.keyboard.type('x');
+    await page.evaluate(() => window.editorKeysBefore(2, 1));
+    await page.waitForFunction(() => window.codeEditor.getValue() === 'A -> B : second\n');
+    await page.waitForFunction(() => window.placedAnswers.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.placedAnswers), [2]);
+    assert.equal((await edits(page)).at(-1).content, 'A -> B : firstx\n');
+    // Asked for a hand-off that never comes: answered after a few seconds all the same.
+    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(9)), 9);
+    await page.close();
+  });
+
   test('every keystroke posts its text and the modified state; the drawing follows within a frame', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), plantDoc);

@@ -108,7 +108,7 @@ void confirmRemoval(const Call &call, KeychainManager::Result result)
 {
     // The attributes the keyring library gives its items, as a{ss}.
     using Attributes = QMap<QString, QString>;
-    static const int registered = qDBusRegisterMetaType<Attributes>();
+    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
     Q_UNUSED(registered);
     const Attributes attributes{{QStringLiteral("user"), call.account}, {QStringLiteral("server"), call.service}};
     QDBusMessage search = QDBusMessage::createMethodCall(

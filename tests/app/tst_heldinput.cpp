@@ -219,8 +219,11 @@ private slots:
             QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
             pressKeys(QStringLiteral(" BBB"));
         }
-        QTRY_VERIFY(keeper()->latestEditorText(b).value_or(QString()).contains(QStringLiteral(" BBB")));
         QTRY_VERIFY(editorText().contains(QStringLiteral(" BBB")));
+        const auto keptForB = [&]() {
+            return (road == QLatin1String("proposal") ? keeper()->reviewedText(b) : keeper()->latestEditorText(b)).value_or(QString());
+        };
+        QTRY_VERIFY2(keptForB().contains(QStringLiteral(" BBB")), qPrintable(keptForB()));
         QVERIFY(!keeper()->latestEditorText(a).value_or(QString()).contains(QStringLiteral("BBB")));
         QVERIFY(!recoveryText(a).contains(QStringLiteral("BBB")));
         QCOMPARE(diskText(a), aText);

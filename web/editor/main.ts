@@ -699,4 +699,12 @@ w.editorPage = {
   tokenize: (text: string, which: Notation) => monaco.editor.tokenize(text, languageIds[which]),
 };
 
+// The view has the keyboard focus and nothing in the page has it (a page loaded again while the
+// user types): the text takes the keys, as it would after a click into it.
+function focusTextWithTheView() {
+  if (document.hasFocus() && (!document.activeElement || document.activeElement === document.body)) activeEditor().focus();
+}
+window.addEventListener('focus', focusTextWithTheView);
+focusTextWithTheView();
+
 post('getCurrentFileHandler', {});

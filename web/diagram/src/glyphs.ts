@@ -1,5 +1,6 @@
 // Which embedded face prints each character of a PDF: the face of the text's own family and
-// weight where it has the glyph, else the fallback face. A character no face has is named rather
+// weight where it has the glyph, else the DejaVu face behind a Liberation one, else the fallback
+// face. A character no face has is named rather
 // than printed as an empty box.
 
 export interface Face { file: string; family: string; style: string; coverage: number[] }
@@ -31,8 +32,13 @@ export function faceFor<F extends Face>(list: F[], family: string, style: string
 // spaces, controls, joiners and variation selectors print no glyph of their own
 const SILENT = /^[\s\p{Cc}\p{Cf}\u{FE00}-\u{FE0F}]$/u;
 
+// A Liberation face lacks many symbols; the screen draws those in the DejaVu face of the same
+// kind (the generic family behind it), and so does the PDF.
+const BACKUP: Record<string, string> = { orvintalibsans: 'orvintasans', orvintalibserif: 'orvintaserif', orvintalibmono: 'orvintamono' };
+
 /**
- * Puts every run of characters its text's face lacks into a tspan of the fallback face.
+ * Puts every run of characters its text's face lacks into a tspan of the face that has them: the
+ * DejaVu face behind a Liberation one, else the fallback face.
  * Gives the characters that no face has, and whether the fallback face is used.
  */
 export function assignFaces(root: Element, list: Face[], fallback: Face | null): { missing: string[]; fallbackUsed: boolean } {
@@ -47,29 +53,38 @@ export function assignFaces(root: Element, list: Face[], fallback: Face | null):
   }
   for (const node of nodes) {
     const parent = node.parentElement!;
-    const face = faceFor(list, parent.getAttribute('font-family') ?? '', faceStyle(parent));
+    const family = parent.getAttribute('font-family') ?? '';
+    const face = faceFor(list, family, faceStyle(parent));
     if (!face) continue;
-    // the runs of the text: in its own face (false) or the fallback's (true)
-    const runs: [string, boolean][] = [];
+    const backup = BACKUP[family] ? faceFor(list, BACKUP[family], faceStyle(parent)) : undefined;
+    // the runs of the text: in its own face (''), the backup's ('backup') or the fallback's ('fallback')
+    const runs: [string, string][] = [];
     for (const ch of node.data) {
       const cp = ch.codePointAt(0)!;
-      let other = false;
+      let other = '';
       if (!SILENT.test(ch) && !covers(face.coverage, cp)) {
-        if (fallback && covers(fallback.coverage, cp)) other = true;
+        if (backup && covers(backup.coverage, cp)) other = 'backup';
+        else if (fallback && covers(fallback.coverage, cp)) other = 'fallback';
         else missing.add(ch);
       }
       const last = runs[runs.length - 1];
       if (last && last[1] === other) last[0] += ch; else runs.push([ch, other]);
     }
     if (!runs.some(r => r[1])) continue;
-    fallbackUsed = true;
+    if (runs.some(r => r[1] === 'fallback')) fallbackUsed = true;
     const frag = doc.createDocumentFragment();
     for (const [text, other] of runs) {
       if (!other) { frag.appendChild(doc.createTextNode(text)); continue; }
       const span = doc.createElementNS('http://www.w3.org/2000/svg', 'tspan');
-      span.setAttribute('font-family', fallback!.family);
-      span.setAttribute('font-weight', '400');
-      span.setAttribute('font-style', 'normal');
+      if (other === 'backup') {
+        span.setAttribute('font-family', backup!.family);
+        span.setAttribute('font-weight', parent.getAttribute('font-weight') ?? '400');
+        span.setAttribute('font-style', parent.getAttribute('font-style') ?? 'normal');
+      } else {
+        span.setAttribute('font-family', fallback!.family);
+        span.setAttribute('font-weight', '400');
+        span.setAttribute('font-style', 'normal');
+      }
       span.textContent = text;
       frag.appendChild(span);
     }

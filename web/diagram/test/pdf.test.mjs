@@ -150,6 +150,21 @@ test('every family and style the settings offer prints in the PDF in the face th
   }
 });
 
+test('symbols a Liberation face lacks print in the DejaVu face behind it, as the screen draws them', async () => {
+  try {
+    await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'helveticaNeue', descriptionFontStyle: 'regular' }));
+    const { file, error } = await exportPdf('@startuml\nA -> B : done ✓ then ⇒ star ★\n@enduml', 'liberation-symbols');
+    assert.equal(error, undefined);
+    const names = pdffonts(file).split('\n').slice(2).map(l => l.split(/\s+/)[0].replace(/^[A-Z]{6}\+/, '')).filter(Boolean);
+    assert.ok(names.includes('LiberationSans-Regular') && names.includes('DejaVuSans'), names.join(', '));
+    assert.ok(!names.some(n => /Droid/.test(n)), names.join(', '));
+    const text = pdftext(file);
+    for (const want of ['✓', '⇒', '★']) assert.ok(text.includes(want), want);
+  } finally {
+    await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
+  }
+});
+
 test('colours with an opacity keep it in the PDF, as on screen and in the SVG', async () => {
   const near = (want, tolerance = 6) => ([r, g, b]) =>
     Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;

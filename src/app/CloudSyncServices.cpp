@@ -4,7 +4,7 @@
 #include "accounts/AuthManager.h"
 #include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
-#include "documents/KnownFiles.h"
+#include "documents/PageFileGate.h"
 
 #include <QPointer>
 
@@ -21,10 +21,12 @@ void setUpCloudSync(AppDelegate *delegate)
     }
     CloudSyncManager::setShared(sync);
     QPointer<AppDelegate> knowing(delegate);
+    // Unlisted files and saves go through the pages' file gate: a diagram document the
+    // application knows, there as a regular file.
     sync->knowsFile = [knowing](const QString &path) {
         return knowing
-               && KnownFiles(knowing->recentFiles(), knowing->allVirtualFolderFilePaths(), knowing->currentFilePath())
-                      .contains(path);
+               && PageFileGate(knowing->recentFiles(), knowing->allVirtualFolderFilePaths(), knowing->currentFilePath())
+                      .mayReach(path);
     };
     QObject::connect(sync, &CloudSyncManager::syncProblem, delegate, &AppDelegate::reportFailure, Qt::UniqueConnection);
     // The session kept from the last run may still be read from the keyring when the launch

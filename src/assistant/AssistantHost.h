@@ -1,7 +1,9 @@
 #pragma once
 
 #include "documents/FileModificationTracker.h"
+#include "documents/PageFileGate.h"
 #include "sidebar/VirtualFolder.h"
+#include "sidebar/VirtualFolderPaths.h"
 
 #include <QList>
 #include <QObject>
@@ -49,6 +51,12 @@ public:
     virtual std::optional<QString> currentFilePath() const = 0;
     virtual QStringList recentFiles() const = 0;
     virtual QList<VirtualFolder> virtualFolders() const = 0;
+    // Which of them the assistant page may reach, named or implied (the file shown, the file a
+    // proposal is for), as they are now: the one rule every request of the page passes.
+    PageFileGate pageFiles() const
+    {
+        return PageFileGate(recentFiles(), allVirtualFolderFilePaths(virtualFolders()), currentFilePath());
+    }
     // Publishes the folder tree (the manager gets the same list); saving is the manager's.
     virtual void setVirtualFolders(const QList<VirtualFolder> &folders) = 0;
     virtual VirtualFolderManager *virtualFolderManager() const = 0;

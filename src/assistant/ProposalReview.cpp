@@ -27,12 +27,19 @@ void ProposalReview::endReview()
     ++*m_reviewGeneration;
 }
 
-void ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after,
+bool ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after,
                              int attempt)
 {
     AssistantHost *host = m_host;
     if (!host)
-        return;
+        return false;
+    // A proposal goes only to a file the page may reach, whichever road named the file (the
+    // page, or the file shown for code sent to the editor).
+    if (!host->pageFiles().mayReach(path)) {
+        consoleLog(QStringLiteral("🚫 Refused a proposed change of a file the page may not reach"));
+        request.replyError(QStringLiteral("File not found: ") + QFileInfo(path).fileName());
+        return false;
+    }
     // The text the proposal is reviewed against, and that rejecting it gives back, is the
     // user's own text as it is now: the editor's when the file is current (every key typed so
     // far), else its unsaved text, else the disk text. A proposal replacing one still in review
@@ -48,9 +55,10 @@ void ProposalReview::propose(const FileUtilityRequest &request, const QString &p
             else
                 proposeAgainst(request, path, after, std::nullopt, attempt);
         });
-        return;
+        return true;
     }
     proposeAgainst(request, path, after, std::nullopt, attempt);
+    return true;
 }
 
 void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
@@ -154,13 +162,17 @@ void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
 {
     endReview();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: saveFileChanges called - saving file"));
-    const std::optional<QString> current = m_host ? m_host->currentFilePath() : std::nullopt;
-    if (!current) {
-        request.replyError(QStringLiteral("No file currently selected"));
+    if (!m_host)
+        return;
+    // The page saves only the file shown, when it may reach it...
+    const PageFileGate gate = m_host->pageFiles();
+    if (const std::optional<QString> refusal = gate.shownFileRefusal()) {
+        request.replyError(*refusal);
         return;
     }
-    // The user decides on a proposal: the page may not save it past the review.
-    if (const std::optional<QString> refusal = awaitingReview({*current})) {
+    const std::optional<QString> current = gate.shownFile();
+    // ... and nothing while a proposal, of this file or another, awaits the user's decision.
+    if (const std::optional<QString> refusal = awaitingReview(m_host->pendingProposalPaths())) {
         request.replyError(*refusal);
         return;
     }

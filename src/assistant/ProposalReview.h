@@ -21,8 +21,9 @@ class ProposalReview
 public:
     ProposalReview(QPointer<AssistantHost> host, WebViewBinding indexWebView);
 
-    // `setFileContent`: proposes `after` for the known file `path`.
-    void propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt = 0);
+    // `setFileContent`: proposes `after` for the known file `path`; false, with the request
+    // answered, when no page may reach that file.
+    bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt = 0);
     // `saveFileChanges`: saves the editor text of the current file (the reviewed change).
     void saveCurrentFile(const FileUtilityRequest &request);
     // `applyAllChanges`: accepts and saves every proposal.

@@ -1,11 +1,9 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "assistant/FileTextReader.h"
-#include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
-#include "documents/KnownFiles.h"
-#include "documents/NewFileName.h"
+#include "documents/PageFileGate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -55,20 +53,12 @@ QString RemoteFileUtilityHandler::documentsFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-KnownFiles RemoteFileUtilityHandler::knownFiles() const
-{
-    return KnownFiles(m_host->recentFiles(), allVirtualFolderFilePaths(m_host->virtualFolders()),
-                      m_host->currentFilePath());
-}
-
 std::optional<QString> RemoteFileUtilityHandler::resolve(const Request &request, const QString &pathOrName) const
 {
-    // Only diagram documents the application knows are reachable: a known path of a regular
-    // file there now, or the first file of the folder tree with that name; anything else is
-    // "not found".
-    std::optional<QString> path = knownFiles().findInVirtualFolders(pathOrName);
-    if (path && !pageMayReach(*path))
-        path.reset();
+    // Only diagram documents the application knows are reachable (the page's file gate): a
+    // known path, or the first file of the folder tree with that name; anything else is "not
+    // found".
+    const std::optional<QString> path = m_host->pageFiles().findInVirtualFolders(pathOrName);
     if (!path)
         request.replyError(QStringLiteral("File not found: ") + pathOrName);
     return path;
@@ -97,10 +87,7 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     } else if (name == QLatin1String("getCurrentSelectedFile")) {
         getCurrentSelectedFile(request);
     } else if (name == QLatin1String("getCurrentFile") || name == QLatin1String("getCurrentSelectedFileContent")) {
-        const std::optional<QString> current = m_host->currentFilePath();
-        if (!current)
-            request.replyError(QStringLiteral("No file currently selected"));
-        else
+        if (const std::optional<QString> current = shownFile(request))
             sendFileContent(request, *current, true);
     } else if (name == QLatin1String("getFileContent")) {
         if (const std::optional<QString> pathOrName = text("filePathOrName"))
@@ -129,15 +116,25 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     }
 }
 
+std::optional<QString> RemoteFileUtilityHandler::shownFile(const Request &request) const
+{
+    const PageFileGate gate = m_host->pageFiles();
+    if (const std::optional<QString> refusal = gate.shownFileRefusal())
+        request.replyError(*refusal);
+    return gate.shownFile();
+}
+
 void RemoteFileUtilityHandler::getFileList(const Request &request)
 {
+    const PageFileGate gate = m_host->pageFiles();
     QJsonArray entries;
     std::function<void(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
         for (const FileTreeItem &item : items) {
             if (item.isFile()) {
                 // Only what the page may reach is named to it: other files the user keeps in
-                // the list (their names, where they live) are none of its business.
-                if (!namesDiagramDocument(item.path()))
+                // the list (their names, where they live, rows of files gone) are none of its
+                // business.
+                if (!gate.mayReach(item.path()))
                     continue;
                 entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(item.path()).fileName()},
                                            {QStringLiteral("path"), item.path()},
@@ -159,11 +156,9 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
 
 void RemoteFileUtilityHandler::getCurrentSelectedFile(const Request &request)
 {
-    const std::optional<QString> current = m_host->currentFilePath();
-    if (!current) {
-        request.replyError(QStringLiteral("No file currently selected"));
+    const std::optional<QString> current = shownFile(request);
+    if (!current)
         return;
-    }
     request.reply({{QStringLiteral("success"), true},
                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), QFileInfo(*current).fileName()},
                                                         {QStringLiteral("path"), *current}}}});
@@ -241,19 +236,17 @@ void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
     const QJsonValue given = request.body.value(QStringLiteral("fileName"));
-    QString name;
-    if (given.isString() && !given.toString().isEmpty()) {
-        name = given.toString();
-        // A name is one plain file name in the documents folder, never a path.
-        if (const auto problem = newFileNameProblem(name)) {
-            request.replyError(QStringLiteral("Invalid file name: ") + *problem);
-            return;
-        }
-    } else {
-        name = QStringLiteral("untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
-               + QStringLiteral(".msd");
-    }
+    const QString name = given.isString() && !given.toString().isEmpty()
+                             ? given.toString()
+                             : QStringLiteral("untitled-")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
+                                   + QStringLiteral(".msd");
     const QString folder = documentsFolder();
+    // A name is one plain diagram document's name in the documents folder, never a path.
+    if (const auto problem = m_host->pageFiles().newFileProblem(folder, name)) {
+        request.replyError(*problem);
+        return;
+    }
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         request.replyError(QStringLiteral("No documents folder is available"));
         return;

@@ -10,11 +10,10 @@
 #include <QString>
 #include <optional>
 
-class KnownFiles;
-
 // The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists,
 // reads, creates and selects the files the application knows, and hands the proposed changes
-// and their saving to `ProposalReview`. Only files the application knows are reachable. Each
+// and their saving to `ProposalReview`. Only the diagram documents the application knows are
+// reachable (PageFileGate), whether a request names the file or implies it. Each
 // request is answered once, in the page that sent it. Main thread only.
 class RemoteFileUtilityHandler
 {
@@ -31,9 +30,11 @@ public:
 private:
     using Request = FileUtilityRequest;
 
-    KnownFiles knownFiles() const;
     std::optional<QString> resolve(const Request &request, const QString &pathOrName) const;
 
+    // The file shown, for a request that acts on it; answered with a refusal when none is shown
+    // or the page may not reach it.
+    std::optional<QString> shownFile(const Request &request) const;
     void getFileList(const Request &request);
     void getCurrentSelectedFile(const Request &request);
     void sendFileContent(const Request &request, const QString &pathOrName, bool withFileInfo);

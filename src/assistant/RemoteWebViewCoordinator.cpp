@@ -3,7 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
-#include "documents/DiagramDocumentPath.h"
+#include "documents/PageFileGate.h"
 #include "documents/DocumentFileReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
@@ -111,6 +111,12 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
         answer({{QStringLiteral("error"), QStringLiteral("Sidebar not available")}});
         return;
     }
+    // The editor holds the text of the file shown: the page reads it only when it may reach
+    // that file (the untitled document's text is not a file's).
+    if (m_services.host->pageFiles().shownFileIsClosed()) {
+        answer({{QStringLiteral("error"), PageFileGate::closedShownFile()}});
+        return;
+    }
     editor->evaluateJavaScript(
         QStringLiteral("    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
                        "        }\n        return null;\n    })();"),
@@ -153,10 +159,11 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
     // user's own text, which Reject All gives back and Accept All replaces and saves.
     AssistantHost *host = m_services.host;
     if (const std::optional<QString> current = host ? host->currentFilePath() : std::nullopt) {
+        // Proposed for the file shown, which passes the page's file gate there.
         FileUtilityRequest request;
         request.answered = false;
-        m_fileUtility->review().propose(request, *current, text);
-        consoleLog(QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully"));
+        if (m_fileUtility->review().propose(request, *current, text))
+            consoleLog(QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully"));
         return;
     }
     // No file: the untitled document's text is reviewed against the user's own text, the one
@@ -223,21 +230,15 @@ void RemoteWebView::Coordinator::handleRejectAll()
 
 void RemoteWebView::Coordinator::sendFileList(WebView *sender)
 {
-    const QStringList recent = m_services.host ? m_services.host->recentFiles() : QStringList();
+    AssistantHost *host = m_services.host;
+    const QStringList recent = host ? host->recentFiles() : QStringList();
+    // Only what the page may reach is named to it, with the folders holding those files: not a
+    // folder, another kind of file or a file gone that the store of recent files names.
+    const QStringList files = host ? host->pageFiles().reachable(recent) : QStringList();
     QJsonArray entries;
     QStringList parents;
-    for (const QString &path : recent) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            entries.append(QJsonObject{{QStringLiteral("fileName"), info.fileName()},
-                                       {QStringLiteral("filePath"), path},
-                                       {QStringLiteral("type"), QStringLiteral("folder")}});
-            continue;
-        }
-        // Only what the page may reach is named to it.
-        if (!namesDiagramDocument(path))
-            continue;
-        entries.append(QJsonObject{{QStringLiteral("fileName"), info.fileName()},
+    for (const QString &path : files) {
+        entries.append(QJsonObject{{QStringLiteral("fileName"), QFileInfo(path).fileName()},
                                    {QStringLiteral("filePath"), path},
                                    {QStringLiteral("type"), QStringLiteral("file")}});
         const int slash = path.lastIndexOf(QLatin1Char('/'));

@@ -7,6 +7,7 @@
 #include "platform/HttpDate.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
+#include "documents/DiagramDocumentPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -603,10 +604,19 @@ void CloudSyncManager::forceSyncFile(const QString &path, Done done)
     });
 }
 
+bool CloudSyncManager::sendsUnlisted(const QString &path) const
+{
+    return namesDiagramDocument(path) && knowsFile && knowsFile(path);
+}
+
 void CloudSyncManager::uploadAfterSave(const QString &path)
 {
     if (!Preferences::standard().boolValue(filesCloudSyncKey))
         return;
+    if (!sendsUnlisted(path)) {
+        writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document the application knows"));
+        return;
+    }
     // Marked before it is sent, so a failed upload, a quit or a kill leaves it to the next pass
     // (also the first pass after a sign-in, when it is saved while signed out), whether the file
     // is in the sidebar or not.

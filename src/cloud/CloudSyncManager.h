@@ -71,10 +71,11 @@ public:
     // uploads them (the application layer hands in the sidebar's folder tree). After a pass
     // the manager posts "com.orvinta.recentFilesDidChange" so the lists are read again.
     using LocalFiles = std::function<QStringList()>;
-    // Whether the application knows a file (its recent files, the sidebar's, the current one).
-    // The record of unsent saves is a store anything may have written: a pass sends a file
-    // named there that is not one of the local files only when it is a diagram document the
-    // application knows. Unset, no such file is known.
+    // Whether the application knows a file (its recent files, the sidebar's, the current one)
+    // as a diagram document a page may reach: the application hands in the pages' file gate.
+    // The record of unsent saves is a store anything may have written, and a save may be of a
+    // file of any kind: a file that is not one of the local files is sent only when it is a
+    // diagram document the application knows. Unset, no such file is known.
     std::function<bool(const QString &path)> knowsFile;
 
     CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens, std::function<bool()> isSignedIn,
@@ -124,7 +125,8 @@ public:
     void forceSyncFile(const QString &path, Done done);
     // After a save: uploads the file while the preference is on and an account is signed in
     // (else the next pass sends it); a failure is said through syncProblem, unless the account
-    // was signed out meanwhile.
+    // was signed out meanwhile. Only what a pass would send goes (sendsUnlisted): a save of
+    // another kind of file, or of a link to one, is neither sent nor left for a pass.
     void uploadAfterSave(const QString &path);
 
     // Where the lines of this manager go (standard output unless replaced).
@@ -182,6 +184,9 @@ private:
     void recordHolder(const QString &key, const QString &path);
     // The file recorded as holding a name key, whether or not it can still be sent.
     std::optional<QString> recordedHolder(const QString &key) const;
+    // Whether a file that is not one of the local files may be sent: a diagram document the
+    // application knows (knowsFile).
+    bool sendsUnlisted(const QString &path) const;
     // Whether a file could be sent: a regular file that opens and holds UTF-8 text.
     static bool readsAsText(const QString &path);
 

@@ -146,7 +146,7 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                 } else if (!QFileInfo(it.key()).isFile()) {
                     it = sent.erase(it);
                     forgot = true;
-                } else if (!namesDiagramDocument(it.key()) || !self->knowsFile || !self->knowsFile(it.key())) {
+                } else if (!self->sendsUnlisted(it.key())) {
                     self->writeLine(QStringLiteral("Not uploading ") + it.key()
                                     + QStringLiteral(": it is not a diagram document the application knows"));
                     ++it;

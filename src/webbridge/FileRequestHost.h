@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FileModificationTracker.h"
+#include "documents/PageFileGate.h"
 
 #include <QObject>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     virtual std::optional<QString> currentFilePath() const = 0;
     virtual QStringList recentFiles() const = 0;
     virtual QStringList allVirtualFolderFilePaths() const = 0;
+    // The rule every request passes, over those files as they are now.
+    PageFileGate pageFiles() const { return PageFileGate(recentFiles(), allVirtualFolderFilePaths(), currentFilePath()); }
 
     // Makes a file current the one safe way (the text of the file being left is kept); false
     // when it could not be opened.

@@ -1,12 +1,10 @@
 #include "webbridge/FileUtilityInterface.h"
 
-#include "documents/NewFileName.h"
-#include "documents/DiagramDocumentPath.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
-#include "documents/KnownFiles.h"
+#include "documents/PageFileGate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -82,11 +80,6 @@ void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const
     reply(sender, requestId, {{QStringLiteral("success"), false}, {QStringLiteral("error"), error}});
 }
 
-KnownFiles FileUtilityInterface::knownFiles() const
-{
-    return KnownFiles(m_host->recentFiles(), m_host->allVirtualFolderFilePaths(), m_host->currentFilePath());
-}
-
 void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body)
 {
     const QJsonObject request = body.toObject();
@@ -100,31 +93,36 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         fail(sender, id, QStringLiteral("The application is not ready"));
         return;
     }
-    const std::optional<QString> current = m_host->currentFilePath();
-    const QString noFile = QStringLiteral("No file currently selected");
+    // Every file a request names or implies passes one rule: a diagram document the
+    // application knows, there now as a regular file.
+    const PageFileGate gate = m_host->pageFiles();
     const QString argument = stringField(request, "filePathOrName");
     const auto notFound = [&]() { fail(sender, id, QStringLiteral("File not found: ") + argument); };
+    // The file shown, for a request that acts on it; refused when none is shown or no page may
+    // reach the one shown.
+    const auto shown = [&]() -> std::optional<QString> {
+        if (const std::optional<QString> refusal = gate.shownFileRefusal())
+            fail(sender, id, *refusal);
+        return gate.shownFile();
+    };
 
     if (action == QLatin1String("getFileList")) {
-        getFileList(sender, id);
+        getFileList(sender, id, gate);
     } else if (action == QLatin1String("getCurrentSelectedFile")) {
-        if (!current)
-            return fail(sender, id, noFile);
-        reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), fileNameOf(*current)},
-                                                                         {QStringLiteral("path"), *current}}}}));
+        const std::optional<QString> file = shown();
+        if (!file)
+            return;
+        reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), fileNameOf(*file)},
+                                                                         {QStringLiteral("path"), *file}}}}));
     } else if (action == QLatin1String("getCurrentSelectedFileContent")) {
-        if (!current)
-            return fail(sender, id, noFile);
-        // A page reaches diagram documents only, also when one of another name is open.
-        if (!namesDiagramDocument(*current))
-            return fail(sender, id, QStringLiteral("File not found: ") + fileNameOf(*current));
-        sendFileContent(sender, id, *current, true);
+        if (const std::optional<QString> file = shown())
+            sendFileContent(sender, id, *file, true);
     } else if (action == QLatin1String("getFileContent")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName parameter"));
-        const std::optional<QString> path = knownFiles().findInRecentFiles(argument);
         // A known file deleted since has no content to give: its old text is no answer.
-        if (!path || !QFileInfo::exists(*path))
+        const std::optional<QString> path = gate.findInRecentFiles(argument);
+        if (!path)
             return notFound();
         sendFileContent(sender, id, *path, false);
     } else if (action == QLatin1String("setFileContent")) {
@@ -134,14 +132,13 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
             consoleLog(QStringLiteral("🚫 Refused a proposed change: ") + *problem);
             return fail(sender, id, QStringLiteral("The proposed text was refused: ") + *problem);
         }
-        const std::optional<QString> path = knownFiles().findInVirtualFolders(argument);
+        const std::optional<QString> path = gate.findInVirtualFolders(argument);
         if (!path)
             return notFound();
         setFileContent(sender, id, *path, stringField(request, "content"));
     } else if (action == QLatin1String("saveFileChanges")) {
-        if (!current)
-            return fail(sender, id, noFile);
-        saveFileChanges(sender, id);
+        if (const std::optional<QString> file = shown())
+            saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
         createNewFile(sender, id, stringField(request, "fileName"));
     } else if (action == QLatin1String("showDiff")) {
@@ -158,15 +155,16 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("selectFileAndShowCodeEditor")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("filePathOrName is required"));
-        const std::optional<QString> path = knownFiles().findInVirtualFolders(argument);
+        const std::optional<QString> path = gate.findInVirtualFolders(argument);
         if (!path)
             return notFound();
         selectFileAndShowCodeEditor(sender, id, *path);
     } else if (action == QLatin1String("saveFileAs")) {
-        if (!current)
-            return fail(sender, id, noFile);
+        const std::optional<QString> file = shown();
+        if (!file)
+            return;
         const QString format = hasString(request, "format") ? stringField(request, "format") : QStringLiteral("msd");
-        post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), format}, {QStringLiteral("filePath"), *current}});
+        post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), format}, {QStringLiteral("filePath"), *file}});
         reply(sender, id, success({{QStringLiteral("format"), format}}));
     } else if (action == QLatin1String("enterPreviewMode")) {
         post(QStringLiteral("EnterPreviewMode"));
@@ -178,7 +176,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "fileName"))
             return fail(sender, id, QStringLiteral("fileName is required"));
         const QString name = stringField(request, "fileName");
-        const std::optional<QString> path = knownFiles().findInRecentFiles(name);
+        const std::optional<QString> path = gate.findInRecentFiles(name);
         if (!path)
             return fail(sender, id, QStringLiteral("File not found: ") + name);
         post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), *path}, {QStringLiteral("fileName"), name}});
@@ -188,21 +186,19 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     }
 }
 
-void FileUtilityInterface::getFileList(WebView *sender, const QString &id)
+void FileUtilityInterface::getFileList(WebView *sender, const QString &id, const PageFileGate &gate)
 {
+    // The recent files the page may reach, then their folders: the page is told of no other
+    // entry the store holds (another kind of file, a folder, one gone since).
     QJsonArray entries;
     std::map<QString, bool> parents; // sorted, distinct
-    for (const QString &path : m_host->recentFiles()) {
-        const QFileInfo info(path);
-        const bool folder = info.isDir();
-        entries.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
+    for (const QString &path : gate.reachable(m_host->recentFiles())) {
+        entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(path).fileName()},
                                    {QStringLiteral("path"), path},
-                                   {QStringLiteral("type"), folder ? QStringLiteral("folder") : QStringLiteral("file")}});
-        if (!folder) {
-            const QString parent = path.left(qMax(0, path.lastIndexOf(QLatin1Char('/'))));
-            if (!parent.isEmpty() && parent != QLatin1String("/"))
-                parents[parent] = true;
-        }
+                                   {QStringLiteral("type"), QStringLiteral("file")}});
+        const QString parent = path.left(qMax(0, path.lastIndexOf(QLatin1Char('/'))));
+        if (!parent.isEmpty() && parent != QLatin1String("/"))
+            parents[parent] = true;
     }
     for (const auto &[parent, unused] : parents)
         entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(parent).fileName()},
@@ -288,9 +284,8 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     reply(sender, id, success());
 }
 
-void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id)
+void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, const QString &path)
 {
-    const QString path = *m_host->currentFilePath();
     m_host->fileModificationTracker()->markModificationApplied(path);
     FileOperationsManager *files = m_host->fileOperationsManager();
     if (!files->sidebarWebView)
@@ -326,10 +321,10 @@ void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, con
     if (name.isEmpty())
         name = QStringLiteral("untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
                + QStringLiteral(".msd");
-    // A name is one plain file name inside the documents folder, nothing more.
-    if (const auto problem = newFileNameProblem(name))
-        return fail(sender, id, QStringLiteral("Invalid file name: ") + *problem);
+    // A name is one plain diagram document's name inside the documents folder, nothing more.
     const QString folder = documentsFolder();
+    if (const auto problem = m_host->pageFiles().newFileProblem(folder, name))
+        return fail(sender, id, *problem);
     if (!QDir().mkpath(folder))
         return fail(sender, id, QStringLiteral("Could not create the documents folder: ") + folder);
     const QString path = QDir(folder).filePath(name);

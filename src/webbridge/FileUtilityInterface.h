@@ -7,15 +7,16 @@
 #include <QObject>
 #include <QPointer>
 
-class KnownFiles;
+class PageFileGate;
 
 // Answers the pages' `fileUtilityAPI` requests: listing and reading files, proposing, saving,
 // applying and undoing changes of the current file, creating files and asking the main window
 // for a view or a command. Each request is answered once, in the page that sent it, through
 // window.fileUtilityAPI.onResponse(requestId, reply).
 //
-// Pages reach only the files the application knows (recent files, virtual folders, current
-// file); new files are created in the documents folder, never over an existing one. What it
+// Pages reach only the diagram documents the application knows (PageFileGate), named or
+// implied; new files are diagram documents created in the documents folder, never over an
+// existing one. What it
 // needs of the application comes through `host`; without one every request is refused.
 class FileUtilityInterface : public QObject
 {
@@ -33,12 +34,11 @@ public:
 private:
     void reply(WebView *sender, const QString &requestId, const QJsonObject &reply);
     void fail(WebView *sender, const QString &requestId, const QString &error);
-    KnownFiles knownFiles() const;
 
-    void getFileList(WebView *sender, const QString &id);
+    void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
     void sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo);
     void setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content);
-    void saveFileChanges(WebView *sender, const QString &id);
+    void saveFileChanges(WebView *sender, const QString &id, const QString &path);
     void createNewFile(WebView *sender, const QString &id, const QString &requestedName);
     void applyAllChanges(WebView *sender, const QString &id);
     void undoAllChanges(WebView *sender, const QString &id);

@@ -9,6 +9,7 @@
 #include "webbridge/ChatRequestProxy.h"
 #include "webbridge/DiagramContentRelay.h"
 #include "webbridge/EditorDocumentBridge.h"
+#include "webbridge/FileRequestHost.h"
 #include "webbridge/FileUtilityInterface.h"
 #include "webbridge/LocalWebPage.h"
 #include "webbridge/PageBridgeHost.h"
@@ -378,6 +379,13 @@ void LocalHTMLWebView::Coordinator::handleAICodeMessage(const QJsonValue &body)
     }
     if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(code.toString())) {
         consoleLog(QStringLiteral("🚫 Refused the code the page proposed: ") + *problem);
+        return;
+    }
+    // The code goes into the file shown: only one a page may reach (the untitled document's
+    // text is not a file's).
+    FileRequestHost *files = m_host ? m_host->fileRequests() : nullptr;
+    if (files && files->pageFiles().shownFileIsClosed()) {
+        consoleLog(QStringLiteral("🚫 Refused the code the page proposed: ") + PageFileGate::closedShownFile());
         return;
     }
     WebView *view = sidebarOrRegistered();

@@ -139,11 +139,11 @@ private slots:
             QCOMPARE(content.value(QStringLiteral("filePath")).toString(), a);
         }
 
-        // A current file gone from disk is not found.
+        // A current file gone from disk is not reached.
         const QString gone = dir.filePath(QStringLiteral("gone.msd"));
         f.pages.delegate->setCurrentFilePath(gone);
         QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("error")).toString(),
-                 QStringLiteral("File not found: ") + gone);
+                 QStringLiteral("No diagram document is shown"));
     }
 
     void fileContentReachesOnlyKnownFiles_data()
@@ -869,7 +869,17 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("expectedName"); // empty: refused; "*": generated
         QTest::newRow("no name") << "" << "*";
-        QTest::newRow("name without extension kept as given") << "'notes'" << "notes";
+        // Only a diagram document, named plainly, and none the application lists already.
+        QTest::newRow("name without an ending") << "'notes'" << "";
+        QTest::newRow("script") << "'run.sh'" << "";
+        QTest::newRow("device name") << "'CON'" << "";
+        QTest::newRow("one space") << "' '" << "";
+        QTest::newRow("blank before the ending") << "'  .msd'" << "";
+        QTest::newRow("leading blank") << "' flow.msd'" << "";
+        QTest::newRow("blank before the dot") << "'flow .msd'" << "";
+        QTest::newRow("a listed file that is gone") << "'listed-gone.msd'" << "";
+        QTest::newRow("the notations' endings") << "'flow.puml'" << "flow.puml";
+        QTest::newRow("an ending in capitals") << "'Flow.MMD'" << "Flow.MMD";
         QTest::newRow("name with a separator") << "'sub/evil.msd'" << "";
         QTest::newRow("climbing name") << "'../evil.msd'" << "";
         QTest::newRow("backslash") << "'a\\\\b.msd'" << "";
@@ -896,6 +906,7 @@ private slots:
         QFETCH(QString, expectedName);
         const QString kept = QDir(documents).filePath(QStringLiteral("kept.msd"));
         QVERIFY(Assistant::writeFile(kept, "precious"));
+        f.pages.delegate->setRecentFiles({QDir(documents).filePath(QStringLiteral("listed-gone.msd"))});
         const QStringList before = QDir(documents).entryList(QDir::Files);
         const QVariantMap reply = f.ask(QStringLiteral("createNewFile"), argument);
         if (expectedName.isEmpty()) {

@@ -627,7 +627,8 @@ private slots:
         const QString x = dir.filePath(QStringLiteral("a/x.msd"));
         QVERIFY(Assistant::writeFile(x, "x"));
         const QString gone = dir.filePath(QStringLiteral("c/gone.msd"));
-        // Files of other kinds in the list are not named to the page, nor their folders.
+        // Only the files the page may reach are named to it, with their folders: not files of
+        // other kinds, a folder the store names, a file gone.
         QDir(dir.path()).mkpath(QStringLiteral("keys"));
         const QString key = dir.filePath(QStringLiteral("keys/id_rsa"));
         const QString conf = dir.filePath(QStringLiteral("a/victim.conf"));
@@ -641,8 +642,7 @@ private slots:
             seen << e.value(QStringLiteral("type")).toString() + QLatin1Char(':') + e.value(QStringLiteral("fileName")).toString()
                         + QLatin1Char(':') + e.value(QStringLiteral("filePath")).toString();
         }
-        QCOMPARE(seen, (QStringList{"file:x.msd:" + x, "folder:b:" + dir.filePath("a/b"), "file:gone.msd:" + gone,
-                                    "folder:a:" + dir.filePath("a"), "folder:c:" + dir.filePath("c")}));
+        QCOMPARE(seen, (QStringList{"file:x.msd:" + x, "folder:a:" + dir.filePath("a")}));
         f.close();
     }
 

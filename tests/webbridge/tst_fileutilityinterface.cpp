@@ -207,7 +207,7 @@ private slots:
 
         m_pages.delegate->setCurrentFilePath(key);
         QCOMPARE(ask(QStringLiteral("getCurrentSelectedFileContent(r)")).value(QStringLiteral("error")).toString(),
-                 QStringLiteral("File not found: id_rsa"));
+                 QStringLiteral("No diagram document is shown"));
         QCOMPARE(readFile(key), QByteArray("PRIVATE KEY"));
         QCOMPARE(readFile(conf), QByteArray("secret=1"));
 
@@ -260,9 +260,9 @@ private slots:
     void newFilesNeverOverwriteOrLeaveTheDocumentsFolder()
     {
         const QString documents = FileUtilityInterface::documentsFolder();
-        QVariantMap r = ask(QStringLiteral("createNewFile('diagram', r)"));
+        QVariantMap r = ask(QStringLiteral("createNewFile('diagram.msd', r)"));
         QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-        const QString created = documents + QStringLiteral("/diagram");
+        const QString created = documents + QStringLiteral("/diagram.msd");
         QCOMPARE(r.value(QStringLiteral("data")).toMap().value(QStringLiteral("path")).toString(), created);
         QVERIFY(QFileInfo(created).isFile());
         QCOMPARE(m_pages.delegate->currentFilePath().value_or(QString()), created);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(m_pages.delegate->allVirtualFolderFilePaths().contains(created));
 
         writeFile(created, "keep me");
-        r = ask(QStringLiteral("createNewFile('diagram', r)"));
+        r = ask(QStringLiteral("createNewFile('diagram.msd', r)"));
         QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
         QCOMPARE(readFile(created), QByteArray("keep me"));
 
@@ -282,7 +282,8 @@ private slots:
                                     QStringLiteral("a\u202Ab.msd"), QStringLiteral("a\u2066b.msd"),
                                     QStringLiteral("-rf.msd"), QStringLiteral(".hidden.msd"),
                                     QString(252, QLatin1Char('a')) + QStringLiteral(".msd"),
-                                    QString(128, QChar(0x00e9))}) {
+                                    QString(128, QChar(0x00e9)), QStringLiteral("diagram"), QStringLiteral("run.sh"),
+                                    QStringLiteral(" ")}) {
             r = ask(QStringLiteral("createNewFile(") + jsonLiteral(name) + QStringLiteral(", r)"));
             QVERIFY2(!r.value(QStringLiteral("success")).toBool(), qPrintable(name));
             QVERIFY(r.value(QStringLiteral("error")).toString().startsWith(QLatin1String("Invalid file name: ")));

@@ -126,29 +126,29 @@ void AssistantWindow::showBeside(QWidget *mainWindow)
         }
         // Beside the main window where there is room; on the screen in any case, over the main
         // window's edge when the screen holds no more.
-        move(ScreenFit::placedWithin(QRect(QPoint(frame.right() + 8, frame.top()), frameSizeOrSize()), area).topLeft());
+        move(ScreenFit::placedWithin(QRect(QPoint(frame.right() + 8, frame.top()), size()), area).topLeft());
     }
     show();
+    // Shown, the window has its frame: that too goes on the screen.
+    keepOnScreen();
     raise();
 }
 
 void AssistantWindow::bringForward()
 {
     // Back onto the screen if it was left partly off it (the screen changed since).
-    const QRect area = ScreenFit::availableArea(this);
-    const QRect frame = frameGeometry();
-    const QRect placed = ScreenFit::placedWithin(frame, area);
-    if (placed.size() != frame.size())
-        resize(size() - (frame.size() - placed.size()));
-    if (placed.topLeft() != frame.topLeft())
-        move(placed.topLeft());
+    keepOnScreen();
     show();
     raise();
     activateWindow();
 }
 
-QSize AssistantWindow::frameSizeOrSize() const
+void AssistantWindow::keepOnScreen()
 {
-    // Before the window first shows, the window system has not given it a frame yet.
-    return isVisible() ? frameGeometry().size() : size();
+    const QRect frame = frameGeometry();
+    const QRect placed = ScreenFit::placedWithin(frame, ScreenFit::availableArea(this));
+    if (placed.size() != frame.size())
+        resize(size() - (frame.size() - placed.size()));
+    if (placed.topLeft() != frame.topLeft())
+        move(placed.topLeft());
 }

@@ -30,7 +30,8 @@ protected:
 
 private:
     void showRecording(bool recording);
-    QSize frameSizeOrSize() const;
+    // Moves the window (and makes it smaller when it must) so that its frame lies on its screen.
+    void keepOnScreen();
 
     QPointer<WebView> m_published;
     RemoteWebView *m_view;

@@ -120,7 +120,7 @@ private slots:
         row("timeline opacity", "Appearance", "timelineOpacity", 5, "timelineOpacity", 0.5, merged("timelineOpacity"), 0.5);
         row("timeline colour", "Appearance", "timelineColor", color, "timelineColor", text, merged("timelineColor"), text);
         row("font size", "Typography", "descriptionFontSize", 4, "descriptionFontSize", 20.0, merged("descriptionFontSize"), 20);
-        row("font family", "Typography", "descriptionFontFamily", "Georgia", "descriptionFontFamily", "georgia", merged("descriptionFontFamily"), "georgia");
+        row("font family", "Typography", "descriptionFontFamily", "Georgia (DejaVu Serif)", "descriptionFontFamily", "georgia", merged("descriptionFontFamily"), "georgia");
         row("font style", "Typography", "descriptionFontStyle", "Italic", "descriptionFontStyle", "italic", merged("descriptionFontStyle"), "italic");
         row("numbering off", "Signals", "showNumberedSignals", {}, "showNumberedSignals", false, merged("showNumberedSignals"), false);
         row("numbering style", "Signals", "numberedSignalsStyle", "(1) (2) (3)", "numberedSignalsStyle", "parentheses", merged("numberedSignalsStyle"), "parentheses");

@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(advanced->findChild<QLabel *>(key("descriptionFontSize") + ".value")->text(), QStringLiteral("20 pt"));
         // Another Typography control stores the size it shows, unchanged.
         auto *family = advanced->findChild<QComboBox *>(key("descriptionFontFamily"));
-        family->setCurrentIndex(family->findText("Georgia"));
+        family->setCurrentIndex(family->findText("Georgia (DejaVu Serif)"));
         QCOMPARE(Preferences::standard().value(key("descriptionFontSize")).toDouble(), 20.0);
         QCOMPARE(Preferences::standard().stringValue(key("descriptionFontFamily")), QStringLiteral("georgia"));
     }

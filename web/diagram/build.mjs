@@ -16,24 +16,24 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const FONT_DIR = process.env.ORVINTA_PDF_FONT_DIR || '/usr/share/fonts/truetype/dejavu';
 const LIBERATION_DIR = process.env.ORVINTA_PDF_LIBERATION_DIR || '/usr/share/fonts/truetype/liberation2';
 const FONTS = [
-  [FONT_DIR, 'DejaVuSans.ttf', 'orvintasans', 'normal'],
-  [FONT_DIR, 'DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
-  [FONT_DIR, 'DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
-  [FONT_DIR, 'DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
+  ['DejaVuSans.ttf', 'orvintasans', 'normal'],
+  ['DejaVuSans-Bold.ttf', 'orvintasans', 'bold'],
+  ['DejaVuSans-Oblique.ttf', 'orvintasans', 'italic'],
+  ['DejaVuSans-BoldOblique.ttf', 'orvintasans', 'bolditalic'],
   // the sans family's light weight (300) draws in its extra light face on screen
-  [FONT_DIR, 'DejaVuSans-ExtraLight.ttf', 'orvintasanslight', 'normal'],
-  [FONT_DIR, 'DejaVuSansMono.ttf', 'orvintamono', 'normal'],
-  [FONT_DIR, 'DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
-  [FONT_DIR, 'DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],
-  [FONT_DIR, 'DejaVuSansMono-BoldOblique.ttf', 'orvintamono', 'bolditalic'],
-  [FONT_DIR, 'DejaVuSerif.ttf', 'orvintaserif', 'normal'],
-  [FONT_DIR, 'DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold'],
-  [FONT_DIR, 'DejaVuSerif-Italic.ttf', 'orvintaserif', 'italic'],
-  [FONT_DIR, 'DejaVuSerif-BoldItalic.ttf', 'orvintaserif', 'bolditalic'],
-  ...['Sans', 'Serif', 'Mono'].flatMap(kind => [
+  ['DejaVuSans-ExtraLight.ttf', 'orvintasanslight', 'normal'],
+  ['DejaVuSansMono.ttf', 'orvintamono', 'normal'],
+  ['DejaVuSansMono-Bold.ttf', 'orvintamono', 'bold'],
+  ['DejaVuSansMono-Oblique.ttf', 'orvintamono', 'italic'],
+  ['DejaVuSansMono-BoldOblique.ttf', 'orvintamono', 'bolditalic'],
+  ['DejaVuSerif.ttf', 'orvintaserif', 'normal'],
+  ['DejaVuSerif-Bold.ttf', 'orvintaserif', 'bold'],
+  ['DejaVuSerif-Italic.ttf', 'orvintaserif', 'italic'],
+  ['DejaVuSerif-BoldItalic.ttf', 'orvintaserif', 'bolditalic'],
+].map(([file, family, style]) => [FONT_DIR, file, family, style]).concat(
+  ['Sans', 'Serif', 'Mono'].flatMap(kind => [
     ['Regular', 'normal'], ['Bold', 'bold'], ['Italic', 'italic'], ['BoldItalic', 'bolditalic'],
-  ].map(([face, style]) => [LIBERATION_DIR, `Liberation${kind}-${face}.ttf`, `orvintalib${kind.toLowerCase()}`, style])),
-];
+  ].map(([face, style]) => [LIBERATION_DIR, `Liberation${kind}-${face}.ttf`, `orvintalib${kind.toLowerCase()}`, style])));
 
 // Characters these faces lack (Chinese, Japanese, Korean …) print in a fallback face, from
 // fonts-droid-fallback. It is large, so it has a script of its own, loaded only by a PDF that needs it.

@@ -106,6 +106,23 @@ class KeyringOutageTest : public QObject
         QTRY_VERIFY(storeInKeyring(QStringLiteral("probe"), "x") == KeychainManager::Status::ok);
     }
 
+    static QString tokenFor(const QString &userId, const QString &email)
+    {
+        return FakeHttpServer::makeJWT({{QStringLiteral("userId"), userId}, {QStringLiteral("email"), email}});
+    }
+
+    // Signed in, then signed out while the keyring is down, which is said; the removal is
+    // retried often.
+    void signOutDuringAnOutage(SignInWorld &w, const QString &email)
+    {
+        QCOMPARE(w.finalize(tokenFor(QStringLiteral("u-7"), email), email, std::nullopt), std::nullopt);
+        outage();
+        w.auth->keyringRetryMs = 100;
+        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
+        w.auth->signOut();
+        QTRY_COMPARE(said.size(), 1);
+    }
+
 private slots:
     // The suite's keyring daemon is replaced by one of this suite, over a new keyring file.
     void initTestCase()
@@ -212,18 +229,12 @@ private slots:
     void aFailedSignInKeepsAnEarlierRemovalDue()
     {
         SignInWorld w;
-        const QString carol = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
-                                                       {QStringLiteral("email"), QStringLiteral("carol@example.org")}});
-        QCOMPARE(w.finalize(carol, QStringLiteral("carol@example.org"), std::nullopt), std::nullopt);
-        outage();
-        w.auth->keyringRetryMs = 100;
-        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
-        w.auth->signOut();
-        QTRY_COMPARE(said.size(), 1);
+        signOutDuringAnOutage(w, QStringLiteral("carol@example.org"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
 
-        const QString dave = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-8")},
-                                                      {QStringLiteral("email"), QStringLiteral("dave@example.org")}});
+        const QString dave = tokenFor(QStringLiteral("u-8"), QStringLiteral("dave@example.org"));
         QVERIFY(w.finalize(dave, QStringLiteral("dave@example.org"), std::nullopt));
         QVERIFY(!w.auth->isAuthenticated());
         QVERIFY(Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
@@ -238,17 +249,11 @@ private slots:
     void aNewSignInIsNotUndoneByTheRetry()
     {
         SignInWorld w;
-        const QString first = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-7")},
-                                                       {QStringLiteral("email"), QStringLiteral("ada@example.org")}});
-        QCOMPARE(w.finalize(first, QStringLiteral("ada@example.org"), std::nullopt), std::nullopt);
-        outage();
-        w.auth->keyringRetryMs = 100;
-        QSignalSpy said(w.auth.get(), &AuthManager::signOutIncomplete);
-        w.auth->signOut();
-        QTRY_COMPARE(said.size(), 1);
+        signOutDuringAnOutage(w, QStringLiteral("ada@example.org"));
+        if (QTest::currentTestFailed())
+            return;
         back();
-        const QString second = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-8")},
-                                                        {QStringLiteral("email"), QStringLiteral("kj@example.org")}});
+        const QString second = tokenFor(QStringLiteral("u-8"), QStringLiteral("kj@example.org"));
         QCOMPARE(w.finalize(second, QStringLiteral("kj@example.org"), std::nullopt), std::nullopt);
         QVERIFY(!Preferences::standard().stringList(AuthManager::keyringRemovalsKey).contains(AuthManager::tokenAccount));
         QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), second.toUtf8());

@@ -7,8 +7,9 @@
 
 // The diagram documents the application already knows of: its recent files, the files of its
 // virtual folders and the current file, where they name a diagram document
-// (namesDiagramDocument). Pages may read and change these and no others; the lists come from
-// stores another program may have written, so a file of any other name in them is not known.
+// (namesDiagramDocument). Pages reach these and no others (PageFileGate adds that the file is
+// there now as a regular file); the lists come from stores another program may have written, so
+// a file of any other name in them is not known.
 //
 // Paths are compared after resolving ".." and symbolic links, so a path that merely leads to a
 // known file is known, while a link that leads elsewhere is not.

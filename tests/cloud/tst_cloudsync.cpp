@@ -644,6 +644,7 @@ private slots:
         QVERIFY(QFile::rename(before, after));
         QVERIFY(!sync->otherHolderOf(after));
         write("two/Move.msd", "v2");
+        known << after; // a file saved is the current one
         sync->uploadAfterSave(after);
         QTRY_COMPARE(store->fileNamed("Move")->content, QStringLiteral("v2"));
         QCOMPARE(store->files.size(), 1);
@@ -653,6 +654,7 @@ private slots:
 
         // A second file of that name, while the first is there: its save says so in the window.
         const QString second = write("three/Move.msd", "other");
+        known << second;
         sync->uploadAfterSave(second);
         QTRY_COMPARE(problems.size(), 1);
         QCOMPARE(problems.first(), "“Move.msd” was saved but not uploaded: another file named Move.msd is already synced from "
@@ -816,6 +818,7 @@ private slots:
     void aServersWaitPushesBackARetryAlreadyDue()
     {
         const QString path = write("Flow.msd", "v1");
+        known << path; // a file saved is the current one
         sync->retryBaseMs = 60 * 1000;
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);

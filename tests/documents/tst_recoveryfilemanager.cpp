@@ -50,6 +50,16 @@ class TestRecoveryFileManager : public QObject
 
     QString folder() const { return *RecoveryFileManager::recoveryDirectory(); }
     QString mappingPath() const { return folder() + QStringLiteral("/recovery_mappings.json"); }
+    // Where each store the app keeps of `doc` (and its preferences) lives.
+    QMap<QString, QString> storeLocations(const QString &doc, const QString &preferences) const
+    {
+        return {{QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
+                {QStringLiteral("mappings"), mappingPath()},
+                {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
+                {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
+                {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
+                {QStringLiteral("preferences"), preferences}};
+    }
 
 private slots:
     void init()
@@ -330,13 +340,7 @@ private slots:
         QFETCH(QString, store);
         const QString doc = m_docs.filePath(QStringLiteral("typed.msd"));
         writeFile(doc, "on disk");
-        const QMap<QString, QString> locations{
-            {QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
-            {QStringLiteral("mappings"), mappingPath()},
-            {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
-            {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
-            {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
-            {QStringLiteral("preferences"), Preferences::standard().filePath()}};
+        const QMap<QString, QString> locations = storeLocations(doc, Preferences::standard().filePath());
         const QString location = locations.value(store);
         const QString victim = m_docs.filePath(QStringLiteral("victim.txt"));
         writeFile(victim, "{\"the victim's\": \"own\"}");
@@ -405,13 +409,7 @@ private slots:
         writeFile(doc, "on disk");
         const QString copyName = QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName();
         const QString preferences = folder() + QStringLiteral("/preferences.json");
-        const QMap<QString, QString> locations{
-            {QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
-            {QStringLiteral("mappings"), mappingPath()},
-            {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
-            {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
-            {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
-            {QStringLiteral("preferences"), preferences}};
+        const QMap<QString, QString> locations = storeLocations(doc, preferences);
         // What the file a link leads to holds: a store's own form, naming the secret.
         const QString stateJson = QString::fromUtf8(QJsonDocument(FileDiskState::capture(doc)->toJson()).toJson(QJsonDocument::Compact));
         const QMap<QString, QString> forms{

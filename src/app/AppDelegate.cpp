@@ -474,7 +474,7 @@ void AppDelegate::markFilesWithRecoveryCopies()
         const QString copy = copies.value(path);
         const QFileInfo file(path);
         const bool gone = !file.exists() && !file.isSymLink();
-        if (!copy.isEmpty() && QFileInfo(copy).isFile() && (file.isFile() || gone))
+        if (!copy.isEmpty() && RecoveryFileManager::hasRecoveryCopy(path) && (file.isFile() || gone))
             markFileModified(path);
     }
 }

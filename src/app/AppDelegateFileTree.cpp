@@ -95,13 +95,10 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
     KnownDiskStates::rename(path, newPath);
     KnownTextForms::rename(path, newPath);
     // Unsaved work follows the file: its recovery copy, stored texts, pending change and mark.
-    if (const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path); copy && QFileInfo(*copy).isFile()) {
-        QFile file(*copy);
+    if (const std::optional<QString> copy = RecoveryFileManager::readRecoveryText(path)) {
         // The old copy goes only once the new one is written; a failure is told in the window.
-        if (file.open(QIODevice::ReadOnly) && m_currentFile->keepTextForRecovery(newPath, QString::fromUtf8(file.readAll()))) {
-            file.close();
+        if (m_currentFile->keepTextForRecovery(newPath, *copy))
             RecoveryFileManager::deleteRecoveryFile(path);
-        }
     }
     FileModificationTracker::ContentStorage storage = FileModificationTracker::sharedContentStorage();
     if (storage.contains(path)) {

@@ -87,7 +87,7 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
     QStringList kept;
     QSet<QString> gone;
     for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
-        if (!QFileInfo(it.value()).isFile())
+        if (!RecoveryFileManager::hasRecoveryCopy(it.key()))
             continue;
         const QFileInfo file(it.key());
         if (!file.exists() && !file.isSymLink()) {

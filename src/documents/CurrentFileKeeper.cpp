@@ -35,16 +35,12 @@ QString changedOnDiskNotice(const QString &quoted)
 std::optional<QString> recoveryCopyText(const QString &path, bool trusted, const std::function<QString()> &diskText)
 {
     const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
-    if (!copy || !QFileInfo(*copy).isFile() || !(trusted || RecoveryFileManager::isRecoveryNewer(*copy, path)))
+    if (!copy || !(trusted || RecoveryFileManager::isRecoveryNewer(*copy, path)))
         return std::nullopt;
-    const DocumentFileReader::Result recovered = DocumentFileReader::read(*copy);
-    if (!recovered.ok) {
-        consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path);
+    const std::optional<QString> recovered = RecoveryFileManager::readRecoveryText(path);
+    if (!recovered || *recovered == diskText())
         return std::nullopt;
-    }
-    if (recovered.text == diskText())
-        return std::nullopt;
-    return recovered.text;
+    return recovered;
 }
 
 } // namespace
@@ -400,10 +396,7 @@ bool CurrentFileKeeper::hasUnsavedText(const QString &path) const
 {
     if (FileModificationTracker::sharedModifiedFiles().contains(path) && latestEditorText(path))
         return true;
-    const std::optional<QString> copy = RecoveryFileManager::recoveryFileMap().contains(path)
-                                            ? RecoveryFileManager::getRecoveryFileURL(path)
-                                            : std::nullopt;
-    return copy && QFileInfo(*copy).isFile();
+    return RecoveryFileManager::recoveryFileMap().contains(path) && RecoveryFileManager::hasRecoveryCopy(path);
 }
 
 bool CurrentFileKeeper::isGoneWithUnsavedText(const QString &path) const

@@ -1,4 +1,5 @@
 #include "documents/DocumentFileReader.h"
+#include "platform/FileKind.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -14,6 +15,21 @@ namespace {
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// "it is too large (21.3 MB; the limit is 20.0 MB)"; sizes that read alike when rounded are
+// given in bytes, so the message never names the limit as what was too large.
+QString tooLargeReason(qint64 bytes)
+{
+    const qint64 limit = DocumentFileReader::maximumBytes;
+    QString size = DocumentFileReader::formatSize(bytes);
+    QString allowed = DocumentFileReader::formatSize(limit);
+    if (size == allowed) {
+        const QLocale english(QLocale::English);
+        size = english.toString(bytes) + QStringLiteral(" bytes");
+        allowed = english.toString(limit) + QStringLiteral(" bytes");
+    }
+    return QStringLiteral("it is too large (%1; the limit is %2)").arg(size, allowed);
 }
 
 } // namespace
@@ -34,7 +50,7 @@ std::optional<QString> DocumentFileReader::textSizeProblem(const QString &text)
     const qint64 bytes = QStringView(text).toUtf8().size();
     if (bytes <= maximumBytes)
         return std::nullopt;
-    return QStringLiteral("it is too large (%1; the limit is %2)").arg(formatSize(bytes), formatSize(maximumBytes));
+    return tooLargeReason(bytes);
 }
 
 QString DocumentFileReader::describeFailure(const QString &path, const QString &reason)
@@ -60,20 +76,13 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
         ::close(fd);
         return result;
     }
-    if (S_ISDIR(info.st_mode)) {
-        result.reason = QStringLiteral("it is a folder, not a file");
-        ::close(fd);
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.reason = S_ISFIFO(info.st_mode) ? QStringLiteral("it is a pipe, not a regular file")
-                                               : QStringLiteral("it is a device or special file, not a regular file");
+    if (const std::optional<QString> kind = notRegularFileReason(info.st_mode)) {
+        result.reason = *kind;
         ::close(fd);
         return result;
     }
     if (info.st_size > maximumBytes) {
-        result.reason = QStringLiteral("it is too large (%1; the limit is %2)")
-                            .arg(formatSize(info.st_size), formatSize(maximumBytes));
+        result.reason = tooLargeReason(info.st_size);
         ::close(fd);
         return result;
     }

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -15,6 +19,26 @@ OverwritePrompt::Presenter &presenter()
 {
     static OverwritePrompt::Presenter current;
     return current;
+}
+
+// One question at a time: a save (often a page's, asked for in a loop) never stacks questions.
+struct Question
+{
+    QString path;
+    QString reason;
+    OverwritePrompt::Completion completion;
+};
+struct Questions
+{
+    std::optional<QString> open; // the file the question shown is about
+    QList<Question> waiting;
+    int generation = 0; // a new presenter starts afresh: answers of the old one change nothing
+};
+
+Questions &questions()
+{
+    static Questions state;
+    return state;
 }
 
 QWidget *mainWindow()
@@ -32,29 +56,65 @@ QWidget *mainWindow()
 void OverwritePrompt::setPresenter(Presenter replacement)
 {
     presenter() = std::move(replacement);
+    Questions &state = questions();
+    const QList<Question> waiting = std::exchange(state.waiting, {});
+    state.open.reset();
+    ++state.generation;
+    for (const Question &question : waiting)
+        if (question.completion)
+            question.completion(false);
 }
 
 void OverwritePrompt::ask(const QString &path, const QString &reason, Completion completion)
 {
-    consoleLog(QStringLiteral("⚠️ Asking before overwriting ") + path + QStringLiteral(": ") + reason);
+    Questions &state = questions();
+    const bool asked = (state.open && *state.open == path)
+                       || std::any_of(state.waiting.cbegin(), state.waiting.cend(),
+                                      [&path](const Question &question) { return question.path == path; });
+    if (asked) {
+        // The answer to the question about this file decides; this save is refused.
+        consoleLog(QStringLiteral("⏭️ Not saving over ") + path + QStringLiteral(": the user is already asked about it"));
+        if (completion)
+            completion(false);
+        return;
+    }
+    state.waiting.append({path, reason, std::move(completion)});
+    presentNext();
+}
+
+void OverwritePrompt::presentNext()
+{
+    Questions &state = questions();
+    if (state.open || state.waiting.isEmpty())
+        return;
+    const Question question = state.waiting.takeFirst();
+    state.open = question.path;
+    const int generation = state.generation;
+    consoleLog(QStringLiteral("⚠️ Asking before overwriting ") + question.path + QStringLiteral(": ") + question.reason);
     auto answered = std::make_shared<bool>(false);
-    Completion once = [answered, completion, path](bool overwrite) {
+    Completion once = [answered, generation, completion = question.completion, path = question.path](bool overwrite) {
         if (*answered)
             return;
         *answered = true;
         consoleLog((overwrite ? QStringLiteral("💾 Overwriting ") : QStringLiteral("⏭️ Not saving over ")) + path);
+        const bool current = generation == questions().generation;
+        if (current)
+            questions().open.reset();
         if (completion)
             completion(overwrite);
+        // The next question waits until this one is answered.
+        if (current)
+            presentNext();
     };
     if (presenter()) {
-        presenter()(path, reason, mainWindow(), once);
+        presenter()(question.path, question.reason, mainWindow(), once);
         return;
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         once(false);
         return;
     }
-    presentMessageBox(path, reason, mainWindow(), once);
+    presentMessageBox(question.path, question.reason, mainWindow(), once);
 }
 
 void OverwritePrompt::presentMessageBox(const QString &path, const QString &reason, QWidget *parent, Completion done)

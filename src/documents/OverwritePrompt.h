@@ -9,6 +9,10 @@ class QWidget;
 // application last read or wrote it: Overwrite, or Cancel (the default; Escape cancels). The
 // question is window-modal over the main window and never blocks; it sits behind `Presenter`
 // so tests can answer it. The completion runs exactly once, on the main thread.
+//
+// One question at a time, whoever asks (a page may ask for saves in a loop): a question about
+// another file waits until the one shown is answered, and a further save of a file that is
+// asked about already (shown or waiting) is refused at once, as Cancel.
 class OverwritePrompt
 {
 public:
@@ -16,9 +20,11 @@ public:
     using Presenter = std::function<void(const QString &path, const QString &reason, QWidget *parent, Completion done)>;
 
     static void ask(const QString &path, const QString &reason, Completion completion);
-    // Replaces the question (an empty presenter restores the message box).
+    // Replaces the question (an empty presenter restores the message box). Questions waiting are
+    // answered Cancel; the one shown is still answered, and the next comes from the new one.
     static void setPresenter(Presenter presenter);
 
 private:
+    static void presentNext();
     static void presentMessageBox(const QString &path, const QString &reason, QWidget *parent, Completion done);
 };

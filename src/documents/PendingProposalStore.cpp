@@ -1,5 +1,6 @@
 #include "documents/PendingProposalStore.h"
 
+#include "documents/DocumentFileReader.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -58,6 +59,18 @@ bool sameEntries(const QHash<QString, PendingProposalStore::Entry> &a, const QHa
     return true;
 }
 
+// Room for a few reviews of the largest documents (three texts an entry); a larger store is not
+// read at all rather than read without end.
+constexpr qint64 largestStore = 10 * DocumentFileReader::maximumBytes;
+
+std::optional<QString> oversizedText(std::initializer_list<QString> texts)
+{
+    for (const QString &text : texts)
+        if (std::optional<QString> problem = DocumentFileReader::textSizeProblem(text))
+            return problem;
+    return std::nullopt;
+}
+
 } // namespace
 
 QHash<QString, PendingProposalStore::Entry> PendingProposalStore::load()
@@ -90,9 +103,13 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::readAll()
 {
     QHash<QString, Entry> entries;
     const std::optional<QString> path = storePath();
-    QFile file(path.value_or(QString()));
-    if (path && file.open(QIODevice::ReadOnly)) {
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    // Read as outside input: the store itself (never a link put in its place), of a sane size.
+    QString unread;
+    const std::optional<QByteArray> bytes = path ? PrivateFiles::read(*path, largestStore, &unread) : std::nullopt;
+    if (!bytes && path && (QFileInfo::exists(*path) || QFileInfo(*path).isSymLink()))
+        consoleLog(QStringLiteral("⚠️ The proposals under review could not be read: ") + unread);
+    if (bytes) {
+        const QJsonObject object = QJsonDocument::fromJson(*bytes).object();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
             const QJsonObject entry = it.value().toObject();
             const QJsonValue before = entry.value(QStringLiteral("before"));
@@ -101,6 +118,14 @@ QHash<QString, PendingProposalStore::Entry> PendingProposalStore::readAll()
             const QJsonValue base = entry.value(QStringLiteral("base"));
             if (!before.isString() || !proposed.isString())
                 continue;
+            // A proposal is held to the size of a file the app opens, as a page's proposal is
+            // when it comes: a larger one would be written by an Accept.
+            if (const std::optional<QString> problem = oversizedText({before.toString(), proposed.toString(),
+                                                                      reviewed.toString()})) {
+                consoleLog(QStringLiteral("⚠️ Left out a stored proposal for ") + it.key() + QStringLiteral(": ")
+                           + *problem);
+                continue;
+            }
             entries.insert(it.key(), Entry{before.toString(), proposed.toString(),
                                            reviewed.isString() ? reviewed.toString() : proposed.toString(),
                                            base.isObject() ? FileDiskState::fromJson(base.toObject()) : std::nullopt});

@@ -1,4 +1,5 @@
 #include "documents/RecoveryFileManager.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/RecoverableDocumentPath.h"
 #include "platform/PrivateFiles.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace {
 
@@ -30,6 +32,9 @@ bool &mappingsLoaded()
     static bool loaded = false;
     return loaded;
 }
+
+// The mapping and disk state files name paths only: far below this.
+constexpr qint64 largestIndex = 16 * 1000 * 1000;
 
 QString mappingFilePath(const QString &directory)
 {
@@ -81,13 +86,11 @@ QMap<QString, QString> readMappings(bool *usable)
     const QString path = mappingFilePath(*directory);
     if (!QFileInfo::exists(path))
         return {};
-    QFile file(path);
     bool valid = false;
     QMap<QString, QString> result;
-    if (file.open(QIODevice::ReadOnly)) {
+    if (const std::optional<QByteArray> bytes = PrivateFiles::read(path, largestIndex)) {
         QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-        file.close();
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
         if (parseError.error == QJsonParseError::NoError && document.isObject()) {
             valid = true;
             const QJsonObject object = document.object();
@@ -115,6 +118,11 @@ QMap<QString, QString> readMappings(bool *usable)
     }
     if (valid)
         return result;
+    // A link is none of our stores: it holds no mappings, and the next write replaces it.
+    if (QFileInfo(path).isSymLink()) {
+        consoleLog(QStringLiteral("⚠️ Ignored a link found where the recovery mappings are kept"));
+        return {};
+    }
 
     const QString aside = path + QStringLiteral(".unreadable-")
                           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
@@ -128,17 +136,14 @@ QMap<QString, QString> readMappings(bool *usable)
     return {};
 }
 
-// Both files hold the same bytes (a copy whose text was saved after all).
-bool sameContents(const QString &first, const QString &second)
+// The copy holds what the document holds on disk.
+bool copyHoldsDiskText(const QString &copy, const QString &documentPath)
 {
-    // Only regular files are opened: a pipe at a document's path must never block the start.
-    if (!QFileInfo(first).isFile() || !QFileInfo(second).isFile())
+    const std::optional<QByteArray> kept = PrivateFiles::read(copy, DocumentFileReader::maximumBytes);
+    if (!kept || !QFileInfo(documentPath).isFile())
         return false;
-    QFile a(first);
-    QFile b(second);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-        return false;
-    return a.readAll() == b.readAll();
+    QFile document(documentPath);
+    return document.open(QIODevice::ReadOnly) && document.size() == kept->size() && document.readAll() == *kept;
 }
 
 QJsonObject readDiskStates()
@@ -146,10 +151,9 @@ QJsonObject readDiskStates()
     const std::optional<QString> directory = RecoveryFileManager::recoveryDirectory();
     if (!directory)
         return {};
-    QFile file(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    const std::optional<QByteArray> bytes =
+        PrivateFiles::read(*directory + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName, largestIndex);
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
 }
 
 void writeDiskStates(const QJsonObject &states)
@@ -194,7 +198,7 @@ int RecoveryFileManager::discardCopiesMatchingDisk()
     int discarded = 0;
     const QMap<QString, QString> snapshot = fileMap();
     for (auto it = snapshot.begin(); it != snapshot.end(); ++it) {
-        if (!QFileInfo(it.key()).isFile() || !QFileInfo::exists(it.value()) || !sameContents(it.value(), it.key()))
+        if (!copyHoldsDiskText(it.value(), it.key()))
             continue;
         deleteRecoveryFile(it.key());
         ++discarded;
@@ -501,15 +505,56 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
     return true;
 }
 
+namespace {
+
+// A copy's text: UTF-8, as every copy is written.
+std::optional<QString> readCopyText(const QString &copy, QString *error)
+{
+    const std::optional<QByteArray> bytes = PrivateFiles::read(copy, DocumentFileReader::maximumBytes, error);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError()) {
+        if (error)
+            *error = QStringLiteral("it is not UTF-8 text");
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> RecoveryFileManager::readRecoveryText(const QString &documentPath, QString *error)
+{
+    const std::optional<QString> copy = getRecoveryFileURL(documentPath);
+    if (!copy)
+        return std::nullopt;
+    const QFileInfo info(*copy);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    QString reason;
+    std::optional<QString> text = readCopyText(*copy, &reason);
+    if (!text) {
+        consoleLog(QStringLiteral("⚠️ Refused the recovery copy of ") + documentPath + QStringLiteral(": ") + reason);
+        if (error)
+            *error = reason;
+    }
+    return text;
+}
+
+bool RecoveryFileManager::hasRecoveryCopy(const QString &documentPath)
+{
+    const std::optional<QString> copy = getRecoveryFileURL(documentPath);
+    return copy && QFileInfo(*copy).isFile() && !QFileInfo(*copy).isSymLink();
+}
+
 std::optional<QString> RecoveryFileManager::readUntitledCopy()
 {
     const std::optional<QString> location = untitledCopyPath();
-    if (!location || !QFileInfo(*location).isFile() || QFileInfo(*location).isSymLink())
+    if (!location || (!QFileInfo::exists(*location) && !QFileInfo(*location).isSymLink()))
         return std::nullopt;
-    QFile file(*location);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return readCopyText(*location, nullptr);
 }
 
 void RecoveryFileManager::deleteUntitledCopy()
@@ -533,7 +578,7 @@ QMap<QString, QString> RecoveryFileManager::processRecoveryFilesOnLaunch(const Q
             continue;
         if (!QFileInfo::exists(documentPath) || !QFileInfo::exists(copy))
             continue;
-        if (sameContents(copy, documentPath)) {
+        if (copyHoldsDiskText(copy, documentPath)) {
             // Nothing unsaved: the copy holds the text on disk, whatever its date.
             deleteRecoveryFile(documentPath);
             ++stale;

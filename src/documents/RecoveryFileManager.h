@@ -46,6 +46,14 @@ public:
     // mapping file ties to it under another name.
     static void deleteRecoveryFile(const QString &documentPath);
 
+    // The unsaved text the document's recovery copy keeps. The copy is read as outside input, as
+    // every file of the recovery folder is (PrivateFiles::read): a link, a pipe or a folder put
+    // in its place, a copy larger than a document may be, or one that is not UTF-8, is refused
+    // (the reason in `error`). None without a copy (and no reason).
+    static std::optional<QString> readRecoveryText(const QString &documentPath, QString *error = nullptr);
+    // The copy of the document is there: a regular file (not a link) at its place.
+    static bool hasRecoveryCopy(const QString &documentPath);
+
     // The untitled document's copy.
     static std::optional<QString> untitledCopyPath();
     static bool saveUntitledCopy(const QString &text, QString *error = nullptr);

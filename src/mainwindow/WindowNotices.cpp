@@ -39,12 +39,18 @@ WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSo
     }
     // Sign-ins that complete from an incoming link report their failure here.
     if (AuthManager *auth = AuthManager::shared()) {
-        connect(auth, &AuthManager::signInFailed, window, [window](const QString &message) {
+        connect(auth, &AuthManager::signInFailed, this, [this, window](const QString &message) {
+            // Links come from outside, as many as anyone sends: one box says the latest failure.
+            if (m_signInFailure) {
+                m_signInFailure->setText(message);
+                return;
+            }
             auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign-in"), message, QMessageBox::Ok, window);
             // The message may carry a server's or a link's words.
             OutsideText::showPlain(box);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::WindowModal);
+            m_signInFailure = box;
             box->open();
         });
         // A sign-out that left the session in the keyring is said too.

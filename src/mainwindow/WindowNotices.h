@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QMessageBox;
+
 class MainWindowHost;
 class NoticeSource;
 class QMainWindow;
@@ -43,4 +45,7 @@ private:
     ToastView *m_toasts = nullptr;
     QPointer<SignInSheet> m_signInSheet;
     QPointer<UserAccountView> m_userAccountSheet;
+    // The one box telling a sign-in failure: a link that comes again (or a flood of them) says
+    // its failure in it, never in a box of its own.
+    QPointer<QMessageBox> m_signInFailure;
 };

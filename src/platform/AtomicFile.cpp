@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
@@ -234,6 +235,15 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
                                                   : ::lstat(encodedTarget.constData(), &existing))
                             == 0
                         && !S_ISLNK(existing.st_mode);
+    // Only a regular file is replaced: a pipe, a device or a folder at the name (or where its link
+    // leads) stays what it is, and the write says why it did not happen.
+    if (exists && atLink == AtLink::follow) {
+        if (const std::optional<QString> kind = notRegularFileReason(existing.st_mode)) {
+            if (error)
+                *error = *kind;
+            return false;
+        }
+    }
 
     int code = 0;
     QByteArray temporary;

@@ -6,7 +6,9 @@
 // Writes the whole file or nothing: the bytes go to a temporary file beside the target that
 // replaces it only once everything was written and synced (its name, the target's with a dot
 // and six characters, is cut to stay within the longest name a folder takes). A link at the path
-// is followed (the file it leads to gets the text) unless `atLink` says to replace it.
+// is followed (the file it leads to gets the text) unless `atLink` says to replace it. A followed
+// name that is not a regular file (a pipe, a device, a folder, or a link to one) is refused and
+// left as it is.
 // On failure `error` (when given) holds the reason in words for a message ("the disk is full",
 // "Permission denied", "File name too long", ...).
 //

@@ -14,6 +14,8 @@
 namespace {
 // Binary data is stored as a tagged base64 object so it reads back as bytes.
 const QString kDataTag = QStringLiteral("$data");
+// Settings, lists and maps of paths: far below this.
+constexpr qint64 largestFile = 64 * 1000 * 1000;
 }
 
 Preferences::Preferences(const QString &filePath, QObject *parent)
@@ -67,13 +69,15 @@ void Preferences::reload()
     m_values = {};
     m_keptAside.reset();
     m_leftUntouched = false;
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo there(m_filePath);
+    if (!there.exists() && !there.isSymLink())
         return;
-    // Kept aside rather than overwritten with the defaults at the next change; when no copy can
-    // be kept the file stays as it is, and the settings live in this run only.
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString reason = file.errorString();
+    // Read as every store of the application is (never through a link put in its place). Kept
+    // aside rather than overwritten with the defaults at the next change; when no copy can be
+    // kept the file stays as it is, and the settings live in this run only.
+    QString reason;
+    const std::optional<QByteArray> bytes = PrivateFiles::read(m_filePath, largestFile, &reason);
+    if (!bytes) {
         const QString aside = keepAside(m_filePath, true);
         m_keptAside = KeptAside{aside, reason};
         m_leftUntouched = aside.isEmpty();
@@ -83,12 +87,11 @@ void Preferences::reload()
         return;
     }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (!doc.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError
                                    ? error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset)
                                    : QStringLiteral("it holds no settings object");
-        file.close();
         const QString aside = keepAside(m_filePath, false);
         m_keptAside = KeptAside{aside, reason};
         m_leftUntouched = aside.isEmpty();

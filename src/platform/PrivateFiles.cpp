@@ -2,12 +2,18 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ConsoleLog.h"
+#include "platform/FileKind.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PrivateFiles {
 
@@ -74,6 +80,49 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
                    + ledTo + QStringLiteral("); what it led to is left as it was"));
     narrow(path);
     return true;
+}
+
+std::optional<QByteArray> read(const QString &path, qint64 maximumBytes, QString *error)
+{
+    const auto fail = [error](const QString &reason) -> std::optional<QByteArray> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    // O_NOFOLLOW: a link put where a store is kept is refused, not read through; O_NONBLOCK: a
+    // pipe there never holds the read. The kind is checked on the open descriptor.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        return fail(code == ELOOP ? QStringLiteral("it is a link, not a file of the application")
+                    : code == ENOENT ? QStringLiteral("there is no such file")
+                                     : QString::fromLocal8Bit(std::strerror(code)));
+    }
+    const auto closer = qScopeGuard([fd]() { ::close(fd); });
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (const std::optional<QString> kind = notRegularFileReason(info.st_mode))
+        return fail(*kind);
+    const QString tooLarge = QStringLiteral("it is larger than %1 bytes").arg(maximumBytes);
+    if (info.st_size > maximumBytes)
+        return fail(tooLarge);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, qsizetype(got));
+        // A file that grows while it is read is still held to the limit.
+        if (bytes.size() > maximumBytes)
+            return fail(tooLarge);
+    }
 }
 
 } // namespace PrivateFiles

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Files that hold the user's text or account (recovery copies, preferences, stores) are the
 // user's alone: 0600 files in 0700 folders, whatever the umask.
@@ -21,6 +22,11 @@ bool ensureFolder(const QString &folder);
 // leaves it 0600. A link found at the path is replaced by the file (and logged); what it led
 // to stays as it was.
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Reads one of the application's own files, as outside input: only a regular file at the path
+// itself (never what a link there leads to, nor a pipe, a device or a folder) of at most
+// `maximumBytes`. None when it is missing or refused, with the reason in `error`.
+std::optional<QByteArray> read(const QString &path, qint64 maximumBytes, QString *error = nullptr);
 
 // Takes the rights of group and others from an existing file (0600 for a file we write). A
 // link is left alone (false).

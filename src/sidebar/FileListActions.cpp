@@ -238,13 +238,8 @@ void FileListView::saveRow(const QString &path)
         text = FileModificationTracker::getStoredContents(path).updated;
     if (!text)
         text = FileModificationTracker::getStoredContents(path).recovery;
-    if (!text) {
-        if (const auto copy = RecoveryFileManager::getRecoveryFileURL(path)) {
-            QFile file(*copy);
-            if (file.open(QIODevice::ReadOnly))
-                text = QString::fromUtf8(file.readAll());
-        }
-    }
+    if (!text)
+        text = RecoveryFileManager::readRecoveryText(path);
     if (!text)
         return;
     // The save road of every file: it asks before writing over a change made on disk by

@@ -127,8 +127,13 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
     // The request goes to the endpoint itself, never to the page's spelling of it.
     QNetworkRequest request(m_endpoint);
     request.setTransferTimeout(60000);
-    // A redirect may not carry the request to another server.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // What the page sent is what goes out, to the endpoint only: a redirect is answered to the
+    // page as it came (never followed to another path or query, nor round in a loop), and no
+    // cookie an answer set, nor a login an answer asked for, goes with a later request.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     bool hasContentType = false;
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
         request.setRawHeader(it.key().toLatin1(), it.value().toString().toUtf8());

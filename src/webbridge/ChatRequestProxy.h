@@ -13,7 +13,9 @@ class WebView;
 // through window.handleAPIProxyResponse. A page is outside input, so the proxy sends only the
 // request the chat page makes: a POST to the one endpoint it was given (the endpoint's own path,
 // no query or fragment), with a few plain header fields. Anything else is refused and answered
-// with an error. Nothing of its own is added to a request but the default content type.
+// with an error. Nothing of its own is added to a request but the default content type: no
+// cookie an earlier answer set goes along, and a redirect is not followed (the page gets it as
+// the answer).
 class ChatRequestProxy : public QObject
 {
     Q_OBJECT

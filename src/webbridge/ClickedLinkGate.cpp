@@ -40,42 +40,72 @@ QString watcherSource(const QString &key)
         return node instanceof HTMLButtonElement || node instanceof HTMLElement
             && (node.localName === 'summary' || node.getAttribute('role') === 'button') && !node.isContentEditable;
     }
-    function report(link, click) {
-        var input = ++next;
-        var handled = current = { link: link, click: click, input: input };
-        console.log(key + ' input ' + input + (click ? ' click' : ' key') + (link ? ' ' + link.href : ''));
-        // The handling of a click ends with its dispatch, however the page stops it: when it is
-        // back up at the window, or at the node where the page stopped it, once every listener
-        // the page had there has run. Whatever runs later (the next frame, a message, a task
-        // that was waiting) is no longer the user's input, though it may come before the task
-        // below. A listener of ours comes after the page's on every node of the click's way (it
-        // was added last), so it sees the click stopped there. Where the page stops it before
-        // ours (at once, on a node of the way) or out of our sight, the end of its dispatch is
-        // never seen: what the page asked for during the click is then refused.
-        if (click) {
-            var nodes = click.composedPath();
-            var watch = function (event) {
-                if (event !== click || handled.over) { return; }
-                if (event.cancelBubble || event.currentTarget === window && event.eventPhase === Event.BUBBLING_PHASE) {
-                    handled.over = true;
-                    console.log(key + ' handled ' + input);
-                }
-            };
+    // What the engine clicks when a key presses it: Return a button, Space also a box to tick.
+    // A control of the page's own making (role "button") is clicked by the page, if at all.
+    function engineClicks(node, space) {
+        if (node instanceof HTMLInputElement) {
+            return (space ? ['button', 'submit', 'reset', 'checkbox', 'radio', 'image']
+                          : ['button', 'submit', 'reset', 'image']).indexOf(node.type) >= 0;
+        }
+        return node instanceof HTMLButtonElement || node instanceof HTMLElement && node.localName === 'summary';
+    }
+    // Calls `over` once the event's dispatch is seen to end: when it is back up at the window,
+    // or at the node where the page stopped it, once every listener the page had there has run.
+    // A listener of ours comes after the page's on every node of the event's way (it was added
+    // last), so it sees the event stopped there. Answers the function that stops watching.
+    function watchDispatch(target, over) {
+        var nodes = target.composedPath();
+        var done = false;
+        var watch = function (event) {
+            if (event !== target || done) { return; }
+            if (event.cancelBubble || event.currentTarget === window && event.eventPhase === Event.BUBBLING_PHASE) {
+                done = true;
+                over();
+            }
+        };
+        nodes.forEach(function (node) {
+            node.addEventListener(target.type, watch, true);
+            node.addEventListener(target.type, watch, false);
+        });
+        return function () {
             nodes.forEach(function (node) {
-                node.addEventListener(click.type, watch, true);
-                node.addEventListener(click.type, watch, false);
+                node.removeEventListener(target.type, watch, true);
+                node.removeEventListener(target.type, watch, false);
             });
-            handled.unwatch = function () {
-                nodes.forEach(function (node) {
-                    node.removeEventListener(click.type, watch, true);
-                    node.removeEventListener(click.type, watch, false);
-                });
-            };
+        };
+    }
+    function handledOver(handled) {
+        if (handled.over) { return; }
+        handled.over = true;
+        console.log(key + ' handled ' + handled.input);
+    }
+    // `key`: the key event of a key input; `clicked`: the engine clicks its target after it.
+    function report(link, click, keyEvent, clicked) {
+        var input = ++next;
+        var handled = current = { link: link, click: click, input: input, unwatch: [] };
+        console.log(key + ' input ' + input + (click ? ' click' : ' key') + (link ? ' ' + link.href : ''));
+        // The handling of an input ends with its dispatch, however the page stops it. Whatever
+        // runs later (the next frame, a message, a task that was waiting) is no longer the
+        // user's input, though it may come before the task below. Where the page stops the
+        // event before ours (at once, on a node of the way) or out of our sight, the end of its
+        // dispatch is never seen: what the page asked for during it is then refused.
+        if (click) {
+            handled.unwatch.push(watchDispatch(click, function () { handledOver(handled); }));
+        }
+        // A key's handling goes on into the click the engine makes of it, which comes after the
+        // key's own dispatch (unless the page prevented it): it ends where that click's
+        // dispatch ends, or with the key's own when no click follows.
+        if (keyEvent) {
+            handled.keyTarget = keyEvent.composedPath()[0];
+            handled.clicked = clicked;
+            handled.unwatch.push(watchDispatch(keyEvent, function () {
+                if (!clicked || keyEvent.defaultPrevented) { handledOver(handled); }
+            }));
         }
         // After the input's own handling: whatever it started has been asked for, except the
         // engine's own navigation to a link whose click nobody cancelled, which may come later.
         setTimeout(function () {
-            if (handled.unwatch) { handled.unwatch(); }
+            handled.unwatch.forEach(function (unwatch) { unwatch(); });
             var followed = !!handled.link && !!handled.click && !handled.click.defaultPrevented;
             if (current === handled) { current = null; }
             console.log(key + ' end ' + input + (followed ? ' followed' : ''));
@@ -111,18 +141,18 @@ QString watcherSource(const QString &key)
         if (!event.isTrusted) {
             // A script's click during the user's input ends that input's handling: what it sets
             // off is the script's doing.
-            if (current && !current.over) {
-                current.over = true;
-                console.log(key + ' handled ' + current.input);
-            }
+            if (current) { handledOver(current); }
             return;
         }
         var link = linkIn(event.composedPath());
         if (!released || released.button !== event.button) {
-            // The click Return on a focused link makes.
-            if (current && current.link && !current.click && event.type === 'click' && link === current.link
-                && event.composedPath()[0] === link) {
-                current.click = event;
+            // The click a key makes of its control, or Return of a focused link: the key's
+            // handling goes on until this click's dispatch ends.
+            var keyed = current;
+            if (keyed && keyed.clicked && !keyed.click && !keyed.over && event.type === 'click'
+                && event.composedPath()[0] === keyed.keyTarget) {
+                keyed.click = event;
+                keyed.unwatch.push(watchDispatch(event, function () { handledOver(keyed); }));
             }
             return;
         }
@@ -137,17 +167,17 @@ QString watcherSource(const QString &key)
     window.addEventListener('keydown', function (event) {
         if (!event.isTrusted || event.key !== 'Enter' || event.isComposing) { return; }
         var target = event.composedPath()[0];
-        if (isLink(target)) { report(target, null); }
+        if (isLink(target)) { report(target, null, event, true); }
     }, true);
     window.addEventListener('keypress', function (event) {
         if (!event.isTrusted || event.key !== 'Enter') { return; }
         var target = event.composedPath()[0];
-        if (isControl(target)) { report(null, null); }
+        if (isControl(target)) { report(null, null, event, engineClicks(target, false)); }
     }, true);
     window.addEventListener('keyup', function (event) {
         if (!event.isTrusted || event.key !== ' ') { return; }
         var target = event.composedPath()[0];
-        if (isControl(target)) { report(null, null); }
+        if (isControl(target)) { report(null, null, event, engineClicks(target, true)); }
     }, true);
 })();)JS")
         .arg(key);
@@ -194,7 +224,6 @@ bool ClickedLinkGate::takeConsoleMessage(const QString &message)
     if (kind == QLatin1String("input") && input > 0) {
         // A new input of the user: whatever the one before let out is over.
         m_input = input;
-        m_inputIsClick = rest.section(QLatin1Char(' '), 2, 2) == QLatin1String("click");
         m_click = 0;
         m_clickEnded = false;
         const QString link = rest.section(QLatin1Char(' '), 3);
@@ -249,10 +278,6 @@ void ClickedLinkGate::askUserInput(std::function<void(bool)> answer)
     }
     const int input = m_input;
     m_input = 0;
-    if (!m_inputIsClick) {
-        answer(true);
-        return;
-    }
     m_held.append({input, std::move(answer)});
 }
 

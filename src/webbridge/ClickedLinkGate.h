@@ -25,8 +25,10 @@ class QWebEnginePage;
 // for that one after the handling (it does for a mail link), so that link alone stays until it
 // is taken or the user's next input. A click's handling ends with its dispatch: when the click
 // has come back up to the window, or at the node where the page stopped it on its way, or at the
-// first click a script makes during it. A request made during a click is answered once its
-// handling is seen to end; a click whose dispatch the page ended out of sight grants nothing.
+// first click a script makes during it. A key's handling ends where its dispatch ends, or,
+// when the engine clicks its control or link after it, where that click's dispatch ends. A
+// request made during an input is answered once its handling is seen to end; an input whose
+// dispatch the page ended out of sight grants nothing.
 // The same script refuses the navigations the engine makes without asking the page's view (to an
 // "about:" address), before the page is left.
 class ClickedLinkGate : public QObject
@@ -41,9 +43,9 @@ public:
     // The link of the click being handled, taken (for a new window that click opens).
     std::optional<QUrl> takeAny();
     // Answers whether a request of the page came in the handling of the user's own input, once
-    // per input: at once when no input or a key is being handled, and for a click once the end
-    // of its handling is seen (the request came first: granted) or its handling ended unseen
-    // (refused). An answer never comes after the gate is gone.
+    // per input: at once when no input is being handled, else once the end of its handling is
+    // seen (the request came first: granted) or its handling ended unseen (refused). An answer
+    // never comes after the gate is gone.
     void askUserInput(std::function<void(bool granted)> answer);
 
     // Told of each navigation the page's script refused in the page itself.
@@ -63,7 +65,6 @@ private:
     QUrl m_link;
     bool m_clickEnded = false; // that input's handling is over: only a navigation to the link takes it
     int m_input = 0; // the input being handled, not yet taken; 0: none
-    bool m_inputIsClick = false;
     QList<Held> m_held;
     std::function<void(const QUrl &)> m_refusedInPage;
 };

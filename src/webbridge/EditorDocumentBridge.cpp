@@ -184,23 +184,20 @@ std::optional<QString> readRecoveryText(const QString &path, FileModificationTra
 {
     if (!FileModificationTracker::sharedModifiedFiles().contains(path))
         return std::nullopt;
-    const std::optional<QString> copy = RecoveryFileManager::getRecoveryFileURL(path);
-    if (!copy || !QFileInfo::exists(*copy)) {
+    QString reason;
+    const std::optional<QString> recovered = RecoveryFileManager::readRecoveryText(path, &reason);
+    if (!recovered && reason.isEmpty()) {
         if (logMissing)
             consoleLog(QStringLiteral("⚠️ File is marked as modified but no recovery file found for: ") + path
                        + QStringLiteral(" - Test Name"));
         return std::nullopt;
     }
-    QFile file(*copy);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text;
-    if (file.open(QIODevice::ReadOnly))
-        text = decoder.decode(file.readAll());
-    if (!file.isOpen() || decoder.hasError()) {
+    if (!recovered) {
         consoleLog(QStringLiteral("⚠️ Recovery file exists but could not read content for: ") + path
                    + QStringLiteral(" - Test Name"));
         return std::nullopt;
     }
+    const QString text = *recovered;
     tracker->storeRecoveryContent(text, path);
     consoleLog(QStringLiteral("📂 Loaded and cached recovery content from disk for: ") + path
                + QStringLiteral(" - Test Name"));

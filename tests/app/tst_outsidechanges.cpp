@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -214,6 +215,54 @@ private slots:
         box->reject();
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!*answer);
+    }
+
+    // Questions come one at a time, however many saves ask (a page may ask in a loop): further
+    // saves of the file asked about are refused at once, and a question about another file
+    // waits until the one shown is answered.
+    void oneQuestionAtATime()
+    {
+        OverwritePrompt::setPresenter({});
+        const auto restore = qScopeGuard([this]() { answerQuestionsHere(); });
+        const auto shownBoxes = []() {
+            QList<QMessageBox *> boxes;
+            // Every message box is a window of its own, also one over the main window.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                    boxes << box;
+            return boxes;
+        };
+        auto answers = std::make_shared<QList<std::optional<bool>>>(6);
+        const auto ask = [answers](const QString &name, int i) {
+            OverwritePrompt::ask(name, QStringLiteral("“%1” changed on disk.").arg(name),
+                                 [answers, i](bool overwrite) { (*answers)[i] = overwrite; });
+        };
+        for (int i = 0; i < 5; ++i)
+            ask(m_dir.filePath(QStringLiteral("asked.msd")), i);
+        ask(m_dir.filePath(QStringLiteral("other.msd")), 5);
+        QTRY_COMPARE(shownBoxes().size(), 1);
+        const auto close = qScopeGuard([&shownBoxes]() {
+            for (QMessageBox *box : shownBoxes())
+                box->reject();
+        });
+        QMessageBox *box = shownBoxes().first();
+        QVERIFY(box->text().contains(QLatin1String("asked.msd")));
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE((*answers)[i], std::optional<bool>(false));
+        QVERIFY(!(*answers)[0] && !(*answers)[5]);
+
+        QAbstractButton *overwrite = nullptr;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QLatin1String("Overwrite"))
+                overwrite = button;
+        QVERIFY(overwrite);
+        overwrite->click();
+        QTRY_COMPARE((*answers)[0], std::optional<bool>(true));
+        QTRY_VERIFY(shownBoxes().size() == 1 && shownBoxes().first()->text().contains(QLatin1String("other.msd")));
+        QVERIFY(!(*answers)[5]);
+        shownBoxes().first()->reject();
+        QTRY_COMPARE((*answers)[5], std::optional<bool>(false));
+        QTRY_VERIFY(shownBoxes().isEmpty());
     }
 
     void withEditsAnOutsideChangeIsToldAndTheSaveAsks_data()

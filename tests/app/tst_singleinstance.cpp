@@ -385,6 +385,14 @@ private slots:
             later.start(appPath(), {QStringLiteral("--assistant=") + address});
             return later.waitForFinished(30000) && later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0;
         };
+        // Only a web page is an assistant: the app's own page scheme opens no window.
+        QVERIFY(launch(QStringLiteral("orvinta-page://sidebar/sidebar.html")));
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("The assistant page must be a web address"), 30000);
+        QVERIFY2(output.contains("The assistant page must be a web address (http or https); "
+                                 "orvinta-page://sidebar/sidebar.html was not opened."),
+                 output.constData());
+        QVERIFY(!output.contains("Assistant window opened"));
+
         // An address may carry a token in its query, which neither the window nor the log shows.
         QVERIFY(launch(QStringLiteral("http://127.0.0.1:9/first?_vercel_share=first-secret")));
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("Assistant window opened at http://127.0.0.1"), 30000);

@@ -324,6 +324,21 @@ private slots:
         f.pages.delegate->markFileModified(a);
         for (const QString &target : {a, QStringLiteral("a.msd")})
             QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(target)).value(QStringLiteral("data")).toString(), typed);
+
+        // Another program puts a link to a key in the copy's place: the page gets the file's
+        // own text, never what the link leads to.
+        const QString copy = *RecoveryFileManager::getRecoveryFileURL(a);
+        QTemporaryDir elsewhere;
+        const QString key = elsewhere.filePath(QStringLiteral("id_rsa"));
+        QFile secret(key);
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("-----BEGIN PRIVATE KEY-----") > 0);
+        secret.close();
+        QVERIFY(QFile::remove(copy) && QFile::link(key, copy));
+        for (const QString &target : {a, QStringLiteral("a.msd")})
+            QCOMPARE(f.ask(QStringLiteral("getFileContent"), js(target)).value(QStringLiteral("data")).toString().toUtf8(),
+                     Assistant::readFile(a));
+
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(a, typed));
         f.pages.delegate->setCurrentFilePath(a);
         QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("data")).toString(), typed);
         RecoveryFileManager::deleteRecoveryFile(a);

@@ -729,7 +729,7 @@ private slots:
     // Dictate button, not on a timer after the user's click, not while the user types.
     void pageScriptsStartNoMicrophone_data()
     {
-        QTest::addColumn<QString>("input");  // "click:<id>", "type", "page keys" or none
+        QTest::addColumn<QString>("input");  // "click:<id>", "clicks:<id>", "keys:<id>", "type", "page keys" or none
         QTest::addColumn<QString>("script"); // run by the page at once, or on the user's input
         const QString post = QStringLiteral("window.webkit.messageHandlers.toggleSpeechRecording.postMessage({});");
         QTest::newRow("a message of the page") << "" << post;
@@ -742,14 +742,17 @@ private slots:
                               " if (event.isTrusted) { document.getElementById('mic').click(); window.asked = true; } });");
         // What runs after the click's own handling but may come before the task that follows
         // it: the next frame, a message to itself, and a loop that keeps asking.
-        QTest::newRow("right after the user's click") << "clicks:user"
-            << QStringLiteral("var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 };"
-                              " document.addEventListener('click', function () {"
-                              " requestAnimationFrame(function () { %1 }); channel.port2.postMessage(0); });"
-                              " window.clicks = 0; document.addEventListener('click', function () { ++window.clicks; });"
-                              " (function spin(after) { %1 if (window.clicks === 3 && after > 50) { window.asked = true; return; }"
-                              " setTimeout(spin, 0, window.clicks === 3 ? after + 1 : 0); })(0);")
-                   .arg(post);
+        const QString rightAfter = QStringLiteral(
+            "var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 };"
+            " document.addEventListener('click', function () {"
+            " requestAnimationFrame(function () { %1 }); channel.port2.postMessage(0); });"
+            " window.clicks = 0; document.addEventListener('click', function () { ++window.clicks; });"
+            " (function spin(after) { %1 if (window.clicks === 3 && after > 50) { window.asked = true; return; }"
+            " setTimeout(spin, 0, window.clicks === 3 ? after + 1 : 0); })(0);").arg(post);
+        QTest::newRow("right after the user's click") << "clicks:user" << rightAfter;
+        // The same around the user's Space and Return on a button of the page: the key's
+        // handling ends with the click it makes, not with the tasks the page queued before.
+        QTest::newRow("right after the user's keys on a button") << "keys:files" << rightAfter;
         // The same after a click the page stopped on its way up, in its capture or at once.
         const QString stopped = QStringLiteral(
             "var channel = new MessageChannel(); channel.port1.onmessage = function () { %1 }; window.clicks = 0;"
@@ -793,6 +796,13 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 QVERIFY(Assistant::clickElement(assistant.page, input.mid(7)));
                 // each click handled before the next
+                QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.clicks === %1").arg(i + 1)));
+            }
+        } else if (input.startsWith(QLatin1String("keys:"))) {
+            PageTest::evaluate(assistant.page, QStringLiteral("document.getElementById('%1').focus(); true").arg(input.mid(5)));
+            QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("document.activeElement.id === '%1'").arg(input.mid(5))));
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(in, i == 1 ? Qt::Key_Return : Qt::Key_Space);
                 QVERIFY(Assistant::waitUntil(assistant.page, QStringLiteral("window.clicks === %1").arg(i + 1)));
             }
         } else if (input == QLatin1String("type")) {

@@ -30,7 +30,7 @@ private slots:
         QTest::newRow("folder") << "folder.msd" << QByteArray() << false << "" << false << "folder";
         QTest::newRow("pipe") << "pipe.msd" << QByteArray() << false << "" << false << "pipe";
         QTest::newRow("device") << "/dev/zero" << QByteArray() << false << "" << false << "special file";
-        QTest::newRow("over the limit") << "huge.msd" << QByteArray() << false << "" << false << "too large (20.0 MB; the limit is 20.0 MB)";
+        QTest::newRow("over the limit") << "huge.msd" << QByteArray() << false << "" << false << "too large (20,000,001 bytes; the limit is 20,000,000 bytes)";
     }
     void readsOnlySaneTextFiles()
     {
@@ -85,8 +85,11 @@ private slots:
         QFETCH(bool, fits);
         const std::optional<QString> problem = DocumentFileReader::textSizeProblem(unit.repeated(count));
         QCOMPARE(!problem, fits);
-        if (problem)
+        if (problem) {
             QVERIFY2(problem->startsWith(QStringLiteral("it is too large")), qPrintable(*problem));
+            // Never the limit named as the size that was over it.
+            QVERIFY2(!problem->contains(QStringLiteral("20.0 MB; the limit is 20.0 MB")), qPrintable(*problem));
+        }
     }
 };
 

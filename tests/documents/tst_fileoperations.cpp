@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <sys/stat.h>
+
 using namespace PageTest;
 
 class FileOperationsTest : public QObject
@@ -301,6 +303,21 @@ private slots:
         QTRY_VERIFY(m_pages.delegate->showExportErrorToast());
         QVERIFY(!m_pages.delegate->showExportSuccessToast());
         QVERIFY(!QFile::exists(*m_saveAnswer));
+
+        // A name that links to a pipe elsewhere: refused and said so; the pipe stays a pipe.
+        m_pages.delegate->setShowExportErrorToast(false);
+        const QString pipe = path(QStringLiteral("pipe-elsewhere"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        m_saveAnswer = path(QStringLiteral("pipe.png"));
+        QVERIFY(QFile::link(pipe, *m_saveAnswer));
+        m_pages.delegate->exportCurrentFile(QStringLiteral("png"));
+        QTRY_VERIFY(m_pages.delegate->showExportErrorToast());
+        QCOMPARE(m_pages.delegate->exportErrorMessage(), QStringLiteral("Export failed: it is a pipe, not a regular file"));
+        QVERIFY(!m_pages.delegate->showExportSuccessToast());
+        struct stat info{};
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(QFileInfo(*m_saveAnswer).isSymLink());
 
         // Content that is not Base64 is refused, not written.
         QVERIFY(!FileOperationsManager::writeExportedContent(path(QStringLiteral("bad.png")), true, QStringLiteral("not base64!")));

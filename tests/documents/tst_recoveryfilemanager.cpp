@@ -1,4 +1,5 @@
 // Recovery copies on disk: save, find, delete, the launch sorting and the mapping file.
+#include "documents/DocumentFileReader.h"
 #include "documents/FileDiskState.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
@@ -49,6 +50,16 @@ class TestRecoveryFileManager : public QObject
 
     QString folder() const { return *RecoveryFileManager::recoveryDirectory(); }
     QString mappingPath() const { return folder() + QStringLiteral("/recovery_mappings.json"); }
+    // Where each store the app keeps of `doc` (and its preferences) lives.
+    QMap<QString, QString> storeLocations(const QString &doc, const QString &preferences) const
+    {
+        return {{QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
+                {QStringLiteral("mappings"), mappingPath()},
+                {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
+                {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
+                {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
+                {QStringLiteral("preferences"), preferences}};
+    }
 
 private slots:
     void init()
@@ -329,13 +340,7 @@ private slots:
         QFETCH(QString, store);
         const QString doc = m_docs.filePath(QStringLiteral("typed.msd"));
         writeFile(doc, "on disk");
-        const QMap<QString, QString> locations{
-            {QStringLiteral("copy"), *RecoveryFileManager::recoveryFileName(doc)},
-            {QStringLiteral("mappings"), mappingPath()},
-            {QStringLiteral("states"), folder() + QLatin1Char('/') + RecoveryFileManager::diskStatesFileName},
-            {QStringLiteral("untitled"), *RecoveryFileManager::untitledCopyPath()},
-            {QStringLiteral("proposals"), folder() + QLatin1Char('/') + PendingProposalStore::storeFileName},
-            {QStringLiteral("preferences"), Preferences::standard().filePath()}};
+        const QMap<QString, QString> locations = storeLocations(doc, Preferences::standard().filePath());
         const QString location = locations.value(store);
         const QString victim = m_docs.filePath(QStringLiteral("victim.txt"));
         writeFile(victim, "{\"the victim's\": \"own\"}");
@@ -378,6 +383,100 @@ private slots:
         PendingProposalStore::keepUntitled(std::nullopt);
         RecoveryFileManager::deleteUntitledCopy();
         RecoveryFileManager::deleteRecoveryFile(doc);
+    }
+
+    // Nor is a store read through a link put in its place, nor from a pipe: each store is read
+    // as it is written, from the file at its own place, and what a link there leads to (however
+    // well it reads as that store) is never taken for the user's text or settings.
+    void noStoreIsReadThroughALink_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("pipe"); // a pipe at the store's place instead of a link
+        QTest::newRow("recovery copy") << "copy" << false;
+        QTest::newRow("recovery copy, a pipe") << "copy" << true;
+        QTest::newRow("mapping file") << "mappings" << false;
+        QTest::newRow("disk states") << "states" << false;
+        QTest::newRow("untitled copy") << "untitled" << false;
+        QTest::newRow("untitled copy, a pipe") << "untitled" << true;
+        QTest::newRow("proposals under review") << "proposals" << false;
+        QTest::newRow("preferences") << "preferences" << false;
+    }
+    void noStoreIsReadThroughALink()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, pipe);
+        const QString doc = m_docs.filePath(QStringLiteral("shown.msd"));
+        writeFile(doc, "on disk");
+        const QString copyName = QFileInfo(*RecoveryFileManager::recoveryFileName(doc)).fileName();
+        const QString preferences = folder() + QStringLiteral("/preferences.json");
+        const QMap<QString, QString> locations = storeLocations(doc, preferences);
+        // What the file a link leads to holds: a store's own form, naming the secret.
+        const QString stateJson = QString::fromUtf8(QJsonDocument(FileDiskState::capture(doc)->toJson()).toJson(QJsonDocument::Compact));
+        const QMap<QString, QString> forms{
+            {QStringLiteral("copy"), QStringLiteral("the secret")},
+            {QStringLiteral("mappings"), QStringLiteral("{\"%1\": \"%2\"}").arg(copyName, doc)},
+            {QStringLiteral("states"), QStringLiteral("{\"%1\": %2}").arg(doc, stateJson)},
+            {QStringLiteral("untitled"), QStringLiteral("the secret")},
+            {QStringLiteral("proposals"), QStringLiteral("{\"%1\": {\"before\": \"own\", \"proposed\": \"the secret\"}}")
+                                              .arg(PendingProposalStore::untitledKey)},
+            {QStringLiteral("preferences"), QStringLiteral("{\"someSetting\": \"the secret\"}")}};
+        const QString location = locations.value(store);
+        const QString secret = m_docs.filePath(QStringLiteral("secret.txt"));
+        writeFile(secret, forms.value(store).toUtf8());
+        QFile::remove(location);
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(location).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(secret, location));
+        if (store == QLatin1String("mappings"))
+            writeFile(folder() + QLatin1Char('/') + copyName, "a copy");
+
+        StdoutCapture log;
+        QString taken;
+        if (store == QLatin1String("copy")) {
+            QString reason;
+            taken = RecoveryFileManager::readRecoveryText(doc, &reason).value_or(QString());
+            QVERIFY2(!reason.isEmpty(), "a refused copy is said");
+        } else if (store == QLatin1String("mappings")) {
+            taken = RecoveryFileManager::readMappingFile().value(copyName);
+        } else if (store == QLatin1String("states")) {
+            taken = RecoveryFileManager::baseDiskState(doc) ? QStringLiteral("the secret") : QString();
+        } else if (store == QLatin1String("untitled")) {
+            taken = RecoveryFileManager::readUntitledCopy().value_or(QString());
+        } else if (store == QLatin1String("proposals")) {
+            const std::optional<PendingProposalStore::Entry> entry = PendingProposalStore::untitled();
+            taken = entry ? entry->proposed : QString();
+        } else {
+            taken = Preferences(preferences).stringValue(QStringLiteral("someSetting"));
+        }
+        log.finish();
+        QVERIFY2(taken.isEmpty(), qPrintable(taken));
+        QCOMPARE(readFile(secret), forms.value(store));
+        QFile::remove(location);
+        QFile::remove(preferences + QStringLiteral(".unreadable"));
+        RecoveryFileManager::deleteRecoveryFile(doc);
+    }
+
+    // A stored proposal is held to the size of a file the app opens, as a page's is when it
+    // comes: one larger in any of its texts is not brought back (an Accept would write it).
+    void aStoredProposalLargerThanADocumentIsLeftOut()
+    {
+        const QString huge(DocumentFileReader::maximumBytes / 2 + 1, QChar(0x00e9)); // one byte over, in UTF-8
+        const QJsonObject fits{{QStringLiteral("before"), QStringLiteral("own")}, {QStringLiteral("proposed"), QStringLiteral("fits")}};
+        QJsonObject entries{{m_docs.filePath(QStringLiteral("fits.msd")), fits}};
+        for (const QString field : {QStringLiteral("before"), QStringLiteral("proposed"), QStringLiteral("reviewed")}) {
+            QJsonObject entry = fits;
+            entry.insert(field, huge);
+            entries.insert(m_docs.filePath(field + QStringLiteral(".msd")), entry);
+        }
+        writeFile(folder() + QLatin1Char('/') + PendingProposalStore::storeFileName, QJsonDocument(entries).toJson());
+        StdoutCapture log;
+        const QHash<QString, PendingProposalStore::Entry> loaded = PendingProposalStore::load();
+        const QByteArray said = log.finish();
+        QCOMPARE(loaded.keys(), QStringList{m_docs.filePath(QStringLiteral("fits.msd"))});
+        QCOMPARE(loaded.value(m_docs.filePath(QStringLiteral("fits.msd"))).proposed, QStringLiteral("fits"));
+        QCOMPARE(said.count("Left out a stored proposal"), 3);
+        PendingProposalStore::keep({});
     }
 
     // The recovery folder itself a link to a folder elsewhere: the rights of that folder are not

@@ -3,6 +3,7 @@
 // its notices, dictation into an assistant page, and files and folders dropped on it.
 
 #include "accounts/AuthManager.h"
+#include "accounts/DeepLinkManager.h"
 #include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "AppWindowSuite.h"
@@ -674,6 +675,27 @@ private slots:
         QCOMPARE(box->windowTitle(), QStringLiteral("Sign-in"));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QVERIFY(box->text().contains(QLatin1String("<a href")));
+        box->close();
+        delete box;
+    }
+
+    // Sign-in links come from outside, as many as anyone sends: their failures are said in one
+    // box, the latest in it, never a box each.
+    void signInLinksRaiseOneBox()
+    {
+        for (int i = 1; i <= 5; ++i)
+            m_delegate->deepLinkManager()->handleDeepLink(
+                QUrl(QStringLiteral("orvinta://auth?error=refused-%1").arg(i), QUrl::StrictMode));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = m_window->findChild<QMessageBox *>()) != nullptr);
+        QTRY_VERIFY(box->text().contains(QLatin1String("refused-5")));
+        QCOMPARE(m_window->findChildren<QMessageBox *>().size(), 1);
+        box->close();
+        delete box;
+        // Once it is closed, the next failure has a box again.
+        m_delegate->deepLinkManager()->handleDeepLink(QUrl(QStringLiteral("orvinta://auth?error=again")));
+        QTRY_VERIFY((box = m_window->findChild<QMessageBox *>()) != nullptr);
+        QVERIFY(box->text().contains(QLatin1String("again")));
         box->close();
         delete box;
     }

@@ -172,6 +172,54 @@ private slots:
         QCOMPARE(entries(folder), QStringList{QStringLiteral("diagram.msd")});
         QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
     }
+
+    // A user's file is written through a link as a plain write is: a link to a regular file
+    // leaves the link and gives that file the text; a pipe, a folder, or a link to either, is
+    // refused, named, and stays what it was.
+    void onlyARegularFileIsReplaced_data()
+    {
+        QTest::addColumn<QString>("at");     // what stands at the name written
+        QTest::addColumn<QString>("reason"); // empty: written
+        QTest::newRow("a link to a file") << "link to file" << "";
+        QTest::newRow("a pipe") << "pipe" << "it is a pipe, not a regular file";
+        QTest::newRow("a link to a pipe") << "link to pipe" << "it is a pipe, not a regular file";
+        QTest::newRow("a link to a folder") << "link to folder" << "it is a folder, not a file";
+    }
+    void onlyARegularFileIsReplaced()
+    {
+        QFETCH(QString, at);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString file = elsewhere + QStringLiteral("/target.png");
+        const QString pipe = elsewhere + QStringLiteral("/pipe");
+        QVERIFY(writeBytes(file, "old"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString path = dir.filePath(QStringLiteral("out.png"));
+        const QString ledTo = at == QLatin1String("link to file") ? file : at == QLatin1String("link to folder") ? elsewhere : pipe;
+        if (at == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(ledTo, path));
+
+        QString error;
+        const bool written = writeFileAtomically(path, "new", &error);
+        QCOMPARE(error, reason);
+        QCOMPARE(written, reason.isEmpty());
+        struct stat info{};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(S_ISLNK(info.st_mode), at != QLatin1String("pipe"));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(S_ISFIFO(info.st_mode), at.endsWith(QLatin1String("pipe")));
+        QCOMPARE(readBytes(file), reason.isEmpty() ? QByteArray("new") : QByteArray("old"));
+        // No temporary file is left beside either.
+        const auto all = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        QCOMPARE(all(dir.path()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("out.png")}));
+        QCOMPARE(all(elsewhere), (QStringList{QStringLiteral("pipe"), QStringLiteral("target.png")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(AtomicFileTest)

@@ -26,6 +26,7 @@ class ChatPageTest : public QObject
     QByteArray m_lastMethod;
     QString m_lastTarget;
     int m_requests = 0;
+    int m_otherRequests = 0;
 
     QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1/api/chat").arg(m_port); }
 
@@ -62,9 +63,22 @@ private slots:
                 return QHttpServerResponse("text/plain", QByteArray(9 << 20, 'x'));
             if (last == QLatin1String("bytes"))
                 return QHttpServerResponse("text/plain", QByteArray("\xff\xfe\xfd"));
+            if (last == QLatin1String("cookie")) {
+                QHttpServerResponse answer("text/plain", "kept?");
+                answer.addHeader("Set-Cookie", "a=b; Path=/");
+                return answer;
+            }
+            if (last == QLatin1String("elsewhere") || last == QLatin1String("again")) {
+                QHttpServerResponse answer("text/plain", "moved", QHttpServerResponse::StatusCode::TemporaryRedirect);
+                answer.addHeader("Location", last == QLatin1String("again") ? "/api/chat" : "/api/other?x=1");
+                return answer;
+            }
             return QHttpServerResponse(QJsonObject{{QStringLiteral("reply"), QStringLiteral("Echo: ") + last}});
         });
-        m_server.route(QStringLiteral("/api/other"), []() { return QHttpServerResponse("other"); });
+        m_server.route(QStringLiteral("/api/other"), [this]() {
+            ++m_otherRequests;
+            return QHttpServerResponse("other");
+        });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
 
@@ -221,6 +235,28 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("requestId")).toString(), QStringLiteral("huge"));
         QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("The answer is too large"));
         QVERIFY(!r.contains(QStringLiteral("body")));
+    }
+
+    // What goes out is what the page sent, to the endpoint alone: no cookie an answer set, and
+    // a redirect is the page's answer, never a further request (to another path, or in a loop).
+    void addsNothingAndFollowsNothing()
+    {
+        const auto ask = [this](const QString &content) {
+            return relay(QStringLiteral("{requestId: 'c', url: ") + jsonLiteral(endpoint())
+                         + QStringLiteral(", body: '{\"messages\":[{\"role\":\"user\",\"content\":\"%1\"}]}'}").arg(content));
+        };
+        QCOMPARE(ask(QStringLiteral("cookie")).value(QStringLiteral("status")).toInt(), 200);
+        QCOMPARE(ask(QStringLiteral("hi")).value(QStringLiteral("status")).toInt(), 200);
+        for (const auto &[name, value] : std::as_const(m_lastHeaders))
+            QVERIFY2(name.compare("Cookie", Qt::CaseInsensitive) != 0, value.constData());
+
+        for (const QString content : {QStringLiteral("elsewhere"), QStringLiteral("again")}) {
+            const int before = m_requests;
+            const QVariantMap r = ask(content);
+            QCOMPARE(r.value(QStringLiteral("status")).toInt(), 307);
+            QCOMPARE(m_requests, before + 1);
+            QCOMPARE(m_otherRequests, 0);
+        }
     }
 
     void messageWithoutIdIsDropped()

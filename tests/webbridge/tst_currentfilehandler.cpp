@@ -15,6 +15,8 @@ using namespace EditorPage;
 namespace {
 
 const QString none = QStringLiteral("-");
+// A recovery copy that another program replaced with a link to a key.
+const QString linkedCopy = QStringLiteral("<link>");
 
 void writeFile(const QString &path, const QString &text)
 {
@@ -103,6 +105,9 @@ private slots:
         QTest::newRow("stored original and updated") << "stored" << none << "typed" << none << false << none << response << "typed" << "stored" << true;
         QTest::newRow("stored original, marked, copy on disk") << "stored" << none << "typed" << "recovered" << true << none << recovery << "recovered" << "" << true;
         QTest::newRow("marked without a copy") << "stored" << none << none << none << true << none << response << "stored" << "stored" << false;
+        // The copy replaced by another program with a link to any file: not the user's text.
+        QTest::newRow("marked, the copy a link") << none << none << none << linkedCopy << true << none << response << "on disk" << "on disk" << false;
+        QTest::newRow("stored original, marked, the copy a link") << "stored" << none << none << linkedCopy << true << none << response << "stored" << "stored" << false;
         // clang-format on
     }
 
@@ -132,6 +137,13 @@ private slots:
             tracker()->storeUpdatedContent(storedUpdated, path, false);
         if (copyOnDisk != none)
             RecoveryFileManager::saveRecoveryVersion(path, copyOnDisk);
+        if (copyOnDisk == linkedCopy) {
+            const QString copy = *RecoveryFileManager::getRecoveryFileURL(path);
+            const QString secret = folder + QStringLiteral("/id_rsa");
+            writeFile(secret, QStringLiteral("-----BEGIN PRIVATE KEY-----"));
+            QVERIFY(QFile::remove(copy));
+            QVERIFY(QFile::link(secret, copy));
+        }
         if (proposed != none)
             tracker()->recordModification(path, QStringLiteral("flow.msd"), QStringLiteral("on disk"), proposed);
         settle();

@@ -114,8 +114,14 @@ void AppDelegate::restorePendingProposals()
         // What the review was based on, as a recovery copy keeps it: an Accept asks before it
         // writes over a change made since by another program, or creates a file deleted since
         // (the review of a file no longer on disk comes back like its unsaved text).
-        if (it->base && !KnownDiskStates::recorded(it.key()))
-            KnownDiskStates::record(it.key(), *it->base);
+        if (!KnownDiskStates::recorded(it.key())) {
+            if (it->base)
+                KnownDiskStates::record(it.key(), *it->base);
+            else if (!QFileInfo::exists(it.key()) && !QFileInfo(it.key()).isSymLink())
+                // Kept without its base (by an earlier version) and gone since: whatever is
+                // there when it is accepted was not there when it was made.
+                KnownDiskStates::record(it.key(), FileDiskState{});
+        }
     }
     m_fileModificationTracker->setFileModificationHistory(history);
     for (const QString &path : std::as_const(restored)) {
@@ -246,7 +252,7 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
             done(ok && self);
     };
     const QFileInfo onDisk(path);
-    if (!onDisk.exists() && !onDisk.isSymLink()) {
+    if (!onDisk.exists() && !onDisk.isSymLink() && KnownDiskStates::recorded(path)) {
         // Moved or deleted during the review: writing would make it again, so the user is asked
         // as for a file changed on disk. Cancel keeps the accepted text unsaved.
         OverwritePrompt::ask(path,

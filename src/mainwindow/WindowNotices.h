@@ -43,4 +43,5 @@ private:
     ToastView *m_toasts = nullptr;
     QPointer<SignInSheet> m_signInSheet;
     QPointer<UserAccountView> m_userAccountSheet;
+    QString m_titleShown; // the title with its modified mark, as last logged
 };

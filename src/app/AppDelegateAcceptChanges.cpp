@@ -19,7 +19,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QTimer>
 
 namespace {
 
@@ -95,7 +94,6 @@ void AppDelegate::restorePendingProposals()
         return;
     FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
     QStringList restored;
-    QStringList dropped;
     // The store is outside input like any file: an entry may name any file of the user's. Only
     // a diagram document the application knows is reviewed (and written by an Accept).
     const KnownFiles known(m_recentFiles, allVirtualFolderFilePaths(), currentFilePath());
@@ -103,11 +101,6 @@ void AppDelegate::restorePendingProposals()
         if (!namesDiagramDocument(it.key()) || !known.contains(it.key())) {
             consoleLog(QStringLiteral("⚠️ Dropped a stored proposal for a file that is not a known diagram document: ")
                        + it.key());
-            continue;
-        }
-        if (!QFileInfo(it.key()).isFile()) {
-            // Nothing to review it against: the user's own text stays in its recovery copy.
-            dropped << QStringLiteral("“") + QFileInfo(it.key()).fileName() + QStringLiteral("”");
             continue;
         }
         auto record = std::make_shared<FileModificationTracker::FileModification>();
@@ -119,24 +112,21 @@ void AppDelegate::restorePendingProposals()
         history.insert(it.key(), record);
         restored << it.key();
         // What the review was based on, as a recovery copy keeps it: an Accept asks before it
-        // writes over a change made since by another program, or creates a file deleted since.
-        if (it->base && !KnownDiskStates::recorded(it.key()))
-            KnownDiskStates::record(it.key(), *it->base);
+        // writes over a change made since by another program, or creates a file deleted since
+        // (the review of a file no longer on disk comes back like its unsaved text).
+        if (!KnownDiskStates::recorded(it.key())) {
+            if (it->base)
+                KnownDiskStates::record(it.key(), *it->base);
+            else if (!QFileInfo::exists(it.key()) && !QFileInfo(it.key()).isSymLink())
+                // Kept without its base (by an earlier version) and gone since: whatever is
+                // there when it is accepted was not there when it was made.
+                KnownDiskStates::record(it.key(), FileDiskState{});
+        }
     }
     m_fileModificationTracker->setFileModificationHistory(history);
     for (const QString &path : std::as_const(restored)) {
         m_fileModificationTracker->markFileModified(path);
         consoleLog(QStringLiteral("📝 Proposal under review restored for ") + path);
-    }
-    if (!dropped.isEmpty()) {
-        const QString message = QStringLiteral("A proposed change of ") + dropped.join(QStringLiteral(", "))
-                                + QStringLiteral(" under review was dropped: the file is no longer on disk.");
-        consoleLog(message);
-        QPointer<AppDelegate> self(this);
-        QTimer::singleShot(2000, this, [self, message]() {
-            if (self)
-                self->showNotice(message);
-        });
     }
 }
 

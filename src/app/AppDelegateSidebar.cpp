@@ -136,6 +136,11 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
         [self]() {
             if (!self)
                 return;
+            // A file still listed elsewhere in the tree (at the top level, in another folder)
+            // stays open where it is listed.
+            const std::optional<QString> current = self->currentFilePath();
+            if (current && self->m_virtualFolderManager->allFilePaths().contains(*current))
+                return;
             // The file stops being current: its unsaved text is kept in its recovery copy first.
             self->currentFileKeeper()->closeCurrentFile();
         });

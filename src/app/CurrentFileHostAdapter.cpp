@@ -26,6 +26,8 @@ QString CurrentFileHostAdapter::editorScript(const EditorText &text)
     case EditorText::Kind::unsavedText:
         script += QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(text.text)
                   + QLatin1Char(')');
+        if (text.savedText)
+            script += WebViewJavaScriptHelper::editorSavedTextScript(*text.savedText);
         break;
     case EditorText::Kind::proposal:
         script += QStringLiteral("window.handleGetCurrentFileResponse({ filePath: ")

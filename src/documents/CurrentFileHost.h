@@ -29,6 +29,9 @@ public:
         std::optional<QString> path;
         QString text;
         QString reviewedAgainst;
+        // For a file's unsaved text: the file's saved text, which the page's modified mark
+        // compares with (none: every edit counts as modified, as for a file no longer on disk).
+        std::optional<QString> savedText;
     };
 
     virtual ~CurrentFileHost() = default;

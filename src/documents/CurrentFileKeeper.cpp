@@ -4,6 +4,7 @@
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
+#include "documents/MSDDocument.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
@@ -158,6 +159,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         shown.text = *recovered;
     }
 
+    if (shown.kind == EditorText::Kind::unsavedText && !fileIsGone)
+        shown.savedText = read.text;
     // The pages first: nothing typed is attributed to the new file before its text is shown.
     shown.session = beginEditorSession(absolute);
     if (m_host->hasEditor()) {
@@ -186,6 +189,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     // what was just read.
     if (unsaved && !fileIsGone)
         changedOnDiskSince = unsavedTextBaseChanged(absolute, read.diskState);
+    else if (read.diskState && shown.kind == EditorText::Kind::proposal)
+        KnownDiskStates::recordUnlessKnown(absolute, *read.diskState);
     else if (read.diskState)
         KnownDiskStates::record(absolute, *read.diskState);
     if (!fileIsGone)
@@ -209,9 +214,9 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         showNotice(quotedName(absolute)
                    + QStringLiteral(" is no longer on disk (moved or deleted); its unsaved text is shown. Save asks "
                                     "where to keep it."));
-    else if (read.decodedAsLatin1)
-        // Saving changes every byte outside ASCII: the notice stays until the user has seen it.
-        m_host->showLastingNotice(TextFileForm::latin1Notice(QFileInfo(absolute).fileName()));
+    else if (const std::optional<QString> notice = read.form.readingNotice(QFileInfo(absolute).fileName()))
+        // Saving changes bytes the user did not touch: the notice stays until the user has seen it.
+        m_host->showLastingNotice(*notice);
     else if (changedOnDiskSince)
         showNotice(changedOnDiskNotice(quotedName(absolute)));
     else if (unsaved)
@@ -361,9 +366,15 @@ MSDDocument::ModifiedMarker CurrentFileKeeper::documentModifiedMarker()
     return [self = QPointer<CurrentFileKeeper>(this)](const QString &path, bool modified) {
         if (!self)
             return;
-        if (modified)
+        if (modified) {
+            // A pull that brings the saved text back (an edit undone while the pull was on its
+            // way) leaves nothing unsaved.
+            const MSDDocument *document = self->m_currentDocument;
+            const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
+            if (document && document->filePath() == std::optional<QString>(path) && saved && TextFileForm::sameLines(*saved, document->content()))
+                return;
             self->markFileModified(path);
-        else
+        } else
             self->markFileUnmodified(path);
     };
 }
@@ -395,6 +406,11 @@ bool CurrentFileKeeper::isCurrentDocumentModified() const
 bool CurrentFileKeeper::hasUnsavedText(const QString &path) const
 {
     if (FileModificationTracker::sharedModifiedFiles().contains(path) && latestEditorText(path))
+        return true;
+    // A proposal under review is text no file holds yet.
+    if (const FileModificationTracker::FileModificationRef proposal =
+            FileModificationTracker::sharedModificationHistory().value(path);
+        proposal && !proposal->applied)
         return true;
     return RecoveryFileManager::recoveryFileMap().contains(path) && RecoveryFileManager::hasRecoveryCopy(path);
 }
@@ -605,7 +621,7 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
     if (reviewing || !m_host->hasEditor() || !m_host->isEditorPageLoaded())
         return;
     m_host->showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
-                                    content, {}});
+                                    content, {}, savedTextOf(m_currentFilePath)});
     m_host->showInDiagram(content);
     if (m_currentDocument)
         m_currentDocument->setContent(content);
@@ -654,10 +670,17 @@ std::optional<CurrentFileHost::EditorText> CurrentFileKeeper::heldTextOfShownDoc
                           proposal->before};
     if (FileModificationTracker::sharedModifiedFiles().contains(path))
         if (const std::optional<QString> latest = latestEditorText(path))
-            return EditorText{EditorText::Kind::unsavedText, 0, path, *latest, {}};
+            return EditorText{EditorText::Kind::unsavedText, 0, path, *latest, {}, savedTextOf(path)};
     if (const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original)
         return EditorText{EditorText::Kind::diskText, 0, path, *original, *original};
     return std::nullopt;
+}
+
+std::optional<QString> CurrentFileKeeper::savedTextOf(const std::optional<QString> &path)
+{
+    if (!path || (!QFileInfo(*path).exists() && !QFileInfo(*path).isSymLink()))
+        return std::nullopt;
+    return FileModificationTracker::getStoredContents(*path).original;
 }
 
 bool CurrentFileKeeper::sendPendingEditorLoad()

@@ -192,6 +192,9 @@ public:
     // The shown document's text as held here, the way the editor shows it (its unsaved text, its
     // review, else the text read for it); none when nothing is held for it. No session is begun.
     std::optional<CurrentFileHost::EditorText> heldTextOfShownDocument() const;
+    // The saved text a file's unsaved text is compared with; none for the untitled document
+    // and for a file no longer on disk.
+    static std::optional<QString> savedTextOf(const std::optional<QString> &path);
 
     // ---- Recovery copies
     void writeRecoveryCopyNow();

@@ -1,5 +1,7 @@
 #include "documents/CurrentFileKeeper.h"
 
+#include "documents/DocumentFileReader.h"
+#include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
@@ -188,6 +190,12 @@ void CurrentFileKeeper::fileReturnedToSavedText(const QString &path)
     m_tracker->clearRecoveryContent(path);
     if (m_currentFilePath == path)
         m_recovery->cancel();
+    // Restored text was based on what the file held when its copy was written; the saved text
+    // it is back to is the file as read now, so a later save or copy is based on that.
+    const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
+    const DocumentFileReader::Result disk = DocumentFileReader::read(path);
+    if (saved && disk.ok && disk.diskState && disk.text == *saved)
+        KnownDiskStates::record(path, *disk.diskState);
 }
 
 QMap<QString, QString> CurrentFileKeeper::writeRecoveryCopyOnQuit()

@@ -32,6 +32,23 @@ QString tooLargeReason(qint64 bytes)
     return QStringLiteral("it is too large (%1; the limit is %2)").arg(size, allowed);
 }
 
+// UTF-16 text: its byte-order mark, or without one, text whose every other byte is NUL (the
+// high bytes of ASCII characters) in the first few kilobytes.
+bool looksLikeUtf16(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    const qsizetype checked = qMin<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (checked < 2)
+        return false;
+    qsizetype nulAtEven = 0, nulAtOdd = 0;
+    for (qsizetype i = 0; i < checked; ++i)
+        if (bytes[i] == '\0')
+            ++(i % 2 == 0 ? nulAtEven : nulAtOdd);
+    const qsizetype pairs = checked / 2;
+    return (nulAtEven == 0 && nulAtOdd * 2 >= pairs) || (nulAtOdd == 0 && nulAtEven * 2 >= pairs);
+}
+
 } // namespace
 
 QString DocumentFileReader::formatSize(qint64 bytes)
@@ -118,6 +135,11 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
         result.diskState = state;
     }
 
+    if (looksLikeUtf16(bytes)) {
+        result.reason = QStringLiteral("it is UTF-16 text, which Orvinta does not read (it reads UTF-8 and Windows-1252 "
+                                       "or Latin-1 text)");
+        return result;
+    }
     if (bytes.contains('\0')) {
         result.reason = QStringLiteral("it is a binary file, not text");
         return result;

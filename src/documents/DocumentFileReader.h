@@ -8,8 +8,8 @@
 
 // Reads a diagram file for the editor without ever blocking or reading without end: only a
 // regular file of at most `maximumBytes` is opened (a FIFO, a device or a folder is refused
-// before anything is read). A text that is not valid UTF-8 but holds no NUL byte is taken as
-// Latin-1; a file with NUL bytes is binary and refused.
+// before anything is read). Text that is not clean UTF-8 but holds no NUL byte is read as
+// TextFileForm says; UTF-16 text is refused as such, a file with NUL bytes as binary.
 class DocumentFileReader
 {
 public:
@@ -19,7 +19,7 @@ public:
     {
         bool ok = false;
         QString text;
-        // True when the bytes were not UTF-8 and were decoded as Latin-1.
+        // True when the bytes were not clean UTF-8 (see TextFileForm::Encoding).
         bool decodedAsLatin1 = false;
         // Why the file was refused, for a message that also names the file.
         QString reason;

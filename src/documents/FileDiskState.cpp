@@ -149,6 +149,12 @@ void KnownDiskStates::record(const QString &path, const FileDiskState &state)
     states().insert(path, state);
 }
 
+void KnownDiskStates::recordUnlessKnown(const QString &path, const FileDiskState &state)
+{
+    if (!states().contains(path))
+        record(path, state);
+}
+
 void KnownDiskStates::recordCurrent(const QString &path)
 {
     if (const std::optional<FileDiskState> state = FileDiskState::capture(path))

@@ -46,6 +46,10 @@ class KnownDiskStates
 {
 public:
     static void record(const QString &path, const FileDiskState &state);
+    // Records `state` only when nothing is recorded for `path` yet: a proposal under review
+    // keeps the state its file had when the proposal was made, whatever is read meanwhile, so
+    // its Accept asks before it writes over a change made since.
+    static void recordUnlessKnown(const QString &path, const FileDiskState &state);
     // Records what is at `path` now (nothing is recorded, and the old entry goes, when nothing
     // is there).
     static void recordCurrent(const QString &path);

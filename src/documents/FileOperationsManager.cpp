@@ -1,6 +1,7 @@
 #include "documents/FileOperationsManager.h"
 
 #include "platform/ConsoleLog.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
@@ -230,6 +231,20 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     }
     // Written as the file was read: its byte-order mark and line ends stay.
     const QByteArray bytes = KnownTextForms::encodeFor(path, *text);
+    if (bytes.size() > DocumentFileReader::maximumBytes) {
+        // Text read byte by byte grows in UTF-8: a file Orvinta could not open again is not
+        // written, and the edits stay unsaved.
+        const QString reason = QStringLiteral("in UTF-8 its text is %1, more than the %2 Orvinta opens; nothing was "
+                                              "written")
+                                   .arg(DocumentFileReader::formatSize(bytes.size()),
+                                        DocumentFileReader::formatSize(DocumentFileReader::maximumBytes));
+        consoleLog(QStringLiteral("❌ Save refused: ") + QFileInfo(path).fileName() + QStringLiteral(" ") + reason);
+        if (onSaveFailed)
+            onSaveFailed(path, reason);
+        if (completion)
+            completion(false);
+        return;
+    }
     QString error;
     const bool written = filePathResolver->withSecurityScopedAccess<bool>(
         path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });

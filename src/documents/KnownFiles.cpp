@@ -12,8 +12,10 @@ KnownFiles::KnownFiles(const QStringList &recentFiles, const QStringList &virtua
     m_recentFiles.removeIf([](const QString &path) { return !namesDiagramDocument(path); });
     m_virtualFolderFiles.removeIf([](const QString &path) { return !namesDiagramDocument(path); });
     QStringList all = m_recentFiles + m_virtualFolderFiles;
-    if (currentFile && namesDiagramDocument(*currentFile))
+    if (currentFile && namesDiagramDocument(*currentFile)) {
+        m_currentFile = currentFile;
         all.prepend(*currentFile);
+    }
     for (const QString &path : all) {
         const QString k = key(path);
         if (!k.isEmpty() && !m_known.contains(k))
@@ -56,5 +58,5 @@ std::optional<QString> KnownFiles::findInRecentFiles(const QString &pathOrName) 
 
 std::optional<QString> KnownFiles::findInVirtualFolders(const QString &pathOrName) const
 {
-    return find(pathOrName, m_virtualFolderFiles);
+    return find(pathOrName, m_currentFile ? m_virtualFolderFiles + QStringList{*m_currentFile} : m_virtualFolderFiles);
 }

@@ -25,7 +25,8 @@ public:
     // path is taken when it is known; a bare
     // name finds the first file of that name in the recent files (in list order)...
     std::optional<QString> findInRecentFiles(const QString &pathOrName) const;
-    // ... or in the virtual folders (in tree order).
+    // ... or in the virtual folders (in tree order), then the current file: the file shown is
+    // reached by its name also when no row lists it (opened by a hand-over or an argument).
     std::optional<QString> findInVirtualFolders(const QString &pathOrName) const;
 
 private:
@@ -34,5 +35,6 @@ private:
 
     QStringList m_recentFiles;
     QStringList m_virtualFolderFiles;
+    std::optional<QString> m_currentFile;
     QHash<QString, QString> m_known; // comparison key -> the path as the application lists it
 };

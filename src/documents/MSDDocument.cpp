@@ -68,15 +68,27 @@ QStringList MSDDocument::writableTypes()
     return readableTypes().mid(0, 3);
 }
 
-bool MSDDocument::canRead(const QString &path)
+const QStringList &MSDDocument::documentSuffixes()
 {
     // The app's own endings, plain text, and the two notations' own endings.
     static const QStringList suffixes{QStringLiteral("msd"),      QStringLiteral("sequence"), QStringLiteral("txt"),
                                       QStringLiteral("text"),     QStringLiteral("puml"),     QStringLiteral("plantuml"),
                                       QStringLiteral("pu"),       QStringLiteral("iuml"),     QStringLiteral("wsd"),
                                       QStringLiteral("mmd"),      QStringLiteral("mermaid")};
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffixes.contains(suffix);
+    return suffixes;
+}
+
+bool MSDDocument::canRead(const QString &path)
+{
+    return documentSuffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
+QString MSDDocument::documentNameFilter()
+{
+    QStringList patterns;
+    for (const QString &suffix : documentSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("Sequence diagrams (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QString MSDDocument::mimeTypeOf(const QString &path)

@@ -52,6 +52,10 @@ public:
     static QStringList readableTypes();
     static QStringList writableTypes();
     static bool canRead(const QString &path);
+    // The endings canRead takes, without their dot, the app's own first.
+    static const QStringList &documentSuffixes();
+    // "Sequence diagrams (*.msd … *.mermaid)": the name filter of the file dialogs.
+    static QString documentNameFilter();
     // The MIME type the desktop knows the file by: the diagram type for .msd and .sequence
     // files, else what the file name says ("text/plain" for .txt).
     static QString mimeTypeOf(const QString &path);

@@ -1,6 +1,7 @@
 #include "documents/OpenPanelHelper.h"
 
 #include "documents/FileDialogNames.h"
+#include "documents/MSDDocument.h"
 #include "platform/ScreenFit.h"
 
 #include "documents/SavePanelHelper.h"
@@ -32,7 +33,7 @@ QWidget *mainWindow()
 OpenPanelHelper::OpenPanelConfig OpenPanelHelper::documentConfig()
 {
     OpenPanelConfig config;
-    config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd *.sequence *.txt)"), QStringLiteral("All files (*)")};
+    config.nameFilters = {MSDDocument::documentNameFilter(), QStringLiteral("All files (*)")};
     config.allowsOtherFileTypes = true;
     return config;
 }

@@ -1,6 +1,7 @@
 #include "documents/TextFileForm.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <vector>
 
@@ -138,6 +139,51 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
     return match;
 }
 
+// The character Windows-1252 gives a byte; for the five bytes it leaves undefined, the C1
+// control Latin-1 gives them.
+char16_t windows1252(uchar byte)
+{
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char16_t(byte);
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
+qsizetype utf8SequenceAt(QByteArrayView bytes, qsizetype at)
+{
+    const auto byte = [&bytes](qsizetype i) { return uchar(bytes[i]); };
+    const uchar lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    uchar low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
 } // namespace
 
 TextFileForm TextFileForm::read(const QByteArray &bytes, QString *text)
@@ -148,10 +194,8 @@ TextFileForm TextFileForm::read(const QByteArray &bytes, QString *text)
     // A second mark after the first is text and stays.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     form.m_text = utf8.decode(body);
-    if (utf8.hasError()) {
-        form.m_text = QString::fromLatin1(body.data(), body.size());
-        form.m_latin1 = true;
-    }
+    if (utf8.hasError())
+        form.decodeNotCleanUtf8(body);
     if (text)
         *text = form.m_text;
     const std::vector<Line> lines = splitLines(form.m_text);
@@ -191,11 +235,78 @@ QString TextFileForm::withLineEnds(const QString &text) const
     return result;
 }
 
-QString TextFileForm::latin1Notice(const QString &fileName)
+void TextFileForm::decodeNotCleanUtf8(QByteArrayView body)
 {
-    return QStringLiteral("“") + fileName
-           + QStringLiteral("” is not UTF-8 text: it was read as Latin-1 (ISO 8859-1). Saving writes it in the UTF-8 "
-                            "encoding.");
+    // Which reading rewrites less: UTF-8 with a few stray bytes keeps its characters; a text
+    // where bytes that are not UTF-8 are as many as its UTF-8 characters (or more) is read
+    // byte by byte.
+    qsizetype characters = 0, stray = 0;
+    for (qsizetype at = 0; at < body.size();) {
+        const qsizetype length = utf8SequenceAt(body, at);
+        if (length > 1)
+            ++characters;
+        else if (length == 0)
+            ++stray;
+        at += qMax<qsizetype>(length, 1);
+    }
+    m_text.clear();
+    m_text.reserve(body.size());
+    if (characters < stray || characters == 0) {
+        m_encoding = Encoding::windows1252;
+        for (const char byte : body)
+            m_text += QChar(windows1252(uchar(byte)));
+        return;
+    }
+    m_encoding = Encoding::utf8WithStrayBytes;
+    int line = 1;
+    for (qsizetype at = 0; at < body.size();) {
+        const qsizetype length = utf8SequenceAt(body, at);
+        if (length == 0) {
+            const uchar byte = uchar(body[at]);
+            const char16_t shown = windows1252(byte);
+            m_text += QChar(shown >= 0x80 && shown < 0xA0 ? char16_t(0xFFFD) : shown);
+            if (m_strayBytes.size() < 5)
+                m_strayBytes.append({line, byte});
+            ++m_strayCount;
+            ++at;
+            continue;
+        }
+        if (body[at] == '\n')
+            ++line;
+        m_text += QString::fromUtf8(body.sliced(at, length));
+        at += length;
+    }
+}
+
+std::optional<QString> TextFileForm::readingNotice(const QString &fileName) const
+{
+    const QString name = QStringLiteral("“") + fileName + QStringLiteral("”");
+    switch (m_encoding) {
+    case Encoding::utf8:
+        return std::nullopt;
+    case Encoding::windows1252:
+        return name
+               + QStringLiteral(" is not UTF-8 text: it was read as Windows-1252 (which agrees with Latin-1, "
+                                "ISO 8859-1, on its printable characters). Saving writes it in the UTF-8 encoding.");
+    case Encoding::utf8WithStrayBytes:
+        break;
+    }
+    QStringList named;
+    for (const StrayByte &stray : m_strayBytes) {
+        const char16_t shown = windows1252(stray.byte);
+        named << QStringLiteral("line %1: byte 0x%2, shown as “%3”")
+                     .arg(stray.line)
+                     .arg(QString::number(stray.byte, 16).toUpper())
+                     .arg(QChar(shown >= 0x80 && shown < 0xA0 ? char16_t(0xFFFD) : shown));
+    }
+    if (m_strayCount > m_strayBytes.size())
+        named << QStringLiteral("%1 more").arg(m_strayCount - m_strayBytes.size());
+    return name
+           + (m_strayCount == 1 ? QStringLiteral(" is UTF-8 text but for 1 byte that is not (")
+                                : QStringLiteral(" is UTF-8 text but for %1 bytes that are not (").arg(m_strayCount))
+           + named.join(QStringLiteral("; "))
+           + QStringLiteral("). Its other characters are kept; saving writes the characters shown in place of those "
+                            "bytes in UTF-8.");
 }
 
 bool TextFileForm::sameLines(QStringView one, QStringView other)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -16,27 +18,51 @@ public:
     // The UTF-8 byte-order mark.
     static inline const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
+    // How the bytes were decoded.
+    enum class Encoding {
+        utf8,
+        // UTF-8 but for a few bytes that are not: the valid characters are kept, and each stray
+        // byte shows as the character Windows-1252 gives it (U+FFFD where it gives none).
+        utf8WithStrayBytes,
+        // Not UTF-8: every byte is read as Windows-1252, which prints what Latin-1 leaves as
+        // invisible control characters (€, curly quotes, dashes) and agrees with it otherwise.
+        windows1252,
+    };
+    struct StrayByte
+    {
+        int line = 0; // from 1
+        uchar byte = 0;
+    };
+
     // The form of `bytes` (a file as read) and, in `text`, their text without the byte-order
-    // mark: UTF-8, or Latin-1 when the bytes are not valid UTF-8.
+    // mark (see Encoding).
     static TextFileForm read(const QByteArray &bytes, QString *text);
 
     bool hasByteOrderMark() const { return m_byteOrderMark; }
-    bool wasReadAsLatin1() const { return m_latin1; }
+    Encoding encoding() const { return m_encoding; }
+    // Not read as the bytes' own UTF-8 throughout: a save writes some of them otherwise.
+    bool wasReadAsLatin1() const { return m_encoding != Encoding::utf8; }
+    // What the window says about a file read in this form before a save rewrites its bytes;
+    // none for clean UTF-8.
+    std::optional<QString> readingNotice(const QString &fileName) const;
 
     // The bytes of `text` in this form: UTF-8, the byte-order mark when the file had one, and
     // the line ends as read (see above).
     QByteArray encode(const QString &text) const;
     // `text` with the line ends this form gives it.
     QString withLineEnds(const QString &text) const;
-    // What the window says when a file was read as Latin-1 (saving changes its bytes).
-    static QString latin1Notice(const QString &fileName);
     // The two texts have the same lines; their line ends may differ (the editor keeps one
     // style for a file read with several).
     static bool sameLines(QStringView one, QStringView other);
 
 private:
+    void decodeNotCleanUtf8(QByteArrayView body);
+
     bool m_byteOrderMark = false;
-    bool m_latin1 = false;
+    Encoding m_encoding = Encoding::utf8;
+    // The first stray bytes of a file read as utf8WithStrayBytes, and how many there are.
+    QList<StrayByte> m_strayBytes;
+    qsizetype m_strayCount = 0;
     // The most common line end as read (empty: the file had none).
     QString m_commonEnd;
     // Lines end in more than one way: the text as read is kept to put each end back.

@@ -1,7 +1,9 @@
 #include "mainwindow/WindowDropHandler.h"
 
+#include "documents/MSDDocument.h"
 #include "mainwindow/MainWindowHost.h"
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideText.h"
 #include "platform/PageDragSource.h"
 #include "sidebar/FileListHost.h"
 #include "sidebar/FolderImporter.h"
@@ -116,6 +118,21 @@ bool WindowDropHandler::handleDrop(const QMimeData *data)
     return true;
 }
 
+QString WindowDropHandler::leftOutNotice(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths.mid(0, 3))
+        names << QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
+    if (paths.size() > 3)
+        names << QStringLiteral("%1 more").arg(paths.size() - 3);
+    QStringList endings;
+    for (const QString &suffix : MSDDocument::documentSuffixes())
+        endings << QStringLiteral(".") + suffix;
+    return names.join(QStringLiteral(", ")) + (paths.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
+           + QStringLiteral(" left out: only diagram documents (") + endings.join(QStringLiteral(", "))
+           + QStringLiteral(") and folders go into the file list.");
+}
+
 void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
                                            const QHash<QString, FolderScanner::Result> &scans)
 {
@@ -123,12 +140,18 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
         return;
     QStringList openList;
     QSet<QString> seen;
+    QStringList leftOut;
     for (const DroppedItem &item : items) {
-        if (!item.isFolder && FolderScanner::isDiagramFile(item.path) && !seen.contains(item.path)) {
+        if (item.isFolder || seen.contains(item.path))
+            continue;
+        seen.insert(item.path);
+        if (FolderScanner::isDiagramFile(item.path))
             openList.append(item.path);
-            seen.insert(item.path);
-        }
+        else
+            leftOut.append(item.path);
     }
+    if (!leftOut.isEmpty())
+        m_host->showNotice(leftOutNotice(leftOut));
     FolderImporter importer(m_fileList);
     for (const DroppedItem &item : items) {
         if (!item.isFolder)

@@ -30,6 +30,8 @@ public:
 
     // True when the data holds at least one local file or folder.
     static bool carriesLocalFiles(const QMimeData *data);
+    // What the window says of dropped files that are not diagram documents, naming them.
+    static QString leftOutNotice(const QStringList &paths);
 
     // Accepts a drag that carries local files from outside the application's pages, ignores any
     // other (enter and move alike).

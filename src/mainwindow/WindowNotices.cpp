@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
+#include <utility>
 
 WindowNotices::WindowNotices(QMainWindow *window, MainWindowHost *host, NoticeSource *notices)
     : QObject(window), m_window(window), m_host(host)
@@ -78,7 +79,11 @@ void WindowNotices::updateTitle()
     const QString name = path ? OutsideText::name(FileDisplayName::of(*path, m_host->knownFilePaths()))
                               : QStringLiteral("untitled");
     m_window->setWindowTitle(OutsideText::windowTitle(name) + QStringLiteral("[*]"));
-    m_window->setWindowModified(m_host->isCurrentDocumentModified());
+    const bool modified = m_host->isCurrentDocumentModified();
+    m_window->setWindowModified(modified);
+    const QString shown = name + (modified ? QStringLiteral("*") : QString());
+    if (shown != std::exchange(m_titleShown, shown))
+        consoleLog(QStringLiteral("🪟 Window title: ") + shown);
 }
 
 void WindowNotices::reportDictationFailures(SpeechManager *speech)

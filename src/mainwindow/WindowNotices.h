@@ -48,4 +48,5 @@ private:
     // The one box telling a sign-in failure: a link that comes again (or a flood of them) says
     // its failure in it, never in a box of its own.
     QPointer<QMessageBox> m_signInFailure;
+    QString m_titleShown; // the title with its modified mark, as last logged
 };

@@ -10,6 +10,12 @@ const QString WebViewJavaScriptHelper::editorTextScript = QStringLiteral(
     "    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
     "        }\n        return null;\n    })();");
 
+QString WebViewJavaScriptHelper::editorSavedTextScript(const QString &saved)
+{
+    return QStringLiteral("; if (typeof window.setEditorSavedText === 'function') { window.setEditorSavedText(")
+           + jsonLiteral(saved) + QStringLiteral("); }");
+}
+
 void WebViewJavaScriptHelper::getEditorTextAndSession(
     WebView *editor, std::function<void(std::optional<QString>, std::optional<int>)> completion)
 {

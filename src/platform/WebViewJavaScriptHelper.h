@@ -15,6 +15,9 @@ class WebViewJavaScriptHelper
 public:
     // Answers the editor's text, or null when the page has no code editor.
     static const QString editorTextScript;
+    // Tells the editor page the saved text of the unsaved text it shows: its modified mark
+    // compares with it, so the text edited back to the saved one is no longer modified.
+    static QString editorSavedTextScript(const QString &saved);
 
     // The editor text; none when the page has no code editor or the read failed. An empty
     // text therefore always means an editor that really is empty.

@@ -336,7 +336,10 @@ bool FileTreeView::acceptsDrop(const QModelIndex &index, const QMimeData *data) 
 
 bool FileTreeView::takesOnEmptyArea(const QModelIndex &index, const QMimeData *data) const
 {
-    return !index.isValid() && m_emptyAreaDrop && SidebarDrag::carriesLocalFiles(data);
+    // Below the rows, and on a file's row what it does not take: the window's drop.
+    const bool fileRowLeavesIt = index.isValid() && !index.data(FileListModel::IsFolderRole).toBool()
+                                 && !SidebarDrag::fileRowAccepts(data);
+    return (!index.isValid() || fileRowLeavesIt) && m_emptyAreaDrop && SidebarDrag::carriesLocalFiles(data);
 }
 
 void FileTreeView::dragEnterEvent(QDragEnterEvent *event)

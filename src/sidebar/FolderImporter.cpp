@@ -121,11 +121,25 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
 
 std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result &scan, const QString &folder)
 {
-    if (scan.leftOut <= 0)
+    const QString name = OutsideText::oneLine(QFileInfo(folder).fileName(), 80);
+    QStringList said;
+    if (scan.leftOut > 0) {
+        const bool one = scan.leftOut == 1 && !scan.leftOutAtLeast;
+        const QString count = (scan.leftOutAtLeast ? QStringLiteral("at least ") : QString()) + QString::number(scan.leftOut);
+        said << QStringLiteral("A folder brings in at most %1 files: %2 more diagram %3 in “%4” %5 left out.")
+                    .arg(QString::number(FolderScanner::defaultMaxCount), count,
+                         one ? QStringLiteral("file") : QStringLiteral("files"), name,
+                         one ? QStringLiteral("was") : QStringLiteral("were"));
+    }
+    if (scan.otherFiles > 0) {
+        const bool one = scan.otherFiles == 1;
+        said << QStringLiteral("%1 %2 in “%3” %4 left out: %5.")
+                    .arg(QString::number(scan.otherFiles), one ? QStringLiteral("file") : QStringLiteral("files"), name,
+                         one ? QStringLiteral("was") : QStringLiteral("were"),
+                         one ? QStringLiteral("it is not a diagram document")
+                             : QStringLiteral("they are not diagram documents"));
+    }
+    if (said.isEmpty())
         return std::nullopt;
-    const bool one = scan.leftOut == 1 && !scan.leftOutAtLeast;
-    const QString count = (scan.leftOutAtLeast ? QStringLiteral("at least ") : QString()) + QString::number(scan.leftOut);
-    return QStringLiteral("A folder brings in at most %1 files: %2 more diagram %3 in “%4” %5 left out.")
-        .arg(QString::number(FolderScanner::defaultMaxCount), count, one ? QStringLiteral("file") : QStringLiteral("files"),
-             OutsideText::oneLine(QFileInfo(folder).fileName(), 80), one ? QStringLiteral("was") : QStringLiteral("were"));
+    return said.join(QLatin1Char(' '));
 }

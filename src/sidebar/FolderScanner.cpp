@@ -1,12 +1,13 @@
 #include "sidebar/FolderScanner.h"
 
+#include "documents/MSDDocument.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 bool FolderScanner::isDiagramFile(const QString &fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    return suffix == QLatin1String("txt") || suffix == QLatin1String("msd") || suffix == QLatin1String("sequence");
+    return MSDDocument::canRead(fileName);
 }
 
 namespace {
@@ -84,6 +85,8 @@ struct Walk
                     ++result.leftOut;
                 else
                     result.files.append({info.filePath(), relative});
+            } else if (info.isFile()) {
+                ++result.otherFiles;
             }
         }
     }

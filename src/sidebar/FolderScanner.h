@@ -6,7 +6,7 @@
 #include <QList>
 #include <atomic>
 
-// Finds the diagram files (".txt", ".msd", ".sequence") of a folder from disk, down to a
+// Finds the diagram documents (MSDDocument::canRead) of a folder from disk, down to a
 // maximum depth and up to a maximum number of files, in name order with a folder's files before
 // its subfolders. Touches no shared state, so it can run on a
 // worker thread.
@@ -32,6 +32,8 @@ public:
         // `leftOutAtLeast` is set.
         int leftOut = 0;
         bool leftOutAtLeast = false;
+        // Files within the depth that are not diagram documents (counted as far as `leftOut`).
+        int otherFiles = 0;
     };
 
     static constexpr int defaultMaxDepth = 3;

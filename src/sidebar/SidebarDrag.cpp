@@ -1,5 +1,7 @@
 #include "sidebar/SidebarDrag.h"
 
+#include "documents/MSDDocument.h"
+
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -42,8 +44,7 @@ QMimeData *fileRowData(const QString &path, const std::optional<QUuid> &fromFold
 
 bool hasDiagramExtension(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("txt") || suffix == QLatin1String("msd") || suffix == QLatin1String("sequence");
+    return MSDDocument::canRead(path);
 }
 
 QStringList droppedDiagramFiles(const QMimeData *data)
@@ -108,7 +109,14 @@ QList<DropItem> folderRowItems(const QMimeData *data)
 
 bool fileRowAccepts(const QMimeData *data)
 {
-    return data && !data->hasFormat(rowMimeType) && data->hasUrls();
+    // Only diagram documents are placed beside a file's row; anything else (a folder, another
+    // kind of file) is the window's drop, which imports or names it.
+    if (!data || data->hasFormat(rowMimeType) || !data->hasUrls())
+        return false;
+    qsizetype local = 0;
+    for (const QUrl &url : data->urls())
+        local += url.isLocalFile() ? 1 : 0;
+    return local > 0 && droppedDiagramFiles(data).size() == local;
 }
 
 } // namespace SidebarDrag

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebView.h"
+#include "platform/WebViewJavaScriptHelper.h"
 #include "webbridge/EditorTextMirror.h"
 #include "webbridge/PageBridgeHost.h"
 
@@ -270,11 +271,11 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
             resolver.saveBookmark(path, path);
         if (form)
             KnownTextForms::record(path, *form);
-        if (form && form->wasReadAsLatin1())
-            host->showLastingNotice(TextFileForm::latin1Notice(name));
+        if (const std::optional<QString> notice = form ? form->readingNotice(name) : std::nullopt)
+            host->showLastingNotice(*notice);
         if (reviewing) {
             if (readState)
-                KnownDiskStates::record(path, *readState);
+                KnownDiskStates::recordUnlessKnown(path, *readState);
             textToShow = stored.updated && *stored.updated != proposal->before ? *stored.updated : proposal->after;
         } else if (const std::optional<QString> recovered = readRecoveryText(path, tracker, true)) {
             textToShow = *recovered;
@@ -333,7 +334,7 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         view->evaluateJavaScript(
             QStringLiteral("console.log('📝 FILE_TRACKING: Sidebar requested current file - recovery content (no diff)'); "
                            "window.setEditorContentWithoutChangeTracking(")
-                + jsonLiteral(textToShow) + QLatin1Char(')'),
+                + jsonLiteral(textToShow) + QLatin1Char(')') + WebViewJavaScriptHelper::editorSavedTextScript(original),
             [host = QPointer<PageBridgeHost>(host), hadNoOriginal, readText, path](const ScriptResult &result) {
                 if (!result.ok) {
                     consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -640,6 +641,152 @@ private slots:
         QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
         app.quit();
         QCOMPARE(readBytes(f.alpha), f.alphaDisk);
+    }
+
+    // Text restored after a kill -9 and edited back to the saved text is no longer modified:
+    // the title loses its mark (for the session, whether the file was shown at start or opened
+    // again), and when the file had changed on disk since the copy, the next copy is based on
+    // the file as it is now, so the start after it does not say it changed on disk.
+    void restoredTextEditedBackToSavedIsUnmodified_data()
+    {
+        QTest::addColumn<bool>("changedOnDisk");
+        QTest::addColumn<bool>("shownAtStart");
+        QTest::newRow("unchanged on disk, shown at start") << false << true;
+        QTest::newRow("changed on disk, opened again") << true << false;
+        QTest::newRow("changed on disk, shown at start") << true << true;
+    }
+    void restoredTextEditedBackToSavedIsUnmodified()
+    {
+        QFETCH(bool, changedOnDisk);
+        QFETCH(bool, shownAtStart);
+        const TwoFiles f;
+        const QString path = f.docs.filePath(QStringLiteral("f2.msd"));
+        // Texts of their own: the stores hold those of the rows before.
+        const QByteArray tag = QByteArray(QTest::currentDataTag());
+        const QByteArray first = "sequenceDiagram\n  A->>B: first, " + tag + "\n";
+        writeBytes(path, first);
+        RunningApp app;
+        QVERIFY(app.start({path}));
+        QVERIFY(app.shows(QString::fromUtf8(first)));
+        app.type(QStringLiteral("  A->>B: typed\n"));
+        QVERIFY(app.killOnceStored(QString::fromUtf8(first) + QStringLiteral("  A->>B: typed\n")));
+        const QByteArray saved = changedOnDisk ? QByteArray("sequenceDiagram\n  A->>B: changed elsewhere, " + tag + "\n") : first;
+        writeBytes(path, saved);
+
+        const auto startShowingIt = [&]() {
+            if (shownAtStart)
+                return app.start({});
+            if (!app.start({f.beta}) || !app.shows(QString::fromUtf8(f.betaDisk)))
+                return false;
+            return handOver(path);
+        };
+        QVERIFY(startShowingIt());
+        QVERIFY(app.shows(QString::fromUtf8(first) + QStringLiteral("  A->>B: typed\n")));
+        // Edited (as keys do) into the saved text.
+        app.evaluate(QStringLiteral("(function () { const m = window.codeEditor.getModel();"
+                                    " window.codeEditor.editor.executeEdits('keyboard', [{ range: m.getFullModelRange(), text: %1 }]);"
+                                    " return true; })()")
+                         .arg(jsonLiteral(QString::fromUtf8(saved))));
+        QVERIFY(app.shows(QString::fromUtf8(saved)));
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("f2.msd is back to its saved text"), 60000);
+        // The title names the file (its folder added when another known file has its name),
+        // with the modified mark or without.
+        const auto lastTitle = [&app]() {
+            const QByteArray log = app.output();
+            const qsizetype at = log.lastIndexOf("Window title: ");
+            const QByteArray title = at < 0 ? QByteArray() : log.mid(at + 14, log.indexOf('\n', at) - at - 14).trimmed();
+            if (!title.startsWith("f2.msd"))
+                return QByteArray();
+            return title.endsWith('*') ? QByteArray("f2.msd*") : QByteArray("f2.msd");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastTitle(), QByteArray("f2.msd"), 60000);
+
+        // Typed into again, killed again: the next start restores it as it is.
+        app.type(QStringLiteral("  A->>B: typed again\n"));
+        const QString again = QString::fromUtf8(saved) + QStringLiteral("  A->>B: typed again\n");
+        QVERIFY(app.shows(again));
+        QTRY_COMPARE_WITH_TIMEOUT(lastTitle(), QByteArray("f2.msd*"), 60000);
+        QVERIFY(app.killOnceStored(again));
+        const qsizetype said = app.output().size();
+        QVERIFY(startShowingIt());
+        QVERIFY(app.shows(again));
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("were restored."), 60000);
+        QVERIFY2(!app.output().mid(said).contains("changed on disk after its unsaved changes"), app.output().mid(said).constData());
+        QCOMPARE(readBytes(path), saved);
+        app.quit();
+    }
+
+    // A review kept across a quit or a kill -9 keeps the disk state its proposal was made
+    // against: when another program changed the file, or deleted it, while the application was
+    // closed, the review comes back (shown at start or opened again) and its Accept asks before
+    // it writes over that change or creates the file again; the file stays as the other
+    // program left it.
+    void restoredReviewAsksBeforeAccepting_data()
+    {
+        QTest::addColumn<bool>("hard");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("shownAtStart");
+        QTest::newRow("quit, changed on disk, shown at start") << false << false << true;
+        QTest::newRow("kill -9, changed on disk, opened again") << true << false << false;
+        QTest::newRow("quit, deleted, shown at start") << false << true << true;
+        QTest::newRow("kill -9, deleted, shown at start") << true << true << true;
+    }
+    void restoredReviewAsksBeforeAccepting()
+    {
+        QFETCH(bool, hard);
+        QFETCH(bool, deleted);
+        QFETCH(bool, shownAtStart);
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        const QString path = f.docs.filePath(QStringLiteral("r.mmd"));
+        // A text of its own: the stores hold those of the rows before.
+        const QByteArray orig = "sequenceDiagram\n  A->>B: orig, " + QByteArray(QTest::currentDataTag()) + "\n";
+        writeBytes(path, orig);
+        RunningApp app;
+        QVERIFY(app.start({path, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(orig), 60000));
+        QVERIFY(assistantReady(app));
+        const QString proposed = QString::fromUtf8(orig) + QStringLiteral("  B->>A: proposed\n");
+        QVERIFY(propose(app, path, proposed).contains(QStringLiteral("\"success\":true")));
+        QVERIFY(app.shows(proposed, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        if (!shownAtStart) {
+            QVERIFY(handOver(f.beta));
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
+            if (hard) // the review is kept for a restart
+                QTRY_VERIFY_WITH_TIMEOUT(storedForRecovery(proposed), 60000);
+        }
+        if (hard)
+            QVERIFY(shownAtStart ? app.killOnceStored(proposed) : (app.killHard(), true));
+        else
+            app.quit();
+
+        const QByteArray outside = "OUTSIDE";
+        if (deleted)
+            QVERIFY(QFile::remove(path));
+        else
+            writeBytes(path, outside);
+
+        QVERIFY(app.start({f.assistant}));
+        if (!shownAtStart) {
+            QVERIFY(app.shows(QString::fromUtf8(f.betaDisk), 60000));
+            QVERIFY(handOver(path));
+        }
+        QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        QVERIFY(!app.output().contains("under review was dropped"));
+        const qsizetype said = app.output().size();
+        app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("Asking before overwriting"), 60000);
+        if (deleted)
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QCOMPARE(readBytes(path), outside);
+        app.killHard();
+        if (deleted)
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QCOMPARE(readBytes(path), outside);
     }
 
     // Accept All while the reviewed file is no longer shown saves the text its review showed,

@@ -25,6 +25,10 @@ private slots:
         QTest::newRow("utf-8") << "u.msd" << QByteArray("A->>B: caf\xc3\xa9") << true << "A->>B: café" << false << "";
         QTest::newRow("empty") << "e.msd" << QByteArray() << true << "" << false << "";
         QTest::newRow("latin-1") << "l.msd" << QByteArray("A->>B: caf\xe9") << true << "A->>B: café" << true << "";
+        QTest::newRow("windows-1252") << "w.msd" << QByteArray("A->>B: \x93hi\x94 \x80") << true << "A->>B: \u201chi\u201d \u20ac" << true << "";
+        QTest::newRow("utf-8 but for one byte") << "s.msd" << QByteArray("A->>B: caf\xc3\xa9 na\xefve") << true << "A->>B: café naïve" << true << "";
+        QTest::newRow("utf-16 with its mark") << "u16.msd" << QByteArray("\xff\xfe" "A\0-\0>\0", 8) << false << "" << false << "UTF-16 text";
+        QTest::newRow("utf-16 without a mark") << "u16be.msd" << QByteArray("\0t\0i\0t\0l\0e\0 \0x", 16) << false << "" << false << "UTF-16 text";
         QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
         QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";
         QTest::newRow("folder") << "folder.msd" << QByteArray() << false << "" << false << "folder";

@@ -3,12 +3,14 @@
 #include "PageTestSupport.h"
 #include "StdoutCapture.h"
 #include "app/AppDelegate.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/TextFileForm.h"
 #include "platform/Preferences.h"
 
 #include <QFile>
@@ -144,6 +146,39 @@ private slots:
         QCOMPARE(m_pages.delegate->currentDocument()->content(), edited);
     }
 
+    // A file read byte by byte grows when it is written in UTF-8: a save whose bytes Orvinta
+    // could not open again writes nothing and says why, naming the sizes.
+    void aSaveNeverWritesWhatCannotBeOpenedAgain()
+    {
+        const QString file = path(QStringLiteral("large latin.msd"));
+        QByteArray bytes(19 * 1000 * 1000, '\xe9');
+        bytes.prepend("title ");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        const DocumentFileReader::Result read = DocumentFileReader::read(file);
+        QVERIFY2(read.ok, qPrintable(read.reason));
+        KnownTextForms::record(file, read.form);
+        FileOperationsManager operations;
+        operations.filePathResolver = &FilePathResolver::shared();
+        QStringList failures;
+        operations.onSaveFailed = [&failures](const QString &, const QString &reason) { failures << reason; };
+        std::optional<bool> saved;
+        operations.writeContentToFile(read.text + QStringLiteral("!"), file, [&saved](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        QVERIFY(!*saved);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QStringLiteral("38.0 MB")) && failures.first().contains(QStringLiteral("20.0 MB")),
+                 qPrintable(failures.first()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.size(), bytes.size());
+        QVERIFY(f.readAll() == bytes);
+        KnownTextForms::forget(file);
+    }
+
     void saveAsMovesToTheNewFile()
     {
         const QString original = *m_pages.delegate->currentFilePath();
@@ -152,9 +187,12 @@ private slots:
         m_pages.delegate->saveCurrentFileAs();
         QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), *m_saveAnswer);
         QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("flow.msd"));
-        // Diagram files are listed first, and the dialog opens in the current file's folder.
-        QCOMPARE(SavePanelHelper::nameFilters(m_saveAsked.last()),
-                 (QStringList{QStringLiteral("Sequence diagrams (*.msd *.sequence *.txt)"), QStringLiteral("All files (*)")}));
+        // Diagram files, the notations' own included, are listed first, and the dialog opens in
+        // the current file's folder.
+        const QString documents = QStringLiteral(
+            "Sequence diagrams (*.msd *.sequence *.txt *.text *.puml *.plantuml *.pu *.iuml *.wsd *.mmd *.mermaid)");
+        QCOMPARE(SavePanelHelper::nameFilters(m_saveAsked.last()), (QStringList{documents, QStringLiteral("All files (*)")}));
+        QCOMPARE(OpenPanelHelper::documentConfig().nameFilters.value(0), documents);
         QCOMPARE(m_saveAsked.last().directory, QFileInfo(original).absolutePath());
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: copy"));
         QCOMPARE(read(original), QStringLiteral("sequenceDiagram\n    Alice->>Bob: saved"));

@@ -80,6 +80,62 @@ private slots:
         QCOMPARE(TextFileForm::read(read, nullptr).encode(edited), expected);
     }
 
+    // Text that is not clean UTF-8: what is already correct stays as it is, and no printable
+    // character becomes an invisible one. A file that is UTF-8 but for a few bytes keeps its
+    // characters (each stray byte shows as its Windows-1252 character and is named in the
+    // notice); a file that is not UTF-8 at all is read as Windows-1252. An edit of one
+    // character changes nothing else of the file but the stray bytes.
+    void textThatIsNotCleanUtf8KeepsWhatIsCorrect_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QStringList>("notice"); // what the notice names; empty: no notice
+
+        QTest::newRow("clean UTF-8")
+            << QByteArray("A->>B: caf\xc3\xa9\n") << QStringLiteral("A->>B: caf\u00e9\n")
+            << QStringLiteral("A->>B: caf\u00e9!\n") << QByteArray("A->>B: caf\xc3\xa9!\n") << QStringList();
+        QTest::newRow("UTF-8 but for one byte")
+            << QByteArray("title caf\xc3\xa9\nA->>B: na\xefve \xe2\x82\xac\n")
+            << QStringLiteral("title caf\u00e9\nA->>B: na\u00efve \u20ac\n")
+            << QStringLiteral("title caf\u00e9!\nA->>B: na\u00efve \u20ac\n")
+            << QByteArray("title caf\xc3\xa9!\nA->>B: na\xc3\xafve \xe2\x82\xac\n")
+            << QStringList{QStringLiteral("but for 1 byte"), QStringLiteral("line 2: byte 0xEF, shown as \u201c\u00ef\u201d")};
+        QTest::newRow("UTF-8 but for a byte Windows-1252 leaves undefined")
+            << QByteArray("caf\xc3\xa9 \x81\n") << QStringLiteral("caf\u00e9 \ufffd\n") << QStringLiteral("caf\u00e9 \ufffd!\n")
+            << QByteArray("caf\xc3\xa9 \xef\xbf\xbd!\n") << QStringList{QStringLiteral("line 1: byte 0x81")};
+        QTest::newRow("Windows-1252")
+            << QByteArray("A->>B: \x93quoted\x94 \x96 5 \x80, caf\xe9\r\n")
+            << QStringLiteral("A->>B: \u201cquoted\u201d \u2013 5 \u20ac, caf\u00e9\r\n")
+            << QStringLiteral("A->>B: \u201cquoted\u201d \u2013 5 \u20ac, caf\u00e9!\n")
+            << QByteArray("A->>B: \xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x93 5 \xe2\x82\xac, caf\xc3\xa9!\r\n")
+            << QStringList{QStringLiteral("Windows-1252"), QStringLiteral("Latin-1")};
+        QTest::newRow("Windows-1252 with a chance UTF-8 pair")
+            << QByteArray("\xc3\xa9 \xe9\xe8\xe0") << QStringLiteral("\u00c3\u00a9 \u00e9\u00e8\u00e0")
+            << QStringLiteral("\u00c3\u00a9 \u00e9\u00e8\u00e0") << QByteArray("\xc3\x83\xc2\xa9 \xc3\xa9\xc3\xa8\xc3\xa0")
+            << QStringList{QStringLiteral("Windows-1252")};
+    }
+    void textThatIsNotCleanUtf8KeepsWhatIsCorrect()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QString, text);
+        QFETCH(QString, edited);
+        QFETCH(QByteArray, written);
+        QFETCH(QStringList, notice);
+        QString got;
+        const TextFileForm form = TextFileForm::read(read, &got);
+        QCOMPARE(got, text);
+        QCOMPARE(form.encode(edited), written);
+        const std::optional<QString> said = form.readingNotice(QStringLiteral("f.msd"));
+        QCOMPARE(said.has_value(), !notice.isEmpty());
+        for (const QString &part : notice)
+            QVERIFY2(said->contains(part), qPrintable(*said));
+        // Nothing printable shows as an invisible control character.
+        for (const QChar c : got)
+            QVERIFY2(c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.category() != QChar::Other_Control, qPrintable(got));
+    }
+
     void sameLinesIgnoresOnlyLineEnds_data()
     {
         QTest::addColumn<QString>("one");

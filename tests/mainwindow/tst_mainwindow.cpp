@@ -796,21 +796,30 @@ private slots:
         text.setText(QStringLiteral("hello"));
         QVERIFY(!m_window->handleWindowDrop(&text));
 
-        // A PNG is taken but nothing is added or opened.
+        // A PNG and a file without an ending are taken but nothing is added or opened, and the
+        // window names what was left out.
         const QString png = file(QStringLiteral("drop/picture.png"), "\x89PNG");
+        const QString bare = file(QStringLiteral("drop/notes"));
         QSignalSpy imported(m_window, &ContentView::dropImported);
         QMimeData pngDrop;
-        pngDrop.setUrls({QUrl::fromLocalFile(png)});
+        pngDrop.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(bare)});
+        m_notices.clear();
         QVERIFY(m_window->handleWindowDrop(&pngDrop));
         QVERIFY2(imported.wait(30000), "the drop's import");
         QVERIFY(imported.last().first().toStringList().isEmpty());
         QVERIFY(!manager->allFilePaths().contains(png));
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("“picture.png”, “notes” were left out"))
+                     && messages().first().contains(QStringLiteral(".puml")) && messages().first().contains(QStringLiteral(".mmd")),
+                 qPrintable(messages().first()));
 
         // A folder (with a subfolder, a hidden file, a non-diagram file, a link loop and a
         // link out of it) and a file dropped together: the file opens first.
         const QString loose = file(QStringLiteral("drop/loose.msd"), "sequenceDiagram\n    L->>M: loose\n");
         const QString one = file(QStringLiteral("drop/project/one.msd"));
         const QString two = file(QStringLiteral("drop/project/sub/two.txt"));
+        const QString plantUml = file(QStringLiteral("drop/project/sub/login.puml"));
+        const QString mermaid = file(QStringLiteral("drop/project/flow.mmd"));
         file(QStringLiteral("drop/project/.hidden.msd"));
         file(QStringLiteral("drop/project/notes.md"));
         const QString outside = file(QStringLiteral("drop/elsewhere/secret.msd"));
@@ -819,12 +828,17 @@ private slots:
         QMimeData both;
         both.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("drop/project"))), QUrl::fromLocalFile(loose),
                       QUrl::fromLocalFile(loose)});
+        m_notices.clear();
         QVERIFY(m_window->handleWindowDrop(&both));
         QVERIFY2(imported.wait(30000), "the drop's import");
         const QStringList openList = imported.last().first().toStringList();
         QCOMPARE(openList.value(0), loose);
         QVERIFY(openList.contains(one));
         QVERIFY(openList.contains(two));
+        // The notations' own files come in beside the app's own; what is left out is said.
+        QVERIFY(openList.contains(plantUml));
+        QVERIFY(openList.contains(mermaid));
+        QCOMPARE(messages(), QStringList{QStringLiteral("1 file in “project” was left out: it is not a diagram document.")});
         QCOMPARE(openList.count(loose), 1);
         QVERIFY(!openList.join('\n').contains(QStringLiteral("secret")));
         QVERIFY(!openList.join('\n').contains(QStringLiteral(".hidden")));

@@ -435,7 +435,15 @@ private slots:
                          QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.msd"))),
                          QUrl(QStringLiteral("https://example.org/x.msd"))});
         QCOMPARE(SidebarDrag::folderRowItems(&outside), (QList<DropItem>{DropItem::file(msd), DropItem::file(txt)}));
-        QVERIFY(SidebarDrag::fileRowAccepts(&outside));
+        // A file's row takes diagram documents only; a drop holding anything else (a folder,
+        // another kind of file) is the window's, which imports or names it.
+        QVERIFY(!SidebarDrag::fileRowAccepts(&outside));
+        QMimeData documents;
+        const QString puml = make(QStringLiteral("flow.puml"));
+        const QString mmd = make(QStringLiteral("flow.mmd"));
+        documents.setUrls({QUrl::fromLocalFile(msd), QUrl::fromLocalFile(puml), QUrl::fromLocalFile(mmd)});
+        QVERIFY(SidebarDrag::fileRowAccepts(&documents));
+        QCOMPARE(SidebarDrag::droppedDiagramFiles(&documents), (QStringList{msd, puml, mmd}));
         QMimeData text;
         text.setText(txt);
         QVERIFY(!SidebarDrag::folderRowAccepts(&text));
@@ -482,6 +490,18 @@ private slots:
         files.setUrls({QUrl::fromLocalFile(outsider)});
         QVERIFY(dropOn(view.model()->indexForPath(a), &files));
         QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), (QStringList{a, outsider}));
+        // A folder dropped on a file's row is the window's drop (below the rows alike).
+        QList<QString> windowDrops;
+        tree->setEmptyAreaDropHandler([&windowDrops](const QMimeData *data) {
+            windowDrops << data->urls().value(0).toLocalFile();
+            return true;
+        });
+        QMimeData folderFromOutside;
+        folderFromOutside.setUrls({QUrl::fromLocalFile(dir.path())});
+        QVERIFY(dropOn(view.model()->indexForPath(a), &folderFromOutside));
+        QCOMPARE(windowDrops, QList<QString>{dir.path()});
+        QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), (QStringList{a, outsider}));
+        tree->setEmptyAreaDropHandler({});
         // A folder onto itself changes nothing; onto another folder it moves inside.
         std::unique_ptr<QMimeData> self(SidebarDrag::folderRowData(source.id));
         dropOn(view.model()->indexForFolder(source.id), self.get());

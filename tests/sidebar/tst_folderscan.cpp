@@ -44,11 +44,16 @@ private slots:
 
     void extensionsAndHiddenEntries()
     {
-        for (const char *name : {"a.MSD", "b.txt", "c.sequence", "d.md", ".hidden.msd", "e", ".git/f.msd"})
+        for (const char *name : {"a.MSD", "b.txt", "c.sequence", "d.md", ".hidden.msd", "e", ".git/f.msd", "g.puml",
+                                 "h.mmd", "i.Mermaid", "j.plantuml", "k.png"})
             touch(QStringLiteral("ext/") + QLatin1String(name));
         const auto result = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(QStringLiteral("ext")));
-        QCOMPARE(relativePaths(result), (QStringList{"a.MSD", "b.txt", "c.sequence"}));
+        // The notations' own endings come in beside the app's own; the other files are counted.
+        QCOMPARE(relativePaths(result), (QStringList{"a.MSD", "b.txt", "c.sequence", "g.puml", "h.mmd", "i.Mermaid", "j.plantuml"}));
         QVERIFY(result.directories.isEmpty());
+        QCOMPARE(result.otherFiles, 3); // d.md, e, k.png
+        QCOMPARE(FolderImporter::leftOutNotice(result, m_dir.filePath(QStringLiteral("ext"))),
+                 std::optional<QString>(QStringLiteral("3 files in “ext” were left out: they are not diagram documents.")));
     }
 
     void depthLimit()

@@ -317,6 +317,42 @@ private slots:
         QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
     }
 
+    // Removing a folder that holds the current file while the file also has a row elsewhere
+    // (the top level, another folder) keeps it open, with its unsaved text, its row selected.
+    void removingAFolderKeepsTheCurrentFileListedElsewhere_data()
+    {
+        QTest::addColumn<bool>("alsoInAnotherFolder");
+        QTest::newRow("also at the top level") << false;
+        QTest::newRow("also in another folder") << true;
+    }
+    void removingAFolderKeepsTheCurrentFileListedElsewhere()
+    {
+        QFETCH(bool, alsoInAnotherFolder);
+        const QString name = alsoInAnotherFolder ? QStringLiteral("twice-in-folders.msd") : QStringLiteral("twice-listed.msd");
+        const QString path = file(name, diagramText(QStringLiteral("listed twice")));
+        if (!alsoInAnotherFolder)
+            putInSidebar({path});
+        const VirtualFolder removed{QUuid::createUuid(), QStringLiteral("Removed"), {FileTreeItem::file(path)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders.append(removed);
+        if (alsoInAnotherFolder)
+            m_delegate->virtualFolderManager()->virtualFolders.append(
+                VirtualFolder{QUuid::createUuid(), QStringLiteral("Kept"), {FileTreeItem::file(path)}, true});
+        m_delegate->publishVirtualFolders();
+        QVERIFY(alsoInAnotherFolder || m_delegate->virtualFolderManager()->rootFiles().contains(path));
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("listed twice")))));
+        PageTest::typeAtEnd(editor(), QStringLiteral("  A->>B: unsaved\n"));
+        const QString typed = QString::fromUtf8(diagramText(QStringLiteral("listed twice"))) + QStringLiteral("  A->>B: unsaved\n");
+        QTRY_COMPARE(m_delegate->latestEditorText(path), std::optional<QString>(typed));
+
+        m_delegate->removeVirtualFolder(removed.id);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QVERIFY(m_delegate->virtualFolderManager()->allFilePaths().contains(path));
+        QVERIFY(editorShows(typed));
+        QVERIFY(m_delegate->modifiedFiles().contains(path));
+        QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(path));
+    }
+
     // A folder the user closed stays closed while it holds the current file, also when the list
     // is shown again (Ctrl+B twice, another layout).
     void aClosedFolderOfTheCurrentFileStaysClosedWhenTheListShowsAgain()

@@ -6,6 +6,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
+#include "sidebar/VirtualFolderManager.h"
 #include "webbridge/FileUtilityInterface.h"
 #include "webbridge/PageScripts.h"
 
@@ -142,6 +143,25 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
         QCOMPARE(r.value(QStringLiteral("filePath")).toString(), path(QStringLiteral("a/x.msd")));
         QCOMPARE(r.value(QStringLiteral("data")).toString(), QStringLiteral("sequenceDiagram\n    A->>B: x"));
+    }
+
+    // The file shown reaches the page by its name also when no row lists it (opened by a
+    // hand-over or an argument): a proposal for it is taken, by name as by path.
+    void theShownFileIsReachedWithoutARow()
+    {
+        const QString shown = path(QStringLiteral("b/handed-over.mmd"));
+        writeFile(shown, "sequenceDiagram\n    A->>B: handed over");
+        const std::optional<QString> current = m_pages.delegate->currentFilePath();
+        const auto restore = qScopeGuard([&] { m_pages.delegate->setCurrentFilePath(current); });
+        m_pages.delegate->setCurrentFilePath(shown);
+        QVERIFY(!m_pages.delegate->virtualFolderManager()->allFilePaths().contains(shown));
+        for (const QString &given : {QStringLiteral("handed-over.mmd"), shown}) {
+            const QVariantMap r = ask(QStringLiteral("setFileContent(") + jsonLiteral(given)
+                                      + QStringLiteral(", 'sequenceDiagram\\n    A->>B: proposed', r)"));
+            QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+            QTRY_VERIFY(m_pages.delegate->lookupFileModification(shown));
+            QVERIFY(m_pages.delegate->rejectProposal(shown));
+        }
     }
 
     // What getFileContent answers is the file as the user has it: unsaved text restored from a

@@ -245,12 +245,14 @@ private slots:
 
         FileMenuActionsManager *actions = m_delegate->fileMenuActionsManager();
         QSignalSpy changed(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
-        QCOMPARE(actions->importFolder(root), 6);
+        // The notations' own files come in beside the app's own.
+        QCOMPARE(actions->importFolder(root), 7);
         const VirtualFolder *imported = topFolder(m_delegate->virtualFolders(), QStringLiteral("Diagrams"));
         QVERIFY(imported);
         QCOMPARE(describe(imported->children),
                  (QStringList{QStringLiteral("CAPS.MSD"), QStringLiteral("flow.Sequence"), QStringLiteral("notes.txt"),
-                              QStringLiteral("top.msd"), QStringLiteral("one/first.msd"), QStringLiteral("one/two/deep.msd")}));
+                              QStringLiteral("other.puml"), QStringLiteral("top.msd"), QStringLiteral("one/first.msd"),
+                              QStringLiteral("one/two/deep.msd")}));
         QVERIFY(FilePathResolver::shared().fileBookmarks().contains(root));
 
         // Importing again adds to the same folder, without doubles.
@@ -260,7 +262,7 @@ private slots:
         for (const VirtualFolder &f : m_delegate->virtualFolders())
             named += f.name == QLatin1String("Diagrams");
         QCOMPARE(named, 1);
-        QCOMPARE(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Diagrams"))->children).size(), 7);
+        QCOMPARE(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Diagrams"))->children).size(), 8);
 
         // Stored: a new start shows the same tree.
         AppDelegate reloaded;

@@ -167,14 +167,17 @@ void WebView::checkChannel()
     // The shim is put into each document as it is made; a page loaded without it (the engine
     // starting a new process for it has been seen to leave it out) can tell the app nothing, so
     // it would take keys and text without ever reporting them. Only the view's own page has it.
-    if (!showsTrustedPage() || m_connected)
+    if (!showsTrustedPage())
         return;
     const int load = m_loadNumber;
     QPointer<WebView> self(this);
     runInPage(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
               [self, load](const std::optional<QVariant> &present) {
-                  if (!self || !present || self->m_loadNumber != load || self->m_connected || present->toBool())
+                  // A message of the document before may have counted as this one's: only the
+                  // page itself tells.
+                  if (!self || !present || self->m_loadNumber != load || present->toBool())
                       return;
+                  self->m_connected = false;
                   if (++self->m_loadsWithoutChannel > 3) {
                       consoleLog(QStringLiteral("❌ The page keeps loading without its message channel; it is left as it is"));
                       return;

@@ -52,6 +52,9 @@ void EditorKeyLedger::watch(WebView *view)
         pageReset();
     });
     connect(view, &WebView::pageConnected, this, &EditorKeyLedger::pageConnected);
+    // The app sends a page loaded again its document's text once it has spoken or once it has
+    // loaded, whichever comes last.
+    connect(view, &QWebEngineView::loadFinished, this, &EditorKeyLedger::pageConnected);
     connect(view, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
         const QJsonValue keys = body.toObject().value(QStringLiteral("keys"));
         if (name == QLatin1String("contentChangeHandler") && keys.isDouble())
@@ -64,24 +67,23 @@ void EditorKeyLedger::pageReset()
     ++m_pageGeneration;
     m_handOffs = m_placed = 0;
     m_unnamed.clear();
-    // Input held for the page that is gone goes to the new one once it shows its text.
-    for (HeldInput &held : m_held)
-        held.behindNext = true;
+    // Input held for a page that is gone goes with it, as the keys handed to it do.
+    m_held.clear();
+}
+
+bool EditorKeyLedger::pageTakesInput() const
+{
+    return m_view && m_view->isPageConnected() && m_view->isPageLoaded();
 }
 
 void EditorKeyLedger::pageConnected()
 {
-    // The page has spoken: input held for it goes behind what the app sent it in answer (its
-    // document's text). A hand-off of nothing, run after those, marks that point.
-    const bool waiting = std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return held.behindNext; });
-    if (waiting && m_view)
-        m_view->evaluateJavaScript(behindKeys(QString()));
     release();
 }
 
 bool EditorKeyLedger::mustHold() const
 {
-    return !m_view || !m_view->isPageConnected() || m_placed < m_handOffs || !m_held.empty();
+    return m_placed < m_handOffs || !m_held.empty();
 }
 
 bool EditorKeyLedger::changesText(QEvent::Type type)
@@ -123,7 +125,9 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
     }
     if (!m_view || watched != m_view->focusProxy() || !holds(event->type()))
         return false;
-    if (!m_replaying && mustHold()) {
+    // A page that is loading or has not spoken takes what comes as before: it reports nothing,
+    // and nothing waits for it.
+    if (!m_replaying && pageTakesInput() && mustHold()) {
         if (m_held.size() >= maxHeldInputs)
             return true; // a page that takes nothing for that long is lost; so is what comes now
         HeldInput held;
@@ -160,13 +164,7 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
 QString EditorKeyLedger::handOff(const QString &run)
 {
     const qint64 number = ++m_handOffs;
-    bool keysBefore = false;
-    for (HeldInput &held : m_held) {
-        if (std::exchange(held.behindNext, false))
-            held.after = number;
-        else
-            keysBefore = true;
-    }
+    const bool keysBefore = !m_held.empty();
     // Keys pressed before it and still held: the page learns how many once they are handed over.
     if (keysBefore)
         m_unnamed.insert(number);
@@ -228,10 +226,10 @@ void EditorKeyLedger::placed(qint64 placed)
 void EditorKeyLedger::release()
 {
     // While a step waits, input goes to the step's own taking; what is held goes on after it.
-    if (!m_view || !m_view->isPageConnected() || m_replaying || m_settling)
+    if (!pageTakesInput() || m_replaying || m_settling)
         return;
     QPointer<EditorKeyLedger> self(this);
-    while (!m_held.empty() && !m_held.front().behindNext && m_held.front().after <= m_placed) {
+    while (!m_held.empty() && m_held.front().after <= m_placed) {
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();
@@ -242,13 +240,13 @@ void EditorKeyLedger::release()
         if (!self)
             return;
         m_replaying = false;
-        if (!m_view || !m_view->isPageConnected())
+        if (!pageTakesInput())
             return; // what the page does next comes once a page has spoken again
     }
     // Every key before the next hand-off has been handed over: the page may put it in place once
     // it has handled them.
     const qint64 next = m_placed + 1;
-    const bool keysBeforeGone = m_held.empty() || m_held.front().behindNext || m_held.front().after >= next;
+    const bool keysBeforeGone = m_held.empty() || m_held.front().after >= next;
     if (m_unnamed.contains(next) && keysBeforeGone) {
         m_unnamed.remove(next);
         m_view->evaluateJavaScript(QStringLiteral("if (typeof window.editorKeysBefore === 'function') window.editorKeysBefore(%1, %2)")

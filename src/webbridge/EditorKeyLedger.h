@@ -28,9 +28,7 @@ class WebView;
 // From the moment the app hands the page something to put into the editor (another document's
 // text, a proposal, an Edit menu command) until the page says it is in place, the user's input
 // for the editor is held here, not handed over, and then handed over in the order it came: a
-// key pressed after a switch goes into the text shown by it, never into the text left. So is
-// input made while the page is not connected (loading, or loaded again after its process ended):
-// no page takes a key before it has spoken to the app.
+// key pressed after a switch goes into the text shown by it, never into the text left.
 class EditorKeyLedger : public QObject
 {
 public:
@@ -97,6 +95,8 @@ private:
     // Hands over the held input that may go now, and tells the page of the keys before the next
     // hand-off once they are all handed over.
     void release();
+    // The page has spoken and loaded: it may take input.
+    bool pageTakesInput() const;
     void pageConnected();
     // True when `receiver` passes `event` on to the editor view.
     bool isForEditor(QObject *receiver, QEvent *event) const;
@@ -105,10 +105,7 @@ private:
 
     struct HeldInput
     {
-        // The hand-off it follows (the count of hand-offs made when it came); behindNext: it
-        // follows the first hand-off made to a page that is loaded again.
-        qint64 after = 0;
-        bool behindNext = false;
+        qint64 after = 0; // the hand-off it follows (the count of hand-offs made when it came)
         std::unique_ptr<QEvent> event;
     };
     std::deque<HeldInput> m_held;

@@ -317,10 +317,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
-    // Keys pressed while the editor is being loaded again are held until it is back with the
-    // document's text: they go into that text, and nothing waits for them in vain (the quit does
-    // not say unsaved changes are unkept because of them).
-    void keysPressedWhileTheEditorLoadsAgainGoIntoTheTextBack()
+    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
+    // waits for them, and the quit does not say unsaved changes are unkept because of them.
+    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
     {
         const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
         const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
@@ -338,17 +337,14 @@ private slots:
             QVERIFY(::kill(loading, SIGSTOP) == 0);
             const auto resume = qScopeGuard([loading]() { ::kill(loading, SIGCONT); });
             QVERIFY(!editor()->isPageLoaded());
-            QTest::keyClicks(editor()->focusProxy(), QStringLiteral("KBACK"));
+            QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
-        QTRY_VERIFY_WITH_TIMEOUT(keeper()->latestEditorText(path).value_or(QString()).contains(QStringLiteral("KBACK")), 60000);
-        const QString back = *keeper()->latestEditorText(path);
-        QCOMPARE(back.size(), typed.size() + 5);
-        QVERIFY(shows(back));
-        QTRY_COMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        QVERIFY(shows(typed));
+        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
         const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
         QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
-        QCOMPARE(recoveryText(path), back);
+        QCOMPARE(recoveryText(path), typed);
     }
 
     // Each time the editor comes back after its process ended, it talks to the application:

@@ -488,6 +488,6 @@ private:
     // its process ended is given back.
     std::optional<double> m_diagramZoomPercent;
     std::optional<double> m_diagramZoomToRestore;
-    // The diagram page is being loaded again: once it has loaded it is given the document's text.
+    // The diagram page has ended once: each load from then on is given the document's text.
     bool m_diagramAwaitsText = false;
 };

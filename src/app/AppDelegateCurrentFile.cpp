@@ -254,20 +254,25 @@ void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)
 {
     for (const QString &key : {ZoomManager::zoomPercentKey, QStringLiteral("zoomLevel")}) {
         const QVariant value = userInfo.value(key);
-        if (value.canConvert<double>() && std::isfinite(value.toDouble()) && value.toDouble() > 0)
+        if (value.canConvert<double>() && std::isfinite(value.toDouble()) && value.toDouble() > 0) {
             m_diagramZoomPercent = value.toDouble();
+            if (m_diagramZoomToRestore)
+                m_diagramZoomToRestore = m_diagramZoomPercent;
+        }
     }
 }
 
 void AppDelegate::diagramPageLoaded()
 {
-    if (!std::exchange(m_diagramAwaitsText, false) || !isDiagramPage(m_indexWebView))
+    // Every load after the page ended gets the text and the zoom: the first one back may be
+    // loaded once more (a document that came without its message channel).
+    if (!m_diagramAwaitsText || !isDiagramPage(m_indexWebView))
         return;
     m_diagramEndedTold = false;
     if (const std::optional<CurrentFileHost::EditorText> held = m_currentFile->heldTextOfShownDocument())
         DiagramContentRelay::forView(m_indexWebView, m_indexWebViewManager)->send(held->text);
     // The drawing comes back at the zoom the user had chosen.
-    if (const std::optional<double> zoom = std::exchange(m_diagramZoomToRestore, std::nullopt))
+    if (const std::optional<double> zoom = m_diagramZoomToRestore)
         m_indexWebView->evaluateJavaScript(QStringLiteral("if (typeof window.setZoomLevel === 'function') window.setZoomLevel(%1)")
                                                .arg(std::clamp(*zoom, ZoomManager::minimumPercent, ZoomManager::maximumPercent)));
 }

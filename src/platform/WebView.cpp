@@ -183,6 +183,10 @@ void WebView::checkChannel()
                       return;
                   }
                   consoleLog(QStringLiteral("⚠️ The page loaded without its message channel; it is loaded again"));
+                  // The script the engine left out is put in anew, not left as it was.
+                  auto &scripts = self->page()->scripts();
+                  for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
+                      scripts.remove(s);
                   self->installMessageShim();
                   self->page()->triggerAction(QWebEnginePage::Reload);
               });

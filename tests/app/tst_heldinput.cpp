@@ -136,8 +136,11 @@ private slots:
             pressKeys(QStringLiteral(" KHELD"));
             // The step does not wait for the held page long: it goes on, its text behind the keys.
             keys()->setTimeoutMs(300);
-            if (road == QLatin1String("proposal"))
+            if (road == QLatin1String("proposal")) {
+                // A page proposes only to a file the application lists.
+                m_delegate->setRecentFiles(m_delegate->recentFiles() << c);
                 m_review->propose(FileUtilityRequest{{}, QStringLiteral("p"), {}, false}, c, proposed);
+            }
             else
                 m_delegate->newFromTemplate(FileOperationsManager::newDocumentText, QStringLiteral("other-new.msd"));
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(c));
@@ -209,8 +212,11 @@ private slots:
                 QVERIFY(m_delegate->openDocumentAtPath(b));
             else if (road == QLatin1String("hand-over"))
                 m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
-            else if (road == QLatin1String("proposal"))
+            else if (road == QLatin1String("proposal")) {
+                // A page proposes only to a file the application lists.
+                m_delegate->setRecentFiles(m_delegate->recentFiles() << b);
                 m_review->propose(FileUtilityRequest{{}, QStringLiteral("p"), {}, false}, b, proposed);
+            }
             else
                 m_delegate->newFromTemplate(FileOperationsManager::newDocumentText, QStringLiteral("after-new.msd"));
             QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));

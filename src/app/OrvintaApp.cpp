@@ -133,19 +133,13 @@ void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
 void OrvintaApp::openAssistant(const QString &address)
 {
     const QString wanted = address.isEmpty() ? QString::fromUtf8(Deployment::assistantPageUrl) : address;
-    // Named without what may be secret (a sign-in, a share token in the query): the notices
-    // are logged too.
-    const auto shown = [](const QString &address) {
-        return OutsideText::oneLine(
-            QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
-    };
     // The assistant is a web page: the app's own pages, files and other schemes are not one,
     // and the window (and the page it shows, if any) stays as it is.
     const QUrl page(wanted.trimmed(), QUrl::StrictMode);
     const QString scheme = page.scheme().toLower();
     if (!page.isValid() || page.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         m_delegate->reportFailure(
-            QStringLiteral("The assistant page must be a web address (http or https); %1 was not opened.").arg(shown(wanted)));
+            QStringLiteral("The assistant page must be a web address (http or https); %1 was not opened.").arg(AssistantAddress::shownWithoutSecrets(wanted)));
         return;
     }
     if (m_assistant && m_assistant->isVisible()) {

@@ -73,12 +73,6 @@ QString withoutDotSegments(const QString &path)
     return kept.join(QLatin1Char('/'));
 }
 
-QString shownWithoutSecrets(const QString &address)
-{
-    return OutsideText::oneLine(
-        QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
-}
-
 // The names of the query items whose values differ between the two, in the order they come.
 QStringList differingQueryNames(const QUrl &left, const QUrl &right)
 {
@@ -160,6 +154,12 @@ QString otherPageNotice(const QString &open, const QString &asked)
         differences << QStringLiteral("another address");
     return QStringLiteral("The assistant window is open at %1; close it to open it with %2.")
         .arg(openShown, differences.join(QStringLiteral(" and ")));
+}
+
+QString shownWithoutSecrets(const QString &address)
+{
+    return OutsideText::oneLine(
+        QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
 }
 
 } // namespace AssistantAddress

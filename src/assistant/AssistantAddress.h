@@ -13,6 +13,9 @@ namespace AssistantAddress {
 QUrl normalised(const QString &address);
 // Whether the two addresses name the same page.
 bool same(const QString &a, const QString &b);
+// The address as one line of plain text without what may be secret (user info, query,
+// fragment): for notices, which are logged too.
+QString shownWithoutSecrets(const QString &address);
 // What the window says when it is open at `open` and another launch asks for `asked`, naming
 // each without what may be secret (user info, query values, fragment), which is logged too.
 QString otherPageNotice(const QString &open, const QString &asked);

@@ -427,6 +427,8 @@ private:
     // A page's process ended (the editor's, else the diagram's): it is being loaded again, with
     // the document's text as held here; the window says so once for the pages that ended together.
     void pageProcessEnded(bool editor);
+    // Tells once of the pages that ended, naming the document they come back with.
+    void tellPagesEnded();
     void diagramPageLoaded();
     // "ZoomLevelDidChange": the user chose a zoom for the diagram.
     void diagramZoomChanged(const QVariantMap &userInfo);

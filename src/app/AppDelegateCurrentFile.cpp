@@ -222,32 +222,48 @@ void AppDelegate::pageProcessEnded(bool editor)
     }
     // Pages that share a process end together: the window tells of them once.
     QTimer::singleShot(0, this, [self = QPointer<AppDelegate>(this)]() {
-        if (!self || !(self->m_editorEndedUntold || self->m_diagramEndedUntold))
-            return;
-        const QString name = shownDocumentName(self->currentFilePath());
-        // A page left after ending each time it loaded says so itself: it is not loaded again.
-        const auto left = [](WebView *view) {
-            const auto *page = qobject_cast<LocalHTMLWebView *>(view);
-            return page && page->isLeftAfterEnding();
-        };
-        const bool editorEnded = std::exchange(self->m_editorEndedUntold, false) && !left(self->m_sidebarWebView);
-        const bool diagramEnded = std::exchange(self->m_diagramEndedUntold, false) && !left(self->m_indexWebView);
-        if (!editorEnded && !diagramEnded)
-            return;
-        self->m_editorEndedTold = self->m_editorEndedTold || editorEnded;
-        self->m_diagramEndedTold = self->m_diagramEndedTold || diagramEnded;
-        // Only text not saved is kept in a recovery copy.
-        const std::optional<QString> path = self->currentFilePath();
-        const bool unsaved = path ? self->m_currentFile->hasUnsavedText(*path) || self->modifiedFiles().contains(*path)
-                                  : !self->m_currentFile->untitledText().value_or(QString()).isEmpty();
-        const QString what = editorEnded && diagramEnded ? QStringLiteral("The editor and the diagram")
-                             : editorEnded               ? QStringLiteral("The editor")
-                                                         : QStringLiteral("The diagram");
-        self->reportFailure(what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
-                                       .arg(editorEnded && diagramEnded ? QStringLiteral("are") : QStringLiteral("is"), name)
-                            + (editorEnded && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.")
-                                                      : QStringLiteral(".")));
+        if (self)
+            self->tellPagesEnded();
     });
+}
+
+void AppDelegate::tellPagesEnded()
+{
+    if (!(m_editorEndedUntold || m_diagramEndedUntold))
+        return;
+    // A step that waits for the editor's keys (a switch, a hand-over, a proposal for another
+    // file) may be about to show another document: the pages come back with its text, so the
+    // window names it once that step has gone on.
+    if (m_editorKeys->isWaiting()) {
+        m_editorKeys->afterWait([self = QPointer<AppDelegate>(this)]() {
+            if (self)
+                self->tellPagesEnded();
+        });
+        return;
+    }
+    const QString name = shownDocumentName(currentFilePath());
+    // A page left after ending each time it loaded says so itself: it is not loaded again.
+    const auto left = [](WebView *view) {
+        const auto *page = qobject_cast<LocalHTMLWebView *>(view);
+        return page && page->isLeftAfterEnding();
+    };
+    const bool editorEnded = std::exchange(m_editorEndedUntold, false) && !left(m_sidebarWebView);
+    const bool diagramEnded = std::exchange(m_diagramEndedUntold, false) && !left(m_indexWebView);
+    if (!editorEnded && !diagramEnded)
+        return;
+    m_editorEndedTold = m_editorEndedTold || editorEnded;
+    m_diagramEndedTold = m_diagramEndedTold || diagramEnded;
+    // Only text not saved is kept in a recovery copy.
+    const std::optional<QString> path = currentFilePath();
+    const bool unsaved = path ? m_currentFile->hasUnsavedText(*path) || modifiedFiles().contains(*path)
+                              : !m_currentFile->untitledText().value_or(QString()).isEmpty();
+    const QString what = editorEnded && diagramEnded ? QStringLiteral("The editor and the diagram")
+                         : editorEnded               ? QStringLiteral("The editor")
+                                                     : QStringLiteral("The diagram");
+    reportFailure(what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
+                             .arg(editorEnded && diagramEnded ? QStringLiteral("are") : QStringLiteral("is"), name)
+                  + (editorEnded && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.")
+                                            : QStringLiteral(".")));
 }
 
 void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QTimer>
+#include <utility>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -301,6 +302,14 @@ void EditorKeyLedger::handBack(std::vector<InputDuringWait::Input> taken)
     });
 }
 
+void EditorKeyLedger::afterWait(std::function<void()> then)
+{
+    if (m_settling)
+        m_afterWait.push_back(std::move(then));
+    else
+        QTimer::singleShot(0, this, std::move(then));
+}
+
 bool EditorKeyLedger::settle()
 {
     return settle(m_timeoutMs);
@@ -360,6 +369,10 @@ bool EditorKeyLedger::settle(int timeoutMs)
     if (!self)
         return false;
     m_settling = false;
+    // Queued twice: the step that waited goes on first, and so does what it queued as it ended
+    // (a file handed over during the wait opens then).
+    for (std::function<void()> &then : std::exchange(m_afterWait, {}))
+        QTimer::singleShot(0, this, [this, then = std::move(then)]() { QTimer::singleShot(0, this, then); });
     handBack(std::move(taken));
     if (!self)
         return false;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class WebView;
@@ -69,6 +70,15 @@ public:
     QString behindKeysAnswering(const QString &expression);
     // Input events held for the page, not handed over yet.
     int inputHeld() const { return int(m_held.size()); }
+    // True while the user's input for the editor would be held, not handed over: the page has
+    // not spoken since it loaded, or has not put in place all the app handed it.
+    bool holdsInput() const { return !pageTakesInput() || mustHold(); }
+
+    // While a step waits (settle), the app's other work goes on inside the wait: what must see
+    // the step's outcome (the document a switch opens) is run with afterWait, from the event
+    // loop once the step has gone on (at once from the loop when none waits).
+    bool isWaiting() const { return m_settling; }
+    void afterWait(std::function<void()> then);
 
     static constexpr int defaultTimeoutMs = 4000;
 
@@ -121,5 +131,6 @@ private:
     qint64 m_pageStart = 0; // the view's count when the page began counting
     qint64 m_stuckAt = 0;   // the keys a step waited for in vain, until the page has handled them
     bool m_settling = false;
+    std::vector<std::function<void()>> m_afterWait;
     int m_timeoutMs = defaultTimeoutMs;
 };

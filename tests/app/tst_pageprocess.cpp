@@ -82,12 +82,19 @@ class TestPageProcess : public AppWindowSuite
         return view->isPageLoaded() && !view->isPageProcessGone() && pageProcess(view) > 0 && pageProcess(view) != ended;
     }
     QStringList failuresSaying(const QString &part) const { return failures().filter(part); }
+    // The editor is back and takes the user's input: its page has spoken (a page that came up
+    // without its message channel is loaded once more first) and holds the text it was handed.
+    // Typing by script goes past the app's hold on input, so it waits for this as keys would.
+    bool editorTakesInput() const
+    {
+        return editor()->isPageLoaded() && editor()->isPageConnected() && !m_delegate->editorKeyLedger()->holdsInput();
+    }
 
     // Opens a file and types `typed` at its end as the keyboard does; answers the text made.
     QString openAndType(const QString &path, const QString &text, const QString &typed)
     {
         m_delegate->openDocumentAtPath(path);
-        if (!shows(text))
+        if (!shows(text) || !QTest::qWaitFor([this]() { return editorTakesInput(); }, ORVINTA_PATIENT_TIMEOUT_MS))
             return {};
         PageTest::typeAtEnd(editor(), typed);
         return text + typed;
@@ -128,6 +135,7 @@ private slots:
             keeper()->closeCurrentFile();
             const QString kept = m_delegate->untitledText().value_or(QString());
             QVERIFY(shows(kept));
+            QTRY_VERIFY(editorTakesInput());
             PageTest::typeAtEnd(editor(), QStringLiteral("untitled typed before the end"));
             held = kept + QStringLiteral("untitled typed before the end");
             QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(held));
@@ -157,6 +165,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(path)), disk);
 
         // Typed into the page loaded again: the same document's.
+        QTRY_VERIFY(editorTakesInput());
+        QVERIFY(shows(held));
         PageTest::typeAtEnd(editor(), QStringLiteral(" after"));
         if (document == QLatin1String("untitled")) {
             QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(held + QStringLiteral(" after")));
@@ -220,6 +230,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(path)), disk);
 
         QTRY_VERIFY(loadedAgain(editor(), gone));
+        QTRY_VERIFY(editorTakesInput());
         QVERIFY(shows(typed));
         ended.clear();
         m_delegate->saveCurrentFile();
@@ -267,7 +278,8 @@ private slots:
 
     // Keys handed to a page whose process then ends are gone with it: a step that waits for
     // them (a switch, a file handed over, a quit) stops waiting when the process ends, and
-    // nothing is left waiting.
+    // nothing is left waiting. The window tells of the end once, naming the file shown after
+    // the step.
     void keysHandedToAnEndedPageAreNotWaitedFor_data()
     {
         QTest::addColumn<QString>("step");
@@ -285,11 +297,14 @@ private slots:
         QVERIFY(!m_delegate->currentFilePath() || *m_delegate->currentFilePath() != b);
         m_delegate->openDocumentAtPath(a);
         QVERIFY(shows(aText));
+        m_notices.clear();
         PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
                                                     " const m = window.codeEditor.getModel(); ed.focus();"
                                                     " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
         editor()->setFocus();
         QTRY_VERIFY(editor()->focusProxy());
+        // The keys are handed to the page, not held for it.
+        QTRY_VERIFY(editorTakesInput());
 
         StoppedPage page(editor());
         QVERIFY(page.pid() > 0);
@@ -313,6 +328,10 @@ private slots:
         QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
         QTRY_VERIFY(loadedAgain(editor(), page.pid()));
         QVERIFY(shows(bText));
+        // The window names the document the editor came back with, not the one the step left.
+        const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("“keys-b-%1.msd”").arg(step)), qPrintable(told.first()));
         QVERIFY(!keeper()->unsavedTextOf(a));
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
@@ -377,6 +396,7 @@ private slots:
                 QVERIFY(ended > 0);
                 QTRY_VERIFY(loadedAgain(editor(), ended));
             }
+            QTRY_VERIFY(editorTakesInput());
             QVERIFY(shows(expected));
             const QString marker = QStringLiteral(" KROUND%1").arg(round);
             PageTest::typeAtEnd(editor(), marker);

@@ -6,6 +6,7 @@
 #include "AppWindowSuite.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
+#include "webbridge/EditorKeyLedger.h"
 
 #include <QTest>
 #include <optional>
@@ -23,6 +24,9 @@ protected:
         m_delegate->openDocumentAtPath(path);
         QVERIFY(shows(text));
         caretToEnd();
+        // Keys pressed now go to the page at once: it has spoken and holds the text it was
+        // handed (until then the app holds them back, in order).
+        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
     }
     void caretToEnd()
     {

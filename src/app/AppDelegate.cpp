@@ -280,6 +280,11 @@ void AppDelegate::setSidebarWebView(WebView *view)
             if (view == m_sidebarWebView)
                 pageProcessEnded(true);
         });
+        // A page made anew shows nothing of the old one: it gets the text held here once loaded.
+        connect(view, &WebView::pageRenewed, this, [this, view]() {
+            if (view == m_sidebarWebView)
+                m_currentFile->editorPageGone();
+        });
     }
     m_sidebarWebView = view;
     m_editorKeys->watch(view);
@@ -295,6 +300,10 @@ void AppDelegate::setIndexWebView(WebView *view)
         connect(view, &WebView::pageProcessEnded, this, [this, view]() {
             if (view == m_indexWebView)
                 pageProcessEnded(false);
+        });
+        connect(view, &WebView::pageRenewed, this, [this, view]() {
+            if (view == m_indexWebView)
+                diagramPageRenewed();
         });
         connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
             if (view == m_indexWebView && view->isPageLoaded())

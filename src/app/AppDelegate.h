@@ -430,6 +430,8 @@ private:
     // Tells once of the pages that ended, naming the document they come back with.
     void tellPagesEnded();
     void diagramPageLoaded();
+    // The diagram page made anew gets the text and zoom as after an end.
+    void diagramPageRenewed();
     // "ZoomLevelDidChange": the user chose a zoom for the diagram.
     void diagramZoomChanged(const QVariantMap &userInfo);
 

@@ -278,6 +278,14 @@ void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)
     }
 }
 
+void AppDelegate::diagramPageRenewed()
+{
+    if (!isDiagramPage(m_indexWebView))
+        return;
+    m_diagramAwaitsText = true;
+    m_diagramZoomToRestore = m_diagramZoomPercent;
+}
+
 void AppDelegate::diagramPageLoaded()
 {
     // Every load after the page ended gets the text and the zoom: the first one back may be

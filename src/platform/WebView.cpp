@@ -175,20 +175,40 @@ void WebView::checkChannel()
               [self, load](const std::optional<QVariant> &present) {
                   // A message of the document before may have counted as this one's: only the
                   // page itself tells.
-                  if (!self || !present || self->m_loadNumber != load || present->toBool())
+                  if (!self || !present || self->m_loadNumber != load)
                       return;
-                  self->m_connected = false;
-                  if (++self->m_loadsWithoutChannel > 3) {
-                      consoleLog(QStringLiteral("❌ The page keeps loading without its message channel; it is left as it is"));
+                  if (present->toBool()) {
+                      self->m_loadsWithoutChannel = 0;
                       return;
                   }
-                  consoleLog(QStringLiteral("⚠️ The page loaded without its message channel; it is loaded again"));
+                  self->m_connected = false;
+                  const int tries = ++self->m_loadsWithoutChannel;
+                  if (tries > maxLoadsWithoutChannel) {
+                      consoleLog(QStringLiteral("❌ The page keeps loading without its message channel; it is left as it is"));
+                      emit self->pageLeftWithoutChannel();
+                      return;
+                  }
                   // The script the engine left out is put in anew, not left as it was.
                   auto &scripts = self->page()->scripts();
                   for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
                       scripts.remove(s);
                   self->installMessageShim();
-                  self->page()->triggerAction(QWebEnginePage::Reload);
+                  if (tries == 1) {
+                      consoleLog(QStringLiteral("⚠️ The page loaded without its message channel; it is loaded again"));
+                      self->page()->triggerAction(QWebEnginePage::Reload);
+                      return;
+                  }
+                  // Without it once more: the engine leaves this page's scripts out for good.
+                  consoleLog(QStringLiteral("⚠️ The page loaded without its message channel again; it is made anew"));
+                  // From the loop: this answer comes from the page that is replaced.
+                  QTimer::singleShot(0, self, [self, load]() {
+                      if (!self || self->m_loadNumber != load)
+                          return;
+                      if (self->renewPage())
+                          emit self->pageRenewed();
+                      else
+                          self->page()->triggerAction(QWebEnginePage::Reload);
+                  });
               });
 }
 
@@ -217,9 +237,16 @@ void WebView::processEnded()
     m_connected = false;
     m_loadedUrl = QUrl();
     // Nothing owed by the process that ended will come: whoever waits for it is answered.
+    answerOwedAsGone();
+    emit pageProcessEnded();
+}
+
+void WebView::answerOwedAsGone()
+{
     const auto runs = std::exchange(m_awaitedRuns, {});
     const auto calls = std::exchange(m_pendingCalls, {});
-    emit pageProcessEnded();
+    if (runs.isEmpty() && calls.isEmpty())
+        return;
     QTimer::singleShot(0, this, [runs, calls]() {
         for (const auto &done : runs)
             done(std::nullopt);
@@ -261,6 +288,11 @@ void WebView::runInPage(const QString &program, std::function<void(const std::op
 
 void WebView::replacePage(QWebEnginePage *newPage)
 {
+    // The page replaced answers nothing more; the new one has loaded nothing yet.
+    answerOwedAsGone();
+    m_pageLoaded = false;
+    m_connected = false;
+    m_loadedUrl = QUrl();
     setPage(newPage);
     watchProcessOf(newPage);
     newPage->setWebChannel(m_channel, QWebEngineScript::MainWorld);

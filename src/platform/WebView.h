@@ -111,11 +111,23 @@ signals:
     // The page spoke to the app for the first time since its load began (emitted after that
     // first message was delivered), or, for a view without message handlers, finished loading.
     void pageConnected();
+    // The page kept coming up without its message channel, loaded again and made anew: it is
+    // left as it is and can tell the app nothing.
+    void pageLeftWithoutChannel();
+    // A new page was put in place of the one shown (see renewPage) and is loading: what the
+    // page replaced showed is gone with it.
+    void pageRenewed();
 
 protected:
-    // Puts a page of the subclass's own in place of the default one, before anything loads;
-    // the message channel and shim move to it.
+    // Puts a page of the subclass's own in place of the one shown (the default one, before
+    // anything loads); the message channel and shim move to it. What the page replaced still
+    // owed is answered as for a page whose process ended.
     void replacePage(QWebEnginePage *page);
+    // Puts a new page of the subclass's own in place of the one shown and loads it: after its
+    // process ended, the engine was seen to leave all the scripts put into a page out of each
+    // document it loaded from then on, however often it was loaded again; a new page gets them.
+    // False when the view makes no page of its own.
+    virtual bool renewPage() { return false; }
 
 private:
     friend class WebViewChannelObject;
@@ -128,10 +140,13 @@ private:
     void runInPage(const QString &program, std::function<void(const std::optional<QVariant> &)> done);
     void watchProcessOf(QWebEnginePage *page);
     void processEnded();
+    // Answers, on the next turn of the loop, what a page that is gone or replaced owed.
+    void answerOwedAsGone();
     // Called for what the page sends: the first since its load began connects it.
     void pageSpoke();
-    // After a load: a page whose message channel is missing is loaded again.
+    // After a load: a page whose message channel is missing is loaded again, then made anew.
     void checkChannel();
+    static constexpr int maxLoadsWithoutChannel = 4;
 
     QStringList m_handlerNames;
     QUrl m_trustedUrl;

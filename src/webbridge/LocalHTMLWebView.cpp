@@ -119,20 +119,16 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView)))
 {
-    // The page guards its own navigation; it takes no file URL access of any kind.
-    auto *guard = new LocalWebPage(page()->profile(), this);
-    replacePage(guard);
-    connect(guard, &LocalWebPage::openOutsideFailed, this, [this](const QString &message) {
-        if (PageBridgeHost *host = m_host)
-            host->reportFailure(message);
-    });
     setMessageHandlerNames(handlerNamesFor(m_kind));
-    if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
-        addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));
-        addUserScript(numberedSignalsStartScript(), InjectionTime::AtDocumentStart,
-                      QStringLiteral("orvinta-numbered-signals"));
-        page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    }
+    setUpPage();
+    connect(this, &WebView::pageLeftWithoutChannel, this, [this]() {
+        if (PageBridgeHost *host = m_host)
+            host->reportFailure(QStringLiteral("The %1 could not talk to Orvinta after it was loaded again and is left as it "
+                                               "is; restart Orvinta to use it.")
+                                    .arg(m_kind == PageKind::Editor    ? QStringLiteral("editor")
+                                         : m_kind == PageKind::Diagram ? QStringLiteral("diagram")
+                                                                       : QStringLiteral("assistant page")));
+    });
     if (m_kind == PageKind::Chat) {
         m_chatProxy = new ChatRequestProxy(defaultChatEndpoint(), this);
         AppSchemeHandler::installOn(page()->profile(), m_subdirectory.value_or(QStringLiteral("WebContent")));
@@ -153,6 +149,33 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
     m_loader->load();
     m_webViewBinding.assign(this);
     registerWithHost();
+}
+
+void LocalHTMLWebView::setUpPage()
+{
+    // The page guards its own navigation; it takes no file URL access of any kind.
+    auto *guard = new LocalWebPage(page()->profile(), this);
+    replacePage(guard);
+    connect(guard, &LocalWebPage::openOutsideFailed, this, [this](const QString &message) {
+        if (PageBridgeHost *host = m_host)
+            host->reportFailure(message);
+    });
+    if (m_kind == PageKind::Diagram || m_kind == PageKind::Chat) {
+        addUserScript(defaultZoomScript(), InjectionTime::AtDocumentEnd, QStringLiteral("orvinta-default-zoom"));
+        addUserScript(numberedSignalsStartScript(), InjectionTime::AtDocumentStart,
+                      QStringLiteral("orvinta-numbered-signals"));
+        page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    }
+}
+
+bool LocalHTMLWebView::renewPage()
+{
+    consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
+    QWebEnginePage *replaced = page();
+    setUpPage();
+    replaced->deleteLater();
+    m_loader->load();
+    return true;
 }
 
 void LocalHTMLWebView::pageProcessEndedHere()

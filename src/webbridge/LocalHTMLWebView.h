@@ -122,9 +122,15 @@ public:
     // The page ended each time it was loaded again and is left as it is.
     bool isLeftAfterEnding() const { return m_reloadsWithoutLoad > maxReloadsWithoutLoad; }
 
+protected:
+    bool renewPage() override;
+
 private:
     void registerWithHost();
     void pageProcessEndedHere();
+    // Puts a page of its own in place of the one shown, with the scripts and settings its kind
+    // needs.
+    void setUpPage();
 
     QString m_fileName;
     std::optional<QString> m_subdirectory;

@@ -4,6 +4,7 @@
 // cannot be read, the text held is in the recovery copy, and nothing waits for the page that is
 // gone (a save under way, the keys handed to it, a file handed over meanwhile).
 #include "AppWindowSuite.h"
+#include "SharedAnswer.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -11,6 +12,7 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/ZoomManager.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebEngineScriptCollection>
@@ -469,6 +471,9 @@ private slots:
         m_delegate->openDocumentAtPath(file(QStringLiteral("zoomed.msd"), disk));
         QVERIFY(shows(disk));
         const QString zoom = QStringLiteral("Math.round(window.getCurrentZoomLevel() * 100)");
+        // The page in place for good: one that came up without its channel is loaded once more.
+        const QString talks = QStringLiteral("typeof window.__orvintaAsyncResult === 'function'");
+        QVERIFY(PageTest::waitFor(diagram(), talks));
         QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("typeof window.getCurrentZoomLevel === 'function'")));
         const int before = value(diagram(), zoom).toInt();
         m_delegate->zoomManager()->zoomIn();
@@ -478,10 +483,68 @@ private slots:
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
         QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QVERIFY(PageTest::waitFor(diagram(), talks));
         QTRY_COMPARE(value(diagram(), zoom).toInt(), chosen);
         m_delegate->zoomManager()->resetZoom();
         if (loadedAgain(editor(), ended) || editor()->isPageLoaded())
             QVERIFY(shows(disk));
+    }
+
+    // A page whose scripts the engine leaves out of every document it loads (as seen after its
+    // process ended, however often it was loaded again) is made anew: the new page talks to
+    // the app again and shows the text held here; nothing says it was left.
+    void aPageThatKeepsLoadingWithoutItsChannelIsMadeAnew_data()
+    {
+        QTest::addColumn<bool>("isEditor");
+        QTest::newRow("the editor") << true;
+        QTest::newRow("the diagram") << false;
+    }
+    void aPageThatKeepsLoadingWithoutItsChannelIsMadeAnew()
+    {
+        QFETCH(bool, isEditor);
+        const QString disk = QStringLiteral("sequenceDiagram\n  Renewed%1->>Beta: anew\n").arg(int(isEditor));
+        const QString path = file(QStringLiteral("anew-%1.msd").arg(int(isEditor)), disk);
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(disk));
+        WebView *view = isEditor ? static_cast<WebView *>(editor()) : static_cast<WebView *>(diagram());
+        const QString talks = QStringLiteral("typeof window.__orvintaAsyncResult === 'function'");
+        QVERIFY(PageTest::waitFor(view, talks));
+        m_notices.clear();
+
+        // Each document this page loads from now on comes without the app's script.
+        const QPointer<QWebEnginePage> old = view->page();
+        const auto leaveOut = [old]() {
+            if (!old)
+                return;
+            auto &scripts = old->scripts();
+            for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+                scripts.remove(script);
+        };
+        QObject watching; // only while this test runs
+        connect(old.data(), &QWebEnginePage::loadStarted, &watching, leaveOut);
+        leaveOut();
+        old->triggerAction(QWebEnginePage::Reload);
+
+        QTRY_VERIFY(view->page() != old.data());
+        QTRY_VERIFY(old.isNull());
+        QTRY_VERIFY(view->isPageLoaded());
+        QVERIFY(PageTest::waitFor(view, talks));
+        if (isEditor) {
+            QTRY_VERIFY(editorTakesInput());
+            QVERIFY(shows(disk));
+            PageTest::typeAtEnd(editor(), QStringLiteral(" ANEW"));
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(disk + QStringLiteral(" ANEW")));
+        } else {
+            QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("(function () { const c = document.querySelector('.msd-container');"
+                                                                " return !!(c && c.querySelector('svg') && c.textContent.includes('Renewed0')); })()")));
+            // What the app asks the page is answered through the page's channel.
+            SharedAnswer<ScriptResult> answer;
+            diagram()->callAsyncJavaScript(QStringLiteral("return 6 * 7;"), {}, answer.receiver());
+            QVERIFY(answer.wait("a question to the page made anew", 30000));
+            QVERIFY2(answer->ok, qPrintable(answer->error));
+            QCOMPARE(answer->value.toInt(), 42);
+        }
+        QVERIFY(failuresSaying(QStringLiteral("could not talk")).isEmpty());
     }
 
     // A page that ends each time it is loaded again is left, and the window says so, after

@@ -361,7 +361,8 @@ public:
     // Waits (a bounded time) until the editor page has handled every key handed to it and
     // reported its edits, so a step that follows files them under the document they were typed
     // in; false when the page did not answer in time.
-    bool settleEditorKeys();
+    // Input made meanwhile goes on after the step, or, before a dialog, ahead of it.
+    bool settleEditorKeys(bool dialogNext = false);
     // While the editor page is loaded again after its process ended, its text cannot be read: a
     // step that needs it (`step`: "saved", "exported") says so in the window, naming the
     // document, keeps the text held here in its recovery copy and answers true.

@@ -123,12 +123,12 @@ QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
     return unkept;
 }
 
-bool AppDelegate::settleEditorKeys()
+bool AppDelegate::settleEditorKeys(bool dialogNext)
 {
     // The wait lets other events through: a file handed over meanwhile opens after the step that
     // waits, never inside it (it would take the place of the document the step was asked for).
     const std::shared_ptr<void> hold = m_currentFile->holdHandedOverFiles();
-    return m_editorKeys->settle();
+    return m_editorKeys->settle(dialogNext ? EditorKeyLedger::Meanwhile::BeforeDialog : EditorKeyLedger::Meanwhile::AfterStep);
 }
 
 void AppDelegate::showNotice(const QString &message)

@@ -112,7 +112,7 @@ void AppDelegate::saveCurrentFileAs()
         return;
     }
     auto hold = std::make_shared<std::shared_ptr<void>>(m_currentFile->holdHandedOverFiles());
-    settleEditorKeys();
+    settleEditorKeys(true);
     QPointer<AppDelegate> self(this);
     const CurrentFileKeeper::Document begunFor = m_currentFile->shownDocument();
     const QString name = begunFor.path ? QFileInfo(*begunFor.path).fileName() : QStringLiteral("untitled");

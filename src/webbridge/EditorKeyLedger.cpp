@@ -275,16 +275,16 @@ bool EditorKeyLedger::isForEditor(QObject *receiver, QEvent *event) const
     return widget && (widget == m_view || m_view->isAncestorOf(widget));
 }
 
-void EditorKeyLedger::handBack(std::vector<InputDuringWait::Input> taken)
+void EditorKeyLedger::handBack(std::vector<InputDuringWait::Input> taken, Meanwhile meanwhile)
 {
-    // The editor's input goes on now, in its turn with what the step hands the page; anything
-    // else (and what came after it) once the step has ended, unless a dialog then stands in its
-    // way.
+    // Before a dialog the editor's input goes on now, ahead of it; anything else (and all of it
+    // after any other step) once the step has ended, behind what the step handed the page (the
+    // text of a file switched to), unless a dialog then stands in its way.
     auto later = std::make_shared<std::vector<InputDuringWait::Input>>();
     for (InputDuringWait::Input &input : taken) {
         if (!input.receiver)
             continue;
-        if (later->empty() && isForEditor(input.receiver, input.event.get()))
+        if (meanwhile == Meanwhile::BeforeDialog && later->empty() && isForEditor(input.receiver, input.event.get()))
             QCoreApplication::sendEvent(input.receiver, input.event.get());
         else
             later->push_back(std::move(input));
@@ -310,12 +310,12 @@ void EditorKeyLedger::afterWait(std::function<void()> then)
         QTimer::singleShot(0, this, std::move(then));
 }
 
-bool EditorKeyLedger::settle()
+bool EditorKeyLedger::settle(Meanwhile meanwhile)
 {
-    return settle(m_timeoutMs);
+    return settle(m_timeoutMs, meanwhile);
 }
 
-bool EditorKeyLedger::settle(int timeoutMs)
+bool EditorKeyLedger::settle(int timeoutMs, Meanwhile meanwhile)
 {
     if (m_handled >= m_handed || !m_view || !m_view->isPageLoaded())
         return true;
@@ -373,7 +373,7 @@ bool EditorKeyLedger::settle(int timeoutMs)
     // (a file handed over during the wait opens then).
     for (std::function<void()> &then : std::exchange(m_afterWait, {}))
         QTimer::singleShot(0, this, [this, then = std::move(then)]() { QTimer::singleShot(0, this, then); });
-    handBack(std::move(taken));
+    handBack(std::move(taken), meanwhile);
     if (!self)
         return false;
     release();

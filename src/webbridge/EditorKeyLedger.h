@@ -44,8 +44,14 @@ public:
     // again) the next steps do not wait but are answered false at once. A step asked
     // from a page's message cannot wait (the engine answers nothing before it returns): false
     // at once.
-    bool settle();
-    bool settle(int timeoutMs);
+    //
+    // Input the user makes while a step waits is held and handed over afterwards, in order: by
+    // default once the step has gone on (keys typed after a click on another file go into that
+    // file's text); for a step that opens a dialog next, the editor's input goes to the editor
+    // before it (keys typed before a dialog shows go where they were typed).
+    enum class Meanwhile { AfterStep, BeforeDialog };
+    bool settle(Meanwhile meanwhile = Meanwhile::AfterStep);
+    bool settle(int timeoutMs, Meanwhile meanwhile = Meanwhile::AfterStep);
     // How long settle() waits; the default suits a user at the keyboard, a test on a loaded
     // machine that lets a held page go during the wait asks for more.
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
@@ -111,7 +117,7 @@ private:
     // True when `receiver` passes `event` on to the editor view.
     bool isForEditor(QObject *receiver, QEvent *event) const;
     // Input taken while a step waited: the editor's goes on in its turn, the rest after the step.
-    void handBack(std::vector<InputDuringWait::Input> taken);
+    void handBack(std::vector<InputDuringWait::Input> taken, Meanwhile meanwhile);
 
     struct HeldInput
     {

@@ -13,6 +13,43 @@
 #include <QTimer>
 #include <functional>
 
+namespace {
+
+// Types `text` on the X server's keyboard once the event loop runs (inside the step's wait);
+// `allTyped` is called when the application has received every key of it.
+class TypedWhileWaiting : public QObject
+{
+public:
+    TypedWhileWaiting(const QString &text, std::function<void()> allTyped)
+        : m_allTyped(std::move(allTyped)), m_left(int(text.size()))
+    {
+        QTimer::singleShot(0, this, [this]() { qApp->installEventFilter(this); });
+        m_typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+    ~TypedWhileWaiting() override
+    {
+        stopWatching();
+        m_typist.waitForFinished(10000);
+    }
+    void stopWatching() { qApp->removeEventFilter(this); }
+    bool done() const { return m_typist.state() == QProcess::NotRunning; }
+    QString errors() { return QString::fromUtf8(m_typist.readAllStandardError()); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->text().isEmpty()
+            && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && m_left > 0 && --m_left == 0)
+            m_allTyped();
+        return false;
+    }
+
+private:
+    std::function<void()> m_allTyped;
+    int m_left;
+    QProcess m_typist;
+};
+
+} // namespace
+
 class TestHeldInputDesktop : public TypingWindowSuite
 {
     Q_OBJECT
@@ -60,34 +97,47 @@ private slots:
         pressKeys(QStringLiteral(" KBEFORE"));
         // Real keys of the X server, typed while the step waits; the page goes on once the
         // application has received them all (or the wait ends without them).
-        class TypedKeys : public QObject
-        {
-        public:
-            std::function<void()> allTyped;
-            int left = 6;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->text().isEmpty()
-                    && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && left > 0 && --left == 0)
-                    allTyped();
-                return false;
-            }
-        } typed;
-        typed.allTyped = [&held]() { held.release(); };
-        QTimer::singleShot(0, &typed, [&typed]() { qApp->installEventFilter(&typed); });
-        QProcess typist;
-        typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                                                  QStringLiteral(" TYPED")});
+        TypedWhileWaiting typed(QStringLiteral(" TYPED"), [&held]() { held.release(); });
         keys()->setTimeoutMs(15000);
         m_delegate->saveCurrentFileAs();
-        qApp->removeEventFilter(&typed);
+        typed.stopWatching();
         held.release();
         QTRY_VERIFY(dialog);
-        QTRY_VERIFY2(typist.state() == QProcess::NotRunning, qPrintable(QString::fromUtf8(typist.readAllStandardError())));
+        QTRY_VERIFY2(typed.done(), qPrintable(typed.errors()));
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" KBEFORE TYPED")));
         dialog->reject();
         QTRY_VERIFY(!dialog);
         QCOMPARE(editorText(), text + QStringLiteral(" KBEFORE TYPED"));
+    }
+
+    // Keys typed while a switch to another file waits for the page to hand over the keys typed
+    // before it (the user clicked the other file's row, then typed) go into the file switched
+    // to; the keys typed before stay with the file left.
+    void keysTypedWhileASwitchWaitsGoIntoTheFileSwitchedTo()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: switched to\n");
+        const QString a = file(QStringLiteral("switch-typed-a.msd"), aText);
+        const QString b = file(QStringLiteral("switch-typed-b.msd"), bText);
+        openForTyping(a, aText);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" KBEFORE"));
+        TypedWhileWaiting typed(QStringLiteral(" TYPED"), [&held]() { held.release(); });
+        keys()->setTimeoutMs(15000);
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        typed.stopWatching();
+        held.release();
+        QTRY_VERIFY2(typed.done(), qPrintable(typed.errors()));
+        QTRY_VERIFY(keeper()->latestEditorText(b).value_or(QString()).contains(QStringLiteral(" TYPED")));
+        QTRY_VERIFY(editorText().contains(QStringLiteral(" TYPED")));
+        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" KBEFORE")));
+        QCOMPARE(recoveryText(a), aText + QStringLiteral(" KBEFORE"));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
     }
 
 };

@@ -481,6 +481,8 @@ void CurrentFileKeeper::moveLatestText(const QString &from, const QString &to)
 
 void CurrentFileKeeper::currentFileRenamed(const QString &from, const QString &to)
 {
+    // An edit of the file typed before the rename that comes in late is kept at its new path.
+    m_editorSessions.documentMoved(from, to, m_editorSessions.current());
     if (m_currentDocument && m_currentDocument->filePath() == from)
         m_currentDocument->setFilePath(to);
     if (m_currentFilePath == from)

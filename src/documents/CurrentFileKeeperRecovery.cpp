@@ -294,6 +294,9 @@ std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const Document &beg
         return std::nullopt;
     }
     const QString newPath = saved->path;
+    // The document now lives at the new path: an edit of its sessions that comes in late is the
+    // new file's, never the old file's (nor the untitled document's) again.
+    m_editorSessions.documentMoved(begunFor.path, newPath, shown ? m_editorSessions.current() : begunFor.session);
     // A review under way goes on as the new file's: what was written is the user's own text.
     std::optional<PendingProposalStore::Entry> review;
     if (begunFor.path) {

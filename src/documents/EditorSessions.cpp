@@ -18,3 +18,10 @@ std::optional<EditorSessions::Owner> EditorSessions::ownerOf(int session) const
     const auto it = m_owners.constFind(session);
     return it == m_owners.constEnd() ? std::nullopt : std::optional<Owner>(*it);
 }
+
+void EditorSessions::documentMoved(const std::optional<QString> &from, const QString &to, int upTo)
+{
+    for (auto it = m_owners.begin(); it != m_owners.end() && it.key() <= upTo; ++it)
+        if (it->path == from)
+            it->path = to;
+}

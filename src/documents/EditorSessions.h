@@ -24,6 +24,9 @@ public:
     // The document of an earlier session still remembered: a few are, and every session whose
     // keys are still on their way (the editor may be held up for any number of switches).
     std::optional<Owner> ownerOf(int session) const;
+    // The document of `from` now lives at `to` (saved under a new name): its sessions up to
+    // `upTo` are that document's, so a late edit typed in them is kept for it at its new path.
+    void documentMoved(const std::optional<QString> &from, const QString &to, int upTo);
 
 private:
     static constexpr int kRemembered = 16;

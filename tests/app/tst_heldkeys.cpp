@@ -133,6 +133,96 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
     }
 
+    // A document that moved to another path (saved under a new name, or renamed after it was
+    // left) is the new path's from then on: keys typed into it whose edit comes in only after
+    // another file opened are kept for the new path (shown again by then: the editor gives
+    // them back), never for the file or the untitled document it moved from, which keep what
+    // they had.
+    void keysTypedIntoAMovedDocumentStayWithItsNewPath_data()
+    {
+        QTest::addColumn<bool>("fromUntitled");
+        QTest::addColumn<bool>("backAgain");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("saved from a file") << false << false << false;
+        QTest::newRow("saved from a file, there and back") << false << true << false;
+        QTest::newRow("saved from the untitled document") << true << false << false;
+        QTest::newRow("renamed after it was left") << false << false << true;
+    }
+    void keysTypedIntoAMovedDocumentStayWithItsNewPath()
+    {
+        QFETCH(bool, fromUntitled);
+        QFETCH(bool, backAgain);
+        QFETCH(bool, renamed);
+        static int round = 0;
+        const QString tag = QString::number(++round);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: moved to a new path\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened after the move\n");
+        const QString a = file(QStringLiteral("moved-from-%1.msd").arg(tag), aText);
+        const QString b = file(QStringLiteral("moved-other-%1.msd").arg(tag), bText);
+        QString moved = m_dir.filePath(QStringLiteral("moved-to-%1.msd").arg(tag));
+        QString before;
+        if (fromUntitled) {
+            keeper()->closeCurrentFile();
+            before = m_delegate->untitledText().value_or(QString());
+            QVERIFY(shows(before));
+            caretToEnd();
+            QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
+        } else {
+            openForTyping(a, aText);
+            before = aText;
+        }
+        pressKeys(QStringLiteral(" unsaved"));
+        const QString unsaved = before + QStringLiteral(" unsaved");
+        if (fromUntitled)
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(unsaved));
+        else
+            QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(unsaved));
+
+        if (!renamed) {
+            SavePanelHelper::setPresenter([moved](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                  SavePanelHelper::Completion done) { done(moved); });
+            const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
+            m_delegate->saveCurrentFileAs();
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+            QCOMPARE(ended.first().first().toBool(), true);
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(moved));
+            QCOMPARE(QString::fromUtf8(readBytes(moved)), unsaved);
+        }
+
+        // The page answers the keys only after the switch has gone on without them.
+        const QString typed = unsaved + QStringLiteral(" late");
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" late"));
+        m_delegate->openDocumentAtPath(b);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        if (renamed) {
+            const std::optional<QString> to = m_delegate->renameFile(a, QStringLiteral("moved-to-%1").arg(tag));
+            QVERIFY(to);
+            moved = *to;
+        }
+        if (backAgain)
+            m_delegate->openDocumentAtPath(moved);
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(moved), std::optional<QString>(typed), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(moved), typed, 20000);
+        QVERIFY(m_delegate->modifiedFiles().contains(moved));
+        QVERIFY(shows(backAgain ? typed : bText));
+        QCOMPARE(QString::fromUtf8(readBytes(moved)), renamed ? aText : unsaved);
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
+        if (fromUntitled) {
+            QCOMPARE(m_delegate->untitledText(), std::nullopt);
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
+        } else {
+            QVERIFY(!keeper()->unsavedTextOf(a));
+            QCOMPARE(recoveryText(a), QString());
+            if (!renamed)
+                QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+        }
+    }
+
     // A second file handed over while a switch waits for the keys opens after that switch:
     // neither opening runs inside the other.
     void aFileHandedOverWhileKeysAreTakenInWaits()

@@ -303,7 +303,7 @@ void AppDelegate::setIndexWebView(WebView *view)
         });
         connect(view, &WebView::pageRenewed, this, [this, view]() {
             if (view == m_indexWebView)
-                diagramPageRenewed();
+                diagramComesBack();
         });
         connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
             if (view == m_indexWebView && view->isPageLoaded())

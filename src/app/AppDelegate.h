@@ -431,8 +431,9 @@ private:
     // Tells once of the pages that ended, naming the document they come back with.
     void tellPagesEnded();
     void diagramPageLoaded();
-    // The diagram page made anew gets the text and zoom as after an end.
-    void diagramPageRenewed();
+    // The diagram page that ended or was made anew gets the text and zoom held here once it has
+    // loaded; false when the view is not the diagram page.
+    bool diagramComesBack();
     // "ZoomLevelDidChange": the user chose a zoom for the diagram.
     void diagramZoomChanged(const QVariantMap &userInfo);
 

@@ -213,10 +213,8 @@ void AppDelegate::pageProcessEnded(bool editor)
         if (!m_editorEndedTold)
             m_editorEndedUntold = true;
     } else {
-        if (!isDiagramPage(m_indexWebView))
+        if (!diagramComesBack())
             return;
-        m_diagramAwaitsText = true;
-        m_diagramZoomToRestore = m_diagramZoomPercent;
         if (!m_diagramEndedTold)
             m_diagramEndedUntold = true;
     }
@@ -278,12 +276,13 @@ void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)
     }
 }
 
-void AppDelegate::diagramPageRenewed()
+bool AppDelegate::diagramComesBack()
 {
     if (!isDiagramPage(m_indexWebView))
-        return;
+        return false;
     m_diagramAwaitsText = true;
     m_diagramZoomToRestore = m_diagramZoomPercent;
+    return true;
 }
 
 void AppDelegate::diagramPageLoaded()

@@ -189,25 +189,28 @@ void WebView::checkChannel()
                       return;
                   }
                   // The script the engine left out is put in anew, not left as it was.
-                  auto &scripts = self->page()->scripts();
-                  for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
-                      scripts.remove(s);
-                  self->installMessageShim();
+                  const auto loadAgain = [](WebView *view) {
+                      auto &scripts = view->page()->scripts();
+                      for (const QWebEngineScript &s : scripts.find(QStringLiteral("orvinta-message-shim")))
+                          scripts.remove(s);
+                      view->installMessageShim();
+                      view->page()->triggerAction(QWebEnginePage::Reload);
+                  };
                   if (tries == 1) {
                       consoleLog(QStringLiteral("⚠️ The page loaded without its message channel; it is loaded again"));
-                      self->page()->triggerAction(QWebEnginePage::Reload);
+                      loadAgain(self);
                       return;
                   }
                   // Without it once more: the engine leaves this page's scripts out for good.
                   consoleLog(QStringLiteral("⚠️ The page loaded without its message channel again; it is made anew"));
                   // From the loop: this answer comes from the page that is replaced.
-                  QTimer::singleShot(0, self, [self, load]() {
+                  QTimer::singleShot(0, self, [self, load, loadAgain]() {
                       if (!self || self->m_loadNumber != load)
                           return;
                       if (self->renewPage())
                           emit self->pageRenewed();
                       else
-                          self->page()->triggerAction(QWebEnginePage::Reload);
+                          loadAgain(self);
                   });
               });
 }

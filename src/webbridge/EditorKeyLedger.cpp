@@ -10,11 +10,11 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QTimer>
-#include <utility>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 EditorKeyLedger::EditorKeyLedger(QObject *parent) : QObject(parent) {}
 

@@ -116,7 +116,7 @@ private:
     void pageConnected();
     // True when `receiver` passes `event` on to the editor view.
     bool isForEditor(QObject *receiver, QEvent *event) const;
-    // Input taken while a step waited: the editor's goes on in its turn, the rest after the step.
+    // Input taken while a step waited: after the step, or the editor's ahead of a dialog.
     void handBack(std::vector<InputDuringWait::Input> taken, Meanwhile meanwhile);
 
     struct HeldInput

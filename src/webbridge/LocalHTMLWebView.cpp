@@ -125,9 +125,7 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
         if (PageBridgeHost *host = m_host)
             host->reportFailure(QStringLiteral("The %1 could not talk to Orvinta after it was loaded again and is left as it "
                                                "is; restart Orvinta to use it.")
-                                    .arg(m_kind == PageKind::Editor    ? QStringLiteral("editor")
-                                         : m_kind == PageKind::Diagram ? QStringLiteral("diagram")
-                                                                       : QStringLiteral("assistant page")));
+                                    .arg(kindName()));
     });
     if (m_kind == PageKind::Chat) {
         m_chatProxy = new ChatRequestProxy(defaultChatEndpoint(), this);
@@ -171,11 +169,25 @@ void LocalHTMLWebView::setUpPage()
 bool LocalHTMLWebView::renewPage()
 {
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
+    // What the page replaced showed is gone with it, as with a page whose process ended.
+    m_coordinator->pageGone();
     QWebEnginePage *replaced = page();
     setUpPage();
     replaced->deleteLater();
     m_loader->load();
     return true;
+}
+
+QString LocalHTMLWebView::kindName() const
+{
+    switch (m_kind) {
+    case PageKind::Editor:
+        return QStringLiteral("editor");
+    case PageKind::Diagram:
+        return QStringLiteral("diagram");
+    default:
+        return QStringLiteral("assistant page");
+    }
 }
 
 void LocalHTMLWebView::pageProcessEndedHere()
@@ -190,7 +202,7 @@ void LocalHTMLWebView::pageProcessEndedHere()
                                      "kept in its recovery copy; restart Orvinta to edit it.")
                     : QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
                                      "to see it.")
-                          .arg(m_kind == PageKind::Diagram ? QStringLiteral("diagram") : QStringLiteral("assistant page")));
+                          .arg(kindName()));
         return;
     }
     consoleLog(QStringLiteral("🔄 Loading the page again after its process ended: ") + m_fileName);

@@ -131,6 +131,8 @@ private:
     // Puts a page of its own in place of the one shown, with the scripts and settings its kind
     // needs.
     void setUpPage();
+    // How the window names the page: "editor", "diagram", "assistant page".
+    QString kindName() const;
 
     QString m_fileName;
     std::optional<QString> m_subdirectory;

@@ -6,6 +6,7 @@
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QProcess>
@@ -140,6 +141,33 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
     }
 
+    // Ctrl+V and the keys typed right after it, all reaching a page that was busy: the paste
+    // goes in, then the keys, also when no paste was made before in the page.
+    void aPasteAndTheKeysRightAfterItBothGoIn()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  P->>Q: paste\n");
+        const QString path = file(QStringLiteral("paste-typed.msd"), text);
+        QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
+        openForTyping(path, text);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        PageTest::evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 2, column: 15 })"));
+
+        const qint64 before = keys()->keysHanded();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+v"),
+                                                                   QStringLiteral("type"), QStringLiteral("Z")}),
+                     0);
+            // Control, V and Z are with the engine before the page goes on.
+            QTRY_VERIFY(keys()->keysHanded() >= before + 3);
+        }
+        const QString expected = QStringLiteral("sequenceDiagram\n  P->>Q: paste PASTEDZ\n");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
+        QCOMPARE(editorText(), expected);
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(TestHeldInputDesktop)

@@ -189,6 +189,10 @@ const sharedOptions = {
   // U+2028 and U+2029 are characters of the file like any other: never offered for removal (a
   // save changes only what the user changed).
   unusualLineTerminators: 'off' as const,
+  // A paste goes in at once, as the key that made it. The editor's own "paste as" handling puts
+  // it in only after a wait, and drops it when a key typed meanwhile changes the text: keys
+  // pressed right after Ctrl+V (or reaching a busy page together with it) would lose the paste.
+  pasteAs: { enabled: false },
 };
 
 const editor: Editor = monaco.editor.create(editorHost, { ...sharedOptions, model });

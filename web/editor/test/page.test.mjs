@@ -549,6 +549,27 @@ describe('edit commands', () => {
     await page.close();
   });
 
+  test('a paste and the keys that come right after it both go in, in order', async () => {
+    const page = await openEditor(context);
+    await page.evaluate((t) => window.setEditorContentForRegularFile(t), doc);
+    await placeCaret(page, 1, 6);
+    await clearPosted(page);
+    // The paste event of the textarea as the engine sends it for Ctrl+V, and a key in the same
+    // turn (keys queued behind a paste on a busy page come so).
+    await page.evaluate(() => {
+      const area = document.querySelector('#editor textarea');
+      area.focus();
+      const data = new DataTransfer();
+      data.setData('text/plain', ' PASTED');
+      area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      window.codeEditor.editor.trigger('keyboard', 'type', { text: 'Z' });
+    });
+    await waitForDraw(page);
+    assert.equal(await value(page), 'alpha PASTEDZ beta\ngamma delta\n');
+    assert.equal((await edits(page)).at(-1).content, 'alpha PASTEDZ beta\ngamma delta\n');
+    await page.close();
+  });
+
   test('copy and cut with an empty selection take the whole line', async () => {
     const page = await openEditor(context);
     await page.evaluate((t) => window.setEditorContentForRegularFile(t), doc);

@@ -24,10 +24,8 @@ protected:
         m_delegate->openDocumentAtPath(path);
         QVERIFY(shows(text));
         caretToEnd();
-        // Keys pressed now go to the page at once: it has spoken and holds the text it was
-        // handed (until then the app holds them back, in order).
-        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
     }
+    // The caret at the end of the text shown, and the page ready for keys.
     void caretToEnd()
     {
         PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
@@ -35,6 +33,10 @@ protected:
                                                     " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
         editor()->setFocus();
         QTRY_VERIFY(editor()->focusProxy());
+        // Keys pressed now go to the page at once: it has spoken and holds the text it was
+        // handed (until then the app holds them back, in order, and a step that comes first
+        // finds none of them on their way).
+        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
     }
 
     // Real key events, handed to the editor view as the window hands them.

@@ -325,7 +325,7 @@ private slots:
 
         QSignalSpy ended(m_delegate, &AppDelegate::currentFileSaveEnded);
         m_delegate->saveCurrentFile();
-        QVERIFY(ended.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(QString::fromUtf8(readBytes(path)), text + QStringLiteral(" q1"));
         const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
         QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
@@ -352,7 +352,7 @@ private slots:
             m_delegate->saveCurrentFile();
             m_delegate->openDocumentAtPath(b);
         }
-        QVERIFY(ended.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(QString::fromUtf8(readBytes(a)), typed);
         QCOMPARE(QString::fromUtf8(readBytes(b)), bText);
         for (const auto &notice : std::as_const(m_notices))
@@ -402,7 +402,7 @@ private slots:
             m_delegate->saveCurrentFileAs();
         else
             m_delegate->saveCurrentFile();
-        QVERIFY(ended.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(ended.first().first().toBool(), true);
         for (const auto &notice : std::as_const(m_notices))
             QVERIFY2(!notice.second, qPrintable(notice.first));

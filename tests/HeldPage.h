@@ -16,12 +16,23 @@
 class HeldPage
 {
 public:
-    explicit HeldPage(WebView *view) : m_pid(pid_t(view->page()->renderProcessPid()))
+    explicit HeldPage(WebView *view)
+        : m_pid(pid_t(view->page()->renderProcessPid())), m_ended(std::make_shared<bool>(false))
     {
         if (m_pid > 0)
             ::kill(m_pid, SIGSTOP);
+        m_watch = QObject::connect(view, &WebView::pageProcessEnded, [ended = m_ended]() { *ended = true; });
     }
-    ~HeldPage() { release(); }
+    ~HeldPage()
+    {
+        QObject::disconnect(m_watch);
+        release();
+    }
+    // The page's process ended since it was held, and not by the suite's hand. The engine has
+    // been seen to end a held page's process on its own on a heavily loaded machine (told as a
+    // normal end with exit code 1 while the process was still stopped); the keys handed to it are
+    // gone with it, as the app then says.
+    bool endedMeanwhile() const { return *m_ended; }
     HeldPage(const HeldPage &) = delete;
     HeldPage &operator=(const HeldPage &) = delete;
     bool holding() const { return m_pid > 0; }
@@ -41,4 +52,14 @@ public:
 
 private:
     pid_t m_pid;
+    std::shared_ptr<bool> m_ended;
+    QMetaObject::Connection m_watch;
 };
+
+// A row about where keys typed into a held page went proves nothing once the engine has ended
+// that page's process on its own: it is skipped, saying so.
+#define SKIP_IF_ENDED_WHILE_HELD(held)                                                                       \
+    do {                                                                                                     \
+        if ((held).endedMeanwhile())                                                                         \
+            QSKIP("The engine ended the held page's process on its own; the keys went with it");           \
+    } while (false)

@@ -28,15 +28,16 @@ protected:
     // The caret at the end of the text shown, and the page ready for keys.
     void caretToEnd()
     {
+        // First the page has spoken and put in place every text it was handed: a text put in
+        // later would move the caret, and keys pressed before then are held back by the app (a
+        // step that comes first finds none of them on their way). Keys pressed after this go to
+        // the page at once.
+        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
         PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
                                                     " const m = window.codeEditor.getModel(); ed.focus();"
                                                     " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
         editor()->setFocus();
         QTRY_VERIFY(editor()->focusProxy());
-        // Keys pressed now go to the page at once: it has spoken and holds the text it was
-        // handed (until then the app holds them back, in order, and a step that comes first
-        // finds none of them on their way).
-        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput());
     }
 
     // Real key events, handed to the editor view as the window hands them.

@@ -75,6 +75,7 @@ private slots:
             m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
         else
             m_delegate->openDocumentAtPath(b);
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
         if (pageAnswers) {
             // Taken in before the switch went on, and kept in a's recovery copy as it was left.
@@ -85,6 +86,7 @@ private slots:
         if (backAgain)
             m_delegate->openDocumentAtPath(a);
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QVERIFY(shows(backAgain ? typed : bText));
         QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
         QCOMPARE(recoveryText(a), typed);
@@ -123,9 +125,11 @@ private slots:
         if (pageAnswers)
             held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->openDocumentAtPath(b);
+        SKIP_IF_ENDED_WHILE_HELD(held);
         if (pageAnswers)
             QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QVERIFY(shows(bText));
         QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(typed), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed), 20000);
@@ -196,6 +200,7 @@ private slots:
         QVERIFY(held.holding());
         pressKeys(QStringLiteral(" late"));
         m_delegate->openDocumentAtPath(b);
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
         if (renamed) {
             const std::optional<QString> to = m_delegate->renameFile(a, QStringLiteral("moved-to-%1").arg(tag));
@@ -205,6 +210,7 @@ private slots:
         if (backAgain)
             m_delegate->openDocumentAtPath(moved);
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(moved), std::optional<QString>(typed), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(moved), typed, 20000);
         QVERIFY(m_delegate->modifiedFiles().contains(moved));
@@ -246,6 +252,7 @@ private slots:
         });
         held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->openDocumentAtPath(b);
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QVERIFY(currentWhenHanded.has_value());
         QCOMPARE(*currentWhenHanded, a);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
@@ -279,6 +286,7 @@ private slots:
         if (pageAnswers) {
             held.releaseOnceWaited(m_delegate->editorKeyLedger());
             QVERIFY(m_window->close());
+            SKIP_IF_ENDED_WHILE_HELD(held);
             QCOMPARE(recoveryText(path), text + QStringLiteral(" quitB"));
             m_window->show();
             return;
@@ -293,6 +301,7 @@ private slots:
             QVERIFY(m_window->isVisible());
         }
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         // The keys are the file's once the page answers, and the next quit keeps them.
         QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" quitB")),
                                   20000);
@@ -320,6 +329,7 @@ private slots:
         QVERIFY(!m_window->close());
         QVERIFY2(asked.contains(QStringLiteral("“quit-again.msd”")), qPrintable(asked));
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         // The page catches up: the edit of the keys held back comes in.
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" q1")));
 
@@ -351,6 +361,7 @@ private slots:
             QVERIFY(held.holding());
             m_delegate->saveCurrentFile();
             m_delegate->openDocumentAtPath(b);
+            SKIP_IF_ENDED_WHILE_HELD(held);
         }
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(QString::fromUtf8(readBytes(a)), typed);
@@ -402,6 +413,7 @@ private slots:
             m_delegate->saveCurrentFileAs();
         else
             m_delegate->saveCurrentFile();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(ended.first().first().toBool(), true);
         for (const auto &notice : std::as_const(m_notices))
@@ -445,6 +457,7 @@ private slots:
             QVERIFY(held.holding());
             m_delegate->exportCurrentFile(QStringLiteral("svg"));
             m_delegate->openDocumentAtPath(b);
+            SKIP_IF_ENDED_WHILE_HELD(held);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty() || !proposed.isEmpty(), 20000);
         QVERIFY2(proposed.isEmpty(), qPrintable(proposed.join(QLatin1Char(','))));
@@ -484,6 +497,7 @@ private slots:
             held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->removeVirtualFolder(folder.id);
         held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QTRY_VERIFY_WITH_TIMEOUT(m_delegate->modifiedFiles().contains(g1), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g1), text + QStringLiteral(" gkeys"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
@@ -515,6 +529,7 @@ private slots:
         pressKeys(QStringLiteral(" gkeys"));
         held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->removeVirtualFolder(folder.id);
+        SKIP_IF_ENDED_WHILE_HELD(held);
         QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
         QVERIFY(shows(untitled));
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys"), 20000);

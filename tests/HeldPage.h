@@ -21,14 +21,19 @@ public:
     {
         if (m_pid > 0)
             ::kill(m_pid, SIGSTOP);
-        m_watch = QObject::connect(view, &WebView::pageProcessEnded, [ended = m_ended]() { *ended = true; });
+        // Only an end told as normal: a page that crashes, or a process killed, still fails the row.
+        m_watch = QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated,
+                                   [ended = m_ended](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                                       if (status == QWebEnginePage::NormalTerminationStatus)
+                                           *ended = true;
+                                   });
     }
     ~HeldPage()
     {
         QObject::disconnect(m_watch);
         release();
     }
-    // The page's process ended since it was held, and not by the suite's hand. The engine has
+    // The page's process ended normally since it was held, not by the suite's hand. The engine has
     // been seen to end a held page's process on its own on a heavily loaded machine (told as a
     // normal end with exit code 1 while the process was still stopped); the keys handed to it are
     // gone with it, as the app then says.

@@ -25,6 +25,15 @@ protected:
         QVERIFY(shows(text));
         caretToEnd();
     }
+    // The same in the active window, for keys that go through the window system (a real X
+    // keyboard, shortcuts, the clipboard).
+    void openForTypingInActiveWindow(const QString &path, const QString &text)
+    {
+        openForTyping(path, text);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+    }
     // The caret at the end of the text shown, and the page ready for keys.
     void caretToEnd()
     {

@@ -162,10 +162,7 @@ private slots:
     {
         const QString text = QStringLiteral("sequenceDiagram\n  S->>A: select all\n");
         const QString path = file(QStringLiteral("select-all.msd"), text);
-        openForTyping(path, text);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
+        openForTypingInActiveWindow(path, text);
         {
             HeldPage held(editor());
             QVERIFY(held.holding());
@@ -251,10 +248,7 @@ private slots:
         const QString text = QStringLiteral("sequenceDiagram\n  S->>A: edit command\n");
         const QString path = file(QStringLiteral("command-%1.msd").arg(command), text);
         QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
-        openForTyping(path, text);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
+        openForTypingInActiveWindow(path, text);
         PageTest::evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 2, column: 22 })"));
         {
             HeldPage held(editor());

@@ -77,10 +77,7 @@ private slots:
     {
         const QString text = QStringLiteral("sequenceDiagram\n  S->>A: save as\n");
         const QString path = file(QStringLiteral("save-as-typed.msd"), text);
-        openForTyping(path, text);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
+        openForTypingInActiveWindow(path, text);
         QPointer<QDialog> dialog;
         SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
                                                 SavePanelHelper::Completion done) {
@@ -120,10 +117,7 @@ private slots:
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: switched to\n");
         const QString a = file(QStringLiteral("switch-typed-a.msd"), aText);
         const QString b = file(QStringLiteral("switch-typed-b.msd"), bText);
-        openForTyping(a, aText);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
+        openForTypingInActiveWindow(a, aText);
 
         HeldPage held(editor());
         QVERIFY(held.holding());
@@ -148,10 +142,7 @@ private slots:
         const QString text = QStringLiteral("sequenceDiagram\n  P->>Q: paste\n");
         const QString path = file(QStringLiteral("paste-typed.msd"), text);
         QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
-        openForTyping(path, text);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
+        openForTypingInActiveWindow(path, text);
         PageTest::evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 2, column: 15 })"));
 
         const qint64 before = keys()->keysHanded();

@@ -85,7 +85,8 @@ export type Item =
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
       tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[] }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
-  | { k: 'delay'; y: number; h: number; text: TextBlock; line: number }
+  /** `x`: the centre of its text inside a group (else the drawing's centre) */
+  | { k: 'delay'; y: number; h: number; text: TextBlock; line: number; x?: number }
   | { k: 'ref'; r: Ref; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'box'; x: number; y: number; w: number; h: number; label: TextBlock; color?: string; line?: number }
   | { k: 'destroy'; x: number; y: number }
@@ -225,7 +226,7 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
 function sameFmt(a: Span, b: Span) {
   return a.bold === b.bold && a.italic === b.italic && a.underline === b.underline && a.strike === b.strike &&
     a.mono === b.mono && a.color === b.color && a.wave === b.wave && a.waveColor === b.waveColor && a.back === b.back &&
-    a.size === b.size;
+    a.size === b.size && a.link === b.link && a.tip === b.tip;
 }
 
 const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
@@ -354,6 +355,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   const maxMsg = skinNumber(d, 'maxmessagesize', 'sequencemaxmessagesize') ?? 0;
   const partPad = skinNumber(d, 'participantpadding', 'sequenceparticipantpadding') ?? 0;
   const boxPad = skinNumber(d, 'boxpadding', 'sequenceboxpadding') ?? 0;
+  // `skinparam wrapWidth`: the width note texts wrap to
+  const noteWrap = Math.max(0, skinNumber(d, 'wrapwidth') ?? 0);
   const items: Item[] = [];
   const font = `${theme.fontFamily}|${theme.fontWeight}|${theme.fontStyle}`;
   const textBlock = (text: string, n: Diagram['notation'], size: number, m: Measure, maxWidth = 0, prefix?: Span[],
@@ -467,7 +470,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? wrapW : 0);
+      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? wrapW : noteWrap);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -577,7 +580,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     if (dep <= 0) return boxes[i].cx;
     return boxes[i].cx + (dep - 1) * (ACT_W / 2) + side * ACT_W / 2;
   };
-  const groups: { item: Extract<Item, { k: 'group' }>; minX: number; maxX: number }[] = [];
+  // the groups open, and the delays inside each (their texts are centred in its frame, which holds them)
+  const groups: { item: Extract<Item, { k: 'group' }>; minX: number; maxX: number; delays: Extract<Item, { k: 'delay' }>[] }[] = [];
   const extend = (a: number, b: number) => {
     const g = groups[groups.length - 1];
     if (g) { g.minX = Math.min(g.minX, a, b); g.maxX = Math.max(g.maxX, a, b); }
@@ -601,11 +605,13 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   };
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
   // the labels of the messages on the current row (`&` puts several on one)
-  type Span1 = { l: number; r: number; ty: number };
+  type Span1 = { l: number; r: number; ty: number; b: number };
   const rowLabels: Span1[] = [];
+  // where the row of the messages `&` puts together starts: each of them starts there
+  let rowTop = 0;
   const labelSpan = (it: Extract<Item, { k: 'message' }>): Span1 => {
     const l = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
-    return { l, r: l + it.text.width, ty: it.ty };
+    return { l, r: l + it.text.width, ty: it.ty, b: it.ty + it.text.height };
   };
   /** A message put on the row of the one before keeps its label off the labels there: beside them along its
    *  arrow where there is room, else below its arrow. Gives where the rows below may start. */
@@ -618,7 +624,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     const free = (a: number) => !rowLabels.some(o => o.ty === own.ty && o.l < a + w + 4 && a < o.r + 4);
     if (right + w <= hi && free(right)) { it.tx = right; it.anchor = 'start'; return -Infinity; }
     if (left - w >= lo && free(left - w)) { it.tx = left - w; it.anchor = 'start'; return -Infinity; }
-    it.ty = it.y + 4;
+    // below the row's arrows, under the labels already moved there that it would touch
+    const own2 = labelSpan(it);
+    let ty = (it.self ? it.self.y2 : it.y) + 4;
+    for (const o of rowLabels) if (o.ty > own.ty && o.l < own2.r + 4 && own2.l < o.r + 4) ty = Math.max(ty, o.b + 2);
+    it.ty = ty;
     return it.ty + it.text.height + 8;
   };
   let pageNo = 1;
@@ -631,7 +641,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const t = texts.get(e)!;
         // `&`: on the row of the message before, the rows below start under the lower of the two
         const rowEnd = y;
-        if (e.parallel && lastMsgItem) y = lastMsgItem.ty;
+        if (e.parallel && lastMsgItem) y = rowTop;
+        else rowTop = y;
         // the activations and deactivations that follow a message come with it (`--++`, `++`, `activate`)
         let willActivate = 0;
         for (let k = ei + 1; k < d.events.length; k++) {
@@ -653,7 +664,9 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastArrowY = arrowY;
           lastLandY = y2;
           y = y2 + 14;
-          if (!e.parallel) rowLabels.length = 0;
+          if (e.parallel) y = Math.max(y, clearOfRow(lastMsgItem));
+          else rowLabels.length = 0;
+          if (t.width) rowLabels.push(labelSpan(lastMsgItem));
         } else {
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
@@ -843,7 +856,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
           label, tagW, tag, sections: [] };
         items.push(item);
-        groups.push({ item, minX: Infinity, maxX: -Infinity });
+        groups.push({ item, minX: Infinity, maxX: -Infinity, delays: [] });
         y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
         continue;
       }
@@ -860,6 +873,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         if (!g) continue;
         let minX = g.minX, maxX = g.maxX;
         if (!Number.isFinite(minX)) { minX = fullL; maxX = fullR; }
+        for (const dl of g.delays) {
+          const cx = (minX + maxX) / 2, half = dl.text.width / 2 + 4;
+          dl.x = cx;
+          minX = Math.min(minX, cx - half); maxX = Math.max(maxX, cx + half);
+        }
         const it = g.item;
         it.x = minX - 12;
         let right = maxX + 12;
@@ -886,7 +904,9 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
       case 'delay': {
         const t = textBlock(e.text, notation, F, measure);
         const h = Math.max(28, t.height + 16);
-        items.push({ k: 'delay', y, h, text: t, line: e.line });
+        const item: Extract<Item, { k: 'delay' }> = { k: 'delay', y, h, text: t, line: e.line };
+        items.push(item);
+        groups[groups.length - 1]?.delays.push(item);
         y += h + 8;
         continue;
       }

@@ -354,7 +354,7 @@ function readFrontMatter(body: string, st: MermaidState) {
  * The settings of a directive or the front matter that change the drawing here: `mirrorActors: false` draws no
  * participants at the foot, `showSequenceNumbers: true` numbers the messages, `messageAlign` places their texts,
  * `wrap: true` wraps every text to a width (`width`, the participants' width, when given), `noteAlign` places note
- * texts, `theme: dark` draws in dark colours.
+ * texts, `theme: dark` and `theme: forest` draw in that theme's colours; `%%{wrap}%%` is `wrap: true`.
  * Every other setting is read over.
  */
 function readSettings(text: string, st: MermaidState) {
@@ -367,6 +367,8 @@ function readSettings(text: string, st: MermaidState) {
   if (m) d.forceMenus = m[1].toLowerCase() === 'true';
   m = /(?<!\w)["']?wrap["']?\s*:\s*(true|false)\b/i.exec(text);
   if (m) d.wrap = m[1].toLowerCase() === 'true';
+  // `%%{wrap}%%`: the directive's short form
+  if (/^%%\{\s*wrap\s*\}%%$/i.test(text.trim())) d.wrap = true;
   m = /["']?messageAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);
   if (m) d.skin.sequencemessagealign = m[1].toLowerCase();
   m = /["']?noteAlign["']?\s*:\s*["']?(left|center|right)\b/i.exec(text);

@@ -24,6 +24,9 @@ export interface Participant {
   menu?: string;
   /** which diagram of the file it belongs to, when there are several (the first is 0) */
   section?: number;
+  /** `[[address{tip}]]` after its declaration: the address it links to, and the tip written for it */
+  link?: string;
+  tip?: string;
 }
 
 /** A box around participants; `parent` is the box it sits in, when boxes are nested. */

@@ -3,7 +3,7 @@ import {
   DIAGRAM_SETTINGS, Diagram, DiagramEvent, DiagramSettings, GroupKind, Head, Message, Note, ParseError, ParseResult, Participant,
   ParticipantKind, emptyDiagram,
 } from './model';
-import { normalizeColor } from './text';
+import { normalizeColor, readLink } from './text';
 import { truncate } from './mermaid';
 import { findArrow } from './arrow';
 import { LineSource, afterWord, afterWordAndSpace, isSpace, trailingHash, trailingOrder } from './scan';
@@ -105,6 +105,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
     if (r.stereotype !== undefined) p.stereotype = r.stereotype;
     if (r.stereotypeWritten !== undefined) p.stereotypeWritten = r.stereotypeWritten;
     if (r.spot) p.spot = r.spot;
+    if (r.link) { p.link = r.link; if (r.tip) p.tip = r.tip; else delete p.tip; }
     return p;
   };
 
@@ -548,10 +549,34 @@ function findColon(s: string): number {
 interface Decl {
   id: string; label: string; color?: string; order?: number; stereotype?: string; stereotypeWritten?: string;
   spot?: { char: string; color?: string };
+  link?: string; tip?: string;
+}
+
+/** The `[[address{tip} label]]` of a declaration, outside quotes, and the declaration without it. */
+function declLink(s: string): { rest: string; link?: string; tip?: string } {
+  let q = false;
+  for (let i = 0; i + 1 < s.length; i++) {
+    if (s[i] === '"') q = !q;
+    else if (!q && s[i] === '[' && s[i + 1] === '[') {
+      const close = s.indexOf(']]', i + 2);
+      const ln = close > 0 ? readLink(s.slice(i + 2, close)) : null;
+      if (!ln) return { rest: s };
+      const tip = ln.tip || ln.label;
+      return { rest: (s.slice(0, i) + ' ' + s.slice(close + 2)).trim(), link: ln.link, ...(tip ? { tip } : {}) };
+    }
+  }
+  return { rest: s };
 }
 
 /** `"Long name" as L #red order 10`, `L as "Long name"`, `Bob #99FF99`, `Foo << (C,#ADD1B2) stereo >>` */
-function parseDecl(rest: string): Decl | null {
+function parseDecl(written: string): Decl | null {
+  const linked = declLink(written.trim());
+  const r = parseDeclBody(linked.rest);
+  if (r && linked.link) { r.link = linked.link; if (linked.tip) r.tip = linked.tip; }
+  return r;
+}
+
+function parseDeclBody(rest: string): Decl | null {
   let s = rest.trim();
   let order: number | undefined, color: string | undefined;
   let o = trailingOrder(s);

@@ -36,7 +36,7 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   const mono = opts.monochrome || opts.inverted || /^(true|reverse)$/i.test(d.skin['monochrome'] ?? '');
   const own = opts.overrideSkin || mono ? {} : ownColors(d, opts.dropped);
   const classes = ['msd-diagram', d.notation, mono ? 'mono' : '', opts.inverted || /^reverse$/i.test(d.skin['monochrome'] ?? '') ? 'inverted' : '',
-    own.dark ? 'theme-dark' : '', own.dark || own.back || own.font ? 'own-colors' : '']
+    own.theme ? `theme-${own.theme}` : '', own.theme || own.back || own.font ? 'own-colors' : '']
     .filter(Boolean).join(' ');
   if (cache) { cache.context = context; cache.messages = drawnMessages; }
 
@@ -61,8 +61,8 @@ export function render(L: Layout, opts: RenderOptions = {}, cache?: RenderCache)
   ]);
 }
 
-/** The colours a document gives its whole drawing: its background, its text, the Mermaid-style dark theme. */
-function ownColors(d: Diagram, dropped?: ParseError[]): { back?: string; font?: string; dark?: boolean } {
+/** The colours a document gives its whole drawing: its background, its text, a Mermaid-style theme (dark, forest). */
+function ownColors(d: Diagram, dropped?: ParseError[]): { back?: string; font?: string; theme?: 'dark' | 'forest' } {
   const color = (key: string) => {
     const v = d.skin[key];
     if (v === undefined) return undefined;
@@ -70,7 +70,8 @@ function ownColors(d: Diagram, dropped?: ParseError[]): { back?: string; font?: 
     if (c === undefined) dropped?.push({ line: d.skinLines?.[key] ?? 0, message: `“${clip(v)}” is not a colour; drawn without it` });
     return c;
   };
-  return { back: color('backgroundcolor'), font: color('defaultfontcolor'), dark: d.notation === 'mermaid' && /^dark$/i.test(d.skin['theme'] ?? '') };
+  const theme = d.notation === 'mermaid' ? /^(dark|forest)$/i.exec(d.skin['theme'] ?? '')?.[1].toLowerCase() : undefined;
+  return { back: color('backgroundcolor'), font: color('defaultfontcolor'), theme: theme as 'dark' | 'forest' | undefined };
 }
 
 /** The pieces of one drawing, by the layer they go into. */
@@ -104,7 +105,10 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   const arrowThickness = parseFloat(skin('arrowthickness', 'sequencearrowthickness') ?? '');
   const arrowColor = skinColor('arrowcolor', 'sequencearrowcolor');
   const arrowFontColor = skinColor('arrowfontcolor', 'sequencearrowfontcolor');
-  const groupFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
+  // the document's group background fills a group's tab; its border colour draws the frame
+  const groupTabFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
+  const groupBorder = skinColor('groupbordercolor', 'sequencegroupbordercolor');
+  const dividerFill = skinColor('dividerbackgroundcolor', 'sequencedividerbackgroundcolor');
   const boxFill = skinColor('boxbackgroundcolor', 'sequenceboxbackgroundcolor');
   const refFill = skinColor('referencebackgroundcolor', 'sequencereferencebackgroundcolor');
   /** a box's fill: its own colour, else the document's; an unnamed box without either is not filled */
@@ -132,7 +136,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   const regions: Region[] = [];
   for (const it of L.items) {
     if (it.k === 'box') regions.push({ x: it.x, y: it.y, w: it.w, h: it.h, cls: 'box-rect', fill: boxColor(it.color, !!it.label.height, it.line) });
-    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color || groupFill)) regions.push(...groupPieces(it, c => safeColor(c), groupFill));
+    else if (it.k === 'group' && (it.g.kind === 'rect' || it.g.color)) regions.push(...groupPieces(it, c => safeColor(c)));
   }
   const backed = (block: TextBlock, x: number, top: number, anchor: 'middle' | 'start', cls: string, color?: string): VNode[] => {
     const left = anchor === 'middle' ? x - block.width / 2 : x;
@@ -151,7 +155,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
         ]));
         break;
       }
-      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color || groupFill) back.push(groupBack(it)); break;
+      case 'group': group(it); if (it.g.kind === 'rect' || it.g.color) back.push(groupBack(it)); break;
       case 'activation': break; // drawn below, ordered by depth
       case 'message': {
         const before = previous[drawnMessages.length];
@@ -186,13 +190,13 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
           h('line', { class: 'divider-line', x1, x2, y1: r1(it.y - 2), y2: r1(it.y - 2) }),
           h('line', { class: 'divider-line', x1, x2, y1: r1(it.y + 2), y2: r1(it.y + 2) }),
           it.text.height ? h('rect', { class: 'divider-box', x: r1(cx - tw / 2), y: r1(it.y - th / 2), width: r1(tw),
-                                        height: r1(th), rx: 3 }) : null,
+                                        height: r1(th), rx: 3, style: dividerFill ? `fill:${dividerFill}` : undefined }) : null,
           it.text.height ? text(it.text, cx, it.y - it.text.height / 2, 'middle', 'divider-text') : null,
         ]));
         break;
       }
       case 'delay': {
-        const cx = L.minX + L.width / 2;
+        const cx = it.x ?? L.minX + L.width / 2;
         front.push(h('g', { class: 'delay', 'data-line': it.line }, [
           it.text.height ? text(it.text, cx, it.y + (it.h - it.text.height) / 2, 'middle', 'delay-text') : null,
         ]));
@@ -329,7 +333,9 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
       children.push(text(b.label, b.cx + spotW / 2, labelTop(b.h), 'middle', labelClass, fontColor));
       if (p.spot) children.push(spot(p, b.cx + spotW / 2 - b.label.width / 2 - 12, labelTop(b.h) + b.label.height / 2));
     }
-    return h('g', { class: `participant participant-${kind} ${where}`, 'data-participant': p.id, 'data-line': p.line }, children);
+    if (p.link) children.push(h('title', {}, [linkTitle(p.link, p.tip)]));
+    return h('g', { class: `participant participant-${kind} ${where}${p.link ? ' has-link' : ''}`, 'data-participant': p.id,
+                    'data-line': p.line }, children);
   }
 
   /** A stereotype's spot: its letter in a small coloured circle. */
@@ -507,14 +513,16 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (g.kind === 'rect') return;
     const hh = Math.max(it.label.lineHeight, it.label.height) + 4;
     const tagH = it.label.lineHeight + 4;
+    const border = groupBorder ? `stroke:${groupBorder}` : undefined;
     const lines: VNode[] = [
-      h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2 }),
+      h('rect', { class: 'group-frame', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(it.h), rx: 2, style: border }),
     ];
     const labels: VNode[] = [];
     let labelX = it.x + 8;
-    const header = paint(g.headerColor, g.line);
+    const header = paint(g.headerColor, g.line) ?? groupTabFill;
     if (it.tagW) {
-      labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: header ? `fill:${header}` : undefined }));
+      const tabStyle = [header && `fill:${header}`, border].filter(Boolean).join(';') || undefined;
+      labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: tabStyle }));
       labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
@@ -522,7 +530,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     }
     if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
     for (const s of it.sections) {
-      lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y) }));
+      lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y), style: border }));
       if (s.label.height) labels.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));
     }
     const attrs = { class: `group group-${g.kind}`, 'data-line': g.line };
@@ -531,7 +539,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   }
 
   function groupBack(it: Extract<Item, { k: 'group' }>): VNode {
-    const rects = groupPieces(it, (c, line) => paint(c, line), groupFill).map(p =>
+    const rects = groupPieces(it, (c, line) => paint(c, line)).map(p =>
       h('rect', { class: p.cls, x: r1(p.x), y: r1(p.y), width: r1(p.w), height: r1(p.h), style: `fill:${p.fill}` }));
     return h('g', { class: 'group-background', 'data-line': it.g.line }, rects);
   }
@@ -567,12 +575,10 @@ export function itemSpan(it: Item): [number, number] {
   return [top - SPAN_PAD, bottom + SPAN_PAD];
 }
 
-function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined,
-                     groupFill?: string): Region[] {
+function groupPieces(it: Extract<Item, { k: 'group' }>, color: (c: string | undefined, line: number) => string | undefined): Region[] {
   const out: Region[] = [];
   const bounds = [it.y, ...it.sections.map(s => s.y), it.y + it.h];
-  // a frame without a colour of its own takes the document's group background; a highlight has its own
-  const first = color(it.g.color, it.g.line) ?? (it.g.kind === 'rect' ? undefined : groupFill);
+  const first = color(it.g.color, it.g.line);
   const colors = [first, ...it.sections.map(s => (s.color ? color(s.color, s.line) : first))];
   for (let i = 0; i < colors.length; i++) {
     if (!colors[i]) continue;
@@ -662,7 +668,8 @@ function sameText(a: TextBlock, b: TextBlock): boolean {
       if (p.text !== q.text || !p.bold !== !q.bold || !p.italic !== !q.italic || !p.underline !== !q.underline ||
           !p.strike !== !q.strike || !p.mono !== !q.mono || p.color !== q.color || !p.wave !== !q.wave ||
           p.waveColor !== q.waveColor || p.underlineColor !== q.underlineColor || p.strikeColor !== q.strikeColor ||
-          p.back !== q.back || p.size !== q.size || p.cellAt !== q.cellAt || p.rule !== q.rule) return false;
+          p.back !== q.back || p.size !== q.size || p.cellAt !== q.cellAt || p.rule !== q.rule || p.link !== q.link ||
+          p.tip !== q.tip) return false;
     }
   }
   return true;
@@ -708,7 +715,8 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       if (sp.italic) st.push('font-style:italic');
       // A decoration is painted in the fill of the run that declares it: one in a colour of its own
       // is declared on a run around the text, whose own fill is the text's colour.
-      const under = sp.underline || sp.wave;
+      // a link's label is underlined, its address (and tip) shown where the pointer rests on it
+      const under = sp.underline || sp.wave || !!sp.link;
       const decos: [string, string | undefined][] = [];
       if (under) decos.push(['underline', cssColor(sp.wave ? sp.waveColor : sp.underlineColor)]);
       if (sp.strike) decos.push(['line-through', cssColor(sp.strikeColor)]);
@@ -725,6 +733,7 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
         const lines = coloured.filter(d => d[1] === colour).map(d => d[0]);
         run = h('tspan', { style: `text-decoration:${lines.join(' ')}${wavy(lines)};fill:${colour}` }, [run]);
       }
+      if (sp.link) run = h('tspan', { class: 'link' }, [h('title', {}, [linkTitle(sp.link, sp.tip)]), run]);
       return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));
@@ -761,6 +770,11 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
                            style: color ? `fill:${color};color:${color}` : undefined }, lines);
   return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
+}
+
+/** What the pointer resting on a link shows: its tip, and its address. */
+function linkTitle(link: string, tip?: string): string {
+  return tip ? `${tip}\n${link}` : link;
 }
 
 /** The backgrounds of the runs of one line that have one (`<back:x>`), from the widths the layout measured. */

@@ -27,6 +27,9 @@ export interface Span {
    *  starts from the table's left edge (set by the layout) */
   cell?: number;
   cellAt?: number;
+  /** a link's address (`[[address label]]`), and the tip written for it (`[[address{tip} label]]`) */
+  link?: string;
+  tip?: string;
 }
 export type RichLine = Span[];
 
@@ -93,6 +96,29 @@ const IMG = /<img(?::|\s+)[^<>]{1,500}>/iy;
 /** What an image of a text is drawn as: a small empty frame. */
 export const IMAGE_MARK = '\u25ad';
 const CREOLE_START = new Set(['*', '/', '_', '-', '"', '~']);
+// what a `~` makes literal: the next character, when it could start markup
+const ESCAPABLE = new Set(['*', '/', '_', '-', '"', '~', '<', '[', '=', '|', '#', '\\']);
+// a letter or a digit of any script: `--` strikes a word only
+const WORD_CHAR = /[\p{L}\p{N}_]/u;
+const isWordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
+// what ends the address of a link
+const LINK_END = /[\s{}\[\]]/;
+// `<&name>`: an icon's name
+const ICON = /<&([a-z0-9][a-z0-9-]{0,40})>/iy;
+
+/** Icons of the `<&name>` form drawn as the symbol of an installed face closest to each; other names stay text. */
+export const ICONS: Record<string, string> = {
+  check: '\u2713', x: '\u2717', 'circle-check': '\u2714', 'circle-x': '\u2716', warning: '\u26a0', info: '\u2139',
+  'question-mark': '?', plus: '+', minus: '\u2212', star: '\u2605', heart: '\u2665', bolt: '\u26a1', flash: '\u26a1',
+  'envelope-closed': '\u2709', home: '\u2302', cog: '\u2699', flag: '\u2691', pencil: '\u270e', phone: '\u260e',
+  cloud: '\u2601', sun: '\u2600', moon: '\u263e', ban: '\u2298', 'media-play': '\u25b6', 'media-stop': '\u25a0',
+  menu: '\u2630', target: '\u25ce', reload: '\u21bb', 'loop-circular': '\u21bb', transfer: '\u21c4',
+  'arrow-right': '\u2192', 'arrow-left': '\u2190', 'arrow-top': '\u2191', 'arrow-bottom': '\u2193',
+  'caret-right': '\u25b8', 'caret-left': '\u25c2', 'caret-top': '\u25b4', 'caret-bottom': '\u25be',
+  'chevron-right': '\u203a', 'chevron-left': '\u2039', clock: '\u25f7', person: '\u263a',
+  euro: '\u20ac', dollar: '$', 'musical-note': '\u266a', 'thumb-up': '\u261d', 'action-undo': '\u21b6',
+  'action-redo': '\u21b7', 'zoom-in': '\u2295', 'zoom-out': '\u2296',
+};
 const TOGGLES: Record<string, keyof Fmt> = {
   '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono', '~~': 'wave',
 };
@@ -113,9 +139,12 @@ export function parseRich(line: string, creole: boolean): RichLine {
   const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, wave: 0, colors: [], waveColors: [], backs: [], sizes: [],
                    underlineColors: [], strikeColors: [] };
   let buf = '';
+  // the link the run being flushed is the label of
+  let linkOf: { link: string; tip?: string } | null = null;
   const flush = () => {
     if (!buf) return;
     const sp: Span = { text: buf };
+    if (linkOf) { sp.link = linkOf.link; if (linkOf.tip) sp.tip = linkOf.tip; }
     if (f.bold > 0) sp.bold = true;
     if (f.italic > 0) sp.italic = true;
     if (f.underline > 0) sp.underline = true;
@@ -136,9 +165,44 @@ export function parseRich(line: string, creole: boolean): RichLine {
     buf = '';
   };
   const open: Record<string, boolean> = {};
+  // where the next `]]` and `}` are, each found once for all the `[[` before it (so that many `[[` stay linear)
+  let linkClose = -1, braceClose = -1;
   let i = 0;
   while (i < line.length) {
     const ch = line[i];
+    // `[[address]]`, `[[address label]]`, `[[address{tip} label]]`: the label (or the address) as a link's text
+    if (creole && ch === '[' && line[i + 1] === '[') {
+      if (linkClose < i + 2) { linkClose = line.indexOf(']]', i + 2); if (linkClose < 0) linkClose = Infinity; }
+      // the address runs to a blank, brace or bracket: no address holds the next `[[`, so each is read once
+      let k = i + 2;
+      if (linkClose < Infinity) while (k < linkClose && !LINK_END.test(line[k])) k++;
+      let ln: { link: string; tip?: string; label: string } | null = null;
+      if (k > i + 2 && k <= linkClose) {
+        let from = k, tip: string | undefined;
+        if (line[k] === '{') {
+          if (braceClose < k) { braceClose = line.indexOf('}', k); if (braceClose < 0) braceClose = Infinity; }
+          from = braceClose < linkClose ? braceClose + 1 : -1;
+          if (from >= 0) tip = line.slice(k + 1, braceClose).trim();
+        }
+        if (from >= 0) ln = { link: line.slice(i + 2, k), ...(tip ? { tip } : {}), label: line.slice(from, linkClose).trim() };
+      }
+      if (ln) {
+        flush();
+        linkOf = ln.tip ? { link: ln.link, tip: ln.tip } : { link: ln.link };
+        buf = ln.label || ln.link;
+        flush();
+        linkOf = null;
+        i = linkClose + 2;
+        continue;
+      }
+    }
+    // `<&check>`: an icon drawn as a symbol; a name without one stays text
+    if (creole && ch === '<' && line[i + 1] === '&') {
+      ICON.lastIndex = i;
+      const m = ICON.exec(line);
+      const symbol = m ? ICONS[m[1].toLowerCase()] : undefined;
+      if (m && symbol) { buf += symbol; i += m[0].length; continue; }
+    }
     // `<img:file>`, `<img file>`: an image of the document is never loaded; a small mark stands for it
     if (creole && ch === '<' && (line[i + 1] === 'i' || line[i + 1] === 'I')) {
       IMG.lastIndex = i;
@@ -183,7 +247,7 @@ export function parseRich(line: string, creole: boolean): RichLine {
       const two = line.substr(i, 2);
       const key = TOGGLES[two];
       // `--` only toggles strike when it wraps a word, so arrows like `a -- b` stay text.
-      if (key && (two !== '--' || open[two] || /\w/.test(line[i + 2] ?? ''))) {
+      if (key && (two !== '--' || open[two] || isWordChar(line[i + 2]))) {
         if (open[two] || line.indexOf(two, i + 2) > 0) {
           flush();
           open[two] = !open[two];
@@ -193,16 +257,36 @@ export function parseRich(line: string, creole: boolean): RichLine {
         }
       }
     }
+    // `~`: the character after it is text, not markup (`~**`, `~--`, `~~`, `~<b>`, `~[[`)
+    if (creole && ch === '~' && ESCAPABLE.has(line[i + 1] ?? '')) { buf += line[i + 1]; i += 2; continue; }
     // plain text up to the next character that may open a tag or a creole mark
     let j = i + 1;
     while (j < line.length && !(line[j] === '<' && TAG_NEXT.test(line[j + 1] ?? '')) &&
-           !(creole && CREOLE_START.has(line[j]) && line[j + 1] === line[j] &&
-             (line[j] !== '-' || open['--'] || /\w/.test(line[j + 2] ?? '')))) j++;
+           !(creole && (CREOLE_START.has(line[j]) && line[j + 1] === line[j] &&
+                        (line[j] !== '-' || open['--'] || isWordChar(line[j + 2])) ||
+                        line[j] === '~' && ESCAPABLE.has(line[j + 1] ?? '') ||
+                        line[j] === '[' && line[j + 1] === '[' || line[j] === '<' && line[j + 1] === '&'))) j++;
     buf += line.slice(i, j);
     i = j;
   }
   flush();
   return spans;
+}
+
+/** The inside of `[[…]]`: an address (no blank, brace or bracket in it), then `{tip}` and a label, each optional. */
+export function readLink(inner: string): { link: string; tip?: string; label: string } | null {
+  let k = 0;
+  while (k < inner.length && !/[\s{}\[\]]/.test(inner[k])) k++;
+  if (k === 0) return null;
+  const link = inner.slice(0, k);
+  let rest = inner.slice(k), tip: string | undefined;
+  if (rest[0] === '{') {
+    const close = rest.indexOf('}');
+    if (close < 0) return null;
+    tip = rest.slice(1, close).trim();
+    rest = rest.slice(close + 1);
+  }
+  return { link, ...(tip ? { tip } : {}), label: rest.trim() };
 }
 
 /** Full text → rich lines. PlantUML-style texts break on \n, both on <br/>. */

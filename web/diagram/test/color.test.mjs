@@ -81,17 +81,21 @@ test('skinparam colours reach the shapes they name, alone or in a sequence block
     ['skinparam sequence {\nLifeLineBackgroundColor #A9DCDF\n}', /class="activation"[^>]*style="fill:#A9DCDF"/],
     ['skinparam LifeLineBackgroundColor gold', /class="activation"[^>]*style="fill:gold"/],
     ['skinparam sequence {\nArrowFontColor #f9e2af\n}', /class="message-text"[^>]*style="fill:#f9e2af/],
-    ['skinparam sequence {\nGroupBackgroundColor #45475a\n}', /class="group-back"[^>]*style="fill:#45475a"/],
+    // a group's background is its tab's, never the whole frame's
+    ['skinparam sequence {\nGroupBackgroundColor #45475a\n}', /class="group-tab"[^>]*style="fill:#45475a"/, /group-back/],
+    ['skinparam GroupBorderColor #fab387', /class="group-frame"[^>]*style="stroke:#fab387"/],
+    ['skinparam sequence {\nDividerBackgroundColor #a6e3a1\n}', /class="divider-box"[^>]*style="fill:#a6e3a1"/],
     ['skinparam sequence {\nBoxBackgroundColor #181825\n}', /class="box-rect"[^>]*style="fill:#181825"/],
     ['skinparam sequence {\nReferenceBackgroundColor #313244\n}', /class="ref-box"[^>]*style="fill:#313244"/],
     ['skinparam BoxBackgroundColor #181825', /class="box-rect"[^>]*style="fill:#181825"/],
   ];
-  for (const [skin, want] of cases) {
+  for (const [skin, want, never] of cases) {
     const r = core.parse(`@startuml\n${skin}\nactor U\nbox "Back"\nparticipant A\nend box\ngroup g\nU -> A : hi\nend\nactivate A\n` +
-                         `A --> U\ndeactivate A\nref over A : r\n@enduml`);
+                         `A --> U\ndeactivate A\n== d ==\nref over A : r\n@enduml`);
     assert.deepEqual(r.errors, [], skin);
     const { xml, dropped } = draw(r.diagram);
     assert.match(xml, want, skin);
+    if (never) assert.doesNotMatch(xml, never, skin);
     assert.deepEqual(dropped, [], skin);
   }
 });

@@ -59,12 +59,13 @@ test('a dotted message line is drawn in round dots, a dashed one in dashes, in t
   assert.match(svg, /<line [^>]*style="[^"]*stroke-dasharray:0\.1px, 3\.5px;stroke-linecap:round/);
 });
 
-test('a document\'s own background, text colour and font, and the Mermaid-style dark theme, reach the drawing unless the settings win', async () => {
+test('a document\'s own background, text colour and font, and the Mermaid-style dark and forest themes, reach the drawing unless the settings win', async () => {
   const look = () => page.evaluate(() => {
     const svg = document.querySelector('.msd-container svg');
     const cs = sel => getComputedStyle(svg.querySelector(sel));
     return { back: getComputedStyle(svg).backgroundColor, text: cs('.message-text').fill, name: cs('.participant-label').fill,
-             note: cs('.note-text').fill, font: getComputedStyle(svg).fontFamily, labelBack: cs('.label-back').fill };
+             note: cs('.note-text').fill, font: getComputedStyle(svg).fontFamily, labelBack: cs('.label-back').fill,
+             box: cs('.participant-box').fill };
   });
   const plantUml = '@startuml\nskinparam backgroundColor #1e1e2e\nskinparam defaultFontColor #e0e0e0\nskinparam defaultFontName DejaVu Serif\n' +
     'A -> B : hi\nnote right of B : n\n@enduml';
@@ -75,12 +76,15 @@ test('a document\'s own background, text colour and font, and the Mermaid-style 
                  labelBack: 'rgb(30, 30, 46)' }],
     [dark, { back: 'rgb(51, 51, 51)', text: 'rgb(226, 226, 226)', name: 'rgb(226, 226, 226)', note: 'rgb(226, 226, 226)',
              labelBack: 'rgb(51, 51, 51)' }],
+    ['---\nconfig:\n  theme: forest\n---\nsequenceDiagram\nA->>B: hi\nNote right of B: n',
+      { back: 'rgb(255, 255, 255)', text: 'rgb(51, 51, 51)', name: 'rgb(0, 0, 0)', note: 'rgb(0, 0, 0)', labelBack: 'rgb(255, 255, 255)',
+        box: 'rgb(205, 228, 152)' }],
   ];
   for (const [text, want] of cases) {
     await draw(text);
     assert.equal(await banner(), '', text);
     const got = await look();
-    assert.deepEqual({ ...got, font: undefined }, { ...want, font: undefined }, text);
+    assert.deepEqual({ ...got, font: undefined, box: want.box && got.box }, { ...want, font: undefined, box: want.box }, text);
     if (text === plantUml) assert.match(got.font, /^"DejaVu Serif"/);
     // the settings win over the document's own look
     await page.evaluate(() => { window.themeOverrideSkinparams = true; window.receiveContent(window.previousContent); });
@@ -144,4 +148,34 @@ test('a main frame\'s text is bold only where it is marked so', async () => {
     return [[line.textContent, getComputedStyle(line).fontWeight], ...[...line.children].map(t => [t.textContent, getComputedStyle(t).fontWeight])];
   });
   assert.deepEqual(weights, [['sd checkout', '400'], ['sd', '700']]);
+});
+
+test('links of a text show their labels, underlined, the address as their tip; nothing in the drawing leads anywhere', async () => {
+  await draw('@startuml\nparticipant "Payment gateway" as GW [[https://wiki.example/gw{The gateway}]]\nparticipant C\n' +
+             'C -> GW : score [[https://x.example{risk} see risk doc]]\nnote over GW : [[javascript:alert(1) run me]] ~**x~**\n' +
+             'GW -> C : <&check> done --через--\n@enduml');
+  assert.equal(await banner(), '');
+  const got = await page.evaluate(() => {
+    const c = document.querySelector('.msd-container');
+    const label = el => { const k = el.cloneNode(true); k.querySelectorAll('title').forEach(t => t.remove()); return k.textContent; };
+    return {
+      order: [...c.querySelectorAll('.participant.head')].map(p => p.dataset.participant),
+      head: c.querySelector('.participant.head[data-participant="GW"] > title')?.textContent,
+      links: [...c.querySelectorAll('.link')].map(l => [label(l), l.querySelector('title').textContent,
+                                                         getComputedStyle(l.lastElementChild).textDecorationLine]),
+      leads: c.querySelectorAll('a, [href]').length + [...c.querySelectorAll('*')].filter(e => e.hasAttribute('xlink:href')).length,
+      texts: [...c.querySelectorAll('.message-text, .note-text')].map(label),
+      struck: [...c.querySelectorAll('.message-text tspan')].filter(t => /line-through/.test(t.getAttribute('style') ?? ''))
+        .map(t => t.textContent),
+    };
+  });
+  assert.deepEqual(got.order, ['GW', 'C']);
+  assert.equal(got.head, 'The gateway\nhttps://wiki.example/gw');
+  assert.deepEqual(got.links, [['see risk doc', 'risk\nhttps://x.example', 'underline'],
+                               ['run me', 'javascript:alert(1)', 'underline']]);
+  assert.equal(got.leads, 0);
+  assert.deepEqual(got.struck, ['через']);
+  assert.ok(got.texts.some(t => t.startsWith('score see risk doc')) && got.texts.some(t => t.includes('run me **x**')) &&
+            got.texts.some(t => t.startsWith('\u2713 done')), JSON.stringify(got.texts));
+  assert.deepEqual(errors, []);
 });

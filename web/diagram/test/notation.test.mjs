@@ -138,6 +138,18 @@ const FEATURES = [
       [['A', 'B', 'a', 10], ['A', 'B', 'b', -20], ['A', 'B', '', undefined], ['B', 'C', 'c', 5]])],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
+  ['plantuml: links on participants, in their declared place, and in message and note texts', () => puml(
+    'participant "Payment gateway" as GW [[https://wiki.example/gw]]\nparticipant Bank [[https://bank.example{The bank} home]] #lightblue\n' +
+    'actor "U [[x]]" as U\nClient -> GW : score [[https://x{tip} see risk doc]]\nnote over GW : [[https://n.example]]'),
+  d => {
+    assert.deepEqual(d.participants.map(p => [p.id, p.label, p.link, p.tip, p.color]), [
+      ['GW', 'Payment gateway', 'https://wiki.example/gw', undefined, undefined],
+      ['Bank', 'Bank', 'https://bank.example', 'The bank', 'lightblue'],
+      ['U', 'U [[x]]', undefined, undefined, undefined], ['Client', 'Client', undefined, undefined, undefined]]);
+    const texts = d.events.filter(e => e.type === 'message' || e.type === 'note').map(e => spans(e.text));
+    assert.deepEqual(texts, [[[{ text: 'score ' }, { text: 'see risk doc', link: 'https://x', tip: 'tip' }]],
+      [[{ text: 'https://n.example', link: 'https://n.example' }]]]);
+  }],
 ];
 
 test('each documented statement of both notations reads into the model, never into names or labels', () => {
@@ -164,6 +176,15 @@ test('creole markup of the guide becomes styled runs', () => {
       { text: 's', strike: true, strikeColor: '#00f' }, { text: ' ' }, { text: 'v', underline: true }]],
     ['<U+221E> <u+1F600>', [{ text: '∞ 😀' }]],
     ['<U+D800> <size:x>', [{ text: '<U+D800> ' }, { text: '<size:x>' }]],
+    // `~` makes the markup after it text
+    ['~**not bold~** and ~--force', [{ text: '**not bold** and --force' }]],
+    ['~[[no link]] ~<b>x~</b> ~~ a~', [{ text: '[[no link]] <b>x</b> ~ a~' }]],
+    // a strike of any letters; icons by name, an unknown one as written
+    ['--через-- <&check> <&x> <&nope>', [{ text: 'через', strike: true }, { text: ' \u2713 \u2717 <&nope>' }]],
+    // links: the label (or the address) as the link's text; a `[[` without an address stays text
+    ['[[https://a.example/b?c=1]] **[[mailto:x@y.example mail]]** [[ no]] [[x{open]]',
+      [{ text: 'https://a.example/b?c=1', link: 'https://a.example/b?c=1' }, { text: ' ' },
+       { text: 'mail', link: 'mailto:x@y.example', bold: true }, { text: ' [[ no]] [[x{open]]' }]],
   ];
   for (const [text, want] of cases) assert.deepEqual(spans(text), [want], text);
   // separators, headings and lists: their marks become lines, weight and bullets, not text

@@ -193,3 +193,61 @@ test('smaller forms: main frame under the title, wrapped names, labels of one ro
     assert.deepEqual(got.sort(), fills.slice().sort(), text);
   }
 });
+
+test('messages on one row (`&`) whose labels do not fit beside each other: every arrow on the row, each label with its own', () => {
+  const rows = [
+    '@startuml\n!pragma teoz true\nparticipant Gateway as G\nparticipant Books as A\nparticipant Music as B\nparticipant Films as C\n' +
+      'G -> A : search books by title and author\n& G -> B : search music by artist and album\n' +
+      '& G -> C : search films by director and year\nA --> G : results\n@enduml',
+    '@startuml\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nB -> A : a label long enough to need the room\n' +
+      '& B -> C : a second label long enough to need it\n& B -> D : the third label that needs room too\n& B -> B : fourth\n' +
+      'D -> A : after the row\n@enduml',
+  ];
+  for (const text of rows) {
+    const all = msgs(lay(text));
+    const row = all.slice(0, -1), after = all.at(-1);
+    const box = m => {
+      const l = m.anchor === 'middle' ? m.tx - m.text.width / 2 : m.tx;
+      return { l, r: l + m.text.width, t: m.ty, b: m.ty + m.text.height };
+    };
+    for (const m of row) assert.equal(m.y, row[0].y, `${text}: ${m.m.text} on the row`);
+    row.forEach((m, i) => {
+      const own = box(m);
+      // beside its own arrow: centred within the arrow's span (a self message's label starts at its loop)
+      const lo = Math.min(m.x1, m.x2), hi = Math.max(m.x1, m.x2, m.self?.x2 ?? -Infinity);
+      assert.ok((own.l + own.r) / 2 >= lo && (own.l + own.r) / 2 <= hi + m.text.width, `${m.m.text} beside its arrow`);
+      for (const o of row.slice(i + 1).map(box)) {
+        assert.ok(own.r <= o.l || o.r <= own.l || own.b <= o.t || o.b <= own.t, `${m.m.text}: apart from the other labels`);
+      }
+      // no arrow of the row runs through a label
+      for (const a of row) {
+        const crosses = a.y > own.t && a.y < own.b && Math.min(a.x1, a.x2) < own.r && Math.max(a.x1, a.x2) > own.l;
+        assert.ok(!crosses, `${m.m.text}: crossed by the arrow of ${a.m.text}`);
+      }
+    });
+    // the next row starts under every label of this one
+    for (const m of row) assert.ok(after.ty >= box(m).b, `${text}: “${after.m.text}” below “${m.m.text}”`);
+  }
+});
+
+test('smaller forms: the short wrap directive, wrapWidth, a delay text inside its group', () => {
+  const long = 'a message text that is long enough to wrap at the usual width when wrap is on';
+  for (const [head, wraps] of [['%%{wrap}%%', true], ['%%{ wrap }%%', true], ['', false]]) {
+    const [m] = msgs(lay(`${head}\nsequenceDiagram\nA->>B: ${long}`));
+    assert.equal(m.text.lines.length > 1, wraps, head);
+  }
+  // `skinparam wrapWidth` wraps note texts to that width
+  for (const [skin, most] of [['skinparam wrapWidth 120\n', 120], ['', Infinity]]) {
+    const L = lay(`@startuml\n${skin}A -> B : x\nnote over A : this note is long enough to wrap at the width the skinparam gives\n@enduml`);
+    const n = L.items.find(i => i.k === 'note');
+    assert.equal(n.text.lines.length > 1, most < Infinity, skin);
+    assert.ok(n.text.width <= most, `${skin}: ${n.text.width}`);
+  }
+  // a delay's text lies inside the frame of the group it is in, however long
+  const L = lay('@startuml\nparticipant Far\nparticipant A\nparticipant B\ngroup Retry\nA -> B : try\n' +
+                '... a very long delay while the remote side thinks about the question ...\nend\n@enduml');
+  const g = L.items.find(i => i.k === 'group'), dl = L.items.find(i => i.k === 'delay');
+  const cx = dl.x ?? L.minX + L.width / 2;
+  assert.ok(cx - dl.text.width / 2 >= g.x && cx + dl.text.width / 2 <= g.x + g.w,
+            `delay ${cx - dl.text.width / 2}..${cx + dl.text.width / 2} inside ${g.x}..${g.x + g.w}`);
+});

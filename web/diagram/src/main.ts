@@ -8,6 +8,7 @@ import { IdleWarmUp } from './warmup';
 import { Diagram, ParseError } from './model';
 import { ExportRefusal, exportPdfFrom, exportPngFrom, exportSvgText } from './export';
 import { safeColor } from './text';
+import { offerLinks } from './links';
 import { MAX_MESSAGES, limitDiagram } from './limit';
 
 const w = window as any;
@@ -31,6 +32,7 @@ let lastGood: { diagram: Diagram; text: string } | null = null;
 let lastLayout: Layout | null = null;
 let lastKey = '', lastText = '';
 const screen = new ScreenDrawing(container, () => Number(w.currentZoom) || 1);
+const links = offerLinks(container);
 
 function guard<T extends (...a: any[]) => any>(name: string, fn: T): T {
   return ((...args: any[]) => {
@@ -257,6 +259,7 @@ const now = () => performance.timeOrigin + performance.now();
 const reader = new IncrementalParser();
 
 function draw(text: string, force = false) {
+  links.hide();
   try { drawText(text, force); } catch (e) { failed(e); }
 }
 

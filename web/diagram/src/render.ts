@@ -3,6 +3,7 @@
 import { Diagram, Head, ParseError, Participant } from './model';
 import { CELL_PAD, Item, Layout, PBox, TextBlock, skinValue } from './layout';
 import { RichLine, safeColor } from './text';
+import { offeredAddress } from './links';
 import { VNode, deferred, h } from './vnode';
 
 export interface RenderOptions {
@@ -335,7 +336,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     }
     if (p.link) children.push(h('title', {}, [linkTitle(p.link, p.tip)]));
     return h('g', { class: `participant participant-${kind} ${where}${p.link ? ' has-link' : ''}`, 'data-participant': p.id,
-                    'data-line': p.line }, children);
+                    'data-line': p.line, 'data-href': p.link ? offeredAddress(p.link) ?? undefined : undefined }, children);
   }
 
   /** A stereotype's spot: its letter in a small coloured circle. */
@@ -733,7 +734,10 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
         const lines = coloured.filter(d => d[1] === colour).map(d => d[0]);
         run = h('tspan', { style: `text-decoration:${lines.join(' ')}${wavy(lines)};fill:${colour}` }, [run]);
       }
-      if (sp.link) run = h('tspan', { class: 'link' }, [h('title', {}, [linkTitle(sp.link, sp.tip)]), run]);
+      if (sp.link) {
+        run = h('tspan', { class: 'link', 'data-href': offeredAddress(sp.link) ?? undefined },
+                [h('title', {}, [linkTitle(sp.link, sp.tip)]), run]);
+      }
       return run;
     });
     if (line.some(sp => sp.back)) backs.push(...lineBacks(line, x, base + i * block.lineHeight, block, anchor));

@@ -1005,4 +1005,8 @@ B ->(10) A: text 10`, { messages: 4, participants: 3 }),
   puml('parallel messages', `!pragma teoz true
 Ann -> Ben : hi
 & Ben -> Cory : hi`, { messages: 2, participants: 3 }),
+  puml('links', `participant Ann [[https://example.org/ann]]
+participant "Ben Ross" as Ben [[https://example.org/ben{Ben's page}]]
+Ann -> Ben : [[https://example.org/hello{a tip} hello]]
+note left of Ann : [[https://example.org/notes]]`, { messages: 1, participants: 2 }),
 ];

@@ -175,6 +175,26 @@ test('links of a text show their labels, underlined, the address as their tip; n
                                ['run me', 'javascript:alert(1)', 'underline']]);
   assert.equal(got.leads, 0);
   assert.deepEqual(got.struck, ['через']);
+  // while the pointer rests on a label of a web or mail address, a plain link of the page lies over it for the
+  // user's click (the view lets only such a click out); a label of another address gets none
+  const hit = () => page.evaluate(() => {
+    const a = document.querySelector('a.link-hit');
+    if (!a) return null;
+    const r = a.getBoundingClientRect();
+    return { href: a.getAttribute('href'), title: a.title, onTop: document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === a };
+  });
+  const centre = async sel => {
+    const r = await page.locator(sel).first().boundingBox();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  };
+  await page.mouse.move(...await centre('.msd-container .message-text .link'));
+  assert.deepEqual(await hit(), { href: 'https://x.example/', title: 'risk\nhttps://x.example', onTop: true });
+  await page.mouse.move(...await centre('.msd-container .participant.head[data-participant="GW"] .participant-box'));
+  assert.deepEqual(await hit(), { href: 'https://wiki.example/gw', title: 'The gateway\nhttps://wiki.example/gw', onTop: true });
+  await page.mouse.move(...await centre('.msd-container .note-text .link'));
+  assert.equal(await hit(), null);
+  await page.mouse.move(0, 0);
+  assert.equal(await hit(), null);
   assert.ok(got.texts.some(t => t.startsWith('score see risk doc')) && got.texts.some(t => t.includes('run me **x**')) &&
             got.texts.some(t => t.startsWith('\u2713 done')), JSON.stringify(got.texts));
   assert.deepEqual(errors, []);

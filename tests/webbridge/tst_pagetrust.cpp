@@ -278,6 +278,39 @@ private slots:
         m_openedOutside.clear();
     }
 
+    // A link a document draws (a label of `[[address label]]`) goes out on the user's own click on
+    // it, and on nothing else: not on the page's script clicking it, nor while the pointer rests there.
+    void aDrawnLinkOpensOnTheUsersClick()
+    {
+        m_openedOutside.clear();
+        LocalHTMLWebView *v = m_pages.diagram;
+        const QUrl own = v->url();
+        const QUrl link(QStringLiteral("https://example.invalid/risk"));
+        QVERIFY(evaluate(v, QStringLiteral("window.receiveContent(%1)")
+                                .arg(jsonLiteral(QStringLiteral("@startuml\nA -> B : see [[https://example.invalid/risk{the risks} the doc]]\n"
+                                                                "note over A : [[javascript:alert(1) not this]]\n@enduml"))))
+                    .ok);
+        QVERIFY(waitFor(v, QStringLiteral("!!document.querySelector('.msd-container .message-text .link')")));
+        const QVariantMap at = value(v, QStringLiteral("(function () { var r = document.querySelector('.msd-container .message-text .link')"
+                                                       ".getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()"))
+                                   .toMap();
+        const QPoint point(qRound(at.value(QStringLiteral("x")).toDouble()), qRound(at.value(QStringLiteral("y")).toDouble()));
+        QWidget *input = v->focusProxy() ? v->focusProxy() : v;
+        // the pointer comes to rest on the label (a move the view's input widget is given, as the desktop gives it)
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(input->mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &move);
+        QVERIFY(waitFor(v, QStringLiteral("(function () { var a = document.querySelector('a.link-hit');"
+                                          " return !!a && document.elementFromPoint(%1, %2) === a; })()")
+                               .arg(point.x()).arg(point.y())));
+        // the page's own click on it first: it lets nothing out, so the one link that goes is the user's
+        QVERIFY(evaluate(v, QStringLiteral("document.querySelector('a.link-hit').click(); true")).ok);
+        QTest::mouseClick(input, Qt::LeftButton, {}, point);
+        QTRY_COMPARE_WITH_TIMEOUT(m_openedOutside, QList<QUrl>{link}, 30000);
+        QCOMPARE(v->url(), own);
+        m_openedOutside.clear();
+    }
+
     // A clicked link goes to the desktop's opener, the first on the PATH: a mail link without
     // the attachments some mail programs would add, and a launch that fails (no opener, or an
     // address longer than a command line carries) is said in the window, never logged as

@@ -259,8 +259,8 @@ const now = () => performance.timeOrigin + performance.now();
 const reader = new IncrementalParser();
 
 function draw(text: string, force = false) {
-  links.hide();
   try { drawText(text, force); } catch (e) { failed(e); }
+  try { links.refresh(); } catch (e) { console.error('links failed:', e); }
 }
 
 function drawText(text: string, force: boolean) {

@@ -195,6 +195,13 @@ test('links of a text show their labels, underlined, the address as their tip; n
   assert.equal(await hit(), null);
   await page.mouse.move(0, 0);
   assert.equal(await hit(), null);
+  // drawn again, it stays while a label of its address lies under it, and goes with it
+  const shown = await page.evaluate(() => window.previousContent);
+  await page.mouse.move(...await centre('.msd-container .message-text .link'));
+  await draw(shown);
+  assert.equal((await hit())?.href, 'https://x.example/');
+  await draw(shown.replace('[[https://x.example{risk} see risk doc]]', 'no link now'));
+  assert.equal(await hit(), null);
   assert.ok(got.texts.some(t => t.startsWith('score see risk doc')) && got.texts.some(t => t.includes('run me **x**')) &&
             got.texts.some(t => t.startsWith('\u2713 done')), JSON.stringify(got.texts));
   assert.deepEqual(errors, []);

@@ -614,7 +614,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     return { l, r: l + it.text.width, ty: it.ty, b: it.ty + it.text.height };
   };
   /** A message put on the row of the one before keeps its label off the labels there: beside them along its
-   *  arrow where there is room, else below its arrow. Gives where the rows below may start. */
+   *  arrow where there is room, else below its arrow (or its loop), under the labels moved there before it. Gives
+   *  where the rows below may start. */
   const clearOfRow = (it: Extract<Item, { k: 'message' }>): number => {
     const own = labelSpan(it);
     const hits = rowLabels.filter(o => o.ty === own.ty && o.l < own.r + 4 && own.l < o.r + 4);
@@ -625,9 +626,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     if (right + w <= hi && free(right)) { it.tx = right; it.anchor = 'start'; return -Infinity; }
     if (left - w >= lo && free(left - w)) { it.tx = left - w; it.anchor = 'start'; return -Infinity; }
     // below the row's arrows, under the labels already moved there that it would touch
-    const own2 = labelSpan(it);
     let ty = (it.self ? it.self.y2 : it.y) + 4;
-    for (const o of rowLabels) if (o.ty > own.ty && o.l < own2.r + 4 && own2.l < o.r + 4) ty = Math.max(ty, o.b + 2);
+    for (const o of rowLabels) if (o.ty > own.ty && o.l < own.r + 4 && own.l < o.r + 4) ty = Math.max(ty, o.b + 2);
     it.ty = ty;
     return it.ty + it.text.height + 8;
   };

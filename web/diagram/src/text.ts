@@ -276,7 +276,7 @@ export function parseRich(line: string, creole: boolean): RichLine {
 /** The inside of `[[…]]`: an address (no blank, brace or bracket in it), then `{tip}` and a label, each optional. */
 export function readLink(inner: string): { link: string; tip?: string; label: string } | null {
   let k = 0;
-  while (k < inner.length && !/[\s{}\[\]]/.test(inner[k])) k++;
+  while (k < inner.length && !LINK_END.test(inner[k])) k++;
   if (k === 0) return null;
   const link = inner.slice(0, k);
   let rest = inner.slice(k), tip: string | undefined;

@@ -33,6 +33,8 @@ class FileOperationsTest : public QObject
     // What the save panel answers next, and what it was asked.
     std::optional<QString> m_saveAnswer;
     QList<SavePanelHelper::SavePanelConfig> m_saveAsked;
+    // The export notices up when each panel was asked: progress, done.
+    QList<QPair<bool, bool>> m_exportNoticesAtPanel;
     // While set, the save panel stays open: its answer is given by the test.
     bool m_holdSave = false;
     SavePanelHelper::Completion m_heldSave;
@@ -63,6 +65,7 @@ private slots:
         SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &config, QWidget *,
                                              SavePanelHelper::Completion done) {
             m_saveAsked << config;
+            m_exportNoticesAtPanel << qMakePair(m_pages.delegate->showExportLoadingToast(), m_pages.delegate->showExportSuccessToast());
             if (m_holdSave) {
                 m_heldSave = done;
                 return;
@@ -306,6 +309,8 @@ private slots:
                                                                   : QStringLiteral("the diagram text");
             QTRY_COMPARE(notices, QStringList{QStringLiteral("Exported ") + what + QStringLiteral(" “out.") + format
                                               + QStringLiteral("” to ") + m_dir.path()});
+            // The PDF is said to be made, and no longer in the making, when its panel asks where it goes.
+            QCOMPARE(m_exportNoticesAtPanel.last(), qMakePair(false, format == QLatin1String("pdf")));
             QCOMPARE(m_pages.delegate->showExportSuccessToast(), format == QLatin1String("pdf"));
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));

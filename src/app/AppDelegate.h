@@ -405,6 +405,8 @@ signals:
     void noticeRequested(const QString &message, bool error, bool lasting = false);
     // A lasting message no longer holds: the window takes it away.
     void noticeWithdrawn(const QString &message);
+    // A message holds only in part now: where it is still shown or waiting, it says `now`.
+    void noticeRevised(const QString &message, const QString &now);
     // A Save or Save As of the current file ended (`saved` when the text was written).
     void currentFileSaveEnded(bool saved);
     // The untitled document's text changed (its modified state may have).

@@ -217,7 +217,7 @@ void AppDelegate::exportCurrentFile(const QString &format)
                     }
                     QString error;
                     if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error))
-                        self->setShowExportSuccessToast(true);
+                        self->showNotice(FileOperationsManager::exportedMessage(format, *path));
                     else
                         self->setShowExportErrorToast(true, QStringLiteral("Export failed: ") + error);
                 });

@@ -12,6 +12,8 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QFileInfo>
+#include <memory>
+#include <utility>
 
 void AppDelegate::publishVirtualFolders()
 {
@@ -101,27 +103,37 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
     if (kept.isEmpty())
         return;
     keepRowInSidebar(kept);
-    QStringList names;
-    for (const QString &path : std::as_const(kept))
-        names << QStringLiteral("“") + FileDisplayName::of(path, kept) + QStringLiteral("”")
-                     + (gone.contains(path) ? QStringLiteral(" (no longer on disk; Save asks where to keep it)") : QString());
-    const QString list = names.join(QStringLiteral(", "));
-    const QString notice =
-        kept.size() == 1
-            ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the file list.").arg(list)
-            : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the file list: %2.")
-                  .arg(kept.size())
-                  .arg(list);
-    showLastingNotice(notice);
-    // Once all of them are saved (or their changes undone) the notice no longer holds.
+    const auto noticeFor = [gone](const QStringList &files) {
+        QStringList names;
+        for (const QString &path : files)
+            names << QStringLiteral("“") + FileDisplayName::of(path, files) + QStringLiteral("”")
+                         + (gone.contains(path) ? QStringLiteral(" (no longer on disk; Save asks where to keep it)") : QString());
+        const QString list = names.join(QStringLiteral(", "));
+        return files.size() == 1
+                   ? QStringLiteral("Unsaved changes from the last session are kept for %1; it is marked in the file list.").arg(list)
+                   : QStringLiteral("Unsaved changes from the last session are kept for %1 files, marked in the file list: %2.")
+                         .arg(files.size())
+                         .arg(list);
+    };
+    auto shown = std::make_shared<QString>(noticeFor(kept));
+    showLastingNotice(*shown);
+    // A file saved since (or its changes undone) is no longer named; once none is left the
+    // notice no longer holds.
     disconnect(m_keptTextNoticeWatch);
-    m_keptTextNoticeWatch = connect(this, &AppDelegate::modifiedFilesChanged, this, [this, kept, notice]() {
+    m_keptTextNoticeWatch = connect(this, &AppDelegate::modifiedFilesChanged, this, [this, kept, noticeFor, shown]() {
         const QSet<QString> modified = modifiedFiles();
+        QStringList left;
         for (const QString &path : kept)
             if (modified.contains(path))
-                return;
-        disconnect(m_keptTextNoticeWatch);
-        emit noticeWithdrawn(notice);
+                left << path;
+        if (left.isEmpty()) {
+            disconnect(m_keptTextNoticeWatch);
+            emit noticeWithdrawn(*shown);
+            return;
+        }
+        const QString now = noticeFor(left);
+        if (now != *shown)
+            emit noticeRevised(std::exchange(*shown, now), now);
     });
 }
 
@@ -130,20 +142,10 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
     // Keys typed into the current file before the removal mark it modified first.
     settleEditorKeys();
     QStringList inside;
-    QPointer<AppDelegate> self(this);
+    bool currentInside = false;
     m_virtualFolderManager->deleteFolder(
         folderId, currentFilePath(), [&inside](const QString &path) { inside.append(path); },
-        [self]() {
-            if (!self)
-                return;
-            // A file still listed elsewhere in the tree (at the top level, in another folder)
-            // stays open where it is listed.
-            const std::optional<QString> current = self->currentFilePath();
-            if (current && self->m_virtualFolderManager->allFilePaths().contains(*current))
-                return;
-            // The file stops being current: its unsaved text is kept in its recovery copy first.
-            self->currentFileKeeper()->closeCurrentFile();
-        });
+        [&currentInside]() { currentInside = true; });
     // Unsaved edits are never dropped: a modified file keeps its mark and recovery copy, and a row
     // at root level, so it stays in reach. Others lose their leftovers once listed nowhere any more.
     const QStringList remaining = m_virtualFolderManager->allFilePaths();
@@ -161,6 +163,14 @@ void AppDelegate::removeVirtualFolder(const QUuid &folderId)
             continue;
         m_fileModificationTracker->markFileUnmodified(path);
         RecoveryFileManager::deleteRecoveryFile(path);
+    }
+    // The file shown stays shown while a row lists it (elsewhere in the tree, or the row its
+    // unsaved text keeps at the top level); otherwise it stops being current, its unsaved text
+    // kept in its recovery copy first.
+    if (currentInside) {
+        const std::optional<QString> current = currentFilePath();
+        if (!current || !m_virtualFolderManager->allFilePaths().contains(*current))
+            currentFileKeeper()->closeCurrentFile();
     }
     publishVirtualFolders();
 }

@@ -134,6 +134,11 @@ void CurrentFileHostAdapter::showNotice(const QString &message, bool error)
         m_delegate->showNotice(message);
 }
 
+void CurrentFileHostAdapter::withdrawNotice(const QString &message)
+{
+    emit m_delegate->noticeWithdrawn(message);
+}
+
 void CurrentFileHostAdapter::showLastingNotice(const QString &message)
 {
     m_delegate->showLastingNotice(message);

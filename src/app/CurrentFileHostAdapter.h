@@ -28,6 +28,7 @@ public:
     void showInDiagram(const QString &text) override;
     void attachDocument(MSDDocument *document) override;
     void showNotice(const QString &message, bool error) override;
+    void withdrawNotice(const QString &message) override;
     void showLastingNotice(const QString &message) override;
     void showUnsavedTextNotice(const QString &message, const QString &path) override;
     void addToRecentFiles(const QString &path) override;

@@ -29,6 +29,7 @@ NoticeServices::NoticeServices(AppDelegate *delegate, QObject *parent) : NoticeS
     connect(delegate, &AppDelegate::toastsChanged, this, &NoticeSource::flagsChanged);
     connect(delegate, &AppDelegate::noticeRequested, this, &NoticeSource::noticeRequested);
     connect(delegate, &AppDelegate::noticeWithdrawn, this, &NoticeSource::noticeWithdrawn);
+    connect(delegate, &AppDelegate::noticeRevised, this, &NoticeSource::noticeRevised);
     // A setting that could not be written is said once per reason: it holds for this run only.
     connect(&Preferences::standard(), &Preferences::saveFailed, this, [this](const QString &key, const QString &reason) {
         if (m_toldSettingsFailures.contains(reason))

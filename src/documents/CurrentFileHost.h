@@ -66,6 +66,8 @@ public:
 
     // A message in the window; `error` for failures (also logged).
     virtual void showNotice(const QString &message, bool error) = 0;
+    // A message that no longer holds goes from the window, shown or waiting.
+    virtual void withdrawNotice(const QString &message) { Q_UNUSED(message); }
     // A message that stays until the user dismisses it.
     virtual void showLastingNotice(const QString &message) { showNotice(message, false); }
     // A message about the unsaved text of `path`: it goes from the window, shown or waiting,

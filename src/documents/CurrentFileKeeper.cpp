@@ -62,8 +62,12 @@ CurrentFileKeeper::CurrentFileKeeper(const QString &pathKey, FileModificationTra
                    [this](const QVariant &, const QVariantMap &info) {
                        reviewStoreFailed(info.value(QStringLiteral("reason")).toString());
                    });
-    center.observe(PendingProposalStore::storedNotification, this,
-                   [this](const QVariant &, const QVariantMap &) { m_reviewStoreFailureTold.clear(); });
+    // Once the store is written, the failure said no longer holds: it goes, shown or waiting.
+    center.observe(PendingProposalStore::storedNotification, this, [this](const QVariant &, const QVariantMap &) {
+        m_reviewStoreFailureTold.clear();
+        if (!m_reviewStoreFailureNotice.isEmpty())
+            m_host->withdrawNotice(std::exchange(m_reviewStoreFailureNotice, QString()));
+    });
     m_dialogWatch.setInterval(200);
     connect(&m_dialogWatch, &QTimer::timeout, this, &CurrentFileKeeper::openFilesWaitingForDialog);
 }

@@ -286,6 +286,7 @@ private:
     EditorSessions m_editorSessions;
     UnkeptCopies m_unkeptCopies;
     QString m_reviewStoreFailureTold;
+    QString m_reviewStoreFailureNotice; // the failure told, while it holds
 
     // The editor text an opening made before the editor page had loaded; sent once it has.
     std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;

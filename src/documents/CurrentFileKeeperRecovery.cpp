@@ -74,10 +74,15 @@ void CurrentFileKeeper::reviewStoreFailed(const QString &reason)
     QStringList names;
     for (const QString &key : PendingProposalStore::unwrittenKeys())
         names << (key == PendingProposalStore::untitledKey ? QStringLiteral("the untitled document") : quotedName(key));
-    reportFailure(QStringLiteral("The review of ") + (names.isEmpty() ? QStringLiteral("the proposed changes") : names.join(QStringLiteral(", ")))
-                  + QStringLiteral(" could not be stored for the next start: ") + reason
-                  + QStringLiteral(". After a crash or a quit it would come back as it was stored before; storing is tried "
-                                   "again, and quitting asks."));
+    // A newer reason replaces the notice of the older one.
+    if (!m_reviewStoreFailureNotice.isEmpty())
+        m_host->withdrawNotice(m_reviewStoreFailureNotice);
+    m_reviewStoreFailureNotice =
+        QStringLiteral("The review of ") + (names.isEmpty() ? QStringLiteral("the proposed changes") : names.join(QStringLiteral(", ")))
+        + QStringLiteral(" could not be stored for the next start: ") + reason
+        + QStringLiteral(". After a crash or a quit it would come back as it was stored before; storing is tried "
+                         "again, and quitting asks.");
+    reportFailure(m_reviewStoreFailureNotice);
 }
 
 bool CurrentFileKeeper::writeCopy(const QString &path, const QString &text)

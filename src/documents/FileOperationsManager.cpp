@@ -17,6 +17,7 @@
 #include "platform/WebViewJavaScriptHelper.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 const QString FileOperationsManager::newDocumentText = QStringLiteral("title \"Sequence Diagram\"");
@@ -373,6 +374,18 @@ QString FileOperationsManager::exportExtension(const QString &format)
     return known.contains(lower) ? lower : QStringLiteral("txt");
 }
 
+QString FileOperationsManager::exportedMessage(const QString &format, const QString &path)
+{
+    const QString lower = format.toLower();
+    const QString what = lower == QLatin1String("svg") ? QStringLiteral("the SVG image")
+                         : lower == QLatin1String("png") ? QStringLiteral("the PNG image")
+                         : lower == QLatin1String("pdf") ? QStringLiteral("the PDF")
+                                                         : QStringLiteral("the diagram text");
+    const QFileInfo written(path);
+    return QStringLiteral("Exported ") + what + QStringLiteral(" “") + written.fileName() + QStringLiteral("” to ")
+           + QDir::toNativeSeparators(written.absolutePath());
+}
+
 QString FileOperationsManager::exportDefaultFileName(const std::optional<QString> &currentPath, const QString &extension)
 {
     if (!currentPath)
@@ -437,7 +450,10 @@ void FileOperationsManager::exportFile(const QString &format, const std::optiona
                 if (marker >= 0)
                     content = text.mid(marker + 7);
             }
-            // The success notice waits until the file is written.
+            // The PDF is made: its notice says so before the save panel asks where it goes; the
+            // notice that names the file written comes once it is written.
+            if (isPdf && self->onShowExportSuccessToast)
+                self->onShowExportSuccessToast(true);
             if (handler)
                 handler(content, extension, isBase64, defaultName);
         });

@@ -91,6 +91,8 @@ public:
     static bool writeExportedContent(const QString &path, bool isBase64, const QString &content,
                                      QString *error = nullptr);
     static QString exportExtension(const QString &format);
+    // What an export wrote, and where: "Exported the PNG image “a.png” to /folder".
+    static QString exportedMessage(const QString &format, const QString &path);
     static QString exportDefaultFileName(const std::optional<QString> &currentPath, const QString &extension);
 
     std::function<void(const std::optional<QString> &)> onCurrentFilePathChanged;

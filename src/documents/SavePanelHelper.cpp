@@ -204,6 +204,9 @@ SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString
     config.message = QStringLiteral("Choose a location to export the file");
     config.defaultFileName = name;
     config.allowedContentTypes = {type};
+    // The editor's text goes into a diagram file of that kind, not any plain text file.
+    if (type == QLatin1String("text/plain"))
+        config.nameFilters = {QStringLiteral("Sequence diagrams (*") + suffix + QLatin1Char(')')};
     config.allowsOtherFileTypes = false;
     config.canCreateDirectories = true;
     config.canSelectHiddenExtension = false;

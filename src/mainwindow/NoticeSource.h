@@ -27,4 +27,7 @@ signals:
     // A message no longer holds (what it named was settled): it goes from the window, shown or
     // waiting to be shown again.
     void noticeWithdrawn(const QString &message);
+    // A message holds only in part now: where it is shown or waiting, it says `now` instead (one
+    // dismissed stays dismissed).
+    void noticeRevised(const QString &message, const QString &now);
 };

@@ -55,6 +55,17 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
         if (m_notice && m_notice->flag.isEmpty() && m_notice->title == message)
             close(false);
     });
+    connect(source, &NoticeSource::noticeRevised, this, [this](const QString &revised, const QString &now) {
+        const QString message = OutsideText::visibleControls(revised);
+        for (Notice &waiting : m_pending)
+            if (waiting.flag.isEmpty() && waiting.title == message)
+                waiting.title = OutsideText::visibleControls(now);
+        if (m_notice && m_notice->flag.isEmpty() && m_notice->title == message && !isHidden()) {
+            m_notice->title = OutsideText::visibleControls(now);
+            place();
+            update();
+        }
+    });
     parent->installEventFilter(this);
 }
 

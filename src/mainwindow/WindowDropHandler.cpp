@@ -122,7 +122,7 @@ QString WindowDropHandler::leftOutNotice(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths.mid(0, 3))
-        names << QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
+        names << QStringLiteral("“") + OutsideText::name(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
     if (paths.size() > 3)
         names << QStringLiteral("%1 more").arg(paths.size() - 3);
     QStringList endings;

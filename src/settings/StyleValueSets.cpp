@@ -112,13 +112,18 @@ QString displayName(NumberedSignalsStyle value)
     return {};
 }
 
-QString displayName(DescriptionFontStyle value)
+QString displayName(DescriptionFontStyle value, DescriptionFontFamily family)
 {
+    // The installed faces come in Regular and Bold, DejaVu Sans also in Extra Light (200): a
+    // weight between them is drawn in the nearest one the font matching picks (500 and lighter
+    // down, 600 up).
+    const bool extraLight = drawnFace(family) == QLatin1String("DejaVu Sans");
     switch (value) {
-    case DescriptionFontStyle::light: return QStringLiteral("Light (300)");
+    case DescriptionFontStyle::light:
+        return extraLight ? QStringLiteral("Light (300, drawn as Extra Light)") : QStringLiteral("Light (300, drawn as Regular)");
     case DescriptionFontStyle::regular: return QStringLiteral("Regular (400)");
-    case DescriptionFontStyle::medium: return QStringLiteral("Medium (500)");
-    case DescriptionFontStyle::semibold: return QStringLiteral("Semibold (600)");
+    case DescriptionFontStyle::medium: return QStringLiteral("Medium (500, drawn as Regular)");
+    case DescriptionFontStyle::semibold: return QStringLiteral("Semibold (600, drawn as Bold)");
     case DescriptionFontStyle::bold: return QStringLiteral("Bold (700)");
     case DescriptionFontStyle::italic: return QStringLiteral("Italic");
     }

@@ -64,7 +64,9 @@ template <typename T> std::optional<T> fromRawValue(const QString &raw)
 }
 
 QString displayName(NumberedSignalsStyle value);
-QString displayName(DescriptionFontStyle value);
+// The style's item in the family's menu: its weight, and the face that draws it where the
+// family has no face of that weight ("Semibold (600, drawn as Bold)").
+QString displayName(DescriptionFontStyle value, DescriptionFontFamily family);
 QString displayName(DescriptionFontFamily value);
 QString displayName(ColorTheme value);
 // "Rectangular" or "Folded", the items of the notes' style menu.

@@ -22,9 +22,19 @@ TypographySettingsView::TypographySettingsView(AdvancedSettingsValues *values, P
             face.setFamilies({StyleValues::drawnFace(DescriptionFontFamily(menu->itemData(i).toInt()))});
             menu->setItemData(i, face, Qt::FontRole);
         }
+    const auto family = [values]() { return DescriptionFontFamily(values->value(S::descriptionFontFamily).toInt()); };
     QList<QPair<QString, int>> styles;
     for (DescriptionFontStyle style : StyleValues::allCases<DescriptionFontStyle>())
-        styles.append({StyleValues::displayName(style), int(style)});
+        styles.append({StyleValues::displayName(style, family()), int(style)});
     addMenuRow(QStringLiteral("Font Style"), S::descriptionFontStyle, styles);
+    // The style items say the face that draws them in the family chosen.
+    auto *familyMenu = findChild<QComboBox *>(DiagramStyleSettings::key(S::descriptionFontFamily));
+    auto *styleMenu = findChild<QComboBox *>(DiagramStyleSettings::key(S::descriptionFontStyle));
+    if (familyMenu && styleMenu)
+        connect(familyMenu, &QComboBox::currentIndexChanged, styleMenu, [styleMenu, familyMenu]() {
+            const auto chosen = DescriptionFontFamily(familyMenu->currentData().toInt());
+            for (int i = 0; i < styleMenu->count(); ++i)
+                styleMenu->setItemText(i, StyleValues::displayName(DescriptionFontStyle(styleMenu->itemData(i).toInt()), chosen));
+        });
     finishRows();
 }

@@ -56,12 +56,15 @@ void FileListView::reportFileListLoaded()
     CloudSyncManager::shared().startSync();
 }
 
-void FileListView::removeFile(const QString &path)
+void FileListView::removeFile(const QString &path, const std::optional<QUuid> &folder)
 {
     FileListHost *d = m_host;
     if (!d)
         return;
-    d->virtualFolderManager()->removeFile(path);
+    if (folder)
+        d->virtualFolderManager()->removeFileFromFolder(path, *folder);
+    else
+        d->virtualFolderManager()->removeFile(path);
     d->publishVirtualFolders();
     const bool stillInTree = d->allVirtualFolderFilePaths().contains(path);
     QStringList recent = d->recentFiles();

@@ -81,6 +81,19 @@ QModelIndex FileListModel::indexForPath(const QString &path) const
     return indexFor(find(m_root, [&path](const Node &node) { return !node.isFolder && node.path == path; }));
 }
 
+QModelIndex FileListModel::indexForPath(const QString &path, const QUuid &folder) const
+{
+    return indexFor(find(m_root, [&path, &folder](const Node &node) {
+        return !node.isFolder && node.path == path && node.parent
+               && (node.parent->isFolder ? node.parent->id == folder : folder.isNull());
+    }));
+}
+
+QUuid FileListModel::folderOf(const QModelIndex &index)
+{
+    return index.parent().isValid() ? index.parent().data(FolderIdRole).toUuid() : QUuid();
+}
+
 QModelIndex FileListModel::indexForFolder(const QUuid &id) const
 {
     return indexFor(find(m_root, [&id](const Node &node) { return node.isFolder && node.id == id; }));

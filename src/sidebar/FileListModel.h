@@ -33,6 +33,10 @@ public:
 
     // The first row of the path in display order (invalid when not shown).
     QModelIndex indexForPath(const QString &path) const;
+    // The row of the path in that folder (a null id: the top level).
+    QModelIndex indexForPath(const QString &path, const QUuid &folder) const;
+    // The folder a row stands in (a null id: the top level).
+    static QUuid folderOf(const QModelIndex &index);
     QModelIndex indexForFolder(const QUuid &id) const;
     bool isEmpty() const { return m_root.children.empty(); }
 

@@ -110,7 +110,8 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             });
         } else {
             const QString path = index.data(FileListModel::PathRole).toString();
-            QTimer::singleShot(0, this, [this, path]() { removeFile(path); });
+            const QUuid folder = FileListModel::folderOf(index);
+            QTimer::singleShot(0, this, [this, path, folder]() { removeFile(path, folder); });
         }
     });
     // Only a user's choice of a row opens it; the tree's own current row follows the selection.
@@ -338,8 +339,22 @@ void FileListView::applyExpansion(const QModelIndex &parent)
 
 void FileListView::showSelectionInTree()
 {
-    const QModelIndex index = m_selectedFilePath ? m_model->indexForPath(*m_selectedFilePath) : QModelIndex();
+    // The row clicked shows the selection, also where another row lists the same file; after a
+    // rebuild the row in the same folder does.
     QItemSelectionModel *selection = m_tree->selectionModel();
+    QModelIndex index;
+    if (m_selectedFilePath) {
+        const QModelIndex current = selection->currentIndex();
+        if (current.isValid() && !current.data(FileListModel::IsFolderRole).toBool()
+            && current.data(FileListModel::PathRole).toString() == *m_selectedFilePath)
+            index = current;
+        else if (m_selectedRow && m_selectedRow->first == *m_selectedFilePath)
+            index = m_model->indexForPath(*m_selectedFilePath, m_selectedRow->second);
+        if (!index.isValid())
+            index = m_model->indexForPath(*m_selectedFilePath);
+    }
+    if (index.isValid())
+        m_selectedRow = std::pair(*m_selectedFilePath, FileListModel::folderOf(index));
     if (index == selection->currentIndex() && (!index.isValid() || selection->isSelected(index)))
         return;
     m_syncingView = true;
@@ -379,7 +394,7 @@ QMenu *FileListView::buildFolderRowMenu(const QUuid &folderId)
     return menu;
 }
 
-QMenu *FileListView::buildFileRowMenu(const QString &path)
+QMenu *FileListView::buildFileRowMenu(const QString &path, const std::optional<QUuid> &folder)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -399,7 +414,7 @@ QMenu *FileListView::buildFileRowMenu(const QString &path)
         ShareSheet::open(path, window(), nullptr, m_host && m_host->modifiedFiles().contains(path));
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove"), this, [this, path]() { removeFile(path); });
+    menu->addAction(QStringLiteral("Remove"), this, [this, path, folder]() { removeFile(path, folder); });
     return menu;
 }
 
@@ -408,7 +423,7 @@ void FileListView::popupRowMenu(const QModelIndex &index, const QPoint &globalPo
     if (index.data(FileListModel::IsFolderRole).toBool())
         buildFolderRowMenu(index.data(FileListModel::FolderIdRole).toUuid())->popup(globalPos);
     else
-        buildFileRowMenu(index.data(FileListModel::PathRole).toString())->popup(globalPos);
+        buildFileRowMenu(index.data(FileListModel::PathRole).toString(), FileListModel::folderOf(index))->popup(globalPos);
 }
 
 void FileListView::onRowContextMenu(const QModelIndex &index, const QPoint &globalPos)
@@ -421,8 +436,12 @@ void FileListView::onRowContextMenu(const QModelIndex &index, const QPoint &glob
     std::fprintf(stdout, "[File List Context Menu] - Right-click detected for: %s\n", logSafeText(path).toUtf8().constData());
     std::fflush(stdout);
     // A right click selects the row first (which opens it), then the menu opens.
+    m_selectedRow = std::pair(path, FileListModel::folderOf(index));
+    m_syncingView = true;
+    m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_syncingView = false;
     setSelectedFilePath(path);
-    buildFileRowMenu(path)->popup(globalPos);
+    buildFileRowMenu(path, FileListModel::folderOf(index))->popup(globalPos);
 }
 
 void FileListView::showNewFolderDialog(const std::optional<QUuid> &parentFolderId)

@@ -57,7 +57,9 @@ public:
     // Actions of the list, its rows and its folders.
     void refreshFileList();
     void reportFileListLoaded();
-    void removeFile(const QString &path);
+    // Takes out the row of the path in that folder (a null id: the top level), or without a
+    // folder the path's last entry; the file's leftovers go once no row lists it.
+    void removeFile(const QString &path, const std::optional<QUuid> &folder = std::nullopt);
     void createFolderFromDialog();
     void confirmFolderRemoval(const QUuid &folderId);
     void handleDrop(const DropItem &item, const QUuid &targetFolderId);
@@ -89,7 +91,8 @@ public:
     void setNewFolderName(const QString &name) { m_newFolderName = name; }
 
     // Menus, built for the row or the empty area they belong to.
-    QMenu *buildFileRowMenu(const QString &path);
+    // The menu of the row of `path` in `folder` (a null id: the top level; none: the path's last row).
+    QMenu *buildFileRowMenu(const QString &path, const std::optional<QUuid> &folder = std::nullopt);
     QMenu *buildFolderRowMenu(const QUuid &folderId);
     QMenu *buildListMenu();
 
@@ -124,6 +127,8 @@ private:
     QPointer<FileListHost> m_host;
     QStringList m_fileList;
     std::optional<QString> m_selectedFilePath;
+    // The folder of the row that shows the selection: a file listed twice keeps the row chosen.
+    std::optional<std::pair<QString, QUuid>> m_selectedRow;
     bool m_isLoading = false;
     std::optional<QUuid> m_folderToDelete;
     std::optional<QUuid> m_folderToCreateIn;

@@ -121,7 +121,8 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
 
 std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result &scan, const QString &folder)
 {
-    const QString name = OutsideText::oneLine(QFileInfo(folder).fileName(), 80);
+    // As the folder's row writes it: a name of controls alone is never a blank.
+    const QString name = OutsideText::name(QFileInfo(folder).fileName(), 80);
     QStringList said;
     if (scan.leftOut > 0) {
         const bool one = scan.leftOut == 1 && !scan.leftOutAtLeast;

@@ -74,6 +74,7 @@ class FileActionsTest : public QObject
     AppDelegate *m_delegate = nullptr;
     QStringList m_failures;
     QStringList m_notices;
+    QStringList m_withdrawn;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -103,9 +104,11 @@ private slots:
         m_delegate = new AppDelegate;
         m_failures.clear();
         m_notices.clear();
+        m_withdrawn.clear();
         connect(m_delegate, &AppDelegate::noticeRequested, this, [this](const QString &message, bool error) {
             (error ? m_failures : m_notices) << message;
         });
+        connect(m_delegate, &AppDelegate::noticeWithdrawn, this, [this](const QString &message) { m_withdrawn << message; });
     }
 
     void cleanup()
@@ -395,6 +398,45 @@ private slots:
         RecoveryFileManager::deleteRecoveryFile(deleted);
     }
 
+    // The notice of the unsaved changes kept from the last session names the files that still
+    // have them: one saved since drops out of it, and once none is left it goes.
+    void theKeptChangesNoticeNamesOnlyFilesStillUnsaved()
+    {
+        Preferences::standard().clear();
+        QDir(*RecoveryFileManager::recoveryDirectory()).removeRecursively();
+        restart();
+        const QString v = path(QStringLiteral("keptnotice/v.msd"));
+        const QString w = path(QStringLiteral("keptnotice/w.msd"));
+        for (const QString &file : {v, w}) {
+            write(file, "on disk");
+            QVERIFY(m_delegate->openDocumentAtPath(file));
+            m_delegate->recordEditorContentChange(QStringLiteral("typed into ") + QFileInfo(file).fileName(), file);
+        }
+        m_delegate->writeRecoveryCopyOnQuit();
+        Preferences::standard().clear();
+
+        restart();
+        m_delegate->applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.filter(QStringLiteral("last session")).isEmpty(), 10000);
+        const QString notice = m_notices.filter(QStringLiteral("last session")).first();
+        QVERIFY2(notice.contains(QStringLiteral("“v.msd”")) && notice.contains(QStringLiteral("“w.msd”")), qPrintable(notice));
+        QSignalSpy revised(m_delegate, &AppDelegate::noticeRevised);
+        QSignalSpy withdrawn(m_delegate, &AppDelegate::noticeWithdrawn);
+        QTRY_VERIFY(m_delegate->modifiedFiles().contains(v));
+        m_delegate->markFileUnmodified(v);
+        QTRY_COMPARE(revised.size(), 1);
+        QCOMPARE(revised.first().first().toString(), notice);
+        const QString now = revised.first().last().toString();
+        QCOMPARE(now, QStringLiteral("Unsaved changes from the last session are kept for “w.msd”; it is marked in the file list."));
+        QVERIFY(withdrawn.isEmpty());
+        m_delegate->markFileUnmodified(w);
+        QTRY_COMPARE(withdrawn.size(), 1);
+        QCOMPARE(withdrawn.first().first().toString(), now);
+        QCOMPARE(revised.size(), 1);
+        for (const QString &file : {v, w})
+            RecoveryFileManager::deleteRecoveryFile(file);
+    }
+
     // Every file typed into is kept whatever its name: the notations' own endings, no ending at
     // all, a link to such a file. Leaving it writes its copy without a word, a quit has nothing to
     // ask, and the next start brings the text back.
@@ -584,8 +626,12 @@ private slots:
             QVERIFY2(unkept.value(a).contains(QStringLiteral("its review could not be stored")),
                      qPrintable(QStringList(unkept.values()).join(QLatin1Char('\n'))));
         }
-        // The folder takes files again: the quit's retry writes the store, and nothing is left to ask.
+        // The folder takes files again: the quit's retry writes the store, and nothing is left to
+        // ask; the failure said no longer holds and goes from the window.
+        const QString told = m_failures.filter(QStringLiteral("review of “a.msd” could not be stored")).first();
+        QVERIFY(!m_withdrawn.contains(told));
         QTRY_VERIFY(!m_delegate->writeRecoveryCopyOnQuit().contains(a));
+        QTRY_VERIFY(m_withdrawn.contains(told));
         if (step == QLatin1String("type"))
             QVERIFY(m_delegate->openDocumentAtPath(b));
 

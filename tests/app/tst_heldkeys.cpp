@@ -504,9 +504,10 @@ private slots:
         QVERIFY(folders->allFilePaths().count(g1) == 1);
     }
 
-    // The same with text in the untitled document: the editor shows that text once the folder
-    // is gone, the keys stay the file's, and the next keys go on from the untitled text.
-    void aFolderRemovedWithKeysOnTheirWayShowsTheUntitledText()
+    // The same with text in the untitled document: the keys taken in before the removal keep
+    // the file a row at the top level, so the editor goes on showing the file (not the untitled
+    // text), the next keys go on from its text, and the untitled text stays as it was.
+    void aFolderRemovedWithKeysTakenInKeepsTheFileShown()
     {
         keeper()->closeCurrentFile();
         QVERIFY(shows(m_delegate->untitledText().value_or(QString())));
@@ -530,18 +531,18 @@ private slots:
         held.releaseOnceWaited(m_delegate->editorKeyLedger());
         m_delegate->removeVirtualFolder(folder.id);
         SKIP_IF_ENDED_WHILE_HELD(held);
-        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
-        QVERIFY(shows(untitled));
-        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys"), 20000);
         QVERIFY(m_delegate->modifiedFiles().contains(g));
-        QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g), 20000);
+        QVERIFY(folders->rootFiles().contains(g));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(g));
+        QVERIFY(shows(text + QStringLiteral(" gkeys")));
 
         caretToEnd();
         pressKeys(QStringLiteral(" NEW"));
-        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(untitled + QStringLiteral(" NEW")));
-        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(),
-                                  std::optional<QString>(untitled + QStringLiteral(" NEW")), 20000);
-        QCOMPARE(recoveryText(g), text + QStringLiteral(" gkeys"));
+        QVERIFY(shows(text + QStringLiteral(" gkeys NEW")));
+        m_delegate->writeRecoveryCopyNow();
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys NEW"), 20000);
+        QCOMPARE(m_delegate->untitledText(), std::optional<QString>(untitled));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(untitled), 20000);
     }
 };
 

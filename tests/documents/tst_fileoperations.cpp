@@ -33,6 +33,8 @@ class FileOperationsTest : public QObject
     // What the save panel answers next, and what it was asked.
     std::optional<QString> m_saveAnswer;
     QList<SavePanelHelper::SavePanelConfig> m_saveAsked;
+    // The export notices up when each panel was asked: progress, done.
+    QList<QPair<bool, bool>> m_exportNoticesAtPanel;
     // While set, the save panel stays open: its answer is given by the test.
     bool m_holdSave = false;
     SavePanelHelper::Completion m_heldSave;
@@ -63,6 +65,7 @@ private slots:
         SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &config, QWidget *,
                                              SavePanelHelper::Completion done) {
             m_saveAsked << config;
+            m_exportNoticesAtPanel << qMakePair(m_pages.delegate->showExportLoadingToast(), m_pages.delegate->showExportSuccessToast());
             if (m_holdSave) {
                 m_heldSave = done;
                 return;
@@ -271,8 +274,15 @@ private slots:
         QCOMPARE(read(*m_saveAnswer), QStringLiteral("sequenceDiagram\n    A->>B: nowhere"));
     }
 
+    // Each format's export writes a file that opens, offers that format's own file type, and
+    // then says what it made and where; only the PDF is announced as made before it is saved.
     void exportsProduceFilesThatOpen()
     {
+        QStringList notices;
+        QObject listening; // the notices are heard only while the list is there
+        connect(m_pages.delegate, &AppDelegate::noticeRequested, &listening, [&notices](const QString &message, bool error) {
+            notices << (error ? QStringLiteral("error: ") : QString()) + message;
+        });
         const QString text = QStringLiteral("sequenceDiagram\n    participant Alice\n    Alice->>Bob: Export me");
         m_pages.delegate->setCurrentFilePath(path(QStringLiteral("order flow.msd")));
         setEditorText(text);
@@ -284,12 +294,24 @@ private slots:
             const QString target = path(QStringLiteral("out.") + format);
             m_saveAnswer = target;
             m_pages.delegate->setShowExportSuccessToast(false);
+            notices.clear();
             m_pages.delegate->exportCurrentFile(format);
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), 20000);
             QCOMPARE(m_saveAsked.last().defaultFileName, QStringLiteral("order flow.") + format);
             // Export opens where the document is, as Save As does.
             QCOMPARE(m_saveAsked.last().directory, QFileInfo(path(QStringLiteral("order flow.msd"))).absolutePath());
-            QVERIFY(m_pages.delegate->showExportSuccessToast()); // only once the file exists
+            const QStringList filters = SavePanelHelper::nameFilters(m_saveAsked.last());
+            QCOMPARE(filters.size(), 1);
+            QVERIFY2(filters.first().endsWith(QStringLiteral("(*.") + format + QLatin1Char(')')), qPrintable(filters.first()));
+            const QString what = format == QLatin1String("svg")   ? QStringLiteral("the SVG image")
+                                 : format == QLatin1String("png") ? QStringLiteral("the PNG image")
+                                 : format == QLatin1String("pdf") ? QStringLiteral("the PDF")
+                                                                  : QStringLiteral("the diagram text");
+            QTRY_COMPARE(notices, QStringList{QStringLiteral("Exported ") + what + QStringLiteral(" “out.") + format
+                                              + QStringLiteral("” to ") + m_dir.path()});
+            // The PDF is said to be made, and no longer in the making, when its panel asks where it goes.
+            QCOMPARE(m_exportNoticesAtPanel.last(), qMakePair(false, format == QLatin1String("pdf")));
+            QCOMPARE(m_pages.delegate->showExportSuccessToast(), format == QLatin1String("pdf"));
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();

@@ -664,6 +664,34 @@ private slots:
         QVERIFY(!toasts->currentNotice());
     }
 
+    // A message that holds only in part says what still holds, shown or waiting behind another;
+    // one dismissed stays dismissed.
+    void aRevisedNoticeSaysWhatStillHolds()
+    {
+        ToastView *toasts = m_window->toasts();
+        const QString both = QStringLiteral("Unsaved changes from the last session are kept for 2 files: “v.msd”, “w.msd”.");
+        const QString one = QStringLiteral("Unsaved changes from the last session are kept for “w.msd”.");
+        emit m_delegate->noticeRequested(both, false, true);
+        QCOMPARE(toasts->currentNotice()->title, both);
+        emit m_delegate->noticeRevised(both, one);
+        QCOMPARE(toasts->currentNotice()->title, one);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+
+        emit m_delegate->noticeRequested(both, false, true);
+        emit m_delegate->noticeRequested(QStringLiteral("Another message"), false);
+        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("Another message"));
+        emit m_delegate->noticeRevised(both, one);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QCOMPARE(toasts->currentNotice()->title, one);
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+
+        emit m_delegate->noticeRevised(one, both);
+        QVERIFY(!toasts->currentNotice());
+        QVERIFY(!toasts->isVisible());
+    }
+
     // A sign-in failure may carry a link's or a server's words: the message shows them as text.
     void signInFailureShowsItsTextPlain()
     {

@@ -10,6 +10,7 @@
 #include "platform/Preferences.h"
 #include "sidebar/FileListHelpers.h"
 #include "sidebar/FileListModel.h"
+#include "sidebar/FileListRowDelegate.h"
 #include "sidebar/FileListView.h"
 #include "sidebar/FileTreeView.h"
 #include "sidebar/SidebarDrag.h"
@@ -664,6 +665,74 @@ private slots:
         delegate->setCurrentFilePath(std::nullopt);
     }
 
+    // One file at the top level and in a folder is two rows: a click highlights the row
+    // clicked, and its close button or its menu's Remove takes out that row's entry only.
+    void aRowsActionsActOnThatRow_data()
+    {
+        QTest::addColumn<bool>("topLevel");
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("top-level row, close button") << true << false;
+        QTest::newRow("top-level row, Remove") << true << true;
+        QTest::newRow("folder's row, close button") << false << false;
+        QTest::newRow("folder's row, Remove") << false << true;
+    }
+    void aRowsActionsActOnThatRow()
+    {
+        QFETCH(bool, topLevel);
+        QFETCH(bool, byMenu);
+        const QString a = make(QStringLiteral("twice-%1%2.msd").arg(int(topLevel)).arg(int(byMenu)));
+        const VirtualFolder f = folder(QStringLiteral("F"), {file(a)});
+        setTree({f, folder(QString(), {file(a)})});
+        delegate->setRecentFiles({a});
+        FileListView view(host);
+        view.resize(320, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
+        FileTreeView *tree = view.treeView();
+        QModelIndex top, inFolder;
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const QModelIndex index = view.model()->index(row, 0);
+            if (index.data(FileListModel::IsFolderRole).toBool())
+                inFolder = view.model()->index(0, 0, index);
+            else
+                top = index;
+        }
+        QCOMPARE(top.data(FileListModel::PathRole).toString(), a);
+        QCOMPARE(inFolder.data(FileListModel::PathRole).toString(), a);
+        const QPersistentModelIndex chosen = topLevel ? top : inFolder, other = topLevel ? inFolder : top;
+
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(chosen).center());
+        QTRY_COMPARE(view.selectedFilePath(), std::optional<QString>(a));
+        QCOMPARE(QModelIndex(tree->currentIndex()), QModelIndex(chosen));
+        QVERIFY(tree->selectionModel()->isSelected(chosen));
+        QVERIFY(!tree->selectionModel()->isSelected(other));
+
+        const QRect row(0, tree->visualRect(chosen).top(), tree->viewport()->width(), tree->visualRect(chosen).height());
+        if (byMenu) {
+            QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, row.center());
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = [] {
+                for (QWidget *widget : QApplication::topLevelWidgets())
+                    if (auto *open = qobject_cast<QMenu *>(widget); open && open->isVisible())
+                        return open;
+                return static_cast<QMenu *>(nullptr);
+            }()));
+            const QList<QAction *> actions = menu->actions();
+            QAction *remove = actions.last();
+            QCOMPARE(remove->text(), QStringLiteral("Remove"));
+            remove->trigger();
+            menu->close();
+        } else {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, FileListRowDelegate::closeButtonRect(row).center());
+        }
+        const QStringList kept{a};
+        QTRY_COMPARE(delegate->virtualFolderManager()->rootFiles(), topLevel ? QStringList() : kept);
+        QTRY_COMPARE(delegate->virtualFolderManager()->filesInFolder(f.id), topLevel ? kept : QStringList());
+        QCOMPARE(delegate->virtualFolderManager()->rootFiles(), topLevel ? QStringList() : kept);
+        QCOMPARE(delegate->allVirtualFolderFilePaths(), kept);
+        delegate->setCurrentFilePath(std::nullopt);
+    }
+
     void removingAFolderKeepsUnsavedEdits()
     {
         const QString edited = make(QStringLiteral("edited.msd"));
@@ -683,6 +752,45 @@ private slots:
         QVERIFY(delegate->modifiedFiles().contains(edited));
         QVERIFY(QFile::exists(*RecoveryFileManager::getRecoveryFileURL(edited)));
         QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(clean));
+    }
+
+    // Removing a folder that holds the file shown: the file stays shown while a row lists it
+    // (another folder's, or the top-level row its unsaved changes keep), else it closes.
+    void removingAFolderKeepsItsShownFileWhileARowListsIt_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<bool>("staysShown");
+        QTest::newRow("unsaved changes") << true << false << true;
+        QTest::newRow("in another folder too") << false << true << true;
+        QTest::newRow("listed nowhere else") << false << false << false;
+    }
+    void removingAFolderKeepsItsShownFileWhileARowListsIt()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, elsewhere);
+        QFETCH(bool, staysShown);
+        const QString shown = make(QStringLiteral("shown-%1%2.msd").arg(int(edited)).arg(int(elsewhere)), "sequenceDiagram\n");
+        const VirtualFolder gone = folder(QStringLiteral("Gone"), {file(shown)});
+        QList<VirtualFolder> tree{gone};
+        if (elsewhere)
+            tree << folder(QStringLiteral("Other"), {file(shown)});
+        setTree(tree);
+        delegate->setRecentFiles({});
+        QVERIFY(delegate->openDocumentAtPath(shown));
+        if (edited) {
+            delegate->recordEditorContentChange(QStringLiteral("sequenceDiagram\n  A->>B: typed\n"), shown);
+            QTRY_VERIFY(delegate->modifiedFiles().contains(shown));
+        }
+        delegate->removeVirtualFolder(gone.id);
+        QCOMPARE(delegate->allVirtualFolderFilePaths().contains(shown), staysShown);
+        QCOMPARE(delegate->currentFilePath(), staysShown ? std::optional<QString>(shown) : std::nullopt);
+        if (edited) {
+            QVERIFY(delegate->modifiedFiles().contains(shown));
+            delegate->markFileUnmodified(shown);
+            RecoveryFileManager::deleteRecoveryFile(shown);
+        }
+        delegate->setCurrentFilePath(std::nullopt);
     }
 
     void rowSaveWritesThatRowsOwnText()

@@ -54,6 +54,17 @@ private slots:
         QCOMPARE(result.otherFiles, 3); // d.md, e, k.png
         QCOMPARE(FolderImporter::leftOutNotice(result, m_dir.filePath(QStringLiteral("ext"))),
                  std::optional<QString>(QStringLiteral("3 files in “ext” were left out: they are not diagram documents.")));
+        // A folder's name is written as its row writes it, controls and all, never as a blank.
+        const QList<QPair<QString, QString>> names = {{QStringLiteral("\u202E"), QStringLiteral("\\u{202e}")},
+                                                      {QStringLiteral("a\u202Edsm.b"), QStringLiteral("a\\u{202e}dsm.b")},
+                                                      {QStringLiteral("two\nlines"), QStringLiteral("two\\nlines")}};
+        for (const auto &[name, written] : names) {
+            touch(name + QStringLiteral("/k.png"));
+            const auto other = FolderScanner::scanFolderForDiagramFiles(m_dir.filePath(name));
+            QCOMPARE(FolderImporter::leftOutNotice(other, m_dir.filePath(name)),
+                     std::optional<QString>(QStringLiteral("1 file in “") + written
+                                            + QStringLiteral("” was left out: it is not a diagram document.")));
+        }
     }
 
     void depthLimit()

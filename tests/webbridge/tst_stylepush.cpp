@@ -12,6 +12,7 @@
 #include "webbridge/LocalHTMLWebView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -250,6 +251,55 @@ private slots:
                      qPrintable(item + QStringLiteral(": drawn %1 wide with ").arg(byCall.value("drawn").toDouble())
                                 + byCall.value("stack").toString() + QStringLiteral(", %1 with the face").arg(byCall.value("face").toDouble())));
         }
+    }
+
+    // Each style of the menu, in each family, is drawn in the face its item names: its own
+    // weight where the family has a face of it, else the face the item says it is drawn as.
+    void everyStyleIsDrawnInTheFaceItsMenuItemNames()
+    {
+        loadPage();
+        const QString measure = QStringLiteral(R"((function(style) {
+            const root = getComputedStyle(document.documentElement);
+            const stack = root.getPropertyValue('--description-font-family').trim();
+            const weight = root.getPropertyValue('--description-font-weight').trim();
+            const canvas = document.createElement('canvas');
+            canvas.width = 700; canvas.height = 60;
+            const c = canvas.getContext('2d');
+            // the ink of the face: monospaced faces keep their widths in every weight
+            const ink = w => {
+                c.clearRect(0, 0, 700, 60);
+                c.font = style + ' ' + w + ' 32px ' + stack;
+                c.fillText('Hamburgefonstiv 0123 WMil', 4, 44);
+                const data = c.getImageData(0, 0, 700, 60).data;
+                let sum = 0;
+                for (let i = 3; i < data.length; i += 4) sum += data[i];
+                return sum;
+            };
+            return JSON.stringify({weight: Number(weight), drawn: ink(weight), 400: ink(400), 700: ink(700), 200: ink(200)});
+        })('%1'))");
+        const QList<QPair<int, QString>> faces = {{400, QStringLiteral("Regular")}, {700, QStringLiteral("Bold")},
+                                                  {200, QStringLiteral("Extra Light")}};
+        for (DescriptionFontFamily family : StyleValues::allCases<DescriptionFontFamily>()) {
+            for (DescriptionFontStyle style : StyleValues::allCases<DescriptionFontStyle>()) {
+                const QString item = StyleValues::displayName(style, family);
+                evaluate(m_view, QStringLiteral("window.updateThemeSettings({descriptionFontFamily: '%1', descriptionFontStyle: '%2'}); undefined")
+                                     .arg(StyleValues::rawValue(family), StyleValues::rawValue(style)));
+                const QJsonObject drawn = QJsonDocument::fromJson(
+                    evaluate(m_view, measure.arg(StyleValues::cssFontStyle(style))).toString().toUtf8()).object();
+                QCOMPARE(drawn.value("weight").toInt(), StyleValues::cssFontWeight(style));
+                const auto face = std::find_if(faces.cbegin(), faces.cend(), [&drawn](const QPair<int, QString> &f) {
+                    return drawn.value(QString::number(f.first)).toDouble() == drawn.value("drawn").toDouble();
+                });
+                QVERIFY2(face != faces.cend(), qPrintable(item));
+                const bool ownWeight = face->first == StyleValues::cssFontWeight(style);
+                const QString context = StyleValues::displayName(family) + QStringLiteral(": ") + item;
+                if (ownWeight)
+                    QVERIFY2(!item.contains(QStringLiteral("drawn as")), qPrintable(context));
+                else
+                    QVERIFY2(item.contains(QStringLiteral("drawn as ") + face->second + QLatin1Char(')')), qPrintable(context));
+            }
+        }
+        evaluate(m_view, QStringLiteral("window.updateThemeSettings({descriptionFontFamily: 'system', descriptionFontStyle: 'regular'}); undefined"));
     }
 
     // Values stored in a form the settings window does not read (numbers and switches as text,

@@ -119,6 +119,16 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
       node.setAttribute('font-weight', '400');
     }
   }
+  // svg2pdf takes an element's opacity in place of its parents' (a group's, the timeline
+  // opacity on the lifelines' nested <svg>) where the screen multiplies them: each element
+  // gets the product
+  const compound = (node: Element, outer: number) => {
+    const own = Number(node.getAttribute('opacity') ?? 1);
+    const opacity = outer * (Number.isFinite(own) ? own : 1);
+    if (opacity !== 1 || node.hasAttribute('opacity')) node.setAttribute('opacity', String(opacity));
+    for (const child of Array.from(node.children)) compound(child, opacity);
+  };
+  compound(el, 1);
   const faces = assignFaces(el, fonts, fallback);
   if (faces.missing.length) throw new ExportRefusal(missingMessage(faces.missing));
   const host = document.createElement('div');

@@ -332,6 +332,25 @@ test('monochrome, skinparam override and dark theme redraw through receiveConten
   assert.equal(await page.evaluate(() => document.body.classList.contains('dark')), false);
 });
 
+test('black-and-white text is filled, never outlined, plain or inverted, on screen and in the SVG', async () => {
+  try {
+    for (const inverted of [false, true]) {
+      await page.evaluate(i => { window.renderMonochrome = true; window.renderInvertedBlackAndWhite = i; }, inverted);
+      await draw('@startuml\nparticipant "Alice **bold**" as A\nA -> B : hi <u>there</u>\nnote over B : a note\n@enduml');
+      const ink = inverted ? 'rgb(255, 255, 255)' : 'rgb(0, 0, 0)';
+      const texts = await page.evaluate(() => Array.from(document.querySelectorAll('.msd-container svg text, .msd-container svg tspan'))
+        .map(t => [t.textContent, getComputedStyle(t).stroke, getComputedStyle(t).fill]));
+      assert.ok(texts.length > 3);
+      for (const [text, stroke, fill] of texts) assert.deepEqual([text, stroke, fill], [text, 'none', ink], `inverted ${inverted}`);
+      const svg = await page.evaluate(() => window.exportSvg());
+      const outlined = svg.match(/<(text|tspan)[^>]*style="[^"]*stroke:(?!none)[^;"]*/g) ?? [];
+      assert.deepEqual(outlined, [], `inverted ${inverted}: exported text has no outline`);
+    }
+  } finally {
+    await page.evaluate(() => { window.renderMonochrome = false; window.renderInvertedBlackAndWhite = false; });
+  }
+});
+
 test('numbered messages follow the app setting and style', async () => {
   await draw('sequenceDiagram\nA->>B: hi\nB-->>A: back');
   const texts = () => page.evaluate(() => [...document.querySelectorAll('.message-text')].map(t => t.textContent));

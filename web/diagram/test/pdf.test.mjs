@@ -188,3 +188,30 @@ test('colours with an opacity keep it in the PDF, as on screen and in the SVG', 
     await page.evaluate(() => document.documentElement.style.removeProperty('--html-bg-color'));
   }
 });
+
+test('the timeline opacity prints in the PDF, multiplied with the colour\'s own, as the PNG shows it', async () => {
+  const near = (want, tolerance = 10) => ([r, g, b]) =>
+    Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;
+  const count = (r, isColour) => inkOf(r, isColour).reduce((n, row) => n + row.n, 0);
+  const text = '@startuml\nskinparam lifelineStrategy solid\nparticipant A\nparticipant B\nA -> B : hi\n@enduml';
+  try {
+    // half-transparent red at 30 % over yellow: 15 % red
+    await page.evaluate(() => {
+      document.documentElement.style.setProperty('--html-bg-color', '#FFFF00');
+      document.documentElement.style.setProperty('--timeline-color', '#FF000080');
+      window.updateThemeSettings({ timelineOpacity: 0.3 });
+    });
+    const faint = near([255, 217, 0]), halfRed = near([255, 128, 0], 20);
+    const png = await pngRaster(text);
+    const pdf = await pdfRaster(text, 'timeline-opacity');
+    assert.ok(count(png, faint) > 100, `the PNG draws the lifelines at 15 % red: ${count(png, faint)} pixels`);
+    assert.ok(count(pdf, faint) > 100, `the PDF draws the lifelines at 15 % red: ${count(pdf, faint)} pixels`);
+    assert.equal(count(pdf, halfRed), 0, 'nothing at the colour\'s own half opacity in the PDF');
+  } finally {
+    await page.evaluate(() => {
+      document.documentElement.style.removeProperty('--html-bg-color');
+      document.documentElement.style.removeProperty('--timeline-color');
+      window.updateThemeSettings({ timelineOpacity: 1 });
+    });
+  }
+});

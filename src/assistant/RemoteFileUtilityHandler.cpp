@@ -128,7 +128,10 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
 {
     const PageFileGate gate = m_host->pageFiles();
     QJsonArray entries;
-    std::function<void(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
+    // Appends the rows of `items`; a folder is named only when it holds, at any depth, a file the
+    // page may reach: a folder of nothing the page may reach is none of its business either.
+    std::function<bool(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
+        bool any = false;
         for (const FileTreeItem &item : items) {
             if (item.isFile()) {
                 // Only what the page may reach is named to it: other files the user keeps in
@@ -139,15 +142,20 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
                 entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(item.path()).fileName()},
                                            {QStringLiteral("path"), item.path()},
                                            {QStringLiteral("type"), QStringLiteral("file")}});
+                any = true;
                 continue;
             }
             const VirtualFolder &folder = item.folderRef();
+            const qsizetype at = entries.size();
+            if (!collect(folder.children))
+                continue;
+            any = true;
             if (!folder.name.isEmpty())
-                entries.append(QJsonObject{{QStringLiteral("name"), folder.name},
-                                           {QStringLiteral("path"), uuidText(folder.id)},
-                                           {QStringLiteral("type"), QStringLiteral("folder")}});
-            collect(folder.children);
+                entries.insert(at, QJsonObject{{QStringLiteral("name"), folder.name},
+                                               {QStringLiteral("path"), uuidText(folder.id)},
+                                               {QStringLiteral("type"), QStringLiteral("folder")}});
         }
+        return any;
     };
     for (const VirtualFolder &folder : m_host->virtualFolders())
         collect({FileTreeItem::folder(folder)});

@@ -5,6 +5,7 @@
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/PageFileGate.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -137,6 +138,10 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
             return notFound();
         setFileContent(sender, id, *path, stringField(request, "content"));
     } else if (action == QLatin1String("saveFileChanges")) {
+        // Nothing while a proposal, of this file or another, awaits the user's decision (from
+        // the moment it was taken): a page never saves a proposal the user has not reviewed.
+        if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal())
+            return fail(sender, id, *refusal);
         if (const std::optional<QString> file = shown())
             saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
@@ -146,6 +151,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
             return fail(sender, id, QStringLiteral("Missing updatedCode parameter"));
         reply(sender, id, success({{QStringLiteral("message"), QStringLiteral("Diff editor shown")}}));
     } else if (action == QLatin1String("applyAllChanges")) {
+        // Proposals wait for the user's Accept or Reject; a page cannot accept them itself.
+        if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal())
+            return fail(sender, id, *refusal);
         applyAllChanges(sender, id);
     } else if (action == QLatin1String("undoAllChanges")) {
         undoAllChanges(sender, id);
@@ -292,7 +300,7 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
         return fail(sender, id, QStringLiteral("Failed to save file"));
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    WebViewJavaScriptHelper::getEditorContent(files->sidebarWebView, [self, target, id, path](std::optional<QString> text) {
+    files->readEditorTextOf(path, [self, target, id, path](std::optional<QString> text) {
         if (!self || !self->m_host)
             return;
         self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {

@@ -4,6 +4,7 @@
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/PageFileRequests.h"
 
 #include <QJsonValue>
 #include <QPointer>
@@ -30,14 +31,12 @@ public:
 private:
     using Request = FileUtilityRequest;
 
-    std::optional<QString> resolve(const Request &request, const QString &pathOrName) const;
+    // The file requests both pages answer alike, over the application as it is now.
+    PageFileRequests files() const;
+    // The file `target` names, or none once the request is answered with its refusal.
+    std::optional<QString> take(const Request &request, const PageFileRequests::Target &target) const;
 
-    // The file shown, for a request that acts on it; answered with a refusal when none is shown
-    // or the page may not reach it.
-    std::optional<QString> shownFile(const Request &request) const;
     void getFileList(const Request &request);
-    void getCurrentSelectedFile(const Request &request);
-    void sendFileContent(const Request &request, const QString &pathOrName, bool withFileInfo);
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);
     void selectFileAndShowCodeEditor(const Request &request);

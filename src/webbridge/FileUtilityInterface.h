@@ -36,13 +36,10 @@ private:
     void fail(WebView *sender, const QString &requestId, const QString &error);
 
     void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
-    void sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo);
     void setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content);
     void saveFileChanges(WebView *sender, const QString &id, const QString &path);
-    void createNewFile(WebView *sender, const QString &id, const QString &requestedName);
     void applyAllChanges(WebView *sender, const QString &id);
     void undoAllChanges(WebView *sender, const QString &id);
-    void selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path);
 
     QPointer<FileRequestHost> m_host;
     WebViewBinding m_sidebarWebView;

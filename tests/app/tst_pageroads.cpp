@@ -269,6 +269,91 @@ private slots:
         m_delegate->setVirtualFolders({});
     }
 
+    // A bare name finds the same file on both roads and for every request that names one: the
+    // folder tree's (then the file shown) first, else the recent files'. Before, the editor page
+    // read a name among the recent files but opened it among the folders, and the assistant found
+    // no name the recent files alone held.
+    void aNameFindsOneFileOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aNameFindsOneFileOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("recent")) && QDir(m_dir.path()).mkpath(QStringLiteral("tree")));
+        const QString inRecent = file(QStringLiteral("recent/same.msd"), kA);
+        const QString inTree = file(QStringLiteral("tree/same.msd"), kB);
+        const QString recentOnly = file(QStringLiteral("recent/only-recent.msd"), kA);
+        m_delegate->setRecentFiles({inRecent, recentOnly});
+        m_delegate->setVirtualFolders({VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(inTree)}, true}});
+        const auto read = [&](const QString &name) {
+            return answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), name}}));
+        };
+        QCOMPARE(read(QStringLiteral("same.msd")).value(QStringLiteral("data")).toString(), kB);
+        const QVariantMap onlyRecent = read(QStringLiteral("only-recent.msd"));
+        QVERIFY2(onlyRecent.value(QStringLiteral("data")).toString() == kA,
+                 qPrintable(onlyRecent.value(QStringLiteral("error")).toString() + QStringLiteral(" / ")
+                            + m_delegate->recentFiles().join(QLatin1Char(' '))));
+        QVERIFY(succeeded(send(road, QStringLiteral("selectFileAndShowCodeEditor"),
+                               {{QStringLiteral("filePathOrName"), QStringLiteral("same.msd")}})));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(inTree));
+        QTRY_VERIFY(shows(kB));
+        // A path of a known file is never taken as a name, nor a name with a path in it.
+        QVERIFY(!read(QStringLiteral("tree/same.msd")).value(QStringLiteral("success")).toBool());
+        m_delegate->setVirtualFolders({});
+    }
+
+    // A page's new file: one plain diagram document's name in the documents folder, never over
+    // anything there (a file, a link left there), then in the sidebar and shown; the same on both
+    // roads. Before, the assistant answered a link left there as a failure to create, not as a
+    // file that exists.
+    void aNewFileKeepsOneRuleOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aNewFileKeepsOneRuleOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        const QString folder = road == QLatin1String("assistant") ? m_dir.path() : FileUtilityInterface::documentsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString tag = road.left(1);
+        const auto create = [&](const QString &name) {
+            return answer(send(road, QStringLiteral("createNewFile"), {{QStringLiteral("fileName"), name}}));
+        };
+        // Made, listed at root level and shown.
+        const QString fresh = tag + QStringLiteral("-fresh.msd");
+        const QVariantMap made = create(fresh);
+        QVERIFY2(made.value(QStringLiteral("success")).toBool(), qPrintable(made.value(QStringLiteral("error")).toString()));
+        const QString path = QDir(folder).filePath(fresh);
+        QCOMPARE(made.value(QStringLiteral("data")).toMap().value(QStringLiteral("path")).toString(), path);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(path));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        // A file there, or a link left there, is never created over.
+        const QString taken = QDir(folder).filePath(tag + QStringLiteral("-taken.msd"));
+        TestFiles::writeBytes(taken, kA.toUtf8());
+        const QString linked = tag + QStringLiteral("-link.msd");
+        const QString target = m_dir.filePath(tag + QStringLiteral("-link-target.msd"));
+        QVERIFY(QFile::link(target, QDir(folder).filePath(linked)));
+        for (const QString &name : {QFileInfo(taken).fileName(), linked}) {
+            const QVariantMap refused = create(name);
+            QCOMPARE(refused.value(QStringLiteral("success")).toBool(), false);
+            QVERIFY2(refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("already exists")),
+                     qPrintable(refused.value(QStringLiteral("error")).toString()));
+        }
+        QCOMPARE(disk(taken), kA);
+        QVERIFY(!QFileInfo::exists(target));
+        // A name is never a path.
+        for (const QString &name : {QStringLiteral("../up.msd"), QStringLiteral("sub/x.msd"), QStringLiteral("x.sh")})
+            QVERIFY2(!create(name).value(QStringLiteral("success")).toBool(), qPrintable(name));
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("../up.msd"))));
+        m_delegate->setVirtualFolders({});
+    }
+
     // A flood of failing requests writes its failure lines at the page's rate, not one each.
     void aFloodOfFailingRequestsIsLoggedAtThePagesRate()
     {

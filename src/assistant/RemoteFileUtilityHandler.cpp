@@ -7,10 +7,10 @@
 #include "sidebar/VirtualFolderPaths.h"
 #include "platform/WebViewJavaScriptHelper.h"
 #include "platform/PageLiteral.h"
+#include "webbridge/FileUtilityInterface.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QStandardPaths>
 
 RemoteFileUtilityHandler::RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView,
                                                    const QString &documentsFolder)
@@ -20,9 +20,7 @@ RemoteFileUtilityHandler::RemoteFileUtilityHandler(QPointer<AssistantHost> host,
 
 QString RemoteFileUtilityHandler::documentsFolder() const
 {
-    if (!m_documentsFolder.isEmpty())
-        return m_documentsFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return m_documentsFolder.isEmpty() ? FileUtilityInterface::documentsFolder() : m_documentsFolder;
 }
 
 std::optional<QString> RemoteFileUtilityHandler::take(const Request &request, const PageFileRequests::Target &target) const

@@ -11,9 +11,10 @@
 #include <QString>
 #include <optional>
 
-// The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists,
-// reads, creates and selects the files the application knows, and hands the proposed changes
-// and their saving to `ProposalReview`. Only the diagram documents the application knows are
+// The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists the
+// folder tree's files, answers the requests both pages share (reading, creating and selecting a
+// file, the file shown) through `PageFileRequests`, and hands the proposed changes and their
+// saving to `ProposalReview`. Only the diagram documents the application knows are
 // reachable (PageFileGate), whether a request names the file or implies it. Each
 // request is answered once, in the page that sent it. Main thread only.
 class RemoteFileUtilityHandler

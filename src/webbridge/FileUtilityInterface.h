@@ -14,10 +14,11 @@ class PageFileGate;
 // for a view or a command. Each request is answered once, in the page that sent it, through
 // window.fileUtilityAPI.onResponse(requestId, reply).
 //
-// Pages reach only the diagram documents the application knows (PageFileGate), named or
-// implied; new files are diagram documents created in the documents folder, never over an
-// existing one. What it
-// needs of the application comes through `host`; without one every request is refused.
+// The requests the assistant page's interface answers too (finding a file, the file shown, its
+// text, creating and opening a file) go through `PageFileRequests`, so both pages keep one rule:
+// pages reach only the diagram documents the application knows (PageFileGate), named or implied;
+// new files are diagram documents created in the documents folder, never over anything there.
+// What it needs of the application comes through `host`; without one every request is refused.
 class FileUtilityInterface : public QObject
 {
     Q_OBJECT

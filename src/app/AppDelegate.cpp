@@ -144,6 +144,13 @@ void AppDelegate::setupManagers()
             return std::nullopt;
         return self->m_currentFile->currentEditorSession();
     };
+    ops->shownEditorSession = [self]() -> std::optional<int> {
+        return self ? std::optional<int>(self->m_currentFile->currentEditorSession()) : std::nullopt;
+    };
+    ops->behindEditorKeys = [self](const QString &expression) {
+        return self ? self->m_editorKeys->behindKeysAnswering(expression)
+                    : QStringLiteral("return (") + expression + QStringLiteral(");");
+    };
     ops->heldEditorText = [self](const QString &path) -> std::optional<QString> {
         if (!self || !FileModificationTracker::sharedModifiedFiles().contains(path))
             return std::nullopt;

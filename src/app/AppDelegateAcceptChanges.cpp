@@ -34,7 +34,8 @@ bool saveEditorTextFor(AppDelegate *delegate, const QString &path, std::function
     if (files->fileModificationTracker)
         files->fileModificationTracker->markModificationApplied(path);
     QPointer<AppDelegate> self(delegate);
-    WebViewJavaScriptHelper::getEditorContent(files->sidebarWebView, [self, path, done](std::optional<QString> text) {
+    // Only this file's text: none when the editor holds another document by the time it answers.
+    files->readEditorTextOf(path, [self, path, done](std::optional<QString> text) {
         if (!self)
             return done(false);
         self->fileOperationsManager()->writeContentToFile(text, path, [self, path, done](bool ok) {
@@ -311,7 +312,7 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
         // The current file: what the review shows, edits made in it included, is accepted.
         editor->evaluateJavaScript(
             QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"));
-        WebViewJavaScriptHelper::getEditorContent(editor, [self, path, proposed, accept](std::optional<QString> text) {
+        m_fileOperationsManager->readEditorTextOf(path, [self, path, proposed, accept](std::optional<QString> text) {
             // Another file shown by now: what its review showed when it was left is accepted.
             if (text && self && self->currentFilePath() == path)
                 accept(*text);

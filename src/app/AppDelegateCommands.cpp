@@ -41,7 +41,7 @@ void AppDelegate::shareCurrentFile()
     if (!editor)
         return;
     QPointer<AppDelegate> self(this);
-    WebViewJavaScriptHelper::getEditorContent(editor, [self](std::optional<QString> text) {
+    m_fileOperationsManager->readShownEditorText([self](std::optional<QString> text) {
         if (!self || !text)
             return;
         const QString path = shareFilePath();

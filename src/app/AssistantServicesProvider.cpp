@@ -104,6 +104,12 @@ bool AssistantServicesProvider::openDocumentAtPath(const QString &path)
     return m_delegate && m_delegate->openDocumentAtPath(path);
 }
 
+void AssistantServicesProvider::addFileToSidebar(const QString &path)
+{
+    if (m_delegate)
+        m_delegate->addFileToSidebar(path);
+}
+
 FileModificationTracker *AssistantServicesProvider::fileModificationTracker() const
 {
     return m_delegate ? m_delegate->fileModificationTracker() : nullptr;

@@ -36,6 +36,7 @@ public:
     void setVirtualFolders(const QList<VirtualFolder> &folders) override;
     VirtualFolderManager *virtualFolderManager() const override;
     bool openDocumentAtPath(const QString &path) override;
+    void addFileToSidebar(const QString &path) override;
 
     FileModificationTracker *fileModificationTracker() const override;
     FileOperationsManager *fileOperationsManager() const override;

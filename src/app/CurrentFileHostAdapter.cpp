@@ -1,5 +1,7 @@
 #include "app/CurrentFileHostAdapter.h"
 
+#include "documents/FileOperationsManager.h"
+
 #include "app/AppDelegate.h"
 #include "documents/MSDDocument.h"
 #include "platform/ConsoleLog.h"
@@ -103,9 +105,9 @@ CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
     return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled()} : EditorKeys{};
 }
 
-void CurrentFileHostAdapter::readEditorText(std::function<void(std::optional<QString>)> done)
+void CurrentFileHostAdapter::readEditorText(const QString &path, std::function<void(std::optional<QString>)> done)
 {
-    WebViewJavaScriptHelper::getEditorContent(m_delegate->sidebarWebView(), std::move(done));
+    m_delegate->fileOperationsManager()->readEditorTextOf(path, std::move(done));
 }
 
 void CurrentFileHostAdapter::showInDiagram(const QString &text)

@@ -24,7 +24,7 @@ public:
                               std::function<void(bool replaced)> done) override;
     bool settleEditorKeys() override;
     EditorKeys editorKeys() const override;
-    void readEditorText(std::function<void(std::optional<QString> text)> done) override;
+    void readEditorText(const QString &path, std::function<void(std::optional<QString> text)> done) override;
     void showInDiagram(const QString &text) override;
     void attachDocument(MSDDocument *document) override;
     void showNotice(const QString &message, bool error) override;

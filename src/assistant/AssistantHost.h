@@ -4,6 +4,7 @@
 #include "documents/PageFileGate.h"
 #include "sidebar/VirtualFolder.h"
 #include "sidebar/VirtualFolderPaths.h"
+#include "webbridge/PageFileRequests.h"
 
 #include <QList>
 #include <QObject>
@@ -23,7 +24,7 @@ class WebView;
 //
 // It is a QObject so the component can hold it weakly: it lives as long as the application state
 // it answers for, and a request arriving after that finds none and is dropped.
-class AssistantHost : public QObject
+class AssistantHost : public QObject, public PageFileRequests::Host
 {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ public:
     virtual QList<VirtualFolder> virtualFolders() const = 0;
     // Which of them the assistant page may reach, named or implied (the file shown, the file a
     // proposal is for), as they are now: the one rule every request of the page passes.
-    PageFileGate pageFiles() const
+    PageFileGate pageFiles() const override
     {
         return PageFileGate(recentFiles(), allVirtualFolderFilePaths(virtualFolders()), currentFilePath());
     }
@@ -62,15 +63,17 @@ public:
     virtual VirtualFolderManager *virtualFolderManager() const = 0;
     // Makes `path` the current file the way every opening does (the file being left keeps its
     // unsaved text); false when it could not be read.
-    virtual bool openDocumentAtPath(const QString &path) = 0;
+    bool openDocumentAtPath(const QString &path) override = 0;
+    // Places a new file at root level of the sidebar.
+    void addFileToSidebar(const QString &path) override = 0;
 
     // ---- Edits and proposed changes
     virtual FileModificationTracker *fileModificationTracker() const = 0;
     virtual FileOperationsManager *fileOperationsManager() const = 0;
-    virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
+    FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override = 0;
     // The user's own text of a file as far as it is known without asking the editor; none
     // means the text on disk.
-    virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    std::optional<QString> usersOwnText(const QString &path) const override = 0;
     // Records a proposal of `after` for `path`, reviewed against `before` (it replaces one still
     // in review), and marks the file modified.
     virtual void recordProposal(const QString &path, const QString &before, const QString &after) = 0;

@@ -3,7 +3,8 @@
 #include "assistant/AssistantHost.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
-#include "platform/WebViewJavaScriptHelper.h"
+
+#include <QFileInfo>
 
 #include <QPointer>
 
@@ -17,13 +18,15 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
         return;
     }
     QPointer<AssistantHost> owner(host);
-    WebViewJavaScriptHelper::getEditorContent(editor, [owner, path, completion](std::optional<QString> text) {
+    // The editor's text of that file only, read behind the keys on their way: none when the
+    // editor holds another document by then, or none yet.
+    operations->readEditorTextOf(path, [owner, path, completion](std::optional<QString> text) {
         if (!owner) {
             completion(false, QStringLiteral("The application is closing"));
             return;
         }
         if (!text) {
-            completion(false, QStringLiteral("The editor text could not be read"));
+            completion(false, QStringLiteral("The editor does not hold the text of ") + QFileInfo(path).fileName());
             return;
         }
         if (owner->currentFilePath() != path) {

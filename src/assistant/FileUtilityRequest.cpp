@@ -1,20 +1,16 @@
 #include "assistant/FileUtilityRequest.h"
 
 #include "platform/WebView.h"
-#include "platform/PageLiteral.h"
+#include "webbridge/FileUtilityInterface.h"
+#include "webbridge/PageFileRequests.h"
 
-#include <QJsonDocument>
-
-// The request id and every text go in as JSON, never spliced between quotes.
+// The same answer script as the editor page's file interface: the request id and every text go
+// in as JSON, never spliced between quotes.
 void FileUtilityRequest::reply(const QJsonObject &response) const
 {
     if (!answered || !sender)
         return;
-    sender->evaluateJavaScript(
-        QStringLiteral("if (typeof window.fileUtilityAPI !== 'undefined' && window.fileUtilityAPI.onResponse) { "
-                       "window.fileUtilityAPI.onResponse(")
-        + jsonLiteral(id) + QStringLiteral(", ")
-        + QString::fromUtf8(QJsonDocument(response).toJson(QJsonDocument::Compact)) + QStringLiteral("); }"));
+    sender->evaluateJavaScript(FileUtilityInterface::replyScript(id, response));
 }
 
 void FileUtilityRequest::replySuccess() const
@@ -24,5 +20,5 @@ void FileUtilityRequest::replySuccess() const
 
 void FileUtilityRequest::replyError(const QString &error) const
 {
-    reply({{QStringLiteral("success"), false}, {QStringLiteral("error"), error}});
+    reply(PageFileRequests::failure(error));
 }

@@ -3,6 +3,7 @@
 #include "assistant/AssistantSaveSequence.h"
 #include "assistant/FileTextReader.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/FileOperationsManager.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
@@ -30,6 +31,12 @@ void ProposalReview::endReview()
 bool ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after,
                              int attempt)
 {
+    return propose(request, path, after, attempt, nullptr);
+}
+
+bool ProposalReview::propose(const FileUtilityRequest &request, const QString &path, const QString &after,
+                             int attempt, Taking taken)
+{
     AssistantHost *host = m_host;
     if (!host)
         return false;
@@ -44,25 +51,30 @@ bool ProposalReview::propose(const FileUtilityRequest &request, const QString &p
     // user's own text as it is now: the editor's when the file is current (every key typed so
     // far), else its unsaved text, else the disk text. A proposal replacing one still in review
     // keeps that one's before text.
+    // From here on the proposal awaits review: a save or an Accept All the page asks for before
+    // its diff is shown is refused as it is afterwards.
+    if (!taken)
+        taken = ProposalsAwaitingReview::taking(path);
     WebView *editor = host->editorWebView();
-    if (editor && host->currentFilePath() == path) {
+    FileOperationsManager *files = host->fileOperationsManager();
+    if (editor && files && host->currentFilePath() == path) {
         QPointer<AssistantHost> owner(host);
-        WebViewJavaScriptHelper::getEditorContent(editor, [this, request, owner, path, after, attempt](std::optional<QString> text) {
+        files->readEditorTextOf(path, [this, request, owner, path, after, attempt, taken](std::optional<QString> text) {
             if (!owner || request.senderGone())
                 return;
             if (text && owner->currentFilePath() == path)
-                proposeAgainst(request, path, after, *text, attempt);
+                proposeAgainst(request, path, after, *text, attempt, taken);
             else
-                proposeAgainst(request, path, after, std::nullopt, attempt);
+                proposeAgainst(request, path, after, std::nullopt, attempt, taken);
         });
         return true;
     }
-    proposeAgainst(request, path, after, std::nullopt, attempt);
+    proposeAgainst(request, path, after, std::nullopt, attempt, taken);
     return true;
 }
 
 void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                                    std::optional<QString> shown, int attempt)
+                                    std::optional<QString> shown, int attempt, Taking taken)
 {
     AssistantHost *host = m_host;
     if (!host)
@@ -111,14 +123,15 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
                                + jsonLiteral(after) + QStringLiteral(", ") + jsonLiteral(beforeText)
                                + QStringLiteral("); return true; })()")),
         {},
-        [this, owner, request, path, target, beforeText, after, generation, review, attempt](const ScriptResult &r) {
+        [this, owner, request, path, target, beforeText, after, generation, review, attempt, taken](const ScriptResult &r) mutable {
             if (!owner)
                 return;
             if (r.ok && !r.value.toBool() && attempt < 5 && !request.senderGone()) {
-                propose(request, path, after, attempt + 1);
+                propose(request, path, after, attempt + 1, std::move(taken));
                 return;
             }
             record(path, beforeText, after);
+            taken.reset();
             request.replySuccess();
             if (!r.ok)
                 return;
@@ -172,7 +185,7 @@ void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
     }
     const std::optional<QString> current = gate.shownFile();
     // ... and nothing while a proposal, of this file or another, awaits the user's decision.
-    if (const std::optional<QString> refusal = awaitingReview(m_host->pendingProposalPaths())) {
+    if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal()) {
         request.replyError(*refusal);
         return;
     }
@@ -196,7 +209,7 @@ void ProposalReview::applyAll(const FileUtilityRequest &request)
     if (!m_host)
         return;
     // Proposals wait for the user's Accept or Reject; the page cannot accept them itself.
-    if (const std::optional<QString> refusal = awaitingReview(m_host->pendingProposalPaths())) {
+    if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal()) {
         request.replyError(*refusal);
         return;
     }
@@ -215,20 +228,6 @@ void ProposalReview::applyAll(const FileUtilityRequest &request)
             response.insert(QStringLiteral("error"), QStringLiteral("Failed to save file"));
         request.reply(response);
     });
-}
-
-std::optional<QString> ProposalReview::awaitingReview(const QStringList &paths) const
-{
-    QStringList names;
-    for (const QString &path : paths) {
-        const FileModificationTracker::FileModificationRef pending = m_host ? m_host->lookupFileModification(path) : nullptr;
-        if (pending && !pending->applied)
-            names << QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
-    }
-    if (names.isEmpty())
-        return std::nullopt;
-    return QStringLiteral("The proposed change of ") + names.join(QStringLiteral(", "))
-           + QStringLiteral(" awaits the user's review");
 }
 
 void ProposalReview::undoAll(const FileUtilityRequest &request)

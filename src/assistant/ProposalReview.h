@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantHost.h"
 #include "assistant/FileUtilityRequest.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "webbridge/LocalHTMLWebView.h"
 
 #include <QPointer>
@@ -40,12 +41,15 @@ public:
     static std::function<void(const QStringList &failed)> acceptFailureReporter(QPointer<AssistantHost> host);
 
 private:
+    // A proposal taken and not settled yet: it awaits review from the moment it is taken.
+    using Taking = ProposalsAwaitingReview::Taking;
+
     void proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                        std::optional<QString> shown, int attempt);
+                        std::optional<QString> shown, int attempt, Taking taken);
+    bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt,
+                 Taking taken);
     void record(const QString &path, const QString &before, const QString &after);
     void hideDiffEditorsAfterSave();
-    // The refusal of a page's save when one of `paths` has a proposal awaiting review.
-    std::optional<QString> awaitingReview(const QStringList &paths) const;
 
     QPointer<AssistantHost> m_host;
     WebViewBinding m_indexWebView;

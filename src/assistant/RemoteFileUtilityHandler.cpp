@@ -1,44 +1,16 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "assistant/FileTextReader.h"
-#include "documents/DocumentFileReader.h"
-#include "documents/FileModificationTracker.h"
 #include "documents/PageFileGate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
-#include "sidebar/VirtualFolderManager.h"
 #include "sidebar/VirtualFolderPaths.h"
 #include "platform/WebViewJavaScriptHelper.h"
 #include "platform/PageLiteral.h"
+#include "webbridge/FileUtilityInterface.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QStandardPaths>
-#include <QUuid>
-#include <algorithm>
-
-namespace {
-
-// Puts a file the tree does not hold at the end of its root folder (made when missing) and
-// saves the tree.
-void addToRootFolder(VirtualFolderManager *manager, const QString &path)
-{
-    QList<VirtualFolder> &folders = manager->virtualFolders;
-    if (allVirtualFolderFilePaths(folders).contains(path))
-        return;
-    auto root = std::find_if(folders.begin(), folders.end(), [](const VirtualFolder &f) { return f.name.isEmpty(); });
-    if (root == folders.end()) {
-        folders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
-        root = folders.end() - 1;
-    }
-    root->children.append(FileTreeItem::file(path));
-    manager->saveVirtualFolders();
-    consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
-}
-
-} // namespace
 
 RemoteFileUtilityHandler::RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView,
                                                    const QString &documentsFolder)
@@ -48,20 +20,19 @@ RemoteFileUtilityHandler::RemoteFileUtilityHandler(QPointer<AssistantHost> host,
 
 QString RemoteFileUtilityHandler::documentsFolder() const
 {
-    if (!m_documentsFolder.isEmpty())
-        return m_documentsFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return m_documentsFolder.isEmpty() ? FileUtilityInterface::documentsFolder() : m_documentsFolder;
 }
 
-std::optional<QString> RemoteFileUtilityHandler::resolve(const Request &request, const QString &pathOrName) const
+std::optional<QString> RemoteFileUtilityHandler::take(const Request &request, const PageFileRequests::Target &target) const
 {
-    // Only diagram documents the application knows are reachable (the page's file gate): a
-    // known path, or the first file of the folder tree with that name; anything else is "not
-    // found".
-    const std::optional<QString> path = m_host->pageFiles().findInVirtualFolders(pathOrName);
-    if (!path)
-        request.replyError(QStringLiteral("File not found: ") + pathOrName);
-    return path;
+    if (!target.path)
+        request.reply(target.refusal);
+    return target.path;
+}
+
+PageFileRequests RemoteFileUtilityHandler::files() const
+{
+    return PageFileRequests(*m_host, documentsFolder());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -85,15 +56,16 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     if (name == QLatin1String("getFileList")) {
         getFileList(request);
     } else if (name == QLatin1String("getCurrentSelectedFile")) {
-        getCurrentSelectedFile(request);
+        request.reply(files().currentSelectedFile());
     } else if (name == QLatin1String("getCurrentFile") || name == QLatin1String("getCurrentSelectedFileContent")) {
-        if (const std::optional<QString> current = shownFile(request))
-            sendFileContent(request, *current, true);
+        if (const std::optional<QString> current = take(request, files().shown()))
+            request.reply(files().fileContent(*current, true, readFileText));
     } else if (name == QLatin1String("getFileContent")) {
-        if (const std::optional<QString> pathOrName = text("filePathOrName"))
-            sendFileContent(request, *pathOrName, false);
-        else
+        const std::optional<QString> pathOrName = text("filePathOrName");
+        if (!pathOrName)
             request.replyError(QStringLiteral("filePathOrName is required"));
+        else if (const std::optional<QString> path = take(request, files().named(*pathOrName)))
+            request.reply(files().fileContent(*path, false, readFileText));
     } else if (name == QLatin1String("setFileContent")) {
         setFileContent(request);
     } else if (name == QLatin1String("saveFileChanges")) {
@@ -116,19 +88,14 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     }
 }
 
-std::optional<QString> RemoteFileUtilityHandler::shownFile(const Request &request) const
-{
-    const PageFileGate gate = m_host->pageFiles();
-    if (const std::optional<QString> refusal = gate.shownFileRefusal())
-        request.replyError(*refusal);
-    return gate.shownFile();
-}
-
 void RemoteFileUtilityHandler::getFileList(const Request &request)
 {
     const PageFileGate gate = m_host->pageFiles();
     QJsonArray entries;
-    std::function<void(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
+    // Appends the rows of `items`; a folder is named only when it holds, at any depth, a file the
+    // page may reach: a folder of nothing the page may reach is none of its business either.
+    std::function<bool(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
+        bool any = false;
         for (const FileTreeItem &item : items) {
             if (item.isFile()) {
                 // Only what the page may reach is named to it: other files the user keeps in
@@ -139,78 +106,24 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
                 entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(item.path()).fileName()},
                                            {QStringLiteral("path"), item.path()},
                                            {QStringLiteral("type"), QStringLiteral("file")}});
+                any = true;
                 continue;
             }
             const VirtualFolder &folder = item.folderRef();
+            const qsizetype at = entries.size();
+            if (!collect(folder.children))
+                continue;
+            any = true;
             if (!folder.name.isEmpty())
-                entries.append(QJsonObject{{QStringLiteral("name"), folder.name},
-                                           {QStringLiteral("path"), uuidText(folder.id)},
-                                           {QStringLiteral("type"), QStringLiteral("folder")}});
-            collect(folder.children);
+                entries.insert(at, QJsonObject{{QStringLiteral("name"), folder.name},
+                                               {QStringLiteral("path"), uuidText(folder.id)},
+                                               {QStringLiteral("type"), QStringLiteral("folder")}});
         }
+        return any;
     };
     for (const VirtualFolder &folder : m_host->virtualFolders())
         collect({FileTreeItem::folder(folder)});
     request.reply({{QStringLiteral("success"), true}, {QStringLiteral("data"), entries}});
-}
-
-void RemoteFileUtilityHandler::getCurrentSelectedFile(const Request &request)
-{
-    const std::optional<QString> current = shownFile(request);
-    if (!current)
-        return;
-    request.reply({{QStringLiteral("success"), true},
-                   {QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), QFileInfo(*current).fileName()},
-                                                        {QStringLiteral("path"), *current}}}});
-}
-
-void RemoteFileUtilityHandler::sendFileContent(const Request &request, const QString &pathOrName,
-                                               bool withFileInfo)
-{
-    const std::optional<QString> resolved = resolve(request, pathOrName);
-    if (!resolved)
-        return;
-    const QString path = *resolved;
-    const QString name = QFileInfo(path).fileName();
-    // Stored texts belong to the full path, never to a same-named file elsewhere.
-    const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
-    const FileModificationTracker::FileModificationRef pending = m_host->lookupFileModification(path);
-    QString content;
-    if (stored.updated) {
-        content = *stored.updated;
-        consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name
-                   + QStringLiteral("' (includes unsaved changes, length: ") + QString::number(content.size())
-                   + QStringLiteral(" chars)"));
-    } else if (pending && !pending->applied) {
-        content = pending->after;
-        consoleLog(QStringLiteral("⚡ Using pending modification content for '") + name + QStringLiteral("' (length: ")
-                   + QString::number(content.size()) + QStringLiteral(" chars)"));
-    } else if (const std::optional<QString> own = m_host->usersOwnText(path)) {
-        // The user's own unsaved text, also when it was restored from a recovery copy: the rule
-        // a proposal is made against.
-        content = *own;
-        consoleLog(QStringLiteral("⚡ Using the unsaved text of '") + name + QStringLiteral("' (length: ")
-                   + QString::number(content.size()) + QStringLiteral(" chars)"));
-    } else if (stored.original) {
-        content = *stored.original;
-        consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
-                   + QString::number(content.size()) + QStringLiteral(" chars)"));
-    } else {
-        consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
-        QString error;
-        const std::optional<QString> text = readFileText(path, &error);
-        if (!text) {
-            request.replyError(QStringLiteral("Failed to read file: ") + error);
-            return;
-        }
-        content = *text;
-    }
-    QJsonObject response{{QStringLiteral("success"), true}, {QStringLiteral("data"), content}};
-    if (withFileInfo) {
-        response.insert(QStringLiteral("fileName"), name);
-        response.insert(QStringLiteral("filePath"), path);
-    }
-    request.reply(response);
 }
 
 void RemoteFileUtilityHandler::setFileContent(const Request &request)
@@ -221,56 +134,16 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
         request.replyError(QStringLiteral("filePathOrName and content are required"));
         return;
     }
-    // A proposal no larger than a file the editor opens; a larger one would stall the window
-    // and fill the stores.
-    if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(content.toString())) {
-        consoleLog(QStringLiteral("🚫 Refused a proposed change: ") + *problem);
-        request.replyError(QStringLiteral("The proposed text was refused: ") + *problem);
-        return;
-    }
-    if (const std::optional<QString> path = resolve(request, target.toString()))
+    if (const std::optional<QJsonObject> refusal = PageFileRequests::proposalRefusal(content.toString()))
+        return request.reply(*refusal);
+    if (const std::optional<QString> path = take(request, files().named(target.toString())))
         m_review.propose(request, *path, content.toString());
 }
 
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
-    const QJsonValue given = request.body.value(QStringLiteral("fileName"));
-    const QString name = given.isString() && !given.toString().isEmpty()
-                             ? given.toString()
-                             : QStringLiteral("untitled-")
-                                   + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
-                                   + QStringLiteral(".msd");
-    const QString folder = documentsFolder();
-    // A name is one plain diagram document's name in the documents folder, never a path.
-    if (const auto problem = m_host->pageFiles().newFileProblem(folder, name)) {
-        request.replyError(*problem);
-        return;
-    }
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        request.replyError(QStringLiteral("No documents folder is available"));
-        return;
-    }
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    // Creating never replaces an existing file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        request.replyError(QFileInfo::exists(path) ? QStringLiteral("File already exists: ") + name
-                                                   : QStringLiteral("Could not create file: ") + file.errorString());
-        return;
-    }
-    file.close();
-
-    VirtualFolderManager *folders = m_host->virtualFolderManager();
-    folders->virtualFolders = m_host->virtualFolders();
-    addToRootFolder(folders, path);
-    m_host->setVirtualFolders(folders->virtualFolders);
-    if (!m_host->openDocumentAtPath(path)) {
-        request.replyError(QStringLiteral("Failed to open ") + name);
-        return;
-    }
-    request.reply({{QStringLiteral("success"), true},
-                   {QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}});
+    request.reply(files().createNewFile(request.body.value(QStringLiteral("fileName"))));
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request)
@@ -281,15 +154,6 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         request.replyError(QStringLiteral("filePathOrName is required"));
         return;
     }
-    const std::optional<QString> path = resolve(request, target.toString());
-    if (!path)
-        return;
-    // The editor shows the chosen file, and the file being left keeps its unsaved text; the
-    // opening selects it in the sidebar.
-    if (!m_host->openDocumentAtPath(*path)) {
-        request.replyError(QStringLiteral("Failed to open ") + QFileInfo(*path).fileName());
-        return;
-    }
-    NotificationCenter::defaultCenter().post(QStringLiteral("ShowTextEditor"));
-    request.replySuccess();
+    if (const std::optional<QString> path = take(request, files().named(target.toString())))
+        request.reply(files().openInTextEditor(*path));
 }

@@ -4,15 +4,17 @@
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/PageFileRequests.h"
 
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
-// The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists,
-// reads, creates and selects the files the application knows, and hands the proposed changes
-// and their saving to `ProposalReview`. Only the diagram documents the application knows are
+// The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists the
+// folder tree's files, answers the requests both pages share (reading, creating and selecting a
+// file, the file shown) through `PageFileRequests`, and hands the proposed changes and their
+// saving to `ProposalReview`. Only the diagram documents the application knows are
 // reachable (PageFileGate), whether a request names the file or implies it. Each
 // request is answered once, in the page that sent it. Main thread only.
 class RemoteFileUtilityHandler
@@ -30,14 +32,12 @@ public:
 private:
     using Request = FileUtilityRequest;
 
-    std::optional<QString> resolve(const Request &request, const QString &pathOrName) const;
+    // The file requests both pages answer alike, over the application as it is now.
+    PageFileRequests files() const;
+    // The file `target` names, or none once the request is answered with its refusal.
+    std::optional<QString> take(const Request &request, const PageFileRequests::Target &target) const;
 
-    // The file shown, for a request that acts on it; answered with a refusal when none is shown
-    // or the page may not reach it.
-    std::optional<QString> shownFile(const Request &request) const;
     void getFileList(const Request &request);
-    void getCurrentSelectedFile(const Request &request);
-    void sendFileContent(const Request &request, const QString &pathOrName, bool withFileInfo);
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);
     void selectFileAndShowCodeEditor(const Request &request);

@@ -5,6 +5,7 @@
 #include "assistant/SpeechManager.h"
 #include "documents/PageFileGate.h"
 #include "documents/DocumentFileReader.h"
+#include "documents/FileOperationsManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 
@@ -48,6 +49,7 @@ SpeechManager *RemoteWebView::Coordinator::speech() const
 
 void RemoteWebView::Coordinator::handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body)
 {
+    const PageLogLimiter::Scope linesOfThePage(m_consoleLines);
     if (name == QLatin1String("getSequenceCodeHandler")) {
         sendSequenceCode(sender, body);
     } else if (name == QLatin1String("aiCodeHandler")) {
@@ -112,24 +114,28 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
         return;
     }
     // The editor holds the text of the file shown: the page reads it only when it may reach
-    // that file (the untitled document's text is not a file's).
-    if (m_services.host->pageFiles().shownFileIsClosed()) {
+    // that file (the untitled document's text is not a file's), and gets only that file's text:
+    // read behind the keys on their way, and none when the editor holds another document by
+    // then (a switch still on its way to a held page, say).
+    const PageFileGate gate = m_services.host->pageFiles();
+    const std::optional<QString> shown = gate.shownFile();
+    FileOperationsManager *files = m_services.host->fileOperationsManager();
+    if (gate.shownFileIsClosed() || !files) {
         answer({{QStringLiteral("error"), PageFileGate::closedShownFile()}});
         return;
     }
-    editor->evaluateJavaScript(
-        QStringLiteral("    (function() {\n        if (window.codeEditor) {\n            return window.codeEditor.getValue();\n"
-                       "        }\n        return null;\n    })();"),
-        [answer](const ScriptResult &r) {
-            QTimer::singleShot(0, [answer, r]() {
-                if (!r.ok)
-                    answer({{QStringLiteral("error"), r.error}});
-                else if (r.value.typeId() == QMetaType::QString)
-                    answer({{QStringLiteral("code"), r.value.toString()}});
-                else
-                    answer({{QStringLiteral("error"), QStringLiteral("No code available")}});
-            });
+    const auto handOver = [answer](std::optional<QString> text) {
+        QTimer::singleShot(0, [answer, text]() {
+            if (text)
+                answer({{QStringLiteral("code"), *text}});
+            else
+                answer({{QStringLiteral("error"), QStringLiteral("No code available")}});
         });
+    };
+    if (shown)
+        files->readEditorTextOf(*shown, handOver);
+    else
+        files->readShownEditorText(handOver); // the untitled document, while it stays shown
 }
 
 void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)

@@ -57,8 +57,9 @@ public:
         qint64 handled = 0;
     };
     virtual EditorKeys editorKeys() const { return {}; }
-    // Reads the editor page's text (none when it could not be read).
-    virtual void readEditorText(std::function<void(std::optional<QString> text)> done) = 0;
+    // Reads the editor page's text of the document at `path`, once the page has handled the keys
+    // on their way (none when it could not be read, or the page holds another document by then).
+    virtual void readEditorText(const QString &path, std::function<void(std::optional<QString> text)> done) = 0;
     // Shows a document's text in the diagram, dropping whatever was drawn for the previous one.
     virtual void showInDiagram(const QString &text) = 0;
     // Gives a newly opened document what it needs of the window (the editor page).

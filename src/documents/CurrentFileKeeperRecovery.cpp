@@ -126,7 +126,7 @@ void CurrentFileKeeper::saveRecoveryForCurrentFile(const QString &path)
     if (!m_host->hasEditor() || !FileModificationTracker::sharedModifiedFiles().contains(path))
         return;
     QPointer<CurrentFileKeeper> self(this);
-    m_host->readEditorText([self, path](std::optional<QString> text) {
+    m_host->readEditorText(path, [self, path](std::optional<QString> text) {
         // No editor, or another file shown by now: nothing is written. Nor when the edits were
         // undone back to the saved text meanwhile.
         if (!self || self->m_currentFilePath != path)

@@ -1,5 +1,6 @@
 #include "documents/DiagramDocumentPath.h"
 
+#include "documents/AppOwnFolders.h"
 #include "documents/MSDDocument.h"
 
 #include <QDir>
@@ -22,5 +23,6 @@ bool namesDiagramDocument(const QString &path)
 
 bool pageMayReach(const QString &path)
 {
-    return QFileInfo(path).isFile() && namesDiagramDocument(path);
+    // The application's own folders hold its stores, whatever store lists a file there.
+    return QFileInfo(path).isFile() && namesDiagramDocument(path) && !insideAppOwnFolders(path);
 }

@@ -14,5 +14,5 @@ bool isPlainAbsolutePath(const QString &path);
 bool namesDiagramDocument(const QString &path);
 
 // Whether a page may read or change the file at `path`: a diagram document (as above) that is
-// there now, as a regular file.
+// there now, as a regular file, outside the application's own folders (insideAppOwnFolders).
 bool pageMayReach(const QString &path);

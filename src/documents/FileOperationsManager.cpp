@@ -156,7 +156,7 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
     const std::optional<int> asked = editorSessionOf ? editorSessionOf(path) : std::nullopt;
     const bool checked = bool(editorSessionOf);
     WebViewJavaScriptHelper::getEditorTextAndSession(
-        sidebarWebView, [self, path, asked, checked, completion](std::optional<QString> text, std::optional<int> session) {
+        sidebarWebView, behindEditorKeys, [self, path, asked, checked, completion](std::optional<QString> text, std::optional<int> session) {
             if (!self) {
                 if (completion)
                     completion(false);
@@ -305,7 +305,10 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
         if (steps.completion)
             steps.completion(std::nullopt, QString(), std::nullopt);
     };
-    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath](std::optional<QString> path) {
+    // The editor session of the document the Save As is for, as the dialog opens.
+    const std::optional<int> asked = shownEditorSession ? shownEditorSession() : std::nullopt;
+    const bool checked = bool(shownEditorSession);
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath, asked, checked](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView || (steps.mayWrite && !steps.mayWrite(*path)))
             return failed();
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
@@ -317,7 +320,8 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
         if (self->fileModificationTracker && (!currentPath || *currentPath != *path))
             self->fileModificationTracker->markModificationApplied(*path);
         const QString target = *path;
-        WebViewJavaScriptHelper::getEditorContent(self->sidebarWebView, [self, target, steps, failed, own](std::optional<QString> shown) {
+        // The text of the document the Save As began for: none when the editor holds another.
+        self->readEditorTextInSession(asked, checked, [self, target, steps, failed, own](std::optional<QString> shown) {
             if (!self)
                 return failed();
             // Under review the editor shows the proposal: the user's own text is written.
@@ -353,14 +357,42 @@ void FileOperationsManager::loadContentIntoWebViews(const QString &text)
                              "    } catch (e) {\n        console.error('❌ Error manual render:', e);\n    }\n})();"));
 }
 
-void FileOperationsManager::readEditorText(std::function<void(const QString &)> handler)
+void FileOperationsManager::readEditorTextOf(const QString &path, EditorTextCompletion done)
 {
-    if (!sidebarWebView)
+    const bool checked = bool(editorSessionOf);
+    const std::optional<int> asked = checked ? editorSessionOf(path) : std::nullopt;
+    if (checked && !asked) {
+        // The editor does not show that document: it holds no text of it.
+        if (done)
+            done(std::nullopt);
         return;
-    WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [handler](std::optional<QString> text) {
-        if (text && handler)
-            handler(*text);
-    });
+    }
+    readEditorTextInSession(asked, checked, std::move(done));
+}
+
+void FileOperationsManager::readShownEditorText(EditorTextCompletion done)
+{
+    const bool checked = bool(shownEditorSession);
+    readEditorTextInSession(checked ? shownEditorSession() : std::nullopt, checked, std::move(done));
+}
+
+void FileOperationsManager::readEditorTextInSession(std::optional<int> asked, bool checked, EditorTextCompletion done)
+{
+    if (!sidebarWebView) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    WebViewJavaScriptHelper::getEditorTextAndSession(
+        sidebarWebView, behindEditorKeys, [asked, checked, done](std::optional<QString> text, std::optional<int> session) {
+            if (text && checked && (!session || session != asked)) {
+                consoleLog(session ? QStringLiteral("🚫 The editor holds another document's text than the one asked for")
+                                   : QStringLiteral("🚫 The editor holds no document yet: its text is no document's"));
+                text.reset();
+            }
+            if (done)
+                done(text);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +436,7 @@ void FileOperationsManager::exportFile(const QString &format, const std::optiona
     if (!fromPage) {
         if (!sidebarWebView)
             return;
-        WebViewJavaScriptHelper::getEditorContent(sidebarWebView, [extension, defaultName, handler](std::optional<QString> text) {
+        readShownEditorText([extension, defaultName, handler](std::optional<QString> text) {
             if (text && handler)
                 handler(*text, extension, false, defaultName);
         });

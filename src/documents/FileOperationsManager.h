@@ -44,6 +44,21 @@ public:
     std::function<std::optional<QString>(const QString &path)> heldEditorText;
     // Told when a save was refused because the editor holds another document's text.
     std::function<void(const QString &path)> onEditorHoldsAnotherFile;
+    // The editor session of the document shown now, the untitled one included.
+    std::function<std::optional<int>()> shownEditorSession;
+    // Puts a read of the editor page behind the keys handed to it before (the key ledger).
+    std::function<QString(const QString &expression)> behindEditorKeys;
+
+    // The one reader of the editor's text for an act on a document (a save, an accept, the text
+    // a proposal is reviewed against, code handed to a page, a share, an export). The page
+    // answers once it has handled the keys on their way, with the session it holds; the text is
+    // handed on only when that is the session `path` was shown in when the read was asked (for
+    // readShownEditorText: the document shown then, whichever it is). None when the editor holds
+    // another document by then, or none yet (a page just loaded or loaded again after its
+    // process ended), or could not be read: the act then has no editor text to use.
+    using EditorTextCompletion = std::function<void(std::optional<QString> text)>;
+    void readEditorTextOf(const QString &path, EditorTextCompletion done);
+    void readShownEditorText(EditorTextCompletion done);
 
     // Asks where to put a new document and writes it; `completion` (given the path and the text
     // written) opens it.
@@ -80,7 +95,6 @@ public:
     // window.
     void saveFileAs(const std::optional<QString> &currentPath, SaveAsSteps steps);
     void loadContentIntoWebViews(const QString &text);
-    void readEditorText(std::function<void(const QString &)> handler);
 
     // Export: the content for a format word, with its extension, whether it is Base64 bytes and
     // a default file name. The handler runs at most once.
@@ -111,6 +125,9 @@ public:
     std::function<std::optional<QString>()> currentFilePath;
 
 private:
+    // The editor text read behind the keys, when the page holds session `asked` (without the
+    // session hooks, as a bare manager in a test has them: whatever it holds).
+    void readEditorTextInSession(std::optional<int> asked, bool checked, EditorTextCompletion done);
     // `completion`, after telling the editor page that `text` (its text when the save began)
     // was written, when it was.
     SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,

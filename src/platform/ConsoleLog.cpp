@@ -1,6 +1,7 @@
 #include "platform/ConsoleLog.h"
 
 #include "platform/OutsideText.h"
+#include "platform/PageLogLimiter.h"
 
 #include <QTime>
 #include <atomic>
@@ -50,6 +51,11 @@ QString consoleLogLine(qint64 number, const QString &timeText, const QString &ca
 
 void consoleLog(const QString &message, const QString &category)
 {
+    // Written while a page's message is handled: at that page's rate.
+    if (PageLogLimiter *limiter = PageLogLimiter::active()) {
+        limiter->log(message, category);
+        return;
+    }
     // The increment is the only serialised step; numbers are unique and gap-free.
     const qint64 number = ++lineCounter;
     const QTime now = QTime::currentTime();

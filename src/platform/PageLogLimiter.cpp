@@ -2,6 +2,29 @@
 
 #include "platform/ConsoleLog.h"
 
+#include <QPointer>
+#include <utility>
+
+namespace {
+thread_local QPointer<PageLogLimiter> activeLimiter;
+thread_local bool writing = false;
+}
+
+PageLogLimiter::Scope::Scope(PageLogLimiter &limiter) : m_previous(activeLimiter)
+{
+    activeLimiter = &limiter;
+}
+
+PageLogLimiter::Scope::~Scope()
+{
+    activeLimiter = m_previous;
+}
+
+PageLogLimiter *PageLogLimiter::active()
+{
+    return writing ? nullptr : activeLimiter.data();
+}
+
 PageLogLimiter::PageLogLimiter(QObject *parent) : QObject(parent)
 {
     m_report.setSingleShot(true);
@@ -20,7 +43,9 @@ void PageLogLimiter::log(const QString &text, const QString &category)
     }
     if (m_written < linesPerWindow) {
         ++m_written;
+        const bool wasWriting = std::exchange(writing, true);
         consoleLog(text, category);
+        writing = wasWriting;
         return;
     }
     ++m_dropped;
@@ -34,9 +59,11 @@ void PageLogLimiter::reportDropped()
     m_report.stop();
     if (m_dropped == 0)
         return;
+    const bool wasWriting = std::exchange(writing, true);
     consoleLog(QStringLiteral("⚠️ Dropped %1 console lines of this page (more than %2 a second)")
                    .arg(m_dropped)
                    .arg(linesPerWindow * 1000 / windowMs),
                m_droppedCategory);
+    writing = wasWriting;
     m_dropped = 0;
 }

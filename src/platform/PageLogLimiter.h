@@ -20,6 +20,23 @@ public:
     // Logs `text` under `category` when the page is within its allowance, else counts it.
     void log(const QString &text, const QString &category);
 
+    // While a page's message is handled, every console line the handling writes on this thread
+    // (a refusal, a failure, the steps of an opening) counts against that page's allowance as
+    // its console lines do: a page that floods requests cannot flood the log.
+    class Scope
+    {
+    public:
+        explicit Scope(PageLogLimiter &limiter);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        PageLogLimiter *m_previous;
+    };
+    // The limiter of the page whose message is handled on this thread now, if any.
+    static PageLogLimiter *active();
+
 private:
     void reportDropped();
 

@@ -17,7 +17,8 @@ QString WebViewJavaScriptHelper::editorSavedTextScript(const QString &saved)
 }
 
 void WebViewJavaScriptHelper::getEditorTextAndSession(
-    WebView *editor, std::function<void(std::optional<QString>, std::optional<int>)> completion)
+    WebView *editor, const BehindKeys &behindKeys,
+    std::function<void(std::optional<QString>, std::optional<int>)> completion)
 {
     if (!editor) {
         consoleLog(QStringLiteral("Error getting editor content: no editor page"));
@@ -25,11 +26,11 @@ void WebViewJavaScriptHelper::getEditorTextAndSession(
             completion(std::nullopt, std::nullopt);
         return;
     }
-    static const QString script = QStringLiteral(
+    static const QString expression = QStringLiteral(
         "(function () { if (!window.codeEditor) { return null; }"
         " var s = typeof window.editorSession === 'function' ? window.editorSession() : null;"
-        " return { text: window.codeEditor.getValue(), session: typeof s === 'number' ? s : null }; })();");
-    editor->evaluateJavaScript(script, [completion](const ScriptResult &result) {
+        " return { text: window.codeEditor.getValue(), session: typeof s === 'number' ? s : null }; })()");
+    const auto answered = [completion](const ScriptResult &result) {
         const QVariantMap answer = result.value.toMap();
         const QVariant text = answer.value(QStringLiteral("text"));
         if (!result.ok || text.typeId() != QMetaType::QString) {
@@ -44,33 +45,11 @@ void WebViewJavaScriptHelper::getEditorTextAndSession(
         const bool whole = isNumber && !answer.value(QStringLiteral("session")).isNull() && session == double(int(session));
         if (completion)
             completion(text.toString(), whole ? std::optional<int>(int(session)) : std::nullopt);
-    });
-}
-
-void WebViewJavaScriptHelper::getEditorContent(WebView *editor, std::function<void(std::optional<QString>)> completion)
-{
-    if (!editor) {
-        consoleLog(QStringLiteral("Error getting editor content: no editor page"));
-        if (completion)
-            completion(std::nullopt);
-        return;
-    }
-    editor->evaluateJavaScript(editorTextScript, [completion](const ScriptResult &result) {
-        if (!result.ok) {
-            consoleLog(QStringLiteral("Error getting editor content: ") + result.error);
-            if (completion)
-                completion(std::nullopt);
-            return;
-        }
-        if (result.value.typeId() != QMetaType::QString) {
-            consoleLog(QStringLiteral("Error getting editor content: the page has no code editor"));
-            if (completion)
-                completion(std::nullopt);
-            return;
-        }
-        if (completion)
-            completion(result.value.toString());
-    });
+    };
+    if (behindKeys)
+        editor->callAsyncJavaScript(behindKeys(expression), {}, answered);
+    else
+        editor->evaluateJavaScript(expression + QLatin1Char(';'), answered);
 }
 
 void WebViewJavaScriptHelper::setEditorContent(const QString &text, WebView *editor, std::function<void(bool)> completion)

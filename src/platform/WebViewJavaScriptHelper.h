@@ -19,12 +19,17 @@ public:
     // compares with it, so the text edited back to the saved one is no longer modified.
     static QString editorSavedTextScript(const QString &saved);
 
-    // The editor text; none when the page has no code editor or the read failed. An empty
-    // text therefore always means an editor that really is empty.
-    static void getEditorContent(WebView *editor, std::function<void(std::optional<QString>)> completion);
+    // The body of an async page function that answers `expression` once the editor page has
+    // handled the keys handed to it before (the key ledger's behindKeysAnswering).
+    using BehindKeys = std::function<QString(const QString &expression)>;
     // The editor text with the editor session the page holds (the native side's number for the
-    // document it was last given; none when the page has not been given one).
-    static void getEditorTextAndSession(WebView *editor,
+    // document it was last given; none when the page has not been given one). The text is none
+    // when the page has no code editor or the read failed: an empty text always means an editor
+    // that really is empty. With `behindKeys` the page answers once it has handled the keys on
+    // their way, so their edits are in the text and the session is the one they were typed in.
+    // An act on a document reads it only through FileOperationsManager::readEditorTextOf, which
+    // hands on the text only while the page holds that document.
+    static void getEditorTextAndSession(WebView *editor, const BehindKeys &behindKeys,
                                         std::function<void(std::optional<QString>, std::optional<int>)> completion);
     static void setEditorContent(const QString &text, WebView *editor,
                                  std::function<void(bool)> completion = {});

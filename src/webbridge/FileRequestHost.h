@@ -2,6 +2,7 @@
 
 #include "documents/FileModificationTracker.h"
 #include "documents/PageFileGate.h"
+#include "webbridge/PageFileRequests.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,7 +17,7 @@ class WebView;
 // save is done. Implemented in the application layer over the delegate (FileRequestServices);
 // a test may hand in its own. The object is a QObject so that a request still running when
 // the application goes away can see that it is gone.
-class FileRequestHost : public QObject
+class FileRequestHost : public QObject, public PageFileRequests::Host
 {
     Q_OBJECT
 public:
@@ -27,21 +28,21 @@ public:
     virtual QStringList recentFiles() const = 0;
     virtual QStringList allVirtualFolderFilePaths() const = 0;
     // The rule every request passes, over those files as they are now.
-    PageFileGate pageFiles() const { return PageFileGate(recentFiles(), allVirtualFolderFilePaths(), currentFilePath()); }
+    PageFileGate pageFiles() const override { return PageFileGate(recentFiles(), allVirtualFolderFilePaths(), currentFilePath()); }
 
     // Makes a file current the one safe way (the text of the file being left is kept); false
     // when it could not be opened.
-    virtual bool openDocumentAtPath(const QString &path) = 0;
+    bool openDocumentAtPath(const QString &path) override = 0;
     // A program that runs `statement` in the editor page once the page has handled the keys
     // handed to it before: what is put into the editor takes its turn behind them.
     virtual QString behindEditorKeys(const QString &statement) const { return statement; }
     // Places a new file at root level of the sidebar.
-    virtual void addFileToSidebar(const QString &path) = 0;
+    void addFileToSidebar(const QString &path) override = 0;
 
     // The edits and proposals of a file.
     virtual FileModificationTracker *fileModificationTracker() const = 0;
-    virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
-    virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+    FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override = 0;
+    std::optional<QString> usersOwnText(const QString &path) const override = 0;
     // Records a proposal of `after` for `path`, reviewed against `before` (it replaces one still
     // in review), and marks the file modified.
     virtual void recordProposal(const QString &path, const QString &before, const QString &after) = 0;

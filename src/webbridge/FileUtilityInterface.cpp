@@ -5,27 +5,33 @@
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/PageFileGate.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "webbridge/PageFileRequests.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QUuid>
 #include <map>
 
 namespace {
 
 QJsonObject success(const QJsonObject &more = {})
 {
-    QJsonObject o = more;
-    o.insert(QStringLiteral("success"), true);
-    return o;
+    return PageFileRequests::success(more);
+}
+
+// The editor page's file reader.
+std::optional<QString> readDocument(const QString &path, QString *error)
+{
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    if (!read.ok)
+        *error = read.reason;
+    return read.ok ? std::optional<QString>(read.text) : std::nullopt;
 }
 
 QString fileNameOf(const QString &path)
@@ -77,7 +83,7 @@ void FileUtilityInterface::reply(WebView *sender, const QString &requestId, cons
 
 void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const QString &error)
 {
-    reply(sender, requestId, {{QStringLiteral("success"), false}, {QStringLiteral("error"), error}});
+    reply(sender, requestId, PageFileRequests::failure(error));
 }
 
 void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body)
@@ -93,59 +99,55 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         fail(sender, id, QStringLiteral("The application is not ready"));
         return;
     }
-    // Every file a request names or implies passes one rule: a diagram document the
-    // application knows, there now as a regular file.
-    const PageFileGate gate = m_host->pageFiles();
+    // Every file a request names or implies passes one rule, the same for both pages: a diagram
+    // document the application knows, there now as a regular file.
+    PageFileRequests files(*m_host, documentsFolder());
     const QString argument = stringField(request, "filePathOrName");
-    const auto notFound = [&]() { fail(sender, id, QStringLiteral("File not found: ") + argument); };
-    // The file shown, for a request that acts on it; refused when none is shown or no page may
-    // reach the one shown.
-    const auto shown = [&]() -> std::optional<QString> {
-        if (const std::optional<QString> refusal = gate.shownFileRefusal())
-            fail(sender, id, *refusal);
-        return gate.shownFile();
+    // The file a request names, or the file shown for a request that acts on it; each answers
+    // its refusal itself.
+    const auto take = [&](const PageFileRequests::Target &target) -> std::optional<QString> {
+        if (!target.path)
+            reply(sender, id, target.refusal);
+        return target.path;
     };
 
     if (action == QLatin1String("getFileList")) {
-        getFileList(sender, id, gate);
+        getFileList(sender, id, m_host->pageFiles());
     } else if (action == QLatin1String("getCurrentSelectedFile")) {
-        const std::optional<QString> file = shown();
-        if (!file)
-            return;
-        reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), fileNameOf(*file)},
-                                                                         {QStringLiteral("path"), *file}}}}));
+        reply(sender, id, files.currentSelectedFile());
     } else if (action == QLatin1String("getCurrentSelectedFileContent")) {
-        if (const std::optional<QString> file = shown())
-            sendFileContent(sender, id, *file, true);
+        if (const std::optional<QString> file = take(files.shown()))
+            reply(sender, id, files.fileContent(*file, true, readDocument));
     } else if (action == QLatin1String("getFileContent")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName parameter"));
         // A known file deleted since has no content to give: its old text is no answer.
-        const std::optional<QString> path = gate.findInRecentFiles(argument);
-        if (!path)
-            return notFound();
-        sendFileContent(sender, id, *path, false);
+        if (const std::optional<QString> path = take(files.named(argument)))
+            reply(sender, id, files.fileContent(*path, false, readDocument));
     } else if (action == QLatin1String("setFileContent")) {
         if (!hasString(request, "filePathOrName") || !hasString(request, "content"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName or content parameter"));
-        if (const std::optional<QString> problem = DocumentFileReader::textSizeProblem(stringField(request, "content"))) {
-            consoleLog(QStringLiteral("🚫 Refused a proposed change: ") + *problem);
-            return fail(sender, id, QStringLiteral("The proposed text was refused: ") + *problem);
-        }
-        const std::optional<QString> path = gate.findInVirtualFolders(argument);
-        if (!path)
-            return notFound();
-        setFileContent(sender, id, *path, stringField(request, "content"));
+        if (const std::optional<QJsonObject> refusal = PageFileRequests::proposalRefusal(stringField(request, "content")))
+            return reply(sender, id, *refusal);
+        if (const std::optional<QString> path = take(files.named(argument)))
+            setFileContent(sender, id, *path, stringField(request, "content"));
     } else if (action == QLatin1String("saveFileChanges")) {
-        if (const std::optional<QString> file = shown())
+        // Nothing while a proposal, of this file or another, awaits the user's decision (from
+        // the moment it was taken): a page never saves a proposal the user has not reviewed.
+        if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal())
+            return fail(sender, id, *refusal);
+        if (const std::optional<QString> file = take(files.shown()))
             saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
-        createNewFile(sender, id, stringField(request, "fileName"));
+        reply(sender, id, files.createNewFile(request.value(QStringLiteral("fileName"))));
     } else if (action == QLatin1String("showDiff")) {
         if (!hasString(request, "updatedCode"))
             return fail(sender, id, QStringLiteral("Missing updatedCode parameter"));
         reply(sender, id, success({{QStringLiteral("message"), QStringLiteral("Diff editor shown")}}));
     } else if (action == QLatin1String("applyAllChanges")) {
+        // Proposals wait for the user's Accept or Reject; a page cannot accept them itself.
+        if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal())
+            return fail(sender, id, *refusal);
         applyAllChanges(sender, id);
     } else if (action == QLatin1String("undoAllChanges")) {
         undoAllChanges(sender, id);
@@ -155,12 +157,10 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("selectFileAndShowCodeEditor")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("filePathOrName is required"));
-        const std::optional<QString> path = gate.findInVirtualFolders(argument);
-        if (!path)
-            return notFound();
-        selectFileAndShowCodeEditor(sender, id, *path);
+        if (const std::optional<QString> path = take(files.named(argument)))
+            reply(sender, id, files.openInTextEditor(*path));
     } else if (action == QLatin1String("saveFileAs")) {
-        const std::optional<QString> file = shown();
+        const std::optional<QString> file = take(files.shown());
         if (!file)
             return;
         const QString format = hasString(request, "format") ? stringField(request, "format") : QStringLiteral("msd");
@@ -176,9 +176,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "fileName"))
             return fail(sender, id, QStringLiteral("fileName is required"));
         const QString name = stringField(request, "fileName");
-        const std::optional<QString> path = gate.findInRecentFiles(name);
+        const std::optional<QString> path = take(files.named(name));
         if (!path)
-            return fail(sender, id, QStringLiteral("File not found: ") + name);
+            return;
         post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), *path}, {QStringLiteral("fileName"), name}});
         reply(sender, id, success({{QStringLiteral("fileName"), name}}));
     } else {
@@ -205,45 +205,6 @@ void FileUtilityInterface::getFileList(WebView *sender, const QString &id, const
                                    {QStringLiteral("path"), parent},
                                    {QStringLiteral("type"), QStringLiteral("folder")}});
     reply(sender, id, success({{QStringLiteral("data"), entries}}));
-}
-
-void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo)
-{
-    const QString name = fileNameOf(path);
-    const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
-    const FileModificationTracker::FileModificationRef pending = m_host->lookupFileModification(path);
-    QString text;
-    if (stored.updated) {
-        consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name
-                   + QStringLiteral("' (includes unsaved changes, length: ") + QString::number(stored.updated->size())
-                   + QStringLiteral(" chars)"));
-        text = *stored.updated;
-    } else if (pending && !pending->applied) {
-        consoleLog(QStringLiteral("⚡ Using pending modification content for '") + name + QStringLiteral("' (length: ")
-                   + QString::number(pending->after.size()) + QStringLiteral(" chars)"));
-        text = pending->after;
-    } else if (const std::optional<QString> own = m_host->usersOwnText(path)) {
-        // The user's own unsaved text, also when it was restored from a recovery copy.
-        consoleLog(QStringLiteral("⚡ Using the unsaved text of '") + name + QStringLiteral("' (length: ")
-                   + QString::number(own->size()) + QStringLiteral(" chars)"));
-        text = *own;
-    } else if (stored.original) {
-        consoleLog(QStringLiteral("⚡ Using cached original content for '") + name + QStringLiteral("' (length: ")
-                   + QString::number(stored.original->size()) + QStringLiteral(" chars)"));
-        text = *stored.original;
-    } else {
-        consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
-        const DocumentFileReader::Result read = DocumentFileReader::read(path);
-        if (!read.ok)
-            return fail(sender, id, QStringLiteral("Failed to read file: ") + read.reason);
-        text = read.text;
-    }
-    QJsonObject content = success({{QStringLiteral("data"), text}});
-    if (withFileInfo) {
-        content.insert(QStringLiteral("fileName"), name);
-        content.insert(QStringLiteral("filePath"), path);
-    }
-    reply(sender, id, content);
 }
 
 void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content)
@@ -292,7 +253,7 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
         return fail(sender, id, QStringLiteral("Failed to save file"));
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    WebViewJavaScriptHelper::getEditorContent(files->sidebarWebView, [self, target, id, path](std::optional<QString> text) {
+    files->readEditorTextOf(path, [self, target, id, path](std::optional<QString> text) {
         if (!self || !self->m_host)
             return;
         self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {
@@ -313,33 +274,6 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
             });
         });
     });
-}
-
-void FileUtilityInterface::createNewFile(WebView *sender, const QString &id, const QString &requestedName)
-{
-    QString name = requestedName;
-    if (name.isEmpty())
-        name = QStringLiteral("untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
-               + QStringLiteral(".msd");
-    // A name is one plain diagram document's name inside the documents folder, nothing more.
-    const QString folder = documentsFolder();
-    if (const auto problem = m_host->pageFiles().newFileProblem(folder, name))
-        return fail(sender, id, *problem);
-    if (!QDir().mkpath(folder))
-        return fail(sender, id, QStringLiteral("Could not create the documents folder: ") + folder);
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            return fail(sender, id, QStringLiteral("A file named '") + name + QStringLiteral("' already exists"));
-        return fail(sender, id, QStringLiteral("Could not create ") + name + QStringLiteral(": ") + file.errorString());
-    }
-    file.close();
-    // The new file joins the sidebar at root level, then becomes current.
-    m_host->addFileToSidebar(path);
-    if (!m_host->openDocumentAtPath(path))
-        return fail(sender, id, QStringLiteral("Failed to open ") + name);
-    reply(sender, id, success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}}));
 }
 
 void FileUtilityInterface::applyAllChanges(WebView *sender, const QString &id)
@@ -372,13 +306,4 @@ void FileUtilityInterface::undoAllChanges(WebView *sender, const QString &id)
             return self->fail(target, id, errors.join(QLatin1Char('\n')));
         self->reply(target, id, success());
     });
-}
-
-void FileUtilityInterface::selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path)
-{
-    if (!m_host->openDocumentAtPath(path))
-        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
-    post(QStringLiteral("SelectFile"), path);
-    post(QStringLiteral("ShowTextEditor"));
-    reply(sender, id, success());
 }

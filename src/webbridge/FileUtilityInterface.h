@@ -14,10 +14,11 @@ class PageFileGate;
 // for a view or a command. Each request is answered once, in the page that sent it, through
 // window.fileUtilityAPI.onResponse(requestId, reply).
 //
-// Pages reach only the diagram documents the application knows (PageFileGate), named or
-// implied; new files are diagram documents created in the documents folder, never over an
-// existing one. What it
-// needs of the application comes through `host`; without one every request is refused.
+// The requests the assistant page's interface answers too (finding a file, the file shown, its
+// text, creating and opening a file) go through `PageFileRequests`, so both pages keep one rule:
+// pages reach only the diagram documents the application knows (PageFileGate), named or implied;
+// new files are diagram documents created in the documents folder, never over anything there.
+// What it needs of the application comes through `host`; without one every request is refused.
 class FileUtilityInterface : public QObject
 {
     Q_OBJECT
@@ -36,13 +37,10 @@ private:
     void fail(WebView *sender, const QString &requestId, const QString &error);
 
     void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
-    void sendFileContent(WebView *sender, const QString &id, const QString &path, bool withFileInfo);
     void setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content);
     void saveFileChanges(WebView *sender, const QString &id, const QString &path);
-    void createNewFile(WebView *sender, const QString &id, const QString &requestedName);
     void applyAllChanges(WebView *sender, const QString &id);
     void undoAllChanges(WebView *sender, const QString &id);
-    void selectFileAndShowCodeEditor(WebView *sender, const QString &id, const QString &path);
 
     QPointer<FileRequestHost> m_host;
     WebViewBinding m_sidebarWebView;

@@ -296,6 +296,7 @@ void LocalHTMLWebView::Coordinator::addHandlers()
 
 void LocalHTMLWebView::Coordinator::handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body)
 {
+    const PageLogLimiter::Scope linesOfThePage(m_consoleLines);
     // Only this coordinator's own view, and only a name its kind of page has.
     if (!m_view || sender != m_view || !handlerNamesFor(m_view->pageKind()).contains(name)) {
         consoleLog(QStringLiteral("🚫 Dropped a page message that its page may not send: ") + name.left(64));

@@ -41,7 +41,7 @@ public:
     {
         done(true);
     }
-    void readEditorText(std::function<void(std::optional<QString>)> done) override { pendingReads.append(done); }
+    void readEditorText(const QString &, std::function<void(std::optional<QString>)> done) override { pendingReads.append(done); }
     void showInDiagram(const QString &text) override { diagram.append(text); }
     void attachDocument(MSDDocument *) override {}
     void showNotice(const QString &message, bool error) override { notices.append({message, error}); }

@@ -109,8 +109,8 @@ private slots:
                                                             << QStringLiteral("File not found: ") + path(QStringLiteral("a/passwd.msd"));
         QTest::newRow("unknown file beside known ones") << QStringLiteral("getFileContent(") + jsonLiteral(path(QStringLiteral("outside.msd"))) + QStringLiteral(", r)")
                                                         << QStringLiteral("File not found: ") + path(QStringLiteral("outside.msd"));
-        QTest::newRow("name known only to the folder tree") << QStringLiteral("getFileContent('tree-only.msd', r)")
-                                                            << QStringLiteral("File not found: tree-only.msd");
+        QTest::newRow("name no list holds") << QStringLiteral("getFileContent('nowhere.msd', r)")
+                                            << QStringLiteral("File not found: nowhere.msd");
         QTest::newRow("proposal for a system file") << QStringLiteral("setFileContent('/etc/hosts', 'x', r)")
                                                     << QStringLiteral("File not found: /etc/hosts");
         QTest::newRow("missing argument") << QStringLiteral("getFileContent(undefined, r)")

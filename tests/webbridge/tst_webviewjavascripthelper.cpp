@@ -18,7 +18,10 @@ class TestWebViewJavaScriptHelper : public QObject
     std::optional<QString> read(WebView *view)
     {
         SharedAnswer<std::optional<QString>> text;
-        WebViewJavaScriptHelper::getEditorContent(view, text.receiver());
+        const auto receive = text.receiver();
+        WebViewJavaScriptHelper::getEditorTextAndSession(view, {}, [receive](std::optional<QString> read, std::optional<int>) {
+            receive(read);
+        });
         return text.wait("the editor's text") ? *text : std::optional<QString>(QStringLiteral("<no answer>"));
     }
 

@@ -1,0 +1,55 @@
+#include "documents/ProposalsAwaitingReview.h"
+
+#include "documents/FileModificationTracker.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+// The proposals taken and not settled yet, by path (how many of each).
+QHash<QString, int> &beingTaken()
+{
+    static QHash<QString, int> paths;
+    return paths;
+}
+
+} // namespace
+
+ProposalsAwaitingReview::Taking ProposalsAwaitingReview::taking(const QString &path)
+{
+    ++beingTaken()[path];
+    return std::shared_ptr<void>(nullptr, [path](void *) {
+        QHash<QString, int> &paths = beingTaken();
+        if (--paths[path] <= 0)
+            paths.remove(path);
+    });
+}
+
+QStringList ProposalsAwaitingReview::pathsBeingTaken()
+{
+    QStringList paths = beingTaken().keys();
+    paths.sort();
+    return paths;
+}
+
+std::optional<QString> ProposalsAwaitingReview::pageSaveRefusal()
+{
+    QStringList paths;
+    const FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
+    for (auto it = history.constBegin(); it != history.constEnd(); ++it)
+        if (it.value() && !it.value()->applied)
+            paths << it.key();
+    paths.sort();
+    paths += pathsBeingTaken();
+    QStringList names;
+    for (const QString &path : std::as_const(paths)) {
+        const QString name = QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+        if (!names.contains(name))
+            names << name;
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The proposed change of ") + names.join(QStringLiteral(", "))
+           + QStringLiteral(" awaits the user's review");
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "documents/FileModificationTracker.h"
+#include "documents/PageFileGate.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The file requests both pages' file interfaces answer alike, written once: finding the file a
+// request names, the file shown, a file's text, a proposed text's size, creating a new file and
+// opening a file for the editor. The editor page's interface (FileUtilityInterface) and the
+// assistant's (RemoteFileUtilityHandler) each take from it the requests they serve and keep
+// their own message names and missing-field answers. Every answer is {success: true, …} or
+// {success: false, error}. Made for one request, over the application as it is then.
+class PageFileRequests
+{
+public:
+    // What the requests need of the application; both pages' hosts are one.
+    class Host
+    {
+    public:
+        // The one rule for which files a page may reach, over the lists as they are now.
+        virtual PageFileGate pageFiles() const = 0;
+        virtual FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const = 0;
+        // The user's own text of a file as far as it is known without asking the editor.
+        virtual std::optional<QString> usersOwnText(const QString &path) const = 0;
+        // Makes a file current the one safe way (the text of the file being left is kept, the
+        // sidebar selects it); false when it could not be opened.
+        virtual bool openDocumentAtPath(const QString &path) = 0;
+        // Places a new file at root level of the sidebar.
+        virtual void addFileToSidebar(const QString &path) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+    // Reads a file's text from disk; none, with the reason in `error`, when it cannot.
+    using ReadFile = std::function<std::optional<QString>(const QString &path, QString *error)>;
+
+    // The file a request acts on, or the answer refusing it.
+    struct Target
+    {
+        std::optional<QString> path;
+        QJsonObject refusal;
+    };
+
+    PageFileRequests(Host &host, QString documentsFolder);
+
+    static QJsonObject success(QJsonObject more = {});
+    static QJsonObject failure(const QString &error);
+
+    // The file named by full path or by bare name, among those a page may reach: by name the
+    // first of the folder tree (then the file shown), else of the recent files; the same file
+    // for every request of either page. Refused "File not found: " + the name otherwise.
+    Target named(const QString &pathOrName) const;
+    // The file shown, for a request that acts on it; refused when none is shown or no page may
+    // reach it.
+    Target shown() const;
+
+    // {name, path} of the file shown.
+    QJsonObject currentSelectedFile() const;
+    // The text a page is given of a file the gate passed: the stored updated text, a pending
+    // proposal, the user's own unsaved text, the stored original, else the file read by `read`;
+    // with its name and path when `withFileInfo`.
+    QJsonObject fileContent(const QString &path, bool withFileInfo, const ReadFile &read) const;
+    // Why a proposed text cannot be taken (larger than a document may be), as its answer.
+    static std::optional<QJsonObject> proposalRefusal(const QString &content);
+    // Creates an empty diagram document named `fileName` (a generated untitled name when it is
+    // missing, not a text or empty) in the documents folder, never over anything there, puts it
+    // at root level of the sidebar and makes it current; data {name, path}.
+    QJsonObject createNewFile(const QJsonValue &fileName);
+    // Makes a file the gate passed current and shows the text editor.
+    QJsonObject openInTextEditor(const QString &path);
+
+private:
+    Host &m_host;
+    QString m_documentsFolder;
+};

@@ -1,0 +1,377 @@
+// Every road by which a page's request acts on a file, with the editor page held (SIGSTOP) while
+// the user types and the request goes ahead: both pages' file requests (the assistant's and the
+// editor page's own) and the assistant's request for the editor's code. What a request was
+// checked for is what it acts on: one file's text never goes into another, and no page gets the
+// text of a file it may not reach.
+#include "TypingWindowSuite.h"
+#include "HeldPage.h"
+#include "StdoutCapture.h"
+#include "app/AssistantServicesProvider.h"
+#include "app/FileRequestServices.h"
+#include "assistant/RemoteWebView.h"
+#include "documents/FileModificationTracker.h"
+#include "webbridge/EditorKeyLedger.h"
+#include "webbridge/FileUtilityInterface.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <csignal>
+
+using PageTest::value;
+using TestFiles::readBytes;
+
+namespace {
+
+const QString kA = QStringLiteral("sequenceDiagram\n    Alice->>Bob: A\n");
+const QString kB = QStringLiteral("sequenceDiagram\n    Alice->>Bob: B\n");
+
+// A page that sends file requests: it keeps every answer, by request id.
+const QString kRequester = QStringLiteral(
+    "<html><body><script>window.answers = {};"
+    " window.fileUtilityAPI = { onResponse: function (id, r) { window.answers[id] = r; } };"
+    " window.handleSequenceCodeResponse = function (r) { window.answers[r.requestId] = r; };"
+    "</script></body></html>");
+
+} // namespace
+
+class TestPageRoads : public TypingWindowSuite
+{
+    Q_OBJECT
+
+    WebView *m_requester = nullptr;
+    QPointer<WebView> m_index, m_editorView;
+    std::unique_ptr<RemoteWebView::Coordinator> m_assistant;
+    FileRequestServices *m_editorRequests = nullptr;
+    std::unique_ptr<FileUtilityInterface> m_editorPageFiles;
+    int m_ids = 0;
+
+    EditorKeyLedger *keys() const { return m_delegate->editorKeyLedger(); }
+    QString disk(const QString &path) { return QString::fromUtf8(readBytes(path)); }
+
+    // Sends `action` with `fields` on the road `road` ("assistant" or "editor page"); returns the
+    // request id its answer comes under.
+    QString send(const QString &road, const QString &action, QJsonObject fields = {})
+    {
+        const QString id = QStringLiteral("r%1").arg(++m_ids);
+        fields.insert(QStringLiteral("action"), action);
+        fields.insert(QStringLiteral("requestId"), id);
+        if (road == QLatin1String("assistant"))
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("fileUtilityAPI"), fields);
+        else
+            m_editorPageFiles->handleMessage(m_requester, fields);
+        return id;
+    }
+    QString askForCode()
+    {
+        const QString id = QStringLiteral("r%1").arg(++m_ids);
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("getSequenceCodeHandler"),
+                                         QJsonObject{{QStringLiteral("requestId"), id}});
+        return id;
+    }
+    QVariantMap answer(const QString &id)
+    {
+        const QString read = QStringLiteral("JSON.stringify(window.answers[%1] || null)").arg(jsonLiteral(id));
+        QDeadlineTimer deadline(60000);
+        while (value(m_requester, read).toString() == QLatin1String("null") && !deadline.hasExpired())
+            QTest::qWait(20);
+        return QJsonDocument::fromJson(value(m_requester, read).toString().toUtf8()).toVariant().toMap();
+    }
+    bool succeeded(const QString &id) { return answer(id).value(QStringLiteral("success")).toBool(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(openWindow());
+        m_requester = new WebView;
+        m_requester->setMessageHandlerNames({});
+        m_requester->setHtml(kRequester);
+        QTRY_VERIFY_WITH_TIMEOUT(value(m_requester, QStringLiteral("typeof window.answers === 'object'")).toBool(), 30000);
+        AssistantServices services;
+        services.host = AssistantServicesProvider::of(m_delegate);
+        services.documentsFolder = m_dir.path();
+        m_index = m_delegate->indexWebView();
+        m_editorView = editor();
+        m_assistant = std::make_unique<RemoteWebView::Coordinator>(WebViewBinding::to(&m_index), services);
+        m_editorRequests = new FileRequestServices(m_delegate, m_delegate);
+        m_editorPageFiles = std::make_unique<FileUtilityInterface>(m_editorRequests, WebViewBinding::to(&m_editorView));
+    }
+    void cleanupTestCase()
+    {
+        m_editorPageFiles.reset();
+        m_assistant.reset();
+        delete m_requester;
+        closeWindow();
+    }
+    void init()
+    {
+        m_delegate->fileModificationTracker()->setFileModificationHistory({});
+        keys()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+    }
+
+    // a.msd shown, the editor page held, the user types; the page then opens b.msd and saves.
+    // Whatever either answers, b.msd never gets a.msd's text, and a.msd keeps what was typed.
+    void aSaveAfterASwitchSavesNoOtherFilesText_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aSaveAfterASwitchSavesNoOtherFilesText()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("save-a-") + road + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("save-b-") + road + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        QString selected, saved;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral("K1"));
+            selected = send(road, QStringLiteral("selectFileAndShowCodeEditor"), {{QStringLiteral("filePathOrName"), b}});
+            saved = send(road, QStringLiteral("saveFileChanges"));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(succeeded(selected));
+        answer(saved);
+        QTRY_VERIFY(shows(kB));
+        QCOMPARE(disk(b), kB);
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral("K1")));
+        QCOMPARE(disk(a), kA);
+    }
+
+    // The user opened a file no page may reach; the page opens a.msd and asks for the editor's
+    // code while the editor page still shows the other file: it never gets that file's text.
+    void codeAskedDuringASwitchIsOnlyTheFileSwitchedTo()
+    {
+        const QString other = file(QStringLiteral("other.sh"), QStringLiteral("echo secret\n"));
+        const QString a = file(QStringLiteral("code-a.msd"), kA);
+        m_delegate->setVirtualFolders({VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(a)}, true}});
+        openForTyping(other, QStringLiteral("echo secret\n"));
+        QVERIFY(!succeeded(send(QStringLiteral("assistant"), QStringLiteral("getCurrentFile"))));
+        QString selected, code;
+        {
+            HeldPage held(editor());
+            pressKeys(QStringLiteral("X"));
+            selected = send(QStringLiteral("assistant"), QStringLiteral("selectFileAndShowCodeEditor"),
+                            {{QStringLiteral("filePathOrName"), a}});
+            code = askForCode();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY2(succeeded(selected), qPrintable(answer(selected).value(QStringLiteral("error")).toString()));
+        const QVariantMap got = answer(code);
+        QVERIFY2(!got.value(QStringLiteral("code")).toString().contains(QStringLiteral("secret")),
+                 qPrintable(got.value(QStringLiteral("code")).toString()));
+        if (got.contains(QStringLiteral("code")))
+            QCOMPARE(got.value(QStringLiteral("code")).toString(), kA);
+        m_delegate->setVirtualFolders({});
+    }
+
+    // A proposal awaits review from the moment it is taken: a save or an Accept All sent right
+    // behind it, on either page's road, is refused and writes nothing.
+    void aProposalAwaitsReviewFromTheMomentItIsTaken_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("assistant save") << QStringLiteral("assistant") << QStringLiteral("saveFileChanges");
+        QTest::newRow("assistant apply all") << QStringLiteral("assistant") << QStringLiteral("applyAllChanges");
+        QTest::newRow("editor page save") << QStringLiteral("editor page") << QStringLiteral("saveFileChanges");
+        QTest::newRow("editor page apply all") << QStringLiteral("editor page") << QStringLiteral("applyAllChanges");
+    }
+    void aProposalAwaitsReviewFromTheMomentItIsTaken()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, action);
+        const QString a = file(QStringLiteral("taken-") + QString::number(m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: proposed\n");
+        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                      {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+        const QString save = send(road, action);
+        QVERIFY(succeeded(proposal));
+        const QVariantMap refused = answer(save);
+        QCOMPARE(refused.value(QStringLiteral("success")).toBool(), false);
+        QVERIFY2(refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("awaits the user's review")),
+                 qPrintable(refused.value(QStringLiteral("error")).toString()));
+        QTRY_VERIFY(m_delegate->lookupFileModification(a));
+        QVERIFY(!m_delegate->lookupFileModification(a)->applied);
+        QCOMPARE(disk(a), kA);
+        // Later, with the proposal still in review, the editor page's own save is refused too.
+        QVERIFY(!succeeded(send(QStringLiteral("editor page"), QStringLiteral("saveFileChanges"))));
+        QCOMPARE(disk(a), kA);
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(kA));
+    }
+
+    // The editor page's process ends while a page saves: the page loaded again holds no
+    // document until the text is put back, and its empty editor is never written over the file.
+    void aPageEndedDuringASaveEmptiesNoFile_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aPageEndedDuringASaveEmptiesNoFile()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("ended-") + road + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const pid_t pid = pid_t(editor()->page()->renderProcessPid());
+        QVERIFY(pid > 0);
+        QStringList saves;
+        saves << send(road, QStringLiteral("saveFileChanges"));
+        ::kill(pid, SIGKILL);
+        QDeadlineTimer deadline(60000);
+        while (value(editor(), QStringLiteral("!!window.codeEditor")).toBool() == false && !deadline.hasExpired()) {
+            saves << send(road, QStringLiteral("saveFileChanges"));
+            QTest::qWait(5);
+        }
+        for (const QString &id : std::as_const(saves))
+            answer(id);
+        QTRY_VERIFY(shows(kA));
+        saves << send(road, QStringLiteral("saveFileChanges"));
+        answer(saves.last());
+        QCOMPARE(disk(a), kA);
+    }
+
+    // A store that lists a file in the app's own folders (a recovery copy put into the recent
+    // files) makes it reachable on no road; a folder of nothing reachable is not named either.
+    void theAppsOwnFoldersAreReachedOnNoRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void theAppsOwnFoldersAreReachedOnNoRoad()
+    {
+        QFETCH(QString, road);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Recovery")));
+        const QString own = data + QStringLiteral("/Recovery/kept.msd");
+        TestFiles::writeBytes(own, "unsaved text of another file");
+        const QString a = file(QStringLiteral("own-a.msd"), kA);
+        m_delegate->setRecentFiles({own, a});
+        m_delegate->setVirtualFolders({VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(a)}, true},
+                                       VirtualFolder{QUuid::createUuid(), QStringLiteral("Kept"), {FileTreeItem::file(own)}, true}});
+        const QString list = QString::fromUtf8(QJsonDocument::fromVariant(answer(send(road, QStringLiteral("getFileList")))).toJson());
+        QVERIFY2(list.contains(QStringLiteral("own-a.msd")), qPrintable(list));
+        QVERIFY2(!list.contains(QStringLiteral("kept.msd")) && !list.contains(QStringLiteral("Recovery"))
+                     && !list.contains(QStringLiteral("Kept")),
+                 qPrintable(list));
+        for (const QString &named : {own, QStringLiteral("kept.msd")}) {
+            const QVariantMap read = answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), named}}));
+            QCOMPARE(read.value(QStringLiteral("success")).toBool(), false);
+            QVERIFY(!read.value(QStringLiteral("data")).toString().contains(QStringLiteral("unsaved")));
+        }
+        m_delegate->setVirtualFolders({});
+    }
+
+    // A bare name finds the same file on both roads and for every request that names one: the
+    // folder tree's (then the file shown) first, else the recent files'. Before, the editor page
+    // read a name among the recent files but opened it among the folders, and the assistant found
+    // no name the recent files alone held.
+    void aNameFindsOneFileOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aNameFindsOneFileOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("recent")) && QDir(m_dir.path()).mkpath(QStringLiteral("tree")));
+        const QString inRecent = file(QStringLiteral("recent/same.msd"), kA);
+        const QString inTree = file(QStringLiteral("tree/same.msd"), kB);
+        const QString recentOnly = file(QStringLiteral("recent/only-recent.msd"), kA);
+        m_delegate->setRecentFiles({inRecent, recentOnly});
+        m_delegate->setVirtualFolders({VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(inTree)}, true}});
+        const auto read = [&](const QString &name) {
+            return answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), name}}));
+        };
+        QCOMPARE(read(QStringLiteral("same.msd")).value(QStringLiteral("data")).toString(), kB);
+        const QVariantMap onlyRecent = read(QStringLiteral("only-recent.msd"));
+        QVERIFY2(onlyRecent.value(QStringLiteral("data")).toString() == kA,
+                 qPrintable(onlyRecent.value(QStringLiteral("error")).toString() + QStringLiteral(" / ")
+                            + m_delegate->recentFiles().join(QLatin1Char(' '))));
+        QVERIFY(succeeded(send(road, QStringLiteral("selectFileAndShowCodeEditor"),
+                               {{QStringLiteral("filePathOrName"), QStringLiteral("same.msd")}})));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(inTree));
+        QTRY_VERIFY(shows(kB));
+        // A path of a known file is never taken as a name, nor a name with a path in it.
+        QVERIFY(!read(QStringLiteral("tree/same.msd")).value(QStringLiteral("success")).toBool());
+        m_delegate->setVirtualFolders({});
+    }
+
+    // A page's new file: one plain diagram document's name in the documents folder, never over
+    // anything there (a file, a link left there), then in the sidebar and shown; the same on both
+    // roads. Before, the assistant answered a link left there as a failure to create, not as a
+    // file that exists.
+    void aNewFileKeepsOneRuleOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aNewFileKeepsOneRuleOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        const QString folder = road == QLatin1String("assistant") ? m_dir.path() : FileUtilityInterface::documentsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString tag = road.left(1);
+        const auto create = [&](const QString &name) {
+            return answer(send(road, QStringLiteral("createNewFile"), {{QStringLiteral("fileName"), name}}));
+        };
+        // Made, listed at root level and shown.
+        const QString fresh = tag + QStringLiteral("-fresh.msd");
+        const QVariantMap made = create(fresh);
+        QVERIFY2(made.value(QStringLiteral("success")).toBool(), qPrintable(made.value(QStringLiteral("error")).toString()));
+        const QString path = QDir(folder).filePath(fresh);
+        QCOMPARE(made.value(QStringLiteral("data")).toMap().value(QStringLiteral("path")).toString(), path);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(m_delegate->allVirtualFolderFilePaths().contains(path));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        // A file there, or a link left there, is never created over.
+        const QString taken = QDir(folder).filePath(tag + QStringLiteral("-taken.msd"));
+        TestFiles::writeBytes(taken, kA.toUtf8());
+        const QString linked = tag + QStringLiteral("-link.msd");
+        const QString target = m_dir.filePath(tag + QStringLiteral("-link-target.msd"));
+        QVERIFY(QFile::link(target, QDir(folder).filePath(linked)));
+        for (const QString &name : {QFileInfo(taken).fileName(), linked}) {
+            const QVariantMap refused = create(name);
+            QCOMPARE(refused.value(QStringLiteral("success")).toBool(), false);
+            QVERIFY2(refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("already exists")),
+                     qPrintable(refused.value(QStringLiteral("error")).toString()));
+        }
+        QCOMPARE(disk(taken), kA);
+        QVERIFY(!QFileInfo::exists(target));
+        // A name is never a path.
+        for (const QString &name : {QStringLiteral("../up.msd"), QStringLiteral("sub/x.msd"), QStringLiteral("x.sh")})
+            QVERIFY2(!create(name).value(QStringLiteral("success")).toBool(), qPrintable(name));
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("../up.msd"))));
+        m_delegate->setVirtualFolders({});
+    }
+
+    // A flood of failing requests writes its failure lines at the page's rate, not one each.
+    void aFloodOfFailingRequestsIsLoggedAtThePagesRate()
+    {
+        StdoutCapture log;
+        const int requests = 2000;
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < requests; ++i)
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("fileUtilityAPI"), QJsonObject{{QStringLiteral("action"), 7}});
+        // At most the allowance of each window the flood spanned, however slow the machine.
+        const qint64 windows = took.elapsed() / PageLogLimiter::windowMs + 2;
+        const QString text = QString::fromUtf8(log.soFar());
+        const int written = int(text.count(QStringLiteral("Invalid fileUtilityAPI message format")));
+        QVERIFY2(written > 0 && written <= PageLogLimiter::linesPerWindow * windows && written < requests,
+                 qPrintable(QString::number(written)));
+        QTRY_VERIFY(log.soFar().contains("Dropped"));
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestPageRoads)
+#include "tst_pageroads.moc"

@@ -329,4 +329,8 @@ void RemoteWebView::injectPageScripts()
         consoleLog(r.ok ? QStringLiteral("✅ Login interceptor injected into AI assistant")
                         : QStringLiteral("❌ Error injecting login interceptor: ") + r.error);
     });
+    // A page loaded (again) while dictation records learns that the microphone is on, so that
+    // its Dictate button shows it and stops it.
+    if (m_coordinator->speech()->isRecording())
+        evaluateJavaScript(SpeechManager::recordingStateScript(true));
 }

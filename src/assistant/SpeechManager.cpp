@@ -224,8 +224,13 @@ bool SpeechManager::startRecording(QString *error)
 
 void SpeechManager::completeStart(int session)
 {
-    if (session != m_session || !m_sessionOpen || !m_input)
+    if (session != m_session || !m_input)
         return;
+    if (!m_sessionOpen) {
+        // The recognition was cancelled while the device had not answered: nothing records.
+        teardown();
+        return;
+    }
     setIsStarting(false);
     m_manualEditingOccurred = false;
     setIsRecording(true);

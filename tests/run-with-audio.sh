@@ -25,6 +25,8 @@ export ORVINTA_TEST_SPEECH_FIFO="$fifo"
 pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=120 --use-pid-file=no \
   --disable-shm=yes --high-priority=no --realtime=no --log-target="file:$dir/server.log" &
 server=$!
+# Suites that hang the server on purpose (kill -STOP) find it here.
+export ORVINTA_TEST_AUDIO_SERVER_PID="$server"
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
 trap 'exit 1' TERM INT HUP
 

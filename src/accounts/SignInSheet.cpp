@@ -4,12 +4,16 @@
 #include "accounts/AccountAvatar.h"
 #include "accounts/AuthManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/ScreenFit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,16 +137,31 @@ SignInSheet::SignInSheet(AuthManager *authManager, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Sign In"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(560);
+    setFixedWidth(sheetWidth);
     setObjectName(QStringLiteral("signInSheet"));
-    setStyleSheet(QStringLiteral("#signInSheet { background: white; }"));
+    setStyleSheet(QStringLiteral("#signInSheet, #signInContent, #signInViewport { background: white; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // One of the two screens shows; the sheet takes the height of that one.
+    // One of the two screens shows; the sheet takes the height of that one, as far as the
+    // screen has room, and the rest scrolls.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("signInScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setObjectName(QStringLiteral("signInViewport"));
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("signInContent"));
+    auto *pages = new QVBoxLayout(m_content);
+    pages->setContentsMargins(0, 0, 0, 0);
     m_providerList = buildProviderList();
     m_checkEmail = buildCheckEmail();
-    layout->addWidget(m_providerList);
-    layout->addWidget(m_checkEmail);
+    pages->addWidget(m_providerList);
+    pages->addWidget(m_checkEmail);
+    pages->addStretch(1);
+    m_scroll->setWidget(m_content);
+    layout->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SignInSheet::placeCloseButton);
 
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -477,7 +496,14 @@ void SignInSheet::refresh()
     m_yahoo->setVisible(isYahooAddress(m_email));
     m_providerList->setVisible(!m_emailSent);
     m_checkEmail->setVisible(m_emailSent);
-    adjustSize();
+    fitScreen();
+}
+
+void SignInSheet::fitScreen()
+{
+    m_content->layout()->invalidate();
+    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(sheetWidth) : m_content->sizeHint().height();
+    resize(ScreenFit::fitted(this, QSize(sheetWidth, height)).expandedTo(QSize(sheetWidth, minimumSizeHint().height())));
 }
 
 void SignInSheet::hideEvent(QHideEvent *event)
@@ -490,8 +516,16 @@ void SignInSheet::hideEvent(QHideEvent *event)
 void SignInSheet::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    placeCloseButton();
+}
+
+void SignInSheet::placeCloseButton()
+{
     if (auto *close = findChild<QToolButton *>(QStringLiteral("closeButton"))) {
-        close->move(width() - close->width() - 12, 12);
+        // Clear of the scroll bar a short screen gives the sheet.
+        const QScrollBar *bar = m_scroll->verticalScrollBar();
+        const int barWidth = bar->maximum() > 0 ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+        close->move(width() - close->width() - 12 - barWidth, 12);
         close->raise();
     }
 }

@@ -8,12 +8,14 @@ class AuthManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The sign-in sheet: Apple, Google, Microsoft and GitHub buttons and an e-mail form that asks
 // for a sign-in link, then a check-your-email screen. It starts the flows on AuthManager,
 // shows their failures, and closes once a user is signed in. Closing it ends a sign-in that
-// still waits for the browser.
+// still waits for the browser. On a screen too short for it, it fits the screen and its
+// content scrolls.
 class SignInSheet : public QDialog
 {
     Q_OBJECT
@@ -63,6 +65,11 @@ private:
     void setError(const QString &message);
     void refresh();
     void followLoading(bool loading);
+    // The sheet's height: that of the screen shown, made to fit the screen (the rest scrolls).
+    void fitScreen();
+    void placeCloseButton();
+
+    static constexpr int sheetWidth = 560;
 
     QPointer<AuthManager> m_auth;
     QString m_email;
@@ -74,6 +81,8 @@ private:
     bool m_github = false;
     QString m_errorMessage;
 
+    QScrollArea *m_scroll;
+    QWidget *m_content;
     QWidget *m_providerList;
     QWidget *m_checkEmail;
     QPushButton *m_appleButton;

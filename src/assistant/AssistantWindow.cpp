@@ -32,13 +32,14 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     palette.setColor(QPalette::Window, QColor(0xc6, 0x28, 0x28));
     palette.setColor(QPalette::WindowText, Qt::white);
     m_recordingBar->setPalette(palette);
-    auto *recordingLabel = new QLabel(QStringLiteral("🎤 Recording: the microphone is on"), m_recordingBar);
-    recordingLabel->setTextFormat(Qt::PlainText);
+    m_recordingLabel = new QLabel(m_recordingBar);
+    m_recordingLabel->setObjectName(QStringLiteral("recordingText"));
+    m_recordingLabel->setTextFormat(Qt::PlainText);
     auto *stop = new QPushButton(QStringLiteral("Stop"), m_recordingBar);
     stop->setObjectName(QStringLiteral("stopRecording"));
     auto *barLayout = new QHBoxLayout(m_recordingBar);
     barLayout->setContentsMargins(10, 4, 6, 4);
-    barLayout->addWidget(recordingLabel, 1);
+    barLayout->addWidget(m_recordingLabel, 1);
     barLayout->addWidget(stop);
     m_recordingBar->hide();
 
@@ -76,13 +77,19 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
 
     QPointer<SpeechManager> dictation(speech);
     connect(stop, &QPushButton::clicked, this, [dictation]() {
-        // Stops the audio; what was said so far still arrives.
+        // Stops the audio; what was said so far still arrives. A start that waits for the
+        // device is dropped.
         if (dictation && dictation->isRecording())
             dictation->toggleRecording();
+        else if (dictation && dictation->isStarting())
+            dictation->stopRecording();
     });
-    connect(speech, &SpeechManager::isRecordingChanged, this,
-            [this, dictation]() { showRecording(dictation && dictation->isRecording()); });
-    showRecording(speech->isRecording());
+    const auto follow = [this, dictation]() {
+        showRecording(dictation && dictation->isRecording(), dictation && dictation->isStarting());
+    };
+    connect(speech, &SpeechManager::isRecordingChanged, this, follow);
+    connect(speech, &SpeechManager::isStartingChanged, this, follow);
+    follow();
 
     QPointer<AssistantWindow> self(this);
     speech->onTranscriptUpdate = [self](const QString &text, bool isFinal) {
@@ -92,9 +99,12 @@ AssistantWindow::AssistantWindow(const QString &address, AssistantServices servi
     connect(speech, &SpeechManager::transcriptEnded, this, [this]() { endTranscriptInsertion(m_published); });
 }
 
-void AssistantWindow::showRecording(bool recording)
+void AssistantWindow::showRecording(bool recording, bool starting)
 {
-    m_recordingBar->setVisible(recording);
+    // While the device has not answered, the bar says so and its Stop drops the start.
+    m_recordingLabel->setText(recording ? QStringLiteral("🎤 Recording: the microphone is on")
+                                        : QStringLiteral("🎤 Waiting for the microphone to answer…"));
+    m_recordingBar->setVisible(recording || starting);
     setWindowTitle(recording ? QStringLiteral("Assistant — Recording") : QStringLiteral("Assistant"));
 }
 
@@ -104,34 +114,66 @@ void AssistantWindow::closeEvent(QCloseEvent *event)
     SpeechManager *speech = m_view->coordinator()->speech();
     if (speech->isRecording())
         speech->toggleRecording();
+    else if (speech->isStarting())
+        speech->stopRecording();
     QWidget::closeEvent(event);
 }
 
 void AssistantWindow::showBeside(QWidget *mainWindow)
 {
     resize(ScreenFit::fitted(mainWindow ? mainWindow : this,
-                             QSize(460, mainWindow ? std::max(mainWindow->height(), 500) : 700)));
+                             QSize(preferredWidth, mainWindow ? std::max(mainWindow->height(), 500) : 700)));
     if (mainWindow) {
-        QRect frame = mainWindow->frameGeometry();
         const QRect area = ScreenFit::availableArea(mainWindow);
-        if (!area.isEmpty()) {
-            // Make room to the right of the main window when the screen is too narrow for both.
-            // It is made narrower only, never below 640 px.
-            const int missing = frame.right() + 8 + width() - area.right();
-            const int narrower = std::max(std::min(640, mainWindow->width()), mainWindow->width() - missing);
-            if (missing > 0 && narrower < mainWindow->width()) {
-                mainWindow->resize(narrower, mainWindow->height());
-                frame = mainWindow->frameGeometry();
-            }
-        }
-        // Beside the main window where there is room; on the screen in any case, over the main
-        // window's edge when the screen holds no more.
-        move(ScreenFit::placedWithin(QRect(QPoint(frame.right() + 8, frame.top()), size()), area).topLeft());
+        const QRect placed = placeBeside(mainWindow, area);
+        resize(placed.size());
+        move(placed.topLeft());
     }
     show();
     // Shown, the window has its frame: that too goes on the screen.
     keepOnScreen();
     raise();
+}
+
+QRect AssistantWindow::placeBeside(QWidget *mainWindow, const QRect &area)
+{
+    constexpr int gap = 8;
+    QRect frame = mainWindow->frameGeometry();
+    // This window's frame is not known before it shows: taken as the main window's.
+    const QSize decoration = frame.size() - mainWindow->size();
+    const int height = size().height();
+    const auto at = [&](int frameLeft, int width) { return QRect(QPoint(frameLeft, frame.top()), QSize(width, height)); };
+    if (area.isEmpty())
+        return at(frame.right() + 1 + gap, width());
+    const int wanted = width() + decoration.width();
+    // Beside the main window where the screen has room, on its right, else on its left.
+    if (area.right() - frame.right() - gap >= wanted)
+        return at(frame.right() + 1 + gap, width());
+    if (frame.left() - gap - area.left() >= wanted)
+        return at(frame.left() - gap - wanted, width());
+
+    // Else room is made: the main window goes to the left edge of the screen and is made
+    // narrower, never below its own minimum width nor below 640 px unless it had less; this
+    // window is made narrower, to no less than its minimum width.
+    const int mainMinimum = std::max(mainWindow->minimumSizeHint().width(), mainWindow->minimumWidth()) + decoration.width();
+    const int mainFloor = std::max(mainMinimum, std::min(640 + decoration.width(), frame.width()));
+    const int roomForBoth = area.width() - gap;
+    int mainWidth = std::clamp(roomForBoth - wanted, mainFloor, std::max(mainFloor, frame.width()));
+    if (roomForBoth - mainWidth < minimumBesideWidth + decoration.width())
+        mainWidth = std::clamp(roomForBoth - minimumBesideWidth - decoration.width(), mainMinimum,
+                               std::max(mainMinimum, frame.width()));
+    if (mainWidth != frame.width() || frame.left() != area.left()) {
+        mainWindow->resize(mainWidth - decoration.width(), mainWindow->height());
+        mainWindow->move(area.left(), frame.top());
+        frame = mainWindow->frameGeometry();
+    }
+    const int room = area.right() - frame.right() - gap;
+    if (room >= minimumBesideWidth + decoration.width())
+        return at(frame.right() + 1 + gap, std::min(wanted, room) - decoration.width());
+    // A screen too narrow for both windows at their minimum widths: this one goes at the right
+    // edge of the screen, over the main window's right part.
+    const int width = std::min(minimumBesideWidth, area.width() - decoration.width());
+    return at(area.right() + 1 - width - decoration.width(), width);
 }
 
 void AssistantWindow::bringForward()

@@ -175,7 +175,8 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
         }
         // Starting dictation turns the microphone on, and Accept All saves files: only the
         // user's own input in this view may do either (stopping dictation needs nothing).
-        const bool startsDictation = name == QLatin1String("toggleSpeechRecording") && !m_coordinator->speech()->isRecording();
+        const SpeechManager *speech = m_coordinator->speech();
+        const bool startsDictation = name == QLatin1String("toggleSpeechRecording") && !speech->isRecording() && !speech->isStarting();
         if (startsDictation || name == QLatin1String("hideDiffEditor")) {
             QPointer<RemoteWebView> self(this);
             m_userInput->askUserInput([self, name, body](bool granted) {
@@ -329,4 +330,8 @@ void RemoteWebView::injectPageScripts()
         consoleLog(r.ok ? QStringLiteral("✅ Login interceptor injected into AI assistant")
                         : QStringLiteral("❌ Error injecting login interceptor: ") + r.error);
     });
+    // A page loaded (again) while dictation records learns that the microphone is on, so that
+    // its Dictate button shows it and stops it.
+    if (m_coordinator->speech()->isRecording())
+        evaluateJavaScript(SpeechManager::recordingStateScript(true));
 }

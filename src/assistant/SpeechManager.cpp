@@ -103,26 +103,43 @@ std::optional<QString> SpeechManager::customLanguageModelURL() const
     return folder + QStringLiteral("/CustomLanguageModel");
 }
 
+QString SpeechManager::recordingStateScript(bool recording)
+{
+    const QString b = recording ? QStringLiteral("true") : QStringLiteral("false");
+    return QStringLiteral("    (function() {\n        window.isRecording = ") + b
+           + QStringLiteral(";\n        const event = new CustomEvent('speechStateChange', { detail: { isRecording: ") + b
+           + QStringLiteral(" } });\n        window.dispatchEvent(event);\n    })();");
+}
+
 void SpeechManager::setIsRecording(bool on)
 {
     const bool changed = m_isRecording != on;
     m_isRecording = on;
     if (changed)
         emit isRecordingChanged();
-    // Every assignment tells the page, with the value current when the push runs.
+    // Every assignment tells the page.
+    pushRecordingState();
+}
+
+void SpeechManager::pushRecordingState()
+{
+    // With the value current when the push runs.
     QPointer<SpeechManager> self(this);
     QMetaObject::invokeMethod(
         this,
         [self]() {
-            if (!self)
-                return;
-            const QString b = self->m_isRecording ? QStringLiteral("true") : QStringLiteral("false");
-            self->evaluateInAssistantPage(QStringLiteral("    (function() {\n        window.isRecording = ") + b
-                                          + QStringLiteral(";\n        const event = new CustomEvent('speechStateChange', "
-                                                           "{ detail: { isRecording: ")
-                                          + b + QStringLiteral(" } });\n        window.dispatchEvent(event);\n    })();"));
+            if (self)
+                self->evaluateInAssistantPage(recordingStateScript(self->m_isRecording));
         },
         Qt::QueuedConnection);
+}
+
+void SpeechManager::setIsStarting(bool on)
+{
+    if (m_isStarting == on)
+        return;
+    m_isStarting = on;
+    emit isStartingChanged();
 }
 
 void SpeechManager::setError(const std::optional<QString> &error)
@@ -140,6 +157,7 @@ void SpeechManager::teardown()
         input->stop();
         input->deleteLater();
     }
+    setIsStarting(false);
     closeSession();
 }
 
@@ -165,6 +183,8 @@ bool SpeechManager::startRecording(QString *error)
         *error = QStringLiteral("No audio input is available");
         return false;
     }
+    connect(input, &AudioInput::opened, this, [this, session]() { completeStart(session); });
+    connect(input, &AudioInput::openFailed, this, [this, session](const QString &message) { failStart(session, message); });
     connect(input, &AudioInput::audioAvailable, this, [this, session](const QByteArray &samples) {
         if (session == m_session && m_sessionOpen)
             emit recognizerFeed(session, samples);
@@ -192,6 +212,26 @@ bool SpeechManager::startRecording(QString *error)
         teardown();
         return false;
     }
+    if (input->isOpening()) {
+        // The device answers in its own time; the window is not held up meanwhile.
+        setIsStarting(true);
+        log(QStringLiteral("🎤 Opening the audio input device"));
+        return true;
+    }
+    completeStart(session);
+    return true;
+}
+
+void SpeechManager::completeStart(int session)
+{
+    if (session != m_session || !m_input)
+        return;
+    if (!m_sessionOpen) {
+        // The recognition was cancelled while the device had not answered: nothing records.
+        teardown();
+        return;
+    }
+    setIsStarting(false);
     m_manualEditingOccurred = false;
     setIsRecording(true);
     setError(std::nullopt);
@@ -205,7 +245,23 @@ bool SpeechManager::startRecording(QString *error)
         },
         Qt::QueuedConnection);
     log(QStringLiteral("🎤 Started recording"));
-    return true;
+}
+
+void SpeechManager::failStart(int session, const QString &error)
+{
+    if (session != m_session || !m_isStarting)
+        return;
+    // Nothing of the failed attempt stays: the next start begins from scratch.
+    emit recognizerCancel(session);
+    teardown();
+    reportStartFailure(error);
+}
+
+void SpeechManager::reportStartFailure(const QString &error)
+{
+    setError(QStringLiteral("Failed to start recording: ") + error);
+    log(QStringLiteral("❌ Failed to start recording: ") + error);
+    emit failed(QStringLiteral("Dictation could not start: ") + error + QLatin1Char('.'));
 }
 
 void SpeechManager::endAudio()
@@ -234,12 +290,14 @@ void SpeechManager::toggleRecording()
         log(QStringLiteral("🎤 Stopped recording"));
         return;
     }
-    QString error;
-    if (!startRecording(&error)) {
-        setError(QStringLiteral("Failed to start recording: ") + error);
-        log(QStringLiteral("❌ Failed to start recording: ") + error);
-        emit failed(QStringLiteral("Dictation could not start: ") + error + QLatin1Char('.'));
+    if (m_isStarting) {
+        // Dictate again while the device has not answered: the start under way goes on.
+        log(QStringLiteral("🎤 Still waiting for the audio input device"));
+        return;
     }
+    QString error;
+    if (!startRecording(&error))
+        reportStartFailure(error);
 }
 
 void SpeechManager::cancelRecognition()
@@ -253,7 +311,7 @@ void SpeechManager::cancelRecognition()
 
 void SpeechManager::stopRecording()
 {
-    if (!m_isRecording)
+    if (!m_isRecording && !m_isStarting)
         return;
     cancelRecognition();
     teardown();

@@ -19,6 +19,7 @@ class SpeechManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
     Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
     Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY isAuthorizedChanged)
 
@@ -42,6 +43,9 @@ public:
     static void setShared(SpeechManager *manager);
 
     bool isRecording() const { return m_isRecording; }
+    // A start waits for its audio input to open (the device has not answered yet): recording
+    // begins once it does; a stop drops the start.
+    bool isStarting() const { return m_isStarting; }
     QString transcript() const { return m_transcript; }
     std::optional<QString> error() const { return m_error; }
     bool isAuthorized() const { return m_isAuthorized; }
@@ -52,19 +56,25 @@ public:
     QString languageModelInUse() const { return m_languageModelInUse; }
 
     // Starts a recording; false with `error` set when the audio input cannot start, in which
-    // case nothing of the attempt is left behind.
+    // case nothing of the attempt is left behind. An input that opens later leaves the start
+    // waiting (isStarting); its failure is said through `error` and `failed` as that of a start.
     bool startRecording(QString *error);
-    // Stops a running recording (its final result still arrives), else starts one.
+    // Stops a running recording (its final result still arrives), else starts one; while a
+    // start waits for its input, it waits on.
     void toggleRecording();
     // Drops the running recognition; its late results are ignored.
     void cancelRecognition();
-    // The assistant page's stop: cancels the recognition, stops the audio, clears the state.
+    // The assistant page's stop: cancels the recognition, stops the audio, clears the state;
+    // drops a start that waits for its input.
     void stopRecording();
+    // The script that tells a page whether dictation records.
+    static QString recordingStateScript(bool recording);
 
     std::function<void(const QString &text, bool isFinal)> onTranscriptUpdate;
 
 signals:
     void isRecordingChanged();
+    void isStartingChanged();
     void transcriptChanged();
     void errorChanged();
     // A recording the user asked for could not start or broke off; the text says why, for the
@@ -85,6 +95,14 @@ signals:
 
 private:
     void setIsRecording(bool on);
+    void setIsStarting(bool on);
+    // Tells the assistant page, on a later turn, whether dictation records.
+    void pushRecordingState();
+    // The input of `session` records: the start is complete.
+    void completeStart(int session);
+    // The start of `session` failed; `error` says why.
+    void failStart(int session, const QString &error);
+    void reportStartFailure(const QString &error);
     void setError(const std::optional<QString> &error);
     void handleResult(int session, const QString &text, bool isFinal);
     void handleFailure(int session, const QString &message);
@@ -109,6 +127,7 @@ private:
     int m_session = 0;
     bool m_sessionOpen = false;
     bool m_isRecording = false;
+    bool m_isStarting = false;
     QString m_transcript;
     std::optional<QString> m_error;
     bool m_isAuthorized = false;

@@ -2,6 +2,8 @@
 
 #include "platform/ScreenFit.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QScrollArea>
@@ -52,8 +54,8 @@ void ColorWell::openDialog()
     }
     m_colorWhenOpened = m_color;
     // The colour dialog keeps one size, taller than a small screen: it sits in a window of its
-    // own whose picker scrolls when the screen is too small for it, with OK and Cancel always
-    // in view below.
+    // own, shown whole where the screen has room; its picker scrolls when the screen is too
+    // small for it, with OK and Cancel always in view below.
     auto *window = new QDialog(this); // goes away with the well
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto *dialog = new QColorDialog(m_color);
@@ -77,9 +79,17 @@ void ColorWell::openDialog()
     connect(window, &QDialog::rejected, this, [this] { take(m_colorWhenOpened); });
     connect(dialog, &QColorDialog::colorSelected, this, &ColorWell::take);
     m_dialog = dialog;
-    // Room for the whole picker, and for a scroll bar beside it, where the screen has it.
-    const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    window->resize(ScreenFit::fitted(window, window->sizeHint() + QSize(scrollBar, 0)));
+    // Room for the whole picker, where the screen has it: the window is sized for what the
+    // picker asks for (the scroll area alone would ask for less, hiding its lower and right
+    // parts behind scroll bars). Where the screen is too short, a scroll bar beside it.
+    const QMargins margins = column->contentsMargins();
+    const QSize picker = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    QSize wanted(std::max(picker.width(), buttons->sizeHint().width()) + margins.left() + margins.right(),
+                 picker.height() + column->spacing() + buttons->sizeHint().height() + margins.top() + margins.bottom());
+    const QSize room = ScreenFit::fitted(window, wanted);
+    if (room.height() < wanted.height())
+        wanted.rwidth() += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    window->resize(ScreenFit::fitted(window, wanted));
     window->open();
 }
 

@@ -73,6 +73,37 @@ private:
     QTimer m_timer;
 };
 
+// A device whose server answers when the test says (or never): it opens, or fails to, then.
+class LateInput : public AudioInput
+{
+public:
+    bool start(QString *) override
+    {
+        m_opening = true;
+        return true;
+    }
+    void stop() override
+    {
+        m_opening = false;
+        m_stopped = true;
+    }
+    bool isOpening() const override { return m_opening; }
+    bool stopped() const { return m_stopped; }
+    // The server answers: the device opens, or says `error`.
+    void answer(const QString &error)
+    {
+        m_opening = false;
+        if (error.isEmpty())
+            emit opened();
+        else
+            emit openFailed(error);
+    }
+
+private:
+    bool m_opening = false;
+    bool m_stopped = false;
+};
+
 struct Update
 {
     QString text;
@@ -187,6 +218,58 @@ private slots:
         QVERIFY(manager->isRecording());
         QVERIFY(!manager->error());
         QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty() && updates.last().isFinal, 60000);
+    }
+
+    // A start waits for its device without holding anything up; what comes meanwhile (a stop,
+    // a cancel, Dictate again) and the device's late answer leave a sound state.
+    void aStartWaitsForItsDevice_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // "stop", "cancel", "dictate" or nothing
+        QTest::addColumn<QString>("answer");    // the device's late failure, or empty: it opens
+        QTest::addColumn<bool>("records");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("opens") << "" << "" << true << "";
+        QTest::newRow("does not answer") << "" << "The audio input device does not answer" << false
+                                         << "Dictation could not start: The audio input device does not answer.";
+        QTest::newRow("stopped, then opens") << "stop" << "" << false << "";
+        QTest::newRow("stopped, then fails") << "stop" << "no answer" << false << "";
+        QTest::newRow("cancelled, then opens") << "cancel" << "" << false << "";
+        QTest::newRow("Dictate again, then opens") << "dictate" << "" << true << "";
+    }
+    void aStartWaitsForItsDevice()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, answer);
+        QFETCH(bool, records);
+        QFETCH(QString, failure);
+        QList<QPointer<LateInput>> inputs;
+        SpeechManager manager([&inputs]() -> AudioInput * {
+            inputs << new LateInput;
+            return inputs.last();
+        });
+        QSignalSpy failures(&manager, &SpeechManager::failed);
+        manager.toggleRecording();
+        QVERIFY(manager.isStarting());
+        QVERIFY(!manager.isRecording());
+        QCOMPARE(inputs.size(), 1);
+        if (meanwhile == QLatin1String("stop"))
+            manager.stopRecording();
+        else if (meanwhile == QLatin1String("cancel"))
+            manager.cancelRecognition();
+        else if (meanwhile == QLatin1String("dictate"))
+            manager.toggleRecording();
+        // Dictate again waits on for the same device.
+        QCOMPARE(inputs.size(), 1);
+        if (inputs.first())
+            inputs.first()->answer(answer);
+        QCOMPARE(manager.isRecording(), records);
+        QVERIFY(!manager.isStarting());
+        QCOMPARE(failures.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty())
+            QCOMPARE(failures.first().first().toString(), failure);
+        // A device that does not record is let go.
+        if (!records)
+            QTRY_VERIFY(!inputs.first() || inputs.first()->stopped());
     }
 
     // A dictation that ends without its final result (the page's stop, or Dictate pressed again

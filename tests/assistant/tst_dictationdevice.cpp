@@ -9,7 +9,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
@@ -98,6 +100,28 @@ private:
     QByteArray m_speech;
 };
 
+// Holds a sound server stopped, as a hung one is, while it lives (and no longer).
+class HungServer
+{
+public:
+    explicit HungServer(qint64 pid) : m_pid(pid), m_stopped(pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0) {}
+    ~HungServer() { goOn(); }
+    HungServer(const HungServer &) = delete;
+    HungServer &operator=(const HungServer &) = delete;
+
+    bool stopped() const { return m_stopped; }
+    void goOn()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    qint64 m_pid;
+    bool m_stopped;
+};
+
 } // namespace
 
 class TestDictationDevice : public QObject
@@ -111,6 +135,14 @@ private:
     QProcess restartedServer;
 
     static bool serverAnswers() { return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }
+
+    // The sound server running now: the one this suite started, else the one it was given.
+    qint64 serverProcess() const
+    {
+        if (restartedServer.state() == QProcess::Running)
+            return restartedServer.processId();
+        return qEnvironmentVariableIntValue("ORVINTA_TEST_AUDIO_SERVER_PID");
+    }
 
 private slots:
     void initTestCase()
@@ -136,8 +168,12 @@ private slots:
             heard += samples;
             blocks << samples.size();
         });
+        QSignalSpy opened(&input, &AudioInput::opened);
         QString error;
         QVERIFY2(input.start(&error), qPrintable(error));
+        // The server answers in its own time; then the device records.
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 60000);
+        QVERIFY(!input.isOpening());
         microphone.say(speech);
         QTRY_VERIFY_WITH_TIMEOUT(heard.contains(speech), 60000);
         input.stop();
@@ -184,6 +220,87 @@ private slots:
 
         assistant.window.reset();
         pages.close();
+    }
+
+    // The sound server hangs: Dictate holds up no window. The assistant window says it waits
+    // for the microphone; Dictate again waits on; its Stop drops the start, saying no failure;
+    // left waiting, the start gives up saying that the device does not answer; and the windows
+    // going away while it waits (quitting) leave nothing behind. Once the server goes on, the
+    // device records again.
+    void aHungSoundServerHoldsUpNoWindow()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        AssistantServicesProvider::setUpDictation(pages.delegate);
+        QPointer<SpeechManager> speechManager = SpeechManager::shared();
+        QSignalSpy failures(speechManager.get(), &SpeechManager::failed);
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages));
+        WebView *page = assistant.page;
+        auto *bar = assistant.window->findChild<QWidget *>(QStringLiteral("recordingIndicator"));
+        QVERIFY(bar);
+        const auto barSays = [bar]() {
+            QLabel *text = bar->findChild<QLabel *>();
+            return bar->isVisible() && text ? text->text() : QString();
+        };
+        const QString waiting = QStringLiteral("🎤 Waiting for the microphone to answer…");
+
+        HungServer hung(serverProcess());
+        QVERIFY(hung.stopped());
+        QVERIFY(assistant.pressDictate());
+        QTRY_COMPARE(barSays(), waiting);
+        QVERIFY(speechManager->isStarting());
+        QVERIFY(!speechManager->isRecording());
+        // The windows answer meanwhile: the event loop runs, and the page answers a script.
+        QObject alive;
+        bool turned = false;
+        QTimer::singleShot(0, &alive, [&turned]() { turned = true; });
+        QTRY_VERIFY(turned);
+        QCOMPARE(PageTest::value(page, QStringLiteral("6 * 7")).toInt(), 42);
+        // Dictate again: the start goes on waiting.
+        speechManager->toggleRecording();
+        QVERIFY(speechManager->isStarting());
+        QCOMPARE(barSays(), waiting);
+        QCOMPARE(failures.size(), 0);
+
+        // Stop drops the start; it was the user's choice, not a failure.
+        auto *stop = bar->findChild<QPushButton *>(QStringLiteral("stopRecording"));
+        QVERIFY(stop);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(!speechManager->isStarting());
+        QVERIFY(!speechManager->isRecording());
+        QVERIFY(!bar->isVisible());
+
+        // Left waiting, the start gives up and says why, once.
+        QVERIFY(assistant.pressDictate());
+        QTRY_COMPARE(barSays(), waiting);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 60000);
+        QCOMPARE(failures.first().first().toString(),
+                 QStringLiteral("Dictation could not start: The audio input device does not answer."));
+        QVERIFY(!speechManager->isStarting());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording !== true")));
+
+        // The windows close while a start waits, as at quitting.
+        QVERIFY(assistant.pressDictate());
+        QTRY_COMPARE(barSays(), waiting);
+        assistant.window.reset();
+        pages.close();
+        QTRY_VERIFY(!speechManager);
+
+        // The server goes on: the connections it now answers are let go, and the device records.
+        hung.goOn();
+        DeviceAudioInput input;
+        QByteArray heard;
+        connect(&input, &AudioInput::audioAvailable, this, [&heard](const QByteArray &samples) { heard += samples; });
+        QSignalSpy opened(&input, &AudioInput::opened);
+        QString error;
+        QVERIFY(input.start(&error));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 60000);
+        microphone.say(speech);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(speech), 60000);
+        input.stop();
+        QCOMPARE(failures.size(), 1);
     }
 
     // The sound server goes away during a recording: dictation stops and says so, and the words

@@ -910,6 +910,48 @@ private slots:
         pages.close();
     }
 
+    // A page loaded again during dictation is told that the microphone is on: its Dictate
+    // button shows it, and the user's click on it stops the dictation. A page loaded while
+    // nothing records is told nothing.
+    void aPageLoadedAgainHearsTheRecording()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; }, {}, {},
+                             [&pages]() -> WebView * { return pages.delegate->chatWebView(); });
+        AssistantServices services = AssistantServicesProvider::servicesFor(pages.delegate);
+        services.speech = &speech;
+        Assistant::DictationWindow assistant;
+        QVERIFY(assistant.open(pages, services));
+        WebView *page = assistant.page;
+        const QString micShows = QStringLiteral("document.getElementById('mic').classList.contains('recording')");
+        const auto loadAgain = [page]() {
+            PageTest::evaluate(page, QStringLiteral("window.loadedBefore = true; true"));
+            page->reload();
+            return Assistant::waitUntil(page, QStringLiteral("window.loadedBefore === undefined"
+                                                             " && window.pageLog.indexOf('native interfaces ready') >= 0"),
+                                        60000);
+        };
+        QVERIFY(assistant.pressDictate());
+        QTRY_VERIFY(speech.isRecording());
+        QVERIFY(Assistant::waitUntil(page, micShows));
+
+        QVERIFY(loadAgain());
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === true && ") + micShows));
+        QCOMPARE(PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(),
+                 QStringLiteral("[true]"));
+        QVERIFY(assistant.pressDictate());
+        QTRY_VERIFY(!speech.isRecording());
+        QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === false && !") + micShows));
+
+        QVERIFY(loadAgain());
+        QVERIFY(Assistant::await(page, QStringLiteral("window.getSequenceCode()")).isValid());
+        QCOMPARE(PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(), QStringLiteral("[]"));
+        QVERIFY(!speech.isRecording());
+        assistant.window.reset();
+        pages.close();
+    }
+
     // The page's console lines, sign-in requests and dictation messages.
     void consoleSignInAndDictation()
     {

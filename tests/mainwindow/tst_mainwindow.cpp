@@ -786,7 +786,9 @@ private slots:
         m_notices.clear();
         SpeechManager::shared()->toggleRecording();
         QVERIFY(!SpeechManager::shared()->isRecording());
-        QCOMPARE(failures(), QStringList{QStringLiteral("Dictation could not start: No audio input device is available.")});
+        // The device is asked off the window's thread; its answer comes in a moment.
+        QTRY_COMPARE(failures(), QStringList{QStringLiteral("Dictation could not start: No audio input device is available.")});
+        QVERIFY(!SpeechManager::shared()->isStarting());
         QCOMPARE(m_window->toasts()->currentNotice()->title, failures().first());
         QTest::mouseClick(m_window->toasts(), Qt::LeftButton);
         m_notices.clear();

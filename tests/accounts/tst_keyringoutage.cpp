@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 
 namespace {
@@ -242,6 +243,39 @@ private slots:
         back();
         QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
         QVERIFY(!keyringItem(AuthManager::tokenAccount));
+    }
+
+    // A retry of that removal issued while the next sign-in's store is still with a slow
+    // keyring comes after that store, and is no longer meant: the new token stays.
+    void aRetryAfterANewSignInsStoreLeavesItsToken()
+    {
+        SignInWorld w;
+        signOutDuringAnOutage(w, QStringLiteral("alice@example.org"));
+        if (QTest::currentTestFailed())
+            return;
+        auto *retry = w.auth->findChild<QTimer *>(QStringLiteral("keyringRemovalRetry"));
+        QVERIFY(retry);
+        // The retries go on failing, from now on an hour apart.
+        w.auth->keyringRetryMs = 60 * 60 * 1000;
+        QTRY_VERIFY(retry->isActive() && retry->remainingTime() > 60 * 1000);
+        back();
+
+        const pid_t daemon = pid_t(m_daemon->processId());
+        ::kill(daemon, SIGSTOP); // the keyring holds every call from here on
+        const QString bob = tokenFor(QStringLiteral("u-9"), QStringLiteral("bob@example.org"));
+        SharedAnswer<std::optional<AuthError>> stored;
+        w.auth->finalizeJWTAuthentication(bob, QStringLiteral("bob@example.org"), std::nullopt, stored.receiver());
+        retry->start(0);
+        QTRY_VERIFY(!retry->isActive()); // issued, behind bob's store
+        ::kill(daemon, SIGCONT);
+        QVERIFY(stored.wait("bob's store"));
+        QCOMPARE(*stored, std::nullopt);
+        QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), bob.toUtf8());
+        QVERIFY(w.auth->isAuthenticated());
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@example.org"));
     }
 
     // A sign-in after a sign-out the keyring did not complete keeps its own token: no retry

@@ -10,6 +10,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QDir>
@@ -28,6 +30,21 @@ QDBusConnectionInterface *bus()
 {
     return QDBusConnection::sessionBus().interface();
 }
+
+// Stands in for the desktop's password prompter, which the keyring daemon asks when something
+// wants a locked keyring unlocked: records each call and refuses it.
+class PrompterStandIn : public QDBusVirtualObject
+{
+public:
+    QStringList calls;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        calls << message.member();
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no prompts in this test")));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
 
 } // namespace
 
@@ -276,6 +293,28 @@ private slots:
         w.restart();
         QVERIFY(w.auth->isAuthenticated());
         QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@example.org"));
+    }
+
+    // A store into a locked keyring fails with the keyring's reason, and the keyring never
+    // shows its own password prompt for it.
+    void aStoreIntoALockedKeyringAsksForNothing()
+    {
+        const QString prompter = QStringLiteral("org.gnome.keyring.SystemPrompter");
+        PrompterStandIn standIn;
+        QVERIFY(QDBusConnection::sessionBus().registerService(prompter));
+        QVERIFY(QDBusConnection::sessionBus().registerVirtualObject(QStringLiteral("/org/gnome/keyring/Prompter"), &standIn,
+                                                                    QDBusConnection::SubPath));
+        const auto unregister = qScopeGuard([&prompter] {
+            QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/gnome/keyring/Prompter"), QDBusConnection::UnregisterTree);
+            QDBusConnection::sessionBus().unregisterService(prompter);
+        });
+        backLocked();
+        QObject context;
+        const KeychainManager::Result stored = waitForKeyring(
+            [&](auto done) { KeychainManager().save(AuthManager::tokenAccount, "a token", &context, done); });
+        QCOMPARE(stored.status, KeychainManager::Status::failed);
+        QCOMPARE(stored.errorText, QStringLiteral("Cannot create an item in a locked collection"));
+        QCOMPARE(standIn.calls, QStringList{});
     }
 
     // A sign-in after a sign-out the keyring did not complete keeps its own token: no retry

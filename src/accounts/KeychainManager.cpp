@@ -164,11 +164,20 @@ const QString lockedCollectionText = QStringLiteral("Cannot create an item in a 
 // Runs a store once the default collection (where the library stores) is known to be unlocked.
 void storeIfUnlocked(Call call)
 {
+    // Only a keyring that runs is asked (none is started for it), and not for long; without
+    // one the library's own word stands.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
+        run(std::move(call), false);
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get));
+    get.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [call, watcher]() {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusVariant> locked = *watcher;

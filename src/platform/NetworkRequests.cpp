@@ -43,11 +43,7 @@ const QString NetworkAnswer::redirectedText =
 const QString NetworkAnswer::unreadableText = QStringLiteral("The server's answer could not be read whole.");
 const QString NetworkAnswer::timedOutText = QStringLiteral("The server did not answer in time.");
 
-NetworkRequests::NetworkRequests(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
-{
-    // No cookie an answer sets goes with a later request.
-    m_network->setCookieJar(nullptr);
-}
+NetworkRequests::NetworkRequests(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
 
 void NetworkRequests::prepare(QNetworkRequest &request, const RequestTerms &terms) const
 {
@@ -58,6 +54,7 @@ void NetworkRequests::prepare(QNetworkRequest &request, const RequestTerms &term
                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!terms.carriesSecret)
         request.setMaximumRedirectsAllowed(5);
+    // No cookie an answer set, nor a login an answer asked for, goes with a later request.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);

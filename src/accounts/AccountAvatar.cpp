@@ -1,8 +1,7 @@
 #include "accounts/AccountAvatar.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 
 #include <QIcon>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,9 +26,9 @@ QString firstGraphemes(const QString &text, int count)
     return text.left(end);
 }
 
-QNetworkAccessManager *pictureLoader()
+NetworkRequests *pictureLoader()
 {
-    static QNetworkAccessManager *loader = new QNetworkAccessManager;
+    static NetworkRequests *loader = new NetworkRequests;
     return loader;
 }
 
@@ -98,18 +97,15 @@ void AvatarView::setUser(const std::optional<GoogleUser> &user)
         if (m_reply)
             m_reply->abort();
         if (usable) {
-            QNetworkRequest request(url);
-            request.setTransferTimeout(30000);
-            QNetworkReply *reply = pictureLoader()->get(request);
             // A picture from the provider is outside input: a larger one is not read or decoded.
-            AnswerSizeLimit::apply(reply, maxPictureBytes);
+            QNetworkReply *reply = pictureLoader()->get(QNetworkRequest(url), {maxPictureBytes, 30000, 0, false});
             m_reply = reply;
             connect(reply, &QNetworkReply::finished, this, [this, reply]() {
                 reply->deleteLater();
                 if (reply != m_reply)
                     return;
                 QImage image;
-                if (!AnswerSizeLimit::exceeded(reply) && reply->error() == QNetworkReply::NoError)
+                if (NetworkAnswer::of(reply).status() == 200)
                     image.loadFromData(reply->readAll());
                 if (image.isNull())
                     m_loadFailed = true;

@@ -1,5 +1,5 @@
 #include "accounts/AuthError.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 
 #include "platform/NetworkFailureText.h"
 
@@ -41,10 +41,19 @@ QString AuthError::statusText(int status)
 
 QString AuthError::transportText(const QNetworkReply *reply)
 {
-    if (AnswerSizeLimit::exceeded(reply))
+    switch (NetworkAnswer::of(reply).kind()) {
+    case NetworkAnswer::Kind::tooLarge:
         return QStringLiteral("The account server's answer was too large to be read. Try again later.");
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+    case NetworkAnswer::Kind::unreadable:
+        return QStringLiteral("The account server's answer could not be read whole. Try again later.");
+    case NetworkAnswer::Kind::redirected:
+        return QStringLiteral("The account server sent the request on to another address, which is not followed.");
+    case NetworkAnswer::Kind::timedOut:
         return QStringLiteral("The account server did not answer in time. Check the network and try again.");
+    case NetworkAnswer::Kind::status:
+    case NetworkAnswer::Kind::noAnswer:
+        break;
+    }
     if (NetworkFailureText::closedWithoutAnswer(reply))
         return QStringLiteral("The account server closed the connection without answering. Try again.");
     return QStringLiteral("The account server cannot be reached (") + reply->errorString() + QStringLiteral(").");
@@ -52,10 +61,15 @@ QString AuthError::transportText(const QNetworkReply *reply)
 
 QString AuthError::unansweredReason(const QNetworkReply *reply)
 {
-    if (AnswerSizeLimit::exceeded(reply))
-        return QStringLiteral("its answer was too large to be read");
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("it did not answer in time");
+    switch (NetworkAnswer::of(reply).kind()) {
+    case NetworkAnswer::Kind::tooLarge: return QStringLiteral("its answer was too large to be read");
+    case NetworkAnswer::Kind::unreadable: return QStringLiteral("its answer could not be read whole");
+    case NetworkAnswer::Kind::redirected: return QStringLiteral("it sent the request on to another address");
+    case NetworkAnswer::Kind::timedOut: return QStringLiteral("it did not answer in time");
+    case NetworkAnswer::Kind::status:
+    case NetworkAnswer::Kind::noAnswer:
+        break;
+    }
     if (NetworkFailureText::closedWithoutAnswer(reply))
         return QStringLiteral("it closed the connection without answering");
     return reply->errorString();

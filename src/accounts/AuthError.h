@@ -32,6 +32,9 @@ public:
     // The largest answer read from the account server or a sign-in provider (1 MB); a larger
     // one is cut off (AnswerSizeLimit) and counts as no answer.
     static constexpr qint64 maxAnswerBytes = 1 << 20;
+    // The longest a request to the account server or a sign-in provider may take in all,
+    // however slowly its answer keeps coming (60 s).
+    static constexpr int requestTimeoutMs = 60 * 1000;
     // The same, as a clause ("it did not answer in time").
     static QString unansweredReason(const QNetworkReply *reply);
     // A request that may have been carried out although no answer came: the description says

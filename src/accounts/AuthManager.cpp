@@ -1,4 +1,5 @@
 #include "accounts/AuthManager.h"
+#include "platform/NetworkRequests.h"
 #include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
@@ -32,9 +32,11 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
 } // namespace
 
 AuthManager::AuthManager(const AuthSettings &settings, const KeychainManager &keychain, QObject *parent)
-    : QObject(parent), m_settings(settings), m_keychain(keychain), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_settings(settings), m_keychain(keychain), m_network(new NetworkRequests(this)),
+      m_requestTimeoutMs(AuthError::requestTimeoutMs)
 {
     m_removalRetry = new QTimer(this);
+    m_removalRetry->setObjectName(QStringLiteral("keyringRemovalRetry"));
     m_removalRetry->setSingleShot(true);
     connect(m_removalRetry, &QTimer::timeout, this, &AuthManager::retryRemovals);
     m_openURL = [](const QUrl &url) { return DesktopOpener::open(url); };
@@ -223,7 +225,14 @@ quint64 AuthManager::storesOf(const QString &account) const
 
 void AuthManager::removeSecret(const QString &account, Removal kind)
 {
-    const quint64 stores = storesOf(account);
+    // A removal is meant for the item as stored when the session it belongs to ended: a retry
+    // keeps aiming at that one, and a store made since (a later sign-in) is not its to remove,
+    // whether that store was made before the retry was issued or after.
+    if (kind != Removal::retry || !m_removalMeantFor.contains(account))
+        m_removalMeantFor.insert(account, storesOf(account));
+    const quint64 stores = m_removalMeantFor.value(account);
+    QPointer<AuthManager> self(this);
+    const auto stillMeant = [self, account, stores]() { return self && stores == self->storesOf(account); };
     m_keychain.remove(account, this, [this, account, stores, kind](const KeychainManager::Result &result) {
         // Stored again since (a new sign-in): that item is not the one to remove.
         if (stores != storesOf(account))
@@ -244,7 +253,7 @@ void AuthManager::removeSecret(const QString &account, Removal kind)
                                + OutsideText::oneLine(result.errorText.isEmpty() ? QStringLiteral("no answer")
                                                                                   : result.errorText)
                                + QStringLiteral("). It will be removed when the keyring answers again."));
-    });
+    }, stillMeant);
 }
 
 void AuthManager::setRemovalPending(const QString &account, bool pending)
@@ -257,14 +266,20 @@ void AuthManager::setRemovalPending(const QString &account, bool pending)
         accounts.append(account);
     else
         accounts.removeAll(account);
+    if (!pending)
+        m_removalMeantFor.remove(account);
     if (accounts.isEmpty())
         preferences.remove(keyringRemovalsKey);
     else
         preferences.setValue(keyringRemovalsKey, accounts);
 }
 
-void AuthManager::keepRetryingRemovals()
+void AuthManager::keepRetryingRemovals(const QString &account)
 {
+    // A store that failed left the keyring's item as it was: a removal still due is meant for
+    // that item again (unless a later store is under way, which decides for itself).
+    if (m_removalMeantFor.contains(account))
+        m_removalMeantFor.insert(account, storesOf(account));
     // A removal answered while a store was under way left the word to the store.
     if (!m_removalRetry->isActive() && !Preferences::standard().stringList(keyringRemovalsKey).isEmpty())
         m_removalRetry->start(keyringRetryMs);
@@ -288,11 +303,17 @@ void AuthManager::saveAuthState(const OAuthAuthorizationState &state, Completion
                 done(std::nullopt);
             return;
         }
-        keepRetryingRemovals();
+        if (store == m_stateStores)
+            keepRetryingRemovals(authStateAccount);
         consoleLog(QStringLiteral("❌ The keyring did not store the sign-in: ") + result.errorText, kCategory);
         if (done)
             done(AuthError::keyring(result.status == KeychainManager::Status::unavailable, result.errorText));
     });
+}
+
+RequestTerms AuthManager::requestTerms(quint64 owner) const
+{
+    return {AuthError::maxAnswerBytes, m_requestTimeoutMs, owner, true};
 }
 
 void AuthManager::getAccessToken(TokenCallback done)
@@ -303,7 +324,7 @@ void AuthManager::getAccessToken(TokenCallback done)
     }
     if (m_authState) {
         const OAuthAuthorizationState before = *m_authState;
-        OAuthTokenClient::freshState(m_network, before, this,
+        OAuthTokenClient::freshState(m_network, before, requestTerms(m_sessionGeneration), this,
                                      [this, before, done](std::optional<OAuthAuthorizationState> state,
                                                           std::optional<AuthError> error) {
                                          if (error) {
@@ -345,8 +366,8 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                     [this, generation, store, token, email, name, done](const KeychainManager::Result &result) {
                         if (result.ok() && store == m_tokenStores)
                             setRemovalPending(tokenAccount, false);
-                        else if (!result.ok())
-                            keepRetryingRemovals();
+                        else if (!result.ok() && store == m_tokenStores)
+                            keepRetryingRemovals(tokenAccount);
                         if (signInEndedSince(generation)) {
                             // Cancelled or signed out while the keyring answered: a token kept
                             // for nobody goes again, unless a later sign-in stores its own.

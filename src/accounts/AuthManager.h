@@ -19,7 +19,8 @@
 #include <optional>
 
 class AppleSignInController;
-class QNetworkAccessManager;
+class NetworkRequests;
+struct RequestTerms;
 class QWidget;
 
 enum class OAuthProvider { google = 0, azure = 1 };
@@ -103,6 +104,9 @@ public:
     bool failPendingAuthentication(const QString &providerError, const std::optional<QString> &state);
     // A sign-in link that came back with an error no waiting sign-in took: said in the window.
     void reportSignInLinkError(const QString &providerError);
+    // A provider's redirect with an error: it ends the waiting sign-in it answers, else it
+    // answers no sign-in and is refused as such (in the one message for such answers).
+    void takeProviderError(const QString &providerError, const std::optional<QString> &state);
     // Ends a waiting sign-in and forgets its request, so a late redirect signs nobody in.
     void cancelPendingAuthentication();
     // The browser leg waiting for its redirect, offered incoming URLs by the router.
@@ -155,7 +159,10 @@ public:
     bool openURL(const QUrl &url) const { return m_openURL && m_openURL(url); }
     void setWindowProvider(std::function<QWidget *()> provider) { m_windowProvider = std::move(provider); }
     void setAppleControllerFactory(AppleControllerFactory factory) { m_appleFactory = std::move(factory); }
-    QNetworkAccessManager *network() const { return m_network; }
+    NetworkRequests *network() const { return m_network; }
+    // The longest a request of a sign-in or a session may take in all, however slowly its
+    // answer keeps coming (AuthError::requestTimeoutMs unless set).
+    void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
 
 signals:
     void isAuthenticatedChanged(bool authenticated);
@@ -195,7 +202,7 @@ private:
     void setRemovalPending(const QString &account, bool pending);
     void retryRemovals();
     // A store that failed leaves a removal still due to the retries.
-    void keepRetryingRemovals();
+    void keepRetryingRemovals(const QString &account);
     quint64 storesOf(const QString &account) const;
     // Keeps the OAuth tokens in the keyring; `done` gets the keyring's failure, if any.
     void saveAuthState(const OAuthAuthorizationState &state, Completion done = {});
@@ -240,7 +247,10 @@ private:
 
     AuthSettings m_settings;
     KeychainManager m_keychain;
-    QNetworkAccessManager *m_network;
+    NetworkRequests *m_network;
+    int m_requestTimeoutMs;
+    // The terms of a request made for the sign-in (or session) `owner`.
+    RequestTerms requestTerms(quint64 owner) const;
 
     bool m_isAuthenticated = false;
     std::optional<GoogleUser> m_currentUser;
@@ -258,6 +268,8 @@ private:
     // Counts the stores of each keyring item, so an abandoned store undoes itself only when no
     // later one was started.
     quint64 m_tokenStores = 0;
+    // For each keyring item with a removal due: the stores it had when the removal was meant.
+    QHash<QString, quint64> m_removalMeantFor;
     quint64 m_stateStores = 0;
 
     std::optional<OAuthAuthorizationState> m_authState;

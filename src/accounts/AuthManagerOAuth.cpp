@@ -2,7 +2,7 @@
 // exchange and the profile requests.
 
 #include "accounts/AuthManager.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 #include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
@@ -14,7 +14,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -28,22 +27,18 @@ QString providerName(OAuthProvider provider)
     return provider == OAuthProvider::azure ? QStringLiteral("azure") : QStringLiteral("google");
 }
 
-// GET with a bearer token; `done` gets the status (0 without an answer), the body and the
-// transport error text.
-void getWithBearer(QNetworkAccessManager *network, const QUrl &url, const QString &accessToken, QObject *context,
-                   std::function<void(int, QByteArray, QString)> done)
+// GET with a bearer token on those terms; `done` gets the status (0 without a whole
+// answer), the body and the transport error text.
+void getWithBearer(NetworkRequests *network, const QUrl &url, const QString &accessToken, const RequestTerms &terms,
+                   QObject *context, std::function<void(int, QByteArray, QString)> done)
 {
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    request.setTransferTimeout(60000);
-    QNetworkReply *reply = network->get(request);
-    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
+    QNetworkReply *reply = network->get(request, terms);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
-        if (AnswerSizeLimit::exceeded(reply))
-            return done(0, QByteArray(), AuthError::transportText(reply));
-        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-             AuthError::transportText(reply));
+        const NetworkAnswer answer = NetworkAnswer::of(reply);
+        done(answer.status(), answer.isAnswer() ? reply->readAll() : QByteArray(), AuthError::transportText(reply));
     });
 }
 
@@ -187,7 +182,7 @@ void AuthManager::performAuthorizationRequest(const OAuthAuthorizationRequest &r
                 consoleLog(QStringLiteral("🔄 Performing token exchange..."), kCategory);
                 const QPointer<OAuthAuthorizationFlow> current = m_currentAuthorizationFlow;
                 OAuthTokenClient::exchangeCode(
-                    m_network, request, *code, this,
+                    m_network, request, *code, requestTerms(m_signInGeneration), this,
                     [this, current, request](std::optional<OAuthAuthorizationState> state,
                                              std::optional<AuthError> exchangeError) {
                         // A cancelled or replaced sign-in takes no tokens.
@@ -258,7 +253,7 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
             done(error);
     };
     OAuthTokenClient::exchangeCode(
-        m_network, request, authorizationCode, this,
+        m_network, request, authorizationCode, requestTerms(generation), this,
         [this, provider, generation, fail, done](std::optional<OAuthAuthorizationState> tokens,
                                                  std::optional<AuthError> error) {
             if (generation != m_signInGeneration) // cancelled meanwhile
@@ -310,6 +305,13 @@ void AuthManager::reportSignInLinkError(const QString &providerError)
     consoleLog(QStringLiteral("❌ A sign-in link reported an error"), kCategory);
     reportOutsideFailure(QStringLiteral("Sign-in failed: the sign-in link reported an error (") + shown
                          + QStringLiteral(")."));
+}
+
+void AuthManager::takeProviderError(const QString &providerError, const std::optional<QString> &state)
+{
+    if (!failPendingAuthentication(providerError, state))
+        refuseAnswerToNoSignIn(
+            QStringLiteral("❌ A provider's error answer refused: it answers no sign-in waiting in this application"));
 }
 
 bool AuthManager::failPendingAuthentication(const QString &providerError, const std::optional<QString> &state)
@@ -372,13 +374,13 @@ void AuthManager::fetchGoogleUserInfo(Completion done)
                 done(error);
             return;
         }
-        getWithBearer(m_network, m_settings.googleUserInfoEndpoint, *token, this,
+        getWithBearer(m_network, m_settings.googleUserInfoEndpoint, *token, requestTerms(m_signInGeneration), this,
                       [this, done](int status, const QByteArray &body, const QString &transportError) {
                           std::optional<AuthError> failure;
                           const QJsonObject object = QJsonDocument::fromJson(body).object();
                           if (status == 0)
                               failure = AuthError::network(transportError);
-                          else if (!object.value(QStringLiteral("id")).isString()
+                          else if (status != 200 || !object.value(QStringLiteral("id")).isString()
                                    || !object.value(QStringLiteral("email")).isString())
                               failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
                           if (failure) {
@@ -421,7 +423,7 @@ void AuthManager::fetchAzureUserInfo(Completion done)
         consoleLog(QStringLiteral("🔄 Fetching Azure user info..."), kCategory);
         QUrl url = m_settings.azureGraphMeEndpoint;
         url.setQuery(QStringLiteral("$select=id,displayName,mail,userPrincipalName,givenName,surname"));
-        getWithBearer(m_network, url, *token, this,
+        getWithBearer(m_network, url, *token, requestTerms(m_signInGeneration), this,
                       [this, done](int status, const QByteArray &body, const QString &transportError) {
                           std::optional<AuthError> failure;
                           if (status == 0) {

@@ -2,9 +2,8 @@
 // the answers that come back to the application as URLs.
 
 #include "accounts/AuthManager.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 #include "platform/NetworkFailureText.h"
-#include "platform/OneShotBody.h"
 #include "platform/OutsideText.h"
 
 #include "accounts/AppleSignInController.h"
@@ -15,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
@@ -23,27 +21,21 @@
 namespace {
 const QString kCategory = QStringLiteral("AuthManager");
 
-// POSTs a JSON object to the account server; `done` gets the status (0 without an answer),
-// the body and the finished reply (for what went wrong without an answer).
-void postJson(QNetworkAccessManager *network, const QUrl &url, const QJsonObject &body, QObject *context,
+// POSTs a JSON object to the account server on those terms; `done` gets the status
+// (0 without a whole answer), the body and the finished reply (for what went wrong without one).
+void postJson(NetworkRequests *network, const QUrl &url, const QJsonObject &body, const RequestTerms &terms,
+              QObject *context,
               std::function<void(int, QByteArray, const QNetworkReply *)> done)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(60000);
     // Sent once: a lost answer is a failure, never a second e-mail or session.
-    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
-    auto *once = new OneShotBody(payload, nullptr);
-    QNetworkReply *reply = network->post(request, once);
-    once->setParent(reply);
-    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
+    QNetworkReply *reply = network->postOnce(request, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                             terms);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
         reply->deleteLater();
-        if (AnswerSizeLimit::exceeded(reply))
-            return done(0, QByteArray(), reply);
-        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply);
+        const NetworkAnswer answer = NetworkAnswer::of(reply);
+        done(answer.status(), answer.isAnswer() ? reply->readAll() : QByteArray(), reply);
     });
 }
 
@@ -144,7 +136,7 @@ void AuthManager::completeAppleSignIn(const QString &idToken, const std::optiona
         body.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), name}});
 
     const quint64 generation = m_signInGeneration;
-    postJson(m_network, url, body, this,
+    postJson(m_network, url, body, requestTerms(generation), this,
              [this, generation, givenName, familyName, fail](int status, const QByteArray &answer,
                                                              const QNetworkReply *reply) {
                  if (generation != m_signInGeneration)
@@ -234,7 +226,7 @@ void AuthManager::sendMagicLink(const QString &email, Completion done)
     // link must work then. A request the server refused, or that never reached it, leaves what
     // was remembered before.
     const EmailLinkRequest request = rememberEmailLinkRequest(email);
-    postJson(m_network, url, QJsonObject{{QStringLiteral("email"), email}}, this,
+    postJson(m_network, url, QJsonObject{{QStringLiteral("email"), email}}, requestTerms(m_signInGeneration), this,
              [this, request, done](int status, const QByteArray &answer, const QNetworkReply *reply) {
                  std::optional<AuthError> failure;
                  if (status == 0 && !NetworkFailureText::neverSent(reply))
@@ -340,6 +332,29 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
+    // An e-mailed link is first one this application asked for (else nothing of it is compared
+    // with anything), then one whose token carries the link's address.
+    if (!answersGitHub && emailLinkWasUsed(token)) {
+        consoleLog(QStringLiteral("❌ Sign-in link refused: it was already used"), kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link was already used. Request a new link from the sign-in "
+                                         "window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    } else if (!answersGitHub && m_linksSigningIn.contains(token)) {
+        // Opened again while its sign-in is under way (the keyring may be asking for its
+        // password): that sign-in answers for it.
+        consoleLog(QStringLiteral("Sign-in link ignored: its sign-in is already under way"), kCategory);
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    } else if (!answersGitHub && !hasPendingEmailLink(email)) {
+        consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
+                                  "(no link was requested here for that address within a day)"),
+                   kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link was not requested from this application, or it is more "
+                                         "than a day old. Request a new link from the sign-in window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
+    }
     if (answersGitHub ? !githubTokenFits(token, email) : !linkTokenBelongsTo(token, email)) {
         // The token names the account it signs in: an e-mailed link's token must carry the very
         // address the link came for, or one user's link would sign in another's account. A token
@@ -353,29 +368,8 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         refuse(AuthError(AuthError::Case::unknown));
         return;
     }
-    if (answersGitHub) {
+    if (answersGitHub)
         m_pendingGitHubState.reset();
-    } else if (emailLinkWasUsed(token)) {
-        consoleLog(QStringLiteral("❌ Sign-in link refused: it was already used"), kCategory);
-        emit signInFailed(QStringLiteral("This sign-in link was already used. Request a new link from the sign-in "
-                                         "window."));
-        refuse(AuthError(AuthError::Case::unknown));
-        return;
-    } else if (m_linksSigningIn.contains(token)) {
-        // Opened again while its sign-in is under way (the keyring may be asking for its
-        // password): that sign-in answers for it.
-        consoleLog(QStringLiteral("Sign-in link ignored: its sign-in is already under way"), kCategory);
-        refuse(AuthError(AuthError::Case::unknown));
-        return;
-    } else if (!hasPendingEmailLink(email)) {
-        consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
-                                  "(no link was requested here for that address within a day)"),
-                   kCategory);
-        emit signInFailed(QStringLiteral("This sign-in link was not requested from this application, or it is more "
-                                         "than a day old. Request a new link from the sign-in window."));
-        refuse(AuthError(AuthError::Case::unknown));
-        return;
-    }
     // The link is spent only by a sign-in that succeeds: one the keyring could not keep, or
     // that was cancelled meanwhile, leaves the link and its request as they were.
     const bool emailLink = !answersGitHub;

@@ -135,8 +135,11 @@ void DeepLinkManager::handleDeepLink(const QUrl &url)
             return;
         }
         if (error && !exactItem(query, QStringLiteral("email"))) {
-            // A link that answers with an error is never dropped without a word.
-            if (!authManager()->failPendingAuthentication(*error, state))
+            // A link that answers with an error is never dropped without a word: a provider's
+            // redirect is taken by its sign-in, or answers none.
+            if (url.scheme().startsWith(QLatin1String("msal")))
+                authManager()->takeProviderError(*error, state);
+            else if (!authManager()->failPendingAuthentication(*error, state))
                 authManager()->reportSignInLinkError(*error);
             return;
         }
@@ -159,8 +162,7 @@ void DeepLinkManager::handleOAuthRedirect(const QUrl &url)
     const auto state = exactItem(query, QStringLiteral("state"));
     if (!code) {
         if (const auto error = exactItem(query, QStringLiteral("error"))) {
-            if (!authManager()->failPendingAuthentication(*error, state))
-                authManager()->reportSignInLinkError(*error);
+            authManager()->takeProviderError(*error, state);
         } else {
             consoleLog(QStringLiteral("❌ No authorization code found in OAuth redirect URL"), kCategory);
         }

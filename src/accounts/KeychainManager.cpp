@@ -80,6 +80,11 @@ struct Call
     // For a removal: the item's service and account, looked for once the keyring has answered.
     QString service;
     QString account;
+    std::function<bool()> stillMeant;
+    // For a store: the keyring library unlocks a locked collection before it stores, asking
+    // the user for its password in the keyring's own window. A store is made only into an
+    // unlocked collection, looked at first (which asks for nothing).
+    bool isStore = false;
 };
 
 // The calls of the process, one at a time in the order they were made: a call that has to try
@@ -153,6 +158,41 @@ void run(Call call, bool again)
     job->start();
 }
 
+// Said for a store into a locked keyring, as the keyring itself says it.
+const QString lockedCollectionText = QStringLiteral("Cannot create an item in a locked collection");
+
+// Runs a store once the default collection (where the library stores) is known to be unlocked.
+void storeIfUnlocked(Call call)
+{
+    // Only a keyring that runs is asked (none is started for it), and not for long; without
+    // one the library's own word stands.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
+        run(std::move(call), false);
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    get.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [call, watcher]() {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusVariant> locked = *watcher;
+        // Without an answer (no keyring, no default collection yet) the library's own word stands.
+        if (locked.isValid() && locked.value().variant().toBool()) {
+            KeychainManager::Result result;
+            result.status = KeychainManager::Status::failed;
+            result.errorText = lockedCollectionText;
+            finish(call, result);
+            return;
+        }
+        run(call, false);
+    });
+}
+
 void startNextCall()
 {
     if (callRunning || waitingCalls().empty())
@@ -160,15 +200,25 @@ void startNextCall()
     callRunning = true;
     Call call = std::move(waitingCalls().front());
     waitingCalls().pop_front();
-    run(std::move(call), false);
+    if (call.stillMeant && !call.stillMeant()) {
+        KeychainManager::Result skipped;
+        skipped.status = KeychainManager::Status::notFound;
+        finish(call, skipped);
+        return;
+    }
+    if (call.isStore)
+        storeIfUnlocked(std::move(call));
+    else
+        run(std::move(call), false);
 }
 
 // Queues a call; it answers through `done` (unless `context` went).
 void start(std::function<QKeychain::Job *()> makeJob, QObject *context, KeychainManager::Done done,
-           const QString &removedService = {}, const QString &removedAccount = {})
+           const QString &removedService = {}, const QString &removedAccount = {},
+           std::function<bool()> stillMeant = {}, bool isStore = false)
 {
-    waitingCalls().push_back(
-        Call{std::move(makeJob), context != nullptr, context, std::move(done), removedService, removedAccount});
+    waitingCalls().push_back(Call{std::move(makeJob), context != nullptr, context, std::move(done), removedService,
+                                  removedAccount, std::move(stillMeant), isStore});
     startNextCall();
 }
 } // namespace
@@ -191,14 +241,15 @@ void KeychainManager::save(const QString &account, const QByteArray &data, QObje
         job->setKey(account);
         job->setBinaryData(data);
         return job;
-    }, context, std::move(done));
+    }, context, std::move(done), {}, {}, {}, true);
 }
 
-void KeychainManager::remove(const QString &account, QObject *context, Done done) const
+void KeychainManager::remove(const QString &account, QObject *context, Done done,
+                             std::function<bool()> stillMeant) const
 {
     start([service = m_service, account]() {
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setKey(account);
         return job;
-    }, context, std::move(done), m_service, account);
+    }, context, std::move(done), m_service, account, std::move(stillMeant));
 }

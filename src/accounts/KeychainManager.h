@@ -36,7 +36,11 @@ public:
     // Replaces the item of that account.
     void save(const QString &account, const QByteArray &data, QObject *context = nullptr, Done done = {}) const;
     // Answers ok only when the item is gone: one that a locked keyring keeps is a failure.
-    void remove(const QString &account, QObject *context = nullptr, Done done = {}) const;
+    // `stillMeant`, when given, is asked when the removal's turn comes (after every call made
+    // before it has answered): a removal no longer meant then (its item was stored again
+    // since) is not made, and answers notFound.
+    void remove(const QString &account, QObject *context = nullptr, Done done = {},
+                std::function<bool()> stillMeant = {}) const;
 
 private:
     QString m_service;

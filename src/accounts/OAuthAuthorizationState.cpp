@@ -1,10 +1,9 @@
 #include "accounts/OAuthAuthorizationState.h"
 #include "accounts/AuthError.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
@@ -66,22 +65,20 @@ QByteArray formBody(const QList<QPair<QString, QString>> &items)
     return body;
 }
 
-// Posts a token request and reads the token answer into `base`.
-void postTokenRequest(QNetworkAccessManager *network, const QUrl &endpoint,
-                      const QList<QPair<QString, QString>> &form, OAuthAuthorizationState base,
-                      QObject *context, OAuthTokenClient::StateCallback done)
+// Posts a token request on those terms and reads the token answer into `base`.
+void postTokenRequest(NetworkRequests *network, const QUrl &endpoint, const QList<QPair<QString, QString>> &form,
+                      const RequestTerms &terms, OAuthAuthorizationState base, QObject *context,
+                      OAuthTokenClient::StateCallback done)
 {
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(60000);
-    QNetworkReply *reply = network->post(request, formBody(form));
-    AnswerSizeLimit::apply(reply, AuthError::maxAnswerBytes);
+    QNetworkReply *reply = network->post(request, formBody(form), terms);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, base, done]() mutable {
         reply->deleteLater();
-        const bool tooLarge = AnswerSizeLimit::exceeded(reply);
-        const int status = tooLarge ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = tooLarge ? QByteArray() : reply->readAll();
+        const NetworkAnswer answer = NetworkAnswer::of(reply);
+        const int status = answer.status();
+        const QByteArray body = answer.isAnswer() ? reply->readAll() : QByteArray();
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         if (status == 0) {
             done(std::nullopt, AuthError::network(AuthError::transportText(reply)));
@@ -114,8 +111,9 @@ void postTokenRequest(QNetworkAccessManager *network, const QUrl &endpoint,
 }
 } // namespace
 
-void OAuthTokenClient::exchangeCode(QNetworkAccessManager *network, const OAuthAuthorizationRequest &request,
-                                    const QString &code, QObject *context, StateCallback done)
+void OAuthTokenClient::exchangeCode(NetworkRequests *network, const OAuthAuthorizationRequest &request,
+                                    const QString &code, const RequestTerms &terms, QObject *context,
+                                    StateCallback done)
 {
     OAuthAuthorizationState base;
     base.tokenEndpoint = request.tokenEndpoint;
@@ -127,10 +125,11 @@ void OAuthTokenClient::exchangeCode(QNetworkAccessManager *network, const OAuthA
                       {QStringLiteral("redirect_uri"), request.redirectURI},
                       {QStringLiteral("client_id"), request.clientId},
                       {QStringLiteral("code_verifier"), request.codeVerifier}},
-                     base, context, std::move(done));
+                     terms, base, context, std::move(done));
 }
 
-void OAuthTokenClient::freshState(QNetworkAccessManager *network, const OAuthAuthorizationState &state,
+void OAuthTokenClient::freshState(NetworkRequests *network, const OAuthAuthorizationState &state,
+                                  const RequestTerms &terms,
                                   QObject *context, StateCallback done)
 {
     if (!state.needsRefresh()) {
@@ -146,7 +145,7 @@ void OAuthTokenClient::freshState(QNetworkAccessManager *network, const OAuthAut
                       {QStringLiteral("refresh_token"), state.refreshToken},
                       {QStringLiteral("client_id"), state.clientId},
                       {QStringLiteral("scope"), state.scope}},
-                     state, context, std::move(done));
+                     terms, state, context, std::move(done));
 }
 
 OAuthAuthorizationFlow::OAuthAuthorizationFlow(const OAuthAuthorizationRequest &request, Callback done, QObject *parent)

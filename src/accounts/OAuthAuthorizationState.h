@@ -12,7 +12,8 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class NetworkRequests;
+struct RequestTerms;
 
 // The tokens of a Google or Microsoft session and what it takes to refresh them. Kept in the
 // keyring as a JSON archive, never in the preferences.
@@ -39,11 +40,12 @@ struct OAuthAuthorizationState
 namespace OAuthTokenClient {
 using StateCallback = std::function<void(std::optional<OAuthAuthorizationState>, std::optional<AuthError>)>;
 
-void exchangeCode(QNetworkAccessManager *network, const OAuthAuthorizationRequest &request, const QString &code,
-                  QObject *context, StateCallback done);
+// Each request is made on `terms` (its limit, deadline and the sign-in or session it is for).
+void exchangeCode(NetworkRequests *network, const OAuthAuthorizationRequest &request, const QString &code,
+                  const RequestTerms &terms, QObject *context, StateCallback done);
 // Gives the state unchanged while its access token is fresh, else a refreshed one.
-void freshState(QNetworkAccessManager *network, const OAuthAuthorizationState &state, QObject *context,
-                StateCallback done);
+void freshState(NetworkRequests *network, const OAuthAuthorizationState &state, const RequestTerms &terms,
+                QObject *context, StateCallback done);
 } // namespace OAuthTokenClient
 
 // The browser leg of a sign-in whose redirect comes back through the URL router: it is offered

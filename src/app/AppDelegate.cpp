@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "cloud/CloudSyncManager.h"
 #include "platform/OutsideText.h"
 
 #include <QGuiApplication>
@@ -208,6 +209,8 @@ void AppDelegate::setupManagers()
                                 + QStringLiteral("” could not be saved: ") + reason);
     };
     ops->currentFilePath = [self]() { return self ? self->currentFilePath() : std::nullopt; };
+    // Every save of a file goes the same way to the server, whichever road wrote it.
+    ops->onFileSaved = [](const QString &path) { CloudSyncManager::shared().uploadAfterSave(path); };
 
     m_recentFilesManager->onFileIndexed = [](const QString &) {};
     m_recentFilesManager->onListStored = [self](const QStringList &usedNow) {
@@ -251,10 +254,9 @@ void AppDelegate::setupManagers()
     };
     m_urlHandler->onUnknownLink = [self](const QUrl &url) {
         // Named without what may be secret: its user name, query and fragment.
-        const QString shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
         if (self)
             self->reportFailure(QStringLiteral("Orvinta does not know the link “%1”, so nothing was opened for it.")
-                                    .arg(OutsideText::oneLine(shown, 80)));
+                                    .arg(OutsideText::link(url.toString())));
     };
 
     m_menuManager->appDelegate = this;

@@ -92,8 +92,6 @@ void AppDelegate::saveCurrentFile()
         // Another document opened before the save ended: the save was of the one it began for.
         if (self->currentFilePath() != path) {
             self->m_currentFile->fileLeftWasSaved(path, ok);
-            if (ok)
-                CloudSyncManager::shared().uploadAfterSave(path);
             emit self->currentFileSaveEnded(false);
             return;
         }
@@ -149,9 +147,9 @@ void AppDelegate::saveCurrentFileAs()
 
 void AppDelegate::handleSaveCompletion(bool success)
 {
-    // A failed save keeps the file modified with its recovery copy written.
-    if (const std::optional<QString> saved = m_currentFile->currentFileSaved(success))
-        CloudSyncManager::shared().uploadAfterSave(*saved);
+    // A failed save keeps the file modified with its recovery copy written. The save's upload
+    // was started as it was written (FileOperationsManager::onFileSaved).
+    m_currentFile->currentFileSaved(success);
     emit currentFileSaveEnded(success);
 }
 
@@ -164,7 +162,6 @@ void AppDelegate::handleSaveAsCompletion(const CurrentFileKeeper::Document &begu
     const std::optional<QString> path = m_currentFile->currentFileSavedAs(begunFor, saved);
     if (!path)
         return;
-    CloudSyncManager::shared().uploadAfterSave(*path);
     addToRecentFiles(*path);
     // Like a new file, it appears in the sidebar (where a folder holds it, there).
     keepRowInSidebar({*path});

@@ -124,6 +124,9 @@ void OrvintaApp::handleHandOver(const SingleInstance::Request &request)
         m_delegate->dockMenuNewDocument();
     if (request.assistant)
         openAssistant(*request.assistant);
+    for (const QString &link : request.malformedLinks)
+        m_delegate->reportFailure(QStringLiteral("“%1” is not a valid link, so nothing was opened for it.")
+                                      .arg(OutsideText::link(link)));
     for (const QString &option : request.unknownOptions)
         m_delegate->reportFailure(QStringLiteral("Orvinta does not know the option “%1”; it was left out. A file whose name "
                                                  "begins with “-” opens when it is there or after “--”.")

@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleLog.h"
 
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,10 +144,14 @@ SingleInstance::Request SingleInstance::parseArguments(const QStringList &argume
         const QUrl url(argument, QUrl::StrictMode);
         // A scheme of one letter is a drive name, not a link.
         const bool isLink = !argument.startsWith(QLatin1Char('/')) && url.isValid() && url.scheme().size() > 1;
+        // Written as a link ("orvinta://…") yet none: said as such, never looked for as a file.
+        static const QRegularExpression linkLike(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
         if (isLink && url.isLocalFile())
             request.files << QFileInfo(url.toLocalFile()).absoluteFilePath();
         else if (isLink)
             request.urls << url;
+        else if (!url.isValid() && linkLike.match(argument).hasMatch())
+            request.malformedLinks << argument;
         else
             request.files << asFile;
     }
@@ -161,7 +166,8 @@ QByteArray SingleInstance::encode(const Request &request)
     QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)},
                        {QStringLiteral("urls"), urls},
                        {QStringLiteral("newDocument"), request.newDocument},
-                       {QStringLiteral("unknownOptions"), QJsonArray::fromStringList(request.unknownOptions)}};
+                       {QStringLiteral("unknownOptions"), QJsonArray::fromStringList(request.unknownOptions)},
+                       {QStringLiteral("malformedLinks"), QJsonArray::fromStringList(request.malformedLinks)}};
     if (request.assistant)
         object.insert(QStringLiteral("assistant"), *request.assistant);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -185,6 +191,9 @@ std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &
     for (const QJsonValue &option : document.object().value(QStringLiteral("unknownOptions")).toArray())
         if (option.isString() && request.unknownOptions.size() < 8)
             request.unknownOptions << option.toString();
+    for (const QJsonValue &link : document.object().value(QStringLiteral("malformedLinks")).toArray())
+        if (link.isString() && request.malformedLinks.size() < 8)
+            request.malformedLinks << link.toString();
     const QJsonValue assistant = document.object().value(QStringLiteral("assistant"));
     if (assistant.isString() && assistant.toString().size() <= kMaxAssistantAddress)
         request.assistant = assistant.toString();

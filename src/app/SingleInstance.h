@@ -23,12 +23,15 @@ public:
         bool newDocument = false;
         // Options the application does not know; the window says they were not understood.
         QStringList unknownOptions;
+        // Arguments written as links ("scheme:…") that are no valid link; the window says so.
+        QStringList malformedLinks;
         // "--assistant" or "--assistant=ADDRESS": the assistant window, at ADDRESS (empty: at the
         // configured address). The last one given counts.
         std::optional<QString> assistant;
         bool isEmpty() const
         {
-            return files.isEmpty() && urls.isEmpty() && !newDocument && unknownOptions.isEmpty() && !assistant;
+            return files.isEmpty() && urls.isEmpty() && !newDocument && unknownOptions.isEmpty()
+                   && malformedLinks.isEmpty() && !assistant;
         }
         bool operator==(const Request &other) const = default;
     };

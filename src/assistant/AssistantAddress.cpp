@@ -2,6 +2,7 @@
 
 #include "platform/OutsideText.h"
 
+#include <QSet>
 #include <QUrlQuery>
 
 namespace AssistantAddress {
@@ -78,10 +79,16 @@ QStringList differingQueryNames(const QUrl &left, const QUrl &right)
 {
     const QUrlQuery a(left), b(right);
     QStringList names;
+    // Only items with a name and a value are named: a bare item ("/?s3cr3t") may be a token.
+    QSet<QString> named;
+    for (const QUrl &url : {left, right})
+        for (const QString &piece : url.query(QUrl::FullyEncoded).split(QLatin1Char('&')))
+            if (piece.contains(QLatin1Char('=')))
+                named.insert(QUrl::fromPercentEncoding(piece.section(QLatin1Char('='), 0, 0).toUtf8()));
     const auto consider = [&](const QUrlQuery &query) {
         for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
             const QString &name = item.first;
-            if (names.contains(name))
+            if (names.contains(name) || !named.contains(name))
                 continue;
             if (a.allQueryItemValues(name, QUrl::FullyEncoded) != b.allQueryItemValues(name, QUrl::FullyEncoded))
                 names << name;
@@ -158,8 +165,11 @@ QString otherPageNotice(const QString &open, const QString &asked)
 
 QString shownWithoutSecrets(const QString &address)
 {
-    return OutsideText::oneLine(
-        QUrl(address).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), 200);
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    // An address that is no valid one is named as such, never as an empty one.
+    if (!url.isValid())
+        return QStringLiteral("the malformed address “%1”").arg(OutsideText::link(address, 200));
+    return OutsideText::link(url.toString(), 200);
 }
 
 } // namespace AssistantAddress

@@ -1,11 +1,9 @@
 #include "cloud/CloudSyncManager.h"
-#include "platform/OneShotBody.h"
 
 #include "accounts/AuthManager.h"
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 #include "platform/ConsoleLog.h"
 #include "platform/HttpDate.h"
-#include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
 #include "documents/DiagramDocumentPath.h"
 
@@ -14,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QCryptographicHash>
@@ -30,27 +27,16 @@ namespace {
 
 QPointer<CloudSyncManager> sharedInstance;
 
-// Said for a request that ran out of time, whether it went silent or kept trickling.
-const QString timedOutText = QStringLiteral("The server did not answer in time.");
-
-// Whether the request brought no answer to read: one too large (decided before its status or
-// body is looked at), or one cut off on the way, whatever its status line said.
+// Whether the request brought no answer to act on: one too large, cut off, sent elsewhere or
+// unreadable, whatever its status line said (decided before its status or body is looked at).
 bool unanswered(const QNetworkReply *reply)
 {
-    if (AnswerSizeLimit::exceeded(reply))
-        return true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return reply->error() != QNetworkReply::NoError && (!status.isValid() || reply->error() < 200);
+    return !NetworkAnswer::of(reply).isAnswer();
 }
 
-QString transportError(QNetworkReply *reply)
+QString transportError(const QNetworkReply *reply)
 {
-    if (AnswerSizeLimit::exceeded(reply))
-        return AnswerSizeLimit::text(CloudSyncManager::maxAnswerBytes);
-    if (reply->property("expired").toBool() || reply->error() == QNetworkReply::OperationCanceledError
-        || reply->error() == QNetworkReply::TimeoutError)
-        return timedOutText;
-    return NetworkFailureText::of(reply);
+    return NetworkAnswer::of(reply).failureText();
 }
 
 // A failure's description as a sentence of a message: ending with a full stop.
@@ -79,7 +65,7 @@ const QString signInToSyncText = QStringLiteral("You must be signed in to sync f
 CloudSyncManager::CloudSyncManager(const QString &apiBaseURL, AccessTokenSource tokens,
                                    std::function<bool()> isSignedIn, LocalFiles localFiles, QObject *parent)
     : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_isSignedIn(std::move(isSignedIn)),
-      m_localFiles(std::move(localFiles)), m_network(new QNetworkAccessManager(this)), m_retry(new QTimer(this))
+      m_localFiles(std::move(localFiles)), m_network(new NetworkRequests(this)), m_retry(new QTimer(this))
 {
     m_retry->setSingleShot(true);
     // A coarse timer may fire some percent early, which a server's Retry-After does not allow.
@@ -264,36 +250,18 @@ bool CloudSyncManager::signedIn() const
 }
 
 QNetworkReply *CloudSyncManager::request(const QByteArray &method, const QString &path, const QString &token,
-                                         const QByteArray &body)
+                                         const QByteArray &body, quint64 account)
 {
     QNetworkRequest request{QUrl(m_apiBaseURL + path)};
-    request.setTransferTimeout(requestTimeoutMs);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (method != "GET")
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = nullptr;
-    if (method == "GET") {
-        reply = m_network->get(request);
-    } else if (method == "POST") {
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        auto *once = new OneShotBody(body, nullptr);
-        reply = m_network->post(request, once);
-        once->setParent(reply);
-    } else {
-        reply = m_network->sendCustomRequest(request, method, body);
-    }
-    AnswerSizeLimit::apply(reply, maxAnswerBytes);
-    // The transfer timeout counts silence only; an answer that keeps trickling is cut off here.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply]() {
-        reply->setProperty("expired", true);
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-    deadline->start(requestTimeoutMs);
-    return reply;
+    const RequestTerms terms{maxAnswerBytes, requestTimeoutMs, account, true};
+    if (method == "GET")
+        return m_network->get(request, terms);
+    if (method == "POST")
+        return m_network->postOnce(request, body, terms);
+    return m_network->send(request, method, body, terms);
 }
 
 void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFile>>, Failure)> done)
@@ -307,7 +275,7 @@ void CloudSyncManager::fetchFiles(std::function<void(std::optional<QList<CloudFi
             return done(std::nullopt, accountChangedText);
         if (!token)
             return done(std::nullopt, error);
-        QNetworkReply *reply = self->request("GET", QStringLiteral("/api/files"), *token, {});
+        QNetworkReply *reply = self->request("GET", QStringLiteral("/api/files"), *token, {}, account);
         const quint64 createsBefore = self->m_creates;
         connect(reply, &QNetworkReply::finished, self, [self, reply, done, account, createsBefore]() {
             reply->deleteLater();
@@ -493,7 +461,7 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
 void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &fileId, Done done)
 {
     const QString path = QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
-    QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body);
+    QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body, upload.account);
     QPointer<CloudSyncManager> self(this);
     const bool creating = !fileId;
     connect(reply, &QNetworkReply::finished, this, [=]() {

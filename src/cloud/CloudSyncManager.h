@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class NetworkRequests;
 class QNetworkReply;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
@@ -170,7 +170,8 @@ private:
     void send(const Upload &upload, const std::optional<QString> &fileId, Done done);
     // A create whose answer was lost: the list says whether it arrived; it is never sent twice.
     void recoverLostCreate(const Upload &upload, const QString &error, Done done);
-    QNetworkReply *request(const QByteArray &method, const QString &path, const QString &token, const QByteArray &body);
+    QNetworkReply *request(const QByteArray &method, const QString &path, const QString &token, const QByteArray &body,
+                           quint64 account);
     void recordSent(const QString &path, const QByteArray &digest);
     // Drops the mark of a save not uploaded yet.
     void forgetUnsent(const QString &path);
@@ -194,7 +195,7 @@ private:
     AccessTokenSource m_tokens;
     std::function<bool()> m_isSignedIn;
     LocalFiles m_localFiles;
-    QNetworkAccessManager *m_network;
+    NetworkRequests *m_network;
 
     bool m_isSyncing = false;
     bool m_passWaitsForSession = false;

@@ -1,16 +1,12 @@
 #include "cloud/FileSharingManager.h"
 
 #include "accounts/AuthManager.h"
-#include "platform/AnswerSizeLimit.h"
-#include "platform/NetworkFailureText.h"
-#include "platform/OneShotBody.h"
+#include "platform/NetworkRequests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 namespace {
 
@@ -37,7 +33,7 @@ SharingResult<T> decoded(const QByteArray &body, Decode decode)
 } // namespace
 
 FileSharingManager::FileSharingManager(const QString &apiBaseURL, AccessTokenSource tokens, QObject *parent)
-    : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_apiBaseURL(apiBaseURL), m_tokens(std::move(tokens)), m_network(new NetworkRequests(this))
 {
 }
 
@@ -93,59 +89,25 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             return;
         }
         QNetworkRequest request(url);
-        request.setTransferTimeout(self->m_requestTimeoutMs);
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (method != "DELETE")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-        QNetworkReply *reply = nullptr;
-        if (method == "POST") {
-            // A POST creates (a link, invitations): never sent twice by the network layer.
-            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-            request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
-            auto *once = new OneShotBody(payload, nullptr);
-            reply = self->m_network->post(request, once);
-            once->setParent(reply);
-        } else {
-            reply = body ? self->m_network->sendCustomRequest(request, method, payload)
-                         : self->m_network->sendCustomRequest(request, method);
-        }
-        AnswerSizeLimit::apply(reply, maxAnswerBytes);
-        // The transfer timeout counts silence only; an answer trickling in is cut off here.
-        auto *deadline = new QTimer(reply);
-        deadline->setSingleShot(true);
-        deadline->setProperty("expired", false);
-        QObject::connect(deadline, &QTimer::timeout, reply, [reply, deadline]() {
-            deadline->setProperty("expired", true);
-            reply->abort();
-        });
-        deadline->start(self->m_requestTimeoutMs);
-        QObject::connect(reply, &QNetworkReply::finished, self, [self, reply, deadline, deliver]() {
+        const RequestTerms terms{maxAnswerBytes, self->m_requestTimeoutMs, account, true};
+        // A POST creates (a link, invitations): never sent twice by the network layer.
+        QNetworkReply *reply = method == "POST" ? self->m_network->postOnce(request, payload, terms)
+                                                : self->m_network->send(request, method,
+                                                                        body ? std::optional(payload) : std::nullopt, terms);
+        QObject::connect(reply, &QNetworkReply::finished, self, [self, reply, deliver]() {
             reply->deleteLater();
-            deadline->stop();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            // Too large to read: what the server did with the request is not known from it.
-            if (AnswerSizeLimit::exceeded(reply)) {
-                deliver(SharingError::passedOn(AnswerSizeLimit::text(maxAnswerBytes)).withStateUnknown(), {});
+            const NetworkAnswer answer = NetworkAnswer::of(reply);
+            // Without a whole answer the request may or may not have been carried out: too
+            // large, past the deadline, cut off, sent elsewhere or unreadable.
+            if (!answer.isAnswer()) {
+                deliver(SharingError::passedOn(answer.failureText()).withStateUnknown(), {});
                 return;
             }
-            const bool timedOut = deadline->property("expired").toBool()
-                                  || reply->error() == QNetworkReply::OperationCanceledError
-                                  || reply->error() == QNetworkReply::TimeoutError;
-            // Without an answer the request may or may not have been carried out.
-            if (timedOut) {
-                deliver(SharingError::passedOn(QStringLiteral("The server did not answer in time.")).withStateUnknown(), {});
-                return;
-            }
-            // An answer cut off on the way counts as none, whatever its status line said.
-            if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
-                if (reply->error() != QNetworkReply::NoError)
-                    deliver(SharingError::passedOn(NetworkFailureText::of(reply)).withStateUnknown(), {});
-                else
-                    deliver(SharingError(SharingError::Case::invalidResponse).withStateUnknown(), {});
-                return;
-            }
-            const int code = status.toInt();
+            const int code = answer.status();
             if (code == 200) {
                 deliver(std::nullopt, reply->readAll());
                 return;
@@ -154,7 +116,9 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
             switch (code) {
             case 401:
                 deliver(SharingError(SharingError::Case::notAuthenticated), {});
-                if (self && self->onTokenRefused)
+                // Only the account that sent the request is signed out, and only while it is
+                // still the one signed in.
+                if (self && self->m_account == answer.account() && self->onTokenRefused)
                     self->onTokenRefused();
                 break;
             case 403: deliver(SharingError(SharingError::Case::forbidden).withServerText(reason), {}); break;

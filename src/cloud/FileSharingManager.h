@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class NetworkRequests;
 
 // What an operation of the sharing client gives back: its value, or its error.
 template <typename T>
@@ -75,7 +75,7 @@ private:
 
     QString m_apiBaseURL;
     AccessTokenSource m_tokens;
-    QNetworkAccessManager *m_network;
+    NetworkRequests *m_network;
     int m_requestTimeoutMs = 60 * 1000;
     quint64 m_account = 0; // counts sign-ins and sign-outs
 };

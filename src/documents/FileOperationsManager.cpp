@@ -271,6 +271,8 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
         fileModificationTracker->clearUpdatedContent(path);
         fileModificationTracker->clearRecoveryContent(path);
     }
+    if (onFileSaved)
+        onFileSaved(path);
     if (onShowSaveSuccessToast)
         onShowSaveSuccessToast();
     if (completion)

@@ -200,18 +200,30 @@ void ToastView::place()
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
     const QFontMetrics sub(font());
-    const int maxText = qMax(160, parentWidget()->width() - 160);
-    const int textWidth = qMin(maxText, qMax(title.horizontalAdvance(m_notice->title),
-                                             sub.horizontalAdvance(m_notice->subtitle)));
-    const int titleHeight = title.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_notice->title).height();
-    const int subHeight = m_notice->subtitle.isEmpty()
-        ? 0 : sub.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_notice->subtitle).height() + 4;
-    const bool mark = m_notice->kind != Kind::message;
-    const int w = qMax(180, textWidth + 48);
-    const int h = (mark ? 44 : 0) + titleHeight + subHeight + 32;
-    resize(w, h);
+    // The notice stays within the window or dialog it shows over, however small: in a narrow
+    // one its text takes the whole width, in a low one the mark goes first, then what does not
+    // fit of the text.
+    const int margin = 8;
     const QSize area = parentWidget()->size();
-    move((area.width() - w) / 2, (area.height() - h) / 2);
+    const int widest = qMax(1, area.width() - 2 * margin);
+    const int highest = qMax(1, area.height() - 2 * margin);
+    const int wanted = qMax(title.horizontalAdvance(m_notice->title), sub.horizontalAdvance(m_notice->subtitle));
+    const auto textHeight = [&](int textWidth) {
+        const int titleHeight =
+            title.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_notice->title).height();
+        const int subHeight = m_notice->subtitle.isEmpty()
+            ? 0 : sub.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_notice->subtitle).height() + 4;
+        return titleHeight + subHeight + 32;
+    };
+    int textWidth = qMin(qMin(qMax(160, area.width() - 160), wanted), qMax(1, widest - 48));
+    if (textHeight(textWidth) > highest)
+        textWidth = qMin(wanted, qMax(1, widest - 48));
+    const bool mark = m_notice->kind != Kind::message;
+    m_showsMark = mark && textHeight(textWidth) + 44 <= highest;
+    const int w = qMin(widest, qMax(180, textWidth + 48));
+    const int h = qMin(highest, (m_showsMark ? 44 : 0) + textHeight(textWidth));
+    resize(w, h);
+    move(qMax(margin, (area.width() - w) / 2), qMax(margin, (area.height() - h) / 2));
 }
 
 void ToastView::paintEvent(QPaintEvent *)
@@ -228,7 +240,7 @@ void ToastView::paintEvent(QPaintEvent *)
     painter.drawPath(box);
     const QColor text = dark ? QColor(240, 240, 240) : QColor(28, 28, 30);
     int y = 16;
-    if (m_notice->kind != Kind::message) {
+    if (m_showsMark) {
         const QRectF markRect(width() / 2.0 - 16, y, 32, 32);
         QPen pen(text, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         if (m_notice->kind == Kind::progress) {

@@ -58,6 +58,7 @@ private:
     NoticeSource *m_source;
     QWidget *m_window;
     std::optional<Notice> m_notice;
+    bool m_showsMark = true; // the notice's mark, left out where it would not fit
     QTimer m_hideTimer;
     QList<Notice> m_pending; // messages waiting for the one shown
     QTimer m_spinTimer;

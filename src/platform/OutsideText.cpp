@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace OutsideText {
@@ -65,6 +66,27 @@ QString windowTitle(const QString &text)
 QString name(const QString &text, qsizetype maxLength)
 {
     return logSafeText(text, maxLength);
+}
+
+QString link(const QString &text, qsizetype maxLength)
+{
+    QString shown = text.trimmed();
+    static const QRegularExpression afterPath(QStringLiteral("[?#]"));
+    if (const qsizetype cut = shown.indexOf(afterPath); cut >= 0)
+        shown.truncate(cut);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (const QRegularExpressionMatch match = scheme.match(shown); match.hasMatch()) {
+        qsizetype start = match.capturedEnd();
+        if (shown.mid(start, 2) == QLatin1String("//"))
+            start += 2;
+        qsizetype end = shown.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = shown.size();
+        const qsizetype at = end > start ? shown.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+        if (at >= start)
+            shown.remove(start, at - start + 1);
+    }
+    return name(shown, maxLength);
 }
 
 void showPlain(QLabel *label)

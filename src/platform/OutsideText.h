@@ -41,6 +41,12 @@ QString windowTitle(const QString &text);
 // at most `maxLength` characters.
 QString name(const QString &text, qsizetype maxLength = 1000);
 
+// A link as a message names it, from its text as it came (also one that is no valid link):
+// without its query and fragment, and without a user name or password, also where it stands
+// in a link without "//" ("orvinta:bob:hunter2@host" is "orvinta:host"); control characters
+// and bidirectional controls written as escapes; at most `maxLength` characters.
+QString link(const QString &text, qsizetype maxLength = 80);
+
 // Makes the label show its text as plain text, whatever it holds, with its bidirectional
 // controls visible.
 void showPlain(QLabel *label);

@@ -1,11 +1,10 @@
 #include "webbridge/ChatRequestProxy.h"
 
-#include "platform/AnswerSizeLimit.h"
+#include "platform/NetworkRequests.h"
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -15,10 +14,12 @@ namespace {
 // What the relay carries at most each way: a chat request and its answer are text of a few pages.
 constexpr qsizetype kMaxRequestChars = 1 << 20;
 constexpr qint64 kMaxAnswerBytes = 8 << 20;
+// The longest a chat request may take in all.
+constexpr int kDeadlineMs = 60 * 1000;
 } // namespace
 
 ChatRequestProxy::ChatRequestProxy(const QUrl &chatEndpoint, QObject *parent)
-    : QObject(parent), m_endpoint(chatEndpoint), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_endpoint(chatEndpoint), m_network(new NetworkRequests(this))
 {
 }
 
@@ -126,14 +127,6 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
 
     // The request goes to the endpoint itself, never to the page's spelling of it.
     QNetworkRequest request(m_endpoint);
-    request.setTransferTimeout(60000);
-    // What the page sent is what goes out, to the endpoint only: a redirect is answered to the
-    // page as it came (never followed to another path or query, nor round in a loop), and no
-    // cookie an answer set, nor a login an answer asked for, goes with a later request.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     bool hasContentType = false;
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
         request.setRawHeader(it.key().toLatin1(), it.value().toString().toUtf8());
@@ -146,26 +139,30 @@ void ChatRequestProxy::handleMessage(WebView *sender, const QJsonValue &body)
         if (!hasContentType)
             request.setRawHeader("Content-Type", "application/json");
     }
-    QNetworkReply *reply = m_network->post(request, payload);
-    // An answer larger than a chat answer can be is not relayed, nor held in memory.
-    AnswerSizeLimit::apply(reply, kMaxAnswerBytes);
+    // What the page sent is what goes out, to the endpoint only: a redirect is answered to the
+    // page as it came (never followed to another path or query, nor round in a loop), and no
+    // cookie an answer set, nor a login an answer asked for, goes with a later request. An
+    // answer larger than a chat answer can be is not relayed, nor held in memory.
+    QNetworkReply *reply = m_network->post(request, payload, {kMaxAnswerBytes, kDeadlineMs, 0, true});
     QPointer<ChatRequestProxy> self(this);
     QPointer<WebView> target(sender);
     connect(reply, &QNetworkReply::finished, this, [self, target, reply, requestId]() {
         reply->deleteLater();
         if (!self)
             return;
-        if (AnswerSizeLimit::exceeded(reply)) {
+        const NetworkAnswer answer = NetworkAnswer::of(reply);
+        if (answer.kind() == NetworkAnswer::Kind::tooLarge) {
             consoleLog(QStringLiteral("⚠️ API proxy dropped an answer larger than it relays - Test Name"));
             self->send(target, {{QStringLiteral("requestId"), requestId},
                                 {QStringLiteral("error"), QStringLiteral("The answer is too large")}});
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            // No HTTP answer at all: a transport error.
-            const QString error = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                           : QStringLiteral("Invalid response");
+        // A redirect goes to the page as it came; anything else but a whole answer is an error.
+        if (!answer.isAnswer() && answer.kind() != NetworkAnswer::Kind::redirected) {
+            const QString error = answer.kind() == NetworkAnswer::Kind::noAnswer && reply->error() != QNetworkReply::NoError
+                                      ? reply->errorString()
+                                      : answer.failureText();
             self->send(target, {{QStringLiteral("requestId"), requestId}, {QStringLiteral("error"), error}});
             return;
         }

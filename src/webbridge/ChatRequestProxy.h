@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class NetworkRequests;
 class WebView;
 
 // Performs the chat page's requests to the chat endpoint natively (the page's fetch of that
@@ -38,5 +38,5 @@ private:
     void send(WebView *sender, const QJsonObject &reply);
 
     QUrl m_endpoint;
-    QNetworkAccessManager *m_network;
+    NetworkRequests *m_network;
 };

@@ -461,6 +461,7 @@ private slots:
         QTest::newRow("announced") << int(FakeHttpServer::Framing::length);
         QTest::newRow("chunked") << int(FakeHttpServer::Framing::chunked);
         QTest::newRow("compressed") << int(FakeHttpServer::Framing::deflated);
+        QTest::newRow("gzip") << int(FakeHttpServer::Framing::gzipped);
     }
     void aPictureTooLargeIsNotRead()
     {

@@ -10,6 +10,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 
 namespace {
@@ -27,6 +30,21 @@ QDBusConnectionInterface *bus()
 {
     return QDBusConnection::sessionBus().interface();
 }
+
+// Stands in for the desktop's password prompter, which the keyring daemon asks when something
+// wants a locked keyring unlocked: records each call and refuses it.
+class PrompterStandIn : public QDBusVirtualObject
+{
+public:
+    QStringList calls;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        calls << message.member();
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no prompts in this test")));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
 
 } // namespace
 
@@ -242,6 +260,61 @@ private slots:
         back();
         QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
         QVERIFY(!keyringItem(AuthManager::tokenAccount));
+    }
+
+    // A retry of that removal issued while the next sign-in's store is still with a slow
+    // keyring comes after that store, and is no longer meant: the new token stays.
+    void aRetryAfterANewSignInsStoreLeavesItsToken()
+    {
+        SignInWorld w;
+        signOutDuringAnOutage(w, QStringLiteral("alice@example.org"));
+        if (QTest::currentTestFailed())
+            return;
+        auto *retry = w.auth->findChild<QTimer *>(QStringLiteral("keyringRemovalRetry"));
+        QVERIFY(retry);
+        // The retries go on failing, from now on an hour apart.
+        w.auth->keyringRetryMs = 60 * 60 * 1000;
+        QTRY_VERIFY(retry->isActive() && retry->remainingTime() > 60 * 1000);
+        back();
+
+        const pid_t daemon = pid_t(m_daemon->processId());
+        ::kill(daemon, SIGSTOP); // the keyring holds every call from here on
+        const QString bob = tokenFor(QStringLiteral("u-9"), QStringLiteral("bob@example.org"));
+        SharedAnswer<std::optional<AuthError>> stored;
+        w.auth->finalizeJWTAuthentication(bob, QStringLiteral("bob@example.org"), std::nullopt, stored.receiver());
+        retry->start(0);
+        QTRY_VERIFY(!retry->isActive()); // issued, behind bob's store
+        ::kill(daemon, SIGCONT);
+        QVERIFY(stored.wait("bob's store"));
+        QCOMPARE(*stored, std::nullopt);
+        QTRY_VERIFY(!Preferences::standard().contains(AuthManager::keyringRemovalsKey));
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), bob.toUtf8());
+        QVERIFY(w.auth->isAuthenticated());
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, QStringLiteral("bob@example.org"));
+    }
+
+    // A store into a locked keyring fails with the keyring's reason, and the keyring never
+    // shows its own password prompt for it.
+    void aStoreIntoALockedKeyringAsksForNothing()
+    {
+        const QString prompter = QStringLiteral("org.gnome.keyring.SystemPrompter");
+        PrompterStandIn standIn;
+        QVERIFY(QDBusConnection::sessionBus().registerService(prompter));
+        QVERIFY(QDBusConnection::sessionBus().registerVirtualObject(QStringLiteral("/org/gnome/keyring/Prompter"), &standIn,
+                                                                    QDBusConnection::SubPath));
+        const auto unregister = qScopeGuard([&prompter] {
+            QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/gnome/keyring/Prompter"), QDBusConnection::UnregisterTree);
+            QDBusConnection::sessionBus().unregisterService(prompter);
+        });
+        backLocked();
+        QObject context;
+        const KeychainManager::Result stored = waitForKeyring(
+            [&](auto done) { KeychainManager().save(AuthManager::tokenAccount, "a token", &context, done); });
+        QCOMPARE(stored.status, KeychainManager::Status::failed);
+        QCOMPARE(stored.errorText, QStringLiteral("Cannot create an item in a locked collection"));
+        QCOMPARE(standIn.calls, QStringList{});
     }
 
     // A sign-in after a sign-out the keyring did not complete keeps its own token: no retry

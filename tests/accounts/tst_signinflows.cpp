@@ -244,6 +244,65 @@ private slots:
         QVERIFY(!keyringItem(AuthManager::tokenAccount));
     }
 
+    // No request of a sign-in follows a redirect: the code and its verifier, the access token
+    // and the e-mail address never reach another address, nothing it answers signs anybody
+    // in, and the failure is said.
+    void aSignInRequestFollowsNoRedirect_data()
+    {
+        QTest::addColumn<int>("way"); // 0 Google, 1 Microsoft, 2 sign-in link
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("google token exchange, 307") << 0 << QByteArray("POST") << "/token" << 307;
+        QTest::newRow("google profile, 302") << 0 << QByteArray("GET") << "/oauth2/v2/userinfo" << 302;
+        QTest::newRow("microsoft token exchange, 308") << 1 << QByteArray("POST") << "/common/oauth2/v2.0/token" << 308;
+        QTest::newRow("microsoft profile, 301") << 1 << QByteArray("GET") << "/v1.0/me" << 301;
+        QTest::newRow("sign-in link request, 307") << 2 << QByteArray("POST") << "/api/auth/send-magic-link" << 307;
+    }
+    void aSignInRequestFollowsNoRedirect()
+    {
+        QFETCH(int, way);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        FakeIdentityProvider elsewhere;
+        QVERIFY(elsewhere.start());
+        FakeHttpServer &server = way == 2 ? static_cast<FakeHttpServer &>(w->account) : w->provider;
+        server.on(method, path, [&elsewhere, path, status](const QHttpServerRequest &request) {
+            QUrl target(elsewhere.baseUrl() + path);
+            target.setQuery(request.url().query());
+            FakeHttpServer::Answer answer = FakeHttpServer::Answer::redirect(target.toString());
+            answer.status = status;
+            return answer;
+        });
+        const auto error = w->run([&](auto done) {
+            if (way == 2)
+                w->auth->sendMagicLink(QStringLiteral("ada@example.org"), done);
+            else
+                w->auth->signInWithProvider(OAuthProvider(way), done);
+        });
+        QVERIFY(error);
+        QVERIFY2(error->localizedDescription().contains(QLatin1String("on to another address")),
+                 qPrintable(error->localizedDescription()));
+        QVERIFY(elsewhere.received().isEmpty());
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->isLoading());
+    }
+
+    // A sign-in whose server keeps its answer trickling in ends at its deadline all the same.
+    void aTricklingSignInEndsInTime()
+    {
+        w->auth->setRequestTimeout(1500);
+        w->provider.trickleIntervalMs = 100;
+        w->provider.setFault("POST", QStringLiteral("/token"), FakeHttpServer::Fault::trickle);
+        const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); });
+        QVERIFY(error);
+        QVERIFY2(error->localizedDescription().contains(QLatin1String("did not answer in time")),
+                 qPrintable(error->localizedDescription()));
+        QVERIFY(!w->auth->isLoading());
+        QVERIFY(!w->auth->isAuthenticated());
+    }
+
     void failuresEndTheLoadingState_data()
     {
         QTest::addColumn<int>("provider");

@@ -156,8 +156,11 @@ private slots:
         QTest::newRow("error alone") << "orvinta://auth?error=access_denied" << prefix + "access_denied).";
         QTest::newRow("e-mail link that expired") << "orvinta://auth?error=link%20expired&email=kj@example.org"
                                                  << prefix + "link expired).";
-        QTest::newRow("redirect with an unknown state") << "orvinta://oauth2redirect?error=denied&state=guess"
-                                                       << prefix + "denied).";
+        // Nothing of a link that was not asked for is compared with anything.
+        QTest::newRow("e-mail link nobody asked for")
+            << "orvinta://auth?jwt=" + linkToken() + "&email=a@b.c"
+            << QStringLiteral("This sign-in link was not requested from this application, or it is more than a day "
+                              "old. Request a new link from the sign-in window.");
         QTest::newRow("long text on several lines") << "orvinta://auth?error=" + QString(250, QLatin1Char('x')) + "%0A<b>y</b>"
                                                    << prefix + QString(200, QLatin1Char('x')) + "…).";
     }
@@ -192,6 +195,11 @@ private slots:
             << "" << "orvinta://auth?access_token={token}&email=grace@example.com&state=guess";
         QTest::newRow("GitHub answer with a forged state")
             << "github" << "orvinta://auth?token={token}&email=linus@example.dev&state=guess";
+        QTest::newRow("error with nothing waiting") << "" << "orvinta://oauth2redirect?error=access_denied&state=S";
+        QTest::newRow("Microsoft error with nothing waiting") << "" << msal + "://auth?error=access_denied&state=S";
+        QTest::newRow("Google error with a forged state") << "google" << google + "?error=access_denied&state=guess";
+        QTest::newRow("Microsoft error of a cancelled sign-in")
+            << "azure-cancelled" << msal + "://auth?error=access_denied&state={state}";
     }
     void answersToNoSignInAreSaid()
     {

@@ -5,8 +5,11 @@
 #include "SharedAnswer.h"
 #include "app/AppDelegate.h"
 #include "app/FileMenuActionsManager.h"
+#include "cloud/CloudSyncManager.h"
+#include "fakes/FakeFileStore.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/FilePathResolver.h"
 #include "documents/PendingProposalStore.h"
@@ -26,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 
 namespace {
 
@@ -115,6 +119,49 @@ private slots:
     {
         delete m_delegate;
         m_delegate = nullptr;
+    }
+
+    // Every save of a synced file goes to the server the same way, whichever road wrote it: an
+    // accepted change, and the save the editor page and the assistant ask for (each a write
+    // of the file's text), as Save does.
+    void everySaveOfASyncedFileIsUploaded_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("accepted change") << QStringLiteral("accept");
+        QTest::newRow("page's save") << QStringLiteral("write");
+    }
+    void everySaveOfASyncedFileIsUploaded()
+    {
+        QFETCH(QString, road);
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeFileStore store(&server);
+        store.acceptedTokens = {QStringLiteral("tok")};
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        auto *sync = new CloudSyncManager(
+            server.baseUrl(), [](TokenReply reply) { reply(QStringLiteral("tok"), QString()); }, [] { return true; },
+            {}, m_delegate);
+        sync->writeLine = [](const QString &) {};
+        sync->knowsFile = [](const QString &) { return true; };
+        CloudSyncManager::setShared(sync);
+        const auto unshare = qScopeGuard([] { CloudSyncManager::setShared(nullptr); });
+        const QString a = path(QStringLiteral("synced/") + road + QStringLiteral(".msd"));
+        write(a, "sequenceDiagram\n    A->>B: on disk");
+        QVERIFY(m_delegate->openDocumentAtPath(a));
+        const QString saved = QStringLiteral("sequenceDiagram\n    A->>B: saved");
+        SharedAnswer<bool> done;
+        if (road == QLatin1String("accept")) {
+            m_delegate->recordProposal(a, QStringLiteral("sequenceDiagram\n    A->>B: on disk"), saved);
+            QTRY_COMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
+            QVERIFY(m_delegate->acceptProposal(a, saved, done.receiver()));
+        } else {
+            m_delegate->fileOperationsManager()->writeContentToFile(saved, a, done.receiver());
+        }
+        QVERIFY(done.wait("the save"));
+        QVERIFY(*done);
+        QCOMPARE(read(a), saved.toUtf8());
+        QTRY_VERIFY(store.fileNamed(road));
+        QCOMPARE(store.fileNamed(road)->content, saved);
     }
 
     void renameRefusesAnExistingName()

@@ -129,6 +129,30 @@ private slots:
         QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
     }
 
+    // Requests are made in one place, which gives each its limit, deadline, account and
+    // redirect policy: nowhere else is a network access manager made or its answer limit set.
+    void requestsHaveOneMaker()
+    {
+        static const QRegularExpression maker(
+            QStringLiteral("\\bQNetworkAccessManager\\b|\\bAnswerSizeLimit::apply\\b|RedirectPolicyAttribute"));
+        const QStringList gate{QStringLiteral("platform/NetworkRequests.cpp"), QStringLiteral("platform/AnswerSizeLimit.cpp"),
+                               QStringLiteral("platform/AnswerSizeLimit.h")};
+        QStringList offenders;
+        QDirIterator it(sourceRoot(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(sourceRoot()).relativeFilePath(path);
+            if (gate.contains(relative) || relative == QLatin1String("platform/NetworkRequests.h"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (maker.match(QString::fromUtf8(file.readAll())).hasMatch())
+                offenders << relative;
+        }
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+    }
+
     void foldersIncludeEachOtherWithoutACircle()
     {
         QHash<QString, QSet<QString>> edges;

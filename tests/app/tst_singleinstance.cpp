@@ -1,6 +1,7 @@
 // One instance per user: a second launch hands its files and links to the running one and ends.
 #include "app/SingleInstance.h"
 #include "assistant/AssistantAddress.h"
+#include "platform/OutsideText.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,51 @@ private slots:
         for (const QUrl &url : request.urls)
             gotUrls << url.toString();
         QCOMPARE(gotUrls, urls);
+    }
+
+    // An argument written as a link that is none is kept to be said as such (never looked for
+    // as a file), and travels with the hand-over.
+    void aMalformedLinkIsNoFile()
+    {
+        const QStringList malformed{QStringLiteral("orvinta://%E2%80%AEevil/"), QStringLiteral("http://host:9242:80/")};
+        const SingleInstance::Request request = SingleInstance::parseArguments(
+            QStringList{QStringLiteral("orvinta")} + malformed + QStringList{QStringLiteral("a.msd")},
+            QStringLiteral("/work/dir"));
+        QCOMPARE(request.malformedLinks, malformed);
+        QCOMPARE(request.files, QStringList{QStringLiteral("/work/dir/a.msd")});
+        QVERIFY(request.urls.isEmpty());
+        const std::optional<SingleInstance::Request> decoded = SingleInstance::decode(SingleInstance::encode(request));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->malformedLinks, malformed);
+    }
+
+    // A link named in a message carries no login, query or fragment, wherever they stand, and
+    // shows its controls as escapes; an address that is no valid one is named as malformed.
+    void linksAreNamedWithoutSecrets_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("login without slashes") << "orvinta:bob:hunter2@host" << "orvinta:host";
+        QTest::newRow("login with slashes") << "orvinta://bob:hunter2@host/x?t=1#f" << "orvinta://host/x";
+        QTest::newRow("@ in the path stays") << "orvinta://host/a@b" << "orvinta://host/a@b";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"orvinta://\u202Eevil/") << "orvinta://\\u{202e}evil/";
+        QTest::newRow("line break") << "orvinta://host/a\nb" << "orvinta://host/a\\nb";
+    }
+    void linksAreNamedWithoutSecrets()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, shown);
+        QCOMPARE(OutsideText::link(link), shown);
+    }
+
+    void malformedAssistantAddressesAreNamedSo()
+    {
+        QCOMPARE(AssistantAddress::shownWithoutSecrets(QStringLiteral("http://host:9242:80/")),
+                 QStringLiteral("the malformed address “http://host:9242:80/”"));
+        QCOMPARE(AssistantAddress::shownWithoutSecrets(QStringLiteral("http://u:pw@host:9242:80/?token=t")),
+                 QStringLiteral("the malformed address “http://host:9242:80/”"));
+        QCOMPARE(AssistantAddress::shownWithoutSecrets(QStringLiteral("https://u:pw@assistant.example/chat?token=t")),
+                 QStringLiteral("https://assistant.example/chat"));
     }
 
     // Files that are there open whatever their names look like; options nobody knows are kept to
@@ -353,6 +399,13 @@ private slots:
         QTest::newRow("query items added") << page << page + QStringLiteral("?token=s2&lang=en")
                                            << QStringLiteral("The assistant window is open at https://assistant.example/chat; close "
                                                              "it to open it with other values of \"token\", \"lang\".");
+        QTest::newRow("a bare token") << page + QStringLiteral("?s3cr3t-t0ken") << page + QStringLiteral("?0ther-t0ken")
+                                      << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it "
+                                                        "to open it with another query.");
+        QTest::newRow("a bare token beside a named item")
+            << page + QStringLiteral("?lang=en") << page + QStringLiteral("?lang=en&s3cr3t-t0ken")
+            << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it to open it "
+                              "with another query.");
         QTest::newRow("a fragment") << page + QStringLiteral("#one") << page + QStringLiteral("#two")
                                     << QStringLiteral("The assistant window is open at https://assistant.example/chat; close it "
                                                       "to open it with another part after \"#\".");

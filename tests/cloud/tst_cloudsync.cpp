@@ -4,6 +4,7 @@
 #include "cloud/CloudSyncManager.h"
 #include "fakes/FakeFileStore.h"
 #include "SharedAnswer.h"
+#include "platform/NetworkRequests.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
@@ -454,6 +455,83 @@ private slots:
             QCOMPARE(lines.last(), "Force sync failed: " + tooLarge);
         }
         QCOMPARE(store->files.size(), 3);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 0);
+    }
+
+    // A request that carries the account's token follows no redirect, whatever its kind: the
+    // other address never gets the token, nothing it answers is taken as the account's, and
+    // the failure is said.
+    void aRedirectIsNeverFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("list, 302") << QByteArray("GET") << 302;
+        QTest::newRow("list, 307") << QByteArray("GET") << 307;
+        QTest::newRow("create, 307") << QByteArray("POST") << 307;
+        QTest::newRow("update, 308") << QByteArray("PUT") << 308;
+        QTest::newRow("update, 301") << QByteArray("PUT") << 301;
+    }
+    void aRedirectIsNeverFollowed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.start());
+        FakeFileStore other(&elsewhere);
+        other.acceptedTokens = {QStringLiteral("tok")};
+        tree = {write("Flow.msd", "a"), write("Other.msd", "b")};
+        QString path = QStringLiteral("/api/files");
+        if (method == "PUT") {
+            runPass();
+            path += QLatin1Char('/') + store->fileNamed("Flow")->id;
+            write("Flow.msd", "changed");
+        }
+        server->on(method, path, [&elsewhere, path, status](const QHttpServerRequest &) {
+            FakeHttpServer::Answer answer = FakeHttpServer::Answer::redirect(elsewhere.baseUrl() + path);
+            answer.status = status;
+            return answer;
+        });
+        lines.clear();
+        if (method == "GET") {
+            runPass();
+            QCOMPARE(lines, QStringList{"Cloud Sync Error: " + NetworkAnswer::redirectedText});
+            QCOMPARE(store->requestCount("POST", "/api/files"), 0);
+        } else {
+            forceSync(tree.first());
+            QCOMPARE(lines.last(), "Force sync failed: " + NetworkAnswer::redirectedText);
+        }
+        QVERIFY(elsewhere.received().isEmpty());
+        QVERIFY(other.files.isEmpty());
+    }
+
+    // An answer the network layer could not unpack whole (a small compressed body that unpacks
+    // to far past the limit) is no answer: a 401 of that kind signs nobody out, a 200 is said to
+    // be too large, whichever coding it came in.
+    void anAnswerThatCannotBeUnpackedIsNoAnswer_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("status");
+        const QList<std::pair<const char *, FakeHttpServer::Framing>> framings = {
+            {"deflate", FakeHttpServer::Framing::deflated},
+            {"gzip", FakeHttpServer::Framing::gzipped},
+            {"br", FakeHttpServer::Framing::brotli}};
+        for (const auto &[name, framing] : framings) {
+            QTest::addRow("%s, 401", name) << int(framing) << 401;
+            QTest::addRow("%s, 200", name) << int(framing) << 200;
+        }
+    }
+    void anAnswerThatCannotBeUnpackedIsNoAnswer()
+    {
+        QFETCH(int, framing);
+        QFETCH(int, status);
+        int refusals = 0;
+        sync->onTokenRefused = [&refusals] { ++refusals; };
+        tree = {write("Flow.msd", "a")};
+        server->setOverride(QStringLiteral("/api/files"), status, QByteArray(R"({"files":[)") + QByteArray(50 << 20, ' ') + "]}");
+        server->setFraming(QStringLiteral("/api/files"), FakeHttpServer::Framing(framing));
+        runPass();
+        QCOMPARE(refusals, 0);
+        QCOMPARE(lines, QStringList{"Cloud Sync Error: The server's answer was too large (more than 8 MB)."});
         QCOMPARE(store->requestCount("POST", "/api/files"), 0);
     }
 

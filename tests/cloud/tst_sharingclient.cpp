@@ -3,6 +3,7 @@
 #include "cloud/FileSharingManager.h"
 #include "fakes/FakeFileStore.h"
 #include "SharedAnswer.h"
+#include "platform/NetworkRequests.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -201,6 +202,97 @@ private slots:
         QVERIFY(!info.ok());
         QCOMPARE(info.error->localizedDescription(), QStringLiteral("The server's answer was too large (more than 2 MB)."));
         QVERIFY(info.error->stateUnknown());
+    }
+
+    // A request with the account's token follows no redirect: the other address gets nothing,
+    // and the operation fails, saying so (what the server did is not known).
+    void aRedirectIsNeverFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("state, 302") << QByteArray("GET") << 302;
+        QTest::newRow("state, 307") << QByteArray("GET") << 307;
+        QTest::newRow("new link, 307") << QByteArray("POST") << 307;
+        QTest::newRow("removal, 308") << QByteArray("DELETE") << 308;
+    }
+    void aRedirectIsNeverFollowed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.setFallback([](const QByteArray &, const QHttpServerRequest &) {
+            return FakeHttpServer::Answer::json(parse(R"({"fileId":"f","sharedUsers":[]})"));
+        });
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->on(method, path, [&elsewhere, path, status](const QHttpServerRequest &) {
+            FakeHttpServer::Answer answer = FakeHttpServer::Answer::redirect(elsewhere.baseUrl() + path);
+            answer.status = status;
+            return answer;
+        });
+        std::optional<SharingError> error;
+        if (method == "GET")
+            error = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); }).error;
+        else if (method == "POST")
+            error = await<ShareLinkResponse>([&](auto done) {
+                        client->createShareLink(fileId, SharePermission::view, std::nullopt, std::nullopt, nullptr, done);
+                    }).error;
+        else
+            error = await<bool>([&](auto done) { client->deleteShareLink(fileId, nullptr, done); }).error;
+        QVERIFY(error);
+        QCOMPARE(error->localizedDescription(), NetworkAnswer::redirectedText);
+        QVERIFY(error->stateUnknown());
+        QVERIFY(elsewhere.received().isEmpty());
+    }
+
+    // A compressed answer that unpacks to far past the limit is no answer: a 401 of that kind
+    // signs nobody out, a 200 fails as too large.
+    void anAnswerThatCannotBeUnpackedIsNoAnswer_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("status");
+        const QList<std::pair<const char *, FakeHttpServer::Framing>> framings = {
+            {"deflate", FakeHttpServer::Framing::deflated},
+            {"gzip", FakeHttpServer::Framing::gzipped},
+            {"br", FakeHttpServer::Framing::brotli}};
+        for (const auto &[name, framing] : framings) {
+            QTest::addRow("%s, 401", name) << int(framing) << 401;
+            QTest::addRow("%s, 200", name) << int(framing) << 200;
+        }
+    }
+    void anAnswerThatCannotBeUnpackedIsNoAnswer()
+    {
+        QFETCH(int, framing);
+        QFETCH(int, status);
+        int refused = 0;
+        client->onTokenRefused = [&refused] { ++refused; };
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setOverride(path, status, QByteArray(R"({"fileId":"x","sharedUsers":[])") + QByteArray(50 << 20, ' ') + '}');
+        server->setFraming(path, FakeHttpServer::Framing(framing));
+        const auto info = await<FileShareInfo>([&](auto done) { client->getShareInfo(fileId, nullptr, done); });
+        QVERIFY(!info.ok());
+        QCOMPARE(info.error->localizedDescription(), QStringLiteral("The server's answer was too large (more than 2 MB)."));
+        QCOMPARE(refused, 0);
+    }
+
+    // A 401 that comes after its account signed out and another signed in is that account's,
+    // not the next one's: nobody is signed out by it.
+    void aLateRefusalSignsOutOnlyItsOwnAccount()
+    {
+        int refused = 0;
+        client->onTokenRefused = [&refused] { ++refused; };
+        const QString path = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        server->setOverride(path, 401, R"({"error":"token expired"})");
+        server->setDelay(path, 500);
+        SharedAnswer<SharingResult<FileShareInfo>> result;
+        client->getShareInfo(fileId, nullptr, result.receiver());
+        QTRY_COMPARE(server->receivedAt(path).size(), 1);
+        client->signedInChanged(false);
+        client->signedInChanged(true);
+        QVERIFY(result.wait("the late refusal"));
+        QVERIFY(!result->ok());
+        QVERIFY(result->error->endedSession());
+        QCOMPARE(refused, 0);
     }
 
     // An invitation answered only with {"ok": true} has worked.

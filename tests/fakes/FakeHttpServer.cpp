@@ -1,5 +1,8 @@
 #include "fakes/FakeHttpServer.h"
 
+#include <brotli/encode.h>
+#include <zlib.h>
+
 #include <QPointer>
 
 #include <QHostAddress>
@@ -16,6 +19,32 @@ FakeHttpServer::Answer FakeHttpServer::Answer::json(const QJsonObject &object, i
     answer.status = status;
     answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return answer;
+}
+
+QByteArray FakeHttpServer::compressed(const QByteArray &body, Framing framing)
+{
+    if (framing == Framing::brotli) {
+        size_t size = BrotliEncoderMaxCompressedSize(size_t(body.size()));
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, size_t(body.size()),
+                                   reinterpret_cast<const uint8_t *>(body.constData()), &size,
+                                   reinterpret_cast<uint8_t *>(out.data())))
+            return {};
+        out.truncate(qsizetype(size));
+        return out;
+    }
+    // A zlib stream (deflate), or the same data in a gzip wrapper.
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, framing == Framing::gzipped ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 FakeHttpServer::Answer FakeHttpServer::Answer::redirect(const QString &location)
@@ -217,10 +246,10 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
             }
             wire += "0\r\n\r\n";
         } else {
-            // A zlib stream: qCompress's output without its four bytes of length.
-            const QByteArray deflated = qCompress(answer.body, 9).mid(4);
-            wire += "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(deflated.size()) + "\r\n\r\n"
-                    + deflated;
+            const QByteArray packed = compressed(answer.body, framing);
+            const QByteArray coding = framing == Framing::gzipped ? "gzip" : framing == Framing::brotli ? "br" : "deflate";
+            wire += "Content-Encoding: " + coding + "\r\nContent-Length: " + QByteArray::number(packed.size())
+                    + "\r\n\r\n" + packed;
         }
         socket->write(wire);
         return true;

@@ -54,9 +54,10 @@ public:
     // Holds back the answers of a path (to one method only, when given) for that long.
     void setDelay(const QString &path, int milliseconds, const QByteArray &method = {});
     // How the answers of a path are framed on the wire: with their length announced (the
-    // default), in chunks of unannounced total length, or compressed (deflate), so that only
-    // the compressed length is announced. Each is sent whole at once.
-    enum class Framing { length, chunked, deflated };
+    // default), in chunks of unannounced total length, or compressed (deflate, gzip or br), so
+    // that only the compressed length is announced. Each is sent whole at once.
+    enum class Framing { length, chunked, deflated, gzipped, brotli };
+    static QByteArray compressed(const QByteArray &body, Framing framing);
     void setFraming(const QString &path, Framing framing) { m_framings.insert(path, framing); }
 
     // Ways an answer goes wrong on the wire, for a server or network that fails:

@@ -25,6 +25,8 @@
 #include "sidebar/FileTreeView.h"
 #include "sidebar/VirtualFolderManager.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QAction>
@@ -588,6 +590,34 @@ private slots:
             m_delegate->setShowExportLoadingToast(false);
             QVERIFY(!toasts->isVisible());
         }
+    }
+
+    // A notice shown over a small dialog stays within it, whatever its length: a long one
+    // takes the dialog's width and leaves its mark out rather than run past the dialog's edges.
+    void aNoticeStaysWithinASmallDialog_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short") << QStringLiteral("Sync failed.");
+        QTest::newRow("long") << QStringLiteral("“a very long file name of a diagram.msd” was saved but not uploaded: "
+                                                "the server did not answer in time. It is sent with the next sync.");
+    }
+    void aNoticeStaysWithinASmallDialog()
+    {
+        QFETCH(QString, message);
+        QDialog dialog(m_window);
+        dialog.resize(320, 150);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+        emit m_delegate->noticeRequested(message, true);
+        ToastView *toasts = m_window->toasts();
+        QTRY_COMPARE(toasts->parentWidget(), &dialog);
+        QVERIFY(toasts->isVisible());
+        QVERIFY2(dialog.rect().contains(toasts->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(toasts->x()).arg(toasts->y()).arg(toasts->width())
+                                .arg(toasts->height())));
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        dialog.close();
     }
 
     // A lasting message makes way: it waits for "Saved" and for the messages that wait already,

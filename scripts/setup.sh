@@ -10,7 +10,7 @@ pkgs=(
   qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev
   qtkeychain-qt6-dev libqt6svg6
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libpulse-dev
-  libglib2.0-dev
+  libglib2.0-dev zlib1g-dev libbrotli-dev
   nodejs npm chromium
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
   gnome-keyring dbus dbus-x11 libsecret-tools

@@ -233,7 +233,7 @@ void FileUtilityInterface::sendFileContent(WebView *sender, const QString &id, c
         text = *stored.original;
     } else {
         consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
-        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
         if (!read.ok)
             return fail(sender, id, QStringLiteral("Failed to read file: ") + read.reason);
         text = read.text;
@@ -256,7 +256,7 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     // proposal still in review included; the disk text only when there is none.
     std::optional<QString> own = m_host->usersOwnText(path);
     if (!own) {
-        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
         own = read.ok ? read.text : QString();
     }
     const QString before = *own;

@@ -96,7 +96,13 @@ void AppDelegate::restorePendingProposals()
     QStringList restored;
     // The store is outside input like any file: an entry may name any file of the user's. Only
     // a diagram document the application knows is reviewed (and written by an Accept).
-    const KnownFiles known(m_recentFiles, allVirtualFolderFilePaths(), currentFilePath());
+    // A file known only through its recovery copy gets a row at start (see
+    // restoreRecoveryFiles): it counts as known already.
+    QStringList listed = m_recentFiles;
+    for (const QString &path : RecoveryFileManager::recoveryFileMap().keys())
+        if (RecoveryFileManager::hasRecoveryCopy(path))
+            listed << path;
+    const KnownFiles known(listed, allVirtualFolderFilePaths(), currentFilePath());
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
         if (!namesDiagramDocument(it.key()) || !known.contains(it.key())) {
             consoleLog(QStringLiteral("⚠️ Dropped a stored proposal for a file that is not a known diagram document: ")
@@ -109,6 +115,9 @@ void AppDelegate::restorePendingProposals()
         record->before = it->before;
         record->after = it->reviewed;
         record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        // The user's own text is kept in a recovery copy whenever it was unsaved (see
+        // CurrentFileKeeper::keepTextForRecovery): without one it was the file's saved text.
+        record->beforeSavedAtBase = !RecoveryFileManager::hasRecoveryCopy(it.key());
         history.insert(it.key(), record);
         restored << it.key();
         // What the review was based on, as a recovery copy keeps it: an Accept asks before it
@@ -175,11 +184,13 @@ bool AppDelegate::rejectProposal(const QString &path)
     m_fileModificationTracker->setFileModificationHistory(history);
 
     const QString before = pending->before;
-    // Unsaved unless it is the text last read from or written to disk (the disk may have been
+    // Unsaved unless it is the text last read from or written to disk, or, for a review
+    // restored at start, the text saved when the review was kept (the disk may have been
     // changed by another program since; that is not the user's typing).
     const DocumentFileReader::Result disk = DocumentFileReader::read(path);
     const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
-    const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
+    const bool unsaved =
+        (!disk.ok || disk.text != before) && !(original && *original == before) && !pending->beforeSavedAtBase;
     QString restored = before;
     if (unsaved) {
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.

@@ -4,6 +4,7 @@
 #include "platform/OutsideText.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -133,7 +134,10 @@ void ToastView::followDialog()
         if (modal->windowModality() == Qt::NonModal || !modal->parentWidget())
             break;
         if (modal->parentWidget()->window() == m_window) {
-            host = QApplication::activeModalWidget();
+            // A question (a message box) is never covered: its text is what the user reads,
+            // so the notice stays in the window, above the question's place (see place()).
+            if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                host = QApplication::activeModalWidget();
             break;
         }
     }
@@ -200,7 +204,9 @@ void ToastView::place()
     const int h = (mark ? 44 : 0) + titleHeight + subHeight + 32;
     resize(w, h);
     const QSize area = parentWidget()->size();
-    move((area.width() - w) / 2, (area.height() - h) / 2);
+    // While a question is open over the window (centred on it), the notice goes to the top.
+    const bool questionOpen = parentWidget() == m_window && qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    move((area.width() - w) / 2, questionOpen ? 16 : (area.height() - h) / 2);
 }
 
 void ToastView::paintEvent(QPaintEvent *)

@@ -205,7 +205,7 @@ private slots:
         QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201creencoded.msd\u201d is not UTF-8 text")),
                  qPrintable(m_notices.first().first));
         QVERIFY(!m_delegate->isCurrentDocumentModified());
-        writeBytes(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93again\x94\n");
+        writeBytes(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93" "again\x94\n");
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cagain\u201d\n")));
         QCOMPARE(m_notices.size(), 1);
     }

@@ -123,9 +123,8 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     const QString target = *path;
     saveEditorText(target, [doc, target, completion](bool ok) {
         if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
-            QFile file(target);
-            if (file.open(QIODevice::ReadOnly))
-                doc->setContent(QString::fromUtf8(file.readAll()));
+            if (const DocumentFileReader::Result read = DocumentFileReader::read(target); read.ok)
+                doc->setContent(read.text);
             // Still changed while a proposal is in review: the editor shows the proposal.
             if (!pendingProposal(target))
                 doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);

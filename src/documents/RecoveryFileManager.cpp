@@ -140,10 +140,12 @@ QMap<QString, QString> readMappings(bool *usable)
 bool copyHoldsDiskText(const QString &copy, const QString &documentPath)
 {
     const std::optional<QByteArray> kept = PrivateFiles::read(copy, DocumentFileReader::maximumBytes);
-    if (!kept || !QFileInfo(documentPath).isFile())
+    if (!kept)
         return false;
-    QFile document(documentPath);
-    return document.open(QIODevice::ReadOnly) && document.size() == kept->size() && document.readAll() == *kept;
+    // Through the documents' one reader: never a pipe, never past the limit.
+    const DocumentFileReader::Result document = DocumentFileReader::read(documentPath);
+    return document.diskState && document.diskState->size == kept->size()
+           && document.diskState->sha256 == QCryptographicHash::hash(*kept, QCryptographicHash::Sha256);
 }
 
 QJsonObject readDiskStates()

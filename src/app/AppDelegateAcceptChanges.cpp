@@ -13,10 +13,12 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/TextFileForm.h"
 #include "platform/OutsideText.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -115,9 +117,13 @@ void AppDelegate::restorePendingProposals()
         record->before = it->before;
         record->after = it->reviewed;
         record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-        // The user's own text is kept in a recovery copy whenever it was unsaved (see
-        // CurrentFileKeeper::keepTextForRecovery): without one it was the file's saved text.
-        record->beforeSavedAtBase = !RecoveryFileManager::hasRecoveryCopy(it.key());
+        // The user's own text was the file's saved text when the review was kept when its bytes
+        // are the bytes of the review's base (as UTF-8, or in the form the file is read in now).
+        if (it->base && !it->base->sha256.isEmpty()) {
+            const auto hashOf = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); };
+            record->beforeSavedAtBase = hashOf(it->before.toUtf8()) == it->base->sha256
+                                        || hashOf(KnownTextForms::encodeFor(it.key(), it->before)) == it->base->sha256;
+        }
         history.insert(it.key(), record);
         restored << it.key();
         // What the review was based on, as a recovery copy keeps it: an Accept asks before it

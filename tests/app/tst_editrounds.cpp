@@ -776,8 +776,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(!app.output().contains("under review was dropped"));
         if (deleted) // named at start, as unsaved text of a file gone meanwhile is
-            QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("Unsaved changes from the last session are kept for “r.mmd” (no "
-                                                           "longer on disk"),
+            QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("Unsaved changes from the last session are kept for ")
+                                         && app.output().contains("“r.mmd” (no longer on disk"),
                                      60000);
         const qsizetype said = app.output().size();
         app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
@@ -861,6 +861,11 @@ private slots:
         QVERIFY2(app.shows(reviewed, 60000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(!app.output().contains("not a known diagram document"));
+        // Rejected, the user's own text comes back; no review is left for the cases after this.
+        QVERIFY(assistantReady(app));
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 60000);
         app.quit();
         QCOMPARE(readBytes(f.alpha), f.alphaDisk);
     }

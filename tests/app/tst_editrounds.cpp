@@ -775,10 +775,16 @@ private slots:
         QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(!app.output().contains("under review was dropped"));
-        if (deleted) // named at start, as unsaved text of a file gone meanwhile is
+        if (deleted) {
+            // Named at start, as unsaved text of a file gone meanwhile is (with its folder when
+            // reviews of other rows name files of that name too).
+            const QByteArray alone = "“r.mmd” (no longer on disk";
+            const QByteArray withFolder =
+                (QStringLiteral("“r.mmd — ") + QFileInfo(f.docs.path()).fileName() + QStringLiteral("” (no longer on disk")).toUtf8();
             QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("Unsaved changes from the last session are kept for ")
-                                         && app.output().contains("“r.mmd” (no longer on disk"),
+                                         && (app.output().contains(alone) || app.output().contains(withFolder)),
                                      60000);
+        }
         const qsizetype said = app.output().size();
         app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
         QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("Asking before overwriting"), 60000);

@@ -13,10 +13,12 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/TextFileForm.h"
 #include "platform/OutsideText.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -97,7 +99,13 @@ void AppDelegate::restorePendingProposals()
     QStringList restored;
     // The store is outside input like any file: an entry may name any file of the user's. Only
     // a diagram document the application knows is reviewed (and written by an Accept).
-    const KnownFiles known(m_recentFiles, allVirtualFolderFilePaths(), currentFilePath());
+    // A file known only through its recovery copy gets a row at start (see
+    // restoreRecoveryFiles): it counts as known already.
+    QStringList listed = m_recentFiles;
+    for (const QString &path : RecoveryFileManager::recoveryFileMap().keys())
+        if (RecoveryFileManager::hasRecoveryCopy(path))
+            listed << path;
+    const KnownFiles known(listed, allVirtualFolderFilePaths(), currentFilePath());
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
         if (!namesDiagramDocument(it.key()) || !known.contains(it.key())) {
             consoleLog(QStringLiteral("⚠️ Dropped a stored proposal for a file that is not a known diagram document: ")
@@ -110,6 +118,13 @@ void AppDelegate::restorePendingProposals()
         record->before = it->before;
         record->after = it->reviewed;
         record->timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        // The user's own text was the file's saved text when the review was kept when its bytes
+        // are the bytes of the review's base (as UTF-8, or in the form the file is read in now).
+        if (it->base && !it->base->sha256.isEmpty()) {
+            const auto hashOf = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); };
+            record->beforeSavedAtBase = hashOf(it->before.toUtf8()) == it->base->sha256
+                                        || hashOf(KnownTextForms::encodeFor(it.key(), it->before)) == it->base->sha256;
+        }
         history.insert(it.key(), record);
         restored << it.key();
         // What the review was based on, as a recovery copy keeps it: an Accept asks before it
@@ -176,11 +191,13 @@ bool AppDelegate::rejectProposal(const QString &path)
     m_fileModificationTracker->setFileModificationHistory(history);
 
     const QString before = pending->before;
-    // Unsaved unless it is the text last read from or written to disk (the disk may have been
+    // Unsaved unless it is the text last read from or written to disk, or, for a review
+    // restored at start, the text saved when the review was kept (the disk may have been
     // changed by another program since; that is not the user's typing).
     const DocumentFileReader::Result disk = DocumentFileReader::read(path);
     const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
-    const bool unsaved = (!disk.ok || disk.text != before) && !(original && *original == before);
+    const bool unsaved =
+        (!disk.ok || disk.text != before) && !(original && *original == before) && !pending->beforeSavedAtBase;
     QString restored = before;
     if (unsaved) {
         // The user's own unsaved text comes back as unsaved text, with its recovery copy.

@@ -100,6 +100,15 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
             kept << it.key();
         }
     }
+    // A review restored for a file deleted while the application was closed is unsaved text
+    // of that file too.
+    for (const QString &path : pendingProposalPaths()) {
+        const QFileInfo file(path);
+        if (!kept.contains(path) && !file.exists() && !file.isSymLink()) {
+            gone.insert(path);
+            kept << path;
+        }
+    }
     if (kept.isEmpty())
         return;
     keepRowInSidebar(kept);

@@ -162,6 +162,12 @@ void FileListServices::writeContentToFile(const std::optional<QString> &text, co
         m_delegate->fileOperationsManager()->writeContentToFile(text, path, std::move(done));
 }
 
+void FileListServices::showNotice(const QString &message)
+{
+    if (m_delegate)
+        m_delegate->showNotice(message);
+}
+
 void FileListServices::reportFailure(const QString &message)
 {
     if (m_delegate)

@@ -48,6 +48,7 @@ public:
 
     bool initialFileListLoadComplete() const override;
     void reportFailure(const QString &message) override;
+    void showNotice(const QString &message) override;
 
 private:
     QPointer<AppDelegate> m_delegate;

@@ -112,6 +112,7 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     const FolderScanner::Result scanned = FolderScanner::scanFolderForDiagramFiles(root, importMaximumDepth, importMaximumCount);
     if (scanned.files.isEmpty()) {
         consoleLog(QStringLiteral("📁 No diagram files to import in ") + root);
+        delegate->showNotice(FolderImporter::nothingBroughtInNotice(scanned, root));
         return 0;
     }
     FileListServices tree(delegate);

@@ -1,42 +1,23 @@
 #include "assistant/FileTextReader.h"
 
+#include "documents/DocumentFileReader.h"
 #include "documents/FilePathResolver.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
-
-namespace {
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
-}
 
 std::optional<QString> readFileText(const QString &path, QString *error)
 {
     FilePathResolver &resolver = FilePathResolver::shared();
     const bool bookmarked = resolver.resolveBookmark(path).has_value();
+    // The documents' one reader, as the editor opens them (Windows-1252 text, the size limit),
+    // and what it opened is checked against the page's rule.
     std::optional<QString> text = resolver.withSecurityScopedAccess<std::optional<QString>>(
         path, [error](const QString &location) -> std::optional<QString> {
-            const QFileInfo info(location);
-            if (!info.isFile()) {
-                *error = QStringLiteral("The item is not a regular file.");
+            DocumentFileReader::Result read = DocumentFileReader::readForPage(location);
+            if (!read.ok) {
+                if (error)
+                    *error = DocumentFileReader::describeFailure(location, read.reason);
                 return std::nullopt;
             }
-            if (info.size() > kMaxFileBytes) {
-                *error = QStringLiteral("The file is too large to open.");
-                return std::nullopt;
-            }
-            QFile file(location);
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = file.errorString();
-                return std::nullopt;
-            }
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            QString decoded = decoder.decode(file.readAll());
-            if (decoder.hasError()) {
-                *error = QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
-                return std::nullopt;
-            }
-            return decoded;
+            return std::move(read.text);
         });
     if (text && !bookmarked)
         resolver.saveBookmark(path, path);

@@ -6,6 +6,7 @@
 #include "platform/HttpDate.h"
 #include "platform/Preferences.h"
 #include "documents/DiagramDocumentPath.h"
+#include "documents/DocumentFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,12 +152,8 @@ std::optional<QString> CloudSyncManager::nameHolder(const QString &name) const
 
 bool CloudSyncManager::readsAsText(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(file.readAll());
-    return !utf8.hasError();
+    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    return read.ok && read.form.encoding() == TextFileForm::Encoding::utf8;
 }
 
 std::optional<QString> CloudSyncManager::otherHolderOf(const QString &path) const
@@ -423,20 +420,18 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
         // Named with its folder: where it matters most, another file has the same name.
         const QString named = QStringLiteral("The file \"") + fileName + QStringLiteral("\" in ")
                               + QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        // The documents' one reader: a regular file of sane size, opened once.
+        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        if (!read.ok || !read.diskState)
             return done(named + QStringLiteral(" couldn't be opened."));
-        const QByteArray bytes = file.readAll();
-        // Stateless: a sequence cut off at the end is an error too, not text held back.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString content = utf8.decode(bytes);
-        if (utf8.hasError())
+        if (read.form.encoding() != TextFileForm::Encoding::utf8)
             return done(named + QStringLiteral(" couldn't be opened because the text encoding of its contents can't be "
                                                "determined."));
+        const QString &content = read.text;
         const Upload upload{path, name, fileName,
                             QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}})
                                 .toJson(QJsonDocument::Compact),
-                            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), *token, account};
+                            read.diskState->sha256.toHex(), *token, account};
 
         std::optional<QString> id = fileId;
         if (!id && self->m_fileIdCache.contains(key))

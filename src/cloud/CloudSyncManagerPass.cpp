@@ -1,4 +1,5 @@
 #include "cloud/CloudSyncManager.h"
+#include "documents/DocumentFileReader.h"
 
 #include "documents/DiagramDocumentPath.h"
 #include "documents/RecentFilesManager.h"
@@ -202,9 +203,8 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                     const auto sent = self->sentDigest(path);
                     if (!sent || holder != path)
                         continue;
-                    QFile file(path);
-                    if (file.open(QIODevice::ReadOnly)
-                        && QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == *sent)
+                    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+                    if (read.diskState && read.diskState->sha256.toHex() == *sent)
                         continue;
                 }
             }

@@ -61,8 +61,11 @@ bool CurrentFileKeeper::writeUntitledCopy(const QString &text)
         return true;
     }
     if (m_unkeptCopies.failed(QString(), error))
-        reportFailure(QStringLiteral("The untitled document's recovery copy could not be written: ") + error
-                      + QStringLiteral(". Its text would be lost in a crash or a quit; save it to keep it."));
+        reportFailure(DocumentFileReader::textSizeProblem(text)
+                          ? QStringLiteral("The untitled document's text can be neither saved nor kept in a recovery copy: ")
+                                + error + QStringLiteral(". It would be lost in a crash or a quit; make it smaller to keep it.")
+                          : QStringLiteral("The untitled document's recovery copy could not be written: ") + error
+                                + QStringLiteral(". Its text would be lost in a crash or a quit; save it to keep it."));
     return false;
 }
 
@@ -93,8 +96,13 @@ bool CurrentFileKeeper::writeCopy(const QString &path, const QString &text)
         return true;
     }
     if (m_unkeptCopies.failed(path, error))
-        reportFailure(QStringLiteral("The recovery copy of ") + quotedName(path) + QStringLiteral(" could not be written: ")
-                      + error + QStringLiteral(". Its unsaved changes would be lost in a crash or a quit; save them to keep them."));
+        reportFailure(DocumentFileReader::textSizeProblem(text)
+                          ? QStringLiteral("The unsaved text of ") + quotedName(path)
+                                + QStringLiteral(" can be neither saved nor kept in a recovery copy: ") + error
+                                + QStringLiteral(". It would be lost in a crash or a quit; make it smaller to keep it.")
+                          : QStringLiteral("The recovery copy of ") + quotedName(path) + QStringLiteral(" could not be written: ")
+                                + error
+                                + QStringLiteral(". Its unsaved changes would be lost in a crash or a quit; save them to keep them."));
     return false;
 }
 

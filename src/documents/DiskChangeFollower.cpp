@@ -144,8 +144,14 @@ void DiskChangeFollower::reloadQuietly(const QString &path)
             self->m_host->showNotice(editsKeptNotice(path), false);
             return;
         }
+        // Bytes another program wrote in another form than before (Windows-1252 over UTF-8,
+        // new stray bytes): the next save writes some of them otherwise, as an opening says.
+        const std::optional<TextFileForm> before = KnownTextForms::recorded(path);
+        const std::optional<QString> notice = form.readingNotice(QFileInfo(path).fileName());
         KnownDiskStates::record(path, state);
         KnownTextForms::record(path, form);
+        if (notice && (!before || before->readingNotice(QFileInfo(path).fileName()) != notice))
+            self->m_host->showLastingNotice(*notice);
         self->m_tracker->storeOriginalContent(text, path);
         self->m_tracker->clearUpdatedContent(path);
         self->m_tracker->clearRecoveryContent(path);

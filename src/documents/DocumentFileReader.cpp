@@ -1,4 +1,5 @@
 #include "documents/DocumentFileReader.h"
+#include "documents/DiagramDocumentPath.h"
 #include "platform/FileKind.h"
 
 #include <QFileInfo>
@@ -21,14 +22,7 @@ QString systemReason(int error)
 // given in bytes, so the message never names the limit as what was too large.
 QString tooLargeReason(qint64 bytes)
 {
-    const qint64 limit = DocumentFileReader::maximumBytes;
-    QString size = DocumentFileReader::formatSize(bytes);
-    QString allowed = DocumentFileReader::formatSize(limit);
-    if (size == allowed) {
-        const QLocale english(QLocale::English);
-        size = english.toString(bytes) + QStringLiteral(" bytes");
-        allowed = english.toString(limit) + QStringLiteral(" bytes");
-    }
+    const auto [size, allowed] = DocumentFileReader::sizeAndLimit(bytes);
     return QStringLiteral("it is too large (%1; the limit is %2)").arg(size, allowed);
 }
 
@@ -46,7 +40,23 @@ bool looksLikeUtf16(const QByteArray &bytes)
         if (bytes[i] == '\0')
             ++(i % 2 == 0 ? nulAtEven : nulAtOdd);
     const qsizetype pairs = checked / 2;
-    return (nulAtEven == 0 && nulAtOdd * 2 >= pairs) || (nulAtOdd == 0 && nulAtEven * 2 >= pairs);
+    if ((nulAtEven == 0 && nulAtOdd * 2 >= pairs) || (nulAtOdd == 0 && nulAtEven * 2 >= pairs))
+        return true;
+    // Without ASCII there are no NUL bytes: text of another script (Cyrillic, Greek, Hebrew,
+    // Arabic…) puts the same few high bytes, control characters in any 8-bit reading, at every
+    // other place. Text read byte by byte holds no such characters.
+    if (nulAtEven + nulAtOdd > 0 || bytes.size() % 2 != 0)
+        return false;
+    const auto isControl = [](char c) {
+        const uchar byte = uchar(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != 0x1B;
+    };
+    qsizetype controlAtEven = 0, controlAtOdd = 0;
+    for (qsizetype i = 0; i < checked; ++i)
+        if (isControl(bytes[i]))
+            ++(i % 2 == 0 ? controlAtEven : controlAtOdd);
+    return (controlAtOdd * 2 >= pairs && controlAtOdd > 2 * controlAtEven)
+           || (controlAtEven * 2 >= pairs && controlAtEven > 2 * controlAtOdd);
 }
 
 } // namespace
@@ -54,6 +64,18 @@ bool looksLikeUtf16(const QByteArray &bytes)
 QString DocumentFileReader::formatSize(qint64 bytes)
 {
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+std::pair<QString, QString> DocumentFileReader::sizeAndLimit(qint64 bytes)
+{
+    QString size = formatSize(bytes);
+    QString allowed = formatSize(maximumBytes);
+    if (size == allowed) {
+        const QLocale english(QLocale::English);
+        size = english.toString(bytes) + QStringLiteral(" bytes");
+        allowed = english.toString(maximumBytes) + QStringLiteral(" bytes");
+    }
+    return {size, allowed};
 }
 
 std::optional<QString> DocumentFileReader::textSizeProblem(const QString &text)
@@ -75,7 +97,38 @@ QString DocumentFileReader::describeFailure(const QString &path, const QString &
     return QStringLiteral("“%1” could not be opened: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
+namespace {
+
+// Why the file open at `fd` (whose fstat is `info`) is not one a page may reach; none when it is.
+std::optional<QString> pageMayNotReachOpened(int fd, const struct stat &info)
+{
+    const QString refused = QStringLiteral("it is not a diagram document the page may reach");
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length <= 0 || length >= ssize_t(sizeof target - 1))
+        return refused;
+    const QString opened = QFile::decodeName(QByteArray(target, qsizetype(length)));
+    struct stat there{};
+    if (!pageMayReach(opened) || ::stat(QFile::encodeName(opened).constData(), &there) != 0 || there.st_dev != info.st_dev
+        || there.st_ino != info.st_ino)
+        return refused;
+    return std::nullopt;
+}
+
+} // namespace
+
 DocumentFileReader::Result DocumentFileReader::read(const QString &path)
+{
+    return readChecked(path, {});
+}
+
+DocumentFileReader::Result DocumentFileReader::readForPage(const QString &path)
+{
+    return readChecked(path, pageMayNotReachOpened);
+}
+
+DocumentFileReader::Result DocumentFileReader::readChecked(const QString &path, const OpenedCheck &check)
 {
     Result result;
     const QByteArray encoded = QFile::encodeName(path);
@@ -97,6 +150,13 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
         result.reason = *kind;
         ::close(fd);
         return result;
+    }
+    if (check) {
+        if (const std::optional<QString> refused = check(fd, info)) {
+            result.reason = *refused;
+            ::close(fd);
+            return result;
+        }
     }
     if (info.st_size > maximumBytes) {
         result.reason = tooLargeReason(info.st_size);

@@ -4,7 +4,11 @@
 #include "documents/TextFileForm.h"
 
 #include <QString>
+
+struct stat;
+#include <functional>
 #include <optional>
+#include <utility>
 
 // Reads a diagram file for the editor without ever blocking or reading without end: only a
 // regular file of at most `maximumBytes` is opened (a FIFO, a device or a folder is refused
@@ -29,14 +33,30 @@ public:
         TextFileForm form;
     };
 
+    // The one reader of documents, for every road (the editor, the pages, the cloud): the path
+    // is opened once, the descriptor checked (fstat) and read.
     static Result read(const QString &path);
+    // The same for a page's request that the page's file rule (pageMayReach) passed: what was
+    // opened must itself pass it. The file the descriptor holds, as the system names it, is a
+    // diagram document a page may reach and is the very file opened (same device and inode),
+    // so a link swapped between the check and the open reaches nothing else.
+    static Result readForPage(const QString &path);
 
     // Why a text from elsewhere (a page's proposal) cannot be a document's text: it holds more
     // bytes of UTF-8 than a file may have when opened. None when it can.
     static std::optional<QString> textSizeProblem(const QString &text);
 
+private:
+    // Why the file opened (its descriptor and fstat) may not be read; none when it may.
+    using OpenedCheck = std::function<std::optional<QString>(int fd, const struct stat &info)>;
+    static Result readChecked(const QString &path, const OpenedCheck &check);
+
+public:
     // "“name”: reason" — the file named for a message in the window.
     static QString describeFailure(const QString &path, const QString &reason);
     // A size in bytes as people read it ("21.3 MB").
     static QString formatSize(qint64 bytes);
+    // `bytes` and the limit as people read them, in bytes when the two would read alike
+    // ("20,000,001 bytes", "20,000,000 bytes"), so a message never names the limit as too much.
+    static std::pair<QString, QString> sizeAndLimit(qint64 bytes);
 };

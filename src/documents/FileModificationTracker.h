@@ -32,6 +32,9 @@ public:
         QString after;
         double timestamp = 0; // seconds since 1970
         bool applied = false;
+        // A review restored at start whose `before` was the file's saved text when the review
+        // was kept (its base): nothing of the user's was unsaved then.
+        bool beforeSavedAtBase = false;
     };
     using FileModificationRef = std::shared_ptr<FileModification>;
     using History = QHash<QString, FileModificationRef>;

@@ -124,9 +124,8 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     const QString target = *path;
     saveEditorText(target, [doc, target, completion](bool ok) {
         if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
-            QFile file(target);
-            if (file.open(QIODevice::ReadOnly))
-                doc->setContent(QString::fromUtf8(file.readAll()));
+            if (const DocumentFileReader::Result read = DocumentFileReader::read(target); read.ok)
+                doc->setContent(read.text);
             // Still changed while a proposal is in review: the editor shows the proposal.
             if (!pendingProposal(target))
                 doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
@@ -198,12 +197,22 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
     if (text && filePathResolver) {
         if (const std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path)) {
             QPointer<FileOperationsManager> self(this);
-            OverwritePrompt::ask(path, *reason, [self, text, path, completion](bool overwrite) {
-                if (self && overwrite) {
-                    self->writeContentWithoutAsking(text, path, completion);
-                } else if (completion) {
-                    completion(false);
+            // The answer is about the file as it is now: when another program changes it again
+            // before the answer, Overwrite asks anew about that change.
+            const std::optional<FileDiskState> askedAbout = FileDiskState::capture(path);
+            OverwritePrompt::ask(path, *reason, [self, text, path, completion, askedAbout](bool overwrite) {
+                if (!self || !overwrite) {
+                    if (completion)
+                        completion(false);
+                    return;
                 }
+                const std::optional<FileDiskState> now = FileDiskState::capture(path);
+                const bool changedSince = askedAbout.has_value() != now.has_value()
+                                          || (askedAbout && askedAbout->changeTo(*now) != FileDiskState::Change::none);
+                if (changedSince)
+                    self->writeContentToFile(text, path, completion);
+                else
+                    self->writeContentWithoutAsking(text, path, completion);
             });
             return;
         }
@@ -235,10 +244,10 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     if (bytes.size() > DocumentFileReader::maximumBytes) {
         // Text read byte by byte grows in UTF-8: a file Orvinta could not open again is not
         // written, and the edits stay unsaved.
+        const auto [size, allowed] = DocumentFileReader::sizeAndLimit(bytes.size());
         const QString reason = QStringLiteral("in UTF-8 its text is %1, more than the %2 Orvinta opens; nothing was "
                                               "written")
-                                   .arg(DocumentFileReader::formatSize(bytes.size()),
-                                        DocumentFileReader::formatSize(DocumentFileReader::maximumBytes));
+                                   .arg(size, allowed);
         consoleLog(QStringLiteral("❌ Save refused: ") + QFileInfo(path).fileName() + QStringLiteral(" ") + reason);
         if (onSaveFailed)
             onSaveFailed(path, reason);

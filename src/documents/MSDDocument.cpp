@@ -11,9 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
-#include <QSemaphore>
-#include <QStringDecoder>
 #include <QThread>
 #include <QtDebug>
 #include <memory>
@@ -24,11 +21,6 @@ bool isMainThread()
 {
     QCoreApplication *app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
-}
-
-MSDDocument::Error makeError(int code, const QString &message)
-{
-    return {MSDDocument::errorDomain, code, message};
 }
 
 } // namespace
@@ -97,129 +89,6 @@ QString MSDDocument::mimeTypeOf(const QString &path)
     if (suffix == QLatin1String("msd") || suffix == QLatin1String("sequence"))
         return mimeType;
     return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
-}
-
-bool MSDDocument::readFromFile(const QString &path, Error *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = makeError(file.error(), file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (!readFromData(bytes, error))
-        return false;
-    onMainThread([this, path]() { m_filePath = QFileInfo(path).absoluteFilePath(); });
-    return true;
-}
-
-bool MSDDocument::readFromData(const QByteArray &data, Error *error)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
-    if (decoder.hasError()) {
-        if (error)
-            *error = makeError(1, QStringLiteral("Could not read file as UTF-8 text"));
-        return false;
-    }
-    // Opening is no edit: the change count stays as it is.
-    onMainThread([this, text]() { setContent(text); });
-    QPointer<MSDDocument> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self]() {
-            if (self)
-                self->syncContentToWebView();
-            NotificationCenter::defaultCenter().post(QStringLiteral("MSDDocumentContentDidChange"),
-                                                     self ? QVariant::fromValue<QObject *>(self.data()) : QVariant());
-        },
-        Qt::QueuedConnection);
-    return true;
-}
-
-std::optional<QString> MSDDocument::currentText()
-{
-    if (isMainThread() || !m_sidebarWebView) {
-        // On the main thread the page's answer could only arrive after this call returns, so the
-        // text kept in step with the editor is the current one.
-        QString text;
-        onMainThread([this, &text]() { text = m_content; });
-        return text;
-    }
-    struct Answer
-    {
-        QSemaphore ready;
-        std::optional<QString> text;
-    };
-    auto answer = std::make_shared<Answer>();
-    QPointer<MSDDocument> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, answer]() {
-            if (!self || !self->m_sidebarWebView) {
-                answer->ready.release();
-                return;
-            }
-            self->m_sidebarWebView->evaluateJavaScript(WebViewJavaScriptHelper::editorTextScript,
-                                                       [answer](const ScriptResult &result) {
-                                                           if (result.ok && result.value.typeId() == QMetaType::QString)
-                                                               answer->text = result.value.toString();
-                                                           answer->ready.release();
-                                                       });
-        },
-        Qt::QueuedConnection);
-    if (answer->ready.tryAcquire(1, editorAnswerTimeoutMs) && answer->text)
-        return answer->text;
-    QString text;
-    onMainThread([this, &text]() { text = m_content; });
-    return text;
-}
-
-std::optional<QByteArray> MSDDocument::dataOfType(Error *error)
-{
-    const std::optional<QString> text = currentText();
-    if (!text) {
-        if (error)
-            *error = makeError(3, QStringLiteral("Could not get content to save"));
-        return std::nullopt;
-    }
-    return text->toUtf8();
-}
-
-bool MSDDocument::writeToFile(const QString &path, Error *error)
-{
-    const std::optional<QString> text = currentText();
-    if (!text) {
-        if (error)
-            *error = makeError(3, QStringLiteral("Could not get content to save"));
-        return false;
-    }
-    QSaveFile file(path);
-    const QByteArray bytes = text->toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = makeError(file.error(), file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    const QString written = *text;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QPointer<MSDDocument> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, written, absolute]() {
-            if (self) {
-                self->m_filePath = absolute;
-                self->setContent(written);
-                // What is on disk now is the document: a save clears the edited state.
-                self->updateChangeCount(ChangeKind::Cleared);
-            }
-            NotificationCenter::defaultCenter().post(QStringLiteral("MSDDocumentContentDidChange"),
-                                                     self ? QVariant::fromValue<QObject *>(self.data()) : QVariant());
-        },
-        Qt::QueuedConnection);
-    return true;
 }
 
 void MSDDocument::updateChangeCount(ChangeKind kind)

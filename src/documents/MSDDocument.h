@@ -9,24 +9,15 @@
 #include <functional>
 #include <optional>
 
-// One diagram file opened as a document: its UTF-8 text kept in step with the editor page.
-// The document has no window; after a read it pushes its text into the editor page, and when
-// the editor page reports a change it pulls the editor's text. Its edited state follows the
-// modified marks of the modification tracker. Reads and writes may run on another thread and
-// hop to the main thread for the text.
+// One diagram file opened as a document: its text kept in step with the editor page. The
+// document reads and writes no file (DocumentFileReader reads documents, FileOperationsManager
+// writes them); it pushes its text into the editor page, and when the editor page reports a
+// change it pulls the editor's text. Its edited state follows the modified marks of the
+// modification tracker.
 class MSDDocument : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString errorDomain = QStringLiteral("MSDDocumentErrorDomain");
-
-    struct Error
-    {
-        QString domain;
-        int code = 0;
-        QString message;
-    };
-
     enum class ChangeKind { Done, Undone, Redone, Cleared };
 
     explicit MSDDocument(QObject *parent = nullptr);
@@ -62,14 +53,6 @@ public:
     static inline const QString mimeType = QStringLiteral("application/x-orvinta-msd");
     static bool autosavesInPlace() { return true; }
 
-    // Reads the file and takes its text; on success the document's file path is the path.
-    bool readFromFile(const QString &path, Error *error = nullptr);
-    bool readFromData(const QByteArray &data, Error *error = nullptr);
-    // The current text as UTF-8.
-    std::optional<QByteArray> dataOfType(Error *error = nullptr);
-    // Writes the current text to the path (atomically).
-    bool writeToFile(const QString &path, Error *error = nullptr);
-
     void updateChangeCount(ChangeKind kind);
     bool isDocumentEdited() const;
     // Starts following the editor page's change reports.
@@ -78,14 +61,10 @@ public:
     void syncContentToWebView();
     void pullContentFromEditor();
 
-    // The editor page's text, asked for and awaited at most this long by writes off the main thread.
-    static constexpr int editorAnswerTimeoutMs = 2000;
-
 signals:
     void contentChanged();
 
 private:
-    std::optional<QString> currentText();
     template <typename F>
     void onMainThread(F work);
 

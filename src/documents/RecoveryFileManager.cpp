@@ -140,10 +140,12 @@ QMap<QString, QString> readMappings(bool *usable)
 bool copyHoldsDiskText(const QString &copy, const QString &documentPath)
 {
     const std::optional<QByteArray> kept = PrivateFiles::read(copy, DocumentFileReader::maximumBytes);
-    if (!kept || !QFileInfo(documentPath).isFile())
+    if (!kept)
         return false;
-    QFile document(documentPath);
-    return document.open(QIODevice::ReadOnly) && document.size() == kept->size() && document.readAll() == *kept;
+    // Through the documents' one reader: never a pipe, never past the limit.
+    const DocumentFileReader::Result document = DocumentFileReader::read(documentPath);
+    return document.diskState && document.diskState->size == kept->size()
+           && document.diskState->sha256 == QCryptographicHash::hash(*kept, QCryptographicHash::Sha256);
 }
 
 QJsonObject readDiskStates()
@@ -383,6 +385,23 @@ void RecoveryFileManager::loadRecoveryMappings()
                + QStringLiteral(" duplicates)"));
 }
 
+namespace {
+
+// A copy is read back only up to the size of a document (readCopyText): a larger one is not
+// written, as the next start could not restore it.
+bool copyFits(const QByteArray &bytes, QString *error)
+{
+    if (bytes.size() <= DocumentFileReader::maximumBytes)
+        return true;
+    if (error) {
+        const auto [size, allowed] = DocumentFileReader::sizeAndLimit(bytes.size());
+        *error = QStringLiteral("its text is too large for a recovery copy (%1; the limit is %2)").arg(size, allowed);
+    }
+    return false;
+}
+
+} // namespace
+
 bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error)
 {
     // The next start takes from the mappings only what names a document: a copy of anything
@@ -402,7 +421,8 @@ bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
         return false;
     }
     QString reason;
-    if (!PrivateFiles::write(*location, text.toUtf8(), &reason)) {
+    const QByteArray bytes = text.toUtf8();
+    if (!copyFits(bytes, &reason) || !PrivateFiles::write(*location, bytes, &reason)) {
         consoleLog(QStringLiteral("❌ Error saving recovery file: ") + reason);
         if (error)
             *error = reason;
@@ -497,7 +517,8 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
             *error = QStringLiteral("there is no data folder");
         return false;
     }
-    if (!PrivateFiles::write(*location, text.toUtf8(), error)) {
+    const QByteArray bytes = text.toUtf8();
+    if (!copyFits(bytes, error) || !PrivateFiles::write(*location, bytes, error)) {
         consoleLog(QStringLiteral("❌ Error saving the untitled recovery copy"));
         return false;
     }
@@ -545,8 +566,12 @@ std::optional<QString> RecoveryFileManager::readRecoveryText(const QString &docu
 
 bool RecoveryFileManager::hasRecoveryCopy(const QString &documentPath)
 {
+    // A copy larger than one is read back (an earlier version wrote such copies) keeps nothing.
     const std::optional<QString> copy = getRecoveryFileURL(documentPath);
-    return copy && QFileInfo(*copy).isFile() && !QFileInfo(*copy).isSymLink();
+    if (!copy)
+        return false;
+    const QFileInfo info(*copy);
+    return info.isFile() && !info.isSymLink() && info.size() <= DocumentFileReader::maximumBytes;
 }
 
 std::optional<QString> RecoveryFileManager::readUntitledCopy()
@@ -578,6 +603,10 @@ QMap<QString, QString> RecoveryFileManager::processRecoveryFilesOnLaunch(const Q
             continue;
         if (!QFileInfo::exists(documentPath) || !QFileInfo::exists(copy))
             continue;
+        if (!hasRecoveryCopy(documentPath)) {
+            consoleLog(QStringLiteral("⚠️ Recovery copy that cannot be read back left alone: ") + copy);
+            continue;
+        }
         if (copyHoldsDiskText(copy, documentPath)) {
             // Nothing unsaved: the copy holds the text on disk, whatever its date.
             deleteRecoveryFile(documentPath);

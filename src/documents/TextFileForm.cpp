@@ -237,21 +237,20 @@ QString TextFileForm::withLineEnds(const QString &text) const
 
 void TextFileForm::decodeNotCleanUtf8(QByteArrayView body)
 {
-    // Which reading rewrites less: UTF-8 with a few stray bytes keeps its characters; a text
-    // where bytes that are not UTF-8 are as many as its UTF-8 characters (or more) is read
-    // byte by byte.
-    qsizetype characters = 0, stray = 0;
+    // Every valid UTF-8 sequence is kept as its character; only the bytes that start none are
+    // read as Windows-1252. A text with no UTF-8 character beyond ASCII is Windows-1252
+    // throughout; otherwise the stray bytes are named, and the lines holding them keep their
+    // bytes for a save (see encode).
+    qsizetype characters = 0;
     for (qsizetype at = 0; at < body.size();) {
         const qsizetype length = utf8SequenceAt(body, at);
         if (length > 1)
             ++characters;
-        else if (length == 0)
-            ++stray;
         at += qMax<qsizetype>(length, 1);
     }
     m_text.clear();
     m_text.reserve(body.size());
-    if (characters < stray || characters == 0) {
+    if (characters == 0) {
         m_encoding = Encoding::windows1252;
         for (const char byte : body)
             m_text += QChar(windows1252(uchar(byte)));
@@ -259,23 +258,43 @@ void TextFileForm::decodeNotCleanUtf8(QByteArrayView body)
     }
     m_encoding = Encoding::utf8WithStrayBytes;
     int line = 1;
+    qsizetype lineStart = 0; // where the line's bytes begin in `body`
+    bool lineHasStray = false;
+    const auto endLine = [&](qsizetype contentEnd) {
+        if (lineHasStray)
+            m_strayLines.insert(line - 1, body.sliced(lineStart, contentEnd - lineStart).toByteArray());
+        lineHasStray = false;
+    };
     for (qsizetype at = 0; at < body.size();) {
         const qsizetype length = utf8SequenceAt(body, at);
         if (length == 0) {
             const uchar byte = uchar(body[at]);
             const char16_t shown = windows1252(byte);
-            m_text += QChar(shown >= 0x80 && shown < 0xA0 ? char16_t(0xFFFD) : shown);
+            const QChar character(shown >= 0x80 && shown < 0xA0 ? char16_t(0xFFFD) : shown);
+            m_text += character;
             if (m_strayBytes.size() < 5)
                 m_strayBytes.append({line, byte});
             ++m_strayCount;
+            lineHasStray = true;
             ++at;
             continue;
         }
-        if (body[at] == '\n')
+        const char c = body[at];
+        if (c == '\n' || c == '\r') {
+            // A line ends with "\r\n", "\n" or "\r" alone.
+            const qsizetype endLength = c == '\r' && at + 1 < body.size() && body[at + 1] == '\n' ? 2 : 1;
+            endLine(at);
+            m_text += QString::fromLatin1(body.sliced(at, endLength));
+            at += endLength;
+            lineStart = at;
             ++line;
+            continue;
+        }
         m_text += QString::fromUtf8(body.sliced(at, length));
         at += length;
     }
+    endLine(body.size());
+    m_readText = m_text;
 }
 
 std::optional<QString> TextFileForm::readingNotice(const QString &fileName) const
@@ -305,8 +324,8 @@ std::optional<QString> TextFileForm::readingNotice(const QString &fileName) cons
            + (m_strayCount == 1 ? QStringLiteral(" is UTF-8 text but for 1 byte that is not (")
                                 : QStringLiteral(" is UTF-8 text but for %1 bytes that are not (").arg(m_strayCount))
            + named.join(QStringLiteral("; "))
-           + QStringLiteral("). Its other characters are kept; saving writes the characters shown in place of those "
-                            "bytes in UTF-8.");
+           + QStringLiteral("). Its other characters are kept. A save keeps those bytes on the lines you leave "
+                            "unchanged and writes a line you change in UTF-8.");
 }
 
 bool TextFileForm::sameLines(QStringView one, QStringView other)
@@ -328,7 +347,23 @@ bool TextFileForm::sameLines(QStringView one, QStringView other)
 QByteArray TextFileForm::encode(const QString &text) const
 {
     // The text is what follows the mark (a mark in it is text, as it was when read).
-    const QByteArray bytes = withLineEnds(text).toUtf8();
+    const QString ended = withLineEnds(text);
+    QByteArray bytes;
+    if (m_strayLines.isEmpty()) {
+        bytes = ended.toUtf8();
+    } else {
+        // A line read with stray bytes and left as it was is written back with them; every
+        // other line is UTF-8, as the unchanged ones were.
+        const std::vector<Line> before = splitLines(m_readText);
+        const std::vector<Line> after = splitLines(ended);
+        const std::vector<qsizetype> match = matchLines(before, after);
+        bytes.reserve(ended.size() + ended.size() / 4);
+        for (size_t i = 0; i < after.size(); ++i) {
+            const auto kept = match[i] >= 0 ? m_strayLines.constFind(int(match[i])) : m_strayLines.constEnd();
+            bytes += kept != m_strayLines.constEnd() ? *kept : after[i].content.toUtf8();
+            bytes += after[i].end.toLatin1();
+        }
+    }
     return m_byteOrderMark ? byteOrderMark + bytes : bytes;
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 // How a document's bytes hold its text, so that a save changes only what the user changed:
-// whether the file starts with the UTF-8 byte-order mark, whether it was read as Latin-1
-// (it is written as UTF-8 then), and the line ends as read, line by line. The editor keeps one
+// whether the file starts with the UTF-8 byte-order mark, which bytes were not UTF-8 (see
+// Encoding), and the line ends as read, line by line. The editor keeps one
 // line-end style per document; writing puts each line's own end back where the line is still
 // as read, and the file's most common end on lines the user added or changed.
 class TextFileForm
@@ -21,11 +21,13 @@ public:
     // How the bytes were decoded.
     enum class Encoding {
         utf8,
-        // UTF-8 but for a few bytes that are not: the valid characters are kept, and each stray
-        // byte shows as the character Windows-1252 gives it (U+FFFD where it gives none).
+        // UTF-8 but for some bytes that are not: every valid UTF-8 character is kept, and each
+        // stray byte shows as the character Windows-1252 gives it (U+FFFD where it gives none).
+        // A save writes the lines holding stray bytes back as they were while they are unchanged.
         utf8WithStrayBytes,
-        // Not UTF-8: every byte is read as Windows-1252, which prints what Latin-1 leaves as
-        // invisible control characters (€, curly quotes, dashes) and agrees with it otherwise.
+        // Not UTF-8 and no UTF-8 character beyond ASCII in it: every byte is read as
+        // Windows-1252, which prints what Latin-1 leaves as invisible control characters (€,
+        // curly quotes, dashes) and agrees with it otherwise. A save writes UTF-8.
         windows1252,
     };
     struct StrayByte
@@ -63,6 +65,10 @@ private:
     // The first stray bytes of a file read as utf8WithStrayBytes, and how many there are.
     QList<StrayByte> m_strayBytes;
     qsizetype m_strayCount = 0;
+    // For such a file: its text as read, and the bytes of each line holding stray bytes (by
+    // line index, from 0, without the line end), written back while the line is unchanged.
+    QString m_readText;
+    QHash<int, QByteArray> m_strayLines;
     // The most common line end as read (empty: the file had none).
     QString m_commonEnd;
     // Lines end in more than one way: the text as read is kept to put each end back.

@@ -4,6 +4,7 @@
 #include "platform/OutsideText.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -144,7 +145,10 @@ void ToastView::followDialog()
         if (modal->windowModality() == Qt::NonModal || !modal->parentWidget())
             break;
         if (modal->parentWidget()->window() == m_window) {
-            host = QApplication::activeModalWidget();
+            // A question (a message box) is never covered: its text is what the user reads,
+            // so the notice stays in the window, above the question's place (see place()).
+            if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                host = QApplication::activeModalWidget();
             break;
         }
     }
@@ -223,7 +227,9 @@ void ToastView::place()
     const int w = qMin(widest, qMax(180, textWidth + 48));
     const int h = qMin(highest, (m_showsMark ? 44 : 0) + textHeight(textWidth));
     resize(w, h);
-    move(qMax(margin, (area.width() - w) / 2), qMax(margin, (area.height() - h) / 2));
+    // While a question is open over the window (centred on it), the notice goes to the top.
+    const bool questionOpen = parentWidget() == m_window && qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    move(qMax(margin, (area.width() - w) / 2), questionOpen ? 16 : qMax(margin, (area.height() - h) / 2));
 }
 
 void ToastView::paintEvent(QPaintEvent *)

@@ -157,8 +157,10 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
         if (!item.isFolder)
             continue;
         const FolderScanner::Result scan = scans.value(item.path);
-        if (scan.files.isEmpty())
+        if (scan.files.isEmpty()) {
+            m_host->showNotice(FolderImporter::nothingBroughtInNotice(scan, item.path));
             continue;
+        }
         const auto top = importer.topLevelFolder(QFileInfo(item.path).fileName());
         if (!top)
             continue;

@@ -79,6 +79,8 @@ public:
     virtual bool initialFileListLoadComplete() const = 0;
     // Tells a failure in the window (and the log).
     virtual void reportFailure(const QString &message) = 0;
+    // Tells something that is no failure in the window (and the log).
+    virtual void showNotice(const QString &message) = 0;
 
 signals:
     void virtualFoldersChanged();

@@ -1,4 +1,5 @@
 #include "sidebar/FileListView.h"
+#include "sidebar/SidebarDrag.h"
 #include "platform/OutsideText.h"
 
 #include "platform/ConsoleLog.h"
@@ -138,6 +139,10 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
                     handleDrop(item, target);
             },
             Qt::QueuedConnection);
+    connect(m_tree, &FileTreeView::dropLeftOut, this, [this](const QStringList &paths) {
+        if (m_host)
+            m_host->showNotice(SidebarDrag::folderRowLeftOutNotice(paths));
+    });
     connect(m_tree, &FileTreeView::fileRowDrop, this,
             [this](const QString &rowPath, const QStringList &paths) {
                 for (const QString &path : paths)

@@ -411,6 +411,8 @@ void FileTreeView::dropEvent(QDropEvent *event)
         const QList<DropItem> items = SidebarDrag::folderRowItems(data);
         if (!items.isEmpty())
             emit folderDrop(index.data(FileListModel::FolderIdRole).toUuid(), items);
+        if (const QStringList leftOut = SidebarDrag::folderRowLeftOut(data); !leftOut.isEmpty())
+            emit dropLeftOut(leftOut);
     } else {
         const QStringList paths = SidebarDrag::droppedDiagramFiles(data);
         if (!paths.isEmpty())

@@ -49,6 +49,8 @@ signals:
     void emptyContextMenuRequested(const QPoint &globalPos);
     void folderDrop(const QUuid &folderId, const QList<DropItem> &items);
     void fileRowDrop(const QString &rowPath, const QStringList &paths);
+    // Files and folders of a drop on a folder row that it leaves out.
+    void dropLeftOut(const QStringList &paths);
     // The user chose a file row: a click, or a key of the tree that moved to it. Focus alone,
     // however it comes, chooses nothing.
     void fileChosen(const QString &path);

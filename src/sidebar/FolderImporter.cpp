@@ -144,3 +144,12 @@ std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result
         return std::nullopt;
     return said.join(QLatin1Char(' '));
 }
+
+QString FolderImporter::nothingBroughtInNotice(const FolderScanner::Result &scan, const QString &folder)
+{
+    const QString name = OutsideText::oneLine(QFileInfo(folder).fileName(), 80);
+    QString said = QStringLiteral("“%1” holds no diagram documents: nothing was added to the file list.").arg(name);
+    if (const std::optional<QString> leftOut = leftOutNotice(scan, folder))
+        said += QLatin1Char(' ') + *leftOut;
+    return said;
+}

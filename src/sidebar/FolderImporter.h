@@ -26,6 +26,9 @@ public:
     // What the window says when the limits of a scan left diagram files of the folder `folder` out;
     // nothing when none were.
     static std::optional<QString> leftOutNotice(const FolderScanner::Result &scan, const QString &folder);
+    // What the window says of a folder that brought in no document: that nothing was added, and
+    // what was left out.
+    static QString nothingBroughtInNotice(const FolderScanner::Result &scan, const QString &folder);
 
     // The top-level folder named `name`, made when there is none.
     std::optional<QUuid> topLevelFolder(const QString &name);

@@ -1,6 +1,7 @@
 #include "sidebar/SidebarDrag.h"
 
 #include "documents/MSDDocument.h"
+#include "platform/OutsideText.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -105,6 +106,37 @@ QList<DropItem> folderRowItems(const QMimeData *data)
     for (const QString &path : droppedDiagramFiles(data))
         items.append(DropItem::file(path));
     return items;
+}
+
+QStringList folderRowLeftOut(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || data->hasFormat(rowMimeType) || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if ((info.exists() || info.isSymLink()) && !(info.isFile() && hasDiagramExtension(info.filePath())))
+            paths.append(info.absoluteFilePath());
+    }
+    return paths;
+}
+
+QString folderRowLeftOutNotice(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths.mid(0, 3))
+        names << QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
+    if (paths.size() > 3)
+        names << QStringLiteral("%1 more").arg(paths.size() - 3);
+    QStringList endings;
+    for (const QString &suffix : MSDDocument::documentSuffixes())
+        endings << QStringLiteral(".") + suffix;
+    return names.join(QStringLiteral(", ")) + (paths.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
+           + QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
+           + endings.join(QStringLiteral(", "))
+           + QStringLiteral("); drop a folder on the window or use Open Folder to bring in its documents.");
 }
 
 bool fileRowAccepts(const QMimeData *data)

@@ -51,6 +51,11 @@ bool carriesLocalFiles(const QMimeData *data);
 // Folder rows take dragged rows and file URLs; file rows only file URLs from outside.
 bool folderRowAccepts(const QMimeData *data);
 QList<DropItem> folderRowItems(const QMimeData *data);
+// The local files and folders of a drop from outside that a folder row leaves out (all but
+// existing diagram documents), in order.
+QStringList folderRowLeftOut(const QMimeData *data);
+// What the window says of them: each named (the first three), and why.
+QString folderRowLeftOutNotice(const QStringList &paths);
 bool fileRowAccepts(const QMimeData *data);
 
 } // namespace SidebarDrag

@@ -28,7 +28,7 @@ QJsonObject success(const QJsonObject &more = {})
 // The editor page's file reader.
 std::optional<QString> readDocument(const QString &path, QString *error)
 {
-    const DocumentFileReader::Result read = DocumentFileReader::read(path);
+    const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
     if (!read.ok)
         *error = read.reason;
     return read.ok ? std::optional<QString>(read.text) : std::nullopt;
@@ -217,7 +217,7 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     // proposal still in review included; the disk text only when there is none.
     std::optional<QString> own = m_host->usersOwnText(path);
     if (!own) {
-        const DocumentFileReader::Result read = DocumentFileReader::read(path);
+        const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
         own = read.ok ? read.text : QString();
     }
     const QString before = *own;

@@ -775,6 +775,16 @@ private slots:
         QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(!app.output().contains("under review was dropped"));
+        if (deleted) {
+            // Named at start, as unsaved text of a file gone meanwhile is (with its folder when
+            // reviews of other rows name files of that name too).
+            const QByteArray alone = "“r.mmd” (no longer on disk";
+            const QByteArray withFolder =
+                (QStringLiteral("“r.mmd — ") + QFileInfo(f.docs.path()).fileName() + QStringLiteral("” (no longer on disk")).toUtf8();
+            QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("Unsaved changes from the last session are kept for ")
+                                         && (app.output().contains(alone) || app.output().contains(withFolder)),
+                                     60000);
+        }
         const qsizetype said = app.output().size();
         app.evaluate(QStringLiteral("document.getElementById('accept-all').click(); true"));
         QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("Asking before overwriting"), 60000);
@@ -787,6 +797,83 @@ private slots:
             QVERIFY(!QFileInfo::exists(path));
         else
             QCOMPARE(readBytes(path), outside);
+    }
+
+    // Reject of a review restored at start decides what is unsaved from the review itself: a
+    // proposal made with nothing unsaved, the file changed by another program while the
+    // application was closed, Reject shows the file as it is now, saved, with no recovery copy.
+    void rejectOfARestoredReviewShowsTheOutsideChange()
+    {
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        const QString path = f.docs.filePath(QStringLiteral("rejected.msd"));
+        const QByteArray orig = "sequenceDiagram\n  A->>B: saved before the review\n";
+        writeBytes(path, orig);
+        RunningApp app;
+        QVERIFY(app.start({path, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(orig), 60000));
+        QVERIFY(assistantReady(app));
+        const QString proposed = QString::fromUtf8(orig) + QStringLiteral("  B->>A: proposed\n");
+        QVERIFY(propose(app, path, proposed).contains(QStringLiteral("\"success\":true")));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        app.quit();
+        const QByteArray outside = "sequenceDiagram\n  X->>Y: written by another program\n";
+        writeBytes(path, outside);
+
+        QVERIFY(app.start({f.assistant}));
+        QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        QVERIFY(assistantReady(app));
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        QVERIFY2(app.shows(QString::fromUtf8(outside), 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("changed on disk during the review"), 60000);
+        QCOMPARE(recoveryCopyOf(path), std::nullopt);
+        app.quit();
+        QCOMPARE(readBytes(path), outside);
+        QCOMPARE(recoveryCopyOf(path), std::nullopt);
+    }
+
+    // A review kept for a file that the preferences no longer name (their lists edited, or
+    // lost) is still a known file's when its recovery copy names it: the review comes back with
+    // the keys typed into it, and the copy keeps the user's own text.
+    void aReviewOfAFileKnownOnlyByItsCopyIsKept()
+    {
+        const TwoFiles f;
+        QVERIFY(f.server.isListening());
+        RunningApp app;
+        QVERIFY(app.start({f.alpha, f.assistant}));
+        QVERIFY(app.shows(QString::fromUtf8(f.alphaDisk), 60000));
+        app.type(QStringLiteral("  A->>B: mine\n"));
+        const QString own = QString::fromUtf8(f.alphaDisk) + QStringLiteral("  A->>B: mine\n");
+        QVERIFY(app.shows(own, 60000));
+        QVERIFY(assistantReady(app));
+        const QString proposed = own + QStringLiteral("  B->>A: proposed\n");
+        QVERIFY(propose(app, f.alpha, proposed).contains(QStringLiteral("\"success\":true")));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        app.type(QStringLiteral("  A->>B: key in the review\n"));
+        const QString reviewed = proposed + QStringLiteral("  A->>B: key in the review\n");
+        QVERIFY(app.shows(reviewed, 60000));
+        app.quit();
+        QCOMPARE(recoveryCopyOf(f.alpha), std::optional<QByteArray>(own.toUtf8()));
+
+        useTheApplicationsFolders();
+        {
+            Preferences preferences(Preferences::defaultFilePath());
+            preferences.clear();
+        }
+
+        QVERIFY(app.start({f.assistant}));
+        QVERIFY(handOver(f.alpha));
+        QVERIFY2(app.shows(reviewed, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
+        QVERIFY(!app.output().contains("not a known diagram document"));
+        // Rejected, the user's own text comes back; no review is left for the cases after this.
+        QVERIFY(assistantReady(app));
+        app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        QVERIFY2(app.shows(own, 60000), qPrintable(app.editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.evaluate(kReviewing).toBool(), 60000);
+        app.quit();
+        QCOMPARE(readBytes(f.alpha), f.alphaDisk);
     }
 
     // Accept All while the reviewed file is no longer shown saves the text its review showed,

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 using PageTest::evaluate;
 using PageTest::value;
@@ -74,6 +76,8 @@ class TestOutsideChanges : public AppWindowSuite
     // The overwrite question: what it was asked, and its next answer.
     QStringList m_asked;
     bool m_overwrite = false;
+    // Run while a question is open, before it is answered (another program at work meanwhile).
+    std::function<void()> m_whileAsked;
     std::optional<QString> m_saveAsAnswer;
 
     void type(const QString &text) { PageTest::typeAtEnd(editor(), text); }
@@ -123,6 +127,8 @@ class TestOutsideChanges : public AppWindowSuite
     {
         OverwritePrompt::setPresenter([this](const QString &path, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
             m_asked << QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+            if (const std::function<void()> meanwhile = std::exchange(m_whileAsked, {}))
+                meanwhile();
             const bool answer = m_overwrite;
             QTimer::singleShot(0, [done, answer]() { done(answer); });
         });
@@ -149,6 +155,7 @@ private slots:
         m_notices.clear();
         m_asked.clear();
         m_overwrite = false;
+        m_whileAsked = {};
     }
 
     void withoutEditsAnOutsideChangeIsReadAgainKeepingTheCursorLine()
@@ -184,6 +191,25 @@ private slots:
     }
 
     // The question shows the file's name, and where a link now points, as the text they are.
+    // Another program re-encodes the file shown: it is read again and the window says how, as
+    // an opening does, so the next save's UTF-8 is no surprise. The same form again says nothing.
+    void anOutsideChangeThatReencodesTheFileIsSaid()
+    {
+        const QString path = file(QStringLiteral("reencoded.msd"), "sequenceDiagram\n  A->>B: caf\xc3\xa9\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9\n")));
+        QVERIFY(m_notices.isEmpty());
+        replaceAtomically(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93quoted\x94\n");
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cquoted\u201d\n")));
+        QTRY_COMPARE(m_notices.size(), 1);
+        QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201creencoded.msd\u201d is not UTF-8 text")),
+                 qPrintable(m_notices.first().first));
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
+        writeBytes(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93" "again\x94\n");
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cagain\u201d\n")));
+        QCOMPARE(m_notices.size(), 1);
+    }
+
     void theQuestionShowsNamesAsText()
     {
         OverwritePrompt::setPresenter({});
@@ -323,6 +349,36 @@ private slots:
         m_asked.clear();
         QVERIFY(save());
         QVERIFY(m_asked.isEmpty());
+    }
+
+    // The question is about the disk as it was when asked: when another program changes the
+    // file again while it is open, Overwrite asks anew about that change instead of writing over
+    // it; Cancel then keeps the second change on disk and the edits unsaved.
+    void overwriteAsksAgainAfterASecondOutsideChange()
+    {
+        const QString path = file(QStringLiteral("twice.msd"), "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        writeBytes(path, "sequenceDiagram\n  X->>Y: first outside change\n");
+        const QByteArray second = "sequenceDiagram\n  X->>Y: second outside change, made during the question\n";
+        m_whileAsked = [&path, &second] { writeBytes(path, second); };
+        m_overwrite = true;
+        // The first Overwrite leads to a second question; this one is answered Cancel.
+        OverwritePrompt::setPresenter([this](const QString &asked, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
+            m_asked << QFileInfo(asked).fileName() + QStringLiteral(": ") + reason;
+            if (const std::function<void()> meanwhile = std::exchange(m_whileAsked, {}))
+                meanwhile();
+            const bool answer = m_asked.size() == 1;
+            QTimer::singleShot(0, [done, answer]() { done(answer); });
+        });
+        const auto restore = qScopeGuard([this] { answerQuestionsHere(); });
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 2);
+        QCOMPARE(readBytes(path), second);
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(editorText().endsWith(QStringLiteral("  A->>B: mine\n")));
     }
 
     void everySaveRoadAsks_data()

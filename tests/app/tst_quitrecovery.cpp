@@ -2,14 +2,18 @@
 // written as the recovery copy while the application quits.
 #include "AnswerQuestion.h"
 #include "StdoutCapture.h"
+#include "TestFiles.h"
 #include "TinyDisk.h"
 #include "app/AppDelegate.h"
 #include "app/QuitGuard.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/DocumentFileReader.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -172,6 +176,76 @@ private slots:
         const QMap<QString, QString> unkept = f.delegate.writeRecoveryCopyOnQuit();
         QVERIFY(unkept.contains(f.document));
         RecoveryFileManager::deleteRecoveryFile(f.document);
+    }
+
+    // Text whose UTF-8 passes the size a copy is read back at: no copy is written that the next
+    // start would refuse. The window says at once that the text can be neither saved nor kept, a
+    // quit asks, and a copy of that size left by an earlier run is no kept text at the next start.
+    void textTooLargeForACopyIsSaidAndTheQuitAsks_data()
+    {
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("a file's text") << false;
+        QTest::newRow("the untitled document's text") << true;
+    }
+    void textTooLargeForACopyIsSaidAndTheQuitAsks()
+    {
+        QFETCH(bool, untitled);
+        DelegateWithFile f(QStringLiteral("big.mmd"));
+        QVERIFY(f.written);
+        // One byte past the limit, with a character that UTF-8 writes in two bytes.
+        QString text = QStringLiteral("sequenceDiagram\n%% ");
+        text += QString(qsizetype(DocumentFileReader::maximumBytes) - text.size() - 1, QLatin1Char('x'));
+        text += QStringLiteral("é");
+        QCOMPARE(text.toUtf8().size(), DocumentFileReader::maximumBytes + 1);
+        if (untitled) {
+            f.delegate.setCurrentFilePath(std::nullopt);
+            f.delegate.currentFileKeeper()->recordUntitledEdit(text);
+            QCOMPARE(f.delegate.untitledText(), std::optional<QString>(text));
+        } else {
+            f.delegate.recordEditorContentChange(text, f.document);
+        }
+        f.delegate.writeRecoveryCopyNow();
+        int told = 0;
+        for (const auto &[message, error] : f.notices)
+            if (error && message.contains(QStringLiteral("can be neither saved nor kept"))
+                && message.contains(QStringLiteral("20,000,001 bytes")))
+                ++told;
+        QCOMPARE(told, 1);
+
+        QWidget window;
+        window.show();
+        f.delegate.setupWillTerminateObserver();
+        new QuitGuard(&f.delegate, &window);
+        QString question;
+        answerNextQuestion(QuitGuard::loseText, &question);
+        QTimer::singleShot(0, &window, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY2(question.contains(QStringLiteral("too large for a recovery copy")), qPrintable(question));
+        if (untitled) {
+            QVERIFY(!RecoveryFileManager::readUntitledCopy());
+            QVERIFY(!QFileInfo::exists(*RecoveryFileManager::untitledCopyPath()));
+        } else {
+            QVERIFY(!RecoveryFileManager::hasRecoveryCopy(f.document));
+            QVERIFY(!QFileInfo::exists(*RecoveryFileManager::recoveryFileName(f.document)));
+        }
+    }
+
+    void aCopyTooLargeToReadBackIsNoKeptText()
+    {
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("big.mmd"));
+        TestFiles::writeBytes(document, "sequenceDiagram\n");
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(document, QStringLiteral("sequenceDiagram\n  A->>B: typed\n")));
+        QVERIFY(RecoveryFileManager::hasRecoveryCopy(document));
+        // As an earlier version wrote it: one byte more than a copy is read back at.
+        TestFiles::writeBytes(*RecoveryFileManager::recoveryFileName(document),
+                              QByteArray(DocumentFileReader::maximumBytes + 1, 'x'));
+        QVERIFY(!RecoveryFileManager::hasRecoveryCopy(document));
+        QVERIFY(!RecoveryFileManager::processRecoveryFilesOnLaunch({}).contains(document));
+        AppDelegate delegate;
+        delegate.setCurrentFilePath(document);
+        QVERIFY(!delegate.currentFileKeeper()->hasUnsavedText(document));
+        RecoveryFileManager::deleteRecoveryFile(document);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ReadOnlyFolder.h"
 #include "StdoutCapture.h"
 
+#include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
@@ -248,6 +249,43 @@ private slots:
         QVERIFY(!f.diffShown());
         if (kind != QLatin1String("folder") && kind != QLatin1String("pipe"))
             QCOMPARE(Assistant::readFile(path), held);
+    }
+
+    // A document the editor opens, the assistant reads and proposes to as the editor reads it:
+    // Windows-1252 text, UTF-8 with a few stray bytes, a file past 16 MiB but within the limit.
+    void theAssistantReadsDocumentsAsTheEditorDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Windows-1252") << QByteArray("sequenceDiagram\n  A->>B: \x93quoted\x94 \x96 5 \x80\n");
+        QTest::newRow("UTF-8 and stray bytes") << QByteArray("sequenceDiagram\n  A->>B: next \xe2\x86\x92 \x93x\x94\n");
+        QTest::newRow("17 MB") << QByteArray("sequenceDiagram\n%% ") + QByteArray(17 * 1000 * 1000, 'x') + "\n";
+    }
+    void theAssistantReadsDocumentsAsTheEditorDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir.filePath(QStringLiteral("encoded.msd"));
+        QVERIFY(Assistant::writeFile(path, bytes));
+        const auto cleanup = qScopeGuard([&] {
+            f.pages.delegate->fileModificationTracker()->setFileModificationHistory({});
+            f.pages.delegate->setCurrentFilePath(std::nullopt);
+            QFile::remove(path);
+        });
+        QList<VirtualFolder> tree = standardTree();
+        tree.first().children.append(FileTreeItem::file(path));
+        setTree(tree);
+        const DocumentFileReader::Result editor = DocumentFileReader::read(path);
+        QVERIFY(editor.ok);
+
+        const QVariantMap read = f.ask(QStringLiteral("getFileContent"), js(QStringLiteral("encoded.msd")));
+        QVERIFY2(read.value(QStringLiteral("success")).toBool(), qPrintable(read.value(QStringLiteral("error")).toString()));
+        QVERIFY(read.value(QStringLiteral("data")).toString() == editor.text);
+
+        const QString proposed = editor.text.left(40) + QStringLiteral("\n  B->>A: proposed\n");
+        const QVariantMap answer = f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("encoded.msd")) + QStringLiteral(", ") + js(proposed));
+        QVERIFY2(answer.value(QStringLiteral("success")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+        QTRY_VERIFY(f.pages.delegate->lookupFileModification(path));
+        QVERIFY(f.pages.delegate->lookupFileModification(path)->before == editor.text);
+        QCOMPARE(Assistant::readFile(path), bytes);
     }
 
     // A proposal larger than a file the editor opens is refused, whichever way the page sends

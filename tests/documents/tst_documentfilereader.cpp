@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 
 class TestDocumentFileReader : public QObject
 {
@@ -29,6 +32,12 @@ private slots:
         QTest::newRow("utf-8 but for one byte") << "s.msd" << QByteArray("A->>B: caf\xc3\xa9 na\xefve") << true << "A->>B: café naïve" << true << "";
         QTest::newRow("utf-16 with its mark") << "u16.msd" << QByteArray("\xff\xfe" "A\0-\0>\0", 8) << false << "" << false << "UTF-16 text";
         QTest::newRow("utf-16 without a mark") << "u16be.msd" << QByteArray("\0t\0i\0t\0l\0e\0 \0x", 16) << false << "" << false << "UTF-16 text";
+        {
+            const QString cyrillic = QStringLiteral("ПриветМир—Здравствуй");
+            QTest::newRow("utf-16 without a mark or ASCII")
+                << "u16le.msd" << QByteArray(reinterpret_cast<const char *>(cyrillic.utf16()), cyrillic.size() * 2) << false
+                << "" << false << "UTF-16 text";
+        }
         QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
         QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";
         QTest::newRow("folder") << "folder.msd" << QByteArray() << false << "" << false << "folder";
@@ -65,6 +74,64 @@ private slots:
         QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
         if (!ok)
             QVERIFY(DocumentFileReader::describeFailure(path, result.reason).contains(QFileInfo(path).fileName()));
+    }
+
+    // A page's read checks what it opened, not what the path named a moment before: a link
+    // that another program keeps swapping between a diagram document and a file that is none
+    // never gives the other file's bytes, however often it is read.
+    void aPageReadsOnlyWhatItOpened()
+    {
+        const QString real = m_dir.filePath(QStringLiteral("b-real.msd"));
+        const QString secret = m_dir.filePath(QStringLiteral("passwd"));
+        const QString link = m_dir.filePath(QStringLiteral("b.msd"));
+        QFile::remove(link);
+        const QByteArray diagram = "sequenceDiagram\n  A->>B: \x93quoted\x94\n";
+        {
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(diagram);
+            QFile g(secret);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("root:x:0:0:secret\n");
+        }
+        QVERIFY(QFile::link(real, link));
+        const DocumentFileReader::Result direct = DocumentFileReader::readForPage(link);
+        QVERIFY2(direct.ok, qPrintable(direct.reason));
+        QCOMPARE(direct.text, DocumentFileReader::read(real).text);
+        QVERIFY(direct.text.contains(QStringLiteral("“quoted”")));
+
+        const QString swapped = m_dir.filePath(QStringLiteral("b.msd.next"));
+        const auto point = [&](const QString &to) {
+            QFile::remove(swapped);
+            return QFile::link(to, swapped)
+                   && std::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(link).constData()) == 0;
+        };
+        QVERIFY(point(secret));
+        const DocumentFileReader::Result refused = DocumentFileReader::readForPage(link);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.reason.contains(QStringLiteral("not a diagram document")), qPrintable(refused.reason));
+        QVERIFY(refused.text.isEmpty());
+        // The editor's own reader opens what the user chose, a link included.
+        QVERIFY(DocumentFileReader::read(link).ok);
+
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            for (bool toSecret = false; !stop; toSecret = !toSecret)
+                point(toSecret ? secret : real);
+        });
+        int read = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const DocumentFileReader::Result result = DocumentFileReader::readForPage(link);
+            if (result.ok) {
+                ++read;
+                QVERIFY2(!result.text.contains(QStringLiteral("secret")), qPrintable(result.text));
+            }
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY(point(real));
+        QVERIFY(DocumentFileReader::readForPage(link).ok);
+        Q_UNUSED(read);
     }
 
     // A text from a page may be as large as a file the editor opens, counted in UTF-8 bytes.

@@ -14,6 +14,7 @@
 #include "platform/Preferences.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -180,6 +181,26 @@ private slots:
         QCOMPARE(f.size(), bytes.size());
         QVERIFY(f.readAll() == bytes);
         KnownTextForms::forget(file);
+
+        // Three keys typed into a file just below the limit: sizes that read alike rounded are
+        // said in bytes, never "20.0 MB, more than the 20.0 MB".
+        const QString near = path(QStringLiteral("near.mmd"));
+        const QByteArray nearBytes = QByteArray("sequenceDiagram\n%% ") + QByteArray(19999998 - 20, 'x') + "\n";
+        QCOMPARE(nearBytes.size(), 19999998);
+        {
+            QFile g(near);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            QCOMPARE(g.write(nearBytes), nearBytes.size());
+        }
+        failures.clear();
+        saved.reset();
+        operations.writeContentToFile(QString::fromUtf8(nearBytes) + QStringLiteral("abc"), near, [&saved](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        QVERIFY(!*saved);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QStringLiteral("20,000,001 bytes, more than the 20,000,000 bytes")),
+                 qPrintable(failures.first()));
+        QCOMPARE(QFileInfo(near).size(), qint64(nearBytes.size()));
     }
 
     void saveAsMovesToTheNewFile()

@@ -81,10 +81,11 @@ private slots:
     }
 
     // Text that is not clean UTF-8: what is already correct stays as it is, and no printable
-    // character becomes an invisible one. A file that is UTF-8 but for a few bytes keeps its
-    // characters (each stray byte shows as its Windows-1252 character and is named in the
-    // notice); a file that is not UTF-8 at all is read as Windows-1252. An edit of one
-    // character changes nothing else of the file but the stray bytes.
+    // character becomes an invisible one. Every valid UTF-8 sequence keeps its character, however
+    // many stray bytes there are; each stray byte shows as its Windows-1252 character and is
+    // named, on its own line, in the notice. A save writes a line holding stray bytes back byte
+    // for byte while it is unchanged, and a changed line in UTF-8. A file without any UTF-8
+    // character beyond ASCII is read as Windows-1252 and written as UTF-8.
     void textThatIsNotCleanUtf8KeepsWhatIsCorrect_data()
     {
         QTest::addColumn<QByteArray>("read");
@@ -96,12 +97,35 @@ private slots:
         QTest::newRow("clean UTF-8")
             << QByteArray("A->>B: caf\xc3\xa9\n") << QStringLiteral("A->>B: caf\u00e9\n")
             << QStringLiteral("A->>B: caf\u00e9!\n") << QByteArray("A->>B: caf\xc3\xa9!\n") << QStringList();
-        QTest::newRow("UTF-8 but for one byte")
+        QTest::newRow("UTF-8 but for one byte, on a line left as it was")
             << QByteArray("title caf\xc3\xa9\nA->>B: na\xefve \xe2\x82\xac\n")
             << QStringLiteral("title caf\u00e9\nA->>B: na\u00efve \u20ac\n")
             << QStringLiteral("title caf\u00e9!\nA->>B: na\u00efve \u20ac\n")
-            << QByteArray("title caf\xc3\xa9!\nA->>B: na\xc3\xafve \xe2\x82\xac\n")
+            << QByteArray("title caf\xc3\xa9!\nA->>B: na\xefve \xe2\x82\xac\n")
             << QStringList{QStringLiteral("but for 1 byte"), QStringLiteral("line 2: byte 0xEF, shown as \u201c\u00ef\u201d")};
+        QTest::newRow("UTF-8 but for one byte, on the line changed")
+            << QByteArray("title caf\xc3\xa9\nA->>B: na\xefve\n")
+            << QStringLiteral("title caf\u00e9\nA->>B: na\u00efve\n")
+            << QStringLiteral("title caf\u00e9\nA->>B: na\u00efve!\n")
+            << QByteArray("title caf\xc3\xa9\nA->>B: na\xc3\xafve!\n")
+            << QStringList{QStringLiteral("line 2: byte 0xEF")};
+        QTest::newRow("stray bytes outnumber the UTF-8 characters")
+            << QByteArray("title Next step \xe2\x86\x92 review\nA->>B: \x93quoted\x94\n")
+            << QStringLiteral("title Next step \u2192 review\nA->>B: \u201cquoted\u201d\n")
+            << QStringLiteral("title Next step \u2192 review!\nA->>B: \u201cquoted\u201d\n")
+            << QByteArray("title Next step \xe2\x86\x92 review!\nA->>B: \x93quoted\x94\n")
+            << QStringList{QStringLiteral("but for 2 bytes"), QStringLiteral("line 2: byte 0x93, shown as \u201c\u201c\u201d"),
+                           QStringLiteral("line 2: byte 0x94")};
+        QTest::newRow("caf\u00e9 and two stray bytes on one line")
+            << QByteArray("A->>B: caf\xc3\xa9 \x96 \x85\r\n")
+            << QStringLiteral("A->>B: caf\u00e9 \u2013 \u2026\r\n")
+            << QStringLiteral("A->>B: caf\u00e9 \u2013 \u2026\nB->>A: ok\n")
+            << QByteArray("A->>B: caf\xc3\xa9 \x96 \x85\r\nB->>A: ok\r\n")
+            << QStringList{QStringLiteral("line 1: byte 0x96"), QStringLiteral("line 1: byte 0x85")};
+        QTest::newRow("a stray byte in a file with CR line ends is named on its line")
+            << QByteArray("a\xc3\xa9\rb\rc \x93\r") << QStringLiteral("a\u00e9\rb\rc \u201c\r")
+            << QStringLiteral("a\u00e9!\nb\nc \u201c\n") << QByteArray("a\xc3\xa9!\rb\rc \x93\r")
+            << QStringList{QStringLiteral("line 3: byte 0x93")};
         QTest::newRow("UTF-8 but for a byte Windows-1252 leaves undefined")
             << QByteArray("caf\xc3\xa9 \x81\n") << QStringLiteral("caf\u00e9 \ufffd\n") << QStringLiteral("caf\u00e9 \ufffd!\n")
             << QByteArray("caf\xc3\xa9 \xef\xbf\xbd!\n") << QStringList{QStringLiteral("line 1: byte 0x81")};
@@ -111,10 +135,6 @@ private slots:
             << QStringLiteral("A->>B: \u201cquoted\u201d \u2013 5 \u20ac, caf\u00e9!\n")
             << QByteArray("A->>B: \xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x93 5 \xe2\x82\xac, caf\xc3\xa9!\r\n")
             << QStringList{QStringLiteral("Windows-1252"), QStringLiteral("Latin-1")};
-        QTest::newRow("Windows-1252 with a chance UTF-8 pair")
-            << QByteArray("\xc3\xa9 \xe9\xe8\xe0") << QStringLiteral("\u00c3\u00a9 \u00e9\u00e8\u00e0")
-            << QStringLiteral("\u00c3\u00a9 \u00e9\u00e8\u00e0") << QByteArray("\xc3\x83\xc2\xa9 \xc3\xa9\xc3\xa8\xc3\xa0")
-            << QStringList{QStringLiteral("Windows-1252")};
     }
     void textThatIsNotCleanUtf8KeepsWhatIsCorrect()
     {
@@ -131,6 +151,9 @@ private slots:
         QCOMPARE(said.has_value(), !notice.isEmpty());
         for (const QString &part : notice)
             QVERIFY2(said->contains(part), qPrintable(*said));
+        // Unchanged, the text goes back byte for byte, but for a file read as Windows-1252.
+        if (form.encoding() != TextFileForm::Encoding::windows1252)
+            QCOMPARE(form.encode(got), read);
         // Nothing printable shows as an invisible control character.
         for (const QChar c : got)
             QVERIFY2(c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.category() != QChar::Other_Control, qPrintable(got));

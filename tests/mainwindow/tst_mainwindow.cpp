@@ -652,6 +652,30 @@ private slots:
         QVERIFY(!toasts->currentNotice());
     }
 
+    // A notice that comes while a question is open never covers the question's text: it is not
+    // drawn inside the question's box.
+    void aNoticeLeavesAnOpenQuestionReadable()
+    {
+        ToastView *toasts = m_window->toasts();
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("“q.msd” changed on disk"),
+                                    QStringLiteral("“q.msd” changed on disk"), QMessageBox::Cancel, m_window);
+        box->setInformativeText(QStringLiteral("Overwrite it with your text, or cancel and keep your edits unsaved?"));
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        QTRY_VERIFY(QApplication::activeModalWidget() == box);
+        emit m_delegate->noticeRequested(QStringLiteral("A notice that comes meanwhile"), false);
+        QTRY_VERIFY(toasts->currentNotice() && toasts->isVisible());
+        QVERIFY(toasts->window() != box);
+        QVERIFY(!box->isAncestorOf(toasts));
+        // Off the question, at the top of the window (the question stands in its middle).
+        QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        QVERIFY(toasts->geometry().top() < m_window->height() / 4);
+        box->close();
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice());
+    }
+
     // A message that no longer holds is taken away, shown or waiting behind another.
     void aWithdrawnNoticeGoes()
     {
@@ -969,6 +993,28 @@ private slots:
             if (folder.name == QLatin1String("ByDrop") || folder.name == QLatin1String("ByMenu"))
                 manager->removeFolder(folder.id);
         m_delegate->publishVirtualFolders();
+    }
+
+    // A folder without a diagram document, dropped on the window or chosen with Open Folder,
+    // brings in nothing, and the window says so and names what it left out.
+    void aFolderWithoutDocumentsSaysWhatItLeftOut()
+    {
+        file(QStringLiteral("nodocs/picture.png"), "\x89PNG");
+        file(QStringLiteral("nodocs/readme.md"), "# notes\n");
+        const int before = m_delegate->virtualFolderManager()->virtualFolders.size();
+        m_notices.clear();
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("nodocs")))});
+        QVERIFY(m_window->handleWindowDrop(&drop));
+        QVERIFY2(imported.wait(30000), "the drop's import");
+        FileMenuActionsManager::setFolderPanel([this](auto done) { done(m_dir.filePath(QStringLiteral("nodocs"))); });
+        m_delegate->openFolder();
+        FileMenuActionsManager::setFolderPanel({});
+        const QString said = QStringLiteral("“nodocs” holds no diagram documents: nothing was added to the file list. 2 files in "
+                                            "“nodocs” were left out: they are not diagram documents.");
+        QCOMPARE(messages(), (QStringList{said, said}));
+        QCOMPARE(m_delegate->virtualFolderManager()->virtualFolders.size(), before);
     }
 
     // Drags over the pages and over the window itself come to the window's drop handling: a

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDir>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -515,6 +516,35 @@ private slots:
         QMimeData text;
         text.setText(b);
         QVERIFY(!dropOn(view.model()->indexForFolder(target.id), &text));
+
+        // What a folder row leaves out of a drop from outside is said, alone or beside documents
+        // it takes: another kind of file, a folder.
+        QStringList said;
+        QObject listening;
+        connect(delegate, &AppDelegate::noticeRequested, &listening,
+                [&said](const QString &message, bool) { said << message; });
+        const QString png = make(QStringLiteral("picture.png"));
+        const QString loose = make(QStringLiteral("loose.msd"));
+        QDir(dir.path()).mkpath(QStringLiteral("dropped-folder"));
+        const QString droppedFolder = dir.filePath(QStringLiteral("dropped-folder"));
+        const QList<QPair<QList<QString>, QString>> cases{
+            {{png}, QStringLiteral("“picture.png” was left out")},
+            {{loose, png}, QStringLiteral("“picture.png” was left out")},
+            {{droppedFolder}, QStringLiteral("“dropped-folder” was left out")},
+        };
+        for (const auto &[paths, expected] : cases) {
+            said.clear();
+            QMimeData mixed;
+            QList<QUrl> urls;
+            for (const QString &path : paths)
+                urls << QUrl::fromLocalFile(path);
+            mixed.setUrls(urls);
+            dropOn(view.model()->indexForFolder(target.id), &mixed);
+            QTRY_COMPARE(said.size(), 1);
+            QVERIFY2(said.first().startsWith(expected) && said.first().contains(QStringLiteral(".msd")), qPrintable(said.first()));
+        }
+        QTRY_VERIFY(delegate->virtualFolderManager()->filesInFolder(target.id).contains(loose));
+        QVERIFY(!delegate->virtualFolderManager()->allFilePaths().contains(png));
     }
 
     void modifiedMarkerFollowsTheDelegate()

@@ -614,8 +614,9 @@ void AppDelegate::runEditCommand(EditCommand command)
     // In the editor a command acts on the text as the keys typed before it left it (Select All
     // then a key replaces everything, not the keys typed before the command).
     if (editor)
-        script = m_editorKeys->behindKeys(script);
-    view->evaluateJavaScript(script, [](const ScriptResult &) {});
+        m_editorKeys->putInEditor(script);
+    else
+        view->evaluateJavaScript(script, [](const ScriptResult &) {});
 }
 
 void AppDelegate::cut() { runEditCommand(EditCommand::Cut); }

@@ -338,9 +338,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
-    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
-    // waits for them, and the quit does not say unsaved changes are unkept because of them.
-    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
+    // Keys pressed while the editor is being loaded again reach no empty page: they are held and
+    // go in after the text it is loaded with, and once it is back nothing waits for any other.
+    void keysPressedWhileTheEditorLoadsAgainGoInAfterItsText()
     {
         const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
         const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
@@ -361,11 +361,12 @@ private slots:
             QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
-        QVERIFY(shows(typed));
-        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), typed + QStringLiteral(" gone"), 20000);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed + QStringLiteral(" gone")));
+        QTRY_COMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
         const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
         QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
-        QCOMPARE(recoveryText(path), typed);
+        QCOMPARE(recoveryText(path), typed + QStringLiteral(" gone"));
     }
 
     // Each time the editor comes back after its process ended, it talks to the application:

@@ -1,5 +1,6 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageFocusKeeper.h"
+#include "documents/RecoveryFileManager.h"
 
 #include "documents/DocumentFileReader.h"
 #include "DeploymentSettings.h"
@@ -119,7 +120,10 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
-      m_focusKeeper(new PageFocusKeeper(this))
+      // The diagram and assistant pages loaded again never take the focus; the editor loaded
+      // again is where the user was typing (its own widget is gone with the process, and the
+      // focus with it).
+      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -173,7 +177,8 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
-    m_focusKeeper->pageLoadingAgain();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     QWebEnginePage *replaced = page();
     setUpPage();
     replaced->deleteLater();
@@ -196,17 +201,26 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
-    m_focusKeeper->pageLoadingAgain();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
-        if (PageBridgeHost *host = m_host)
+        if (PageBridgeHost *host = m_host) {
+            // Only unsaved text has a recovery copy to speak of; a saved file is on disk.
+            const std::optional<QString> path = host->currentFilePath();
+            const bool unsaved = path ? FileModificationTracker::sharedModifiedFiles().contains(*path)
+                                            || RecoveryFileManager::hasRecoveryCopy(*path)
+                                      : RecoveryFileManager::readUntitledCopy().has_value();
             host->reportFailure(
-                m_kind == PageKind::Editor
-                    ? QStringLiteral("The editor stopped each time it was loaded again and is left empty. Your text is "
-                                     "kept in its recovery copy; restart Orvinta to edit it.")
-                    : QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
+                m_kind != PageKind::Editor
+                    ? QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
                                      "to see it.")
-                          .arg(kindName()));
+                          .arg(kindName())
+                : unsaved ? QStringLiteral("The editor stopped each time it was loaded again and is left empty. Your text "
+                                           "is kept in its recovery copy; restart Orvinta to edit it.")
+                          : QStringLiteral("The editor stopped each time it was loaded again and is left empty; restart "
+                                           "Orvinta to edit."));
+        }
         return;
     }
     consoleLog(QStringLiteral("🔄 Loading the page again after its process ended: ") + m_fileName);

@@ -348,7 +348,13 @@ private slots:
         QVERIFY(!typed.isEmpty());
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
 
-        // The new page's process is held before it has loaded; the keys are pressed then.
+        // The user types in the editor; the new page's process is held before it has loaded, and
+        // the keys are pressed then.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        editor()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == editor()
+                                                    || editor()->isAncestorOf(QApplication::focusWidget())));
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
         QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
@@ -565,6 +571,9 @@ private slots:
             QTRY_VERIFY(!failures().isEmpty());
         }
         QTRY_VERIFY(!failuresSaying(QStringLiteral("left empty")).isEmpty());
+        // The file shown is saved: no recovery copy is spoken of.
+        QVERIFY2(!failuresSaying(QStringLiteral("left empty")).first().contains(QStringLiteral("recovery copy")),
+                 qPrintable(failuresSaying(QStringLiteral("left empty")).first()));
         QTest::qWait(200);
         const QStringList all = failures();
         QCOMPARE(failuresSaying(QStringLiteral("stopped unexpectedly")).size(), 1);

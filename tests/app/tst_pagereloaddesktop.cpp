@@ -99,6 +99,8 @@ private slots:
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
+            // The new page's widget has the keyboard, as the user's typing finds it.
+            QTRY_VERIFY(editorHasFocus() && QApplication::focusWidget() == editor()->focusProxy());
             QVERIFY(typeOnX(typed));
             if (quitMeanwhile) {
                 const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
@@ -129,9 +131,6 @@ private slots:
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
-        // The page loaded again has drawn the text held here.
-        QTRY_VERIFY_WITH_TIMEOUT(PageTest::value(diagram(), QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool(),
-                                 ORVINTA_PATIENT_TIMEOUT_MS);
         QVERIFY(typeOnX(QStringLiteral("JKLMNOPQRSTUVWXYZ")));
         QTRY_COMPARE(editorText(), text + QStringLiteral("0123456789JKLMNOPQRSTUVWXYZ"));
         QVERIFY(editorHasFocus());

@@ -149,7 +149,7 @@ void AppDelegate::setupManagers()
         return self ? std::optional<int>(self->m_currentFile->currentEditorSession()) : std::nullopt;
     };
     ops->behindEditorKeys = [self](const QString &expression) {
-        return self ? self->m_editorKeys->behindKeysAnswering(expression)
+        return self ? self->m_editorKeys->readBehindKeys(expression)
                     : QStringLiteral("return (") + expression + QStringLiteral(");");
     };
     ops->heldEditorText = [self](const QString &path) -> std::optional<QString> {
@@ -623,8 +623,9 @@ void AppDelegate::runEditCommand(EditCommand command)
     // In the editor a command acts on the text as the keys typed before it left it (Select All
     // then a key replaces everything, not the keys typed before the command).
     if (editor)
-        script = m_editorKeys->behindKeys(script);
-    view->evaluateJavaScript(script, [](const ScriptResult &) {});
+        m_editorKeys->putInEditor(script);
+    else
+        view->evaluateJavaScript(script, [](const ScriptResult &) {});
 }
 
 void AppDelegate::cut() { runEditCommand(EditCommand::Cut); }

@@ -168,7 +168,9 @@ public:
     // Drops the file's pending proposal and gives the file back its before text: in the editor
     // when it is current, as its unsaved text otherwise. No other file and nothing on disk
     // changes. False when the file has no pending proposal.
-    bool rejectProposal(const QString &path);
+    // `shownByPage`: the text the editor page put back itself (its own Reject), which is not put
+    // in again over the keys typed after it.
+    bool rejectProposal(const QString &path, const std::optional<QString> &shownByPage = std::nullopt);
     // Accepts and saves every file with a pending proposal, and no other file: the current one
     // with the editor's text, the others with the text their review showed (the proposal, with
     // any edits made in the review). `done` gets the files that could not be saved.
@@ -413,6 +415,9 @@ signals:
     void untitledTextChanged();
 
 private:
+    // A rejected proposal's file has `restored` as its text again: its unsaved text (with its
+    // recovery copy), else nothing unsaved.
+    void keepRejectedText(const QString &path, const QString &restored, bool unsaved);
     void setupManagers();
     void markFilesWithRecoveryCopies();
     // Every existing file whose unsaved text is kept in a recovery copy gets a row in the

@@ -17,6 +17,7 @@
 #include "platform/OutsideText.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "webbridge/EditorKeyLedger.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -181,7 +182,7 @@ void AppDelegate::recordProposal(const QString &path, const QString &before, con
     markFileModified(path);
 }
 
-bool AppDelegate::rejectProposal(const QString &path)
+bool AppDelegate::rejectProposal(const QString &path, const std::optional<QString> &shownByPage)
 {
     const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
     if (!pending || pending->applied)
@@ -199,14 +200,7 @@ bool AppDelegate::rejectProposal(const QString &path)
     const bool unsaved =
         (!disk.ok || disk.text != before) && !(original && *original == before) && !pending->beforeSavedAtBase;
     QString restored = before;
-    if (unsaved) {
-        // The user's own unsaved text comes back as unsaved text, with its recovery copy.
-        m_currentFile->rememberLatestText(path, before);
-        m_fileModificationTracker->storeUpdatedContent(before, path, false);
-        // Through the road that tells a copy that could not be written (and a quit asks then).
-        m_currentFile->keepTextForRecovery(path, before);
-        markFileModified(path);
-    } else {
+    if (!unsaved) {
         if (disk.ok && disk.text != before) {
             // Nothing of the user's was unsaved, and another program changed the file during
             // the review: what comes back is the file as it is now, never a stale text shown
@@ -218,23 +212,52 @@ bool AppDelegate::rejectProposal(const QString &path)
             showNotice(QStringLiteral("“") + QFileInfo(path).fileName()
                        + QStringLiteral("” changed on disk during the review; its text on disk is shown."));
         }
-        m_currentFile->forgetLatestText(path);
-        m_fileModificationTracker->clearUpdatedContent(path);
-        m_fileModificationTracker->clearRecoveryContent(path);
-        RecoveryFileManager::deleteRecoveryFile(path);
-        markFileUnmodified(path);
     }
+    keepRejectedText(path, restored, unsaved);
     if (currentFilePath() == path) {
-        if (m_sidebarWebView)
-            m_sidebarWebView->evaluateJavaScript(
-                (unsaved ? QStringLiteral("window.setEditorContentWithoutChangeTracking(")
-                         : QStringLiteral("window.setEditorContentForRegularFile("))
-                + jsonLiteral(restored) + QLatin1Char(')'));
         if (MSDDocument *document = currentDocument())
             document->setContent(restored);
+        // The editor page's own Reject put the text back itself, before the keys that followed
+        // the click: nothing goes over them. Otherwise the text goes in behind the keys handed
+        // to the page before (typed into the review: their edits come in first), the keys after
+        // it wait until it is in place, and then it is the file's latest text again.
+        if (!shownByPage || *shownByPage != restored) {
+            const CurrentFileKeeper::Document shown = m_currentFile->shownDocument();
+            QPointer<AppDelegate> self(this);
+            m_editorKeys->putInEditor(
+                (unsaved ? QStringLiteral("window.setEditorContentWithoutChangeTracking(")
+                         : QStringLiteral("window.setEditorContentForRegularFile("))
+                    + jsonLiteral(restored) + QLatin1Char(')'),
+                [self, path, restored, unsaved, shown](const ScriptResult &result) {
+                    if (!self || !result.ok || !self->m_currentFile->isShown(shown))
+                        return;
+                    if (const FileModificationTracker::FileModificationRef newer = self->lookupFileModification(path);
+                        newer && !newer->applied)
+                        return; // a newer proposal is under review: its text is shown
+                    self->keepRejectedText(path, restored, unsaved);
+                });
+        }
     }
     consoleLog(QStringLiteral("↩️ Rejected the proposed change of ") + QFileInfo(path).fileName());
     return true;
+}
+
+void AppDelegate::keepRejectedText(const QString &path, const QString &restored, bool unsaved)
+{
+    if (unsaved) {
+        // The user's own unsaved text comes back as unsaved text, with its recovery copy.
+        m_currentFile->rememberLatestText(path, restored);
+        m_fileModificationTracker->storeUpdatedContent(restored, path, false);
+        // Through the road that tells a copy that could not be written (and a quit asks then).
+        m_currentFile->keepTextForRecovery(path, restored);
+        markFileModified(path);
+        return;
+    }
+    m_currentFile->forgetLatestText(path);
+    m_fileModificationTracker->clearUpdatedContent(path);
+    m_fileModificationTracker->clearRecoveryContent(path);
+    RecoveryFileManager::deleteRecoveryFile(path);
+    markFileUnmodified(path);
 }
 
 bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, std::function<void(bool)> done)
@@ -327,7 +350,7 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
             continue;
         }
         // The current file: what the review shows, edits made in it included, is accepted.
-        editor->evaluateJavaScript(
+        m_editorKeys->putInEditor(
             QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }"));
         m_fileOperationsManager->readEditorTextOf(path, [self, path, proposed, accept](std::optional<QString> text) {
             // Another file shown by now: what its review showed when it was left is accepted.

@@ -51,10 +51,10 @@ WebView *AssistantServicesProvider::editorWebView() const
     return m_delegate ? m_delegate->sidebarWebView() : nullptr;
 }
 
-QString AssistantServicesProvider::behindEditorKeys(const QString &expression) const
+void AssistantServicesProvider::putInEditorAnswering(const QString &expression, ScriptCompletion done)
 {
-    return m_delegate ? m_delegate->editorKeyLedger()->behindKeysAnswering(expression)
-                      : AssistantHost::behindEditorKeys(expression);
+    if (m_delegate)
+        m_delegate->editorKeyLedger()->putInEditorAnswering(expression, std::move(done));
 }
 
 WebView *AssistantServicesProvider::diagramWebView() const

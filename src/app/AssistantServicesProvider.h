@@ -28,7 +28,7 @@ public:
     WebView *diagramWebView() const override;
     WebView *assistantWebView() const override;
     void publishAssistantWebView(WebView *view) override;
-    QString behindEditorKeys(const QString &expression) const override;
+    void putInEditorAnswering(const QString &expression, ScriptCompletion done) override;
 
     std::optional<QString> currentFilePath() const override;
     QStringList recentFiles() const override;

@@ -69,16 +69,14 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
         return;
     // The page puts the text in place once it has handled the keys handed to it before: their
     // edits are the document's shown when they were pressed.
-    const QString script = m_delegate->editorKeyLedger()->behindKeys(editorScript(text));
     // A file's text that fails to load is logged; the untitled states are set as they come.
-    if (text.path) {
-        editor->evaluateJavaScript(script, [](const ScriptResult &result) {
-            if (!result.ok)
+    m_delegate->editorKeyLedger()->putInEditor(
+        editorScript(text),
+        [logged = text.path.has_value()](const ScriptResult &result) {
+            if (logged && !result.ok)
                 consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
-        });
-    } else {
-        editor->evaluateJavaScript(script);
-    }
+        },
+        EditorKeyLedger::What::document);
 }
 
 void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,

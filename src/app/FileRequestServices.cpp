@@ -89,9 +89,10 @@ WebView *FileRequestServices::sidebarWebView() const
     return m_delegate ? m_delegate->sidebarWebView() : nullptr;
 }
 
-QString FileRequestServices::behindEditorKeys(const QString &statement) const
+void FileRequestServices::putInEditor(const QString &statement, ScriptCompletion done)
 {
-    return m_delegate ? m_delegate->editorKeyLedger()->behindKeys(statement) : statement;
+    if (m_delegate)
+        m_delegate->editorKeyLedger()->putInEditor(statement, std::move(done));
 }
 
 WebView *FileRequestServices::chatWebView() const

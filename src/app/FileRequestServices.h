@@ -30,7 +30,7 @@ public:
     void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done) override;
     FileOperationsManager *fileOperationsManager() const override;
     WebView *sidebarWebView() const override;
-    QString behindEditorKeys(const QString &statement) const override;
+    void putInEditor(const QString &statement, ScriptCompletion done) override;
     WebView *chatWebView() const override;
 
 private:

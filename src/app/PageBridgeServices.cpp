@@ -79,9 +79,9 @@ void PageBridgeServices::clearContentStorage(const QString &path)
         m_delegate->clearContentStorage(path);
 }
 
-bool PageBridgeServices::rejectProposal(const QString &path)
+bool PageBridgeServices::rejectProposal(const QString &path, const std::optional<QString> &shownByPage)
 {
-    return m_delegate && m_delegate->rejectProposal(path);
+    return m_delegate && m_delegate->rejectProposal(path, shownByPage);
 }
 
 bool PageBridgeServices::acceptProposal(const QString &path, const QString &accepted)
@@ -128,9 +128,11 @@ std::optional<std::optional<QString>> PageBridgeServices::documentOfEarlierSessi
     return m_delegate ? m_delegate->documentOfEarlierSession(session) : std::nullopt;
 }
 
-QString PageBridgeServices::behindEditorKeys(const QString &statement) const
+void PageBridgeServices::putInEditor(const QString &statement, ScriptCompletion done, bool document)
 {
-    return m_delegate ? m_delegate->editorKeyLedger()->behindKeys(statement) : statement;
+    if (m_delegate)
+        m_delegate->editorKeyLedger()->putInEditor(statement, std::move(done),
+                                                   document ? EditorKeyLedger::What::document : EditorKeyLedger::What::edit);
 }
 
 void PageBridgeServices::recordUntitledEdit(const QString &text)

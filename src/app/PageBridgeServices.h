@@ -29,7 +29,7 @@ public:
     void markFileModified(const QString &path) override;
     void markFileUnmodified(const QString &path) override;
     void clearContentStorage(const QString &path) override;
-    bool rejectProposal(const QString &path) override;
+    bool rejectProposal(const QString &path, const std::optional<QString> &shownByPage) override;
     bool acceptProposal(const QString &path, const QString &accepted) override;
     bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) override;
 
@@ -38,7 +38,7 @@ public:
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content) override;
     bool isEarlierSession(const std::optional<int> &session) const override;
     std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const override;
-    QString behindEditorKeys(const QString &statement) const override;
+    void putInEditor(const QString &statement, ScriptCompletion done, bool document) override;
     void recordUntitledEdit(const QString &text) override;
 
     QString beginEditorSession(const std::optional<QString> &path) override;

@@ -6,6 +6,8 @@
 #include "sidebar/VirtualFolderPaths.h"
 #include "webbridge/PageFileRequests.h"
 
+#include "platform/WebView.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,13 +42,11 @@ public:
     virtual WebView *assistantWebView() const = 0;
     virtual void publishAssistantWebView(WebView *view) = 0;
 
-    // The body of an async page function (WebView::callAsyncJavaScript) answering `expression`,
-    // evaluated in the editor page once it has handled the keys handed to it before: what is put
-    // into the editor takes its turn behind the keys typed into the text it replaces.
-    virtual QString behindEditorKeys(const QString &expression) const
-    {
-        return QStringLiteral("return (") + expression + QStringLiteral(");");
-    }
+    // Evaluates `expression` in the editor page once it has handled the keys handed to it before
+    // and answers its value: what is put into the editor takes its turn behind the keys typed
+    // into the text it replaces, and the input that follows is held until it is in place
+    // (EditorKeyLedger).
+    virtual void putInEditorAnswering(const QString &expression, ScriptCompletion done) = 0;
 
     // ---- Files the application knows
     virtual std::optional<QString> currentFilePath() const = 0;

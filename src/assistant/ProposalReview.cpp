@@ -117,12 +117,10 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
     QPointer<AssistantHost> owner(host);
     // It waits behind the keys handed to the page before: they edit the text they were typed
     // into (the file left, when this one was opened for the proposal), never the proposal.
-    editor->callAsyncJavaScript(
-        host->behindEditorKeys(QStringLiteral("(function() { if (window.codeEditor && ") + expected
-                               + QStringLiteral(") { return false; } window.setEditorContentForRegularFile(")
-                               + jsonLiteral(after) + QStringLiteral(", ") + jsonLiteral(beforeText)
-                               + QStringLiteral("); return true; })()")),
-        {},
+    host->putInEditorAnswering(
+        QStringLiteral("(function() { if (window.codeEditor && ") + expected
+            + QStringLiteral(") { return false; } window.setEditorContentForRegularFile(") + jsonLiteral(after)
+            + QStringLiteral(", ") + jsonLiteral(beforeText) + QStringLiteral("); return true; })()"),
         [this, owner, request, path, target, beforeText, after, generation, review, attempt, taken](const ScriptResult &r) mutable {
             if (!owner)
                 return;

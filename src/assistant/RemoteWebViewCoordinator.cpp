@@ -175,11 +175,13 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
     // No file: the untitled document's text is reviewed against the user's own text, the one
     // the editor shows (in the same script, so no key falls between) or that of a review still
     // open, and kept across a quit or a crash like a file's proposal.
-    const std::optional<QString> reviewedAgainst = host ? host->untitledReviewedAgainst() : std::nullopt;
+    if (!host)
+        return;
+    const std::optional<QString> reviewedAgainst = host->untitledReviewedAgainst();
     QPointer<AssistantHost> owner(host);
-    editor->evaluateJavaScript(
-        QStringLiteral("console.log('📝 FILE_TRACKING: Called from ContentView - handleGetSequenceCode'); "
-                       "(function() { var before = ")
+    // Behind the keys on their way, which edit the user's own text, never the proposal.
+    host->putInEditorAnswering(
+        QStringLiteral("(function() { var before = ")
             + (reviewedAgainst ? jsonLiteral(*reviewedAgainst) : QStringLiteral("window.codeEditor.getValue()"))
             + QStringLiteral("; window.setEditorContentForRegularFile(") + jsonLiteral(text)
             + QStringLiteral(", before); return before; })()"),
@@ -203,7 +205,7 @@ void RemoteWebView::Coordinator::handleAcceptAll()
     if (!host->currentFilePath()) {
         // The untitled document's review: the text it shows is its text from now on, unsaved.
         QPointer<AssistantHost> owner(host);
-        editor->evaluateJavaScript(
+        host->putInEditorAnswering(
             QStringLiteral("(function() { if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); } "
                            "return window.codeEditor ? window.codeEditor.getValue() : null; })()"),
             [owner](const ScriptResult &r) {
@@ -226,8 +228,10 @@ void RemoteWebView::Coordinator::handleRejectAll()
         return;
     // Without a file the review (of code sent for the untitled text) is the editor page's alone.
     if (!host->currentFilePath())
-        editor->evaluateJavaScript(
-            QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
+        host->putInEditorAnswering(
+            QStringLiteral("(function() { if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); } "
+                           "return null; })()"),
+            {});
     // Each proposal gives its own file back the text it had when the proposal came; files
     // without one, and their unsaved typing, are left alone.
     for (const QString &path : host->pendingProposalPaths())

@@ -694,6 +694,14 @@ bool CurrentFileKeeper::sendPendingEditorLoad()
     const std::optional<EditorText> pending = std::exchange(m_pendingEditorLoad, std::nullopt);
     if (!pending || !m_host->hasEditor() || m_currentFilePath != pending->path)
         return false;
+    // The text held is the shown document's latest from here on: nothing the page loaded afresh
+    // reported before it holds this text is the user's.
+    if (pending->path && pending->kind == EditorText::Kind::unsavedText)
+        m_latestEditorText.insert(*pending->path, pending->text);
+    else if (!pending->path && pending->kind == EditorText::Kind::unsavedText && m_untitledText != pending->text) {
+        m_untitledText = pending->text;
+        emit untitledTextChanged();
+    }
     m_host->showInEditor(*pending);
     return true;
 }

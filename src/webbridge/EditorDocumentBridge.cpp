@@ -133,7 +133,7 @@ void EditorDocumentBridge::handleEdit(std::optional<int> session, const QString 
     consoleLog(QStringLiteral("📝 notifyEditingActivity() call completed - check logs above for confirmation"));
 }
 
-void EditorDocumentBridge::handleGetOriginalContentMessage()
+void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &body)
 {
     PageBridgeHost *host = m_host;
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
@@ -149,7 +149,8 @@ void EditorDocumentBridge::handleGetOriginalContentMessage()
     }
     // A rejected proposal gives back the user's own text as it was when the proposal came,
     // unsaved edits included; the text on disk is what a review of anything else goes back to.
-    if (host->rejectProposal(*path))
+    const QJsonValue shown = body.toObject().value(QStringLiteral("content"));
+    if (host->rejectProposal(*path, shown.isString() ? std::optional<QString>(shown.toString()) : std::nullopt))
         return;
     const QString name = QFileInfo(*path).fileName();
     consoleLog(QStringLiteral("📝 FILE_TRACKING: Rejecting changes - restoring original content for '") + name
@@ -164,10 +165,8 @@ void EditorDocumentBridge::handleGetOriginalContentMessage()
     consoleLog(QStringLiteral("📝 FILE_TRACKING: Found original content for '") + name + QStringLiteral("' (length: ")
                + QString::number(original->size()) + QStringLiteral(" chars) - restoring"));
     const QString filePath = *path;
-    view->evaluateJavaScript(
-        QStringLiteral("console.log('📝 FILE_TRACKING: Called from LocalHTMLWebView - handleGetOriginalContentMessage'); "
-                       "window.setEditorContentForRegularFile(")
-            + jsonLiteral(*original) + QLatin1Char(')'),
+    host->putInEditor(
+        QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(*original) + QLatin1Char(')'),
         [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &) {
             if (!host)
                 return;
@@ -216,15 +215,17 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         return;
     }
     const std::optional<QString> currentPath = host->currentFilePath();
-    // A freshly loaded page edits the current document from here on.
-    view->evaluateJavaScript(host->beginEditorSession(currentPath));
     if (!currentPath) {
         consoleLog(QStringLiteral("📝 FILE_TRACKING: No current file to load"));
         if (host->restoreUntitledDocument())
             return;
-        view->evaluateJavaScript(QStringLiteral(
-            "if (typeof window.handleGetCurrentFileResponse === 'function') { "
-            "window.handleGetCurrentFileResponse({ filePath: null, content: null, hasChanges: false }); }"));
+        // A freshly loaded page edits the current document from the moment it holds its text:
+        // the session goes in with it.
+        host->putInEditor(host->beginEditorSession(currentPath)
+                              + QStringLiteral("if (typeof window.handleGetCurrentFileResponse === 'function') { "
+                                               "window.handleGetCurrentFileResponse({ filePath: null, content: null, "
+                                               "hasChanges: false }); }"),
+                          {}, true);
         return;
     }
     const QString path = *currentPath;
@@ -331,9 +332,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         host->recordEditorContentChange(textToShow, path);
         const bool hadNoOriginal = !stored.original;
         const QString readText = fileText.value_or(QString());
-        view->evaluateJavaScript(
-            QStringLiteral("console.log('📝 FILE_TRACKING: Sidebar requested current file - recovery content (no diff)'); "
-                           "window.setEditorContentWithoutChangeTracking(")
+        host->putInEditor(
+            host->beginEditorSession(path) + QStringLiteral("window.setEditorContentWithoutChangeTracking(")
                 + jsonLiteral(textToShow) + QLatin1Char(')') + WebViewJavaScriptHelper::editorSavedTextScript(original),
             [host = QPointer<PageBridgeHost>(host), hadNoOriginal, readText, path](const ScriptResult &result) {
                 if (!result.ok) {
@@ -342,7 +342,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                 }
                 if (hadNoOriginal && host)
                     host->fileModificationTracker()->storeOriginalContent(readText, path);
-            });
+            },
+            true);
         return;
     }
     if (reviewing) {
@@ -350,8 +351,9 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
         host->showNotice(QStringLiteral("The proposed change of “") + name
                          + QStringLiteral("” is under review again; Reject gives back your own text."));
     }
-    view->evaluateJavaScript(
-        QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
+    host->putInEditor(
+        host->beginEditorSession(path)
+            + QStringLiteral("    (function() {\n        if (typeof window.handleGetCurrentFileResponse === 'function') {\n"
                        "            window.handleGetCurrentFileResponse({\n                filePath: ")
             + jsonLiteral(path) + QStringLiteral(",\n                content: ") + jsonLiteral(textToShow)
             + QStringLiteral(",\n                originalContent: ") + jsonLiteral(original)
@@ -362,5 +364,6 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                 consoleLog(QStringLiteral("❌ Error sending current file to sidebar: ") + result.error);
             else
                 consoleLog(QStringLiteral("📝 FILE_TRACKING: Sent current file to sidebar - '") + name + QLatin1Char('\''));
-        });
+        },
+        true);
 }

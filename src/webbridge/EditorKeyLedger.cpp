@@ -32,11 +32,10 @@ void EditorKeyLedger::watch(WebView *view)
     m_handled = m_handed;
     m_pageStart = m_handed;
     m_stuckAt = 0;
+    m_held.clear();
     pageReset();
-    if (!view) {
-        m_held.clear();
+    if (!view)
         return;
-    }
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
         countWidget(child);
@@ -68,8 +67,12 @@ void EditorKeyLedger::pageReset()
     ++m_pageGeneration;
     m_handOffs = m_placed = 0;
     m_unnamed.clear();
-    // Input held for a page that is gone goes with it, as the keys handed to it do.
-    m_held.clear();
+    // Input held, not handed to the page that is gone, was typed into the document shown: it goes
+    // in once the page loaded again holds that document's text, as what is typed meanwhile does.
+    m_awaitingDocument = true;
+    m_documentHandOff = 0;
+    for (HeldInput &held : m_held)
+        held.after = 0;
 }
 
 bool EditorKeyLedger::pageTakesInput() const
@@ -84,7 +87,7 @@ void EditorKeyLedger::pageConnected()
 
 bool EditorKeyLedger::mustHold() const
 {
-    return m_placed < m_handOffs || !m_held.empty();
+    return m_awaitingDocument || m_placed < m_handOffs || !m_held.empty();
 }
 
 bool EditorKeyLedger::changesText(QEvent::Type type)
@@ -126,9 +129,9 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
     }
     if (!m_view || watched != m_view->focusProxy() || !holds(event->type()))
         return false;
-    // A page that is loading or has not spoken takes what comes as before: it reports nothing,
-    // and nothing waits for it.
-    if (!m_replaying && pageTakesInput() && mustHold()) {
+    // A page that is loading, or has not spoken, or holds no document's text yet takes no input:
+    // a key there would edit an empty page whose text is then replaced.
+    if (!m_replaying && (m_awaitingDocument || (pageTakesInput() && mustHold()))) {
         if (m_held.size() >= maxHeldInputs)
             return true; // a page that takes nothing for that long is lost; so is what comes now
         HeldInput held;
@@ -137,9 +140,9 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
         m_held.push_back(std::move(held));
         return true;
     }
-    // A key or click made while no page is there to take it (its process ended, or it is still
-    // being loaded) is handled by no page: nothing waits for it. A page that counts such an
-    // input after all is met by `pageHandled`.
+    // A key or click replayed while no page is there to take it (its process ended meanwhile) is
+    // handled by no page: nothing waits for it. A page that counts such an input after all is
+    // met by `pageHandled`.
     if (changesText(event->type()) && (m_view->isPageLoaded() || m_view->isPageConnected()))
         ++m_handed;
     return false;
@@ -162,10 +165,16 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
     m_handled = std::max(m_handled, handled);
 }
 
-QString EditorKeyLedger::handOff(const QString &run)
+QString EditorKeyLedger::handOff(const QString &run, bool document)
 {
     const qint64 number = ++m_handOffs;
-    const bool keysBefore = !m_held.empty();
+    if (m_awaitingDocument && document && m_documentHandOff == 0) {
+        // The page's first document text: what was typed while it had none goes in after it.
+        m_documentHandOff = number;
+        for (HeldInput &held : m_held)
+            held.after = std::max(held.after, number);
+    }
+    const bool keysBefore = std::any_of(m_held.begin(), m_held.end(), [number](const HeldInput &held) { return held.after < number; });
     // Keys pressed before it and still held: the page learns how many once they are handed over.
     if (keysBefore)
         m_unnamed.insert(number);
@@ -178,10 +187,31 @@ QString EditorKeyLedger::handOff(const QString &run)
         .arg(keysHandedToPage());
 }
 
-QString EditorKeyLedger::behindKeys(const QString &statement)
+QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
 {
-    return QStringLiteral("(function () { const run = function () { ") + statement + QStringLiteral("; }; ")
-           + handOff(QStringLiteral("run")) + QStringLiteral(" })()");
+    // The first text of a page loaded afresh: the keys typed while it loaded go on at its end
+    // (where the caret was in the page that ended is gone with it).
+    const bool first = document && m_awaitingDocument && m_documentHandOff == 0;
+    const QString caretToEnd = first ? QStringLiteral("; if (window.codeEditor && window.codeEditor.editor) {"
+                                                      " const ed = window.codeEditor.editor; const m = ed.getModel();"
+                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition()); }")
+                                     : QString();
+    return QStringLiteral("(function () { const run = function () { ") + statement + caretToEnd + QStringLiteral("; }; ")
+           + handOff(QStringLiteral("run"), document) + QStringLiteral(" })()");
+}
+
+void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion done, What what)
+{
+    if (!m_view)
+        return;
+    m_view->evaluateJavaScript(behindKeys(statement, what == What::document), std::move(done));
+}
+
+void EditorKeyLedger::putInEditorAnswering(const QString &expression, ScriptCompletion done)
+{
+    if (!m_view)
+        return;
+    m_view->callAsyncJavaScript(behindKeysAnswering(expression), {}, std::move(done));
 }
 
 QString EditorKeyLedger::behindKeysAnswering(const QString &expression)
@@ -221,13 +251,15 @@ void EditorKeyLedger::placed(qint64 placed)
     if (placed <= m_placed)
         return;
     m_placed = std::min(placed, m_handOffs);
+    if (m_awaitingDocument && m_documentHandOff > 0 && m_placed >= m_documentHandOff)
+        m_awaitingDocument = false;
     release();
 }
 
 void EditorKeyLedger::release()
 {
     // While a step waits, input goes to the step's own taking; what is held goes on after it.
-    if (!pageTakesInput() || m_replaying || m_settling)
+    if (!pageTakesInput() || m_replaying || m_settling || m_awaitingDocument)
         return;
     QPointer<EditorKeyLedger> self(this);
     while (!m_held.empty() && m_held.front().after <= m_placed) {
@@ -279,26 +311,47 @@ void EditorKeyLedger::handBack(std::vector<InputDuringWait::Input> taken, Meanwh
 {
     // Before a dialog the editor's input goes on now, ahead of it; anything else (and all of it
     // after any other step) once the step has ended, behind what the step handed the page (the
-    // text of a file switched to), unless a dialog then stands in its way.
-    auto later = std::make_shared<std::vector<InputDuringWait::Input>>();
+    // text of a file switched to). Input meant for the editor reaches it whatever came between
+    // (a pointer moved over the diagram) and whatever stands there by then (a dialog): it was
+    // typed into the editor before anything else showed. Only other input is left when a dialog
+    // is up by then.
+    struct Later
+    {
+        InputDuringWait::Input input;
+        bool forEditor = false;
+    };
+    auto later = std::make_shared<std::vector<Later>>();
     for (InputDuringWait::Input &input : taken) {
         if (!input.receiver)
             continue;
-        if (meanwhile == Meanwhile::BeforeDialog && later->empty() && isForEditor(input.receiver, input.event.get()))
+        const bool forEditor = isForEditor(input.receiver, input.event.get());
+        // A key the window took goes to the editor itself: by the time it is handed over a
+        // dialog may have the window's focus.
+        const QEvent::Type type = input.event->type();
+        if (forEditor && input.receiver->isWindowType() && (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            && m_view && m_view->focusProxy())
+            input.receiver = m_view->focusProxy();
+        if (meanwhile == Meanwhile::BeforeDialog && forEditor)
             QCoreApplication::sendEvent(input.receiver, input.event.get());
         else
-            later->push_back(std::move(input));
+            later->push_back(Later{std::move(input), forEditor});
     }
     if (later->empty())
         return;
     QTimer::singleShot(0, qApp, [later]() {
-        if (QApplication::activeModalWidget()) {
-            consoleLog(QStringLiteral("⌨️ Input made while a step waited was left: a dialog is open"));
-            return;
+        const bool dialog = QApplication::activeModalWidget() != nullptr;
+        int left = 0;
+        for (Later &each : *later) {
+            if (!each.input.receiver)
+                continue;
+            if (dialog && !each.forEditor) {
+                ++left;
+                continue;
+            }
+            QCoreApplication::sendEvent(each.input.receiver, each.input.event.get());
         }
-        for (InputDuringWait::Input &input : *later)
-            if (input.receiver)
-                QCoreApplication::sendEvent(input.receiver, input.event.get());
+        if (left > 0)
+            consoleLog(QStringLiteral("⌨️ %1 input(s) made outside the editor while a step waited were left: a dialog is open").arg(left));
     });
 }
 

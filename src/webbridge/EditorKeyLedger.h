@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InputDuringWait.h"
+#include "platform/WebView.h"
 
 #include <QEvent>
 #include <QObject>
@@ -64,20 +65,26 @@ public:
     // names it, and the page puts the text in place only once it has handled them.
     qint64 keysHandedToPage() const { return m_handed - m_pageStart; }
 
-    // What the app puts into the editor (another document's text, a proposal, an Edit menu
-    // command) takes its turn behind the keys handed to the page before it, however long the
-    // page takes to handle them: their edits are the text's they were typed into.
-    // A program that runs `statement` in the page once it has handled those keys; the input
-    // that follows is held until the page has run it.
-    QString behindKeys(const QString &statement);
-    // The body of an async function (WebView::callAsyncJavaScript) that answers the value of
-    // `expression`, evaluated once the page has handled those keys (the input that follows
-    // held as for behindKeys).
-    QString behindKeysAnswering(const QString &expression);
+    // What the app puts into the editor (another document's text, a proposal, a rejected
+    // proposal's text given back, an Edit menu command) takes its turn behind the keys handed to
+    // the page before it, however long the page takes to handle them: their edits are the text's
+    // they were typed into. This is the one way a text reaches the editor: `statement` runs in
+    // the page once it has handled those keys, and the input that follows is held until it has
+    // run. `What::document`: the text of the document shown, which a page loaded afresh waits
+    // for before it takes any key (the keys pressed meanwhile go in after it, in order).
+    // `done` has the script's outcome (not the statement's value).
+    enum class What { edit, document };
+    void putInEditor(const QString &statement, ScriptCompletion done = {}, What what = What::edit);
+    // The same for `expression`, whose value `done` gets once the page has evaluated it there.
+    void putInEditorAnswering(const QString &expression, ScriptCompletion done);
+    // The body of an async function that reads `expression` in the page once it has handled
+    // the keys handed to it before: what an act reads of the editor is what those keys made.
+    QString readBehindKeys(const QString &expression) { return behindKeysAnswering(expression); }
     // Input events held for the page, not handed over yet.
     int inputHeld() const { return int(m_held.size()); }
     // True while the user's input for the editor would be held, not handed over: the page has
-    // not spoken since it loaded, or has not put in place all the app handed it.
+    // not spoken since it loaded, holds no document's text yet, or has not put in place all the
+    // app handed it.
     bool holdsInput() const { return !pageTakesInput() || mustHold(); }
 
     // While a step waits (settle), the app's other work goes on inside the wait: what must see
@@ -101,11 +108,16 @@ private:
     // The page's count (keys since it loaded) in the view's count.
     void pageHandled(qint64 pageKeys);
     // Numbers the next hand-off and answers the page's call that runs `run` behind the keys.
-    QString handOff(const QString &run);
+    QString handOff(const QString &run, bool document = false);
+    // A program that runs `statement` in the page behind the keys (see putInEditor).
+    QString behindKeys(const QString &statement, bool document);
+    // The body of an async function that answers `expression` evaluated behind the keys.
+    QString behindKeysAnswering(const QString &expression);
     void askPlaced(qint64 handOff);
     // The page has put hand-offs up to `placed` in place.
     void placed(qint64 placed);
-    // A new page (or none): what was handed to the one before is gone with it.
+    // A new page (or none): what was handed to the one before is gone with it; input held for it
+    // waits for the document's text the new page is handed.
     void pageReset();
     bool mustHold() const;
     // Hands over the held input that may go now, and tells the page of the keys before the next
@@ -128,6 +140,10 @@ private:
     qint64 m_handOffs = 0; // made to the page now shown
     qint64 m_placed = 0;   // of those, in place
     QSet<qint64> m_unnamed; // hand-offs made while input was held: the page learns later how many keys precede them
+    // The page holds no document's text yet (loaded afresh, or its process ended): every input
+    // is held, and goes in after the first document's text handed to it (`m_documentHandOff`).
+    bool m_awaitingDocument = true;
+    qint64 m_documentHandOff = 0;
     int m_pageGeneration = 0;
     bool m_replaying = false;
 

@@ -4,6 +4,8 @@
 #include "documents/PageFileGate.h"
 #include "webbridge/PageFileRequests.h"
 
+#include "platform/WebView.h"
+
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -33,9 +35,9 @@ public:
     // Makes a file current the one safe way (the text of the file being left is kept); false
     // when it could not be opened.
     bool openDocumentAtPath(const QString &path) override = 0;
-    // A program that runs `statement` in the editor page once the page has handled the keys
-    // handed to it before: what is put into the editor takes its turn behind them.
-    virtual QString behindEditorKeys(const QString &statement) const { return statement; }
+    // Puts `statement` into the editor page once the page has handled the keys handed to it
+    // before: what is put into the editor takes its turn behind them (EditorKeyLedger).
+    virtual void putInEditor(const QString &statement, ScriptCompletion done = {}) = 0;
     // Places a new file at root level of the sidebar.
     void addFileToSidebar(const QString &path) override = 0;
 

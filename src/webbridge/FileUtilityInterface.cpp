@@ -224,23 +224,22 @@ void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, co
     m_host->recordProposal(path, before, content);
     WebView *editor = m_sidebarWebView.value();
     if (m_host->currentFilePath() == path && editor) {
-        QPointer<WebView> target(editor);
+        QPointer<FileUtilityInterface> self(this);
         // Both go behind the keys handed to the page before: those keys edit the text they were
         // typed into (the file left, when this one was opened for the proposal), never the proposal.
-        const QString showDiff = m_host->behindEditorKeys(
+        const QString showDiff =
             QStringLiteral("if (typeof window.showDiffEditor === 'function') { window.showDiffEditor(") + jsonLiteral(before)
-            + QStringLiteral(", ") + jsonLiteral(content) + QStringLiteral("); }"));
-        editor->evaluateJavaScript(
-            m_host->behindEditorKeys(QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content)
-                                     + QStringLiteral(", ") + jsonLiteral(before) + QLatin1Char(')')),
-            [target, showDiff](const ScriptResult &result) {
-                if (!result.ok)
-                    return;
-                QTimer::singleShot(100, target, [target, showDiff]() {
-                    if (target)
-                        target->evaluateJavaScript(showDiff);
-                });
-            });
+            + QStringLiteral(", ") + jsonLiteral(content) + QStringLiteral("); }");
+        m_host->putInEditor(QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content)
+                                + QStringLiteral(", ") + jsonLiteral(before) + QLatin1Char(')'),
+                            [self, showDiff](const ScriptResult &result) {
+                                if (!result.ok || !self)
+                                    return;
+                                QTimer::singleShot(100, self, [self, showDiff]() {
+                                    if (self && self->m_host)
+                                        self->m_host->putInEditor(showDiff);
+                                });
+                            });
     }
     reply(sender, id, success());
 }

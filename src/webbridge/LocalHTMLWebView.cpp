@@ -1,4 +1,6 @@
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/PageFocusKeeper.h"
+#include "documents/RecoveryFileManager.h"
 
 #include "documents/DocumentFileReader.h"
 #include "DeploymentSettings.h"
@@ -117,7 +119,11 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_host(host),
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
-      m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView)))
+      m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
+      // The diagram and assistant pages loaded again never take the focus; the editor loaded
+      // again is where the user was typing (its own widget is gone with the process, and the
+      // focus with it).
+      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -171,6 +177,8 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     QWebEnginePage *replaced = page();
     setUpPage();
     replaced->deleteLater();
@@ -193,16 +201,26 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
-        if (PageBridgeHost *host = m_host)
+        if (PageBridgeHost *host = m_host) {
+            // Only unsaved text has a recovery copy to speak of; a saved file is on disk.
+            const std::optional<QString> path = host->currentFilePath();
+            const bool unsaved = path ? FileModificationTracker::sharedModifiedFiles().contains(*path)
+                                            || RecoveryFileManager::hasRecoveryCopy(*path)
+                                      : RecoveryFileManager::readUntitledCopy().has_value();
             host->reportFailure(
-                m_kind == PageKind::Editor
-                    ? QStringLiteral("The editor stopped each time it was loaded again and is left empty. Your text is "
-                                     "kept in its recovery copy; restart Orvinta to edit it.")
-                    : QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
+                m_kind != PageKind::Editor
+                    ? QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "
                                      "to see it.")
-                          .arg(kindName()));
+                          .arg(kindName())
+                : unsaved ? QStringLiteral("The editor stopped each time it was loaded again and is left empty. Your text "
+                                           "is kept in its recovery copy; restart Orvinta to edit it.")
+                          : QStringLiteral("The editor stopped each time it was loaded again and is left empty; restart "
+                                           "Orvinta to edit."));
+        }
         return;
     }
     consoleLog(QStringLiteral("🔄 Loading the page again after its process ended: ") + m_fileName);
@@ -270,7 +288,7 @@ void LocalHTMLWebView::Coordinator::addHandlers()
         m_document->handleContentChangeMessage(body, &m_pageText);
     });
     m_router.add(QStringLiteral("getOriginalContentHandler"),
-                 [this](WebView *, const QJsonValue &) { m_document->handleGetOriginalContentMessage(); });
+                 [this](WebView *, const QJsonValue &body) { m_document->handleGetOriginalContentMessage(body); });
     m_router.add(QStringLiteral("acceptChangesHandler"),
                  [this](WebView *, const QJsonValue &body) { m_document->handleAcceptChangesMessage(body); });
     m_router.add(QStringLiteral("getCurrentFileHandler"),
@@ -376,8 +394,8 @@ void LocalHTMLWebView::Coordinator::handleLineHighlight(const QJsonValue &body)
         return;
     }
     const QString select = QStringLiteral("window.highlightLineInEditor(") + QString::number(qint64(value)) + QLatin1Char(')');
-    PageBridgeHost *host = m_host;
-    view->evaluateJavaScript(host ? host->behindEditorKeys(select) : select, [](const ScriptResult &) {});
+    if (PageBridgeHost *host = m_host)
+        host->putInEditor(select);
 }
 
 void LocalHTMLWebView::Coordinator::handleClipboard(const QJsonValue &body)
@@ -429,10 +447,11 @@ void LocalHTMLWebView::Coordinator::handleAICodeMessage(const QJsonValue &body)
         consoleLog(QStringLiteral("❌ Sidebar webview not available for AI code update"));
         return;
     }
-    view->evaluateJavaScript(
-        QStringLiteral("console.log('📝 FILE_TRACKING: Called from LocalHTMLWebView - handleAICodeMessage'); "
-                       "window.setEditorContentForRegularFile(")
-            + jsonLiteral(code.toString()) + QLatin1Char(')'),
+    PageBridgeHost *host = m_host;
+    if (!host)
+        return;
+    host->putInEditor(
+        QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(code.toString()) + QLatin1Char(')'),
         [](const ScriptResult &r) {
             consoleLog(r.ok ? QStringLiteral("✅ AI code sent to sidebar successfully")
                             : QStringLiteral("❌ Error sending AI code to sidebar: ") + r.error);
@@ -444,8 +463,9 @@ void LocalHTMLWebView::Coordinator::handleAcceptOrReject(bool accept)
     WebView *view = sidebarOrRegistered();
     if (!view)
         return;
-    view->evaluateJavaScript(accept ? QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }")
-                                    : QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
+    if (PageBridgeHost *host = m_host)
+        host->putInEditor(accept ? QStringLiteral("if (typeof window.acceptAllChanges === 'function') { window.acceptAllChanges(); }")
+                                 : QStringLiteral("if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); }"));
 }
 
 void LocalHTMLWebView::Coordinator::handleFileUtilityRequest(WebView *sender, const QJsonValue &body)

@@ -33,6 +33,8 @@ class PageSettingsPush;
 
 // One page of the application's web content: the editor page ("sidebar"), the diagram page
 // ("index") or a chat page ("index" in a folder whose name contains "chat").
+class PageFocusKeeper;
+
 class LocalHTMLWebView : public WebView
 {
     Q_OBJECT
@@ -144,4 +146,5 @@ private:
     Coordinator *m_coordinator;
     ChatRequestProxy *m_chatProxy = nullptr;
     int m_reloadsWithoutLoad = 0;
+    PageFocusKeeper *m_focusKeeper;
 };

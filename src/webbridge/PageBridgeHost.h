@@ -3,6 +3,8 @@
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 
+#include "platform/WebView.h"
+
 #include <QObject>
 #include <optional>
 
@@ -48,7 +50,8 @@ public:
     virtual void markFileUnmodified(const QString &path) = 0;
     virtual void clearContentStorage(const QString &path) = 0;
     // Gives the file back its own text when it has a pending proposal; false otherwise.
-    virtual bool rejectProposal(const QString &path) = 0;
+    // `shownByPage`: the text the editor page put back itself.
+    virtual bool rejectProposal(const QString &path, const std::optional<QString> &shownByPage) = 0;
     // Accepts the file's pending proposal with the text its review shows and saves it (a failed
     // save is told in the window); false when it has none.
     virtual bool acceptProposal(const QString &path, const QString &accepted) = 0;
@@ -65,9 +68,11 @@ public:
     // The document an earlier editor session showed (its file; none inside: the untitled
     // document); none when the session is not an earlier one still remembered.
     virtual std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const = 0;
-    // A program that runs `statement` in the editor page once the page has handled the keys
-    // handed to it before (a line selected from the diagram is selected after them).
-    virtual QString behindEditorKeys(const QString &statement) const { return statement; }
+    // Puts `statement` into the editor page once the page has handled the keys handed to it
+    // before, holding the input that follows until it is in place (a line selected from the
+    // diagram is selected after them): the one way into the editor (EditorKeyLedger). `document`:
+    // the shown document's text, which a page loaded afresh waits for before it takes a key.
+    virtual void putInEditor(const QString &statement, ScriptCompletion done = {}, bool document = false) = 0;
     virtual void recordUntitledEdit(const QString &text) = 0;
     // The review of a proposal for the untitled document ended in the editor page: accepted
     // with the text it showed, else rejected.

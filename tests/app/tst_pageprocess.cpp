@@ -338,9 +338,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
-    // Keys pressed while the editor is being loaded again reach no page: once it is back nothing
-    // waits for them, and the quit does not say unsaved changes are unkept because of them.
-    void keysPressedWhileTheEditorLoadsAgainAreNotWaitedFor()
+    // Keys pressed while the editor is being loaded again reach no empty page: they are held and
+    // go in after the text it is loaded with, and once it is back nothing waits for any other.
+    void keysPressedWhileTheEditorLoadsAgainGoInAfterItsText()
     {
         const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: reloading\n");
         const QString path = file(QStringLiteral("keys-while-loading.msd"), disk);
@@ -348,7 +348,13 @@ private slots:
         QVERIFY(!typed.isEmpty());
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed));
 
-        // The new page's process is held before it has loaded; the keys are pressed then.
+        // The user types in the editor; the new page's process is held before it has loaded, and
+        // the keys are pressed then.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        editor()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == editor()
+                                                    || editor()->isAncestorOf(QApplication::focusWidget())));
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
         QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
@@ -361,11 +367,12 @@ private slots:
             QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
-        QVERIFY(shows(typed));
-        QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), typed + QStringLiteral(" gone"), 20000);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed + QStringLiteral(" gone")));
+        QTRY_COMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
         const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
         QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
-        QCOMPARE(recoveryText(path), typed);
+        QCOMPARE(recoveryText(path), typed + QStringLiteral(" gone"));
     }
 
     // Each time the editor comes back after its process ended, it talks to the application:
@@ -564,6 +571,9 @@ private slots:
             QTRY_VERIFY(!failures().isEmpty());
         }
         QTRY_VERIFY(!failuresSaying(QStringLiteral("left empty")).isEmpty());
+        // The file shown is saved: no recovery copy is spoken of.
+        QVERIFY2(!failuresSaying(QStringLiteral("left empty")).first().contains(QStringLiteral("recovery copy")),
+                 qPrintable(failuresSaying(QStringLiteral("left empty")).first()));
         QTest::qWait(200);
         const QStringList all = failures();
         QCOMPARE(failuresSaying(QStringLiteral("stopped unexpectedly")).size(), 1);

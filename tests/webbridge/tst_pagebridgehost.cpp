@@ -40,7 +40,7 @@ public:
     void markFileModified(const QString &) override {}
     void markFileUnmodified(const QString &) override {}
     void clearContentStorage(const QString &) override {}
-    bool rejectProposal(const QString &) override { return false; }
+    bool rejectProposal(const QString &, const std::optional<QString> &) override { return false; }
     bool acceptProposal(const QString &, const QString &) override { return false; }
     bool unsavedTextBaseChanged(const QString &, const std::optional<FileDiskState> &) override { return false; }
 
@@ -55,6 +55,12 @@ public:
     void recordUntitledEdit(const QString &text) override { untitledEdits.append(text); }
     void endUntitledReview(const std::optional<QString> &) override {}
 
+    // Straight into the page: this host holds no keys back.
+    void putInEditor(const QString &statement, ScriptCompletion done, bool) override
+    {
+        if (sidebar)
+            sidebar->evaluateJavaScript(statement, std::move(done));
+    }
     QString beginEditorSession(const std::optional<QString> &path) override
     {
         sessionsBegun.append(path);
@@ -137,8 +143,8 @@ private slots:
     }
 
     // The editor page's request for the current file: a text the host kept for the loading page
-    // answers it alone; otherwise a session begins and, with no file current, the untitled
-    // document is restored.
+    // answers it alone; otherwise, with no file current, the untitled document is restored (it
+    // begins its own session), else the empty editor's session begins with the answer.
     void currentFileRequestGoesToTheHost()
     {
         m_host.current.reset();
@@ -153,8 +159,13 @@ private slots:
         m_host.answersFromKeptText = false;
         m_host.restoresUntitled = true;
         askForCurrentFile();
-        QCOMPARE(m_host.sessionsBegun, QList<std::optional<QString>>{std::nullopt});
+        QCOMPARE(m_host.sessionsBegun.size(), 0);
         QCOMPARE(m_host.untitledRestores, 1);
+
+        m_host.restoresUntitled = false;
+        askForCurrentFile();
+        QCOMPARE(m_host.sessionsBegun, QList<std::optional<QString>>{std::nullopt});
+        QCOMPARE(m_host.untitledRestores, 2);
     }
 };
 

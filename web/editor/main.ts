@@ -457,7 +457,10 @@ function showDiff(original: string) {
 
 function hideDiff() {
   if (!diffVisible || !diffEditor) return;
-  const hadFocus = diffEditor.getModifiedEditor().hasTextFocus() || diffEditor.getOriginalEditor().hasTextFocus();
+  // The bar's own Accept or Reject clicked: the text takes the keys typed next, as it did before
+  // the click (the button is hidden with the bar).
+  const hadFocus = diffEditor.getModifiedEditor().hasTextFocus() || diffEditor.getOriginalEditor().hasTextFocus()
+    || (document.activeElement !== null && diffBar.contains(document.activeElement));
   const view = diffEditor.getModifiedEditor().saveViewState();
   diffEditor.setModel(null);
   diffVisible = false;
@@ -485,7 +488,8 @@ function rejectAllChanges() {
   hideDiff();
   if (restore !== model.getValue()) replaceText(restore);
   baseline = restore;
-  post('getOriginalContentHandler', {});
+  // the text put back goes with it: the native side does not put it in again over keys typed since
+  post('getOriginalContentHandler', { content: restore });
 }
 
 // The bar's Accept is the user's decision: the native side makes the text shown the file's and

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// A page loaded again (its process ended, or it was made anew) never takes the keyboard focus
+// from where the user was typing: the engine gives the view of a page it loads the focus on its
+// own. From the moment the page is loaded again until the user clicks into the view or tabs to
+// it, focus that comes to the view by any other road goes back to the widget that had it.
+class PageFocusKeeper : public QObject
+{
+public:
+    explicit PageFocusKeeper(QWidget *view);
+
+    // The page is about to be loaded again: the widget that has the focus now keeps it.
+    void pageLoadingAgain();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watch(QObject *object);
+    bool isInView(const QObject *object) const;
+
+    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_keeps; // the widget that keeps the focus; none: the view may take it
+};

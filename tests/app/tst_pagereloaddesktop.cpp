@@ -1,0 +1,289 @@
+// Keys typed on the X server's keyboard around a page that is loaded again, a Reject and a step
+// that waits for the editor page go where they were typed, in order, and the text the
+// application keeps is the text the editor shows.
+#include "TypingWindowSuite.h"
+#include "HeldPage.h"
+#include "XTypist.h"
+#include "documents/SavePanelHelper.h"
+#include "settings/AppLayoutManager.h"
+#include "webbridge/EditorKeyLedger.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+pid_t pageProcess(WebView *view)
+{
+    return pid_t(view->page()->renderProcessPid());
+}
+
+// Ends a page's process as the out-of-memory killer does; answers the process ended.
+pid_t killPage(WebView *view)
+{
+    const pid_t pid = pageProcess(view);
+    return pid > 0 && ::kill(pid, SIGKILL) == 0 ? pid : 0;
+}
+
+bool loadedAgain(WebView *view, pid_t ended)
+{
+    return view->isPageLoaded() && !view->isPageProcessGone() && pageProcess(view) > 0 && pageProcess(view) != ended;
+}
+
+} // namespace
+
+class TestPageReloadDesktop : public TypingWindowSuite
+{
+    Q_OBJECT
+
+    EditorKeyLedger *keys() const { return m_delegate->editorKeyLedger(); }
+    bool editorHasFocus() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == editor() || editor()->isAncestorOf(focus));
+    }
+    // Types `text` on the X keyboard and waits until the application has received all of it.
+    bool typeOnX(const QString &text)
+    {
+        XTypist typist({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+        return QTest::qWaitFor([&typist, &text]() { return typist.received() >= text.size(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(xdotool({QStringLiteral("version")}), "xdotool is needed");
+        QVERIFY(openWindow());
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+        QTRY_VERIFY(!m_window->isAnimating());
+        m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+        QTRY_VERIFY(!m_window->isAnimating());
+        QTRY_VERIFY(editor()->isVisible() && editor()->width() > 200 && editor()->height() > 200);
+    }
+    void cleanupTestCase() { closeWindow(); }
+    void init() { keys()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs); }
+
+    // The editor page's process ends while a file's unsaved text is shown; the user types on
+    // while the page is loaded again (held before it has loaded, as on a loaded machine). The
+    // page takes no key before it holds the file's text: the keys go in after it, in order, and
+    // the text kept (latest text, recovery copy, the text shown when the file is opened again)
+    // is the user's text with them. A quit meanwhile keeps the user's text, never keys typed
+    // into an empty page.
+    void keysTypedWhileTheEditorIsLoadedAgainFollowItsText_data()
+    {
+        QTest::addColumn<bool>("quitMeanwhile");
+        QTest::newRow("switch away and back") << false;
+        QTest::newRow("quit meanwhile") << true;
+    }
+    void keysTypedWhileTheEditorIsLoadedAgainFollowItsText()
+    {
+        QFETCH(bool, quitMeanwhile);
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved %1\n").arg(int(quitMeanwhile));
+        const QString a = file(QStringLiteral("reload-a-%1.msd").arg(int(quitMeanwhile)), disk);
+        const QString b = file(QStringLiteral("reload-b-%1.msd").arg(int(quitMeanwhile)), disk);
+        openForTypingInActiveWindow(b, disk);
+        pressKeys(QStringLiteral(" USERWORK-B-TEXT"));
+        const QString user = disk + QStringLiteral(" USERWORK-B-TEXT");
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(user));
+
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && !editor()->isPageLoaded());
+        const QString typed = QStringLiteral("mnopqrstuvwxyz0123456789ABCD");
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            // The new page's widget has the keyboard, as the user's typing finds it.
+            QTRY_VERIFY(editorHasFocus() && QApplication::focusWidget() == editor()->focusProxy());
+            QVERIFY(typeOnX(typed));
+            if (quitMeanwhile) {
+                const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
+                QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
+                QCOMPARE(recoveryText(b), user);
+            }
+        }
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(user + typed));
+        QVERIFY(m_delegate->openDocumentAtPath(a));
+        QVERIFY(shows(disk));
+        QCOMPARE(recoveryText(b), user + typed);
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        QVERIFY(shows(user + typed));
+        QTRY_VERIFY(!keys()->holdsInput());
+        QCOMPARE(editorText(), user + typed);
+    }
+
+    // The diagram page's process ends while the user types in the editor: the diagram page
+    // loaded again takes no focus, and the keys typed after go on into the editor.
+    void typingGoesOnInTheEditorWhenTheDiagramIsLoadedAgain()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  D->>E: diagram ends\n");
+        const QString path = file(QStringLiteral("diagram-ends.msd"), text);
+        openForTypingInActiveWindow(path, text);
+        QVERIFY(typeOnX(QStringLiteral("0123456789")));
+        const pid_t ended = killPage(diagram());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(typeOnX(QStringLiteral("JKLMNOPQRSTUVWXYZ")));
+        QTRY_COMPARE(editorText(), text + QStringLiteral("0123456789JKLMNOPQRSTUVWXYZ"));
+        QVERIFY(editorHasFocus());
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral("0123456789JKLMNOPQRSTUVWXYZ")));
+    }
+
+    // A proposal under review of a file with unsaved text; the editor page is slow when Reject
+    // comes (the review bar's button clicked on the X server, or a Reject the application makes,
+    // as the assistant's Reject All does), and the user types right after. The user's text
+    // comes back with the keys typed after it, the text kept is the one shown, and a proposal's
+    // text never comes back as unsaved text.
+    void keysTypedRightAfterARejectGoIntoTheUsersText_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the review bar's Reject All") << QStringLiteral("bar");
+        QTest::newRow("the application's Reject") << QStringLiteral("app");
+    }
+    void keysTypedRightAfterARejectGoIntoTheUsersText()
+    {
+        QFETCH(QString, road);
+        const QString disk = QStringLiteral("sequenceDiagram\n  R->>J: %1\n").arg(road);
+        const QString path = file(QStringLiteral("reject-%1.msd").arg(road), disk);
+        const QString other = file(QStringLiteral("reject-other-%1.msd").arg(road), disk);
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(QStringLiteral("USERTEXTB"));
+        const QString user = disk + QStringLiteral("USERTEXTB");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+        const QString proposal = user + QStringLiteral("\nPROPOSAL4");
+        m_delegate->recordProposal(path, user, proposal);
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QVERIFY(shows(disk));
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(proposal));
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
+        QTRY_VERIFY(!keys()->holdsInput());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // Where the review bar's Reject All is on the screen.
+        const QVariantList box = PageTest::value(editor(), QStringLiteral("(function () { const r = document.getElementById("
+                                                                          "'reject-all').getBoundingClientRect();"
+                                                                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                                     .toList();
+        QCOMPARE(box.size(), 2);
+        const QPoint button = editor()->mapToGlobal(QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+        // Caret at the end of the review's text.
+        caretToEnd();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            if (road == QLatin1String("bar")) {
+                const qint64 before = keys()->keysHanded() + keys()->inputHeld();
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")}));
+                QTRY_VERIFY(keys()->keysHanded() + keys()->inputHeld() >= before + 2);
+            } else {
+                QVERIFY(m_delegate->rejectProposal(path));
+            }
+                QVERIFY(typeOnX(QStringLiteral("KREJ3")));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(QStringLiteral("KREJ3")), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(editorText()));
+        const QString shown = editorText();
+        QVERIFY2(!shown.contains(QStringLiteral("PROPOSAL4")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("USERTEXTB")), qPrintable(shown));
+        QVERIFY(!PageTest::value(editor(), QStringLiteral("document.body.classList.contains('reviewing')")).toBool());
+        QVERIFY(!m_delegate->lookupFileModification(path));
+        // Left and opened again: the same text.
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QCOMPARE(recoveryText(path), shown);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(shown));
+    }
+
+    // Keys typed while a step waits for a slow editor page, with the pointer moved over the
+    // diagram between them, all reach the editor, also when a dialog stands there by the time
+    // the step has gone on (Save As's own, a quit's question): they are in the editor once the
+    // dialog is cancelled.
+    void keysTypedWhileAStepWaitsReachTheEditorWhateverCameBetween_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("Save As") << QStringLiteral("save as");
+        QTest::newRow("quit, then its question") << QStringLiteral("quit");
+    }
+    void keysTypedWhileAStepWaitsReachTheEditorWhateverCameBetween()
+    {
+        QFETCH(QString, step);
+        const QString text = QStringLiteral("sequenceDiagram\n  S->>W: %1\n").arg(step);
+        const QString path = file(QStringLiteral("waits-%1.msd").arg(step), text);
+        openForTypingInActiveWindow(path, text);
+        QPointer<QDialog> dialog;
+        SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
+                                                SavePanelHelper::Completion done) {
+            auto *shown = new QDialog(parent);
+            shown->setAttribute(Qt::WA_DeleteOnClose);
+            shown->setWindowModality(Qt::WindowModal);
+            QObject::connect(shown, &QDialog::finished, shown, [done]() { done(std::nullopt); });
+            shown->open();
+            dialog = shown;
+        });
+        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QObject stepOwner;
+        const QPoint overDiagram = diagram()->mapToGlobal(diagram()->rect().center());
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" SAVEBEFORE"));
+        // Typed on the X keyboard once the step waits: letters, the pointer over the diagram,
+        // letters; the page goes on once the typing has ended.
+        auto typist = std::make_shared<std::unique_ptr<XTypist>>();
+        QTimer::singleShot(0, &stepOwner, [typist, overDiagram]() {
+            *typist = std::make_unique<XTypist>(
+                QStringLiteral("sh"),
+                QStringList{QStringLiteral("-c"), QStringLiteral("xdotool type --delay 40 SAVE && xdotool mousemove %1 %2 && "
+                                                                 "xdotool type --delay 40 DURING")
+                                                      .arg(overDiagram.x())
+                                                      .arg(overDiagram.y())});
+        });
+        QTimer release;
+        connect(&release, &QTimer::timeout, &stepOwner, [typist, &held]() {
+            // Once the application has taken in every letter (or the typing has failed).
+            if (*typist && ((*typist)->received() >= 10 || ((*typist)->done() && !(*typist)->succeeded())))
+                held.release();
+        });
+        release.start(50);
+        keys()->setTimeoutMs(ORVINTA_PATIENT_TIMEOUT_MS);
+        if (step == QLatin1String("save as")) {
+            m_delegate->saveCurrentFileAs();
+        } else {
+            // A quit takes in the keys on their way, then asks about what is unsaved.
+            m_delegate->settleEditorKeys();
+            auto *question = new QDialog(m_window);
+            question->setAttribute(Qt::WA_DeleteOnClose);
+            question->setWindowModality(Qt::WindowModal);
+            question->open();
+            dialog = question;
+        }
+        QTRY_VERIFY(*typist && (*typist)->done());
+        QTRY_COMPARE((*typist)->received(), 10);
+        release.stop();
+        held.release();
+        QVERIFY2((*typist)->succeeded(), qPrintable((*typist)->errors()));
+        SKIP_IF_ENDED_WHILE_HELD(held);
+        QTRY_VERIFY(dialog);
+        const QString typedIn = text + QStringLiteral(" SAVEBEFORESAVEDURING");
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path).value_or(QString()), typedIn, ORVINTA_PATIENT_TIMEOUT_MS);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY(!keys()->holdsInput());
+        QCOMPARE(editorText(), typedIn);
+    }
+};
+
+ORVINTA_WEBENGINE_TEST_MAIN(TestPageReloadDesktop)
+#include "tst_pagereloaddesktop.moc"

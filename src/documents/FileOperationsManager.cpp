@@ -353,21 +353,6 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
     });
 }
 
-void FileOperationsManager::loadContentIntoWebViews(const QString &text)
-{
-    if (sidebarWebView)
-        WebViewJavaScriptHelper::setEditorContent(text, sidebarWebView);
-    if (indexWebView)
-        indexWebView->evaluateJavaScript(
-            QStringLiteral("(function() {\n    try {\n        const content = ") + jsonLiteral(text)
-            + QStringLiteral(";\n        if (typeof window.resetZoom === 'function') { window.resetZoom(); }\n"
-                             "        if (typeof window.receiveContent === 'function') { window.receiveContent(content); }\n"
-                             "        else if (typeof window.renderDiagram === 'function') { window.renderDiagram(content); }\n"
-                             "        else if (typeof window.updateChart === 'function') { window.updateChart(content); }\n"
-                             "        console.log('✅ Manually triggered receiveContent for new file');\n"
-                             "    } catch (e) {\n        console.error('❌ Error manual render:', e);\n    }\n})();"));
-}
-
 void FileOperationsManager::readEditorTextOf(const QString &path, EditorTextCompletion done)
 {
     const bool checked = bool(editorSessionOf);

@@ -94,7 +94,6 @@ public:
     // Asks for a new location and writes the editor text there. The dialog does not block the
     // window.
     void saveFileAs(const std::optional<QString> &currentPath, SaveAsSteps steps);
-    void loadContentIntoWebViews(const QString &text);
 
     // Export: the content for a format word, with its extension, whether it is Base64 bytes and
     // a default file name. The handler runs at most once.

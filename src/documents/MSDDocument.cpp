@@ -133,20 +133,6 @@ void MSDDocument::makeWindowControllers()
                                                 [this](const QVariant &, const QVariantMap &) { pullContentFromEditor(); });
 }
 
-void MSDDocument::syncContentToWebView()
-{
-    if (!m_sidebarWebView)
-        return;
-    m_sidebarWebView->evaluateJavaScript(
-        QStringLiteral("console.log('📝 FILE_TRACKING: Called from MSDDocument - syncContentToWebView'); "
-                       "window.setEditorContentForRegularFile(")
-            + jsonLiteral(m_content) + QLatin1Char(')'),
-        [](const ScriptResult &result) {
-            if (!result.ok)
-                qWarning().noquote() << logSafeText(QStringLiteral("❌ Error syncing content to webview: ") + result.error);
-        });
-}
-
 void MSDDocument::pullContentFromEditor()
 {
     if (!m_sidebarWebView)

@@ -58,7 +58,6 @@ public:
     // Starts following the editor page's change reports.
     void makeWindowControllers();
 
-    void syncContentToWebView();
     void pullContentFromEditor();
 
 signals:

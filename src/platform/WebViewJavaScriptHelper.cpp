@@ -52,44 +52,6 @@ void WebViewJavaScriptHelper::getEditorTextAndSession(
         editor->evaluateJavaScript(expression + QLatin1Char(';'), answered);
 }
 
-void WebViewJavaScriptHelper::setEditorContent(const QString &text, WebView *editor, std::function<void(bool)> completion)
-{
-    if (!editor) {
-        if (completion)
-            completion(false);
-        return;
-    }
-    const QString literal = jsonLiteral(text);
-    editor->evaluateJavaScript(QStringLiteral("console.log('📝 FILE_TRACKING: Setting editor content');\n"
-                                              "window.setEditorContentForRegularFile(")
-                                   + literal + QStringLiteral(", ") + literal + QStringLiteral(");"),
-                               [completion](const ScriptResult &result) {
-                                   if (!result.ok)
-                                       consoleLog(QStringLiteral("Error setting editor content: ") + result.error);
-                                   if (completion)
-                                       completion(result.ok);
-                               });
-}
-
-void WebViewJavaScriptHelper::clearEditor(WebView *editor, std::function<void(bool)> completion)
-{
-    if (!editor) {
-        if (completion)
-            completion(false);
-        return;
-    }
-    editor->evaluateJavaScript(
-        QStringLiteral("if (window.codeEditor) {\n    window.codeEditor.setValue('');\n"
-                       "    console.log('✅ Cleared editor content');\n} else {\n"
-                       "    console.error('❌ Monaco editor not available');\n}"),
-        [completion](const ScriptResult &result) {
-            if (!result.ok)
-                consoleLog(QStringLiteral("Error clearing editor: ") + result.error);
-            if (completion)
-                completion(result.ok);
-        });
-}
-
 void WebViewJavaScriptHelper::callAsyncJavaScript(
     const QString &functionName, const QString &arguments, WebView *view,
     std::function<void(std::optional<QVariant>, std::optional<QString>)> completion)

@@ -31,9 +31,6 @@ public:
     // hands on the text only while the page holds that document.
     static void getEditorTextAndSession(WebView *editor, const BehindKeys &behindKeys,
                                         std::function<void(std::optional<QString>, std::optional<int>)> completion);
-    static void setEditorContent(const QString &text, WebView *editor,
-                                 std::function<void(bool)> completion = {});
-    static void clearEditor(WebView *editor, std::function<void(bool)> completion = {});
     // Awaits window.<functionName>(<arguments>) in the page; a missing function gives null.
     static void callAsyncJavaScript(const QString &functionName, const QString &arguments, WebView *view,
                                     std::function<void(std::optional<QVariant>, std::optional<QString>)> completion = {});

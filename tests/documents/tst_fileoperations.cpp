@@ -405,14 +405,6 @@ private slots:
         QVERIFY(!QFile::exists(path(QStringLiteral("bad.png"))));
     }
 
-    void loadedTextReachesBothPagesUnchanged()
-    {
-        const QString text = QStringLiteral("@startuml\nAlice -> Bob : \"quoted\" \\back\\ </script>\n@enduml");
-        m_pages.delegate->fileOperationsManager()->loadContentIntoWebViews(text);
-        QTRY_COMPARE(editorText(), text);
-        QTRY_COMPARE(value(m_pages.diagram, QStringLiteral("window.previousContent")).toString(), text);
-    }
-
     // A stored bookmark (outside input) naming another file, with that file's own identity:
     // opening and saving read and write the file the window names, and the bookmark is
     // dropped and made afresh for that file.

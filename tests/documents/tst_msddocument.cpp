@@ -38,7 +38,7 @@ private slots:
         QVERIFY(m_page.open(m_delegate->pageBridge()));
     }
 
-    // Taking a file's text is no edit: it reaches the editor and leaves the file unmodified.
+    // Taking a file's text is no edit: the file stays unmodified until the document counts one.
     void takingTheTextDoesNotMarkTheFileModified()
     {
         const QString path = m_dir.filePath(QStringLiteral("open.msd"));
@@ -46,11 +46,7 @@ private slots:
         document.setModifiedMarker(m_delegate->documentModifiedMarker());
         document.setSidebarWebView(m_page.editor);
         document.setFilePath(path);
-        recordCalls(m_page.editor, {QStringLiteral("setEditorContentForRegularFile")});
         document.setContent(QStringLiteral("A->B: ✓"));
-        document.syncContentToWebView();
-        QVERIFY(waitUntil(m_page.editor, QStringLiteral("window.__calls.length > 0")));
-        QCOMPARE(calls(m_page.editor).first().toMap().value("args").toList(), QVariantList{QStringLiteral("A->B: ✓")});
         settle();
         QVERIFY(!m_delegate->modifiedFiles().contains(path));
         QVERIFY(!document.isDocumentEdited());
@@ -69,9 +65,7 @@ private slots:
         document.setSidebarWebView(m_page.editor);
         document.setFilePath(path);
         document.setContent(QStringLiteral("start"));
-        document.syncContentToWebView();
         document.makeWindowControllers();
-        QVERIFY(waitUntil(m_page.editor, QStringLiteral("window.codeEditor.getValue() === 'start'")));
 
         evaluate(m_page.editor, QStringLiteral("window.codeEditor.setValue('typed in the editor'); true"));
         NotificationCenter::defaultCenter().post(QStringLiteral("MSDDocumentContentShouldUpdate"));

@@ -1,7 +1,8 @@
-// Reading, replacing and clearing the editor text, and awaiting page functions, in real pages.
+// Reading the editor text with its session, and awaiting page functions, in real pages.
 #include "documents/EditorPageFixture.h"
 #include "platform/WebEngineSetup.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "platform/PageLiteral.h"
 
 #include <QApplication>
 
@@ -38,19 +39,14 @@ private slots:
     }
     void cleanupTestCase() { delete m_blank; }
 
-    void textsReachTheEditorIntact()
+    void theEditorTextIsReadIntact()
     {
         const QString text = QStringLiteral("A->B: \"quoted\" \\ back\\slash\nline two ✓ äöü 💡 </script>");
-        SharedAnswer<bool> ok;
-        WebViewJavaScriptHelper::setEditorContent(text, m_page.editor, ok.receiver());
-        QTRY_VERIFY(ok.has_value());
-        QVERIFY(*ok);
+        QVERIFY(evaluate(m_page.editor, QStringLiteral("window.codeEditor.setValue(") + jsonLiteral(text)
+                                            + QStringLiteral("); true")).toBool());
         QCOMPARE(read(m_page.editor), text);
 
-        ok.reset();
-        WebViewJavaScriptHelper::clearEditor(m_page.editor, ok.receiver());
-        QTRY_VERIFY(ok.has_value());
-        QVERIFY(*ok);
+        QVERIFY(evaluate(m_page.editor, QStringLiteral("window.codeEditor.setValue(''); true")).toBool());
         QCOMPARE(read(m_page.editor), QString()); // an empty editor reads as the empty text
     }
 
@@ -58,10 +54,6 @@ private slots:
     {
         // Never the empty text: a caller would save it over the file.
         QCOMPARE(read(m_blank), std::nullopt);
-        SharedAnswer<bool> ok;
-        WebViewJavaScriptHelper::setEditorContent(QStringLiteral("x"), m_blank, ok.receiver());
-        QTRY_VERIFY(ok.has_value());
-        QVERIFY(!*ok); // the page has no setEditorContentForRegularFile
     }
 
     void awaitingPageFunctions()

@@ -12,6 +12,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/TextFileForm.h"
 #include "platform/OutsideText.h"
@@ -149,13 +150,7 @@ void AppDelegate::restorePendingProposals()
 
 QStringList AppDelegate::pendingProposalPaths() const
 {
-    QStringList paths;
-    const FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
-    for (auto it = history.constBegin(); it != history.constEnd(); ++it)
-        if (it.value() && !it.value()->applied)
-            paths << it.key();
-    paths.sort();
-    return paths;
+    return ProposalsAwaitingReview::recordedPaths();
 }
 
 std::optional<QString> AppDelegate::usersOwnText(const QString &path) const

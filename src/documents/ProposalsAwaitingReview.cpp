@@ -33,7 +33,7 @@ QStringList ProposalsAwaitingReview::pathsBeingTaken()
     return paths;
 }
 
-std::optional<QString> ProposalsAwaitingReview::pageSaveRefusal()
+QStringList ProposalsAwaitingReview::recordedPaths()
 {
     QStringList paths;
     const FileModificationTracker::History history = FileModificationTracker::sharedModificationHistory();
@@ -41,6 +41,12 @@ std::optional<QString> ProposalsAwaitingReview::pageSaveRefusal()
         if (it.value() && !it.value()->applied)
             paths << it.key();
     paths.sort();
+    return paths;
+}
+
+std::optional<QString> ProposalsAwaitingReview::pageSaveRefusal()
+{
+    QStringList paths = recordedPaths();
     paths += pathsBeingTaken();
     QStringList names;
     for (const QString &path : std::as_const(paths)) {

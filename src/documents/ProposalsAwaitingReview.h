@@ -18,6 +18,8 @@ public:
     using Taking = std::shared_ptr<void>;
     static Taking taking(const QString &path);
     static QStringList pathsBeingTaken();
+    // The files whose recorded proposals are not applied yet, sorted.
+    static QStringList recordedPaths();
 
     // Why a page may not save or accept now: the names of the files whose proposals await
     // review; none when nothing does.

@@ -1,12 +1,11 @@
 #include "mainwindow/WindowDropHandler.h"
 
-#include "documents/MSDDocument.h"
 #include "mainwindow/MainWindowHost.h"
 #include "platform/ConsoleLog.h"
-#include "platform/OutsideText.h"
 #include "platform/PageDragSource.h"
 #include "sidebar/FileListHost.h"
 #include "sidebar/FolderImporter.h"
+#include "sidebar/SidebarDrag.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,17 +119,8 @@ bool WindowDropHandler::handleDrop(const QMimeData *data)
 
 QString WindowDropHandler::leftOutNotice(const QStringList &paths)
 {
-    QStringList names;
-    for (const QString &path : paths.mid(0, 3))
-        names << QStringLiteral("“") + OutsideText::name(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
-    if (paths.size() > 3)
-        names << QStringLiteral("%1 more").arg(paths.size() - 3);
-    QStringList endings;
-    for (const QString &suffix : MSDDocument::documentSuffixes())
-        endings << QStringLiteral(".") + suffix;
-    return names.join(QStringLiteral(", ")) + (paths.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
-           + QStringLiteral(" left out: only diagram documents (") + endings.join(QStringLiteral(", "))
-           + QStringLiteral(") and folders go into the file list.");
+    return SidebarDrag::leftOutNames(paths) + QStringLiteral(" left out: only diagram documents (")
+           + SidebarDrag::documentEndings() + QStringLiteral(") and folders go into the file list.");
 }
 
 void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,

@@ -123,19 +123,28 @@ QStringList folderRowLeftOut(const QMimeData *data)
     return paths;
 }
 
-QString folderRowLeftOutNotice(const QStringList &paths)
+QString leftOutNames(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths.mid(0, 3))
-        names << QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
+        names << QStringLiteral("“") + OutsideText::name(QFileInfo(path).fileName(), 80) + QStringLiteral("”");
     if (paths.size() > 3)
         names << QStringLiteral("%1 more").arg(paths.size() - 3);
+    return names.join(QStringLiteral(", ")) + (paths.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"));
+}
+
+QString documentEndings()
+{
     QStringList endings;
     for (const QString &suffix : MSDDocument::documentSuffixes())
         endings << QStringLiteral(".") + suffix;
-    return names.join(QStringLiteral(", ")) + (paths.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
-           + QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
-           + endings.join(QStringLiteral(", "))
+    return endings.join(QStringLiteral(", "));
+}
+
+QString folderRowLeftOutNotice(const QStringList &paths)
+{
+    return leftOutNames(paths) + QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
+           + documentEndings()
            + QStringLiteral("); drop a folder on the window or use Open Folder to bring in its documents.");
 }
 

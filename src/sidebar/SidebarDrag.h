@@ -56,6 +56,11 @@ QList<DropItem> folderRowItems(const QMimeData *data);
 QStringList folderRowLeftOut(const QMimeData *data);
 // What the window says of them: each named (the first three), and why.
 QString folderRowLeftOutNotice(const QStringList &paths);
+// The files a drop leaves out, as a notice names them: the first three as their rows write
+// them, then how many more, and " was" or " were".
+QString leftOutNames(const QStringList &paths);
+// The endings of diagram documents, as a notice lists them (".msd, .mmd, …").
+QString documentEndings();
 bool fileRowAccepts(const QMimeData *data);
 
 } // namespace SidebarDrag

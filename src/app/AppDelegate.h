@@ -8,6 +8,7 @@
 #include "platform/WebView.h"
 #include "sidebar/VirtualFolder.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -497,6 +498,10 @@ private:
     bool m_diagramEndedUntold = false;
     bool m_editorEndedTold = false;
     bool m_diagramEndedTold = false;
+    // What the window said of the last end, and until when it says it: an end of the other page
+    // meanwhile, while a page it named is not back, is told in the same notice.
+    QString m_pageEndNotice;
+    QDeadlineTimer m_pageEndNoticeShown;
     // The diagram's zoom as the user last set it, and the zoom a diagram page loaded again after
     // its process ended is given back.
     std::optional<double> m_diagramZoomPercent;

@@ -4,6 +4,7 @@
 
 #include "app/CurrentFileHostAdapter.h"
 #include "documents/CurrentFileKeeper.h"
+#include "mainwindow/ToastView.h"
 #include "platform/ConsoleLog.h"
 #include "webbridge/DiagramContentRelay.h"
 #include "webbridge/EditorKeyLedger.h"
@@ -249,19 +250,33 @@ void AppDelegate::tellPagesEnded()
     const bool diagramEnded = std::exchange(m_diagramEndedUntold, false) && !left(m_indexWebView);
     if (!editorEnded && !diagramEnded)
         return;
+    // Both pages ending at once may be reported a moment apart: while the page told of first is
+    // not back, the notice that told of it names both.
+    const bool earlier = !m_pageEndNotice.isEmpty() && !m_pageEndNoticeShown.hasExpired()
+                         && (m_editorEndedTold || m_diagramEndedTold);
+    const bool editorTold = editorEnded || (earlier && m_editorEndedTold);
+    const bool diagramTold = diagramEnded || (earlier && m_diagramEndedTold);
     m_editorEndedTold = m_editorEndedTold || editorEnded;
     m_diagramEndedTold = m_diagramEndedTold || diagramEnded;
     // Only text not saved is kept in a recovery copy.
     const std::optional<QString> path = currentFilePath();
     const bool unsaved = path ? m_currentFile->hasUnsavedText(*path) || modifiedFiles().contains(*path)
                               : !m_currentFile->untitledText().value_or(QString()).isEmpty();
-    const QString what = editorEnded && diagramEnded ? QStringLiteral("The editor and the diagram")
-                         : editorEnded               ? QStringLiteral("The editor")
-                                                     : QStringLiteral("The diagram");
-    reportFailure(what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
-                             .arg(editorEnded && diagramEnded ? QStringLiteral("are") : QStringLiteral("is"), name)
-                  + (editorEnded && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.")
-                                            : QStringLiteral(".")));
+    const QString what = editorTold && diagramTold ? QStringLiteral("The editor and the diagram")
+                         : editorTold              ? QStringLiteral("The editor")
+                                                   : QStringLiteral("The diagram");
+    const QString message =
+        what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
+                   .arg(editorTold && diagramTold ? QStringLiteral("are") : QStringLiteral("is"), name)
+        + (editorTold && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.") : QStringLiteral("."));
+    if (earlier) {
+        consoleLog(QStringLiteral("❌ ") + message);
+        emit noticeRevised(std::exchange(m_pageEndNotice, message), message);
+        return;
+    }
+    m_pageEndNotice = message;
+    m_pageEndNoticeShown.setRemainingTime(ToastView::errorVisibleMs);
+    reportFailure(message);
 }
 
 void AppDelegate::diagramZoomChanged(const QVariantMap &userInfo)

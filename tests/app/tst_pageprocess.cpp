@@ -471,6 +471,38 @@ private slots:
         }
     }
 
+    // Both pages ending at once are told in one notice, also when the engine reports their ends
+    // a moment apart.
+    void bothPagesEndingAtOnceAreToldOnce()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: both end\n");
+        const QString path = file(QStringLiteral("both-end.msd"), disk);
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(disk));
+        QTRY_VERIFY(pageProcess(diagram()) > 0 && pageProcess(editor()) > 0);
+        m_notices.clear();
+        // A notice the window revises counts as what it says now.
+        const QMetaObject::Connection revised =
+            connect(m_delegate, &AppDelegate::noticeRevised, this, [this](const QString &was, const QString &now) {
+                for (auto &notice : m_notices)
+                    if (notice.first == was)
+                        notice.first = now;
+            });
+        const pid_t diagramProcess = pageProcess(diagram());
+        const pid_t editorEnded = killPage(editor());
+        const pid_t diagramEnded = diagramProcess == editorEnded ? editorEnded : killPage(diagram());
+        QVERIFY(editorEnded > 0 && diagramEnded > 0);
+        QTRY_VERIFY(loadedAgain(editor(), editorEnded));
+        QTRY_VERIFY(loadedAgain(diagram(), diagramEnded));
+        QVERIFY(shows(disk));
+        disconnect(revised);
+        const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("The editor and the diagram are being loaded again"))
+                     || told.first().startsWith(QStringLiteral("The editor and the diagram stopped unexpectedly")),
+                 qPrintable(told.first()));
+    }
+
     // The diagram page loaded again shows the drawing at the zoom the user chose.
     void aDiagramLoadedAgainKeepsItsZoom()
     {

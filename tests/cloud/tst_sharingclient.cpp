@@ -251,14 +251,9 @@ private slots:
     {
         QTest::addColumn<int>("framing");
         QTest::addColumn<int>("status");
-        const QList<std::pair<const char *, FakeHttpServer::Framing>> framings = {
-            {"deflate", FakeHttpServer::Framing::deflated},
-            {"gzip", FakeHttpServer::Framing::gzipped},
-            {"br", FakeHttpServer::Framing::brotli}};
-        for (const auto &[name, framing] : framings) {
-            QTest::addRow("%s, 401", name) << int(framing) << 401;
-            QTest::addRow("%s, 200", name) << int(framing) << 200;
-        }
+        for (const auto &[name, framing] : FakeHttpServer::compressedFramings())
+            for (const int status : {401, 200})
+                QTest::addRow("%s, %d", name, status) << int(framing) << status;
     }
     void anAnswerThatCannotBeUnpackedIsNoAnswer()
     {

@@ -58,6 +58,11 @@ public:
     // that only the compressed length is announced. Each is sent whole at once.
     enum class Framing { length, chunked, deflated, gzipped, brotli };
     static QByteArray compressed(const QByteArray &body, Framing framing);
+    // The compressed framings with the name of their coding.
+    static QList<std::pair<const char *, Framing>> compressedFramings()
+    {
+        return {{"deflate", Framing::deflated}, {"gzip", Framing::gzipped}, {"br", Framing::brotli}};
+    }
     void setFraming(const QString &path, Framing framing) { m_framings.insert(path, framing); }
 
     // Ways an answer goes wrong on the wire, for a server or network that fails:

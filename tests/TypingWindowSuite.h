@@ -8,12 +8,32 @@
 #include "documents/RecoveryFileManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
+#include "documents/SavePanelHelper.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <optional>
 
 class TypingWindowSuite : public AppWindowSuite
 {
 protected:
+    // Save As asks with a window-modal dialog of its own, which answers "cancelled" when it is
+    // closed; `dialog` follows the one shown. As it was once the returned guard goes.
+    [[nodiscard]] static auto saveAsAsksWithADialog(QPointer<QDialog> &dialog)
+    {
+        SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
+                                                SavePanelHelper::Completion done) {
+            auto *shown = new QDialog(parent);
+            shown->setAttribute(Qt::WA_DeleteOnClose);
+            shown->setWindowModality(Qt::WindowModal);
+            QObject::connect(shown, &QDialog::finished, shown, [done]() { done(std::nullopt); });
+            shown->open();
+            dialog = shown;
+        });
+        return qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+    }
     bool shows(const QString &text) { return PageTest::editorShows(editor(), text, 20000); }
     CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
     QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }

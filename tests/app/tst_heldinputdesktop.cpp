@@ -79,16 +79,7 @@ private slots:
         const QString path = file(QStringLiteral("save-as-typed.msd"), text);
         openForTypingInActiveWindow(path, text);
         QPointer<QDialog> dialog;
-        SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
-                                                SavePanelHelper::Completion done) {
-            auto *shown = new QDialog(parent);
-            shown->setAttribute(Qt::WA_DeleteOnClose);
-            shown->setWindowModality(Qt::WindowModal);
-            QObject::connect(shown, &QDialog::finished, shown, [done]() { done(std::nullopt); });
-            shown->open();
-            dialog = shown;
-        });
-        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        const auto unset = saveAsAsksWithADialog(dialog);
 
         HeldPage held(editor());
         QVERIFY(held.holding());

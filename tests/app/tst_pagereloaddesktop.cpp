@@ -223,16 +223,7 @@ private slots:
         const QString path = file(QStringLiteral("waits-%1.msd").arg(step), text);
         openForTypingInActiveWindow(path, text);
         QPointer<QDialog> dialog;
-        SavePanelHelper::setPresenter([&dialog](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
-                                                SavePanelHelper::Completion done) {
-            auto *shown = new QDialog(parent);
-            shown->setAttribute(Qt::WA_DeleteOnClose);
-            shown->setWindowModality(Qt::WindowModal);
-            QObject::connect(shown, &QDialog::finished, shown, [done]() { done(std::nullopt); });
-            shown->open();
-            dialog = shown;
-        });
-        const auto unset = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        const auto unset = saveAsAsksWithADialog(dialog);
         QObject stepOwner;
         const QPoint overDiagram = diagram()->mapToGlobal(diagram()->rect().center());
 

@@ -5,10 +5,11 @@
 
 #include <QString>
 
-struct stat;
 #include <functional>
 #include <optional>
 #include <utility>
+
+struct stat;
 
 // Reads a diagram file for the editor without ever blocking or reading without end: only a
 // regular file of at most `maximumBytes` is opened (a FIFO, a device or a folder is refused
@@ -46,12 +47,6 @@ public:
     // bytes of UTF-8 than a file may have when opened. None when it can.
     static std::optional<QString> textSizeProblem(const QString &text);
 
-private:
-    // Why the file opened (its descriptor and fstat) may not be read; none when it may.
-    using OpenedCheck = std::function<std::optional<QString>(int fd, const struct stat &info)>;
-    static Result readChecked(const QString &path, const OpenedCheck &check);
-
-public:
     // "“name”: reason" — the file named for a message in the window.
     static QString describeFailure(const QString &path, const QString &reason);
     // A size in bytes as people read it ("21.3 MB").
@@ -59,4 +54,9 @@ public:
     // `bytes` and the limit as people read them, in bytes when the two would read alike
     // ("20,000,001 bytes", "20,000,000 bytes"), so a message never names the limit as too much.
     static std::pair<QString, QString> sizeAndLimit(qint64 bytes);
+
+private:
+    // Why the file opened (its descriptor and fstat) may not be read; none when it may.
+    using OpenedCheck = std::function<std::optional<QString>(int fd, const struct stat &info)>;
+    static Result readChecked(const QString &path, const OpenedCheck &check);
 };

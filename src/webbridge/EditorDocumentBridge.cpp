@@ -136,6 +136,19 @@ void EditorDocumentBridge::handleEdit(std::optional<int> session, const QString 
 void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &body)
 {
     PageBridgeHost *host = m_host;
+    // The Reject the user clicked acts on the review it was clicked in: one clicked before
+    // another document opened (the page lagging behind) ends that document's review, and
+    // touches neither the text nor the mark of the one shown now.
+    if (const std::optional<std::optional<QString>> clickedIn = host ? host->documentOfEarlierSession(sessionOf(body))
+                                                                     : std::nullopt) {
+        if (!*clickedIn)
+            host->endUntitledReview(std::nullopt);
+        else if (!host->rejectProposal(**clickedIn, std::nullopt))
+            consoleLog(QStringLiteral("📝 FILE_TRACKING: A Reject clicked before another document opened found no "
+                                      "proposal of '")
+                       + QFileInfo(**clickedIn).fileName() + QStringLiteral("' - nothing restored"));
+        return;
+    }
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
     WebView *view = host ? host->sidebarWebView() : nullptr;
     if (host && !path) {

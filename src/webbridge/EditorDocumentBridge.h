@@ -24,7 +24,8 @@ public:
     // An edit: `{content, session}` with the whole text it made, or `{text, session}` naming a
     // text the page posted, taken from `texts`.
     void handleContentChangeMessage(const QJsonValue &body, const EditorTextMirror *texts = nullptr);
-    // The page's own Reject: `{content}` is the text it put back.
+    // The page's own Reject: `{content, session}`, the text it put back and the editor session
+    // of the review it ended.
     void handleGetOriginalContentMessage(const QJsonValue &body = {});
     // The editor page's own Accept: the text its review shows becomes the file's and is saved.
     void handleAcceptChangesMessage(const QJsonValue &body);

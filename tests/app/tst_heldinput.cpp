@@ -26,38 +26,9 @@
 #include <QTimer>
 #include <memory>
 
+using PageTest::centreOf;
 using PageTest::value;
 using TestFiles::readBytes;
-
-namespace {
-
-// The page's point at the middle of the element `selector` picks, once that element is the one
-// shown there; none when it never is.
-std::optional<QPoint> centreOf(WebView *view, const QString &selector)
-{
-    const QString find = QStringLiteral("document.querySelector(%1)").arg(jsonLiteral(selector));
-    QVariantList centre;
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        centre = value(view, QStringLiteral("(function (e) { if (!e || e.getClientRects().length === 0) { return null; }"
-                                             " const r = e.getBoundingClientRect();"
-                                             " const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);"
-                                             " const at = document.elementFromPoint(x, y);"
-                                             " return at && (at === e || e.contains(at)) ? [x, y] : null; })(%1)")
-                                  .arg(find))
-                     .toList();
-        if (centre.size() == 2)
-            return QPoint(centre.at(0).toInt(), centre.at(1).toInt());
-        QTest::qWait(20);
-    }
-    qWarning().noquote() << value(view, QStringLiteral("(function (e) { if (!e) { return 'none'; } const r = e.getBoundingClientRect();"
-                                                       " const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
-                                                       " return JSON.stringify([r.left, r.top, r.width, r.height, at ? at.outerHTML.slice(0, 200) : null]); })(%1)")
-                                        .arg(find)).toString();
-    return std::nullopt;
-}
-
-} // namespace
 
 class TestHeldInput : public TypingWindowSuite
 {

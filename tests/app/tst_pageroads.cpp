@@ -10,6 +10,8 @@
 #include "app/FileRequestServices.h"
 #include "assistant/RemoteWebView.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/OverwritePrompt.h"
+#include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/FileUtilityInterface.h"
 
@@ -142,6 +144,63 @@ private slots:
     }
 
     // The user opened a file no page may reach; the page opens a.msd and asks for the editor's
+    // An answer the editor page sends about a document acts on the document it was sent in, or on
+    // nothing: b.msd has unsaved text, a.msd's proposal is under review, the user clicks the
+    // review's button while the page lags behind and opens b.msd before the page has caught up.
+    // The click ends a.msd's review; b.msd keeps its text and its mark.
+    void aReviewEndedBeforeASwitchEndsThatReviewOnly_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("editor page's Reject") << QStringLiteral("#reject-all") << false;
+        QTest::newRow("editor page's Accept") << QStringLiteral("#accept-all") << true;
+    }
+    void aReviewEndedBeforeASwitchEndsThatReviewOnly()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, accepted);
+        // The editor is on the screen: the row clicks into it.
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+        QTRY_VERIFY(!m_window->isAnimating());
+        m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+        QTRY_VERIFY(!m_window->isAnimating());
+        QTRY_VERIFY(editor()->isVisible() && editor()->width() > 200 && editor()->height() > 200);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("ended-review-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("ended-review-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        const QString mine = kB + QStringLiteral(" MYWORK");
+        openForTyping(b, kB);
+        pressKeys(QStringLiteral(" MYWORK"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(mine));
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: proposed\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        const std::optional<QPoint> at = PageTest::centreOf(editor(), button);
+        QVERIFY(at);
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            QTest::mouseClick(editor()->focusProxy(), Qt::LeftButton, {}, *at);
+            keys()->setTimeoutMs(300);
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(shows(mine));
+        QTRY_VERIFY(!m_delegate->pendingProposalPaths().contains(a));
+        QTRY_COMPARE(disk(a), accepted ? proposed : kA);
+        QCOMPARE(disk(b), kB);
+        QVERIFY(m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(keeper()->latestEditorText(b), std::optional<QString>(mine));
+        // The next key goes on from the user's own text.
+        caretToEnd();
+        pressKeys(QStringLiteral("Z"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(mine + QStringLiteral("Z")));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+    }
+
     // code while the editor page still shows the other file: it never gets that file's text.
     void codeAskedDuringASwitchIsOnlyTheFileSwitchedTo()
     {

@@ -488,8 +488,9 @@ function rejectAllChanges() {
   hideDiff();
   if (restore !== model.getValue()) replaceText(restore);
   baseline = restore;
-  // the text put back goes with it: the native side does not put it in again over keys typed since
-  post('getOriginalContentHandler', { content: restore });
+  // the text put back goes with it: the native side does not put it in again over keys typed since.
+  // The session names the document the review was rejected in, whichever is shown when this arrives.
+  post('getOriginalContentHandler', { content: restore, ...(session === null ? {} : { session }) });
 }
 
 // The bar's Accept is the user's decision: the native side makes the text shown the file's and

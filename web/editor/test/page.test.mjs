@@ -464,9 +464,9 @@ describe('reviewing proposed changes', () => {
     ['Reject All button', (page) => page.click('#reject-all')],
     ['rejectAllChanges()', (page) => page.evaluate(() => window.rejectAllChanges())],
   ]) {
-    test(`${how} restores the original and asks for the stored one`, async () => {
+    test(`${how} restores the original and tells it with the review's session`, async () => {
       const page = await openEditor(context);
-      await page.evaluate(([o, p]) => window.showDiffEditor(o, p), [original, proposed]);
+      await page.evaluate(([o, p]) => { window.setEditorSession(7); window.showDiffEditor(o, p); }, [original, proposed]);
       assert.equal(await value(page), proposed);
       assert.equal(await diffVisible(page), true);
       await clearPosted(page);
@@ -474,7 +474,7 @@ describe('reviewing proposed changes', () => {
       assert.equal(await diffVisible(page), false);
       assert.equal(await value(page), original);
       const names = (await posted(page)).map((m) => m.name);
-      assert.ok(names.includes('getOriginalContentHandler'));
+      assert.deepEqual(await posted(page, 'getOriginalContentHandler'), [{ content: original, session: 7 }]);
       assert.ok(!names.includes('contentChangeHandler'));
       assert.deepEqual(await drawnTexts(page), [original]);
       await page.close();

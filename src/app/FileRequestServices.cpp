@@ -1,12 +1,20 @@
 #include "app/FileRequestServices.h"
 
 #include "app/AppDelegate.h"
+#include "app/AssistantServicesProvider.h"
+#include "assistant/FileUtilityRequest.h"
+#include "assistant/ProposalReview.h"
 #include "webbridge/EditorKeyLedger.h"
 
 FileRequestServices::FileRequestServices(AppDelegate *delegate, QObject *parent)
-    : FileRequestHost(parent), m_delegate(delegate)
+    : FileRequestHost(parent), m_delegate(delegate),
+      m_proposals(std::make_unique<ProposalReview>(
+          AssistantServicesProvider::of(delegate),
+          WebViewBinding{[self = QPointer<AppDelegate>(delegate)]() { return self ? self->indexWebView() : nullptr; }, {}}))
 {
 }
+
+FileRequestServices::~FileRequestServices() = default;
 
 std::optional<QString> FileRequestServices::currentFilePath() const
 {
@@ -49,10 +57,10 @@ std::optional<QString> FileRequestServices::usersOwnText(const QString &path) co
     return m_delegate ? m_delegate->usersOwnText(path) : std::nullopt;
 }
 
-void FileRequestServices::recordProposal(const QString &path, const QString &before, const QString &after)
+void FileRequestServices::proposeChange(WebView *sender, const QString &requestId, const QString &path,
+                                        const QString &after)
 {
-    if (m_delegate)
-        m_delegate->recordProposal(path, before, after);
+    m_proposals->propose(FileUtilityRequest{sender, requestId, {}, true}, path, after);
 }
 
 void FileRequestServices::markFileModified(const QString &path)

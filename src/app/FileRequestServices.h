@@ -3,8 +3,10 @@
 #include "webbridge/FileRequestHost.h"
 
 #include <QPointer>
+#include <memory>
 
 class AppDelegate;
+class ProposalReview;
 
 // The pages' file requests answered by the delegate: each call goes to the delegate's public
 // API of the same name. Without the delegate (while it is going away) nothing is known and
@@ -14,6 +16,7 @@ class FileRequestServices : public FileRequestHost
     Q_OBJECT
 public:
     explicit FileRequestServices(AppDelegate *delegate, QObject *parent = nullptr);
+    ~FileRequestServices() override;
 
     std::optional<QString> currentFilePath() const override;
     QStringList recentFiles() const override;
@@ -23,7 +26,7 @@ public:
     FileModificationTracker *fileModificationTracker() const override;
     FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override;
     std::optional<QString> usersOwnText(const QString &path) const override;
-    void recordProposal(const QString &path, const QString &before, const QString &after) override;
+    void proposeChange(WebView *sender, const QString &requestId, const QString &path, const QString &after) override;
     void markFileModified(const QString &path) override;
     void markFileUnmodified(const QString &path) override;
     void acceptAllProposals(std::function<void(const QStringList &failed)> done) override;
@@ -35,4 +38,6 @@ public:
 
 private:
     QPointer<AppDelegate> m_delegate;
+    // The editor page's proposals go the assistant's way.
+    std::unique_ptr<ProposalReview> m_proposals;
 };

@@ -3,6 +3,7 @@
 #include "assistant/AssistantHost.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/ProposalsAwaitingReview.h"
 
 #include <QFileInfo>
 
@@ -18,9 +19,10 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
         return;
     }
     QPointer<AssistantHost> owner(host);
+    const ProposalsAwaitingReview::SaveStart start(path);
     // The editor's text of that file only, read behind the keys on their way: none when the
     // editor holds another document by then, or none yet.
-    operations->readEditorTextOf(path, [owner, path, completion](std::optional<QString> text) {
+    operations->readEditorTextOf(path, [owner, path, start, completion](std::optional<QString> text) {
         if (!owner) {
             completion(false, QStringLiteral("The application is closing"));
             return;
@@ -33,12 +35,13 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
             completion(false, QStringLiteral("Another file is shown in the editor"));
             return;
         }
-        owner->fileOperationsManager()->writeContentToFile(text, path, [owner, path, completion](bool written) {
+        owner->fileOperationsManager()->writeContentToFile(text, path, [owner, path, start, completion](bool written) {
             if (!written) {
                 completion(false, QStringLiteral("The file could not be written"));
                 return;
             }
-            if (owner) {
+            // A proposal made while the save went on stays under review, its file marked.
+            if (owner && start.settlesFile()) {
                 owner->fileModificationTracker()->markModificationApplied(path);
                 owner->markFileUnmodified(path);
             }

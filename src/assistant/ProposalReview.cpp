@@ -102,7 +102,7 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
 
     WebView *editor = host->editorWebView();
     if (!editor || host->currentFilePath() != path) {
-        record(path, *before, after);
+        record(path, *before, after, std::move(taken));
         request.replySuccess();
         return;
     }
@@ -128,8 +128,7 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
                 propose(request, path, after, attempt + 1, std::move(taken));
                 return;
             }
-            record(path, beforeText, after);
-            taken.reset();
+            record(path, beforeText, after, std::move(taken));
             request.replySuccess();
             if (!r.ok)
                 return;
@@ -147,14 +146,26 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
         });
 }
 
-void ProposalReview::record(const QString &path, const QString &before, const QString &after)
+void ProposalReview::record(const QString &path, const QString &before, const QString &after, Taking taken)
 {
-    if (AssistantHost *host = m_host)
-        host->recordProposal(path, before, after);
+    AssistantHost *host = m_host;
+    if (!host)
+        return;
+    host->recordProposal(path, before, after);
+    // The tracker records it on the next turn of the event loop: until then it still counts as
+    // being taken, so no turn passes in which a save finds it neither taken nor recorded.
+    if (FileModificationTracker *tracker = host->fileModificationTracker())
+        QMetaObject::invokeMethod(tracker, [taken]() {}, Qt::QueuedConnection);
 }
 
 void ProposalReview::hideDiffEditorsAfterSave()
 {
+    // The save began once no proposal awaited review: one that does now came since, and its
+    // review stays.
+    if (ProposalsAwaitingReview::pageSaveRefusal()) {
+        consoleLog(QStringLiteral("📝 FILE_TRACKING: A proposal made during the save stays under review"));
+        return;
+    }
     if (WebView *index = m_indexWebView.value()) {
         index->evaluateJavaScript(kHideDiffScript);
         consoleLog(QStringLiteral("📝 FILE_TRACKING: Notified index webview to hide diff editor after save"));

@@ -48,7 +48,8 @@ private:
                         std::optional<QString> shown, int attempt, Taking taken);
     bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt,
                  Taking taken);
-    void record(const QString &path, const QString &before, const QString &after);
+    // Records the proposal; `taken` is let go once the record is in place.
+    void record(const QString &path, const QString &before, const QString &after, Taking taken);
     void hideDiffEditorsAfterSave();
 
     QPointer<AssistantHost> m_host;

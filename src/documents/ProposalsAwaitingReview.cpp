@@ -59,3 +59,14 @@ std::optional<QString> ProposalsAwaitingReview::pageSaveRefusal()
     return QStringLiteral("The proposed change of ") + names.join(QStringLiteral(", "))
            + QStringLiteral(" awaits the user's review");
 }
+
+ProposalsAwaitingReview::SaveStart::SaveStart(const QString &path)
+    : m_path(path), m_record(FileModificationTracker::sharedModificationHistory().value(path))
+{
+}
+
+bool ProposalsAwaitingReview::SaveStart::settlesFile() const
+{
+    return FileModificationTracker::sharedModificationHistory().value(m_path) == m_record
+           && !beingTaken().contains(m_path);
+}

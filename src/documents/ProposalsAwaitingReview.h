@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/FileModificationTracker.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,4 +26,20 @@ public:
     // Why a page may not save or accept now: the names of the files whose proposals await
     // review; none when nothing does.
     static std::optional<QString> pageSaveRefusal();
+
+    // A page's save of `path` as its start found it, once no proposal awaited review: the file's
+    // last proposal then (settled, or none). The save's end settles only that: a proposal made
+    // while the save went on (a question about a change on disk may take any time) is the
+    // user's to review, and the save's end neither marks it applied nor the file saved.
+    class SaveStart
+    {
+    public:
+        explicit SaveStart(const QString &path);
+        // No proposal of the file came since the start.
+        bool settlesFile() const;
+
+    private:
+        QString m_path;
+        FileModificationTracker::FileModificationRef m_record;
+    };
 };

@@ -45,9 +45,10 @@ public:
     virtual FileModificationTracker *fileModificationTracker() const = 0;
     FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override = 0;
     std::optional<QString> usersOwnText(const QString &path) const override = 0;
-    // Records a proposal of `after` for `path`, reviewed against `before` (it replaces one still
-    // in review), and marks the file modified.
-    virtual void recordProposal(const QString &path, const QString &before, const QString &after) = 0;
+    // Proposes `after` for the known file `path` the one way both pages' proposals are made:
+    // awaiting review from this moment, reviewed against the user's own text (keys on their way
+    // included) and shown in that file. The request `requestId` of `sender` is answered there.
+    virtual void proposeChange(WebView *sender, const QString &requestId, const QString &path, const QString &after) = 0;
     virtual void markFileModified(const QString &path) = 0;
     virtual void markFileUnmodified(const QString &path) = 0;
     virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;

@@ -130,7 +130,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (const std::optional<QJsonObject> refusal = PageFileRequests::proposalRefusal(stringField(request, "content")))
             return reply(sender, id, *refusal);
         if (const std::optional<QString> path = take(files.named(argument)))
-            setFileContent(sender, id, *path, stringField(request, "content"));
+            m_host->proposeChange(sender, id, *path, stringField(request, "content"));
     } else if (action == QLatin1String("saveFileChanges")) {
         // Nothing while a proposal, of this file or another, awaits the user's decision (from
         // the moment it was taken): a page never saves a proposal the user has not reviewed.
@@ -207,43 +207,6 @@ void FileUtilityInterface::getFileList(WebView *sender, const QString &id, const
     reply(sender, id, success({{QStringLiteral("data"), entries}}));
 }
 
-void FileUtilityInterface::setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content)
-{
-    // The proposal is shown in the file it is for: that file becomes current the one safe way,
-    // which keeps the unsaved text of the file being left.
-    if (m_host->currentFilePath() != path && !m_host->openDocumentAtPath(path))
-        return fail(sender, id, QStringLiteral("Failed to open ") + fileNameOf(path));
-    // Reviewed against, and given back on rejecting, the user's own text: unsaved edits and a
-    // proposal still in review included; the disk text only when there is none.
-    std::optional<QString> own = m_host->usersOwnText(path);
-    if (!own) {
-        const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
-        own = read.ok ? read.text : QString();
-    }
-    const QString before = *own;
-    m_host->recordProposal(path, before, content);
-    WebView *editor = m_sidebarWebView.value();
-    if (m_host->currentFilePath() == path && editor) {
-        QPointer<FileUtilityInterface> self(this);
-        // Both go behind the keys handed to the page before: those keys edit the text they were
-        // typed into (the file left, when this one was opened for the proposal), never the proposal.
-        const QString showDiff =
-            QStringLiteral("if (typeof window.showDiffEditor === 'function') { window.showDiffEditor(") + jsonLiteral(before)
-            + QStringLiteral(", ") + jsonLiteral(content) + QStringLiteral("); }");
-        m_host->putInEditor(QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(content)
-                                + QStringLiteral(", ") + jsonLiteral(before) + QLatin1Char(')'),
-                            [self, showDiff](const ScriptResult &result) {
-                                if (!result.ok || !self)
-                                    return;
-                                QTimer::singleShot(100, self, [self, showDiff]() {
-                                    if (self && self->m_host)
-                                        self->m_host->putInEditor(showDiff);
-                                });
-                            });
-    }
-    reply(sender, id, success());
-}
-
 void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, const QString &path)
 {
     m_host->fileModificationTracker()->markModificationApplied(path);
@@ -252,19 +215,23 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
         return fail(sender, id, QStringLiteral("Failed to save file"));
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
-    files->readEditorTextOf(path, [self, target, id, path](std::optional<QString> text) {
+    const ProposalsAwaitingReview::SaveStart start(path);
+    files->readEditorTextOf(path, [self, target, id, path, start](std::optional<QString> text) {
         if (!self || !self->m_host)
             return;
-        self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path](bool ok) {
+        self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path, start](bool ok) {
             if (!self || !self->m_host)
                 return;
             if (!ok)
                 return self->fail(target, id, QStringLiteral("Failed to save file"));
-            self->m_host->markFileUnmodified(path);
+            // A proposal made while the save went on stays under review, its file marked.
+            if (start.settlesFile())
+                self->m_host->markFileUnmodified(path);
             self->reply(target, id, success());
             QPointer<FileRequestHost> host = self->m_host;
             QTimer::singleShot(0, self, [host]() {
-                if (!host)
+                // The save began once no proposal awaited review: one that does now came since.
+                if (!host || ProposalsAwaitingReview::pageSaveRefusal())
                     return;
                 if (WebView *chat = host->chatWebView())
                     chat->evaluateJavaScript(QStringLiteral("if (typeof window.hidePendingActions === 'function') { window.hidePendingActions(); }"));

@@ -37,7 +37,6 @@ private:
     void fail(WebView *sender, const QString &requestId, const QString &error);
 
     void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
-    void setFileContent(WebView *sender, const QString &id, const QString &path, const QString &content);
     void saveFileChanges(WebView *sender, const QString &id, const QString &path);
     void applyAllChanges(WebView *sender, const QString &id);
     void undoAllChanges(WebView *sender, const QString &id);

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -143,7 +144,6 @@ private slots:
         QCOMPARE(disk(a), kA);
     }
 
-    // The user opened a file no page may reach; the page opens a.msd and asks for the editor's
     // An answer the editor page sends about a document acts on the document it was sent in, or on
     // nothing: b.msd has unsaved text, a.msd's proposal is under review, the user clicks the
     // review's button while the page lags behind and opens b.msd before the page has caught up.
@@ -201,6 +201,7 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
     }
 
+    // The user opened a file no page may reach; the page opens a.msd and asks for the editor's
     // code while the editor page still shows the other file: it never gets that file's text.
     void codeAskedDuringASwitchIsOnlyTheFileSwitchedTo()
     {
@@ -231,22 +232,30 @@ private slots:
     // behind it, on either page's road, is refused and writes nothing.
     void aProposalAwaitsReviewFromTheMomentItIsTaken_data()
     {
+        QTest::addColumn<QString>("proposedOn");
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("action");
-        QTest::newRow("assistant save") << QStringLiteral("assistant") << QStringLiteral("saveFileChanges");
-        QTest::newRow("assistant apply all") << QStringLiteral("assistant") << QStringLiteral("applyAllChanges");
-        QTest::newRow("editor page save") << QStringLiteral("editor page") << QStringLiteral("saveFileChanges");
-        QTest::newRow("editor page apply all") << QStringLiteral("editor page") << QStringLiteral("applyAllChanges");
+        const QString assistant = QStringLiteral("assistant");
+        const QString page = QStringLiteral("editor page");
+        const QString save = QStringLiteral("saveFileChanges");
+        const QString applyAll = QStringLiteral("applyAllChanges");
+        QTest::newRow("assistant save") << assistant << assistant << save;
+        QTest::newRow("assistant apply all") << assistant << assistant << applyAll;
+        QTest::newRow("editor page save") << assistant << page << save;
+        QTest::newRow("editor page apply all") << assistant << page << applyAll;
+        QTest::newRow("editor page's proposal, its save") << page << page << save;
+        QTest::newRow("editor page's proposal, assistant apply all") << page << assistant << applyAll;
     }
     void aProposalAwaitsReviewFromTheMomentItIsTaken()
     {
+        QFETCH(QString, proposedOn);
         QFETCH(QString, road);
         QFETCH(QString, action);
         const QString a = file(QStringLiteral("taken-") + QString::number(m_ids) + QStringLiteral(".msd"), kA);
         m_delegate->setRecentFiles({a});
         openForTyping(a, kA);
         const QString proposed = kA + QStringLiteral("    Bob->>Alice: proposed\n");
-        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+        const QString proposal = send(proposedOn, QStringLiteral("setFileContent"),
                                       {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
         const QString save = send(road, action);
         QVERIFY(succeeded(proposal));
@@ -262,6 +271,86 @@ private slots:
         QCOMPARE(disk(a), kA);
         QVERIFY(m_delegate->rejectProposal(a));
         QTRY_VERIFY(shows(kA));
+    }
+
+    // A page's save finds nothing under review and asks about a change another program made on
+    // disk; meanwhile a proposal comes and its review shows. Overwrite writes the text the save
+    // read, and the proposal stays under review with its file marked: the save's end settles
+    // only what its start checked.
+    void aSaveEndsWithoutSettlingAProposalMadeMeanwhile_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aSaveEndsWithoutSettlingAProposalMadeMeanwhile()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("asked-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        const QString mine = kA + QStringLiteral("ZZUSER");
+        openForTyping(a, kA);
+        pressKeys(QStringLiteral("ZZUSER"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(mine));
+        TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
+        OverwritePrompt::Completion overwrite;
+        OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            overwrite = std::move(done);
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        const QString save = send(road, QStringLiteral("saveFileChanges"));
+        QTRY_VERIFY(bool(overwrite));
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: PROPOSAL-Y\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        std::exchange(overwrite, {})(true);
+        QVERIFY(succeeded(save));
+        QCOMPARE(disk(a), mine);
+        QVERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(!m_delegate->lookupFileModification(a)->applied);
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+        QVERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        // Still a proposal: no page saves it, and Reject gives back the text the user saved.
+        QVERIFY(!succeeded(send(road, QStringLiteral("saveFileChanges"))));
+        QCOMPARE(disk(a), mine);
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(mine));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+    }
+
+    // A proposal is reviewed against the user's own text with every key typed before it, also
+    // keys still on their way to a held page, on either road: Reject gives them all back.
+    void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aProposalIsReviewedAgainstTheKeysOnTheirWay()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("on-their-way-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: proposed\n");
+        QString proposal;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral("K1"));
+            proposal = send(road, QStringLiteral("setFileContent"),
+                            {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+            held.releaseOnceWaited(keys());
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(succeeded(proposal));
+        QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QCOMPARE(m_delegate->lookupFileModification(a)->before, kA + QStringLiteral("K1"));
+        QVERIFY(m_delegate->rejectProposal(a));
+        QVERIFY(shows(kA + QStringLiteral("K1")));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral("K1")));
+        QCOMPARE(disk(a), kA);
     }
 
     // The editor page's process ends while a page saves: the page loaded again holds no

@@ -13,6 +13,7 @@
 #include "app/PageBridgeServices.h"
 #include "app/URLHandler.h"
 #include "app/CurrentFileHostAdapter.h"
+#include "app/EditorTextSourceAdapter.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -53,7 +54,7 @@ AppDelegate *AppDelegate::shared()
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent),
       m_virtualFolderManager(new VirtualFolderManager(virtualFoldersKey, this)),
-      m_fileOperationsManager(new FileOperationsManager(this)),
+      m_fileOperationsManager(new FileOperationsManager(std::make_unique<EditorTextSourceAdapter>(this), this)),
       m_urlHandler(new URLHandler(this)),
       m_menuManager(new MenuManager(this)),
       m_fileModificationTracker(new FileModificationTracker(this)),
@@ -139,24 +140,6 @@ void AppDelegate::setupManagers()
     ops->filePathResolver = &FilePathResolver::shared();
 
     QPointer<AppDelegate> self(this);
-    ops->editorSessionOf = [self](const QString &path) -> std::optional<int> {
-        const std::optional<QString> current = self ? self->currentFilePath() : std::nullopt;
-        if (!current || QFileInfo(*current).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
-            return std::nullopt;
-        return self->m_currentFile->currentEditorSession();
-    };
-    ops->shownEditorSession = [self]() -> std::optional<int> {
-        return self ? std::optional<int>(self->m_currentFile->currentEditorSession()) : std::nullopt;
-    };
-    ops->behindEditorKeys = [self](const QString &expression) {
-        return self ? self->m_editorKeys->readBehindKeys(expression)
-                    : QStringLiteral("return (") + expression + QStringLiteral(");");
-    };
-    ops->heldEditorText = [self](const QString &path) -> std::optional<QString> {
-        if (!self || !FileModificationTracker::sharedModifiedFiles().contains(path))
-            return std::nullopt;
-        return self->m_currentFile->latestEditorText(path);
-    };
     ops->onEditorHoldsAnotherFile = [self](const QString &path) {
         if (self)
             self->reportFailure(QStringLiteral("Nothing was saved to ") + QFileInfo(path).fileName()

@@ -44,7 +44,13 @@ SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
 
 } // namespace
 
-FileOperationsManager::FileOperationsManager(QObject *parent) : QObject(parent) {}
+FileOperationsManager::FileOperationsManager(std::unique_ptr<EditorTextSource> editor, QObject *parent)
+    : QObject(parent), m_editor(std::move(editor))
+{
+    Q_ASSERT(m_editor);
+}
+
+FileOperationsManager::~FileOperationsManager() = default;
 
 void FileOperationsManager::createNewFile(PathCompletion completion)
 {
@@ -152,41 +158,38 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
         fileModificationTracker->markModificationApplied(path);
     QPointer<FileOperationsManager> self(this);
     // The document the save is for is the one shown when it was asked, whatever opens meanwhile.
-    const std::optional<int> asked = editorSessionOf ? editorSessionOf(path) : std::nullopt;
-    const bool checked = bool(editorSessionOf);
-    WebViewJavaScriptHelper::getEditorTextAndSession(
-        sidebarWebView, behindEditorKeys, [self, path, asked, checked, completion](std::optional<QString> text, std::optional<int> session) {
-            if (!self) {
+    const std::optional<int> asked = m_editor->sessionShowing(path);
+    readEditorTextAndSession([self, path, asked, completion](std::optional<QString> text, std::optional<int> session) {
+        if (!self) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        // Whatever state the page is in, one file's text never goes into another file. When
+        // the page has moved on to a document opened since, the text held here for this one
+        // is saved. A page that holds no document yet (just loaded, or loaded again after its
+        // process ended, before the text was put in place) shows an empty editor: that is
+        // never written over the file; the text held here for it is, when it has one.
+        const bool holdsNoDocument = !session && asked;
+        if (text && (holdsNoDocument || (session && session != asked))) {
+            const bool movedOn = asked && (!session || *session > *asked);
+            const std::optional<QString> held = movedOn ? self->m_editor->heldText(path) : std::nullopt;
+            if (!held) {
+                consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
+                           + QFileInfo(path).fileName());
+                if (self->onEditorHoldsAnotherFile)
+                    self->onEditorHoldsAnotherFile(path);
                 if (completion)
                     completion(false);
                 return;
             }
-            // Whatever state the page is in, one file's text never goes into another file. When
-            // the page has moved on to a document opened since, the text held here for this one
-            // is saved. A page that holds no document yet (just loaded, or loaded again after its
-            // process ended, before the text was put in place) shows an empty editor: that is
-            // never written over the file; the text held here for it is, when it has one.
-            const bool holdsNoDocument = !session && asked;
-            if (text && checked && (holdsNoDocument || (session && session != asked))) {
-                const bool movedOn = asked && (!session || *session > *asked);
-                const std::optional<QString> held =
-                    movedOn && self->heldEditorText ? self->heldEditorText(path) : std::nullopt;
-                if (!held) {
-                    consoleLog(QStringLiteral("❌ Save refused: the editor holds another document's text than ")
-                               + QFileInfo(path).fileName());
-                    if (self->onEditorHoldsAnotherFile)
-                        self->onEditorHoldsAnotherFile(path);
-                    if (completion)
-                        completion(false);
-                    return;
-                }
-                consoleLog((session ? QStringLiteral("💾 Another document opened before the editor answered: saving the text held for ")
-                                    : QStringLiteral("💾 The editor holds no document yet: saving the text held for "))
-                           + QFileInfo(path).fileName());
-                text = held;
-            }
-            self->writeContentToFile(text, path, self->tellingEditorOfSave(text, asked, completion));
-        });
+            consoleLog((session ? QStringLiteral("💾 Another document opened before the editor answered: saving the text held for ")
+                                : QStringLiteral("💾 The editor holds no document yet: saving the text held for "))
+                       + QFileInfo(path).fileName());
+            text = held;
+        }
+        self->writeContentToFile(text, path, self->tellingEditorOfSave(text, asked, completion));
+    });
 }
 
 void FileOperationsManager::writeContentToFile(const std::optional<QString> &text, const QString &path,
@@ -317,9 +320,8 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
             steps.completion(std::nullopt, QString(), std::nullopt);
     };
     // The editor session of the document the Save As is for, as the dialog opens.
-    const std::optional<int> asked = shownEditorSession ? shownEditorSession() : std::nullopt;
-    const bool checked = bool(shownEditorSession);
-    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath, asked, checked](std::optional<QString> path) {
+    const std::optional<int> asked = m_editor->shownSession();
+    SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath, asked](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView || (steps.mayWrite && !steps.mayWrite(*path)))
             return failed();
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
@@ -332,7 +334,7 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
             self->fileModificationTracker->markModificationApplied(*path);
         const QString target = *path;
         // The text of the document the Save As began for: none when the editor holds another.
-        self->readEditorTextInSession(asked, checked, [self, target, steps, failed, own](std::optional<QString> shown) {
+        self->readEditorTextInSession(asked, [self, target, steps, failed, own](std::optional<QString> shown) {
             if (!self)
                 return failed();
             // Under review the editor shows the proposal: the user's own text is written.
@@ -355,40 +357,43 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
 
 void FileOperationsManager::readEditorTextOf(const QString &path, EditorTextCompletion done)
 {
-    const bool checked = bool(editorSessionOf);
-    const std::optional<int> asked = checked ? editorSessionOf(path) : std::nullopt;
-    if (checked && !asked) {
+    const std::optional<int> asked = m_editor->sessionShowing(path);
+    if (!asked) {
         // The editor does not show that document: it holds no text of it.
         if (done)
             done(std::nullopt);
         return;
     }
-    readEditorTextInSession(asked, checked, std::move(done));
+    readEditorTextInSession(asked, std::move(done));
 }
 
 void FileOperationsManager::readShownEditorText(EditorTextCompletion done)
 {
-    const bool checked = bool(shownEditorSession);
-    readEditorTextInSession(checked ? shownEditorSession() : std::nullopt, checked, std::move(done));
+    readEditorTextInSession(m_editor->shownSession(), std::move(done));
 }
 
-void FileOperationsManager::readEditorTextInSession(std::optional<int> asked, bool checked, EditorTextCompletion done)
+void FileOperationsManager::readEditorTextAndSession(std::function<void(std::optional<QString>, std::optional<int>)> done)
+{
+    WebViewJavaScriptHelper::getEditorTextAndSession(
+        sidebarWebView, m_editor->readBehindKeys(WebViewJavaScriptHelper::editorTextAndSessionExpression()), std::move(done));
+}
+
+void FileOperationsManager::readEditorTextInSession(std::optional<int> asked, EditorTextCompletion done)
 {
     if (!sidebarWebView) {
         if (done)
             done(std::nullopt);
         return;
     }
-    WebViewJavaScriptHelper::getEditorTextAndSession(
-        sidebarWebView, behindEditorKeys, [asked, checked, done](std::optional<QString> text, std::optional<int> session) {
-            if (text && checked && (!session || session != asked)) {
-                consoleLog(session ? QStringLiteral("🚫 The editor holds another document's text than the one asked for")
-                                   : QStringLiteral("🚫 The editor holds no document yet: its text is no document's"));
-                text.reset();
-            }
-            if (done)
-                done(text);
-        });
+    readEditorTextAndSession([asked, done](std::optional<QString> text, std::optional<int> session) {
+        if (text && (!session || session != asked)) {
+            consoleLog(session ? QStringLiteral("🚫 The editor holds another document's text than the one asked for")
+                               : QStringLiteral("🚫 The editor holds no document yet: its text is no document's"));
+            text.reset();
+        }
+        if (done)
+            done(text);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "documents/EditorTextSource.h"
 #include "platform/WebView.h"
 #include <functional>
+#include <memory>
 #include <optional>
 
 
@@ -20,7 +22,10 @@ class FileOperationsManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit FileOperationsManager(QObject *parent = nullptr);
+    // `editor`: how the editor's text is read as a document's (never without the session check
+    // and the keys on their way).
+    explicit FileOperationsManager(std::unique_ptr<EditorTextSource> editor, QObject *parent = nullptr);
+    ~FileOperationsManager() override;
 
     QPointer<WebView> sidebarWebView;
     QPointer<WebView> indexWebView;
@@ -35,19 +40,8 @@ public:
 
     using PathCompletion = std::function<void(const QString &path, const QString &text)>;
     using SuccessCompletion = std::function<void(bool)>;
-    // The editor session showing the document at `path` now (none: it shows another). A save
-    // writes the editor's text only into the file it holds: the page's answer must name the
-    // session the save was asked in.
-    std::function<std::optional<int>(const QString &path)> editorSessionOf;
-    // The latest editor text of `path` held on this side (with every key handed to the page
-    // taken in), for a save whose page moved on to another document before it answered.
-    std::function<std::optional<QString>(const QString &path)> heldEditorText;
     // Told when a save was refused because the editor holds another document's text.
     std::function<void(const QString &path)> onEditorHoldsAnotherFile;
-    // The editor session of the document shown now, the untitled one included.
-    std::function<std::optional<int>()> shownEditorSession;
-    // Puts a read of the editor page behind the keys handed to it before (the key ledger).
-    std::function<QString(const QString &expression)> behindEditorKeys;
 
     // The one reader of the editor's text for an act on a document (a save, an accept, the text
     // a proposal is reviewed against, code handed to a page, a share, an export). The page
@@ -127,13 +121,16 @@ public:
     std::function<std::optional<QString>()> currentFilePath;
 
 private:
-    // The editor text read behind the keys, when the page holds session `asked` (without the
-    // session hooks, as a bare manager in a test has them: whatever it holds).
-    void readEditorTextInSession(std::optional<int> asked, bool checked, EditorTextCompletion done);
+    // The editor text read behind the keys, when the page holds session `asked`.
+    void readEditorTextInSession(std::optional<int> asked, EditorTextCompletion done);
+    // The editor's text with the session the page holds, read behind the keys on their way.
+    void readEditorTextAndSession(std::function<void(std::optional<QString>, std::optional<int>)> done);
     // `completion`, after telling the editor page that `text` (its text when the save began)
     // was written, when it was.
     SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
                                           SuccessCompletion completion);
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
                                    SuccessCompletion completion);
+
+    std::unique_ptr<EditorTextSource> m_editor;
 };

@@ -16,8 +16,17 @@ QString WebViewJavaScriptHelper::editorSavedTextScript(const QString &saved)
            + jsonLiteral(saved) + QStringLiteral("); }");
 }
 
+const QString &WebViewJavaScriptHelper::editorTextAndSessionExpression()
+{
+    static const QString expression = QStringLiteral(
+        "(function () { if (!window.codeEditor) { return null; }"
+        " var s = typeof window.editorSession === 'function' ? window.editorSession() : null;"
+        " return { text: window.codeEditor.getValue(), session: typeof s === 'number' ? s : null }; })()");
+    return expression;
+}
+
 void WebViewJavaScriptHelper::getEditorTextAndSession(
-    WebView *editor, const BehindKeys &behindKeys,
+    WebView *editor, const QString &readBehindKeys,
     std::function<void(std::optional<QString>, std::optional<int>)> completion)
 {
     if (!editor) {
@@ -26,11 +35,7 @@ void WebViewJavaScriptHelper::getEditorTextAndSession(
             completion(std::nullopt, std::nullopt);
         return;
     }
-    static const QString expression = QStringLiteral(
-        "(function () { if (!window.codeEditor) { return null; }"
-        " var s = typeof window.editorSession === 'function' ? window.editorSession() : null;"
-        " return { text: window.codeEditor.getValue(), session: typeof s === 'number' ? s : null }; })()");
-    const auto answered = [completion](const ScriptResult &result) {
+    editor->callAsyncJavaScript(readBehindKeys, {}, [completion](const ScriptResult &result) {
         const QVariantMap answer = result.value.toMap();
         const QVariant text = answer.value(QStringLiteral("text"));
         if (!result.ok || text.typeId() != QMetaType::QString) {
@@ -45,11 +50,7 @@ void WebViewJavaScriptHelper::getEditorTextAndSession(
         const bool whole = isNumber && !answer.value(QStringLiteral("session")).isNull() && session == double(int(session));
         if (completion)
             completion(text.toString(), whole ? std::optional<int>(int(session)) : std::nullopt);
-    };
-    if (behindKeys)
-        editor->callAsyncJavaScript(behindKeys(expression), {}, answered);
-    else
-        editor->evaluateJavaScript(expression + QLatin1Char(';'), answered);
+    });
 }
 
 void WebViewJavaScriptHelper::callAsyncJavaScript(

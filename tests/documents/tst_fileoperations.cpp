@@ -24,6 +24,20 @@
 
 using namespace PageTest;
 
+namespace {
+
+// A manager without an editor page: it writes what it is handed and reads no editor text.
+class NoEditor : public EditorTextSource
+{
+public:
+    std::optional<int> sessionShowing(const QString &) const override { return std::nullopt; }
+    std::optional<int> shownSession() const override { return std::nullopt; }
+    QString readBehindKeys(const QString &) const override { return QStringLiteral("return null;"); }
+    std::optional<QString> heldText(const QString &) const override { return std::nullopt; }
+};
+
+} // namespace
+
 class FileOperationsTest : public QObject
 {
     Q_OBJECT
@@ -165,7 +179,7 @@ private slots:
         const DocumentFileReader::Result read = DocumentFileReader::read(file);
         QVERIFY2(read.ok, qPrintable(read.reason));
         KnownTextForms::record(file, read.form);
-        FileOperationsManager operations;
+        FileOperationsManager operations(std::make_unique<NoEditor>());
         operations.filePathResolver = &FilePathResolver::shared();
         QStringList failures;
         operations.onSaveFailed = [&failures](const QString &, const QString &reason) { failures << reason; };

@@ -20,7 +20,10 @@ class TestWebViewJavaScriptHelper : public QObject
     {
         SharedAnswer<std::optional<QString>> text;
         const auto receive = text.receiver();
-        WebViewJavaScriptHelper::getEditorTextAndSession(view, {}, [receive](std::optional<QString> read, std::optional<int>) {
+        // No keys are on their way here: the read goes as it is.
+        const QString read = QStringLiteral("return ") + WebViewJavaScriptHelper::editorTextAndSessionExpression()
+                             + QLatin1Char(';');
+        WebViewJavaScriptHelper::getEditorTextAndSession(view, read, [receive](std::optional<QString> read, std::optional<int>) {
             receive(read);
         });
         return text.wait("the editor's text") ? *text : std::optional<QString>(QStringLiteral("<no answer>"));

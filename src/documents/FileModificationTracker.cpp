@@ -1,18 +1,11 @@
 #include "documents/FileModificationTracker.h"
 
-#include "documents/DocumentFileReader.h"
-#include "documents/FileDiskState.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/TextFileForm.h"
-#include "platform/AtomicFile.h"
-
-#include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -252,68 +245,4 @@ void FileModificationTracker::markModificationApplied(const QString &path)
     if (FileModificationRef record = m_fileModificationHistory.value(path))
         record->applied = true;
     PendingProposalStore::keep(processHistory());
-}
-
-void FileModificationTracker::undoPendingModifications(RestoredCallback restored, RestoreFailedCallback failed)
-{
-    queue([this, restored, failed]() { undoNow(restored, failed); });
-}
-
-void FileModificationTracker::undoNow(const RestoredCallback &restored, const RestoreFailedCallback &failed)
-{
-    const History snapshot = processHistory();
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        const FileModificationRef record = it.value();
-        if (!record || record->applied)
-            continue;
-        const QString path = it.key();
-
-        // Only a file that still holds the proposal (or was never changed by it) is restored;
-        // anything else was saved since and must not be overwritten. A path that is there but
-        // cannot be read as a document (a FIFO, a binary or huge file) is left as it is.
-        const DocumentFileReader::Result disk = DocumentFileReader::read(path);
-        if (!disk.ok && QFileInfo::exists(path)) {
-            consoleLog(QStringLiteral("❌ Not restoring ") + record->fileName + QStringLiteral(": ") + disk.reason);
-            if (failed)
-                failed(path, disk.reason);
-            continue;
-        }
-        const std::optional<QString> current = disk.ok ? std::optional<QString>(disk.text) : std::nullopt;
-        // Compared line by line: the editor may hold the text with other line ends than the file.
-        const bool holdsBefore = current && TextFileForm::sameLines(*current, record->before);
-        const bool untouched = holdsBefore || (current && TextFileForm::sameLines(*current, record->after));
-        if (current && !untouched) {
-            consoleLog(QStringLiteral("⏭️ Not restoring ") + record->fileName
-                       + QStringLiteral(": the file was saved since the change was proposed"));
-            processHistory().remove(path);
-            History history = m_fileModificationHistory;
-            history.remove(path);
-            setFileModificationHistory(history);
-            continue;
-        }
-
-        // The text goes back in the file's own form (byte-order mark, line ends).
-        QString error;
-        const QByteArray bytes =
-            disk.ok ? disk.form.encode(record->before) : KnownTextForms::encodeFor(path, record->before);
-        const bool written = holdsBefore || writeFileAtomically(path, bytes, &error);
-        if (written && !holdsBefore) {
-            KnownDiskStates::recordContents(path, bytes);
-            KnownTextForms::recordWritten(path, bytes);
-        }
-        if (!written) {
-            consoleLog(QStringLiteral("❌ Error restoring ") + record->fileName + QStringLiteral(": ") + error);
-            if (failed)
-                failed(path, error);
-            continue;
-        }
-        processHistory().remove(path);
-        History history = m_fileModificationHistory;
-        history.remove(path);
-        setFileModificationHistory(history);
-        markFileUnmodified(path);
-        if (restored)
-            restored(path, record->before);
-    }
-    post(QStringLiteral("FileModificationsUndone"));
 }

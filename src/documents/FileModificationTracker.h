@@ -88,13 +88,6 @@ public:
                             const QString &after);
     void markModificationApplied(const QString &path);
 
-    using RestoredCallback = std::function<void(const QString &path, const QString &restoredText)>;
-    using RestoreFailedCallback = std::function<void(const QString &path, const QString &error)>;
-    // Writes the before text of every unapplied proposal back to its file, but only while the
-    // file still holds the proposed (or the before) text: work saved since is never overwritten,
-    // such a proposal is dropped instead. Posts "FileModificationsUndone" once at the end.
-    void undoPendingModifications(RestoredCallback restored, RestoreFailedCallback failed = {});
-
     static StoredContents getStoredContents(const QString &path);
 
 signals:
@@ -109,7 +102,6 @@ private:
     void markFileModifiedOnMainThread(const QString &path);
     void storeSlot(const QString &slot, const QString &text, const QString &path);
     void clearSlot(const QString &slot, const QString &path);
-    void undoNow(const RestoredCallback &restored, const RestoreFailedCallback &failed);
 
     QSet<QString> m_modifiedFiles;
     History m_fileModificationHistory;

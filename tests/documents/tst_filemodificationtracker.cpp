@@ -1,14 +1,12 @@
-// The tracker's queued and immediate operations, its stored state and the undo of proposals.
+// The tracker's queued and immediate operations and its stored state.
 #include "documents/FileModificationTracker.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
 
 namespace {
 
@@ -17,19 +15,6 @@ void settle()
     // Queued work posts further queued work (a store that unmarks): run the queue dry.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-}
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
 }
 
 // Counts notifications of one name.
@@ -223,78 +208,6 @@ private slots:
         QCOMPARE(record->after, QStringLiteral("a2"));
         QVERIFY(!record->applied);
         QVERIFY(qAbs(record->timestamp - QDateTime::currentMSecsSinceEpoch() / 1000.0) < 60);
-    }
-
-    void undoRestoresOnlyFilesThatStillHoldTheProposal()
-    {
-        FileModificationTracker tracker;
-        NotificationCount undone(QStringLiteral("FileModificationsUndone"));
-        const QString proposed = m_dir.filePath(QStringLiteral("proposed.msd"));
-        const QString savedSince = m_dir.filePath(QStringLiteral("saved-since.msd"));
-        const QString unwritable = m_dir.filePath(QStringLiteral("gone/folder/u.msd"));
-        const QString applied = m_dir.filePath(QStringLiteral("applied.msd"));
-        writeFile(proposed, QStringLiteral("after"));
-        writeFile(savedSince, QStringLiteral("after, then more work saved"));
-        writeFile(applied, QStringLiteral("after"));
-        for (const QString &path : {proposed, savedSince, unwritable, applied})
-            tracker.recordModification(path, QFileInfo(path).fileName(), QStringLiteral("before"), QStringLiteral("after"));
-        settle();
-        tracker.markModificationApplied(applied);
-
-        QStringList restored;
-        QStringList failed;
-        tracker.undoPendingModifications([&](const QString &path, const QString &text) { restored << path + '=' + text; },
-                                         [&](const QString &path, const QString &) { failed << path; });
-        settle();
-
-        QCOMPARE(restored, QStringList{proposed + QStringLiteral("=before")});
-        QCOMPARE(readFile(proposed), QStringLiteral("before"));
-        QVERIFY(!tracker.isModified(proposed));
-        // Work saved after the proposal is never overwritten.
-        QCOMPARE(readFile(savedSince), QStringLiteral("after, then more work saved"));
-        QVERIFY(!tracker.fileModificationHistory().contains(savedSince));
-        // The failed write keeps its record and mark; the applied one is left alone.
-        QCOMPARE(failed, QStringList{unwritable});
-        QVERIFY(tracker.fileModificationHistory().contains(unwritable));
-        QVERIFY(tracker.isModified(unwritable));
-        QCOMPARE(readFile(applied), QStringLiteral("after"));
-        QVERIFY(tracker.fileModificationHistory().contains(applied));
-        QCOMPARE(undone.count, 1);
-
-        tracker.setFileModificationHistory({});
-        tracker.undoPendingModifications({});
-        settle();
-        QCOMPARE(undone.count, 2);
-    }
-
-    // The text goes back in the file's own bytes (byte-order mark, line ends); a path that is not
-    // a readable document (here a FIFO, which would block a plain read) is reported and left.
-    void undoKeepsTheFileForm()
-    {
-        FileModificationTracker tracker;
-        const QString marked = m_dir.filePath(QStringLiteral("marked-crlf.msd"));
-        {
-            QFile file(marked);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: proposed\r\n");
-        }
-        const QString fifo = m_dir.filePath(QStringLiteral("pipe.msd"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        tracker.recordModification(marked, QStringLiteral("marked-crlf.msd"), QStringLiteral("sequenceDiagram\n  A->>B: mine\n"),
-                                   QStringLiteral("sequenceDiagram\n  A->>B: proposed\n"));
-        tracker.recordModification(fifo, QStringLiteral("pipe.msd"), QStringLiteral("before"), QStringLiteral("after"));
-        settle();
-        QStringList restored;
-        QStringList failed;
-        tracker.undoPendingModifications([&](const QString &path, const QString &) { restored << path; },
-                                         [&](const QString &path, const QString &) { failed << path; });
-        settle();
-        QCOMPARE(restored, QStringList{marked});
-        QFile file(marked);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: mine\r\n"));
-        QCOMPARE(failed, QStringList{fifo});
-        QVERIFY(QFileInfo(fifo).isFile() == false);
     }
 
 private:

@@ -211,7 +211,6 @@ let loading = 0;
 let lastTitle: string | null = null;
 let notation: Notation = 'plantuml';
 let currentFilePath: string | null = null;
-let loadGeneration = 0;
 
 function activeEditor(): Editor {
   return diffVisible && diffEditor ? diffEditor.getModifiedEditor() : editor;
@@ -386,7 +385,6 @@ function replaceText(text: string) {
   } finally {
     loading--;
   }
-  loadGeneration++;
   flushDraw();
   flushTitle();
 }
@@ -669,21 +667,6 @@ w.showDiffEditor = (original: unknown, proposed: unknown) => {
 w.hideDiffEditor = () => hideDiff();
 w.acceptAllChanges = acceptAllChanges;
 w.rejectAllChanges = rejectAllChanges;
-
-// Opens a file by path (a file the native side has just created): the editor starts empty and
-// takes the file's text from the file interface when that answers.
-w.loadFile = (filePath: unknown) => {
-  const target = asText(filePath);
-  currentFilePath = target;
-  showText('', '');
-  const generation = loadGeneration;
-  const api = w.fileUtilityAPI;
-  if (!target || !api || typeof api.getFileContent !== 'function') return;
-  api.getFileContent(target, (reply: any) => {
-    if (generation !== loadGeneration || currentFilePath !== target) return;
-    if (reply && reply.success && typeof reply.data === 'string') showText(reply.data, reply.data);
-  });
-};
 
 w.highlightLineInEditor = highlightLineInEditor;
 w.performEditorCut = performEditorCut;

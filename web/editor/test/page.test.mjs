@@ -81,30 +81,6 @@ describe('loading texts', () => {
     await page.close();
   });
 
-  test('loadFile starts empty and takes the text from the file interface', async () => {
-    const page = await openEditor(context, {
-      beforeLoad: () => {
-        window.__asked = [];
-        window.fileUtilityAPI = {
-          // the answer waits until the test gives it, however slowly the page runs
-          getFileContent(name, cb) { window.__asked.push(name); window.__answer = () => cb({ success: true, data: 'A -> B : loaded\n' }); },
-        };
-      },
-    });
-    await page.evaluate(() => window.setEditorContentForRegularFile('old text'));
-    await page.evaluate(() => window.loadFile('/docs/untitled-1234ABCD.msd'));
-    assert.equal(await value(page), '');
-    await page.waitForFunction(() => typeof window.__answer === 'function');
-    assert.equal(await value(page), '');
-    await page.evaluate(() => window.__answer());
-    await page.waitForFunction(() => window.codeEditor.getValue() === 'A -> B : loaded\n');
-    assert.deepEqual(await page.evaluate(() => window.__asked), ['/docs/untitled-1234ABCD.msd']);
-    // The previous file's text is out of reach of undo.
-    await page.evaluate(() => { window.codeEditor.trigger('source', 'undo'); window.codeEditor.trigger('source', 'undo'); });
-    assert.equal(await value(page), 'A -> B : loaded\n');
-    await page.close();
-  });
-
   test('a text read again from disk replaces only the saved text, keeping the cursor line', async () => {
     const page = await openEditor(context);
     const saved = 'A -> B : one\nA -> B : two\nA -> B : three\n';

@@ -16,8 +16,8 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QScopeGuard>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -159,7 +159,16 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(bool, accepted);
-        // The editor is on the screen: the row clicks into it.
+        // The editor is on the screen: the row clicks into it. The other rows find the window
+        // as they left it.
+        const AppLayout layout = AppLayoutManager::shared().selectedLayout();
+        const LeftSidebarMode mode = m_window->leftSidebarMode();
+        const auto restoreWindow = qScopeGuard([this, layout, mode] {
+            AppLayoutManager::shared().setSelectedLayout(layout);
+            QTRY_VERIFY(!m_window->isAnimating());
+            m_window->setLeftSidebarMode(mode);
+            QTRY_VERIFY(!m_window->isAnimating());
+        });
         AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
         QTRY_VERIFY(!m_window->isAnimating());
         m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);

@@ -324,9 +324,16 @@ void AuthManager::getAccessToken(TokenCallback done)
     }
     if (m_authState) {
         const OAuthAuthorizationState before = *m_authState;
-        OAuthTokenClient::freshState(m_network, before, requestTerms(m_sessionGeneration), this,
-                                     [this, before, done](std::optional<OAuthAuthorizationState> state,
-                                                          std::optional<AuthError> error) {
+        const quint64 session = m_sessionGeneration;
+        OAuthTokenClient::freshState(m_network, before, requestTerms(session), serviceOf(before), this,
+                                     [this, before, session, done](std::optional<OAuthAuthorizationState> state,
+                                                                   std::optional<AuthError> error) {
+                                         // Signed out, or another session taken, while the token was
+                                         // refreshed: the request asked for belongs to nobody now.
+                                         if (session != m_sessionGeneration) {
+                                             done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
+                                             return;
+                                         }
                                          if (error) {
                                              done(std::nullopt, error);
                                              return;
@@ -358,6 +365,13 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                                             const std::optional<QString> &name, Completion done)
 {
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
+    // Another account signed in keeps its session, and its token in the keyring.
+    if (const auto refusal = otherUserSignedIn(email)) {
+        setLoading(false);
+        if (done)
+            done(refusal);
+        return;
+    }
     const quint64 generation = m_signInGeneration;
     const quint64 store = ++m_tokenStores;
     // The token goes to the keyring first: without it nothing of the session is kept. Only a
@@ -390,6 +404,22 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                                                         result.errorText));
                             return;
                         }
+                        // Another account signed in while the keyring answered: it stays, and
+                        // the keyring keeps its token again.
+                        if (const auto refusal = otherUserSignedIn(email)) {
+                            if (store == m_tokenStores) {
+                                ++m_tokenStores;
+                                if (m_serverToken)
+                                    m_keychain.save(tokenAccount, m_serverToken->toUtf8(), this,
+                                                    [](const KeychainManager::Result &) {});
+                                else
+                                    removeSecret(tokenAccount, Removal::quiet);
+                            }
+                            setLoading(false);
+                            if (done)
+                                done(refusal);
+                            return;
+                        }
                         takeServerSession(token, email, name);
                         if (done)
                             done(std::nullopt);
@@ -403,6 +433,7 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     user.email = email;
     user.name = name;
     m_serverToken = token;
+    endSessionOfUnknownAccount();
     setCurrentUser(user);
 
     Preferences &preferences = Preferences::standard();
@@ -416,6 +447,12 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     setLoading(false);
     setAuthenticated(true);
     replaceSessionBeingRestored();
+}
+
+void AuthManager::endSessionOfUnknownAccount()
+{
+    if (m_isAuthenticated && !m_currentUser)
+        setAuthenticated(false);
 }
 
 void AuthManager::replaceSessionBeingRestored()
@@ -459,12 +496,21 @@ void AuthManager::reportOutsideFailure(const QString &message)
     emit signInFailed(message);
 }
 
-bool AuthManager::refusesOtherUser(const QString &email)
+std::optional<AuthError> AuthManager::otherUserSignedIn(const QString &email)
 {
     if (!m_isAuthenticated || !m_currentUser || m_currentUser->email.compare(email, Qt::CaseInsensitive) == 0)
-        return false;
+        return std::nullopt;
     consoleLog(QStringLiteral("⚠️ A sign-in for another account arrived while a user is signed in; refused"),
                kCategory);
+    // Without the address: what a sign-in reports may reach the log.
+    return AuthError::server(0, QStringLiteral("Another account is signed in. Sign out first to sign in with another "
+                                               "account."));
+}
+
+bool AuthManager::refusesOtherUser(const QString &email)
+{
+    if (!otherUserSignedIn(email))
+        return false;
     emit signInFailed(QStringLiteral("You are signed in as ") + OutsideText::oneLine(m_currentUser->email)
                       + QStringLiteral(". Sign out first to sign in with another account."));
     return true;

@@ -144,14 +144,43 @@ void AuthManager::restoreOAuthState(const KeychainManager::Result &stored, const
     if (!stored.ok())
         return;
     const auto state = OAuthAuthorizationState::unarchive(stored.data);
-    if (!state)
+    if (!state || !state->isAuthorized())
         return;
-    m_authState = state;
-    if (!state->isAuthorized())
-        return;
-    setAuthenticated(true);
-    const bool azure = provider == QLatin1String("azure");
-    QTimer::singleShot(0, this, [this, azure]() { fetchUserInfo(azure ? OAuthProvider::azure : OAuthProvider::google, {}); });
+    // The session counts as signed in once its account is known: the profile is read (with
+    // tokens refreshed when due) before anything of it is taken, and the restore waits for it.
+    // One whose profile cannot be read now is not signed in for this run; what the keyring
+    // keeps is tried again at the next start.
+    const OAuthProvider which = provider == QLatin1String("azure") ? OAuthProvider::azure : OAuthProvider::google;
+    const quint64 generation = m_sessionGeneration;
+    const OAuthAuthorizationState kept = *state;
+    ++m_restoreSteps;
+    OAuthTokenClient::freshState(m_network, kept, requestTerms(generation), serviceName(which), this,
+                                 [this, generation, which, kept](std::optional<OAuthAuthorizationState> fresh,
+                                                                 std::optional<AuthError> error) {
+        // Signed in or out meanwhile: that ended the restore.
+        if (generation != m_sessionGeneration)
+            return;
+        if (error || fresh->accessToken.isEmpty()) {
+            consoleLog(QStringLiteral("❌ The stored sign-in could not be renewed; not signed in"), kCategory);
+            finishRestoreStep();
+            return;
+        }
+        readProfile(which, fresh->accessToken, generation,
+                    [this, generation, kept, fresh](std::optional<GoogleUser> user, std::optional<AuthError> failure) {
+                        if (generation != m_sessionGeneration)
+                            return;
+                        if (!failure) {
+                            m_authState = fresh;
+                            if (fresh->accessToken != kept.accessToken) {
+                                ++m_stateStores;
+                                saveAuthState(*fresh);
+                            }
+                            setCurrentUser(*user);
+                            setAuthenticated(true);
+                        }
+                        finishRestoreStep();
+                    });
+    });
 }
 
 void AuthManager::restoreServerToken(const KeychainManager::Result &stored, const QString &email)
@@ -433,7 +462,6 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     user.email = email;
     user.name = name;
     m_serverToken = token;
-    endSessionOfUnknownAccount();
     setCurrentUser(user);
 
     Preferences &preferences = Preferences::standard();
@@ -447,12 +475,6 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     setLoading(false);
     setAuthenticated(true);
     replaceSessionBeingRestored();
-}
-
-void AuthManager::endSessionOfUnknownAccount()
-{
-    if (m_isAuthenticated && !m_currentUser)
-        setAuthenticated(false);
 }
 
 void AuthManager::replaceSessionBeingRestored()

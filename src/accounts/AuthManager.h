@@ -192,9 +192,6 @@ private:
     // A sign-in that completed: answers still to come for the stored session are ignored, and
     // what waited for them is answered with this session.
     void replaceSessionBeingRestored();
-    // A session whose account was never known (its profile could not be read) ends before
-    // another is taken, so that what belongs to an account sees the change of account.
-    void endSessionOfUnknownAccount();
     void answerTokenWaiters();
     // Removes every stored session key; a keyring that does not remove its items is asked again
     // later, and, when a session ended, signOutIncomplete says so.
@@ -220,7 +217,6 @@ private:
     void performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
                                      StateContinuation continuation);
     void resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error);
-    void fetchUserInfo(OAuthProvider provider, Completion done);
     // The profile of the session's account, read with its (fresh) access token.
     void fetchSessionProfile(OAuthProvider provider, Completion done);
     // Completes an OAuth sign-in from the tokens its code brought: reads the profile with them,

@@ -165,8 +165,7 @@ void AuthManager::completeOAuthSignIn(const OAuthAuthorizationState &state, OAut
             }
             m_authState = state;
             Preferences::standard().setValue(providerKey, providerName(provider));
-            endSessionOfUnknownAccount();
-            setCurrentUser(*user);
+                    setCurrentUser(*user);
             replaceSessionBeingRestored();
             // Loading ends before the account shows as signed in: what closes on the sign-in
             // (the sheet) then finds nothing waiting to cancel.
@@ -366,14 +365,6 @@ void AuthManager::cancelPendingAuthentication()
     m_appleController = nullptr;
     resumePendingContinuation(std::nullopt, AuthError(AuthError::Case::unknown));
     setLoading(false);
-}
-
-void AuthManager::fetchUserInfo(OAuthProvider provider, Completion done)
-{
-    if (provider == OAuthProvider::azure)
-        fetchAzureUserInfo(std::move(done));
-    else
-        fetchGoogleUserInfo(std::move(done));
 }
 
 void AuthManager::fetchGoogleUserInfo(Completion done)

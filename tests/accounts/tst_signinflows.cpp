@@ -391,6 +391,40 @@ private slots:
         QVERIFY(!bearer);
     }
 
+    // A stored session counts as signed in once its account is known: while its profile cannot
+    // be read, nobody is signed in and no token is handed out; it is tried again at the next
+    // start.
+    void aRestoredSessionCountsOnceItsAccountIsKnown_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::newRow("google") << 0;
+        QTest::newRow("microsoft") << 1;
+    }
+    void aRestoredSessionCountsOnceItsAccountIsKnown()
+    {
+        QFETCH(int, provider);
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); }));
+        const QString profile = provider == 0 ? QStringLiteral("/oauth2/v2/userinfo") : QStringLiteral("/v1.0/me");
+        w->provider.setOverride(profile, 500, R"({"error":"backend"})");
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->currentUser());
+        bool answered = false;
+        std::optional<QString> bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) {
+            answered = true;
+            bearer = token;
+        });
+        QVERIFY(answered);
+        QVERIFY(!bearer);
+
+        w->provider.clearOverrides();
+        w->restart();
+        QVERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email,
+                 provider == 0 ? QStringLiteral("ada@example.org") : QStringLiteral("grace@example.com"));
+    }
+
     // A sign-in that completes while another account is signed in (here: an e-mailed link opened
     // while the provider's sign-in waited) is refused: the account signed in stays, with its
     // token, and nothing of the refused one is kept.

@@ -165,16 +165,18 @@ void AuthManager::restoreOAuthState(const KeychainManager::Result &stored, const
             finishRestoreStep();
             return;
         }
+        // Refreshed tokens replace the ones kept, whatever the profile answers (a provider may
+        // have retired the refresh token used).
+        if (fresh->accessToken != kept.accessToken) {
+            ++m_stateStores;
+            saveAuthState(*fresh);
+        }
         readProfile(which, fresh->accessToken, generation,
-                    [this, generation, kept, fresh](std::optional<GoogleUser> user, std::optional<AuthError> failure) {
+                    [this, generation, fresh](std::optional<GoogleUser> user, std::optional<AuthError> failure) {
                         if (generation != m_sessionGeneration)
                             return;
                         if (!failure) {
                             m_authState = fresh;
-                            if (fresh->accessToken != kept.accessToken) {
-                                ++m_stateStores;
-                                saveAuthState(*fresh);
-                            }
                             setCurrentUser(*user);
                             setAuthenticated(true);
                         }

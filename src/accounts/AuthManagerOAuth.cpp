@@ -165,7 +165,7 @@ void AuthManager::completeOAuthSignIn(const OAuthAuthorizationState &state, OAut
             }
             m_authState = state;
             Preferences::standard().setValue(providerKey, providerName(provider));
-                    setCurrentUser(*user);
+            setCurrentUser(*user);
             replaceSessionBeingRestored();
             // Loading ends before the account shows as signed in: what closes on the sign-in
             // (the sheet) then finds nothing waiting to cancel.

@@ -39,24 +39,24 @@ QString AuthError::statusText(int status)
     return QStringLiteral("The account server gave an answer that could not be used") + code;
 }
 
-QString AuthError::transportText(const QNetworkReply *reply)
+QString AuthError::transportText(const QNetworkReply *reply, const QString &service)
 {
     switch (NetworkAnswer::of(reply).kind()) {
     case NetworkAnswer::Kind::tooLarge:
-        return QStringLiteral("The account server's answer was too large to be read. Try again later.");
+        return service + QStringLiteral("'s answer was too large to be read. Try again later.");
     case NetworkAnswer::Kind::unreadable:
-        return QStringLiteral("The account server's answer could not be read whole. Try again later.");
+        return service + QStringLiteral("'s answer could not be read whole. Try again later.");
     case NetworkAnswer::Kind::redirected:
-        return QStringLiteral("The account server sent the request on to another address, which is not followed.");
+        return service + QStringLiteral(" sent the request on to another address, which is not followed.");
     case NetworkAnswer::Kind::timedOut:
-        return QStringLiteral("The account server did not answer in time. Check the network and try again.");
+        return service + QStringLiteral(" did not answer in time. Check the network and try again.");
     case NetworkAnswer::Kind::status:
     case NetworkAnswer::Kind::noAnswer:
         break;
     }
     if (NetworkFailureText::closedWithoutAnswer(reply))
-        return QStringLiteral("The account server closed the connection without answering. Try again.");
-    return QStringLiteral("The account server cannot be reached (") + reply->errorString() + QStringLiteral(").");
+        return service + QStringLiteral(" closed the connection without answering. Try again.");
+    return service + QStringLiteral(" cannot be reached (") + reply->errorString() + QStringLiteral(").");
 }
 
 QString AuthError::unansweredReason(const QNetworkReply *reply)

@@ -27,8 +27,10 @@ public:
     // What a failed answer of the account server means for the user, by its status.
     static QString statusText(int status);
     // What a request without an answer means: it timed out, the server closed the connection
-    // without answering, or the server could not be reached.
-    static QString transportText(const QNetworkReply *reply);
+    // without answering, or the server could not be reached. `service` names who was asked (a
+    // sign-in provider, else the account server).
+    static QString transportText(const QNetworkReply *reply, const QString &service = accountServer());
+    static QString accountServer() { return QStringLiteral("The account server"); }
     // The largest answer read from the account server or a sign-in provider (1 MB); a larger
     // one is cut off (AnswerSizeLimit) and counts as no answer.
     static constexpr qint64 maxAnswerBytes = 1 << 20;

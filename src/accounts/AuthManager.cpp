@@ -144,14 +144,45 @@ void AuthManager::restoreOAuthState(const KeychainManager::Result &stored, const
     if (!stored.ok())
         return;
     const auto state = OAuthAuthorizationState::unarchive(stored.data);
-    if (!state)
+    if (!state || !state->isAuthorized())
         return;
-    m_authState = state;
-    if (!state->isAuthorized())
-        return;
-    setAuthenticated(true);
-    const bool azure = provider == QLatin1String("azure");
-    QTimer::singleShot(0, this, [this, azure]() { fetchUserInfo(azure ? OAuthProvider::azure : OAuthProvider::google, {}); });
+    // The session counts as signed in once its account is known: the profile is read (with
+    // tokens refreshed when due) before anything of it is taken, and the restore waits for it.
+    // One whose profile cannot be read now is not signed in for this run; what the keyring
+    // keeps is tried again at the next start.
+    const OAuthProvider which = provider == QLatin1String("azure") ? OAuthProvider::azure : OAuthProvider::google;
+    const quint64 generation = m_sessionGeneration;
+    const OAuthAuthorizationState kept = *state;
+    ++m_restoreSteps;
+    OAuthTokenClient::freshState(m_network, kept, requestTerms(generation), serviceName(which), this,
+                                 [this, generation, which, kept](std::optional<OAuthAuthorizationState> fresh,
+                                                                 std::optional<AuthError> error) {
+        // Signed in or out meanwhile: that ended the restore.
+        if (generation != m_sessionGeneration)
+            return;
+        if (error || fresh->accessToken.isEmpty()) {
+            consoleLog(QStringLiteral("❌ The stored sign-in could not be renewed; not signed in"), kCategory);
+            finishRestoreStep();
+            return;
+        }
+        // Refreshed tokens replace the ones kept, whatever the profile answers (a provider may
+        // have retired the refresh token used).
+        if (fresh->accessToken != kept.accessToken) {
+            ++m_stateStores;
+            saveAuthState(*fresh);
+        }
+        readProfile(which, fresh->accessToken, generation,
+                    [this, generation, fresh](std::optional<GoogleUser> user, std::optional<AuthError> failure) {
+                        if (generation != m_sessionGeneration)
+                            return;
+                        if (!failure) {
+                            m_authState = fresh;
+                            setCurrentUser(*user);
+                            setAuthenticated(true);
+                        }
+                        finishRestoreStep();
+                    });
+    });
 }
 
 void AuthManager::restoreServerToken(const KeychainManager::Result &stored, const QString &email)
@@ -324,9 +355,16 @@ void AuthManager::getAccessToken(TokenCallback done)
     }
     if (m_authState) {
         const OAuthAuthorizationState before = *m_authState;
-        OAuthTokenClient::freshState(m_network, before, requestTerms(m_sessionGeneration), this,
-                                     [this, before, done](std::optional<OAuthAuthorizationState> state,
-                                                          std::optional<AuthError> error) {
+        const quint64 session = m_sessionGeneration;
+        OAuthTokenClient::freshState(m_network, before, requestTerms(session), serviceOf(before), this,
+                                     [this, before, session, done](std::optional<OAuthAuthorizationState> state,
+                                                                   std::optional<AuthError> error) {
+                                         // Signed out, or another session taken, while the token was
+                                         // refreshed: the request asked for belongs to nobody now.
+                                         if (session != m_sessionGeneration) {
+                                             done(std::nullopt, AuthError(AuthError::Case::notAuthenticated));
+                                             return;
+                                         }
                                          if (error) {
                                              done(std::nullopt, error);
                                              return;
@@ -358,6 +396,13 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                                             const std::optional<QString> &name, Completion done)
 {
     consoleLog(QStringLiteral("🔐 finalizeJWTAuthentication called"), kCategory);
+    // Another account signed in keeps its session, and its token in the keyring.
+    if (const auto refusal = otherUserSignedIn(email)) {
+        setLoading(false);
+        if (done)
+            done(refusal);
+        return;
+    }
     const quint64 generation = m_signInGeneration;
     const quint64 store = ++m_tokenStores;
     // The token goes to the keyring first: without it nothing of the session is kept. Only a
@@ -388,6 +433,22 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                             if (done)
                                 done(AuthError::keyring(result.status == KeychainManager::Status::unavailable,
                                                         result.errorText));
+                            return;
+                        }
+                        // Another account signed in while the keyring answered: it stays, and
+                        // the keyring keeps its token again.
+                        if (const auto refusal = otherUserSignedIn(email)) {
+                            if (store == m_tokenStores) {
+                                ++m_tokenStores;
+                                if (m_serverToken)
+                                    m_keychain.save(tokenAccount, m_serverToken->toUtf8(), this,
+                                                    [](const KeychainManager::Result &) {});
+                                else
+                                    removeSecret(tokenAccount, Removal::quiet);
+                            }
+                            setLoading(false);
+                            if (done)
+                                done(refusal);
                             return;
                         }
                         takeServerSession(token, email, name);
@@ -459,12 +520,21 @@ void AuthManager::reportOutsideFailure(const QString &message)
     emit signInFailed(message);
 }
 
-bool AuthManager::refusesOtherUser(const QString &email)
+std::optional<AuthError> AuthManager::otherUserSignedIn(const QString &email)
 {
     if (!m_isAuthenticated || !m_currentUser || m_currentUser->email.compare(email, Qt::CaseInsensitive) == 0)
-        return false;
+        return std::nullopt;
     consoleLog(QStringLiteral("⚠️ A sign-in for another account arrived while a user is signed in; refused"),
                kCategory);
+    // Without the address: what a sign-in reports may reach the log.
+    return AuthError::server(0, QStringLiteral("Another account is signed in. Sign out first to sign in with another "
+                                               "account."));
+}
+
+bool AuthManager::refusesOtherUser(const QString &email)
+{
+    if (!otherUserSignedIn(email))
+        return false;
     emit signInFailed(QStringLiteral("You are signed in as ") + OutsideText::oneLine(m_currentUser->email)
                       + QStringLiteral(". Sign out first to sign in with another account."));
     return true;

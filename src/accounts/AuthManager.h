@@ -22,6 +22,7 @@ class AppleSignInController;
 class NetworkRequests;
 struct RequestTerms;
 class QWidget;
+class QJsonObject;
 
 enum class OAuthProvider { google = 0, azure = 1 };
 
@@ -216,13 +217,31 @@ private:
     void performAuthorizationRequest(const OAuthAuthorizationRequest &request, OAuthProvider provider,
                                      StateContinuation continuation);
     void resumePendingContinuation(std::optional<OAuthAuthorizationState> state, std::optional<AuthError> error);
-    void fetchUserInfo(OAuthProvider provider, Completion done);
-    // Keeps the tokens of a finished OAuth sign-in; `done` fails when the keyring did not keep
-    // them or the sign-in ended meanwhile.
-    void takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done);
+    // The profile of the session's account, read with its (fresh) access token.
+    void fetchSessionProfile(OAuthProvider provider, Completion done);
+    // Completes an OAuth sign-in from the tokens its code brought: reads the profile with them,
+    // refuses another account while one is signed in, keeps the tokens in the keyring, and only
+    // then takes the session. `done` fails (keeping nothing) when any step fails or the sign-in
+    // ended meanwhile.
+    void completeOAuthSignIn(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done);
+    // Reads a provider's profile with an access token, for the sign-in or session `owner`; a
+    // failure is also set as the error message.
+    using ProfileDone = std::function<void(std::optional<GoogleUser>, std::optional<AuthError>)>;
+    void readProfile(OAuthProvider provider, const QString &accessToken, quint64 owner, ProfileDone done);
+    static std::optional<GoogleUser> googleUserOf(const QJsonObject &object, int status);
+    static std::optional<GoogleUser> azureUserOf(const QJsonObject &object, int status);
+    static QString profileFailurePrefix(OAuthProvider provider);
+    // The provider as the user knows it ("Google", "Microsoft"), for what its requests report.
+    static QString serviceName(OAuthProvider provider);
+    QString serviceOf(const OAuthAuthorizationState &state) const;
     // Whether a sign-in begun at `generation` was cancelled, replaced or signed out since.
     bool signInEndedSince(quint64 generation) const { return generation != m_signInGeneration; }
     void dropPendingAuthorization();
+    // The one check of every road to a signed-in state: while an account is signed in, a
+    // sign-in that completes for another address is refused (the error says why); the same
+    // account may sign in again.
+    std::optional<AuthError> otherUserSignedIn(const QString &email);
+    // The same, said in the window.
     bool refusesOtherUser(const QString &email);
     void completeAppleSignIn(const QString &idToken, const std::optional<QString> &code,
                              const std::optional<QString> &givenName, const std::optional<QString> &familyName);

@@ -28,17 +28,18 @@ QString providerName(OAuthProvider provider)
 }
 
 // GET with a bearer token on those terms; `done` gets the status (0 without a whole
-// answer), the body and the transport error text.
+// answer), the body and the transport error text (naming `service`).
 void getWithBearer(NetworkRequests *network, const QUrl &url, const QString &accessToken, const RequestTerms &terms,
-                   QObject *context, std::function<void(int, QByteArray, QString)> done)
+                   const QString &service, QObject *context, std::function<void(int, QByteArray, QString)> done)
 {
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     QNetworkReply *reply = network->get(request, terms);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done]() {
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, service, done]() {
         reply->deleteLater();
         const NetworkAnswer answer = NetworkAnswer::of(reply);
-        done(answer.status(), answer.isAnswer() ? reply->readAll() : QByteArray(), AuthError::transportText(reply));
+        done(answer.status(), answer.isAnswer() ? reply->readAll() : QByteArray(),
+             AuthError::transportText(reply, service));
     });
 }
 
@@ -99,57 +100,82 @@ void AuthManager::signInWithProvider(OAuthProvider provider, Completion done)
                 done(std::nullopt);
             return;
         }
-        takeOAuthState(*state, provider, [this, provider, fail, done](std::optional<AuthError> stored) {
-            if (stored) {
-                fail(*stored);
+        completeOAuthSignIn(*state, provider, [fail, done](std::optional<AuthError> failure) {
+            if (failure) {
+                fail(*failure);
                 return;
             }
-            fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
-                if (fetchError) {
-                    fail(*fetchError);
-                    return;
-                }
-                // Loading ends before the account shows as signed in: what closes on the sign-in
-                // (the sheet) then finds nothing waiting to cancel.
-                setLoading(false);
-                setAuthenticated(true);
-                QTimer::singleShot(0, this, []() {
-                    NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
-                });
-                if (done)
-                    done(std::nullopt);
-            });
+            if (done)
+                done(std::nullopt);
         });
     });
 }
 
-void AuthManager::takeOAuthState(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done)
+void AuthManager::completeOAuthSignIn(const OAuthAuthorizationState &state, OAuthProvider provider, Completion done)
 {
     m_pendingAuthorizationRequest.reset();
     const quint64 generation = m_signInGeneration;
-    const quint64 store = ++m_stateStores;
-    // Without the keyring the tokens are not kept anywhere, and no session is recorded.
-    saveAuthState(state, [this, state, provider, generation, store, done](std::optional<AuthError> error) {
+    // The profile is read with the new tokens before anything is kept: a sign-in that fails
+    // here leaves no session, neither in memory nor in the keyring or the preferences.
+    readProfile(provider, state.accessToken, generation, [this, state, provider, generation, done](
+                                                             std::optional<GoogleUser> user,
+                                                             std::optional<AuthError> profileError) {
         if (signInEndedSince(generation)) {
-            // Cancelled or signed out while the keyring answered: tokens kept for nobody go
-            // again, unless a later sign-in stores its own.
-            if (!error && store == m_stateStores) {
-                if (!m_authState)
-                    removeSecret(authStateAccount, Removal::quiet);
-                else
-                    m_authState = state; // what the keyring now holds
-            }
             done(AuthError(AuthError::Case::unknown));
             return;
         }
-        if (error) {
-            done(error);
+        if (profileError) {
+            done(profileError);
             return;
         }
-        m_authState = state;
-        Preferences::standard().setValue(providerKey, providerName(provider));
-        replaceSessionBeingRestored();
-        done(std::nullopt);
+        // Another account signed in while this one was under way: it stays signed in.
+        if (const auto refusal = otherUserSignedIn(user->email)) {
+            done(refusal);
+            return;
+        }
+        const quint64 store = ++m_stateStores;
+        saveAuthState(state, [this, state, provider, user, generation, store, done](std::optional<AuthError> error) {
+            // Cancelled, signed out or refused while the keyring answered: tokens kept for nobody
+            // go again, unless a later store keeps its own. What a signed-in session keeps is
+            // put back.
+            const auto undoStore = [this, store]() {
+                if (store != m_stateStores)
+                    return;
+                if (!m_authState) {
+                    removeSecret(authStateAccount, Removal::quiet);
+                } else {
+                    ++m_stateStores;
+                    saveAuthState(*m_authState);
+                }
+            };
+            if (signInEndedSince(generation)) {
+                if (!error)
+                    undoStore();
+                done(AuthError(AuthError::Case::unknown));
+                return;
+            }
+            if (error) {
+                done(error);
+                return;
+            }
+            if (const auto refusal = otherUserSignedIn(user->email)) {
+                undoStore();
+                done(refusal);
+                return;
+            }
+            m_authState = state;
+            Preferences::standard().setValue(providerKey, providerName(provider));
+            setCurrentUser(*user);
+            replaceSessionBeingRestored();
+            // Loading ends before the account shows as signed in: what closes on the sign-in
+            // (the sheet) then finds nothing waiting to cancel.
+            setLoading(false);
+            setAuthenticated(true);
+            QTimer::singleShot(0, this, []() {
+                NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
+            });
+            done(std::nullopt);
+        });
     });
 }
 
@@ -182,7 +208,8 @@ void AuthManager::performAuthorizationRequest(const OAuthAuthorizationRequest &r
                 consoleLog(QStringLiteral("🔄 Performing token exchange..."), kCategory);
                 const QPointer<OAuthAuthorizationFlow> current = m_currentAuthorizationFlow;
                 OAuthTokenClient::exchangeCode(
-                    m_network, request, *code, requestTerms(m_signInGeneration), this,
+                    m_network, request, *code, requestTerms(m_signInGeneration), serviceName(OAuthProvider::google),
+                    this,
                     [this, current, request](std::optional<OAuthAuthorizationState> state,
                                              std::optional<AuthError> exchangeError) {
                         // A cancelled or replaced sign-in takes no tokens.
@@ -253,7 +280,7 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
             done(error);
     };
     OAuthTokenClient::exchangeCode(
-        m_network, request, authorizationCode, requestTerms(generation), this,
+        m_network, request, authorizationCode, requestTerms(generation), serviceName(provider), this,
         [this, provider, generation, fail, done](std::optional<OAuthAuthorizationState> tokens,
                                                  std::optional<AuthError> error) {
             if (generation != m_signInGeneration) // cancelled meanwhile
@@ -262,31 +289,19 @@ void AuthManager::completeAuthenticationWithCode(const QString &authorizationCod
                 fail(*error);
                 return;
             }
-            takeOAuthState(*tokens, provider, [this, provider, generation, fail, done](std::optional<AuthError> stored) {
-                if (signInEndedSince(generation)) // cancelled while the keyring answered
+            completeOAuthSignIn(*tokens, provider, [this, generation, fail, done](std::optional<AuthError> failure) {
+                if (signInEndedSince(generation)) // cancelled meanwhile
                     return;
-                if (stored) {
-                    fail(*stored);
+                if (failure) {
+                    fail(*failure);
                     return;
                 }
-                fetchUserInfo(provider, [this, fail, done](std::optional<AuthError> fetchError) {
-                    if (fetchError) {
-                        fail(*fetchError);
-                        return;
-                    }
-                    // The sign-in that waits for this redirect ends first, as a success (its
-                    // tokens are taken already), and loading with it; only then does the account
-                    // show as signed in, so what closes on that cancels nothing.
-                    if (m_pendingAuthContinuation)
-                        resumePendingContinuation(std::nullopt, std::nullopt);
-                    setLoading(false);
-                    setAuthenticated(true);
-                    QTimer::singleShot(0, this, []() {
-                        NotificationCenter::defaultCenter().post(QStringLiteral("RefreshChatAuthentication"));
-                    });
-                    if (done)
-                        done(std::nullopt);
-                });
+                // The sign-in that waits for this redirect ends as a success (its tokens are
+                // taken already).
+                if (m_pendingAuthContinuation)
+                    resumePendingContinuation(std::nullopt, std::nullopt);
+                if (done)
+                    done(std::nullopt);
             });
         });
 }
@@ -352,129 +367,144 @@ void AuthManager::cancelPendingAuthentication()
     setLoading(false);
 }
 
-void AuthManager::fetchUserInfo(OAuthProvider provider, Completion done)
-{
-    if (provider == OAuthProvider::azure)
-        fetchAzureUserInfo(std::move(done));
-    else
-        fetchGoogleUserInfo(std::move(done));
-}
-
 void AuthManager::fetchGoogleUserInfo(Completion done)
 {
-    if (!m_authState) {
-        if (done)
-            done(AuthError(AuthError::Case::notAuthenticated));
-        return;
-    }
-    getAccessToken([this, done](std::optional<QString> token, std::optional<AuthError> error) {
-        if (error) {
-            setErrorMessage(QStringLiteral("Failed to fetch user information: ") + error->localizedDescription());
-            if (done)
-                done(error);
-            return;
-        }
-        getWithBearer(m_network, m_settings.googleUserInfoEndpoint, *token, requestTerms(m_signInGeneration), this,
-                      [this, done](int status, const QByteArray &body, const QString &transportError) {
-                          std::optional<AuthError> failure;
-                          const QJsonObject object = QJsonDocument::fromJson(body).object();
-                          if (status == 0)
-                              failure = AuthError::network(transportError);
-                          else if (status != 200 || !object.value(QStringLiteral("id")).isString()
-                                   || !object.value(QStringLiteral("email")).isString())
-                              failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
-                          if (failure) {
-                              setErrorMessage(QStringLiteral("Failed to fetch user information: ")
-                                              + failure->localizedDescription());
-                              if (done)
-                                  done(failure);
-                              return;
-                          }
-                          GoogleUser user;
-                          user.id = object.value(QStringLiteral("id")).toString();
-                          user.email = object.value(QStringLiteral("email")).toString();
-                          user.name = optionalText(object, "name");
-                          user.picture = optionalText(object, "picture");
-                          setCurrentUser(user);
-                          if (done)
-                              done(std::nullopt);
-                      });
-    });
+    fetchSessionProfile(OAuthProvider::google, std::move(done));
 }
 
 void AuthManager::fetchAzureUserInfo(Completion done)
 {
+    fetchSessionProfile(OAuthProvider::azure, std::move(done));
+}
+
+void AuthManager::fetchSessionProfile(OAuthProvider provider, Completion done)
+{
     if (!m_authState) {
         if (done)
             done(AuthError(AuthError::Case::notAuthenticated));
         return;
     }
-    getAccessToken([this, done](std::optional<QString> token, std::optional<AuthError> error) {
+    const bool azure = provider == OAuthProvider::azure;
+    const quint64 session = m_sessionGeneration;
+    getAccessToken([this, provider, azure, session, done](std::optional<QString> token, std::optional<AuthError> error) {
         if (error) {
-            if (error->kind() == AuthError::Case::noAccessToken)
+            if (azure && error->kind() == AuthError::Case::noAccessToken)
                 consoleLog(QStringLiteral("❌ No access token available for Graph API"), kCategory);
-            else
+            else if (azure)
                 consoleLog(QStringLiteral("❌ Auth state action failed: ") + error->localizedDescription(), kCategory);
-            setErrorMessage(QStringLiteral("Failed to fetch Azure user information: ") + error->localizedDescription());
+            setErrorMessage(profileFailurePrefix(provider) + error->localizedDescription());
             if (done)
                 done(error);
             return;
         }
+        readProfile(provider, *token, session, [this, session, done](std::optional<GoogleUser> user,
+                                                                    std::optional<AuthError> failure) {
+            // The profile of a session that ended meanwhile names nobody signed in.
+            if (!failure && session == m_sessionGeneration && m_authState)
+                setCurrentUser(*user);
+            if (done)
+                done(failure);
+        });
+    });
+}
+
+QString AuthManager::profileFailurePrefix(OAuthProvider provider)
+{
+    return provider == OAuthProvider::azure ? QStringLiteral("Failed to fetch Azure user information: ")
+                                            : QStringLiteral("Failed to fetch user information: ");
+}
+
+QString AuthManager::serviceName(OAuthProvider provider)
+{
+    return provider == OAuthProvider::azure ? QStringLiteral("Microsoft") : QStringLiteral("Google");
+}
+
+QString AuthManager::serviceOf(const OAuthAuthorizationState &state) const
+{
+    return serviceName(state.tokenEndpoint == m_settings.azureTokenEndpoint ? OAuthProvider::azure
+                                                                             : OAuthProvider::google);
+}
+
+void AuthManager::readProfile(OAuthProvider provider, const QString &accessToken, quint64 owner, ProfileDone done)
+{
+    const bool azure = provider == OAuthProvider::azure;
+    QUrl url = azure ? m_settings.azureGraphMeEndpoint : m_settings.googleUserInfoEndpoint;
+    if (azure) {
         consoleLog(QStringLiteral("🔄 Fetching Azure user info..."), kCategory);
-        QUrl url = m_settings.azureGraphMeEndpoint;
         url.setQuery(QStringLiteral("$select=id,displayName,mail,userPrincipalName,givenName,surname"));
-        getWithBearer(m_network, url, *token, requestTerms(m_signInGeneration), this,
-                      [this, done](int status, const QByteArray &body, const QString &transportError) {
-                          std::optional<AuthError> failure;
-                          if (status == 0) {
-                              failure = AuthError::network(transportError);
-                          } else {
-                              consoleLog(QStringLiteral("📡 Graph API Response: ") + QString::number(status), kCategory);
-                              if (status != 200)
-                                  consoleLog(QStringLiteral("❌ Graph API Error Body: ") + QString::fromUtf8(body),
-                                             kCategory);
-                          }
-                          const QJsonObject object = QJsonDocument::fromJson(body).object();
-                          if (!failure && !object.value(QStringLiteral("id")).isString())
-                              failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
-                          if (failure) {
+    }
+    getWithBearer(m_network, url, accessToken, requestTerms(owner), serviceName(provider), this,
+                  [this, provider, azure, done](int status, const QByteArray &body, const QString &transportError) {
+                      std::optional<AuthError> failure;
+                      if (status == 0) {
+                          failure = AuthError::network(transportError);
+                      } else if (azure) {
+                          consoleLog(QStringLiteral("📡 Graph API Response: ") + QString::number(status), kCategory);
+                          if (status != 200)
+                              consoleLog(QStringLiteral("❌ Graph API Error Body: ") + QString::fromUtf8(body),
+                                         kCategory);
+                      }
+                      const QJsonObject object = QJsonDocument::fromJson(body).object();
+                      std::optional<GoogleUser> user;
+                      if (!failure)
+                          user = azure ? azureUserOf(object, status) : googleUserOf(object, status);
+                      if (!failure && !user)
+                          failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
+                      if (failure) {
+                          if (azure)
                               consoleLog(QStringLiteral("❌ Failed to fetch/decode Azure user info: ")
                                              + failure->localizedDescription(),
                                          kCategory);
-                              setErrorMessage(QStringLiteral("Failed to fetch Azure user information: ")
-                                              + failure->localizedDescription());
-                              if (done)
-                                  done(failure);
-                              return;
-                          }
-                          const auto mail = optionalText(object, "mail");
-                          const auto principal = optionalText(object, "userPrincipalName");
-                          consoleLog(QStringLiteral("✅ Azure user info decoded: ") + (mail ? QStringLiteral("with an e-mail address") : QStringLiteral("no email")),
-                                     kCategory);
-                          GoogleUser user;
-                          user.id = object.value(QStringLiteral("id")).toString();
-                          user.email = resolveAzureEmail(mail ? *mail : principal.value_or(QString()));
-                          std::optional<QString> name = optionalText(object, "displayName");
-                          if (!name) {
-                              QStringList parts;
-                              for (const char *key : {"givenName", "surname"})
-                                  if (const auto part = optionalText(object, key))
-                                      parts << *part;
-                              QString joined = parts.join(QLatin1Char(' '));
-                              while (!joined.isEmpty() && (joined.front() == QLatin1Char(' ') || joined.front() == QLatin1Char('\t')))
-                                  joined.remove(0, 1);
-                              while (!joined.isEmpty() && (joined.back() == QLatin1Char(' ') || joined.back() == QLatin1Char('\t')))
-                                  joined.chop(1);
-                              name = joined;
-                          }
-                          if (name && name->isEmpty())
-                              name.reset();
-                          user.name = name;
-                          setCurrentUser(user);
-                          if (done)
-                              done(std::nullopt);
-                      });
-    });
+                          setErrorMessage(profileFailurePrefix(provider) + failure->localizedDescription());
+                          done(std::nullopt, failure);
+                          return;
+                      }
+                      done(user, std::nullopt);
+                  });
+}
+
+std::optional<GoogleUser> AuthManager::googleUserOf(const QJsonObject &object, int status)
+{
+    if (status != 200 || !object.value(QStringLiteral("id")).isString()
+        || !object.value(QStringLiteral("email")).isString())
+        return std::nullopt;
+    GoogleUser user;
+    user.id = object.value(QStringLiteral("id")).toString();
+    user.email = object.value(QStringLiteral("email")).toString();
+    user.name = optionalText(object, "name");
+    user.picture = optionalText(object, "picture");
+    return user;
+}
+
+std::optional<GoogleUser> AuthManager::azureUserOf(const QJsonObject &object, int)
+{
+    if (!object.value(QStringLiteral("id")).isString())
+        return std::nullopt;
+    const auto mail = optionalText(object, "mail");
+    const auto principal = optionalText(object, "userPrincipalName");
+    consoleLog(QStringLiteral("✅ Azure user info decoded: ")
+                   + (mail ? QStringLiteral("with an e-mail address") : QStringLiteral("no email")),
+               kCategory);
+    GoogleUser user;
+    user.id = object.value(QStringLiteral("id")).toString();
+    user.email = resolveAzureEmail(mail ? *mail : principal.value_or(QString()));
+    std::optional<QString> name = optionalText(object, "displayName");
+    if (!name) {
+        QStringList parts;
+        for (const char *key : {"givenName", "surname"})
+            if (const auto part = optionalText(object, key))
+                parts << *part;
+        QString joined = parts.join(QLatin1Char(' '));
+        while (!joined.isEmpty() && (joined.front() == QLatin1Char(' ') || joined.front() == QLatin1Char('\t')))
+            joined.remove(0, 1);
+        while (!joined.isEmpty() && (joined.back() == QLatin1Char(' ') || joined.back() == QLatin1Char('\t')))
+            joined.chop(1);
+        name = joined;
+    }
+    if (name && name->isEmpty())
+        name.reset();
+    user.name = name;
+    return user;
 }
 
 QString AuthManager::resolveAzureEmail(const QString &text)

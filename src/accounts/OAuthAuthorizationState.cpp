@@ -67,21 +67,21 @@ QByteArray formBody(const QList<QPair<QString, QString>> &items)
 
 // Posts a token request on those terms and reads the token answer into `base`.
 void postTokenRequest(NetworkRequests *network, const QUrl &endpoint, const QList<QPair<QString, QString>> &form,
-                      const RequestTerms &terms, OAuthAuthorizationState base, QObject *context,
-                      OAuthTokenClient::StateCallback done)
+                      const RequestTerms &terms, const QString &service, OAuthAuthorizationState base,
+                      QObject *context, OAuthTokenClient::StateCallback done)
 {
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Accept", "application/json");
     QNetworkReply *reply = network->post(request, formBody(form), terms);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, base, done]() mutable {
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, service, base, done]() mutable {
         reply->deleteLater();
         const NetworkAnswer answer = NetworkAnswer::of(reply);
         const int status = answer.status();
         const QByteArray body = answer.isAnswer() ? reply->readAll() : QByteArray();
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         if (status == 0) {
-            done(std::nullopt, AuthError::network(AuthError::transportText(reply)));
+            done(std::nullopt, AuthError::network(AuthError::transportText(reply, service)));
             return;
         }
         if (status != 200) {
@@ -112,8 +112,8 @@ void postTokenRequest(NetworkRequests *network, const QUrl &endpoint, const QLis
 } // namespace
 
 void OAuthTokenClient::exchangeCode(NetworkRequests *network, const OAuthAuthorizationRequest &request,
-                                    const QString &code, const RequestTerms &terms, QObject *context,
-                                    StateCallback done)
+                                    const QString &code, const RequestTerms &terms, const QString &service,
+                                    QObject *context, StateCallback done)
 {
     OAuthAuthorizationState base;
     base.tokenEndpoint = request.tokenEndpoint;
@@ -125,12 +125,12 @@ void OAuthTokenClient::exchangeCode(NetworkRequests *network, const OAuthAuthori
                       {QStringLiteral("redirect_uri"), request.redirectURI},
                       {QStringLiteral("client_id"), request.clientId},
                       {QStringLiteral("code_verifier"), request.codeVerifier}},
-                     terms, base, context, std::move(done));
+                     terms, service, base, context, std::move(done));
 }
 
 void OAuthTokenClient::freshState(NetworkRequests *network, const OAuthAuthorizationState &state,
-                                  const RequestTerms &terms,
-                                  QObject *context, StateCallback done)
+                                  const RequestTerms &terms, const QString &service, QObject *context,
+                                  StateCallback done)
 {
     if (!state.needsRefresh()) {
         done(state, std::nullopt);
@@ -145,7 +145,7 @@ void OAuthTokenClient::freshState(NetworkRequests *network, const OAuthAuthoriza
                       {QStringLiteral("refresh_token"), state.refreshToken},
                       {QStringLiteral("client_id"), state.clientId},
                       {QStringLiteral("scope"), state.scope}},
-                     terms, state, context, std::move(done));
+                     terms, service, state, context, std::move(done));
 }
 
 OAuthAuthorizationFlow::OAuthAuthorizationFlow(const OAuthAuthorizationRequest &request, Callback done, QObject *parent)

@@ -40,12 +40,13 @@ struct OAuthAuthorizationState
 namespace OAuthTokenClient {
 using StateCallback = std::function<void(std::optional<OAuthAuthorizationState>, std::optional<AuthError>)>;
 
-// Each request is made on `terms` (its limit, deadline and the sign-in or session it is for).
+// Each request is made on `terms` (its limit, deadline and the sign-in or session it is for);
+// `service` names the provider in what a request without an answer reports ("Google").
 void exchangeCode(NetworkRequests *network, const OAuthAuthorizationRequest &request, const QString &code,
-                  const RequestTerms &terms, QObject *context, StateCallback done);
+                  const RequestTerms &terms, const QString &service, QObject *context, StateCallback done);
 // Gives the state unchanged while its access token is fresh, else a refreshed one.
 void freshState(NetworkRequests *network, const OAuthAuthorizationState &state, const RequestTerms &terms,
-                QObject *context, StateCallback done);
+                const QString &service, QObject *context, StateCallback done);
 } // namespace OAuthTokenClient
 
 // The browser leg of a sign-in whose redirect comes back through the URL router: it is offered

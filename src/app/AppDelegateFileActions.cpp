@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "cloud/CloudSyncManager.h"
 #include "platform/ConsoleLog.h"
+#include "documents/DiagramDocumentPath.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/FilePathResolver.h"
@@ -213,9 +214,14 @@ void AppDelegate::exportCurrentFile(const QString &format)
                         return;
                     }
                     QString error;
-                    if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error))
+                    if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error)) {
+                        // The diagram's text written to a file is a save of that file's text (it
+                        // may be a synced one).
+                        if (!isBase64 && namesDiagramDocument(*path)
+                            && self->m_fileOperationsManager->onFileSaved)
+                            self->m_fileOperationsManager->onFileSaved(*path);
                         self->showNotice(FileOperationsManager::exportedMessage(format, *path));
-                    else
+                    } else
                         self->setShowExportErrorToast(true, QStringLiteral("Export failed: ") + error);
                 });
         });

@@ -4,6 +4,7 @@
 #include "platform/NetworkRequests.h"
 #include "platform/ConsoleLog.h"
 #include "platform/HttpDate.h"
+#include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
 #include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
@@ -109,6 +110,41 @@ bool CloudSyncManager::isReadFailure(const QString &failure)
     return failure.startsWith(QLatin1String("The file \""));
 }
 
+bool CloudSyncManager::isAwaitingCreate(const QString &failure)
+{
+    return failure.startsWith(QLatin1String("The server has not confirmed "));
+}
+
+bool CloudSyncManager::createInDoubt(const QString &key)
+{
+    const QVariant at = Preferences::standard().map(createsInDoubtKey).value(key);
+    if (!at.isValid())
+        return false;
+    const QDateTime since = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
+    const qint64 age = since.isValid() ? since.msecsTo(QDateTime::currentDateTimeUtc()) : -1;
+    // A record that cannot be read, or from a clock set back, counts as fresh: it waits once more.
+    if (!since.isValid() || age < 0 || age < createDoubtMs)
+        return true;
+    setCreateInDoubt(key, false);
+    return false;
+}
+
+void CloudSyncManager::setCreateInDoubt(const QString &key, bool inDoubt)
+{
+    Preferences &preferences = Preferences::standard();
+    QVariantMap doubts = preferences.map(createsInDoubtKey);
+    if (!inDoubt && !doubts.contains(key))
+        return;
+    if (inDoubt)
+        doubts.insert(key, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    else
+        doubts.remove(key);
+    if (doubts.isEmpty())
+        preferences.remove(createsInDoubtKey);
+    else
+        preferences.setValue(createsInDoubtKey, doubts);
+}
+
 QString CloudSyncManager::serverFileName(const QString &path)
 {
     const QString name = lastComponent(path);
@@ -185,8 +221,12 @@ void CloudSyncManager::setSyncing(bool syncing)
 void CloudSyncManager::refillCache(const QList<CloudFile> &files, quint64 createsBefore)
 {
     m_fileIdCache.clear();
-    for (const CloudFile &file : files)
+    for (const CloudFile &file : files) {
         m_fileIdCache.insert(nameKey(file.name), file.id);
+        // Listed: a create of that name whose answer never came has landed (or another copy
+        // holds the name); the next upload updates it.
+        setCreateInDoubt(nameKey(file.name), false);
+    }
     // A copy created after the list was asked for is not in it, but is on the server.
     for (auto it = m_created.begin(); it != m_created.end();) {
         if (it.value().second <= createsBefore) {
@@ -206,6 +246,7 @@ void CloudSyncManager::forgetAccount()
     m_fileIdCache.clear();
     m_created.clear();
     emit fileIdCacheChanged();
+    Preferences::standard().remove(createsInDoubtKey);
     m_syncedFiles.clear();
     emit syncedFilesChanged();
     m_retry->stop();
@@ -455,6 +496,13 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
 
 void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &fileId, Done done)
 {
+    // An earlier create of this name got no answer and may still land: a second one could make
+    // a second copy. Held back until the list shows the first (then it is updated) or the
+    // wait is over.
+    if (!fileId && createInDoubt(nameKey(upload.name)))
+        return done(QStringLiteral("The server has not confirmed whether an earlier upload of “") + upload.fileName
+                    + QStringLiteral("” arrived; it is sent again once the server lists it, or after ")
+                    + QString::number(qMax(1, (createDoubtMs + 59999) / 60000)) + QStringLiteral(" minutes"));
     const QString path = QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
     QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body, upload.account);
     QPointer<CloudSyncManager> self(this);
@@ -465,8 +513,12 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
         if (upload.account != self->m_account)
             return done(accountChangedText);
         if (unanswered(reply)) {
-            if (creating)
+            if (creating) {
+                // Sent, and no answer: the copy may have been made, or may still be.
+                if (!NetworkFailureText::neverSent(reply))
+                    self->setCreateInDoubt(nameKey(upload.name), true);
                 return self->recoverLostCreate(upload, transportError(reply), done);
+            }
             return done(transportError(reply));
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

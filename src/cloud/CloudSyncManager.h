@@ -43,6 +43,13 @@ public:
     // marked "" that still exists, in the sidebar or not.
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
+    // Creates whose answer never came (too late, cut off, lost): name key -> when that was
+    // known (UTC, ISO 8601 with milliseconds). The copy may still land on the server, so that
+    // name is not created again until the server's list shows it (then it is updated) or
+    // createDoubtMs have passed.
+    static inline const QString createsInDoubtKey = QStringLiteral("com.orvinta.cloudCreatesInDoubt");
+    int createDoubtMs = 10 * 60 * 1000;
+
     // The largest answer read from the server; a larger one fails its request (8 MB).
     static constexpr qint64 maxAnswerBytes = 8 << 20;
     // The longest one request may take in all (60 s).
@@ -157,6 +164,11 @@ private:
     // a file that could not be read.
     static bool isRefusal(const QString &failure);
     static bool isReadFailure(const QString &failure);
+    // A create held back while an earlier one of that name may still land.
+    static bool isAwaitingCreate(const QString &failure);
+    // Whether a create of that name key is in doubt now (one that expired is forgotten).
+    bool createInDoubt(const QString &key);
+    void setCreateInDoubt(const QString &key, bool inDoubt);
     struct Upload
     {
         QString path;

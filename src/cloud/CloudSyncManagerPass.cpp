@@ -237,6 +237,7 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
             int uploaded = 0;
             int running = 0;
             int rejected = 0;
+            QStringList awaiting; // creates held back while an earlier one may still land
             QStringList leftOut;
             Failure error;
             std::function<void(PassOutcome)> done;
@@ -265,6 +266,8 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                         ++pass->rejected;
                     else if (isReadFailure(*failure))
                         pass->leftOut << *failure;
+                    else if (isAwaitingCreate(*failure))
+                        pass->awaiting << *failure;
                     else if (!pass->error)
                         pass->error = failure;
                     (*pump)();
@@ -283,6 +286,9 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
                     outcome.failure = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
                                       + QStringLiteral(" not uploaded: the server refused ")
                                       + (pass->rejected == 1 ? QStringLiteral("it.") : QStringLiteral("them."));
+                else if (!pass->awaiting.isEmpty())
+                    outcome.failure = filesText(left) + QStringLiteral(" of ") + QString::number(pass->total)
+                                      + QStringLiteral(" not uploaded: ") + pass->awaiting.first();
                 auto finish = pass->done;
                 // Breaks the cycle once this call has returned (it may run inside the pump).
                 QTimer::singleShot(0, [pump]() { *pump = nullptr; });

@@ -79,6 +79,13 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
     m_tokens([=](std::optional<QString> token, const QString &) {
         if (!self)
             return;
+        // The token is the one of the account signed in when it came: a sign-out (and maybe
+        // another sign-in) since the request was asked makes it another account's, and the
+        // request is not sent.
+        if (self->m_account != account) {
+            deliver(SharingError(SharingError::Case::notAuthenticated), {});
+            return;
+        }
         if (!token) {
             deliver(SharingError(SharingError::Case::notAuthenticated), {});
             return;

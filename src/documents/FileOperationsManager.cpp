@@ -83,6 +83,10 @@ void FileOperationsManager::createNewFileFromTemplate(const QString &text, const
         // editor behind the keys typed into the document left, in a session of its own.
         if (completion)
             completion(*path, text);
+        // A written file text, like a save's (the file written over may be a synced one); told
+        // once the file is opened, so it is a file the application knows.
+        if (self && self->onFileSaved)
+            self->onFileSaved(*path);
         consoleLog(QStringLiteral("✅ New file created and saved: ") + *path);
     });
 }

@@ -115,7 +115,7 @@ public:
     // A write of the user's text failed: the path and the reason, for a message in the window.
     std::function<void(const QString &path, const QString &reason)> onSaveFailed;
     // Told of every file text written (Save, Save As, the editor page's save, an accepted
-    // change, a file row's save), once it is on disk.
+    // change, a file row's save, a new file, an export of the text), once it is on disk.
     std::function<void(const QString &path)> onFileSaved;
     // The current file, so the file dialogs open in its folder.
     std::function<std::optional<QString>()> currentFilePath;

@@ -179,7 +179,8 @@ private slots:
         QCOMPARE(error->localizedDescription(), QStringLiteral("User is not authenticated"));
 
         const QString serverToken = token({{"userId", "u"}});
-        QVERIFY(!w.finalize(serverToken, QStringLiteral("ada@x.org"), std::nullopt));
+        // The account's own server token; the account then signs in with Google too.
+        QVERIFY(!w.finalize(serverToken, QStringLiteral("ada@example.org"), std::nullopt));
         QString bearer;
         w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
         QCOMPARE(bearer, serverToken);

@@ -253,11 +253,14 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        QTest::newRow("google token exchange, 307") << 0 << QByteArray("POST") << "/token" << 307;
-        QTest::newRow("google profile, 302") << 0 << QByteArray("GET") << "/oauth2/v2/userinfo" << 302;
-        QTest::newRow("microsoft token exchange, 308") << 1 << QByteArray("POST") << "/common/oauth2/v2.0/token" << 308;
-        QTest::newRow("microsoft profile, 301") << 1 << QByteArray("GET") << "/v1.0/me" << 301;
-        QTest::newRow("sign-in link request, 307") << 2 << QByteArray("POST") << "/api/auth/send-magic-link" << 307;
+        QTest::addColumn<QString>("who"); // named in the failure
+        QTest::newRow("google token exchange, 307") << 0 << QByteArray("POST") << "/token" << 307 << "Google";
+        QTest::newRow("google profile, 302") << 0 << QByteArray("GET") << "/oauth2/v2/userinfo" << 302 << "Google";
+        QTest::newRow("microsoft token exchange, 308")
+            << 1 << QByteArray("POST") << "/common/oauth2/v2.0/token" << 308 << "Microsoft";
+        QTest::newRow("microsoft profile, 301") << 1 << QByteArray("GET") << "/v1.0/me" << 301 << "Microsoft";
+        QTest::newRow("sign-in link request, 307")
+            << 2 << QByteArray("POST") << "/api/auth/send-magic-link" << 307 << "The account server";
     }
     void aSignInRequestFollowsNoRedirect()
     {
@@ -265,6 +268,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(int, status);
+        QFETCH(QString, who);
         FakeIdentityProvider elsewhere;
         QVERIFY(elsewhere.start());
         FakeHttpServer &server = way == 2 ? static_cast<FakeHttpServer &>(w->account) : w->provider;
@@ -282,11 +286,15 @@ private slots:
                 w->auth->signInWithProvider(OAuthProvider(way), done);
         });
         QVERIFY(error);
-        QVERIFY2(error->localizedDescription().contains(QLatin1String("on to another address")),
+        QVERIFY2(error->localizedDescription().startsWith(who)
+                     && error->localizedDescription().contains(QLatin1String("sent the request on to another address")),
                  qPrintable(error->localizedDescription()));
         QVERIFY(elsewhere.received().isEmpty());
         QVERIFY(!w->auth->isAuthenticated());
         QVERIFY(!w->auth->isLoading());
+        // Nothing of the failed sign-in is kept.
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
     }
 
     // A sign-in whose server keeps its answer trickling in ends at its deadline all the same.
@@ -297,7 +305,7 @@ private slots:
         w->provider.setFault("POST", QStringLiteral("/token"), FakeHttpServer::Fault::trickle);
         const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); });
         QVERIFY(error);
-        QVERIFY2(error->localizedDescription().contains(QLatin1String("did not answer in time")),
+        QVERIFY2(error->localizedDescription().contains(QLatin1String("Google did not answer in time")),
                  qPrintable(error->localizedDescription()));
         QVERIFY(!w->auth->isLoading());
         QVERIFY(!w->auth->isAuthenticated());
@@ -331,6 +339,176 @@ private slots:
         QVERIFY2(error->localizedDescription().contains(message), qPrintable(error->localizedDescription()));
         QVERIFY(!w->auth->isLoading());
         QVERIFY(!w->auth->isAuthenticated());
+    }
+
+    // A sign-in whose profile cannot be read fails, and leaves no trace: nothing in the keyring
+    // or the preferences, and after a restart nobody is signed in and no token is handed out.
+    void aFailedSignInLeavesNoTrace_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("google profile 500") << 0 << "500";
+        QTest::newRow("microsoft profile 500") << 1 << "500";
+        QTest::newRow("google profile silent") << 0 << "silent";
+        QTest::newRow("microsoft profile silent") << 1 << "silent";
+        QTest::newRow("google profile too large") << 0 << "large";
+    }
+    void aFailedSignInLeavesNoTrace()
+    {
+        QFETCH(int, provider);
+        QFETCH(QString, how);
+        const QString profile = provider == 0 ? QStringLiteral("/oauth2/v2/userinfo") : QStringLiteral("/v1.0/me");
+        if (how == QLatin1String("500")) {
+            w->provider.setOverride(profile, 500, R"({"error":"backend"})");
+        } else if (how == QLatin1String("silent")) {
+            w->auth->setRequestTimeout(1500);
+            w->provider.setFault("GET", profile, FakeHttpServer::Fault::hang);
+        } else {
+            w->provider.setOverride(profile, 200,
+                                    "{\"id\":\"g-1\",\"email\":\"ada@example.org\",\"pad\":\""
+                                        + QByteArray(2 << 20, 'x') + "\"}");
+        }
+        const auto error = w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); });
+        QVERIFY(error);
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->isLoading());
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
+        std::optional<QString> bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token; });
+        QVERIFY(!bearer);
+
+        w->provider.clearOverrides();
+        w->provider.clearFaults();
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+        bool answered = false;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) {
+            answered = true;
+            bearer = token;
+        });
+        QVERIFY(answered);
+        QVERIFY(!bearer);
+    }
+
+    // A stored session counts as signed in once its account is known: while its profile cannot
+    // be read, nobody is signed in and no token is handed out; it is tried again at the next
+    // start.
+    void aRestoredSessionCountsOnceItsAccountIsKnown_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::newRow("google") << 0;
+        QTest::newRow("microsoft") << 1;
+    }
+    void aRestoredSessionCountsOnceItsAccountIsKnown()
+    {
+        QFETCH(int, provider);
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); }));
+        const QString profile = provider == 0 ? QStringLiteral("/oauth2/v2/userinfo") : QStringLiteral("/v1.0/me");
+        w->provider.setOverride(profile, 500, R"({"error":"backend"})");
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+        QVERIFY(!w->auth->currentUser());
+        bool answered = false;
+        std::optional<QString> bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) {
+            answered = true;
+            bearer = token;
+        });
+        QVERIFY(answered);
+        QVERIFY(!bearer);
+
+        w->provider.clearOverrides();
+        w->restart();
+        QVERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email,
+                 provider == 0 ? QStringLiteral("ada@example.org") : QStringLiteral("grace@example.com"));
+    }
+
+    // A sign-in that completes while another account is signed in (here: an e-mailed link opened
+    // while the provider's sign-in waited) is refused: the account signed in stays, with its
+    // token, and nothing of the refused one is kept.
+    void aProviderSignInDoesNotCompleteOnTopOfAnotherAccount_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::newRow("google") << 0;
+        QTest::newRow("microsoft") << 1;
+    }
+    void aProviderSignInDoesNotCompleteOnTopOfAnotherAccount()
+    {
+        QFETCH(int, provider);
+        w->browser->follow = false;
+        SharedAnswer<std::optional<AuthError>> waiting;
+        w->auth->signInWithProvider(OAuthProvider(provider), waiting.receiver());
+        QCOMPARE(w->browser->opened().size(), 1);
+        const QUrl providerPage = w->browser->opened().first();
+
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        const QString linkToken = w->account.lastLinkToken();
+        QSignalSpy changes(w->auth.get(), &AuthManager::isAuthenticatedChanged);
+
+        // The user finishes in the browser: the provider's redirect comes back.
+        w->browser->follow = true;
+        w->browser->open(providerPage);
+        QVERIFY(waiting.wait("the provider's sign-in"));
+        QVERIFY(*waiting);
+        QVERIFY2((*waiting)->localizedDescription().startsWith(QLatin1String("Another account is signed in.")),
+                 qPrintable((*waiting)->localizedDescription()));
+        QVERIFY(w->auth->isAuthenticated());
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("kj@example.org"));
+        QVERIFY(changes.isEmpty());
+        QString bearer;
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token.value_or(QString()); });
+        QCOMPARE(bearer, linkToken);
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), linkToken.toUtf8());
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
+
+        w->restart();
+        QTRY_COMPARE(w->auth->currentUser().value_or(GoogleUser{}).email, QStringLiteral("kj@example.org"));
+        w->auth->getAccessToken([&](std::optional<QString> token, std::optional<AuthError>) { bearer = token.value_or(QString()); });
+        QTRY_COMPARE(bearer, linkToken);
+    }
+
+    // Sign in with Apple refuses another account the same way.
+    void appleDoesNotSignInOnTopOfAnotherAccount()
+    {
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        const QString linkToken = w->account.lastLinkToken();
+        w->auth->signInWithApple();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->auth->isLoading(), 20000);
+        QVERIFY2(w->auth->errorMessage().value_or(QString()).contains(QLatin1String("Another account is signed in.")),
+                 qPrintable(w->auth->errorMessage().value_or(QString())));
+        QCOMPARE(w->auth->currentUser()->email, QStringLiteral("kj@example.org"));
+        QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), linkToken.toUtf8());
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
+    }
+
+    // A token refresh that ends after a sign-out hands its token to nobody: the request that
+    // waited for it is told that nobody is signed in.
+    void aRefreshThatOutlastsTheSessionHandsOutNoToken()
+    {
+        w->provider.accessTokenLifetime = 1; // due at once (refreshed a minute ahead)
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider::google, done); }));
+        const int exchanges = w->provider.receivedAt(QStringLiteral("/token")).size();
+        w->provider.setDelay(QStringLiteral("/token"), 600);
+        SharedAnswer<std::optional<QString>> asked;
+        std::optional<AuthError> why;
+        auto receive = asked.receiver();
+        w->auth->getAccessToken([&why, receive](std::optional<QString> token, std::optional<AuthError> error) {
+            why = error;
+            receive(token);
+        });
+        QTRY_COMPARE(w->provider.receivedAt(QStringLiteral("/token")).size(), exchanges + 1);
+        w->auth->signOut();
+        QVERIFY(asked.wait("the refreshed token"));
+        QVERIFY(!*asked);
+        QVERIFY(why);
+        QCOMPARE(why->kind(), AuthError::Case::notAuthenticated);
     }
 
     // A redirect whose state is not the waiting sign-in's is refused and leaves the genuine

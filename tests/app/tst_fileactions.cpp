@@ -129,6 +129,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::newRow("accepted change") << QStringLiteral("accept");
         QTest::newRow("page's save") << QStringLiteral("write");
+        QTest::newRow("new document over it") << QStringLiteral("new");
     }
     void everySaveOfASyncedFileIsUploaded()
     {
@@ -154,6 +155,12 @@ private slots:
             m_delegate->recordProposal(a, QStringLiteral("sequenceDiagram\n    A->>B: on disk"), saved);
             QTRY_COMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
             QVERIFY(m_delegate->acceptProposal(a, saved, done.receiver()));
+        } else if (road == QLatin1String("new")) {
+            SavePanelHelper::setPresenter([a](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                              SavePanelHelper::Completion answer) { answer(a); }); // "Replace"
+            const auto unpresent = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            m_delegate->newFromTemplate(saved, QStringLiteral("new.msd"));
+            done.receiver()(true);
         } else {
             m_delegate->fileOperationsManager()->writeContentToFile(saved, a, done.receiver());
         }

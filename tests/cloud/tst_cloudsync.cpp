@@ -78,6 +78,7 @@ private slots:
         Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
         Preferences::standard().remove(CloudSyncManager::nameHoldersKey);
         Preferences::standard().remove(CloudSyncManager::sentDigestsKey);
+        Preferences::standard().remove(CloudSyncManager::createsInDoubtKey);
         sync = new CloudSyncManager(
             server->baseUrl(),
             [this](TokenReply reply) {
@@ -784,6 +785,69 @@ private slots:
         QVERIFY(problems.isEmpty());
     }
 
+    // A create that got no answer may still land on the server: it is not sent again (not by a
+    // pass, nor after a restart) until the server lists the copy, which is then updated, or
+    // until the wait for it is over. The server keeps one copy.
+    void aCreateOfUnknownFateIsNotSentAgain_data()
+    {
+        QTest::addColumn<bool>("lands");
+        QTest::newRow("lands after its deadline") << true;
+        QTest::newRow("never lands") << false;
+    }
+    void aCreateOfUnknownFateIsNotSentAgain()
+    {
+        QFETCH(bool, lands);
+        const QString path = write("n2.msd", "v1");
+        tree = {path};
+        sync->requestTimeoutMs = 500;
+        int creates = 0;
+        std::function<void()> land;
+        if (lands) {
+            // The server takes the create, makes the copy only when the test says so, and answers
+            // long after the deadline.
+            server->on("POST", "/api/files", [this, &creates, &land](const QHttpServerRequest &request) {
+                const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                const QString id = QStringLiteral("held-%1").arg(++creates);
+                land = [this, id, body]() {
+                    store->files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+                };
+                return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+            });
+            server->setDelay("/api/files", 20000, "POST");
+        } else {
+            server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
+        }
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 30000);
+        QVERIFY2(problems.first().startsWith(QStringLiteral("“n2.msd” was saved but not uploaded")),
+                 qPrintable(problems.first()));
+        const int posts = store->requestCount("POST", "/api/files");
+        QCOMPARE(posts, 1);
+
+        write("n2.msd", "v2");
+        runPass();
+        QCOMPARE(store->requestCount("POST", "/api/files"), posts);
+        QVERIFY2(problems.last().contains(QStringLiteral("has not confirmed whether an earlier upload of “n2.msd”")),
+                 qPrintable(problems.last()));
+        delete sync;
+        sync = makeManager();
+        sync->requestTimeoutMs = 500;
+        runPass();
+        QCOMPARE(store->requestCount("POST", "/api/files"), posts);
+
+        if (lands)
+            land();
+        else
+            sync->createDoubtMs = 0; // the wait is over
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("v2"));
+        QCOMPARE(store->requestCount("POST", "/api/files"), lands ? posts : posts + 1);
+        QVERIFY(!Preferences::standard().contains(CloudSyncManager::createsInDoubtKey));
+        if (lands)
+            QCOMPARE(creates, 1);
+    }
+
     // A save whose upload failed is retried although its file is not in the sidebar, by this
     // run's retry and, after a restart, by the next run's pass.
     void aFailedSaveOutsideTheSidebarIsRetried()
@@ -791,6 +855,7 @@ private slots:
         const QString path = write("elsewhere/Loose.msd", "v1");
         known << path; // a recent file
         sync->retryBaseMs = 100;
+        sync->createDoubtMs = 300; // the dropped create may have landed: not sent again before
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);
         QTRY_COMPARE(problems.size(), 1);
@@ -893,6 +958,7 @@ private slots:
         const QString path = write("Flow.msd", "v1");
         known << path; // a file saved is the current one
         sync->retryBaseMs = 60 * 1000;
+        sync->createDoubtMs = 0; // the dropped create is taken as lost at once
         server->setFault("POST", "/api/files", FakeHttpServer::Fault::drop, 1);
         sync->uploadAfterSave(path);
         QTRY_COMPARE(problems.size(), 1);

@@ -290,6 +290,40 @@ private slots:
         QCOMPARE(refused, 0);
     }
 
+    // A token that comes after its account signed out and another signed in is the next
+    // account's: the action asked under the first is not sent with it, whichever it is.
+    void aTokenThatOutlastsTheAccountIsNotUsed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("share state") << QByteArray("GET");
+        QTest::newRow("new link") << QByteArray("POST");
+        QTest::newRow("remove link") << QByteArray("DELETE");
+    }
+    void aTokenThatOutlastsTheAccountIsNotUsed()
+    {
+        QFETCH(QByteArray, method);
+        TokenReply waiting;
+        FileSharingManager slow(server->baseUrl(), [&waiting](TokenReply reply) { waiting = reply; });
+        SharedAnswer<std::optional<SharingError>> result;
+        auto done = result.receiver();
+        if (method == "GET")
+            slow.getShareInfo(fileId, nullptr, [done](const SharingResult<FileShareInfo> &r) { done(r.error); });
+        else if (method == "POST")
+            slow.createShareLink(fileId, SharePermission::view, std::nullopt, std::nullopt, nullptr,
+                                 [done](const SharingResult<ShareLinkResponse> &r) { done(r.error); });
+        else
+            slow.deleteShareLink(fileId, nullptr, [done](const SharingResult<bool> &r) { done(r.error); });
+        QVERIFY(waiting);
+        slow.signedInChanged(false);
+        slow.signedInChanged(true);
+        waiting(QStringLiteral("token-1"), QString()); // the account signed in now
+        QVERIFY(result.wait("the dropped action"));
+        QVERIFY(*result);
+        QVERIFY((*result)->endedSession());
+        // Answered without a request: one sent would have been answered first.
+        QVERIFY(server->received().isEmpty());
+    }
+
     // An invitation answered only with {"ok": true} has worked.
     void invitationAnsweredOk()
     {

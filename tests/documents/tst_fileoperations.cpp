@@ -3,6 +3,8 @@
 #include "PageTestSupport.h"
 #include "StdoutCapture.h"
 #include "app/AppDelegate.h"
+#include "cloud/CloudSyncManager.h"
+#include "fakes/FakeFileStore.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -377,6 +380,44 @@ private slots:
                 QCOMPARE(QString::fromUtf8(bytes), text);
             }
         }
+    }
+
+    // The diagram text exported over a synced file is a write of that file's text: uploaded, as
+    // a save of it is. An image exported elsewhere is not.
+    void exportingTheTextOverASyncedFileUploadsIt()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeFileStore store(&server);
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        auto *sync = new CloudSyncManager(
+            server.baseUrl(), [](TokenReply reply) { reply(QStringLiteral("tok"), QString()); }, [] { return true; },
+            {}, m_pages.delegate);
+        sync->writeLine = [](const QString &) {};
+        sync->knowsFile = [](const QString &) { return true; };
+        CloudSyncManager::setShared(sync);
+        const auto unshare = qScopeGuard([sync] {
+            CloudSyncManager::setShared(nullptr);
+            delete sync;
+            Preferences::standard().remove(CloudSyncManager::filesCloudSyncKey);
+        });
+        const QString synced = path(QStringLiteral("synced.msd"));
+        write(synced, QStringLiteral("sequenceDiagram\n    A->>B: old"));
+        const QString text = QStringLiteral("sequenceDiagram\n    A->>B: exported");
+        m_pages.delegate->setCurrentFilePath(path(QStringLiteral("shown.msd")));
+        setEditorText(text);
+        m_pages.diagram->coordinator()->sendContentToIndexWebView(text);
+        QTRY_VERIFY(value(m_pages.diagram, QStringLiteral("!!document.querySelector('.msd-container svg')")).toBool());
+
+        m_saveAnswer = path(QStringLiteral("picture.svg"));
+        m_pages.delegate->exportCurrentFile(QStringLiteral("svg"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(*m_saveAnswer), 20000);
+        m_saveAnswer = synced;
+        m_pages.delegate->exportCurrentFile(QStringLiteral("msd"));
+        QTRY_COMPARE(read(synced), text);
+        QTRY_VERIFY(store.fileNamed(QStringLiteral("synced")));
+        QCOMPARE(store.fileNamed(QStringLiteral("synced"))->content, text);
+        QCOMPARE(store.files.size(), 1);
     }
 
     void exportFailuresAndCancelsAreHonest()

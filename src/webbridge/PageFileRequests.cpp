@@ -1,5 +1,6 @@
 #include "webbridge/PageFileRequests.h"
 
+#include "documents/AppOwnFolders.h"
 #include "documents/DocumentFileReader.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -127,9 +128,18 @@ QJsonObject PageFileRequests::createNewFile(const QJsonValue &fileName)
     // A name is one plain diagram document's name inside the documents folder, never a path.
     if (const std::optional<QString> problem = m_host.pageFiles().newFileProblem(folder, name))
         return failure(*problem);
+    // The folder keeps the rule of every other road: never inside the application's own folders
+    // (a documents folder that is a link there included), before and once it is there.
+    const auto ownFolder = [&folder]() {
+        return failure(QStringLiteral("New files are not made in the application's own folders: ") + folder);
+    };
+    if (!folder.isEmpty() && insideAppOwnFolders(folder))
+        return ownFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return failure(QStringLiteral("Could not create the documents folder: ") + folder);
     const QString path = QDir(folder).filePath(name);
+    if (insideAppOwnFolders(folder) || insideAppOwnFolders(path))
+        return ownFolder();
     QFile file(path);
     // Creating never replaces what is there, nor writes through a link left there.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

@@ -9,7 +9,8 @@
 #include <QPointer>
 
 void saveAssistantChange(AssistantHost *host, const QString &path,
-                         std::function<void(bool, const QString &)> completion)
+                         std::function<void(bool, const QString &)> completion,
+                         const std::optional<FileIdentity> &onlyFile)
 {
     FileOperationsManager *operations = host ? host->fileOperationsManager() : nullptr;
     WebView *editor = operations ? operations->sidebarWebView.data() : nullptr;
@@ -20,7 +21,7 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
     QPointer<AssistantHost> owner(host);
     // The editor's text of that file only, read behind the keys on their way: none when the
     // editor holds another document by then, or none yet.
-    operations->readEditorTextOf(path, [owner, path, completion](std::optional<QString> text) {
+    operations->readEditorTextOf(path, [owner, path, completion, onlyFile](std::optional<QString> text) {
         if (!owner) {
             completion(false, QStringLiteral("The application is closing"));
             return;
@@ -43,6 +44,6 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
                 owner->markFileUnmodified(path);
             }
             completion(true, {});
-        });
+        }, onlyFile);
     });
 }

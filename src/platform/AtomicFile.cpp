@@ -289,8 +289,9 @@ bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIde
     if (!S_ISREG(there.st_mode) || FileIdentity::of(there) != only) {
         if (error)
             *error = target == given.absoluteFilePath()
-                         ? QStringLiteral("it was replaced by another file since it was checked; nothing was written")
-                         : QStringLiteral("it now leads to “%1”, not to the file checked; nothing was written")
+                         ? QStringLiteral("it is not the file that was checked (another file was put in its "
+                                          "place); nothing was written")
+                         : QStringLiteral("it now leads to “%1”, not the file that was checked; nothing was written")
                                .arg(OutsideText::oneLine(target));
         return false;
     }

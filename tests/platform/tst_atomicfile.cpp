@@ -233,8 +233,8 @@ private slots:
         QTest::newRow("nothing") << "nothing" << "";
         QTest::newRow("its text rewritten in place") << "rewritten" << "";
         QTest::newRow("the link re-pointed") << "re-pointed" << "now leads to";
-        QTest::newRow("the file replaced") << "replaced" << "replaced by another file";
-        QTest::newRow("the link made a file") << "link made a file" << "replaced by another file";
+        QTest::newRow("the file replaced") << "replaced" << "not the file that was checked";
+        QTest::newRow("the link made a file") << "link made a file" << "not the file that was checked";
     }
     void onlyTheFileCheckedIsWritten()
     {

@@ -3,7 +3,6 @@
 #include "platform/ConsoleLog.h"
 #include "assistant/RemoteFileUtilityHandler.h"
 #include "assistant/SpeechManager.h"
-#include "documents/ChosenFiles.h"
 #include "documents/PageFileGate.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
@@ -118,12 +117,12 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
     // that file (the untitled document's text is not a file's), and gets only that file's text:
     // read behind the keys on their way, and none when the editor holds another document by
     // then (a switch still on its way to a held page, say).
-    // The gate looks once; text the editor took in through a link to another file than the one
-    // chosen is no page's.
+    // The gate looks once (text the editor took in through a link to another file than the one
+    // chosen is refused there too).
     const PageFileGate::Shown passed = m_services.host->pageFiles().shown();
     const std::optional<QString> shown = passed.file ? std::optional<QString>(passed.file->path) : std::nullopt;
     FileOperationsManager *files = m_services.host->fileOperationsManager();
-    if ((!passed.file && !passed.untitled) || !files || (shown && ChosenFiles::holdsAnotherFilesText(*shown))) {
+    if ((!passed.file && !passed.untitled) || !files) {
         answer({{QStringLiteral("error"), PageFileGate::closedShownFile()}});
         return;
     }

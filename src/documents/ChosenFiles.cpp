@@ -38,8 +38,3 @@ bool ChosenFiles::holdsAnotherFilesText(const QString &path)
 {
     return heldFromElsewhere().contains(path);
 }
-
-void ChosenFiles::forget(const QString &path)
-{
-    heldFromElsewhere().remove(path);
-}

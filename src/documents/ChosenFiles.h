@@ -22,5 +22,4 @@ public:
     static void noteTextReadFrom(const QString &path, const FileIdentity &identity);
     // The texts held for `path` were read from another file than the one chosen there.
     static bool holdsAnotherFilesText(const QString &path);
-    static void forget(const QString &path);
 };

@@ -174,9 +174,8 @@ std::optional<QString> FilePathResolver::resolveBookmarkData(const QByteArray &d
     if (resolved->stale) {
         consoleLog(QStringLiteral("⚠️ Bookmark is stale for: ") + path + QStringLiteral(", attempting to recreate..."));
         // Something new at the same place (a file replaced by an atomic save): remember it. The
-        // whole map is written, as always.
-        // A path another program turned into a link elsewhere is not renewed: the bookmark
-        // keeps the file the user chose, and pages reach no other.
+        // whole map is written, as always. A path another program turned into a link elsewhere
+        // is not renewed: the bookmark keeps the file the user chose, and pages reach no other.
         if (m_fileBookmarks.value(path) == data) {
             const std::optional<Bookmark> fresh = Bookmark::create(bookmark->path);
             if (fresh && bookmark->stillLeadsToChosenFile(FileIdentity{fresh->device, fresh->inode})) {

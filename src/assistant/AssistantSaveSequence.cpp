@@ -10,7 +10,8 @@
 #include <QPointer>
 
 void saveAssistantChange(AssistantHost *host, const QString &path,
-                         std::function<void(bool, const QString &)> completion)
+                         std::function<void(bool, const QString &)> completion,
+                         const std::optional<FileIdentity> &onlyFile)
 {
     FileOperationsManager *operations = host ? host->fileOperationsManager() : nullptr;
     WebView *editor = operations ? operations->sidebarWebView.data() : nullptr;
@@ -22,7 +23,7 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
     const ProposalsAwaitingReview::SaveStart start(path);
     // The editor's text of that file only, read behind the keys on their way: none when the
     // editor holds another document by then, or none yet.
-    operations->readEditorTextOf(path, [owner, path, start, completion](std::optional<QString> text) {
+    operations->readEditorTextOf(path, [owner, path, start, completion, onlyFile](std::optional<QString> text) {
         if (!owner) {
             completion(false, QStringLiteral("The application is closing"));
             return;
@@ -46,6 +47,6 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
                 owner->markFileUnmodified(path);
             }
             completion(true, {});
-        });
+        }, onlyFile);
     });
 }

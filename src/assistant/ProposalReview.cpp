@@ -86,7 +86,10 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
     if (!before) {
         // Without the text before the change there is nothing to restore: refuse the change.
         QString error;
-        before = readFileText(path, &error);
+        const std::optional<PassedFile> file = host->pageFiles().pass(path);
+        before = file ? readFileText(*file, &error) : std::nullopt;
+        if (!file)
+            error = QStringLiteral("it is not a diagram document the page may reach");
         if (!before) {
             request.replyError(QStringLiteral("Failed to read file: ") + error);
             return;
@@ -187,18 +190,18 @@ void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
     if (!m_host)
         return;
     // The page saves only the file shown, when it may reach it...
-    const PageFileGate gate = m_host->pageFiles();
-    if (const std::optional<QString> refusal = gate.shownFileRefusal()) {
-        request.replyError(*refusal);
+    const PageFileGate::Shown shown = m_host->pageFiles().shown();
+    if (!shown.file) {
+        request.replyError(shown.refusal);
         return;
     }
-    const std::optional<QString> current = gate.shownFile();
+    const PassedFile current = *shown.file;
     // ... and nothing while a proposal, of this file or another, awaits the user's decision.
     if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal()) {
         request.replyError(*refusal);
         return;
     }
-    saveAssistantChange(m_host, *current, [this, request](bool saved, const QString &) {
+    saveAssistantChange(m_host, current.path, [this, request](bool saved, const QString &) {
         // The review lives as long as the page view that asked.
         if (!request.sender)
             return;
@@ -208,7 +211,7 @@ void ProposalReview::saveCurrentFile(const FileUtilityRequest &request)
         }
         request.replySuccess();
         QTimer::singleShot(0, request.sender, [this]() { hideDiffEditorsAfterSave(); });
-    });
+    }, current.identity);
 }
 
 void ProposalReview::applyAll(const FileUtilityRequest &request)

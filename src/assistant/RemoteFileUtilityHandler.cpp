@@ -23,11 +23,12 @@ QString RemoteFileUtilityHandler::documentsFolder() const
     return m_documentsFolder.isEmpty() ? FileUtilityInterface::documentsFolder() : m_documentsFolder;
 }
 
-std::optional<QString> RemoteFileUtilityHandler::take(const Request &request, const PageFileRequests::Target &target) const
+std::optional<PassedFile> RemoteFileUtilityHandler::take(const Request &request,
+                                                         const PageFileRequests::Target &target) const
 {
-    if (!target.path)
+    if (!target.file)
         request.reply(target.refusal);
-    return target.path;
+    return target.file;
 }
 
 PageFileRequests RemoteFileUtilityHandler::files() const
@@ -58,14 +59,14 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     } else if (name == QLatin1String("getCurrentSelectedFile")) {
         request.reply(files().currentSelectedFile());
     } else if (name == QLatin1String("getCurrentFile") || name == QLatin1String("getCurrentSelectedFileContent")) {
-        if (const std::optional<QString> current = take(request, files().shown()))
+        if (const std::optional<PassedFile> current = take(request, files().shown()))
             request.reply(files().fileContent(*current, true, readFileText));
     } else if (name == QLatin1String("getFileContent")) {
         const std::optional<QString> pathOrName = text("filePathOrName");
         if (!pathOrName)
             request.replyError(QStringLiteral("filePathOrName is required"));
-        else if (const std::optional<QString> path = take(request, files().named(*pathOrName)))
-            request.reply(files().fileContent(*path, false, readFileText));
+        else if (const std::optional<PassedFile> file = take(request, files().named(*pathOrName)))
+            request.reply(files().fileContent(*file, false, readFileText));
     } else if (name == QLatin1String("setFileContent")) {
         setFileContent(request);
     } else if (name == QLatin1String("saveFileChanges")) {
@@ -136,8 +137,8 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
     }
     if (const std::optional<QJsonObject> refusal = PageFileRequests::proposalRefusal(content.toString()))
         return request.reply(*refusal);
-    if (const std::optional<QString> path = take(request, files().named(target.toString())))
-        m_review.propose(request, *path, content.toString());
+    if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
+        m_review.propose(request, file->path, content.toString());
 }
 
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
@@ -154,6 +155,6 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         request.replyError(QStringLiteral("filePathOrName is required"));
         return;
     }
-    if (const std::optional<QString> path = take(request, files().named(target.toString())))
-        request.reply(files().openInTextEditor(*path));
+    if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
+        request.reply(files().openInTextEditor(file->path));
 }

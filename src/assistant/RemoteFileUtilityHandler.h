@@ -35,7 +35,7 @@ private:
     // The file requests both pages answer alike, over the application as it is now.
     PageFileRequests files() const;
     // The file `target` names, or none once the request is answered with its refusal.
-    std::optional<QString> take(const Request &request, const PageFileRequests::Target &target) const;
+    std::optional<PassedFile> take(const Request &request, const PageFileRequests::Target &target) const;
 
     void getFileList(const Request &request);
     void setFileContent(const Request &request);

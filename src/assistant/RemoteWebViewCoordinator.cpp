@@ -117,10 +117,12 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
     // that file (the untitled document's text is not a file's), and gets only that file's text:
     // read behind the keys on their way, and none when the editor holds another document by
     // then (a switch still on its way to a held page, say).
-    const PageFileGate gate = m_services.host->pageFiles();
-    const std::optional<QString> shown = gate.shownFile();
+    // The gate looks once (text the editor took in through a link to another file than the one
+    // chosen is refused there too).
+    const PageFileGate::Shown passed = m_services.host->pageFiles().shown();
+    const std::optional<QString> shown = passed.file ? std::optional<QString>(passed.file->path) : std::nullopt;
     FileOperationsManager *files = m_services.host->fileOperationsManager();
-    if (gate.shownFileIsClosed() || !files) {
+    if ((!passed.file && !passed.untitled) || !files) {
         answer({{QStringLiteral("error"), PageFileGate::closedShownFile()}});
         return;
     }

@@ -1,4 +1,5 @@
 #include "cloud/CloudSyncManager.h"
+#include "platform/FileIdentity.h"
 
 #include "accounts/AuthManager.h"
 #include "platform/NetworkRequests.h"
@@ -461,10 +462,19 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
         // Named with its folder: where it matters most, another file has the same name.
         const QString named = QStringLiteral("The file \"") + fileName + QStringLiteral("\" in ")
                               + QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        // Every upload keeps the rule a pass keeps, "Sync Now" too: only a diagram document goes
+        // (a row another program turned into a link to another kind of file does not), and what
+        // is read is the file that was checked.
+        const std::optional<FileIdentity> checked = FileIdentity::of(path);
+        if (!namesDiagramDocument(path)) {
+            return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document"));
+        }
         // The documents' one reader: a regular file of sane size, opened once.
         const DocumentFileReader::Result read = DocumentFileReader::read(path);
         if (!read.ok || !read.diskState)
             return done(named + QStringLiteral(" couldn't be opened."));
+        if (!checked || FileIdentity{read.diskState->device, read.diskState->inode} != *checked)
+            return done(named + QStringLiteral(" changed while it was read; it was not uploaded."));
         if (read.form.encoding() != TextFileForm::Encoding::utf8)
             return done(named + QStringLiteral(" couldn't be opened because the text encoding of its contents can't be "
                                                "determined."));

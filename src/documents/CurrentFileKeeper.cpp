@@ -1,5 +1,6 @@
 #include "documents/CurrentFileKeeper.h"
 
+#include "documents/ChosenFiles.h"
 #include "documents/DiskChangeFollower.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
@@ -200,6 +201,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     if (!fileIsGone)
         KnownTextForms::record(absolute, read.form);
     m_tracker->storeOriginalContent(read.text, absolute);
+    if (read.diskState)
+        ChosenFiles::noteTextReadFrom(absolute, FileIdentity{read.diskState->device, read.diskState->inode});
     if (unsaved) {
         m_latestEditorText.insert(absolute, shown.text);
         markFileModified(absolute);

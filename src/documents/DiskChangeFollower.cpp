@@ -1,5 +1,6 @@
 #include "documents/DiskChangeFollower.h"
 
+#include "documents/ChosenFiles.h"
 #include "documents/CurrentFileHost.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/CurrentFileWatcher.h"
@@ -153,6 +154,9 @@ void DiskChangeFollower::reloadQuietly(const QString &path)
         if (notice && (!before || before->readingNotice(QFileInfo(path).fileName()) != notice))
             self->m_host->showLastingNotice(*notice);
         self->m_tracker->storeOriginalContent(text, path);
+        // The editor follows the path wherever it leads; what it took in through a link to
+        // another file than the one chosen is no page's while it is held.
+        ChosenFiles::noteTextReadFrom(path, FileIdentity{state.device, state.inode});
         self->m_tracker->clearUpdatedContent(path);
         self->m_tracker->clearRecoveryContent(path);
         self->m_keeper->forgetLatestText(path);

@@ -123,9 +123,14 @@ DocumentFileReader::Result DocumentFileReader::read(const QString &path)
     return readChecked(path, {});
 }
 
-DocumentFileReader::Result DocumentFileReader::readForPage(const QString &path)
+DocumentFileReader::Result DocumentFileReader::readForPage(const PassedFile &file)
 {
-    return readChecked(path, pageMayNotReachOpened);
+    const FileIdentity passed = file.identity;
+    return readChecked(file.path, [passed](int fd, const struct stat &info) -> std::optional<QString> {
+        if (FileIdentity::of(info) != passed)
+            return QStringLiteral("it is no longer the file the page was given");
+        return pageMayNotReachOpened(fd, info);
+    });
 }
 
 DocumentFileReader::Result DocumentFileReader::readChecked(const QString &path, const OpenedCheck &check)

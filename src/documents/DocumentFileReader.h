@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/FileDiskState.h"
+#include "documents/PassedFile.h"
 #include "documents/TextFileForm.h"
 
 #include <QString>
@@ -37,11 +38,11 @@ public:
     // The one reader of documents, for every road (the editor, the pages, the cloud): the path
     // is opened once, the descriptor checked (fstat) and read.
     static Result read(const QString &path);
-    // The same for a page's request that the page's file rule (pageMayReach) passed: what was
-    // opened must itself pass it. The file the descriptor holds, as the system names it, is a
-    // diagram document a page may reach and is the very file opened (same device and inode),
-    // so a link swapped between the check and the open reaches nothing else.
-    static Result readForPage(const QString &path);
+    // The same for a page's request, of the file the pages' gate passed: what was opened must
+    // be that very file (same device and inode) and must itself pass the page's file rule (the
+    // file the descriptor holds, as the system names it, is a diagram document a page may
+    // reach), so a link swapped between the check and the open reaches nothing else.
+    static Result readForPage(const PassedFile &file);
 
     // Why a text from elsewhere (a page's proposal) cannot be a document's text: it holds more
     // bytes of UTF-8 than a file may have when opened. None when it can.

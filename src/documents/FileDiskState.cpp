@@ -203,10 +203,13 @@ std::optional<QString> KnownDiskStates::reasonToAskBeforeWriting(const QString &
     case FileDiskState::Change::none:
         return std::nullopt;
     case FileDiskState::Change::replaced:
+        // Where it points, so the user sees what an overwrite would reach.
         if (now->isSymLink && !known->isSymLink)
-            // Where it points, so the user sees what an overwrite would reach.
             return name + QStringLiteral(" is now a symbolic link to “")
                    + OutsideText::oneLine(QFileInfo(path).symLinkTarget()) + QStringLiteral("”.");
+        if (now->isSymLink)
+            return name + QStringLiteral(" now leads to “") + OutsideText::oneLine(QFileInfo(path).symLinkTarget())
+                   + QStringLiteral("”, another file than Orvinta last read or saved there.");
         if (!now->isRegular)
             return name + QStringLiteral(" is no longer a regular file.");
         return name + QStringLiteral(" was replaced by another file since Orvinta last read or saved it.");

@@ -1,6 +1,7 @@
 #include "documents/FileOperationsManager.h"
 
 #include "platform/ConsoleLog.h"
+#include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
@@ -197,7 +198,7 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
 }
 
 void FileOperationsManager::writeContentToFile(const std::optional<QString> &text, const QString &path,
-                                               SuccessCompletion completion)
+                                               SuccessCompletion completion, const std::optional<FileIdentity> &onlyFile)
 {
     // Another program may have changed the file since it was read or written here: never write
     // over that without asking. Cancel keeps the edits, unsaved.
@@ -207,7 +208,7 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
             // The answer is about the file as it is now: when another program changes it again
             // before the answer, Overwrite asks anew about that change.
             const std::optional<FileDiskState> askedAbout = FileDiskState::capture(path);
-            OverwritePrompt::ask(path, *reason, [self, text, path, completion, askedAbout](bool overwrite) {
+            OverwritePrompt::ask(path, *reason, [self, text, path, completion, askedAbout, onlyFile](bool overwrite) {
                 if (!self || !overwrite) {
                     if (completion)
                         completion(false);
@@ -217,18 +218,19 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
                 const bool changedSince = askedAbout.has_value() != now.has_value()
                                           || (askedAbout && askedAbout->changeTo(*now) != FileDiskState::Change::none);
                 if (changedSince)
-                    self->writeContentToFile(text, path, completion);
+                    self->writeContentToFile(text, path, completion, onlyFile);
                 else
-                    self->writeContentWithoutAsking(text, path, completion);
+                    self->writeContentWithoutAsking(text, path, completion, onlyFile);
             });
             return;
         }
     }
-    writeContentWithoutAsking(text, path, completion);
+    writeContentWithoutAsking(text, path, completion, onlyFile);
 }
 
 void FileOperationsManager::writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
-                                                      SuccessCompletion completion)
+                                                      SuccessCompletion completion,
+                                                      const std::optional<FileIdentity> &onlyFile)
 {
     if (!text) {
         if (onSaveFailed)
@@ -242,6 +244,18 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     }
     if (!filePathResolver) {
         consoleLog(QStringLiteral("❌ Could not create URL for file: ") + path);
+        if (completion)
+            completion(false);
+        return;
+    }
+    // A page's save never copies text the editor took in through a link to another file into
+    // the file chosen.
+    if (onlyFile && ChosenFiles::holdsAnotherFilesText(path)) {
+        const QString reason = QStringLiteral("the editor holds text read from another file than the one chosen; "
+                                              "nothing was written");
+        consoleLog(QStringLiteral("❌ Save refused: ") + QFileInfo(path).fileName() + QStringLiteral(": ") + reason);
+        if (onSaveFailed)
+            onSaveFailed(path, reason);
         if (completion)
             completion(false);
         return;
@@ -264,7 +278,10 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     }
     QString error;
     const bool written = filePathResolver->withSecurityScopedAccess<bool>(
-        path, [&bytes, &error](const QString &location) { return writeFileAtomically(location, bytes, &error); });
+        path, [&bytes, &error, &onlyFile](const QString &location) {
+            return onlyFile ? writeOnlyToFile(location, bytes, *onlyFile, &error)
+                            : writeFileAtomically(location, bytes, &error);
+        });
     if (!written) {
         consoleLog(QStringLiteral("❌ Error saving file: ") + error);
         SavePanelHelper::noteFailedSaveIn(path);

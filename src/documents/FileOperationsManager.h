@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "documents/EditorTextSource.h"
+#include "platform/FileIdentity.h"
 #include "platform/WebView.h"
 #include <functional>
 #include <memory>
@@ -68,8 +69,11 @@ public:
     // The direct save: atomic UTF-8 write inside the file's access; on success the file gets a
     // bookmark when it has none, its recovery copy goes, and its stored texts are reset. When
     // the file on disk changed (or was replaced) since it was last read or written here, the
-    // user is asked first; Cancel writes nothing and reports false.
-    void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion);
+    // user is asked first; Cancel writes nothing and reports false. A write a page caused names
+    // the file the pages' gate passed (`onlyFile`): it goes into that very file or nowhere
+    // (writeOnlyToFile), whatever the path leads to by then and whatever the question's answer.
+    void writeContentToFile(const std::optional<QString> &text, const QString &path, SuccessCompletion completion,
+                            const std::optional<FileIdentity> &onlyFile = std::nullopt);
     // What a Save As is handed: where it reports, and what it asks on the way.
     struct SaveAsSteps
     {
@@ -130,7 +134,7 @@ private:
     SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
                                           SuccessCompletion completion);
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
-                                   SuccessCompletion completion);
+                                   SuccessCompletion completion, const std::optional<FileIdentity> &onlyFile);
 
     std::unique_ptr<EditorTextSource> m_editor;
 };

@@ -23,7 +23,8 @@ std::optional<Bookmark> Bookmark::create(const QString &path, QString *error)
                          .arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
-    return Bookmark{QDir::cleanPath(path), quint64(info.st_dev), quint64(info.st_ino)};
+    return Bookmark{QDir::cleanPath(path), quint64(info.st_dev), quint64(info.st_ino),
+                    QFileInfo(path).canonicalFilePath()};
 }
 
 std::optional<Bookmark> Bookmark::fromData(const QByteArray &data)
@@ -33,15 +34,18 @@ std::optional<Bookmark> Bookmark::fromData(const QByteArray &data)
     if (path.isEmpty())
         return std::nullopt;
     return Bookmark{path, object.value(QStringLiteral("device")).toString().toULongLong(),
-                    object.value(QStringLiteral("inode")).toString().toULongLong()};
+                    object.value(QStringLiteral("inode")).toString().toULongLong(),
+                    object.value(QStringLiteral("leadsTo")).toString()};
 }
 
 QByteArray Bookmark::toData() const
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path},
-                                     {QStringLiteral("device"), QString::number(device)},
-                                     {QStringLiteral("inode"), QString::number(inode)}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject object{{QStringLiteral("path"), path},
+                       {QStringLiteral("device"), QString::number(device)},
+                       {QStringLiteral("inode"), QString::number(inode)}};
+    if (!leadsTo.isEmpty())
+        object.insert(QStringLiteral("leadsTo"), leadsTo);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<Bookmark::Resolution> Bookmark::resolve(QString *) const
@@ -70,6 +74,16 @@ bool Bookmark::standsFor(const QString &key) const
         return errno == ENOENT;
     return ::stat(QFile::encodeName(key).constData(), &info) == 0 && quint64(info.st_dev) == device
            && quint64(info.st_ino) == inode;
+}
+
+bool Bookmark::stillLeadsToChosenFile(const FileIdentity &identity) const
+{
+    if (identity == FileIdentity{device, inode})
+        return true;
+    const QString place = leadsTo.isEmpty() ? path : leadsTo;
+    struct stat there{};
+    return ::lstat(QFile::encodeName(place).constData(), &there) == 0 && S_ISREG(there.st_mode)
+           && FileIdentity::of(there) == identity;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,11 +174,16 @@ std::optional<QString> FilePathResolver::resolveBookmarkData(const QByteArray &d
     if (resolved->stale) {
         consoleLog(QStringLiteral("⚠️ Bookmark is stale for: ") + path + QStringLiteral(", attempting to recreate..."));
         // Something new at the same place (a file replaced by an atomic save): remember it. The
-        // whole map is written, as always.
+        // whole map is written, as always. A path another program turned into a link elsewhere
+        // is not renewed: the bookmark keeps the file the user chose, and pages reach no other.
         if (m_fileBookmarks.value(path) == data) {
-            if (const std::optional<Bookmark> fresh = Bookmark::create(bookmark->path)) {
+            const std::optional<Bookmark> fresh = Bookmark::create(bookmark->path);
+            if (fresh && bookmark->stillLeadsToChosenFile(FileIdentity{fresh->device, fresh->inode})) {
                 m_fileBookmarks.insert(path, fresh->toData());
                 persist();
+            } else if (fresh) {
+                consoleLog(QStringLiteral("⚠️ Not renewed: ") + path
+                           + QStringLiteral(" now leads to another file than the one chosen"));
             }
         }
     }

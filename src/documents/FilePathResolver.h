@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -15,6 +17,9 @@ struct Bookmark
     QString path;
     quint64 device = 0;
     quint64 inode = 0;
+    // Where the path led when the user chose it (every link resolved); empty in bookmarks
+    // stored before this was kept.
+    QString leadsTo;
 
     // The bookmark of what is at the path now; none when nothing is there.
     static std::optional<Bookmark> create(const QString &path, QString *error = nullptr);
@@ -34,6 +39,13 @@ struct Bookmark
     // same device and inode), a regular diagram document, and `key` holds nothing else. A
     // stored bookmark is outside input: one naming any other file is never followed.
     bool standsFor(const QString &key) const;
+
+    // Whether the file with `identity` (what the path leads to now) is still the file the user
+    // chose: the very file recorded, or the regular file now at the place the path led to then
+    // (one another program saved anew there). What a link re-pointed elsewhere leads to is not,
+    // nor what a link put in that place leads to. Without a recorded place, the place is the
+    // path itself.
+    bool stillLeadsToChosenFile(const FileIdentity &identity) const;
 };
 
 // The bookmarks of the files and folders the user chose, keyed by path, persisted whole under

@@ -1,5 +1,6 @@
 #include "documents/PageFileGate.h"
 
+#include "documents/ChosenFiles.h"
 #include "documents/DiagramDocumentPath.h"
 #include "documents/MSDDocument.h"
 #include "documents/NewFileName.h"
@@ -27,42 +28,46 @@ PageFileGate::PageFileGate(const QStringList &recentFiles, const QStringList &vi
 {
 }
 
-bool PageFileGate::mayReach(const QString &path) const
+std::optional<PassedFile> PageFileGate::pass(const QString &path) const
 {
-    return pageMayReach(path) && m_known.contains(path);
+    // The file is taken first and must still be the same once every rule has looked: a link
+    // re-pointed meanwhile passes nothing.
+    const std::optional<FileIdentity> before = FileIdentity::of(path);
+    if (!before || !pageMayReach(path) || !m_known.contains(path) || !ChosenFiles::isChosen(path, *before))
+        return std::nullopt;
+    if (FileIdentity::of(path) != before)
+        return std::nullopt;
+    return PassedFile{path, *before};
 }
 
-std::optional<QString> PageFileGate::shownFile() const
-{
-    return m_current && mayReach(*m_current) ? m_current : std::nullopt;
-}
-
-std::optional<QString> PageFileGate::shownFileRefusal() const
+PageFileGate::Shown PageFileGate::shown() const
 {
     if (!m_current)
-        return QStringLiteral("No file currently selected");
-    if (!shownFile())
-        return closedShownFile();
-    return std::nullopt;
+        return {std::nullopt, QStringLiteral("No file currently selected"), true};
+    // The editor's text of a file it took in through a link to another file is no page's to
+    // read, nor to save into the file chosen.
+    if (std::optional<PassedFile> file = pass(*m_current); file && !ChosenFiles::holdsAnotherFilesText(file->path))
+        return {std::move(file), {}, false};
+    return {std::nullopt, closedShownFile(), false};
 }
 
-std::optional<QString> PageFileGate::findInRecentFiles(const QString &pathOrName) const
+std::optional<PassedFile> PageFileGate::findInRecentFiles(const QString &pathOrName) const
 {
     const std::optional<QString> found = m_known.findInRecentFiles(pathOrName);
-    return found && mayReach(*found) ? found : std::nullopt;
+    return found ? pass(*found) : std::nullopt;
 }
 
-std::optional<QString> PageFileGate::findInVirtualFolders(const QString &pathOrName) const
+std::optional<PassedFile> PageFileGate::findInVirtualFolders(const QString &pathOrName) const
 {
     const std::optional<QString> found = m_known.findInVirtualFolders(pathOrName);
-    return found && mayReach(*found) ? found : std::nullopt;
+    return found ? pass(*found) : std::nullopt;
 }
 
 QStringList PageFileGate::reachable(const QStringList &paths) const
 {
     QStringList kept;
     for (const QString &path : paths)
-        if (mayReach(path))
+        if (pass(path))
             kept << path;
     return kept;
 }

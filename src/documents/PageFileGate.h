@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/KnownFiles.h"
+#include "documents/PassedFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,30 +12,46 @@
 // diagram document (pageMayReach: a regular file there now, with a diagram document's name, as
 // is the file a link leads to) that the application knows (KnownFiles); it is told of no other
 // file. A file the page names and a file its request implies (the file shown, the file a
-// proposal is for) pass the same rule. Built over the application's lists as they are at the
-// moment of the request.
+// proposal is for) pass the same rule, and the file at a listed path must still be the one the
+// user chose there (ChosenFiles). Built over the application's lists as they are at the moment
+// of the request. The gate is asked once per file and hands back the file it passed, with its
+// identity: what the request then does reaches that file or nothing.
 class PageFileGate
 {
 public:
     PageFileGate(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
                  const std::optional<QString> &currentFile);
 
-    // Whether a page may reach the file at `path`.
-    bool mayReach(const QString &path) const;
+    // The file at `path` as it passes now, when a page may reach it.
+    std::optional<PassedFile> pass(const QString &path) const;
+    // Whether a page may reach the file at `path` (for lists: a request that acts on the file
+    // takes what pass() hands back).
+    bool mayReach(const QString &path) const { return pass(path).has_value(); }
 
-    // The file shown, when a page may reach it.
-    std::optional<QString> shownFile() const;
-    // Whether a file is shown that no page may reach. The untitled document is not a file: its
-    // text is the page's to read and to propose to.
-    bool shownFileIsClosed() const { return m_current && !shownFile(); }
-    // Why a request that acts on the file shown is refused: none is shown ("No file currently
-    // selected"), or no page may reach the one shown; none when it may go on with shownFile().
-    std::optional<QString> shownFileRefusal() const;
+    // The file shown, looked at once: the file passed, or why a request that acts on it is
+    // refused (none is shown: "No file currently selected"; no page may reach the one shown, or
+    // the editor holds text it took in through a link to another file).
+    struct Shown
+    {
+        std::optional<PassedFile> file;
+        QString refusal; // empty when a file passed
+        // The untitled document is shown: it is not a file; its text is the page's to read and
+        // to propose to.
+        bool untitled = false;
+    };
+    Shown shown() const;
+    // Whether a file is shown that no page may reach.
+    bool shownFileIsClosed() const
+    {
+        const Shown now = shown();
+        return !now.file && !now.untitled;
+    }
 
     // A file named by full path or bare name, found as KnownFiles finds it among the files a
-    // page may reach: by name, the first of the recent files or of the folder tree.
-    std::optional<QString> findInRecentFiles(const QString &pathOrName) const;
-    std::optional<QString> findInVirtualFolders(const QString &pathOrName) const;
+    // page may reach (by name, the first of the recent files or of the folder tree), as it
+    // passes.
+    std::optional<PassedFile> findInRecentFiles(const QString &pathOrName) const;
+    std::optional<PassedFile> findInVirtualFolders(const QString &pathOrName) const;
 
     // The paths of `paths` a page may be told of, in their order.
     QStringList reachable(const QStringList &paths) const;

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileKind.h"
+#include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
@@ -272,4 +273,27 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return true;
     ::unlink(temporary.constData());
     return fail(code);
+}
+
+bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error)
+{
+    const QFileInfo given(path);
+    // The file the path leads to now, every link resolved, so the last component is no link.
+    const QString target = given.isSymLink() ? given.canonicalFilePath() : given.absoluteFilePath();
+    struct stat there{};
+    if (target.isEmpty() || ::lstat(QFile::encodeName(target).constData(), &there) != 0) {
+        if (error)
+            *error = describeFailure(target.isEmpty() ? ENOENT : errno, QString());
+        return false;
+    }
+    if (!S_ISREG(there.st_mode) || FileIdentity::of(there) != only) {
+        if (error)
+            *error = target == given.absoluteFilePath()
+                         ? QStringLiteral("it is not the file that was checked (another file was put in its "
+                                          "place); nothing was written")
+                         : QStringLiteral("it now leads to “%1”, not the file that was checked; nothing was written")
+                               .arg(OutsideText::oneLine(target));
+        return false;
+    }
+    return writeFileAtomically(target, bytes, error, AtLink::replace);
 }

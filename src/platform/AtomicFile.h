@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,6 +23,13 @@ enum class AtLink {
 };
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          AtLink atLink = AtLink::follow);
+
+// Writes a document as writeFileAtomically does (a link at `path` is followed), but only into
+// the file `only` identifies: where the path leads now, its last component not followed again,
+// must be that very regular file. Otherwise nothing is written and `error` says where the path
+// leads now. The file is then replaced as a store is (AtLink::replace): a link put in its place
+// meanwhile is itself replaced, and what it leads to is never written.
+bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error = nullptr);
 
 // The folder where the old text of a file being rewritten in place is kept until the new text
 // is complete (a copy left there after a crash holds the file's previous text).

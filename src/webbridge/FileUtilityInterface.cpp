@@ -5,6 +5,7 @@
 #include "documents/DocumentFileReader.h"
 #include "documents/FileOperationsManager.h"
 #include "documents/PageFileGate.h"
+#include "documents/PassedFile.h"
 #include "documents/ProposalsAwaitingReview.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
@@ -26,9 +27,9 @@ QJsonObject success(const QJsonObject &more = {})
 }
 
 // The editor page's file reader.
-std::optional<QString> readDocument(const QString &path, QString *error)
+std::optional<QString> readDocument(const PassedFile &file, QString *error)
 {
-    const DocumentFileReader::Result read = DocumentFileReader::readForPage(path);
+    const DocumentFileReader::Result read = DocumentFileReader::readForPage(file);
     if (!read.ok)
         *error = read.reason;
     return read.ok ? std::optional<QString>(read.text) : std::nullopt;
@@ -105,10 +106,10 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     const QString argument = stringField(request, "filePathOrName");
     // The file a request names, or the file shown for a request that acts on it; each answers
     // its refusal itself.
-    const auto take = [&](const PageFileRequests::Target &target) -> std::optional<QString> {
-        if (!target.path)
+    const auto take = [&](const PageFileRequests::Target &target) -> std::optional<PassedFile> {
+        if (!target.file)
             reply(sender, id, target.refusal);
-        return target.path;
+        return target.file;
     };
 
     if (action == QLatin1String("getFileList")) {
@@ -116,27 +117,27 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("getCurrentSelectedFile")) {
         reply(sender, id, files.currentSelectedFile());
     } else if (action == QLatin1String("getCurrentSelectedFileContent")) {
-        if (const std::optional<QString> file = take(files.shown()))
+        if (const std::optional<PassedFile> file = take(files.shown()))
             reply(sender, id, files.fileContent(*file, true, readDocument));
     } else if (action == QLatin1String("getFileContent")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName parameter"));
         // A known file deleted since has no content to give: its old text is no answer.
-        if (const std::optional<QString> path = take(files.named(argument)))
-            reply(sender, id, files.fileContent(*path, false, readDocument));
+        if (const std::optional<PassedFile> file = take(files.named(argument)))
+            reply(sender, id, files.fileContent(*file, false, readDocument));
     } else if (action == QLatin1String("setFileContent")) {
         if (!hasString(request, "filePathOrName") || !hasString(request, "content"))
             return fail(sender, id, QStringLiteral("Missing filePathOrName or content parameter"));
         if (const std::optional<QJsonObject> refusal = PageFileRequests::proposalRefusal(stringField(request, "content")))
             return reply(sender, id, *refusal);
-        if (const std::optional<QString> path = take(files.named(argument)))
-            m_host->proposeChange(sender, id, *path, stringField(request, "content"));
+        if (const std::optional<PassedFile> file = take(files.named(argument)))
+            m_host->proposeChange(sender, id, file->path, stringField(request, "content"));
     } else if (action == QLatin1String("saveFileChanges")) {
         // Nothing while a proposal, of this file or another, awaits the user's decision (from
         // the moment it was taken): a page never saves a proposal the user has not reviewed.
         if (const std::optional<QString> refusal = ProposalsAwaitingReview::pageSaveRefusal())
             return fail(sender, id, *refusal);
-        if (const std::optional<QString> file = take(files.shown()))
+        if (const std::optional<PassedFile> file = take(files.shown()))
             saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
         reply(sender, id, files.createNewFile(request.value(QStringLiteral("fileName"))));
@@ -157,14 +158,14 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     } else if (action == QLatin1String("selectFileAndShowCodeEditor")) {
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("filePathOrName is required"));
-        if (const std::optional<QString> path = take(files.named(argument)))
-            reply(sender, id, files.openInTextEditor(*path));
+        if (const std::optional<PassedFile> file = take(files.named(argument)))
+            reply(sender, id, files.openInTextEditor(file->path));
     } else if (action == QLatin1String("saveFileAs")) {
-        const std::optional<QString> file = take(files.shown());
+        const std::optional<PassedFile> file = take(files.shown());
         if (!file)
             return;
         const QString format = hasString(request, "format") ? stringField(request, "format") : QStringLiteral("msd");
-        post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), format}, {QStringLiteral("filePath"), *file}});
+        post(QStringLiteral("SaveFileAs"), {}, {{QStringLiteral("format"), format}, {QStringLiteral("filePath"), file->path}});
         reply(sender, id, success({{QStringLiteral("format"), format}}));
     } else if (action == QLatin1String("enterPreviewMode")) {
         post(QStringLiteral("EnterPreviewMode"));
@@ -176,10 +177,10 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "fileName"))
             return fail(sender, id, QStringLiteral("fileName is required"));
         const QString name = stringField(request, "fileName");
-        const std::optional<QString> path = take(files.named(name));
-        if (!path)
+        const std::optional<PassedFile> file = take(files.named(name));
+        if (!file)
             return;
-        post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), *path}, {QStringLiteral("fileName"), name}});
+        post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), file->path}, {QStringLiteral("fileName"), name}});
         reply(sender, id, success({{QStringLiteral("fileName"), name}}));
     } else {
         fail(sender, id, QStringLiteral("Unknown action: ") + action);
@@ -207,8 +208,11 @@ void FileUtilityInterface::getFileList(WebView *sender, const QString &id, const
     reply(sender, id, success({{QStringLiteral("data"), entries}}));
 }
 
-void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, const QString &path)
+void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, const PassedFile &file)
 {
+    // The page's save writes only into the file the gate passed, or nowhere.
+    const QString path = file.path;
+    const FileIdentity passed = file.identity;
     m_host->fileModificationTracker()->markModificationApplied(path);
     FileOperationsManager *files = m_host->fileOperationsManager();
     if (!files->sidebarWebView)
@@ -216,7 +220,7 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
     QPointer<FileUtilityInterface> self(this);
     QPointer<WebView> target(sender);
     const ProposalsAwaitingReview::SaveStart start(path);
-    files->readEditorTextOf(path, [self, target, id, path, start](std::optional<QString> text) {
+    files->readEditorTextOf(path, [self, target, id, path, start, passed](std::optional<QString> text) {
         if (!self || !self->m_host)
             return;
         self->m_host->fileOperationsManager()->writeContentToFile(text, path, [self, target, id, path, start](bool ok) {
@@ -238,7 +242,7 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
                 if (WebView *editor = host->sidebarWebView())
                     editor->evaluateJavaScript(QStringLiteral("if (typeof window.hideDiffEditor === 'function') { window.hideDiffEditor(); }"));
             });
-        });
+        }, passed);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class PageFileGate;
+struct PassedFile;
 
 // Answers the pages' `fileUtilityAPI` requests: listing and reading files, proposing, saving,
 // applying and undoing changes of the current file, creating files and asking the main window
@@ -37,7 +38,7 @@ private:
     void fail(WebView *sender, const QString &requestId, const QString &error);
 
     void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
-    void saveFileChanges(WebView *sender, const QString &id, const QString &path);
+    void saveFileChanges(WebView *sender, const QString &id, const PassedFile &file);
     void applyAllChanges(WebView *sender, const QString &id);
     void undoAllChanges(WebView *sender, const QString &id);
 

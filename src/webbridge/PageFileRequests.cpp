@@ -1,5 +1,7 @@
 #include "webbridge/PageFileRequests.h"
 
+#include "documents/AppOwnFolders.h"
+#include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -38,39 +40,51 @@ QJsonObject PageFileRequests::failure(const QString &error)
 PageFileRequests::Target PageFileRequests::named(const QString &pathOrName) const
 {
     const PageFileGate gate = m_host.pageFiles();
-    std::optional<QString> path = gate.findInVirtualFolders(pathOrName);
-    if (!path)
-        path = gate.findInRecentFiles(pathOrName);
-    if (!path)
+    std::optional<PassedFile> file = gate.findInVirtualFolders(pathOrName);
+    if (!file)
+        file = gate.findInRecentFiles(pathOrName);
+    if (!file)
         return {std::nullopt, failure(QStringLiteral("File not found: ") + pathOrName)};
-    return {path, {}};
+    return {std::move(file), {}};
 }
 
 PageFileRequests::Target PageFileRequests::shown() const
 {
-    const PageFileGate gate = m_host.pageFiles();
-    if (const std::optional<QString> refusal = gate.shownFileRefusal())
-        return {std::nullopt, failure(*refusal)};
-    return {gate.shownFile(), {}};
+    PageFileGate::Shown shown = m_host.pageFiles().shown();
+    if (!shown.file)
+        return {std::nullopt, failure(shown.refusal)};
+    return {std::move(shown.file), {}};
 }
 
 QJsonObject PageFileRequests::currentSelectedFile() const
 {
-    const Target file = shown();
-    if (!file.path)
-        return file.refusal;
+    const Target shownFile = shown();
+    if (!shownFile.file)
+        return shownFile.refusal;
+    const QString &path = shownFile.file->path;
     return success({{QStringLiteral("data"),
-                     QJsonObject{{QStringLiteral("name"), fileNameOf(*file.path)}, {QStringLiteral("path"), *file.path}}}});
+                     QJsonObject{{QStringLiteral("name"), fileNameOf(path)}, {QStringLiteral("path"), path}}}});
 }
 
-QJsonObject PageFileRequests::fileContent(const QString &path, bool withFileInfo, const ReadFile &read) const
+QJsonObject PageFileRequests::fileContent(const PassedFile &file, bool withFileInfo, const ReadFile &read) const
 {
+    const QString &path = file.path;
     const QString name = fileNameOf(path);
+    // Text taken in through a link to another file is not the file's: only the file is read.
+    const bool heldTextsAreItsOwn = !ChosenFiles::holdsAnotherFilesText(path);
     // Stored texts belong to the full path, never to a same-named file elsewhere.
     const FileModificationTracker::StoredContents stored = FileModificationTracker::getStoredContents(path);
     const FileModificationTracker::FileModificationRef pending = m_host.lookupFileModification(path);
     QString text;
-    if (stored.updated) {
+    if (!heldTextsAreItsOwn) {
+        consoleLog(QStringLiteral("📂 The texts held for '") + name
+                   + QStringLiteral("' were read from another file: reading it from the file system"));
+        QString error;
+        const std::optional<QString> fromDisk = read(file, &error);
+        if (!fromDisk)
+            return failure(QStringLiteral("Failed to read file: ") + error);
+        text = *fromDisk;
+    } else if (stored.updated) {
         consoleLog(QStringLiteral("⚡ Using cached updated content for '") + name
                    + QStringLiteral("' (includes unsaved changes, length: ") + QString::number(stored.updated->size())
                    + QStringLiteral(" chars)"));
@@ -92,7 +106,7 @@ QJsonObject PageFileRequests::fileContent(const QString &path, bool withFileInfo
     } else {
         consoleLog(QStringLiteral("📂 No cache found for '") + name + QStringLiteral("', reading from file system"));
         QString error;
-        const std::optional<QString> fromDisk = read(path, &error);
+        const std::optional<QString> fromDisk = read(file, &error);
         if (!fromDisk)
             return failure(QStringLiteral("Failed to read file: ") + error);
         text = *fromDisk;
@@ -127,9 +141,18 @@ QJsonObject PageFileRequests::createNewFile(const QJsonValue &fileName)
     // A name is one plain diagram document's name inside the documents folder, never a path.
     if (const std::optional<QString> problem = m_host.pageFiles().newFileProblem(folder, name))
         return failure(*problem);
+    // The folder keeps the rule of every other road: never inside the application's own folders
+    // (a documents folder that is a link there included), before and once it is there.
+    const auto ownFolder = [&folder]() {
+        return failure(QStringLiteral("New files are not made in the application's own folders: ") + folder);
+    };
+    if (!folder.isEmpty() && insideAppOwnFolders(folder))
+        return ownFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return failure(QStringLiteral("Could not create the documents folder: ") + folder);
     const QString path = QDir(folder).filePath(name);
+    if (insideAppOwnFolders(folder) || insideAppOwnFolders(path))
+        return ownFolder();
     QFile file(path);
     // Creating never replaces what is there, nor writes through a link left there.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

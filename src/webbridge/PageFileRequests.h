@@ -35,13 +35,14 @@ public:
     protected:
         ~Host() = default;
     };
-    // Reads a file's text from disk; none, with the reason in `error`, when it cannot.
-    using ReadFile = std::function<std::optional<QString>(const QString &path, QString *error)>;
+    // Reads the text of a file the gate passed from disk, that very file only; none, with the
+    // reason in `error`, when it cannot.
+    using ReadFile = std::function<std::optional<QString>(const PassedFile &file, QString *error)>;
 
-    // The file a request acts on, or the answer refusing it.
+    // The file a request acts on as the gate passed it, or the answer refusing it.
     struct Target
     {
-        std::optional<QString> path;
+        std::optional<PassedFile> file;
         QJsonObject refusal;
     };
 
@@ -62,8 +63,9 @@ public:
     QJsonObject currentSelectedFile() const;
     // The text a page is given of a file the gate passed: the stored updated text, a pending
     // proposal, the user's own unsaved text, the stored original, else the file read by `read`;
-    // with its name and path when `withFileInfo`.
-    QJsonObject fileContent(const QString &path, bool withFileInfo, const ReadFile &read) const;
+    // with its name and path when `withFileInfo`. Texts held for the path that were read from
+    // another file than the one chosen there (ChosenFiles) are no page's: the file is read.
+    QJsonObject fileContent(const PassedFile &file, bool withFileInfo, const ReadFile &read) const;
     // Why a proposed text cannot be taken (larger than a document may be), as its answer.
     static std::optional<QJsonObject> proposalRefusal(const QString &content);
     // Creates an empty diagram document named `fileName` (a generated untitled name when it is

@@ -157,6 +157,11 @@ private slots:
         QTest::newRow("oauth redirect") << QStringLiteral("com.example:/oauth2redirect?code=4/0AX&state=xyz")
                                         << QStringLiteral("com.example:// [query: code, state]");
         QTest::newRow("plain") << QStringLiteral("orvinta://open") << QStringLiteral("orvinta://open");
+        // A bare value is no name: a token passed as the whole query is only counted.
+        QTest::newRow("bare token") << QStringLiteral("orvinta://auth?eyJhbGciOi.secret")
+                                    << QStringLiteral("orvinta://auth [query: (a value without a name)]");
+        QTest::newRow("bare token among names") << QStringLiteral("orvinta://auth?state=1&secret0AX&email=")
+                                                << QStringLiteral("orvinta://auth [query: state, (a value without a name), email]");
     }
     void urlsAreLoggedWithoutSecrets()
     {

@@ -19,7 +19,10 @@
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 
 using PageTest::value;
 using TestFiles::readBytes;
@@ -28,6 +31,25 @@ namespace {
 
 const QString kA = QStringLiteral("sequenceDiagram\n    Alice->>Bob: A\n");
 const QString kB = QStringLiteral("sequenceDiagram\n    Alice->>Bob: B\n");
+// A private text whose ending is a diagram document's: only the file the user chose keeps it out.
+const QString kDiary = QStringLiteral("dear diary, a secret\n");
+
+// Points the link at `link` to `to` in one step, as another program does (rename over it).
+bool repoint(const QString &link, const QString &to)
+{
+    const QString next = link + QStringLiteral(".next");
+    QFile::remove(next);
+    return QFile::link(to, next) && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// Writes `text` to `path` as another program's atomic save does: a new file renamed over it.
+bool replaceAtomically(const QString &path, const QString &text)
+{
+    const QString next = path + QStringLiteral(".new");
+    QFile file(next);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size() && file.flush()
+           && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
+}
 
 // A page that sends file requests: it keeps every answer, by request id.
 const QString kRequester = QStringLiteral(
@@ -81,6 +103,24 @@ class TestPageRoads : public TypingWindowSuite
         return QJsonDocument::fromJson(value(m_requester, read).toString().toUtf8()).toVariant().toMap();
     }
     bool succeeded(const QString &id) { return answer(id).value(QStringLiteral("success")).toBool(); }
+    QString answerText(const QString &id) { return QString::fromUtf8(QJsonDocument::fromVariant(answer(id)).toJson()); }
+    // A private file outside every list, whose name passes the page's rule.
+    QString diary(const QString &tag)
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("private"));
+        return file(QStringLiteral("private/diary-") + tag + QStringLiteral(".txt"), kDiary);
+    }
+    // A link the user made to a file of theirs, which the user then opened (the bookmark
+    // remembers where it led).
+    QString usersOwnLink(const QString &name, const QString &text)
+    {
+        const QString real = file(QStringLiteral("real-") + name, text);
+        const QString link = m_dir.filePath(name);
+        QFile::remove(link);
+        if (!QFile::link(real, link) || !m_delegate->openDocumentAtPath(link))
+            return {};
+        return link;
+    }
 
 private slots:
     void initTestCase()
@@ -509,6 +549,181 @@ private slots:
             QVERIFY2(!create(name).value(QStringLiteral("success")).toBool(), qPrintable(name));
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("../up.msd"))));
         m_delegate->setVirtualFolders({});
+    }
+
+    // The recent files and the sidebar list b.msd, which the user opened; another program makes
+    // it a link to a private text (whose ending passes the name rule). No page is told of it or
+    // reads it. A link the user made and opened still works, also after another program saved
+    // the file it leads to anew.
+    void aListedFileTurnedIntoALinkIsNoPagesOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aListedFileTurnedIntoALinkIsNoPagesOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        const QString tag = road.left(1);
+        const QString secret = diary(tag);
+        const QString listed = file(QStringLiteral("listed-") + tag + QStringLiteral(".msd"), kB);
+        QVERIFY(m_delegate->openDocumentAtPath(listed));
+        const QString mine = usersOwnLink(QStringLiteral("mine-") + tag + QStringLiteral(".msd"), kA);
+        QVERIFY(!mine.isEmpty());
+        const QString shown = file(QStringLiteral("shown-") + tag + QStringLiteral(".msd"), kA);
+        QVERIFY(m_delegate->openDocumentAtPath(shown));
+        m_delegate->setRecentFiles({listed, mine, shown});
+        m_delegate->setVirtualFolders({VirtualFolder{QUuid::createUuid(), QString(),
+                                                     {FileTreeItem::file(listed), FileTreeItem::file(mine), FileTreeItem::file(shown)}, true}});
+        const auto cleanup = qScopeGuard([this] { m_delegate->setVirtualFolders({}); });
+
+        QVERIFY(QFile::remove(listed) && QFile::link(secret, listed));
+        QVERIFY(replaceAtomically(QFileInfo(mine).symLinkTarget(), kB));
+
+        const QString list = answerText(send(road, QStringLiteral("getFileList")));
+        QVERIFY2(!list.contains(QStringLiteral("listed-")) && list.contains(QStringLiteral("mine-")), qPrintable(list));
+        for (const QString &named : {listed, QFileInfo(listed).fileName()}) {
+            const QString read = answerText(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), named}}));
+            QVERIFY2(!read.contains(QStringLiteral("diary")) && read.contains(QStringLiteral("File not found")), qPrintable(read));
+        }
+        const QVariantMap own = answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), mine}}));
+        QVERIFY2(own.value(QStringLiteral("success")).toBool(), qPrintable(own.value(QStringLiteral("error")).toString()));
+        QVERIFY(own.value(QStringLiteral("data")).toString() == kA || own.value(QStringLiteral("data")).toString() == kB);
+        QCOMPARE(disk(secret), kDiary);
+    }
+
+    // The file shown is the user's link to b-real.msd; the page saves while the editor page is
+    // held, and meanwhile another program re-points the link to a private text. The save was
+    // checked for b-real.msd: it writes that file or nothing, whatever the question about the
+    // change is answered, and the question names where the link leads now.
+    void aPagesSaveWritesOnlyTheFileItWasCheckedFor_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aPagesSaveWritesOnlyTheFileItWasCheckedFor()
+    {
+        QFETCH(QString, road);
+        const QString tag = road.left(1);
+        const QString secret = diary(QStringLiteral("save-") + tag);
+        const QString link = usersOwnLink(QStringLiteral("saved-link-") + tag + QStringLiteral(".msd"), kA);
+        QVERIFY(!link.isEmpty());
+        const QString real = QFileInfo(link).symLinkTarget();
+        m_delegate->setRecentFiles({link});
+        openForTyping(link, kA);
+        QStringList asked;
+        OverwritePrompt::setPresenter([&asked](const QString &, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
+            asked << reason;
+            QTimer::singleShot(0, [done]() { done(true); });
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        QString saved;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral("K"));
+            saved = send(road, QStringLiteral("saveFileChanges"));
+            QVERIFY(repoint(link, secret));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        const QVariantMap got = answer(saved);
+        QCOMPARE(got.value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(disk(secret), kDiary);
+        QCOMPARE(disk(real), kA);
+        QVERIFY2(!asked.isEmpty() && asked.first().contains(QStringLiteral("now leads to")) && asked.first().contains(secret),
+                 qPrintable(asked.join(QLatin1Char('\n'))));
+        // Pointed back, the link is the user's file again: the page's save writes it.
+        QVERIFY(repoint(link, real));
+        QTRY_VERIFY(succeeded(send(road, QStringLiteral("saveFileChanges"))));
+        QCOMPARE(disk(real), kA + QStringLiteral("K"));
+        QCOMPARE(disk(secret), kDiary);
+    }
+
+    // The editor follows the file shown wherever its path leads: another program re-points the
+    // user's link to a private text, and the editor shows it. When the link points back, no
+    // page gets that text from what the editor took in, on any road, in the moment before the
+    // editor reads the file again; then the file's own text is given.
+    void textTakenInThroughALinkIsNoPagesOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void textTakenInThroughALinkIsNoPagesOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        const QString tag = road.left(1);
+        const QString secret = diary(QStringLiteral("held-") + tag);
+        const QString link = usersOwnLink(QStringLiteral("followed-") + tag + QStringLiteral(".msd"), kA);
+        QVERIFY(!link.isEmpty());
+        const QString real = QFileInfo(link).symLinkTarget();
+        m_delegate->setRecentFiles({link});
+        QVERIFY(shows(kA));
+        QVERIFY(repoint(link, secret));
+        QVERIFY(shows(kDiary));
+        // Pointed back, and asked at once, before the editor hears of it.
+        QVERIFY(repoint(link, real));
+        QStringList asks{send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), link}}),
+                         send(road, QStringLiteral("getCurrentSelectedFileContent")),
+                         send(road, QStringLiteral("saveFileChanges"))};
+        if (road == QLatin1String("assistant"))
+            asks << send(road, QStringLiteral("getCurrentFile")) << askForCode();
+        for (const QString &id : std::as_const(asks)) {
+            const QString got = answerText(id);
+            QVERIFY2(!got.contains(QStringLiteral("diary")), qPrintable(got));
+        }
+        QCOMPARE(disk(real), kA);
+        QTRY_VERIFY(shows(kA));
+        QTRY_COMPARE(answer(send(road, QStringLiteral("getCurrentSelectedFileContent"))).value(QStringLiteral("data")).toString(), kA);
+    }
+
+    // Another program keeps re-pointing the link shown between the user's file and a private
+    // text while both pages ask for the file shown and save it: every request is answered with
+    // a success or an error (never an empty answer, never a crash), and the private text is
+    // neither given nor written.
+    void aLinkRepointedUnderTheRequestsBreaksNoAnswer()
+    {
+        const QString secret = diary(QStringLiteral("flip"));
+        const QString link = usersOwnLink(QStringLiteral("flipped.msd"), kA);
+        QVERIFY(!link.isEmpty());
+        const QString real = QFileInfo(link).symLinkTarget();
+        m_delegate->setRecentFiles({link});
+        QVERIFY(shows(kA));
+        OverwritePrompt::setPresenter([](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            QTimer::singleShot(0, [done]() { done(true); });
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        std::atomic<bool> stop = false;
+        std::thread repointer([&] {
+            for (bool toSecret = true; !stop; toSecret = !toSecret)
+                repoint(link, toSecret ? secret : real);
+        });
+        const auto stopRepointing = [&] {
+            stop = true;
+            if (repointer.joinable())
+                repointer.join();
+        };
+        const auto stopping = qScopeGuard(stopRepointing);
+        QStringList asks;
+        for (int i = 0; i < 150; ++i) {
+            for (const QString road : {QStringLiteral("assistant"), QStringLiteral("editor page")}) {
+                asks << send(road, QStringLiteral("getCurrentSelectedFile")) << send(road, QStringLiteral("saveFileChanges"))
+                     << send(road, QStringLiteral("getCurrentSelectedFileContent"));
+            }
+            if (i % 10 == 0)
+                QTest::qWait(1);
+        }
+        for (const QString &id : std::as_const(asks)) {
+            const QVariantMap got = answer(id);
+            QVERIFY2(got.contains(QStringLiteral("success")) && (got.value(QStringLiteral("success")).toBool() || got.contains(QStringLiteral("error"))),
+                     qPrintable(id + QStringLiteral(": ") + answerText(id)));
+            QVERIFY2(!answerText(id).contains(QStringLiteral("diary")), qPrintable(answerText(id)));
+        }
+        stopRepointing();
+        QCOMPARE(disk(secret), kDiary);
+        QVERIFY(!disk(real).contains(QStringLiteral("diary")));
+        QVERIFY(repoint(link, real));
     }
 
     // A flood of failing requests writes its failure lines at the page's rate, not one each.

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QStandardPaths>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 using Assistant::Fixture;
@@ -314,6 +316,51 @@ private slots:
             QVERIFY2(what != QLatin1String("SelectFile") && what != QLatin1String("ShareFile") && what != QLatin1String("SaveFileAs"),
                      qPrintable(what));
         }
+    }
+
+    // A new file's folder keeps the rule of every other road: with the documents folder a link
+    // into the application's own folders (its recovery copies), neither page makes a file
+    // there. A name holding a character that shows nothing, looking like another name in the
+    // list, is refused too.
+    void aNewFileGoesNowhereNoPageMayReach_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("editor") << QStringLiteral("editor");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+    }
+    void aNewFileGoesNowhereNoPageMayReach()
+    {
+        QFETCH(QString, road);
+        const auto create = [&](const QString &name) {
+            return road == QLatin1String("editor") ? askEditor(QStringLiteral("createNewFile(%1, r)").arg(jsonLiteral(name))).toMap()
+                                                   : f.ask(QStringLiteral("createNewFile"), jsonLiteral(name));
+        };
+        for (const char16_t invisible : {u'\u200e', u'\u200f', u'\u061c', u'\u200b', u'\u2060', u'\u00ad', u'\u034f', u'\ufeff'}) {
+            const QString name = QStringLiteral("plan") + QChar(invisible) + QStringLiteral(".msd");
+            const QVariantMap refused = create(name);
+            QVERIFY2(!refused.value(QStringLiteral("success")).toBool()
+                         && refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("invisible")),
+                     qPrintable(QString::number(invisible, 16) + QStringLiteral(": ") + refused.value(QStringLiteral("error")).toString()));
+            QVERIFY(!QFileInfo::exists(QDir(documents).filePath(name)));
+        }
+
+        const QString recovery = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Recovery");
+        QVERIFY(QDir().mkpath(recovery));
+        const QString aside = documents + QStringLiteral(".aside");
+        QVERIFY(QDir().rename(documents, aside));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(documents);
+            QDir().rename(aside, documents);
+        });
+        QVERIFY(QFile::link(recovery, documents));
+        const QStringList before = QDir(recovery).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QString name = road + QStringLiteral("-new.msd");
+        const QVariantMap refused = create(name);
+        QVERIFY2(!refused.value(QStringLiteral("success")).toBool()
+                     && refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("own folders")),
+                 qPrintable(refused.value(QStringLiteral("error")).toString()));
+        QCOMPARE(QDir(recovery).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QVERIFY(!f.pages.delegate->allVirtualFolderFilePaths().contains(documents + QLatin1Char('/') + name));
     }
 };
 

@@ -154,6 +154,27 @@ private slots:
             QVERIFY2(lines.contains("Not uploading " + tree.at(i) + ": it is not a diagram document"), qPrintable(lines.join('\n')));
     }
 
+    // "Sync Now" of a row keeps the pass's rule: a row another program turned into a link to a
+    // private key (or any file that is no diagram document) is not uploaded, and no server copy
+    // is made of it; the row of a diagram document still goes.
+    void syncNowSendsOnlyDiagramDocuments()
+    {
+        const QString row = write("Flow.msd", "sequenceDiagram\n");
+        tree = {row, write("Plan.msd", "sequenceDiagram\nA->>B: plan\n")};
+        const QString key = write(".ssh/id_rsa", "PRIVATE KEY");
+        QVERIFY(QFile::remove(row) && QFile::link(key, row));
+        const auto done = std::make_shared<std::optional<CloudSyncManager::Failure>>();
+        sync->forceSyncFile(row, CloudSyncManager::Done([done](CloudSyncManager::Failure f) { *done = f; }));
+        QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), 30000);
+        QVERIFY(**done);
+        QVERIFY2((**done)->contains(QStringLiteral("it is not a diagram document")), qPrintable((**done).value_or(QString())));
+        QCOMPARE(store->files.size(), 0);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 0);
+        QVERIFY(!sync->fileIdFor(row));
+        forceSync(tree.at(1));
+        QCOMPARE(store->fileNamed("Plan")->content, QStringLiteral("sequenceDiagram\nA->>B: plan\n"));
+    }
+
     void passIsGated()
     {
         tree = {write("New.msd", "x")};

@@ -76,13 +76,16 @@ private slots:
             QVERIFY(DocumentFileReader::describeFailure(path, result.reason).contains(QFileInfo(path).fileName()));
     }
 
-    // A page's read checks what it opened, not what the path named a moment before: a link
-    // that another program keeps swapping between a diagram document and a file that is none
-    // never gives the other file's bytes, however often it is read.
+    // A page's read checks what it opened, not what the path named a moment before: it is the
+    // file the gate passed (same device and inode) and passes the page's rule. A link that
+    // another program keeps swapping between the diagram document passed and another file (one
+    // of another kind, or a private text with a diagram document's ending) never gives the other
+    // file's bytes, however often it is read.
     void aPageReadsOnlyWhatItOpened()
     {
         const QString real = m_dir.filePath(QStringLiteral("b-real.msd"));
         const QString secret = m_dir.filePath(QStringLiteral("passwd"));
+        const QString diary = m_dir.filePath(QStringLiteral("diary.txt"));
         const QString link = m_dir.filePath(QStringLiteral("b.msd"));
         QFile::remove(link);
         const QByteArray diagram = "sequenceDiagram\n  A->>B: \x93quoted\x94\n";
@@ -93,9 +96,14 @@ private slots:
             QFile g(secret);
             QVERIFY(g.open(QIODevice::WriteOnly));
             g.write("root:x:0:0:secret\n");
+            QFile h(diary);
+            QVERIFY(h.open(QIODevice::WriteOnly));
+            h.write("dear diary, a secret\n");
         }
         QVERIFY(QFile::link(real, link));
-        const DocumentFileReader::Result direct = DocumentFileReader::readForPage(link);
+        // What the gate handed back: the file the link led to when it passed.
+        const PassedFile passed{link, *FileIdentity::of(link)};
+        const DocumentFileReader::Result direct = DocumentFileReader::readForPage(passed);
         QVERIFY2(direct.ok, qPrintable(direct.reason));
         QCOMPARE(direct.text, DocumentFileReader::read(real).text);
         QVERIFY(direct.text.contains(QStringLiteral("“quoted”")));
@@ -107,21 +115,28 @@ private slots:
                    && std::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(link).constData()) == 0;
         };
         QVERIFY(point(secret));
-        const DocumentFileReader::Result refused = DocumentFileReader::readForPage(link);
+        const DocumentFileReader::Result refused = DocumentFileReader::readForPage(PassedFile{link, *FileIdentity::of(link)});
         QVERIFY(!refused.ok);
         QVERIFY2(refused.reason.contains(QStringLiteral("not a diagram document")), qPrintable(refused.reason));
         QVERIFY(refused.text.isEmpty());
+        // A text with a diagram document's ending passes the page's rule, but it is not the file
+        // passed.
+        QVERIFY(point(diary));
+        const DocumentFileReader::Result another = DocumentFileReader::readForPage(passed);
+        QVERIFY(!another.ok);
+        QVERIFY2(another.reason.contains(QStringLiteral("no longer the file")), qPrintable(another.reason));
+        QVERIFY(another.text.isEmpty());
         // The editor's own reader opens what the user chose, a link included.
         QVERIFY(DocumentFileReader::read(link).ok);
 
         std::atomic<bool> stop = false;
         std::thread swapper([&] {
-            for (bool toSecret = false; !stop; toSecret = !toSecret)
-                point(toSecret ? secret : real);
+            for (int turn = 0; !stop; ++turn)
+                point(turn % 3 == 0 ? real : turn % 3 == 1 ? secret : diary);
         });
         int read = 0;
         for (int i = 0; i < 1500; ++i) {
-            const DocumentFileReader::Result result = DocumentFileReader::readForPage(link);
+            const DocumentFileReader::Result result = DocumentFileReader::readForPage(passed);
             if (result.ok) {
                 ++read;
                 QVERIFY2(!result.text.contains(QStringLiteral("secret")), qPrintable(result.text));
@@ -130,7 +145,7 @@ private slots:
         stop = true;
         swapper.join();
         QVERIFY(point(real));
-        QVERIFY(DocumentFileReader::readForPage(link).ok);
+        QVERIFY(DocumentFileReader::readForPage(passed).ok);
         Q_UNUSED(read);
     }
 

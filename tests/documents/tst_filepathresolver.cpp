@@ -1,5 +1,6 @@
 // Bookmarks: own and ancestor-folder access, staleness, and the stored map.
 #include "documents/FilePathResolver.h"
+#include "documents/ChosenFiles.h"
 #include "platform/Preferences.h"
 #include "StdoutCapture.h"
 
@@ -85,6 +86,42 @@ private slots:
         QCOMPARE(text, QStringLiteral("A->B: hi"));
         QCOMPARE(FilePathResolver::ancestorCandidates(QStringLiteral("/a/b/c.msd")),
                  (QStringList{QStringLiteral("/a/b/c.msd"), QStringLiteral("/a/b"), QStringLiteral("/a")}));
+    }
+
+    // The path the user chose, which another program turns into a link to a private text (or
+    // re-points, when it was the user's own link): the bookmark is not renewed to that file, and
+    // it is not the file chosen. A file saved anew at the place the link led to still is.
+    void aBookmarkKeepsTheFileChosenWhenItsPathLeadsElsewhere_data()
+    {
+        QTest::addColumn<bool>("usersLink");
+        QTest::newRow("a file made a link") << false;
+        QTest::newRow("the user's link re-pointed") << true;
+    }
+    void aBookmarkKeepsTheFileChosenWhenItsPathLeadsElsewhere()
+    {
+        QFETCH(bool, usersLink);
+        const QString chosen = usersLink ? m_dir.filePath(QStringLiteral("outer/chosen.msd")) : m_file;
+        if (usersLink) {
+            QFile::remove(chosen);
+            QVERIFY(QFile::link(m_file, chosen));
+        }
+        resolver().saveBookmark(chosen, chosen);
+        const QByteArray recorded = resolver().fileBookmarks().value(chosen);
+        const QString secret = m_dir.filePath(QStringLiteral("diary.txt"));
+        writeFile(secret, "dear diary");
+
+        // Saved anew at its place by another program: still the file chosen.
+        QVERIFY(QFile::rename(m_file, m_dir.filePath(QStringLiteral("older-%1").arg(int(usersLink)))));
+        writeFile(m_file, "A->B: theirs");
+        QVERIFY(ChosenFiles::isChosen(chosen, *FileIdentity::of(chosen)));
+
+        const QString next = chosen + QStringLiteral(".next");
+        QVERIFY(QFile::link(secret, next) && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(chosen).constData()) == 0);
+        QVERIFY(!ChosenFiles::isChosen(chosen, *FileIdentity::of(chosen)));
+        resolver().resolveBookmark(chosen);
+        QVERIFY(!ChosenFiles::isChosen(chosen, *FileIdentity::of(chosen)));
+        QCOMPARE(Bookmark::fromData(resolver().fileBookmarks().value(chosen))->leadsTo, Bookmark::fromData(recorded)->leadsTo);
+        QFile::remove(chosen);
     }
 
     void bookmarksGoStaleWhenTheFileIsReplacedOrGone()

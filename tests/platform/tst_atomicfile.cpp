@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,60 @@ private slots:
         };
         QCOMPARE(all(dir.path()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("out.png")}));
         QCOMPARE(all(elsewhere), (QStringList{QStringLiteral("pipe"), QStringLiteral("target.png")}));
+    }
+
+    // A write a page caused names the file that was checked (device and inode): it goes into
+    // that file, through the user's own link to it, or nowhere. A link re-pointed since (to a
+    // private file) or a file put in its place is never written, and the error says where the
+    // path leads now.
+    void onlyTheFileCheckedIsWritten_data()
+    {
+        QTest::addColumn<QString>("since");  // what another program did after the check
+        QTest::addColumn<QString>("reason"); // empty: written
+        QTest::newRow("nothing") << "nothing" << "";
+        QTest::newRow("its text rewritten in place") << "rewritten" << "";
+        QTest::newRow("the link re-pointed") << "re-pointed" << "now leads to";
+        QTest::newRow("the file replaced") << "replaced" << "not the file that was checked";
+        QTest::newRow("the link made a file") << "link made a file" << "not the file that was checked";
+    }
+    void onlyTheFileCheckedIsWritten()
+    {
+        QFETCH(QString, since);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("b-real.msd"));
+        const QString secret = dir.filePath(QStringLiteral("id_rsa"));
+        const QString link = dir.filePath(QStringLiteral("b.msd"));
+        QVERIFY(writeBytes(real, "old"));
+        QVERIFY(writeBytes(secret, "PRIVATE KEY"));
+        QVERIFY(QFile::link(real, link));
+        const std::optional<FileIdentity> checked = FileIdentity::of(link);
+        QVERIFY(checked);
+        if (since == QLatin1String("rewritten")) {
+            QVERIFY(writeBytes(real, "theirs"));
+        } else if (since == QLatin1String("re-pointed")) {
+            QVERIFY(QFile::remove(link) && QFile::link(secret, link));
+        } else if (since == QLatin1String("replaced")) {
+            QVERIFY(writeBytes(real + QStringLiteral(".new"), "theirs") && QFile::remove(real)
+                    && QFile::rename(real + QStringLiteral(".new"), real));
+        } else if (since == QLatin1String("link made a file")) {
+            QVERIFY(QFile::remove(link) && writeBytes(link, "theirs"));
+        }
+
+        QString error;
+        const bool written = writeOnlyToFile(link, "new", *checked, &error);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(written, reason.isEmpty());
+        QCOMPARE(readBytes(secret), QByteArray("PRIVATE KEY"));
+        if (written) {
+            QCOMPARE(readBytes(real), QByteArray("new"));
+            QVERIFY(QFileInfo(link).isSymLink());
+        } else {
+            QVERIFY(readBytes(real) != "new" && readBytes(link) != "new");
+        }
+        if (since == QLatin1String("re-pointed"))
+            QVERIFY2(error.contains(secret), qPrintable(error));
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("b-real.msd"), QStringLiteral("b.msd"), QStringLiteral("id_rsa")}));
     }
 };
 

@@ -15,6 +15,40 @@ export function offeredAddress(link: string): string | null {
   }
 }
 
+/** A text as a tip shows it in the order it is written: each character that changes the order of what follows
+ *  (bidirectional controls and marks) or shows nothing (zero-width spaces, soft hyphens, byte-order marks, other
+ *  controls) is written out, as "\u{202e}"; line breaks stay. */
+export function visibleControls(text: string): string {
+  return text.replace(/[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u00ad\u034f\u061c\u200b\u200e\u200f\u2028-\u202e\u2060-\u2069\ufeff]/g,
+    c => `\\u{${c.codePointAt(0)!.toString(16).padStart(4, '0')}}`);
+}
+
+/** Where a click on a link of `link` leads, as its tip tells it: for a web address the host the click opens, as the
+ *  network is asked for it (an international name in its ASCII form, so a letter of another script shows; whatever
+ *  stands before an "@" is not the host), for a mail address the address; the address as written, every hidden
+ *  character written out, for one that is not offered. */
+export function linkDestination(link: string): string {
+  const offered = offeredAddress(link);
+  if (!offered) return visibleControls(link);
+  const u = new URL(offered);
+  if (u.protocol === 'mailto:') return visibleControls(decodeURIComponentSafe(u.pathname));
+  return u.host;
+}
+
+function decodeURIComponentSafe(text: string): string {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
+/** A link label's tip: the tip written for it, then where a click leads (linkDestination). */
+export function linkTitle(link: string, tip?: string): string {
+  const where = linkDestination(link);
+  return tip ? `${visibleControls(tip)}\n${where}` : where;
+}
+
 /** Lays a link over each label of the drawing in `container` that the pointer rests on. `refresh`, after a
  *  drawing: the link stays only while a label of the same address lies under it, and moves with it. */
 export function offerLinks(container: HTMLElement): { hide: () => void; refresh: () => void } {
@@ -41,7 +75,7 @@ export function offerLinks(container: HTMLElement): { hide: () => void; refresh:
     }
     hit.href = href;
     // what the label's own tip says: the tip written for it and the address
-    hit.title = el.querySelector(':scope > title')?.textContent || href;
+    hit.title = el.querySelector(':scope > title')?.textContent || linkDestination(href);
     hit.style.cssText = `position:absolute;display:block;z-index:5;cursor:pointer;left:${r.left + window.scrollX}px;` +
       `top:${r.top + window.scrollY}px;width:${r.width}px;height:${r.height}px`;
     return true;

@@ -3,7 +3,7 @@
 import { Diagram, Head, ParseError, Participant } from './model';
 import { CELL_PAD, Item, Layout, PBox, TextBlock, skinValue } from './layout';
 import { RichLine, safeColor } from './text';
-import { offeredAddress } from './links';
+import { linkTitle, offeredAddress } from './links';
 import { VNode, deferred, h } from './vnode';
 
 export interface RenderOptions {
@@ -774,11 +774,6 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
                            style: color ? `fill:${color};color:${color}` : undefined }, lines);
   return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
-}
-
-/** What the pointer resting on a link shows: its tip, and its address. */
-function linkTitle(link: string, tip?: string): string {
-  return tip ? `${tip}\n${link}` : link;
 }
 
 /** The backgrounds of the runs of one line that have one (`<back:x>`), from the widths the layout measured. */

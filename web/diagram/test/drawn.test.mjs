@@ -150,7 +150,32 @@ test('a main frame\'s text is bold only where it is marked so', async () => {
   assert.deepEqual(weights, [['sd checkout', '400'], ['sd', '700']]);
 });
 
-test('links of a text show their labels, underlined, the address as their tip; nothing in the drawing leads anywhere', async () => {
+// A link's tip names the host a click opens, as the network is asked for it, and shows every character that
+// reorders or hides text written out: an address that reads as another site, or a tip that reads backwards, is
+// seen for what it is.
+test('a link tip shows the host the click opens, whatever the address or its tip hides', async () => {
+  const cases = [
+    ['https://bank.example.com@evil.example/login', '', 'evil.example'],
+    ['https://b\u0430nk.example/', '', 'xn--bnk-6cd.example'],
+    ['https://files.example/\u202Efdp.exe', 'report\u202Efdp.exe', 'report\\u{202e}fdp.exe\nfiles.example'],
+    ['mailto:help@desk.example', 'mail\u200Bus', 'mail\\u{200b}us\nhelp@desk.example'],
+  ];
+  const text = '@startuml\nparticipant C\n' + cases.map(([link, tip], i) =>
+    `C -> C : [[${link}${tip ? `{${tip}}` : ''} go${i}]]`).join('\n') + '\n@enduml';
+  await draw(text);
+  assert.equal(await banner(), '');
+  const titles = await page.evaluate(() =>
+    [...document.querySelectorAll('.msd-container .link')].map(l => l.querySelector('title').textContent));
+  assert.deepEqual(titles, cases.map(([, , shown]) => shown));
+  // the link laid over a label for the click says the same
+  const r = await page.locator('.msd-container .message-text .link').first().boundingBox();
+  await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
+  assert.equal(await page.evaluate(() => document.querySelector('a.link-hit')?.title), 'evil.example');
+  await page.mouse.move(0, 0);
+  assert.deepEqual(errors, []);
+});
+
+test('links of a text show their labels, underlined, where a click leads as their tip; nothing in the drawing leads anywhere', async () => {
   await draw('@startuml\nparticipant "Payment gateway" as GW [[https://wiki.example/gw{The gateway}]]\nparticipant C\n' +
              'C -> GW : score [[https://x.example{risk} see risk doc]]\nnote over GW : [[javascript:alert(1) run me]] ~**x~**\n' +
              'GW -> C : <&check> done --через--\n@enduml');
@@ -170,8 +195,8 @@ test('links of a text show their labels, underlined, the address as their tip; n
     };
   });
   assert.deepEqual(got.order, ['GW', 'C']);
-  assert.equal(got.head, 'The gateway\nhttps://wiki.example/gw');
-  assert.deepEqual(got.links, [['see risk doc', 'risk\nhttps://x.example', 'underline'],
+  assert.equal(got.head, 'The gateway\nwiki.example');
+  assert.deepEqual(got.links, [['see risk doc', 'risk\nx.example', 'underline'],
                                ['run me', 'javascript:alert(1)', 'underline']]);
   assert.equal(got.leads, 0);
   assert.deepEqual(got.struck, ['через']);
@@ -188,9 +213,9 @@ test('links of a text show their labels, underlined, the address as their tip; n
     return [r.x + r.width / 2, r.y + r.height / 2];
   };
   await page.mouse.move(...await centre('.msd-container .message-text .link'));
-  assert.deepEqual(await hit(), { href: 'https://x.example/', title: 'risk\nhttps://x.example', onTop: true });
+  assert.deepEqual(await hit(), { href: 'https://x.example/', title: 'risk\nx.example', onTop: true });
   await page.mouse.move(...await centre('.msd-container .participant.head[data-participant="GW"] .participant-box'));
-  assert.deepEqual(await hit(), { href: 'https://wiki.example/gw', title: 'The gateway\nhttps://wiki.example/gw', onTop: true });
+  assert.deepEqual(await hit(), { href: 'https://wiki.example/gw', title: 'The gateway\nwiki.example', onTop: true });
   await page.mouse.move(...await centre('.msd-container .note-text .link'));
   assert.equal(await hit(), null);
   await page.mouse.move(0, 0);

@@ -433,9 +433,11 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text', arrowFontColor));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
+      // the arrow (or loop) and the label, wherever the row put it
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
-                  y: r1(it.ty), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
-                  height: r1((it.self ? it.self.y2 : Math.max(y, y + (it.slant ?? 0))) - it.ty + 6) }),
+                  y: r1(Math.min(it.ty, y - 6)), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
+                  height: r1(Math.max(it.self ? it.self.y2 : Math.max(y, y + (it.slant ?? 0)), it.ty + it.text.height) -
+                             Math.min(it.ty, y - 6) + 6) }),
       ...parts,
     ]);
   }

@@ -83,7 +83,9 @@ export type Item =
   | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
-      tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[] }
+      tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[];
+      /** the tag as text with its links, where it has any */
+      tagText?: TextBlock }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   /** `x`: the centre of its text inside a group (else the drawing's centre) */
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number; x?: number }
@@ -885,9 +887,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const beside = e.kind === 'group' ? (e.secondLabel ? `[${e.secondLabel}]` : '') : e.label ? `[${e.label}]` : '';
         const label = textBlock(beside, notation, F, measure);
         const tag = e.kind === 'group' ? (e.label || 'group') : e.kind === 'rect' ? '' : e.kind;
-        const tagW = tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
+        // a `group`'s own label may carry a link: read as every other text is
+        const tagText = e.kind === 'group' && tag.includes('[[') ? textBlock(tag, notation, F * 0.9, measure) : undefined;
+        const tagW = tagText ? tagText.width * 1.06 + 22 : tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
         const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
-          label, tagW, tag, sections: [] };
+          label, tagW, tag, sections: [], ...(tagText ? { tagText } : {}) };
         items.push(item);
         groups.push({ item, minX: Infinity, maxX: -Infinity, delays: [] });
         y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;

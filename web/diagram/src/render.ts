@@ -109,6 +109,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   // the document's group background fills a group's tab; its border colour draws the frame
   const groupTabFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
   const groupBorder = skinColor('groupbordercolor', 'sequencegroupbordercolor');
+  const groupHeaderFont = skinColor('groupheaderfontcolor', 'sequencegroupheaderfontcolor');
   const dividerFill = skinColor('dividerbackgroundcolor', 'sequencedividerbackgroundcolor');
   const boxFill = skinColor('boxbackgroundcolor', 'sequenceboxbackgroundcolor');
   const refFill = skinColor('referencebackgroundcolor', 'sequencereferencebackgroundcolor');
@@ -526,12 +527,14 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (it.tagW) {
       const tabStyle = [header && `fill:${header}`, border].filter(Boolean).join(';') || undefined;
       labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: tabStyle }));
-      labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
+      if (it.tagText) labels.push(text(it.tagText, it.x + 8, it.y + (tagH - it.tagText.lineHeight) / 2, 'start', 'group-tag', groupHeaderFont));
+      else labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72),
+                                   style: groupHeaderFont ? `fill:${groupHeaderFont}` : undefined }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
       labels.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
-    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label', groupHeaderFont));
     for (const s of it.sections) {
       lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y), style: border }));
       if (s.label.height) labels.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));

@@ -206,3 +206,20 @@ test('links of a text show their labels, underlined, the address as their tip; n
             got.texts.some(t => t.startsWith('\u2713 done')), JSON.stringify(got.texts));
   assert.deepEqual(errors, []);
 });
+
+test('a `group`\'s own label reads its links as every frame text does, in the header font colour', async () => {
+  await draw('@startuml\nskinparam groupBackgroundColor #203040\nskinparam groupHeaderFontColor #ffffff\n' +
+             'group check [[https://g.example.org group link]]\nA -> B : x\nend\ngroup [[https://h.example.org{tip} only link]]\n' +
+             'A -> B : y\nend\ngroup plain [aside]\nA -> B : z\nend\n@enduml');
+  assert.equal(await banner(), '');
+  const got = await page.evaluate(() => [...document.querySelectorAll('.msd-container .group-labels')].map(g => {
+    const tag = g.querySelector('.group-tag');
+    const plain = tag.cloneNode(true);
+    plain.querySelectorAll('title').forEach(t => t.remove());
+    const link = tag.querySelector('.link');
+    return { tag: plain.textContent, link: link?.dataset.href, fill: getComputedStyle(tag).fill };
+  }));
+  assert.deepEqual(got.map(g => [g.tag, g.link]), [['check group link', 'https://g.example.org/'],
+    ['only link', 'https://h.example.org/'], ['plain', undefined]]);
+  for (const g of got) assert.equal(g.fill, 'rgb(255, 255, 255)', `${g.tag}: in the header font colour`);
+});

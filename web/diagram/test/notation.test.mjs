@@ -201,6 +201,13 @@ test('creole markup of the guide becomes styled runs', () => {
     ['~[[no link]] ~<b>x~</b> ~~ a~', [{ text: '[[no link]] <b>x</b> ~ a~' }]],
     // a strike of any letters; icons by name, an unknown one as written
     ['--через-- <&check> <&x> <&nope>', [{ text: 'через', strike: true }, { text: ' \u2713 \u2717 <&nope>' }]],
+    // a strike that starts at a sign; `~~~~` is two escaped `~`; a `~` before what is no markup stays
+    ['--§11 gone-- a --> b --> c', [{ text: '§11 gone', strike: true }, { text: ' a --> b --> c' }]],
+    ['~~~~', [{ text: '~~' }]],
+    ['a ~= b ~| c', [{ text: 'a ~= b ~| c' }]],
+    ['[[ https://x.example label]]', [{ text: 'label', link: 'https://x.example' }]],
+    ['<&lock-locked><&key><&people><&cart><&trash><&calendar><&globe><&bug><&timer><&terminal><&cloud-upload>',
+      [{ text: '\u22a0\u26b7\u263a\u263a\u22ce\u2327\u25a6\u2641\u2623\u25f4>_\u2601\u2191' }]],
     // links: the label (or the address) as the link's text; a `[[` without an address stays text
     ['[[https://a.example/b?c=1]] **[[mailto:x@y.example mail]]** [[ no]] [[x{open]]',
       [{ text: 'https://a.example/b?c=1', link: 'https://a.example/b?c=1' }, { text: ' ' },

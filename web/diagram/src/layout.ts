@@ -367,8 +367,10 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
 
   // texts wrap to this width; the Mermaid-style `width` (the participants' width) sets it, and wraps their names too
   const given = notation === 'mermaid' ? skinNumber(d, 'participantwidth') : undefined;
-  const wrapW = given !== undefined && given >= 40 ? given : WRAP_W;
-  const nameW = d.wrap && given !== undefined ? Math.max(20, wrapW - 2 * pad) : 0;
+  const boxW = given !== undefined && given >= 40 ? Math.min(given, 2000) : 0;
+  const nameW = d.wrap && given !== undefined ? Math.max(20, (boxW || WRAP_W) - 2 * pad) : 0;
+  // the participants are that wide at least, and the texts between them wrap to no less than usual
+  const wrapW = Math.max(WRAP_W, boxW);
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
@@ -381,6 +383,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     if (p.kind === 'collections') { w += 6; h += 6; }
     if (p.kind === 'queue') w += 16;
     if (p.spot) w += SPOT_W;
+    if (!icon) w = Math.max(w, boxW);
     return { p, cx: 0, w: Math.max(w, 48), h, label, headTop: 0, lifeTop: 0, lifeBottom: 0, footer: true };
   });
   const index = new Map<string, number>();

@@ -496,8 +496,9 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     const fontColor = skinColor('notefontcolor');
     const folded = n.shape === 'note' && t.noteStyle === 'folded';
     // the PlantUML-style notation sets a note's lines flush left, near its left edge (a hexagon's text stays in
-    // its middle); the Mermaid-style one centres them unless `noteAlign` says otherwise
-    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : 'left';
+    // its middle), and centres those of a rectangular one (`rnote`); the Mermaid-style one centres them unless
+    // `noteAlign` says otherwise
+    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : n.shape === 'rect' ? 'center' : 'left';
     const room = w - (folded ? 8 : 0);
     const top = y + (hh - it.text.height) / 2;
     let label: VNode;

@@ -293,3 +293,20 @@ test('smaller forms: the short wrap directive, wrapWidth, a delay text inside it
   assert.ok(cx - dl.text.width / 2 >= g.x && cx + dl.text.width / 2 <= g.x + g.w,
             `delay ${cx - dl.text.width / 2}..${cx + dl.text.width / 2} inside ${g.x}..${g.x + g.w}`);
 });
+
+test('smaller forms: the Mermaid-style width sets the participants\' width and no narrower wrap, rnote lines centred', () => {
+  // a text that fits the usual wrap width stays on one line; the participants are the width given
+  const text = 'a text of twenty-four ch';
+  for (const head of ['%%{init: {"wrap": true, "sequence": {"width": 160}}}%%', '%%{init: {"wrap": true}}%%']) {
+    const L = lay(`${head}\nsequenceDiagram\nA->>B: ${text}\nB->>C: ok`);
+    const [m] = msgs(L);
+    assert.ok(m.text.width > 160 && m.text.width < 200, `${m.text.width}`);
+    assert.equal(m.text.lines.length, 1, head);
+    if (head.includes('160')) for (const b of L.participants) assert.ok(b.w >= 160, `${b.p.id}: ${b.w}`);
+  }
+  // each line of an rnote is centred in it; a note's lines start at its left
+  const xml = draw(lay('@startuml\nA -> B : x\nrnote over A : a long first line\\nshort\nnote over B : a long first line\\nshort\n@enduml'));
+  const anchor = cls => /text-anchor="(\w+)"/.exec(new RegExp(`<g class="note ${cls}"[^]*?</text>`).exec(xml)[0])[1];
+  assert.equal(anchor('note-rect'), 'middle');
+  assert.equal(anchor('note-note'), 'start');
+});

@@ -920,6 +920,20 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         }
         const it = g.item;
         it.x = minX - 12;
+        // the tab and the label beside it lie clear of the bars that run past the frame's top: the frame reaches
+        // further left
+        if (it.tagW) {
+          const tabBottom = it.y + it.label.lineHeight + 4;
+          const bars: number[][] = [];
+          for (const [id, list] of active) {
+            const i = index.get(id);
+            if (i !== undefined) for (const lv of list) if (lv.y < tabBottom) bars.push([boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2, lv.y]);
+          }
+          for (const bar of items) if (bar.k === 'activation' && bar.y < tabBottom && bar.y + bar.h > it.y) bars.push([bar.x, bar.y]);
+          bars.sort((a, b) => b[0] - a[0]);
+          const header = it.tagW + (it.label.width ? it.label.width + 12 : 0);
+          for (const [bx] of bars) if (bx < it.x + header + 2 && bx + ACT_W > it.x - 2) it.x = Math.min(it.x, bx - header - 4);
+        }
         let right = maxX + 12;
         right = Math.max(right, it.x + it.tagW + it.label.width + 26);
         // section labels start right of the first lifeline inside the frame, never on it

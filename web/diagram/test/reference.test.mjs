@@ -310,3 +310,17 @@ test('smaller forms: the Mermaid-style width sets the participants\' width and n
   assert.equal(anchor('note-rect'), 'middle');
   assert.equal(anchor('note-note'), 'start');
 });
+
+test('a frame\'s tab and the label beside it lie clear of the bars running past its top', () => {
+  for (const text of [
+    '@startuml\nparticipant A\nparticipant B\nA -> B ++ : call\ngroup retry loop\nB -> A : x\nA -> B : y\nend\nreturn done\n@enduml',
+    '@startuml\nA -> B ++ : call\nB -> C ++ : deeper\nalt ok\nC -> B : fine\nelse fail\nC -> B : bad\nend\nC --> B -- : back\nB --> A -- : done\n@enduml',
+  ]) {
+    const L = lay(text);
+    const g = L.items.find(i => i.k === 'group');
+    const headerEnd = g.x + g.tagW + (g.label.width ? g.label.width + 8 : 0);
+    for (const bar of L.items.filter(i => i.k === 'activation' && i.y < g.y + 20 && i.y + i.h > g.y)) {
+      assert.ok(bar.x >= headerEnd || bar.x + bar.w <= g.x, `${text}: the header ${g.x}–${headerEnd} on the bar at ${bar.x}`);
+    }
+  }
+});

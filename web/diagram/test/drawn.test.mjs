@@ -34,13 +34,13 @@ test('frame tags and labels stay readable where activation bars cross them', asy
       return out;
     });
     assert.deepEqual(covered, [], text);
-    // the bars do cross the frames here
+    // the bars do run through the frames here, beside their tabs
     const crossing = await page.evaluate(() => {
-      const tags = [...document.querySelectorAll('.msd-container .group-tag')].map(e => e.getBoundingClientRect());
+      const frames = [...document.querySelectorAll('.msd-container .group-frame')].map(e => e.getBoundingClientRect());
       return [...document.querySelectorAll('.msd-container .activation')].map(e => e.getBoundingClientRect())
-        .some(b => tags.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
+        .some(b => frames.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
     });
-    assert.ok(crossing, `${text}: a bar crosses a tag`);
+    assert.ok(crossing, `${text}: a bar runs through a frame`);
   }
   assert.deepEqual(errors, []);
 });

@@ -297,8 +297,10 @@ void AppDelegate::setIndexWebView(WebView *view)
             if (view == m_indexWebView)
                 diagramComesBack();
         });
-        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
-            if (view == m_indexWebView && view->isPageLoaded())
+        // a navigation the view refused (a drawn link clicked) ends as a failed load: the page
+        // it stayed on has its text and zoom already
+        connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+            if (ok && view == m_indexWebView && view->isPageLoaded())
                 diagramPageLoaded();
         });
     }

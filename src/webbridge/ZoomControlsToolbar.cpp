@@ -60,7 +60,10 @@ ZoomControlsToolbar::ZoomControlsToolbar(PageBridgeHost *host, QWidget *parent)
             [this](double level) { m_label->setText(percentText(level)); });
 
     NotificationCenter::defaultCenter().observe(ZoomManager::zoomLevelDidChange, this,
-                                                [this](const QVariant &, const QVariantMap &info) {
+                                                [this](const QVariant &object, const QVariantMap &info) {
+                                                    // its own buttons' zoom is applied already
+                                                    if (object.value<QObject *>() == this)
+                                                        return;
                                                     const std::optional<double> percent =
                                                         ZoomManager::numberFrom(info.value(ZoomManager::zoomPercentKey));
                                                     if (percent)
@@ -128,19 +131,28 @@ void ZoomControlsToolbar::setZoom(double percent)
     m_observer->readNow();
 }
 
+void ZoomControlsToolbar::choose(double percent)
+{
+    if (!target())
+        return;
+    setZoom(percent);
+    NotificationCenter::defaultCenter().post(ZoomManager::zoomLevelDidChange, QVariant::fromValue<QObject *>(this),
+                                             {{ZoomManager::zoomPercentKey, percent}});
+}
+
 void ZoomControlsToolbar::zoomIn()
 {
-    setZoom(zoomInTarget(m_observer->zoomLevel()));
+    choose(zoomInTarget(m_observer->zoomLevel()));
 }
 
 void ZoomControlsToolbar::zoomOut()
 {
-    setZoom(zoomOutTarget(m_observer->zoomLevel()));
+    choose(zoomOutTarget(m_observer->zoomLevel()));
 }
 
 void ZoomControlsToolbar::resetZoom()
 {
-    setZoom(100.0);
+    choose(100.0);
 }
 
 void ZoomControlsToolbar::showEvent(QShowEvent *event)

@@ -50,6 +50,8 @@ protected:
 private:
     WebView *target() const;
     void startObservingTarget();
+    // Applies a zoom the user chose with a button and tells the application, as the menus do.
+    void choose(double percent);
 
     QPointer<PageBridgeHost> m_host;
     ZoomLevelObserver *m_observer;

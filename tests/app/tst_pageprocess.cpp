@@ -10,13 +10,16 @@
 #include "documents/SavePanelHelper.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/LocalHTMLWebView.h"
+#include "webbridge/ZoomControlsToolbar.h"
 #include "webbridge/ZoomManager.h"
 
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEngineScriptCollection>
 #include <csignal>
+
 #include <utility>
 
 using PageTest::value;
@@ -527,6 +530,45 @@ private slots:
         m_delegate->zoomManager()->resetZoom();
         if (loadedAgain(editor(), ended) || editor()->isPageLoaded())
             QVERIFY(shows(disk));
+    }
+
+    // The zoom the toolbar set is the one a page loaded again comes back at; a navigation the
+    // page is refused (a drawn link clicked) leaves its zoom alone.
+    void aDiagramLoadedAgainKeepsTheToolbarsZoom()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  Alpha->>Beta: toolbar\n");
+        m_delegate->openDocumentAtPath(file(QStringLiteral("toolbar.msd"), disk));
+        QVERIFY(shows(disk));
+        const QString zoom = QStringLiteral("Math.round(window.getCurrentZoomLevel() * 100)");
+        const QString talks = QStringLiteral("typeof window.__orvintaAsyncResult === 'function'");
+        QVERIFY(PageTest::waitFor(diagram(), talks));
+        QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("typeof window.getCurrentZoomLevel === 'function'")));
+        m_delegate->zoomManager()->resetZoom();
+        m_delegate->zoomManager()->zoomIn();
+        m_delegate->zoomManager()->zoomIn();
+        QTRY_COMPARE(value(diagram(), zoom).toInt(), 120);
+        const pid_t ended = killPage(diagram());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QVERIFY(PageTest::waitFor(diagram(), talks));
+        QTRY_COMPARE(value(diagram(), zoom).toInt(), 120);
+
+        auto *toolbar = m_window->findChild<ZoomControlsToolbar *>();
+        QVERIFY(toolbar);
+        toolbar->resetButton()->click();
+        QTRY_COMPARE(value(diagram(), zoom).toInt(), 100);
+        // A drawn link clicked ends in a navigation the page refuses: the view reports a failed load
+        // while the page it stayed on is still loaded.
+        emit diagram()->loadFinished(false);
+        QVERIFY(diagram()->isPageLoaded());
+        QCOMPARE(value(diagram(), zoom).toInt(), 100);
+
+        const pid_t again = killPage(diagram());
+        QVERIFY(again > 0);
+        QTRY_VERIFY(loadedAgain(diagram(), again));
+        QVERIFY(PageTest::waitFor(diagram(), talks));
+        QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("document.querySelector('.msd-container svg') !== null")));
+        QCOMPARE(value(diagram(), zoom).toInt(), 100);
     }
 
     // A page whose scripts the engine leaves out of every document it loads (as seen after its

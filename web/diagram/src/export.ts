@@ -54,13 +54,30 @@ export function exportSvgText(live: SVGSVGElement, L: Layout): string {
     getComputedStyle(document.documentElement).getPropertyValue('--html-bg-color').trim() || '#ffffff';
   bg.setAttribute('style', `fill:${pageBg};stroke:none`);
   clone.insertBefore(bg, clone.firstChild);
-  return '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(clone);
+  return '<?xml version="1.0" encoding="UTF-8"?>\n' + xmlSafe(new XMLSerializer().serializeToString(clone));
 }
 
+// Characters XML does not allow (controls, U+FFFE, U+FFFF, halves of a surrogate pair) would make
+// the file unreadable, and with it the PNG and the PDF made from it: each is written as U+FFFD,
+// which every face the exports use has, so the text still shows where one stood.
+const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+function xmlSafe(xml: string): string {
+  return xml.replace(NOT_XML, '\uFFFD');
+}
+
+// The largest PNG the page makes: the canvas it is drawn on holds no more.
+export const PNG_MAX_SIDE = 16000, PNG_MAX_PIXELS = 120e6;
+
 export async function exportPngFrom(svgText: string, L: Layout): Promise<string> {
-  let scale = 2;
-  const maxSide = 16000, maxArea = 120e6;
-  scale = Math.min(scale, maxSide / L.width, maxSide / L.height, Math.sqrt(maxArea / (L.width * L.height)));
+  // two pixels to a unit where the image stays within the limit, fewer down to one; a drawing
+  // that needs less than one would come out smaller than the screen shows it and is refused
+  const scale = Math.min(2, PNG_MAX_SIDE / L.width, PNG_MAX_SIDE / L.height, Math.sqrt(PNG_MAX_PIXELS / (L.width * L.height)));
+  if (scale < 1) {
+    const n = (v: number) => Math.ceil(v).toLocaleString('en-US');
+    throw new ExportRefusal(`The diagram is too large for a PNG image: it is ${n(L.width)} × ${n(L.height)} pixels, and a PNG ` +
+      `image is at most ${n(PNG_MAX_SIDE)} pixels wide and high (${n(PNG_MAX_PIXELS / 1e6)} million pixels in all). ` +
+      'Export it as PDF or SVG, which hold the whole diagram.');
+  }
   const img = new Image();
   img.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svgText);
   await img.decode();
@@ -136,8 +153,15 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   host.appendChild(document.importNode(el, true));
   document.body.appendChild(host);
   try {
-    fixText(host.firstChild as SVGSVGElement);
-    const pdf = new jsPDF({ orientation: L.width > L.height ? 'l' : 'p', unit: 'pt', format: [L.width, L.height], compress: true });
+    fixText(host.firstChild as SVGSVGElement, t => jsPDF.API.processArabic(t));
+    const pages = pdfPages(L);
+    const first = pages[0];
+    const pdf = new jsPDF({ orientation: first.w > first.h ? 'l' : 'p', unit: 'pt', format: [first.w, first.h], compress: true });
+    // every text comes in the order it is seen, each stretch of one direction placed on its own:
+    // the PDF step must not turn any round again
+    const write = pdf.text.bind(pdf);
+    pdf.text = (text: unknown, x: number, y: number, options?: object, ...rest: unknown[]) =>
+      write(text, x, y, { ...options, isInputVisual: true, isOutputVisual: true, isInputRtl: false, isOutputRtl: false }, ...rest);
     // embed only the faces the drawing uses; a family without a slanted face prints slanted text
     // upright rather than in another family
     const used = new Set<string>(['orvintasans normal']);
@@ -160,11 +184,111 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
       pdf.addFileToVFS(fallback.file, await loadScript('diagram-pdf-fallback.js', '__orvintaPdfFallback'));
       pdf.addFont(fallback.file, fallback.family, 'normal');
     }
-    await pdf.svg(host.firstChild as Element, { x: 0, y: 0, width: L.width, height: L.height });
+    const drawn = host.firstChild as SVGSVGElement;
+    if (pages.length === 1) {
+      await pdf.svg(drawn, { x: 0, y: 0, width: L.width, height: L.height });
+    } else {
+      // each page gets the parts of the drawing that reach into it, placed so that its piece shows
+      const boxes = pageBoxes(drawn, L);
+      for (const [i, page] of pages.entries()) {
+        if (i > 0) pdf.addPage([page.w, page.h], page.w > page.h ? 'l' : 'p');
+        const piece = drawn.cloneNode(true) as SVGSVGElement;
+        const all = Array.from(piece.querySelectorAll('*'));
+        for (const [k, b] of boxes) {
+          if (b.bottom < page.y || b.top > page.y + page.h || b.right < page.x || b.left > page.x + page.w) all[k].remove();
+        }
+        host.appendChild(piece);
+        try {
+          await pdf.svg(piece, { x: L.minX - page.x, y: L.minY - page.y, width: L.width, height: L.height });
+        } finally {
+          piece.remove();
+        }
+      }
+    }
     return pdf.output('datauristring');
   } finally {
     host.remove();
   }
+}
+
+// No page of a PDF is more than this many units wide or high: a larger drawing is printed on
+// several pages, at full size, rather than cut off.
+export const PDF_MAX_PAGE = 14400;
+
+type PdfPage = { x: number; y: number; w: number; h: number };
+
+/** The pages a drawing prints on, in the drawing's units: one where it fits, else strips of at most
+ *  `PDF_MAX_PAGE` from top to bottom (and from left to right in each), cut between messages, notes
+ *  and the other rows, so that each of those is whole on one page where one can hold it. */
+export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
+  const cut = (from: number, size: number, busy: [number, number][]) => {
+    busy.sort((a, b) => a[0] - b[0]);
+    const cuts = [from];
+    let at = from, k = 0;
+    const end = from + size;
+    while (end - at > most) {
+      const limit = at + most;
+      // the last place up to the limit that lies between rows
+      let best = limit;
+      while (k < busy.length && busy[k][1] <= at) k++;
+      for (let j = k; j < busy.length && busy[j][0] < limit; j++) {
+        if (busy[j][1] > limit) best = Math.min(best, busy[j][0]);
+      }
+      // a row taller than half a page is cut where the page ends
+      if (best - at < most / 2) best = limit;
+      cuts.push(best);
+      at = best;
+    }
+    cuts.push(end);
+    return cuts;
+  };
+  const rows: [number, number][] = [];
+  const row = (top: number, bottom: number) => { if (bottom > top) rows.push([top - 2, bottom + 2]); };
+  for (const b of L.participants) {
+    row(b.headTop, b.headTop + b.h);
+    if (b.footer) row(b.footTop ?? b.lifeBottom, (b.footTop ?? b.lifeBottom) + b.h);
+  }
+  if (L.title) row(L.title.y, L.title.y + L.title.text.height);
+  for (const it of L.items) {
+    switch (it.k) {
+      case 'message': {
+        const low = Math.max(it.y, it.y + (it.slant ?? 0), it.self?.y2 ?? -Infinity, it.ty + it.text.height);
+        row(Math.min(it.ty, it.y) - 6, low + 6);
+        break;
+      }
+      case 'note': case 'ref': case 'legend': case 'menu': row(it.y, it.y + it.h); break;
+      case 'divider': case 'newpage': row(it.y - it.text.height / 2 - 6, it.y + it.text.height / 2 + 6); break;
+      case 'delay': row(it.y, it.y + it.h); break;
+      case 'group': row(it.y, it.y + it.label.height + 8); break;
+      case 'pagetext': row(it.y - it.text.height, it.y + it.text.height); break;
+      default: break;
+    }
+  }
+  const ys = cut(L.minY, L.height, rows);
+  const xs = cut(L.minX, L.width, []);
+  const pages: PdfPage[] = [];
+  for (let i = 0; i + 1 < ys.length; i++) {
+    for (let j = 0; j + 1 < xs.length; j++) pages.push({ x: xs[j], y: ys[i], w: xs[j + 1] - xs[j], h: ys[i + 1] - ys[i] });
+  }
+  return pages;
+}
+
+/** Where each drawn element of a drawing on the page lies, in the drawing's units, by its index
+ *  among the drawing's elements: texts as a whole, no group (its parts tell) and nothing that
+ *  only describes. */
+function pageBoxes(root: SVGSVGElement, L: Layout): [number, DOMRect][] {
+  const frame = root.getBoundingClientRect();
+  const sx = L.width / (frame.width || L.width), sy = L.height / (frame.height || L.height);
+  const out: [number, DOMRect][] = [];
+  Array.from(root.querySelectorAll('*')).forEach((el, k) => {
+    const name = el.localName;
+    if (name === 'g' || name === 'svg' || name === 'tspan' || name === 'textPath' || el.closest('defs, clipPath, marker, pattern, mask, linearGradient, radialGradient, symbol')) return;
+    if (el.parentElement?.closest('text')) return;
+    const r = el.getBoundingClientRect();
+    if (!r.width && !r.height) return;
+    out.push([k, new DOMRect(L.minX + (r.left - frame.left) * sx, L.minY + (r.top - frame.top) * sy, r.width * sx, r.height * sy)]);
+  });
+  return out;
 }
 
 /** The embedded font family for a screen font stack, and the weights (light, regular, bold) and slants it has. */

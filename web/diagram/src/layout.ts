@@ -83,7 +83,9 @@ export type Item =
   | { k: 'activation'; id: string; x: number; y: number; w: number; h: number; color?: string; line?: number }
   | { k: 'note'; n: Note; x: number; y: number; w: number; h: number; text: TextBlock }
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
-      tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[] }
+      tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[];
+      /** the tag as text with its links, where it has any */
+      tagText?: TextBlock }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   /** `x`: the centre of its text inside a group (else the drawing's centre) */
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number; x?: number }
@@ -365,8 +367,10 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
 
   // texts wrap to this width; the Mermaid-style `width` (the participants' width) sets it, and wraps their names too
   const given = notation === 'mermaid' ? skinNumber(d, 'participantwidth') : undefined;
-  const wrapW = given !== undefined && given >= 40 ? given : WRAP_W;
-  const nameW = d.wrap && given !== undefined ? Math.max(20, wrapW - 2 * pad) : 0;
+  const boxW = given !== undefined && given >= 40 ? Math.min(given, 2000) : 0;
+  const nameW = d.wrap && given !== undefined ? Math.max(20, (boxW || WRAP_W) - 2 * pad) : 0;
+  // the participants are that wide at least, and the texts between them wrap to no less than usual
+  const wrapW = Math.max(WRAP_W, boxW);
 
   // ---- participants: sizes
   const boxes: PBox[] = d.participants.map(p => {
@@ -379,6 +383,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     if (p.kind === 'collections') { w += 6; h += 6; }
     if (p.kind === 'queue') w += 16;
     if (p.spot) w += SPOT_W;
+    if (!icon) w = Math.max(w, boxW);
     return { p, cx: 0, w: Math.max(w, 48), h, label, headTop: 0, lifeTop: 0, lifeBottom: 0, footer: true };
   });
   const index = new Map<string, number>();
@@ -604,32 +609,68 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     return prevMsgRelated && lastLandY > top ? lastLandY : Math.max(y - 8, top + 8);
   };
   let lastNote: Extract<Item, { k: 'note' }> | null = null;
-  // the labels of the messages on the current row (`&` puts several on one)
-  type Span1 = { l: number; r: number; ty: number; b: number };
-  const rowLabels: Span1[] = [];
-  // where the row of the messages `&` puts together starts: each of them starts there
-  let rowTop = 0;
-  const labelSpan = (it: Extract<Item, { k: 'message' }>): Span1 => {
+  // the messages `&` puts on one row: each arrow on the row's line, under the tallest label of the row;
+  // `placed`: what is drawn of the row so far (labels, arrows and loops), which every label keeps clear of
+  type Rect = { l: number; r: number; t: number; b: number };
+  const row = { top: 0, band: 0, spans: [] as { lo: number; hi: number; m: Message }[], placed: [] as { m: Message; rect: Rect; label: boolean }[] };
+  const meets = (a: Rect, b: Rect, pad = 3) => a.l < b.r + pad && b.l < a.r + pad && a.t < b.b + pad && b.t < a.b + pad;
+  const labelRect = (it: Extract<Item, { k: 'message' }>): Rect => {
     const l = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
-    return { l, r: l + it.text.width, ty: it.ty, b: it.ty + it.text.height };
+    return { l, r: l + it.text.width, t: it.ty, b: it.ty + it.text.height };
   };
-  /** A message put on the row of the one before keeps its label off the labels there: beside them along its
-   *  arrow where there is room, else below its arrow (or its loop), under the labels moved there before it. Gives
-   *  where the rows below may start. */
+  const shapeRects = (it: Extract<Item, { k: 'message' }>): Rect[] => {
+    if (it.self) return [{ l: it.x1, r: it.self.x2 + 2, t: it.y - 5, b: it.self.y2 + 5 }];
+    const slant = it.slant ?? 0;
+    return [{ l: Math.min(it.x1, it.x2), r: Math.max(it.x1, it.x2), t: it.y - 5 + Math.min(0, slant), b: it.y + 5 + Math.max(0, slant) }];
+  };
+  /** Starts a row at `top` for the message at `ei` and the `&` messages that follow it: the row's label band
+   *  and where their arrows run. */
+  const startRow = (ei: number, top: number) => {
+    row.top = top; row.band = 0; row.spans = []; row.placed = [];
+    for (let k = ei; k < d.events.length; k++) {
+      const ev = d.events[k];
+      if (ev.type === 'activate' || ev.type === 'deactivate') continue;
+      if (ev.type !== 'message' || (k > ei && !ev.parallel)) break;
+      row.band = Math.max(row.band, texts.get(ev)!.height);
+      const a = ev.from === '[' ? leftEdgeX : index.has(ev.from) ? boxes[index.get(ev.from)!].cx : NaN;
+      const b = ev.to === ']' ? rightEdgeX : index.has(ev.to) ? boxes[index.get(ev.to)!].cx : NaN;
+      if (Number.isFinite(a) && Number.isFinite(b)) row.spans.push({ lo: Math.min(a, b), hi: Math.max(a, b), m: ev });
+    }
+  };
+  /** A message of a row with others keeps its label clear of everything drawn of the row: where it is, else
+   *  beside the labels in its way along its arrow, else (a self message's) beside its loop, else below
+   *  everything of the row. A self message's label does not stand over another arrow of the row, where it
+   *  would read as that one's. Gives where the rows below may start. */
   const clearOfRow = (it: Extract<Item, { k: 'message' }>): number => {
-    const own = labelSpan(it);
-    const hits = rowLabels.filter(o => o.ty === own.ty && o.l < own.r + 4 && own.l < o.r + 4);
-    if (!hits.length || !it.text.width) return -Infinity;
-    const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2), w = it.text.width;
-    const right = Math.max(...hits.map(o => o.r)) + 8, left = Math.min(...hits.map(o => o.l)) - 8;
-    const free = (a: number) => !rowLabels.some(o => o.ty === own.ty && o.l < a + w + 4 && a < o.r + 4);
-    if (right + w <= hi && free(right)) { it.tx = right; it.anchor = 'start'; return -Infinity; }
-    if (left - w >= lo && free(left - w)) { it.tx = left - w; it.anchor = 'start'; return -Infinity; }
-    // below the row's arrows, under the labels already moved there that it would touch
-    let ty = (it.self ? it.self.y2 : it.y) + 4;
-    for (const o of rowLabels) if (o.ty > own.ty && o.l < own.r + 4 && own.l < o.r + 4) ty = Math.max(ty, o.b + 2);
-    it.ty = ty;
-    return it.ty + it.text.height + 8;
+    const own = labelRect(it), w = own.r - own.l, h = own.b - own.t;
+    const others = row.placed.filter(o => o.m !== it.m);
+    const free = (r: Rect) => !others.some(o => meets(o.rect, r, o.label ? 3 : 0)) &&
+      !(it.self && row.spans.some(sp => sp.m !== it.m && sp.hi - sp.lo > 1 && sp.lo < r.r - 1 && r.l + 1 < sp.hi && r.b <= it.y));
+    const at = (l: number, t: number): Rect => ({ l, r: l + w, t, b: t + h });
+    if (!w || free(own)) return -Infinity;
+    const set = (r: Rect) => { it.tx = r.l; it.anchor = 'start'; it.ty = r.t; };
+    if (it.self) {
+      const beside = at(it.self.x2 + 6, it.y + 8);
+      if (free(beside)) { set(beside); return beside.b + 8; }
+    } else {
+      const lo = Math.min(it.x1, it.x2), hi = Math.max(it.x1, it.x2);
+      const blocking = others.filter(o => o.label && meets(o.rect, own));
+      const right = Math.max(...blocking.map(o => o.rect.r)) + 8, left = Math.min(...blocking.map(o => o.rect.l)) - 8;
+      for (const r of [at(right, own.t), at(left - w, own.t)]) {
+        if (r.l >= lo && r.r <= hi && free(r)) { set(r); return -Infinity; }
+      }
+    }
+    // below the row's arrows and loops, under the labels already moved there that it would touch
+    let t = Math.max(...row.placed.filter(o => !o.label).map(o => o.rect.b), it.y + 5) + 2;
+    for (const o of others) if (o.label && o.rect.t >= it.y && o.rect.l < own.r + 4 && own.l < o.rect.r + 4) t = Math.max(t, o.rect.b + 2);
+    set(at(own.l, t));
+    return t + h + 8;
+  };
+  const placeInRow = (it: Extract<Item, { k: 'message' }>) => {
+    const after = clearOfRow(it);
+    for (const rect of shapeRects(it)) row.placed.push({ m: it.m, rect, label: false });
+    if (it.text.width) row.placed.push({ m: it.m, rect: labelRect(it), label: true });
+    return after;
   };
   let pageNo = 1;
 
@@ -641,8 +682,9 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const t = texts.get(e)!;
         // `&`: on the row of the message before, the rows below start under the lower of the two
         const rowEnd = y;
-        if (e.parallel && lastMsgItem) y = rowTop;
-        else rowTop = y;
+        if (!(e.parallel && lastMsgItem)) startRow(ei, y);
+        // the row's labels stand on its line: a shorter one lower, its arrow on the line with the others
+        y = row.top + row.band - t.height;
         // the activations and deactivations that follow a message come with it (`--++`, `++`, `activate`)
         let willActivate = 0;
         for (let k = ei + 1; k < d.events.length; k++) {
@@ -664,9 +706,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastArrowY = arrowY;
           lastLandY = y2;
           y = y2 + 14;
-          if (e.parallel) y = Math.max(y, clearOfRow(lastMsgItem));
-          else rowLabels.length = 0;
-          if (t.width) rowLabels.push(labelSpan(lastMsgItem));
+          y = Math.max(y, placeInRow(lastMsgItem));
         } else {
           const fx = e.from === '[' ? leftEdgeX : fi !== undefined ? boxes[fi].cx : 0;
           const tx0 = e.to === ']' ? rightEdgeX : ti !== undefined ? boxes[ti].cx : 0;
@@ -703,9 +743,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
           lastLandY = lineY + Math.abs(slant);
           y = below ? ty + t.height + 8 : lastLandY + 16;
           if (e.createTarget && ti !== undefined) y = Math.max(y, boxes[ti].lifeTop + 12);
-          if (e.parallel) y = Math.max(y, clearOfRow(lastMsgItem));
-          else rowLabels.length = 0;
-          if (t.width) rowLabels.push(labelSpan(lastMsgItem));
+          y = Math.max(y, placeInRow(lastMsgItem));
         }
         lastMsg = e;
         y = Math.max(y, rowEnd);
@@ -852,9 +890,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         const beside = e.kind === 'group' ? (e.secondLabel ? `[${e.secondLabel}]` : '') : e.label ? `[${e.label}]` : '';
         const label = textBlock(beside, notation, F, measure);
         const tag = e.kind === 'group' ? (e.label || 'group') : e.kind === 'rect' ? '' : e.kind;
-        const tagW = tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
+        // a `group`'s own label may carry a link: read as every other text is
+        const tagText = e.kind === 'group' && tag.includes('[[') ? textBlock(tag, notation, F * 0.9, measure) : undefined;
+        const tagW = tagText ? tagText.width * 1.06 + 22 : tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
         const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
-          label, tagW, tag, sections: [] };
+          label, tagW, tag, sections: [], ...(tagText ? { tagText } : {}) };
         items.push(item);
         groups.push({ item, minX: Infinity, maxX: -Infinity, delays: [] });
         y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
@@ -880,6 +920,20 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         }
         const it = g.item;
         it.x = minX - 12;
+        // the tab and the label beside it lie clear of the bars that run past the frame's top: the frame reaches
+        // further left
+        if (it.tagW) {
+          const tabBottom = it.y + it.label.lineHeight + 4;
+          const bars: number[][] = [];
+          for (const [id, list] of active) {
+            const i = index.get(id);
+            if (i !== undefined) for (const lv of list) if (lv.y < tabBottom) bars.push([boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2, lv.y]);
+          }
+          for (const bar of items) if (bar.k === 'activation' && bar.y < tabBottom && bar.y + bar.h > it.y) bars.push([bar.x, bar.y]);
+          bars.sort((a, b) => b[0] - a[0]);
+          const header = it.tagW + (it.label.width ? it.label.width + 12 : 0);
+          for (const [bx] of bars) if (bx < it.x + header + 2 && bx + ACT_W > it.x - 2) it.x = Math.min(it.x, bx - header - 4);
+        }
         let right = maxX + 12;
         right = Math.max(right, it.x + it.tagW + it.label.width + 26);
         // section labels start right of the first lifeline inside the frame, never on it

@@ -17,7 +17,7 @@ const r2 = (n: number) => String(Math.round(n * 100) / 100);
 
 /** Places every run of text and draws its decorations; `root` is on the page, with its styles
  *  moved into attributes. */
-export function fixText(root: SVGSVGElement): void {
+export function fixText(root: SVGSVGElement, shape: (text: string) => string = t => t): void {
   const texts = Array.from(root.querySelectorAll('text')) as SVGTextElement[];
   if (!texts.length) return;
   const runs = texts.flatMap(wrapRuns);
@@ -28,10 +28,11 @@ export function fixText(root: SVGSVGElement): void {
     if (t.getAttribute('font-family') === 'orvintasanslight') t.style.fontWeight = '300';
     if (t.localName === 'text') t.style.whiteSpace = 'pre';
   }
-  let starts: number[], lines: SVGElement[][];
+  let starts: number[], lines: SVGElement[][], pieces: (Piece[] | null)[];
   try {
     // everything is measured before anything moves: one layout of the page
     starts = runs.map(r => (r.getNumberOfChars() > 0 ? r.getStartPositionOfChar(0).x : NaN));
+    pieces = runs.map(r => (RTL.test(r.textContent ?? '') ? directionPieces(r) : null));
     lines = Array.from(root.querySelectorAll('[text-decoration]')).map(el => decorationLines(el as SVGTextContentElement));
   } finally {
     for (const t of styled) {
@@ -41,8 +42,20 @@ export function fixText(root: SVGSVGElement): void {
   }
   runs.forEach((run, i) => {
     if (!Number.isFinite(starts[i])) return;
-    run.setAttribute('x', r2(starts[i]));
     run.setAttribute('text-anchor', 'start');
+    const parts = pieces[i];
+    if (!parts) { run.setAttribute('x', r2(starts[i])); return; }
+    // a run with right-to-left text: each stretch of one direction at its own left end; the PDF
+    // step writes text from left to right, so a right-to-left stretch goes in turned round (its
+    // letters joined as they are on screen first), its marks after their letters
+    run.textContent = '';
+    for (const part of parts) {
+      const span = document.createElementNS(SVG, 'tspan');
+      span.setAttribute('x', r2(part.left));
+      span.setAttribute('text-anchor', 'start');
+      span.textContent = part.rtl ? visualOrder(shape(part.text)) : part.text;
+      run.appendChild(span);
+    }
   });
   // the spaces as written: the run after one starts where the screen has it
   for (const t of texts) t.setAttribute('xml:space', 'preserve');
@@ -54,6 +67,45 @@ export function fixText(root: SVGSVGElement): void {
     let after: Node = text;
     for (const line of lines[i]) { text.parentNode.insertBefore(line, after.nextSibling); after = line; }
   });
+}
+
+// letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko …)
+const RTL = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]|\uD802[\uDC00-\uDFFF]|\uD83A[\uDC00-\uDFFF]|\uD83B[\uDC00-\uDEFF]/;
+
+interface Piece { text: string; left: number; rtl: boolean }
+
+const MIRRORED: Record<string, string> = { '(': ')', ')': '(', '[': ']', ']': '[', '{': '}', '}': '{', '<': '>', '>': '<', '«': '»', '»': '«' };
+
+/** A right-to-left stretch in the order it is seen from the left: its characters turned round,
+ *  each with the marks that go on it, and the brackets mirrored as the screen draws them. */
+function visualOrder(text: string): string {
+  const clusters = text.match(/\P{M}\p{M}*|\p{M}+/gu) ?? [];
+  return clusters.reverse().map(c => MIRRORED[c] ?? c).join('');
+}
+
+/** A run cut where its direction changes or its characters stop following each other on the
+ *  line, as the browser lays it out: each stretch with the left end the browser gives it. */
+function directionPieces(run: SVGTextContentElement): Piece[] | null {
+  const text = run.textContent ?? '';
+  const n = run.getNumberOfChars();
+  if (n !== text.length) return null;
+  const out: Piece[] = [];
+  let from = 0, left = Infinity, dir = 0, edge = NaN;
+  const close = (to: number) => {
+    if (to > from) out.push({ text: text.slice(from, to), left: Number.isFinite(left) ? left : 0, rtl: dir < 0 });
+    from = to; left = Infinity; dir = 0; edge = NaN;
+  };
+  for (let i = 0; i < n; i++) {
+    const a = run.getStartPositionOfChar(i).x, b = run.getEndPositionOfChar(i).x;
+    const own = b > a + 0.01 ? 1 : b < a - 0.01 ? -1 : 0;
+    // the second half of a pair and marks without width stay with what they belong to
+    const joined = own === 0 || /[\uDC00-\uDFFF]/.test(text[i]);
+    if (!joined && i > from && (own !== dir && dir !== 0 || Math.abs(a - edge) > 0.5)) close(i);
+    if (own !== 0) { dir = dir || own; edge = b; }
+    left = Math.min(left, a, b);
+  }
+  close(n);
+  return out;
 }
 
 /** Puts every piece of a text's text in a tspan of its own; gives those tspans in order. */

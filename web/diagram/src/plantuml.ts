@@ -318,6 +318,11 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       // the answer closes the call with the levels opened on its bar
       let top = active.pop();
       while (top?.onBar) top = active.pop();
+      // right after a message that opened no bar, the answer goes back along it and closes nothing
+      const last = st.lastMessage;
+      const plain = !top && last && !last.isReturn && d.events[d.events.length - 1] === last &&
+        last.from !== '[' && last.to !== ']' && last.from !== last.to;
+      if (plain && last) top = callOf(last, last.to);
       if (!top) { err(n, '“return” without an active call'); continue; }
       const msg: Message = {
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
@@ -326,7 +331,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       };
       numberMessage(msg, st.numbering);
       push(msg);
-      push({ type: 'deactivate', id: top.callee, line: n });
+      if (!plain) push({ type: 'deactivate', id: top.callee, line: n });
       st.lastMessage = msg;
       continue;
     }
@@ -403,8 +408,16 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const kind = m[1].toLowerCase() as GroupKind;
       let label = g.label, secondLabel: string | undefined;
       if (kind === 'group' && label.endsWith(']')) {
-        const open = label.lastIndexOf('[');
-        if (open >= 0) { secondLabel = label.slice(open + 1, -1).trim(); label = label.slice(0, open).trim(); }
+        // the bracket that closes the label's end opens its second label, unless the two make a link
+        let open = label.length - 1;
+        for (let depth = 0; open >= 0; open--) {
+          if (label[open] === ']') depth++;
+          else if (label[open] === '[' && --depth === 0) break;
+        }
+        const inner = open >= 0 ? label.slice(open + 1, -1) : '';
+        if (open >= 0 && !(inner.startsWith('[') && inner.endsWith(']'))) {
+          secondLabel = inner.trim(); label = label.slice(0, open).trim();
+        }
       }
       push({ type: 'group', kind, label, headerColor: normalizeColor(g.header), color: normalizeColor(g.color), line: n,
              ...(secondLabel !== undefined ? { secondLabel } : {}) });
@@ -579,13 +592,17 @@ function parseDecl(written: string): Decl | null {
 function parseDeclBody(rest: string): Decl | null {
   let s = rest.trim();
   let order: number | undefined, color: string | undefined;
-  let o = trailingOrder(s);
-  if (o) { order = o.order; s = o.rest; }
-  const c = trailingHash(s, '"');
-  if (c && c.start > 0) { color = normalizeColor(s.slice(c.at)); s = s.slice(0, c.start).trim(); }
-  const st = trailingStereotype(s);
   let stereotype: string | undefined, stereotypeWritten: string | undefined, spot: Decl['spot'];
-  if (st >= 0) {
+  // after the name: a stereotype, an order and a colour, each at most once, in any order
+  for (let peeled = true; peeled;) {
+    peeled = false;
+    const o = order === undefined ? trailingOrder(s) : null;
+    if (o) { order = o.order; s = o.rest; peeled = true; }
+    const c = color === undefined ? trailingHash(s, '"') : null;
+    if (c && c.start > 0) { color = normalizeColor(s.slice(c.at)); s = s.slice(0, c.start).trim(); peeled = true; }
+    const st = stereotypeWritten === undefined ? trailingStereotype(s) : -1;
+    if (st < 0) continue;
+    peeled = true;
     stereotypeWritten = s.slice(st + 2, -2);
     stereotype = stereotypeWritten.trim();
     // a spot: `(C,#ADD1B2)` or `(C,red)` or `(C)` before the text
@@ -599,8 +616,6 @@ function parseDeclBody(rest: string): Decl | null {
     }
     s = s.slice(0, st).trim();
   }
-  o = trailingOrder(s);
-  if (o) { order = o.order; s = o.rest; }
   const extra = { color, order, ...(stereotype ? { stereotype, stereotypeWritten } : {}), ...(spot ? { spot } : {}) };
   let m: RegExpExecArray | null;
   const uq = (x: string) => x.replace(/^"(.*)"$/s, '$1');

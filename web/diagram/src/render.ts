@@ -109,6 +109,7 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
   // the document's group background fills a group's tab; its border colour draws the frame
   const groupTabFill = skinColor('groupbackgroundcolor', 'sequencegroupbackgroundcolor');
   const groupBorder = skinColor('groupbordercolor', 'sequencegroupbordercolor');
+  const groupHeaderFont = skinColor('groupheaderfontcolor', 'sequencegroupheaderfontcolor');
   const dividerFill = skinColor('dividerbackgroundcolor', 'sequencedividerbackgroundcolor');
   const boxFill = skinColor('boxbackgroundcolor', 'sequenceboxbackgroundcolor');
   const refFill = skinColor('referencebackgroundcolor', 'sequencereferencebackgroundcolor');
@@ -433,9 +434,11 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (it.text.height) parts.push(...backed(it.text, it.tx, it.ty, it.anchor, 'message-text', arrowFontColor));
     return h('g', { class: 'message' + (m.hidden ? ' hidden' : ''), 'data-line': m.line,
                     'data-from': m.from, 'data-to': m.to }, [
+      // the arrow (or loop) and the label, wherever the row put it
       h('rect', { class: 'hit', x: r1(Math.min(it.x1, it.x2, it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx)),
-                  y: r1(it.ty), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
-                  height: r1((it.self ? it.self.y2 : Math.max(y, y + (it.slant ?? 0))) - it.ty + 6) }),
+                  y: r1(Math.min(it.ty, y - 6)), width: r1(Math.max(Math.abs(it.x2 - it.x1), it.text.width, 20) + (it.self ? 30 + it.text.width : 0)),
+                  height: r1(Math.max(it.self ? it.self.y2 : Math.max(y, y + (it.slant ?? 0)), it.ty + it.text.height) -
+                             Math.min(it.ty, y - 6) + 6) }),
       ...parts,
     ]);
   }
@@ -493,8 +496,9 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     const fontColor = skinColor('notefontcolor');
     const folded = n.shape === 'note' && t.noteStyle === 'folded';
     // the PlantUML-style notation sets a note's lines flush left, near its left edge (a hexagon's text stays in
-    // its middle); the Mermaid-style one centres them unless `noteAlign` says otherwise
-    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : 'left';
+    // its middle), and centres those of a rectangular one (`rnote`); the Mermaid-style one centres them unless
+    // `noteAlign` says otherwise
+    const align = d.notation === 'mermaid' ? (skinValue(d, 'notealign') ?? 'center') : n.shape === 'rect' ? 'center' : 'left';
     const room = w - (folded ? 8 : 0);
     const top = y + (hh - it.text.height) / 2;
     let label: VNode;
@@ -524,12 +528,14 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (it.tagW) {
       const tabStyle = [header && `fill:${header}`, border].filter(Boolean).join(';') || undefined;
       labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: tabStyle }));
-      labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72) }, [it.tag]));
+      if (it.tagText) labels.push(text(it.tagText, it.x + 8, it.y + (tagH - it.tagText.lineHeight) / 2, 'start', 'group-tag', groupHeaderFont));
+      else labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72),
+                                   style: groupHeaderFont ? `fill:${groupHeaderFont}` : undefined }, [it.tag]));
       labelX = it.x + it.tagW + 8;
     } else if (header) {
       labels.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }
-    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label'));
+    if (it.label.height) labels.push(...backed(it.label, labelX, it.y + 2, 'start', 'group-label', groupHeaderFont));
     for (const s of it.sections) {
       lines.push(h('line', { class: 'group-separator', x1: r1(it.x), x2: r1(it.x + it.w), y1: r1(s.y), y2: r1(s.y), style: border }));
       if (s.label.height) labels.push(...backed(s.label, s.x, s.y + 3, 'start', 'group-label'));

@@ -97,10 +97,11 @@ const IMG = /<img(?::|\s+)[^<>]{1,500}>/iy;
 export const IMAGE_MARK = '\u25ad';
 const CREOLE_START = new Set(['*', '/', '_', '-', '"', '~']);
 // what a `~` makes literal: the next character, when it could start markup
-const ESCAPABLE = new Set(['*', '/', '_', '-', '"', '~', '<', '[', '=', '|', '#', '\\']);
-// a letter or a digit of any script: `--` strikes a word only
-const WORD_CHAR = /[\p{L}\p{N}_]/u;
-const isWordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
+const ESCAPABLE = new Set(['*', '/', '_', '-', '"', '~', '<', '[', '#', '\\']);
+// `--` strikes what it wraps when text follows it at once: not before a blank, so `a -- b` stays
+// text, nor before what continues an arrow (`-->`, `--|`)
+const NOT_STRUCK = /[\s\-<>|]/;
+const opensStrike = (c: string | undefined) => c !== undefined && !NOT_STRUCK.test(c);
 // what ends the address of a link
 const LINK_END = /[\s{}\[\]]/;
 // `<&name>`: an icon's name
@@ -118,6 +119,8 @@ export const ICONS: Record<string, string> = {
   'chevron-right': '\u203a', 'chevron-left': '\u2039', clock: '\u25f7', person: '\u263a',
   euro: '\u20ac', dollar: '$', 'musical-note': '\u266a', 'thumb-up': '\u261d', 'action-undo': '\u21b6',
   'action-redo': '\u21b7', 'zoom-in': '\u2295', 'zoom-out': '\u2296',
+  'lock-locked': '\u22a0', key: '\u26b7', people: '\u263a\u263a', cart: '\u22ce', trash: '\u2327', calendar: '\u25a6',
+  globe: '\u2641', bug: '\u2623', timer: '\u25f4', terminal: '>_', 'cloud-upload': '\u2601\u2191',
 };
 const TOGGLES: Record<string, keyof Fmt> = {
   '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono', '~~': 'wave',
@@ -173,18 +176,22 @@ export function parseRich(line: string, creole: boolean): RichLine {
     // `[[address]]`, `[[address label]]`, `[[address{tip} label]]`: the label (or the address) as a link's text
     if (creole && ch === '[' && line[i + 1] === '[') {
       if (linkClose < i + 2) { linkClose = line.indexOf(']]', i + 2); if (linkClose < 0) linkClose = Infinity; }
-      // the address runs to a blank, brace or bracket: no address holds the next `[[`, so each is read once
-      let k = i + 2;
+      // the address runs to a blank, brace or bracket: no address holds the next `[[`, so each is read once;
+      // blanks before an address that names its scheme are no part of it
+      let start = i + 2;
+      while (start < line.length && start < i + 22 && line[start] === ' ') start++;
+      if (start > i + 2 && !/^[a-z][a-z0-9+.-]{0,20}:/i.test(line.slice(start, start + 24))) start = i + 2;
+      let k = start;
       if (linkClose < Infinity) while (k < linkClose && !LINK_END.test(line[k])) k++;
       let ln: { link: string; tip?: string; label: string } | null = null;
-      if (k > i + 2 && k <= linkClose) {
+      if (k > start && k <= linkClose) {
         let from = k, tip: string | undefined;
         if (line[k] === '{') {
           if (braceClose < k) { braceClose = line.indexOf('}', k); if (braceClose < 0) braceClose = Infinity; }
           from = braceClose < linkClose ? braceClose + 1 : -1;
           if (from >= 0) tip = line.slice(k + 1, braceClose).trim();
         }
-        if (from >= 0) ln = { link: line.slice(i + 2, k), ...(tip ? { tip } : {}), label: line.slice(from, linkClose).trim() };
+        if (from >= 0) ln = { link: line.slice(start, k), ...(tip ? { tip } : {}), label: line.slice(from, linkClose).trim() };
       }
       if (ln) {
         flush();
@@ -247,8 +254,10 @@ export function parseRich(line: string, creole: boolean): RichLine {
       const two = line.substr(i, 2);
       const key = TOGGLES[two];
       // `--` only toggles strike when it wraps a word, so arrows like `a -- b` stay text.
-      if (key && (two !== '--' || open[two] || isWordChar(line[i + 2]))) {
-        if (open[two] || line.indexOf(two, i + 2) > 0) {
+      if (key && (two !== '--' || open[two] || opensStrike(line[i + 2]))) {
+        // `~~~~` waves nothing: it is two escaped `~`
+        const close = line.indexOf(two, i + 2);
+        if (open[two] || close > 0 && !(two === '~~' && close === i + 2)) {
           flush();
           open[two] = !open[two];
           (f as any)[key] = open[two] ? (f as any)[key] + 1 : Math.max(0, (f as any)[key] - 1);
@@ -263,7 +272,7 @@ export function parseRich(line: string, creole: boolean): RichLine {
     let j = i + 1;
     while (j < line.length && !(line[j] === '<' && TAG_NEXT.test(line[j + 1] ?? '')) &&
            !(creole && (CREOLE_START.has(line[j]) && line[j + 1] === line[j] &&
-                        (line[j] !== '-' || open['--'] || isWordChar(line[j + 2])) ||
+                        (line[j] !== '-' || open['--'] || opensStrike(line[j + 2])) ||
                         line[j] === '~' && ESCAPABLE.has(line[j + 1] ?? '') ||
                         line[j] === '[' && line[j + 1] === '[' || line[j] === '<' && line[j + 1] === '&'))) j++;
     buf += line.slice(i, j);
@@ -275,6 +284,7 @@ export function parseRich(line: string, creole: boolean): RichLine {
 
 /** The inside of `[[…]]`: an address (no blank, brace or bracket in it), then `{tip}` and a label, each optional. */
 export function readLink(inner: string): { link: string; tip?: string; label: string } | null {
+  if (/^ +[a-z][a-z0-9+.-]{0,20}:/i.test(inner)) inner = inner.trimStart();
   let k = 0;
   while (k < inner.length && !LINK_END.test(inner[k])) k++;
   if (k === 0) return null;

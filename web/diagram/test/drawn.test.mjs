@@ -34,13 +34,13 @@ test('frame tags and labels stay readable where activation bars cross them', asy
       return out;
     });
     assert.deepEqual(covered, [], text);
-    // the bars do cross the frames here
+    // the bars do run through the frames here, beside their tabs
     const crossing = await page.evaluate(() => {
-      const tags = [...document.querySelectorAll('.msd-container .group-tag')].map(e => e.getBoundingClientRect());
+      const frames = [...document.querySelectorAll('.msd-container .group-frame')].map(e => e.getBoundingClientRect());
       return [...document.querySelectorAll('.msd-container .activation')].map(e => e.getBoundingClientRect())
-        .some(b => tags.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
+        .some(b => frames.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
     });
-    assert.ok(crossing, `${text}: a bar crosses a tag`);
+    assert.ok(crossing, `${text}: a bar runs through a frame`);
   }
   assert.deepEqual(errors, []);
 });
@@ -230,4 +230,21 @@ test('links of a text show their labels, underlined, where a click leads as thei
   assert.ok(got.texts.some(t => t.startsWith('score see risk doc')) && got.texts.some(t => t.includes('run me **x**')) &&
             got.texts.some(t => t.startsWith('\u2713 done')), JSON.stringify(got.texts));
   assert.deepEqual(errors, []);
+});
+
+test('a `group`\'s own label reads its links as every frame text does, in the header font colour', async () => {
+  await draw('@startuml\nskinparam groupBackgroundColor #203040\nskinparam groupHeaderFontColor #ffffff\n' +
+             'group check [[https://g.example.org group link]]\nA -> B : x\nend\ngroup [[https://h.example.org{tip} only link]]\n' +
+             'A -> B : y\nend\ngroup plain [aside]\nA -> B : z\nend\n@enduml');
+  assert.equal(await banner(), '');
+  const got = await page.evaluate(() => [...document.querySelectorAll('.msd-container .group-labels')].map(g => {
+    const tag = g.querySelector('.group-tag');
+    const plain = tag.cloneNode(true);
+    plain.querySelectorAll('title').forEach(t => t.remove());
+    const link = tag.querySelector('.link');
+    return { tag: plain.textContent, link: link?.dataset.href, fill: getComputedStyle(tag).fill };
+  }));
+  assert.deepEqual(got.map(g => [g.tag, g.link]), [['check group link', 'https://g.example.org/'],
+    ['only link', 'https://h.example.org/'], ['plain', undefined]]);
+  for (const g of got) assert.equal(g.fill, 'rgb(255, 255, 255)', `${g.tag}: in the header font colour`);
 });

@@ -136,6 +136,26 @@ const FEATURES = [
   ['plantuml: slanted arrows, the number beside the end that lies lower', () => puml('A ->(10) B: a\nA (20)<- B: b\nA -> B\n& B ->(5) C: c'),
     d => assert.deepEqual(messages(d).map(m => [m.from, m.to, m.text, m.slant]),
       [['A', 'B', 'a', 10], ['A', 'B', 'b', -20], ['A', 'B', '', undefined], ['B', 'C', 'c', 5]])],
+  ['plantuml: a participant\'s stereotype, order and colour in either order after its name', () => puml(
+    'participant "Billing" as B <<service>> order 5 #LightBlue\nparticipant "Store" as S <<db>> #c0c0c0 order 2\n' +
+    'participant Q #red <<queue>>\nparticipant "Cache" as C order 1 <<mem>>\nB -> S'),
+  d => assert.deepEqual(d.participants.map(p => [p.id, p.label, p.stereotype, p.order, p.color]), [
+    ['Q', 'Q', 'queue', undefined, 'red'], ['C', 'Cache', 'mem', 1, undefined], ['S', 'Store', 'db', 2, '#c0c0c0'],
+    ['B', 'Billing', 'service', 5, 'lightblue'],
+  ])],
+  ['plantuml: `return` right after a message that opened no bar answers it', () => puml('A -> B : ask\nreturn answer\nB -> C : go'),
+    d => {
+      assert.deepEqual(messages(d).map(m => [m.from, m.to, m.text, m.style, !!m.isReturn]),
+        [['A', 'B', 'ask', 'solid', false], ['B', 'A', 'answer', 'dotted', true], ['B', 'C', 'go', 'solid', false]]);
+      assert.ok(!d.events.some(e => e.type === 'deactivate'));
+    }],
+  ['plantuml: a `group` label with a link keeps it; a second label in brackets stays one', () => puml(
+    'group check [[https://g.example.org group link]]\nA -> B\nend\ngroup [[https://h.example.org]]\nA -> B\nend\n' +
+    'group check [second [[https://i.example.org x]]]\nA -> B\nend\ngroup plain [aside]\nA -> B\nend'),
+  d => assert.deepEqual(d.events.filter(e => e.type === 'group').map(g => [g.label, g.secondLabel]), [
+    ['check [[https://g.example.org group link]]', undefined], ['[[https://h.example.org]]', undefined],
+    ['check', 'second [[https://i.example.org x]]'], ['plain', 'aside'],
+  ])],
   ['plantuml: skinparam lifelineStrategy', () => puml('skinparam lifelineStrategy solid\nA -> B'),
     d => assert.equal(d.skin.lifelinestrategy, 'solid')],
   ['plantuml: links on participants, in their declared place, and in message and note texts', () => puml(
@@ -181,6 +201,13 @@ test('creole markup of the guide becomes styled runs', () => {
     ['~[[no link]] ~<b>x~</b> ~~ a~', [{ text: '[[no link]] <b>x</b> ~ a~' }]],
     // a strike of any letters; icons by name, an unknown one as written
     ['--через-- <&check> <&x> <&nope>', [{ text: 'через', strike: true }, { text: ' \u2713 \u2717 <&nope>' }]],
+    // a strike that starts at a sign; `~~~~` is two escaped `~`; a `~` before what is no markup stays
+    ['--§11 gone-- a --> b --> c', [{ text: '§11 gone', strike: true }, { text: ' a --> b --> c' }]],
+    ['~~~~', [{ text: '~~' }]],
+    ['a ~= b ~| c', [{ text: 'a ~= b ~| c' }]],
+    ['[[ https://x.example label]]', [{ text: 'label', link: 'https://x.example' }]],
+    ['<&lock-locked><&key><&people><&cart><&trash><&calendar><&globe><&bug><&timer><&terminal><&cloud-upload>',
+      [{ text: '\u22a0\u26b7\u263a\u263a\u22ce\u2327\u25a6\u2641\u2623\u25f4>_\u2601\u2191' }]],
     // links: the label (or the address) as the link's text; a `[[` without an address stays text
     ['[[https://a.example/b?c=1]] **[[mailto:x@y.example mail]]** [[ no]] [[x{open]]',
       [{ text: 'https://a.example/b?c=1', link: 'https://a.example/b?c=1' }, { text: ' ' },

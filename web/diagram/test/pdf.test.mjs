@@ -215,3 +215,87 @@ test('the timeline opacity prints in the PDF, multiplied with the colour\'s own,
     });
   }
 });
+
+test('a diagram taller than a PDF page prints on several pages, every message whole on one of them', async () => {
+  const n = 1000;
+  const text = 'sequenceDiagram\n' + Array.from({ length: n }, (_, i) => `A->>B: message number ${i + 1}`).join('\n');
+  const { file, error } = await exportPdf(text, 'tall');
+  assert.equal(error, undefined);
+  const info = execFileSync('pdfinfo', [file]).toString();
+  const pages = Number(/Pages:\s+(\d+)/.exec(info)[1]);
+  assert.ok(pages >= 3, `${pages} pages`);
+  const seen = new Map();
+  for (let p = 1; p <= pages; p++) {
+    const size = execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString();
+    const [, w, h] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(size).map(Number);
+    assert.ok(w <= 14400 && h <= 14400, `page ${p}: ${w} × ${h}`);
+    const printed = execFileSync('pdftotext', ['-f', String(p), '-l', String(p), file, '-']).toString();
+    for (const [, k] of printed.matchAll(/message number (\d+)/g)) seen.set(k, (seen.get(k) ?? 0) + 1);
+  }
+  assert.equal(seen.size, n, `${seen.size} of ${n} messages in the PDF`);
+  for (const [k, times] of seen) assert.equal(times, 1, `message ${k} printed ${times} times`);
+});
+
+test('right-to-left text prints in its order, where the screen has it', async () => {
+  const text = 'sequenceDiagram\nparticipant U as משתמש\nparticipant S as Server\nU->>S: בקשה ראשונה\n' +
+    'Note over U,S: הערה: world\nS->>U: ok سلام دنیا';
+  const { file, error } = await exportPdf(text, 'rtl');
+  assert.equal(error, undefined);
+  // the reader's marks of direction aside, each text reads as written
+  const printed = pdftext(file).replace(/[\u202A-\u202E]/g, '');
+  for (const want of ['משתמש', 'בקשה ראשונה', 'הערה', 'world']) assert.ok(printed.includes(want), `${want} in ${JSON.stringify(printed)}`);
+  assert.ok(!printed.includes('dlrow') && !printed.includes('שמתשמ'), printed);
+  // every word lies where the screen draws it
+  const screen = await page.evaluate(() => {
+    const svg = document.querySelector('.msd-container svg');
+    const [minX] = svg.getAttribute('viewBox').split(' ').map(Number);
+    const out = {};
+    for (const t of svg.querySelectorAll('text')) {
+      const b = t.getBBox();
+      out[t.textContent.trim()] = { lo: b.x - minX, hi: b.x + b.width - minX };
+    }
+    return out;
+  });
+  const html = execFileSync('pdftotext', ['-bbox', file, '-']).toString();
+  const words = [...html.matchAll(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)]
+    .map(([, lo, hi, w]) => ({ lo: Number(lo), hi: Number(hi), w: w.replace(/[\u202A-\u202E]/g, '') }));
+  for (const [label, words2] of [['משתמש', ['משתמש']], ['בקשה ראשונה', ['בקשה', 'ראשונה']], ['הערה: world', ['world']], ['ok سلام دنیا', ['ok']]]) {
+    const at = screen[label];
+    assert.ok(at, `${label} on screen`);
+    for (const w of words2) {
+      // the reader gives each word's letters from left to right here
+      const found = words.filter(x => x.w.includes(w) || x.w.includes([...w].reverse().join('')));
+      assert.ok(found.length, `${w} in the PDF`);
+      for (const f of found) assert.ok(f.lo >= at.lo - 3 && f.hi <= at.hi + 3, `${w} at ${f.lo}–${f.hi}, on screen in ${at.lo}–${at.hi}`);
+    }
+  }
+});
+
+test('characters XML forbids leave every export whole, each marked where it stood', async () => {
+  for (const text of ['sequenceDiagram\nA->>B: hello\u0007world', 'sequenceDiagram\nA->>B: hi\nNote over A: x\u0001y \uFFFE z']) {
+    await draw(text);
+    const svg = await page.evaluate(() => window.exportSvg());
+    const parsed = await page.evaluate(s => new DOMParser().parseFromString(s, 'image/svg+xml').documentElement.nodeName, svg);
+    assert.equal(parsed, 'svg', `${JSON.stringify(text)}: the SVG is well-formed`);
+    const { width } = await page.evaluate(() => window.__pngPixels());
+    assert.ok(width > 100, 'the PNG is made');
+    const { file, error } = await exportPdf(text, 'controls');
+    assert.equal(error, undefined);
+    const printed = pdftext(file);
+    assert.ok(printed.includes('hello\uFFFDworld') || printed.includes('x\uFFFDy \uFFFD z'), printed);
+  }
+});
+
+test('a PNG too large to hold the drawing readably is refused, naming the limit', async () => {
+  const text = 'sequenceDiagram\n' + Array.from({ length: 1000 }, (_, i) => `A->>B: message number ${i + 1}`).join('\n');
+  await draw(text);
+  const r = await page.evaluate(() => window.exportPng().then(v => ({ v: v.slice(0, 30) }), e => ({ error: String(e && e.message) })));
+  assert.equal(r.v, undefined, 'no image');
+  assert.match(r.error, /too large for a PNG image/);
+  assert.match(r.error, /16,000 pixels/);
+  // a drawing that fits is made at two pixels to a unit, as before
+  await draw('sequenceDiagram\nA->>B: small');
+  const { width } = await page.evaluate(() => window.__pngPixels());
+  const w = await page.evaluate(() => Number(document.querySelector('.msd-container svg').getAttribute('viewBox').split(' ')[2]));
+  assert.equal(width, Math.round(w * 2));
+});

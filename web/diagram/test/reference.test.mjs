@@ -230,6 +230,48 @@ test('messages on one row (`&`) whose labels do not fit beside each other: every
   }
 });
 
+test('messages on one row (`&`) with labels of other heights or a self message: arrows on one line, every label clear of the row', () => {
+  const rows = [
+    '@startuml\n!pragma teoz true\nparticipant A\nparticipant B\nparticipant C\nA -> C : X-Request: first\\nsecond line\\nthird line\n' +
+      '& C -> B : back from C\nC -> A : after the row\n@enduml',
+    '@startuml\n!pragma teoz true\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nA -> C : go\n' +
+      '& B -> D : first\\nsecond\\nthird\nD -> A : after the row\n@enduml',
+    '@startuml\n!pragma teoz true\nparticipant C\nparticipant DB\nC -> C : evict the old entry\n& C -> DB : write back the entry\n' +
+      'DB -> C : after the row\n@enduml',
+    '@startuml\n!pragma teoz true\nparticipant C\nparticipant DB\nC -> DB : write back the entry\n& C -> C : evict the old entry\n' +
+      'DB -> C : after the row\n@enduml',
+  ];
+  const box = m => {
+    const l = m.anchor === 'middle' ? m.tx - m.text.width / 2 : m.tx;
+    return { l, r: l + m.text.width, t: m.ty, b: m.ty + m.text.height };
+  };
+  const meets = (a, b) => a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+  const shape = a => (a.self ? { l: a.x1, r: a.self.x2, t: a.y - 1, b: a.self.y2 + 1 }
+    : { l: Math.min(a.x1, a.x2), r: Math.max(a.x1, a.x2), t: a.y - 4, b: a.y + 4 });
+  for (const text of rows) {
+    const all = msgs(lay(text));
+    const row = all.slice(0, -1), after = all.at(-1);
+    for (const m of row) assert.equal(m.y, row[0].y, `${m.m.text}: on the row's line`);
+    for (const m of row) {
+      const own = box(m);
+      for (const o of row) {
+        if (o === m) continue;
+        assert.ok(!meets(own, box(o)), `“${m.m.text}” apart from “${o.m.text}”`);
+        assert.ok(!meets(own, shape(o)), `“${m.m.text}” clear of the arrow of “${o.m.text}”`);
+        // a label over another arrow and not its own would read as that one's
+        const under = !m.self ? false : own.b <= m.y && Math.min(o.x1, o.x2) < own.r && own.l < Math.max(o.x1, o.x2);
+        assert.ok(!under, `“${m.m.text}” stands over the arrow of “${o.m.text}”`);
+      }
+      assert.ok(after.ty >= own.b, `“${after.m.text}” below “${m.m.text}”`);
+    }
+  }
+  // the pointer's area of each message covers its arrow and its label, wherever the row put it
+  const many = '@startuml\nparticipant A\nparticipant B\nparticipant C\n' +
+    Array.from({ length: 40 }, (_, i) => `A -> B : first of row ${i}\n& A -> C : second of row ${i}\n& B -> B : third ${i}`).join('\n') + '\n@enduml';
+  const heights = [...draw(lay(many)).matchAll(/<rect class="hit"[^>]*? height="([^"]*)"/g)].map(m => Number(m[1]));
+  assert.ok(heights.length >= 120 && heights.every(h => h > 0), `hit heights ${heights.filter(h => !(h > 0)).join(', ')}`);
+});
+
 test('smaller forms: the short wrap directive, wrapWidth, a delay text inside its group', () => {
   const long = 'a message text that is long enough to wrap at the usual width when wrap is on';
   for (const [head, wraps] of [['%%{wrap}%%', true], ['%%{ wrap }%%', true], ['', false]]) {
@@ -250,4 +292,35 @@ test('smaller forms: the short wrap directive, wrapWidth, a delay text inside it
   const cx = dl.x ?? L.minX + L.width / 2;
   assert.ok(cx - dl.text.width / 2 >= g.x && cx + dl.text.width / 2 <= g.x + g.w,
             `delay ${cx - dl.text.width / 2}..${cx + dl.text.width / 2} inside ${g.x}..${g.x + g.w}`);
+});
+
+test('smaller forms: the Mermaid-style width sets the participants\' width and no narrower wrap, rnote lines centred', () => {
+  // a text that fits the usual wrap width stays on one line; the participants are the width given
+  const text = 'a text of twenty-four ch';
+  for (const head of ['%%{init: {"wrap": true, "sequence": {"width": 160}}}%%', '%%{init: {"wrap": true}}%%']) {
+    const L = lay(`${head}\nsequenceDiagram\nA->>B: ${text}\nB->>C: ok`);
+    const [m] = msgs(L);
+    assert.ok(m.text.width > 160 && m.text.width < 200, `${m.text.width}`);
+    assert.equal(m.text.lines.length, 1, head);
+    if (head.includes('160')) for (const b of L.participants) assert.ok(b.w >= 160, `${b.p.id}: ${b.w}`);
+  }
+  // each line of an rnote is centred in it; a note's lines start at its left
+  const xml = draw(lay('@startuml\nA -> B : x\nrnote over A : a long first line\\nshort\nnote over B : a long first line\\nshort\n@enduml'));
+  const anchor = cls => /text-anchor="(\w+)"/.exec(new RegExp(`<g class="note ${cls}"[^]*?</text>`).exec(xml)[0])[1];
+  assert.equal(anchor('note-rect'), 'middle');
+  assert.equal(anchor('note-note'), 'start');
+});
+
+test('a frame\'s tab and the label beside it lie clear of the bars running past its top', () => {
+  for (const text of [
+    '@startuml\nparticipant A\nparticipant B\nA -> B ++ : call\ngroup retry loop\nB -> A : x\nA -> B : y\nend\nreturn done\n@enduml',
+    '@startuml\nA -> B ++ : call\nB -> C ++ : deeper\nalt ok\nC -> B : fine\nelse fail\nC -> B : bad\nend\nC --> B -- : back\nB --> A -- : done\n@enduml',
+  ]) {
+    const L = lay(text);
+    const g = L.items.find(i => i.k === 'group');
+    const headerEnd = g.x + g.tagW + (g.label.width ? g.label.width + 8 : 0);
+    for (const bar of L.items.filter(i => i.k === 'activation' && i.y < g.y + 20 && i.y + i.h > g.y)) {
+      assert.ok(bar.x >= headerEnd || bar.x + bar.w <= g.x, `${text}: the header ${g.x}–${headerEnd} on the bar at ${bar.x}`);
+    }
+  }
 });

@@ -61,7 +61,11 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_title->hide();
+    // The title's line is there with or without a title: the rows below never move when a
+    // file opened by a press on its row brings a title or takes one away, so the row under the
+    // pointer stays the row a drag or a click acts on.
+    m_title->setFixedHeight(QFontMetrics(titleFont).height() + m_title->contentsMargins().top()
+                            + m_title->contentsMargins().bottom());
     column->addWidget(m_title);
 
     auto *searchRow = new QWidget(this);
@@ -166,7 +170,6 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             const bool usable = title.typeId() == QMetaType::QString && !title.toString().isEmpty();
             m_currentTitle = usable ? std::optional<QString>(title.toString()) : std::nullopt;
             m_title->setText(OutsideText::oneLine(m_currentTitle.value_or(QString())));
-            m_title->setVisible(m_currentTitle.has_value());
             emit currentTitleChanged();
         });
     NotificationCenter::defaultCenter().observe(QStringLiteral("ModifiedFilesDidChange"), this,

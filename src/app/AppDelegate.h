@@ -109,6 +109,9 @@ public:
     // The same for each of `paths`, leaving the recent files as they are (a file may stay in Open
     // Recently too); the tree is published once.
     void keepRowInSidebar(const QStringList &paths);
+    // A file just opened gets a row as `keepRowInSidebar` gives one; the tree is stored and
+    // published only when the file had none.
+    void listOpenedFile(const QString &path);
     // A file whose row went with a removed folder while it had no unsaved text, or whose row was
     // closed while it was open in the editor, and that is marked modified since: it gets its row
     // back at root level.

@@ -53,6 +53,15 @@ void AppDelegate::keepRowInSidebar(const QStringList &paths)
     publishVirtualFolders();
 }
 
+void AppDelegate::listOpenedFile(const QString &path)
+{
+    // A listed file keeps its rows where they are; the list is not rebuilt under the click that
+    // opened it.
+    if (m_virtualFolderManager->folderIdContainingFile(path))
+        return;
+    keepRowInSidebar({path});
+}
+
 void AppDelegate::keepRowForLateEdits(const QString &path)
 {
     m_rowsGoneWithFolder.insert(path);

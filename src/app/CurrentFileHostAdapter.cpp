@@ -156,6 +156,11 @@ void CurrentFileHostAdapter::addToRecentFiles(const QString &path)
     NotificationCenter::defaultCenter().post(AppDelegate::recentFilesDidChange);
 }
 
+void CurrentFileHostAdapter::listInSidebar(const QString &path)
+{
+    m_delegate->listOpenedFile(path);
+}
+
 void CurrentFileHostAdapter::selectInSidebar(const QString &path)
 {
     NotificationCenter::defaultCenter().post(QStringLiteral("SelectFile"), path);

@@ -32,6 +32,7 @@ public:
     void showLastingNotice(const QString &message) override;
     void showUnsavedTextNotice(const QString &message, const QString &path) override;
     void addToRecentFiles(const QString &path) override;
+    void listInSidebar(const QString &path) override;
     void selectInSidebar(const QString &path) override;
     bool isDialogOpen() const override;
 

@@ -1,8 +1,6 @@
 #include "assistant/DeviceAudioInput.h"
 
 #include <QCoreApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <atomic>
 #include <thread>
 
@@ -100,11 +98,6 @@ DeviceAudioInput::~DeviceAudioInput()
     // An input going away hands on nothing more.
     disconnect(this, nullptr, nullptr, nullptr);
     stop();
-}
-
-bool DeviceAudioInput::hasInputDevice()
-{
-    return !QMediaDevices::audioInputs().isEmpty();
 }
 
 bool DeviceAudioInput::start(QString *)

@@ -23,9 +23,6 @@ public:
     void stop() override;
     bool isOpening() const override { return m_opening; }
 
-    // Whether the system has any input device.
-    static bool hasInputDevice();
-
     // How long a start waits for the sound server before it gives up.
     static constexpr int openDeadlineMs = 10000;
 

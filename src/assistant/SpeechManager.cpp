@@ -78,10 +78,11 @@ void SpeechManager::evaluateInAssistantPage(const QString &script) const
 
 void SpeechManager::checkAuthorization()
 {
-    // Recognition needs the model on disk and something to listen to.
+    // Recognition needs the model on disk. The sound server is not asked here, on the window's
+    // thread: one that hangs would hold up the window. Whether there is something to listen to
+    // is found when Dictate is pressed, by the input opening on a thread of its own.
     const bool model = SpeechRecognizer::modelPresent(m_modelDirectory);
-    const bool device = DeviceAudioInput::hasInputDevice();
-    if (model && device) {
+    if (model) {
         m_isAuthorized = true;
         emit isAuthorizedChanged();
         log(QStringLiteral("🎤 Speech recognition authorized"));

@@ -48,6 +48,8 @@ public:
     bool isStarting() const { return m_isStarting; }
     QString transcript() const { return m_transcript; }
     std::optional<QString> error() const { return m_error; }
+    // The speech model is there. Whether an input device answers is found only when a recording
+    // starts (off the window's thread), never at creation.
     bool isAuthorized() const { return m_isAuthorized; }
 
     // Where a custom language model is looked for; used when a file is there.

@@ -80,6 +80,8 @@ public:
     }
     // The opened file joins the recent files (when not listed yet); the lists are told.
     virtual void addToRecentFiles(const QString &path) = 0;
+    // The opened file has a row in the sidebar: at the root level unless a folder lists it.
+    virtual void listInSidebar(const QString &path) = 0;
     // The sidebar selects the file.
     virtual void selectInSidebar(const QString &path) = 0;
     // A modal dialog of the application is open: the document must not change under it.

@@ -117,6 +117,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (m_currentFilePath == absolute) {
+        m_host->listInSidebar(absolute);
         m_host->selectInSidebar(absolute);
         return true;
     }
@@ -124,6 +125,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     if (!settleEditorKeys())
         consoleLog(QStringLiteral("⚠️ Opening ") + absolute + QStringLiteral(" with keys of the document left still on their way"));
     if (m_currentFilePath == absolute) {
+        m_host->listInSidebar(absolute);
         m_host->selectInSidebar(absolute);
         return true;
     }
@@ -214,6 +216,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     if (!fileIsGone && !resolver.resolveBookmark(absolute))
         resolver.saveBookmark(absolute, absolute);
     m_host->addToRecentFiles(absolute);
+    // Every file opened, whichever way, is listed, as new files are.
+    m_host->listInSidebar(absolute);
     m_host->selectInSidebar(absolute);
     consoleLog(QStringLiteral("✅ File opened: ") + absolute);
 

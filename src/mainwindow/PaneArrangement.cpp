@@ -2,6 +2,7 @@
 #include "platform/ScreenFit.h"
 
 #include "mainwindow/ResizeHandleView.h"
+#include "mainwindow/RightPane.h"
 #include "mainwindow/SidebarToolbar.h"
 #include "mainwindow/SplitColumn.h"
 #include "platform/Preferences.h"
@@ -92,7 +93,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
     m_diagramView->setMinimumWidth(diagramMinimum());
     row->addWidget(m_diagramView, 1);
     row->addSpacing(1);
-    m_rightPane = new QWidget(m_mainArea);
+    m_rightPane = new RightPane(m_mainArea);
     m_rightPane->setObjectName(QStringLiteral("rightPane"));
     auto *pane = new QHBoxLayout(m_rightPane);
     pane->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +104,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
     m_rightContent = holder(QStringLiteral("rightContent"), m_rightPane);
     pane->addWidget(m_rightContent, 1);
     row->addWidget(m_rightPane);
-    m_rightPane->setFixedWidth(0);
+    setRightPaneWidth(0);
     m_rightPane->hide();
 
     m_splitter->addWidget(m_leftColumn);
@@ -123,7 +124,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
             return;
         // The pane's left edge follows the pointer.
         m_rightSidebarWidth = clampedRightSidebarWidth(m_widthAtDragStart - displacement);
-        m_rightPane->setFixedWidth(int(m_rightSidebarWidth) + ResizeHandleView::thickness);
+        setRightPaneWidth(int(m_rightSidebarWidth) + ResizeHandleView::thickness);
     });
     connect(m_rightHandle, &ResizeHandleView::dragEnded, this,
             [this]() { Preferences::standard().setValue(rightSidebarWidthKey, m_rightSidebarWidth); });
@@ -137,7 +138,7 @@ PaneArrangement::PaneArrangement(QMainWindow *window, const ViewFactory &makeFil
         const int right = qRound(m_animRightFrom + (m_animRightTo - m_animRightFrom) * t);
         const int total = m_splitter->width();
         m_splitter->setSizes({left, qMax(0, total - left)});
-        m_rightPane->setFixedWidth(right);
+        setRightPaneWidth(right);
     });
     connect(&m_animation, &QVariantAnimation::finished, this, [this]() { runPaneAnimation(m_animLeftVisible, m_animRightTo, false); });
 }
@@ -315,7 +316,7 @@ void PaneArrangement::runPaneAnimation(bool leftVisible, int rightWidth, bool an
         m_leftColumn->setVisible(leftVisible);
         if (leftVisible)
             m_splitter->setSizes({m_leftWidth, qMax(0, total - m_leftWidth)});
-        m_rightPane->setFixedWidth(rightWidth);
+        setRightPaneWidth(rightWidth);
         m_rightPane->setVisible(rightWidth > 0);
         emit arrangementSettled();
         return;
@@ -339,10 +340,16 @@ void PaneArrangement::runPaneAnimation(bool leftVisible, int rightWidth, bool an
     m_animation.start();
 }
 
+void PaneArrangement::setRightPaneWidth(int width)
+{
+    // A narrower window narrows the pane down to its minimum; the diagram keeps its own.
+    m_rightPane->setWidths(width, int(rightMinimum()) + ResizeHandleView::thickness);
+}
+
 void PaneArrangement::windowResized()
 {
     if (m_rightPane && m_rightPane->isVisible() && m_rightPane->width() > 0 && !isAnimating()) {
         const int width = int(clampedRightSidebarWidth(m_rightSidebarWidth)) + ResizeHandleView::thickness;
-        m_rightPane->setFixedWidth(width);
+        setRightPaneWidth(width);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/LeftSidebarMode.h"
+#include "mainwindow/RightPane.h"
 #include "settings/AppLayout.h"
 
 #include <QObject>
@@ -96,6 +97,8 @@ private:
     double m_minimumScale = 1.0;
     void arrange(bool animated);
     void runPaneAnimation(bool leftVisible, int rightWidth, bool animated);
+    // The right pane's width while the window has room for it.
+    void setRightPaneWidth(int width);
 
     QMainWindow *m_window;
 
@@ -121,7 +124,7 @@ private:
     QWidget *m_editorHolder = nullptr;
     SplitColumn *m_splitColumn = nullptr;
     QWidget *m_mainArea = nullptr;
-    QWidget *m_rightPane = nullptr;
+    RightPane *m_rightPane = nullptr;
     ResizeHandleView *m_rightHandle = nullptr;
     QWidget *m_rightContent = nullptr;
     QWidget *m_fileList = nullptr;

@@ -171,14 +171,16 @@ void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
     refreshFileList();
 }
 
-void FileListView::dropOnFileRow(const QString &rowPath, const QString &droppedPath)
+void FileListView::dropOnFileRow(const QUuid &rowFolder, const QString &droppedPath)
 {
     FileListHost *d = m_host;
     if (!d)
         return;
     VirtualFolderManager *manager = d->virtualFolderManager();
-    const std::optional<QUuid> folder = manager->folderIdContainingFile(rowPath);
-    if (!folder)
+    // The folder the row stands in, whatever other folders list the row's file; a file that
+    // folder lists already keeps all its rows.
+    const std::optional<QUuid> folder = manager->folderOfRow(rowFolder);
+    if (!folder || manager->listsFileDirectly(*folder, droppedPath))
         return;
     manager->removeFile(droppedPath);
     publishTree();

@@ -1,5 +1,7 @@
 #include "sidebar/FileListState.h"
 
+#include <algorithm>
+
 namespace FileListState {
 
 QList<FileTreeItem> treeItems(const QList<VirtualFolder> &folders, const QStringList &rootFiles)
@@ -55,36 +57,49 @@ QList<FileTreeItem> filteredItems(const QList<FileTreeItem> &items, const QStrin
 
 namespace {
 
-void addVisible(const QList<FileTreeItem> &items, QStringList &paths)
+void addVisible(const QList<FileTreeItem> &items, const QUuid &folder, QList<Row> &rows)
 {
     for (const FileTreeItem &item : items) {
         if (item.isFile())
-            paths.append(item.path());
+            rows.append(Row{item.path(), folder});
         else if (item.folderRef().isExpanded)
-            addVisible(item.folderRef().children, paths);
+            addVisible(item.folderRef().children, item.folderRef().id, rows);
     }
 }
 
 } // namespace
 
+QList<Row> visibleRows(const QList<FileTreeItem> &items)
+{
+    QList<Row> rows;
+    addVisible(items, QUuid(), rows);
+    return rows;
+}
+
 QStringList visibleFilePaths(const QList<FileTreeItem> &items)
 {
     QStringList paths;
-    addVisible(items, paths);
+    for (const Row &row : visibleRows(items))
+        paths.append(row.path);
     return paths;
 }
 
-std::optional<QString> moveSelection(const QStringList &visible, const std::optional<QString> &selected,
-                                     Direction direction)
+std::optional<Row> moveSelection(const QList<Row> &visible, const std::optional<QString> &selectedPath,
+                                 const std::optional<QUuid> &selectedFolder, Direction direction)
 {
     if (visible.isEmpty())
         return std::nullopt;
-    const qsizetype at = selected ? visible.indexOf(*selected) : -1;
+    qsizetype at = selectedPath && selectedFolder ? visible.indexOf(Row{*selectedPath, *selectedFolder}) : -1;
+    if (at < 0 && selectedPath) {
+        const auto same = std::find_if(visible.cbegin(), visible.cend(),
+                                       [&selectedPath](const Row &row) { return row.path == *selectedPath; });
+        at = same == visible.cend() ? -1 : same - visible.cbegin();
+    }
     if (at < 0)
         return direction == Direction::up ? visible.last() : visible.first();
     if (direction == Direction::up)
-        return at == 0 ? std::nullopt : std::optional<QString>(visible.at(at - 1));
-    return at == visible.size() - 1 ? std::nullopt : std::optional<QString>(visible.at(at + 1));
+        return at == 0 ? std::nullopt : std::optional<Row>(visible.at(at - 1));
+    return at == visible.size() - 1 ? std::nullopt : std::optional<Row>(visible.at(at + 1));
 }
 
 } // namespace FileListState

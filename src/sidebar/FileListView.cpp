@@ -61,7 +61,11 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_title->hide();
+    // The title's line is there with or without a title: the rows below never move when a
+    // file opened by a press on its row brings a title or takes one away, so the row under the
+    // pointer stays the row a drag or a click acts on.
+    m_title->setFixedHeight(QFontMetrics(titleFont).height() + m_title->contentsMargins().top()
+                            + m_title->contentsMargins().bottom());
     column->addWidget(m_title);
 
     auto *searchRow = new QWidget(this);
@@ -116,7 +120,7 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
         }
     });
     // Only a user's choice of a row opens it; the tree's own current row follows the selection.
-    connect(m_tree, &FileTreeView::fileChosen, this, &FileListView::chooseFile);
+    connect(m_tree, &FileTreeView::fileChosen, this, &FileListView::chooseRow);
     connect(m_tree, &FileTreeView::rowContextMenuRequested, this, &FileListView::onRowContextMenu);
     connect(m_tree, &FileTreeView::rowMenuKeyPressed, this, &FileListView::popupRowMenu);
     // A long press on a file row is only noted.
@@ -144,9 +148,9 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             m_host->showNotice(SidebarDrag::folderRowLeftOutNotice(paths));
     });
     connect(m_tree, &FileTreeView::fileRowDrop, this,
-            [this](const QString &rowPath, const QStringList &paths) {
+            [this](const QUuid &rowFolder, const QStringList &paths) {
                 for (const QString &path : paths)
-                    dropOnFileRow(rowPath, path);
+                    dropOnFileRow(rowFolder, path);
             },
             Qt::QueuedConnection);
     connect(m_model, &FileListModel::folderRenamed, this,
@@ -166,7 +170,6 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
             const bool usable = title.typeId() == QMetaType::QString && !title.toString().isEmpty();
             m_currentTitle = usable ? std::optional<QString>(title.toString()) : std::nullopt;
             m_title->setText(OutsideText::oneLine(m_currentTitle.value_or(QString())));
-            m_title->setVisible(m_currentTitle.has_value());
             emit currentTitleChanged();
         });
     NotificationCenter::defaultCenter().observe(QStringLiteral("ModifiedFilesDidChange"), this,
@@ -267,12 +270,20 @@ QStringList FileListView::visibleFilePaths() const
 
 void FileListView::moveSelection(FileListState::Direction direction)
 {
-    if (const auto next = FileListState::moveSelection(visibleFilePaths(), m_selectedFilePath, direction))
-        chooseFile(*next);
+    // From the selected row, not from the first row of its file: a file listed twice has two
+    // places in the list.
+    std::optional<QUuid> folder;
+    if (m_selectedFilePath && m_selectedRow && m_selectedRow->first == *m_selectedFilePath)
+        folder = m_selectedRow->second;
+    if (const auto next = FileListState::moveSelection(FileListState::visibleRows(treeItems()), m_selectedFilePath,
+                                                       folder, direction))
+        chooseRow(next->path, next->folder);
 }
 
-void FileListView::chooseFile(const QString &path)
+void FileListView::chooseRow(const QString &path, const QUuid &folder)
 {
+    // The row chosen shows the selection, also where another row lists the same file.
+    m_selectedRow = std::pair(path, folder);
     const bool before = std::exchange(m_userChoosing, true);
     QPointer<FileListView> self(this);
     setSelectedFilePath(path);
@@ -350,11 +361,11 @@ void FileListView::showSelectionInTree()
     QModelIndex index;
     if (m_selectedFilePath) {
         const QModelIndex current = selection->currentIndex();
-        if (current.isValid() && !current.data(FileListModel::IsFolderRole).toBool()
+        if (m_selectedRow && m_selectedRow->first == *m_selectedFilePath)
+            index = m_model->indexForPath(*m_selectedFilePath, m_selectedRow->second);
+        if (!index.isValid() && current.isValid() && !current.data(FileListModel::IsFolderRole).toBool()
             && current.data(FileListModel::PathRole).toString() == *m_selectedFilePath)
             index = current;
-        else if (m_selectedRow && m_selectedRow->first == *m_selectedFilePath)
-            index = m_model->indexForPath(*m_selectedFilePath, m_selectedRow->second);
         if (!index.isValid())
             index = m_model->indexForPath(*m_selectedFilePath);
     }

@@ -66,7 +66,8 @@ public:
     void renameFolder(const QUuid &folderId, const QString &name);
     void saveRow(const QString &path);
     void saveRowAs(const QString &path);
-    void dropOnFileRow(const QString &rowPath, const QString &droppedPath);
+    // A file dropped on a file row joins the folder that row stands in (a null id: the top level).
+    void dropOnFileRow(const QUuid &rowFolder, const QString &droppedPath);
     void createNewFile(const std::optional<QUuid> &folderId);
     void setFolderExpanded(const QUuid &folderId, bool expanded);
 
@@ -144,7 +145,8 @@ private:
     // The selection changes by the user's click or key on the list: the file opens at once, so
     // the input that follows it goes to that file.
     bool m_userChoosing = false;
-    void chooseFile(const QString &path);
+    // The user chose the row of `path` in `folder` (a null id: the top level).
+    void chooseRow(const QString &path, const QUuid &folder);
     // The folders holding the current file were opened once, for the start; after that a folder
     // the user closed stays closed when the list is shown again.
     bool m_openedFoldersOfCurrentFile = false;

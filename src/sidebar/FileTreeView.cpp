@@ -170,7 +170,7 @@ void FileTreeView::mousePressEvent(QMouseEvent *event)
             selectionModel()->setCurrentIndex(selectedBefore, QItemSelectionModel::ClearAndSelect);
         return;
     }
-    emit fileChosen(index.data(FileListModel::PathRole).toString());
+    emit fileChosen(index.data(FileListModel::PathRole).toString(), FileListModel::folderOf(index));
 }
 
 void FileTreeView::keyPressEvent(QKeyEvent *event)
@@ -179,7 +179,7 @@ void FileTreeView::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
     const QModelIndex now = currentIndex();
     if (now.isValid() && now != before && !now.data(FileListModel::IsFolderRole).toBool())
-        emit fileChosen(now.data(FileListModel::PathRole).toString());
+        emit fileChosen(now.data(FileListModel::PathRole).toString(), FileListModel::folderOf(now));
 }
 
 void FileTreeView::focusInEvent(QFocusEvent *event)
@@ -416,6 +416,6 @@ void FileTreeView::dropEvent(QDropEvent *event)
     } else {
         const QStringList paths = SidebarDrag::droppedDiagramFiles(data);
         if (!paths.isEmpty())
-            emit fileRowDrop(index.data(FileListModel::PathRole).toString(), paths);
+            emit fileRowDrop(FileListModel::folderOf(index), paths);
     }
 }

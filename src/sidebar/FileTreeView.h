@@ -48,12 +48,14 @@ signals:
     // A right click outside every row.
     void emptyContextMenuRequested(const QPoint &globalPos);
     void folderDrop(const QUuid &folderId, const QList<DropItem> &items);
-    void fileRowDrop(const QString &rowPath, const QStringList &paths);
+    // Files dropped on a file row, with the folder that row stands in (a null id: the top level).
+    void fileRowDrop(const QUuid &rowFolder, const QStringList &paths);
     // Files and folders of a drop on a folder row that it leaves out.
     void dropLeftOut(const QStringList &paths);
-    // The user chose a file row: a click, or a key of the tree that moved to it. Focus alone,
-    // however it comes, chooses nothing.
-    void fileChosen(const QString &path);
+    // The user chose a file row (its file, and the folder it stands in: a null id for the top
+    // level): a click, or a key of the tree that moved to it. Focus alone, however it comes,
+    // chooses nothing.
+    void fileChosen(const QString &path, const QUuid &folder);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

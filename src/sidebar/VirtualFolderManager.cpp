@@ -293,6 +293,27 @@ std::optional<QUuid> VirtualFolderManager::folderIdContainingFile(const QString 
     return std::nullopt;
 }
 
+std::optional<QUuid> VirtualFolderManager::folderOfRow(const QUuid &rowFolder) const
+{
+    for (const VirtualFolder &top : virtualFolders) {
+        if (rowFolder.isNull() ? top.name.isEmpty() : top.id == rowFolder)
+            return top.id;
+        if (!rowFolder.isNull() && findForward(top.children, rowFolder))
+            return rowFolder;
+    }
+    return std::nullopt;
+}
+
+bool VirtualFolderManager::listsFileDirectly(const QUuid &folderId, const QString &path) const
+{
+    for (const VirtualFolder &top : virtualFolders) {
+        const VirtualFolder *found = top.id == folderId ? &top : findForward(top.children, folderId);
+        if (found)
+            return holdsFileDirectly(*found, path);
+    }
+    return false;
+}
+
 void VirtualFolderManager::addFile(const QString &path, QStringList &recentFiles,
                                    const std::function<void(const QString &)> &fileCallback,
                                    const std::function<void()> &saveCallback)

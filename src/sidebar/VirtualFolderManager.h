@@ -49,6 +49,11 @@ public:
     void removeFolder(const QUuid &folderId);
     void createFolder(const QString &name, const std::optional<QUuid> &parentId = std::nullopt);
     std::optional<QUuid> folderIdContainingFile(const QString &path) const;
+    // The folder a row of the list stands in: that folder, or for a row at the top level (a null
+    // id) the root folder; none when the tree has no such folder.
+    std::optional<QUuid> folderOfRow(const QUuid &rowFolder) const;
+    // Whether the folder lists the path among its own files (not those of folders inside it).
+    bool listsFileDirectly(const QUuid &folderId, const QString &path) const;
     static void collectFilePaths(const QList<FileTreeItem> &items, QStringList &paths);
     // Every path of the tree in tree order.
     QStringList allFilePaths() const;

@@ -10,6 +10,7 @@
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/FilePathResolver.h"
 #include "documents/PendingProposalStore.h"
@@ -65,6 +66,15 @@ QStringList describe(const QList<FileTreeItem> &items, const QString &prefix = {
         else
             lines << describe(item.folderRef().children, prefix + item.folderRef().name + QLatin1Char('/'));
     }
+    return lines;
+}
+
+// The same for the whole tree: the root folder's files without a prefix.
+QStringList describe(const QList<VirtualFolder> &folders)
+{
+    QStringList lines;
+    for (const VirtualFolder &folder : folders)
+        lines << describe(folder.children, folder.name.isEmpty() ? QString() : folder.name + QLatin1Char('/'));
     return lines;
 }
 
@@ -364,6 +374,63 @@ private slots:
         QVERIFY(root);
         QCOMPARE(describe(root->children), QStringList{QStringLiteral("from template.msd")});
         QVERIFY(describe(topFolder(m_delegate->virtualFolders(), QStringLiteral("Work"))->children).isEmpty());
+    }
+
+    // Every file opened, whichever way, has a row: at the root level unless a folder lists it
+    // (that row stays the only one), also once it fell off Open Recently, and after a restart.
+    void everyFileOpenedHasARow_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("files");
+        QTest::newRow("hand-over, more than Open Recently holds") << QStringLiteral("hand-over") << 12;
+        QTest::newRow("File ▸ Open File") << QStringLiteral("open panel") << 2;
+        QTest::newRow("Open Recently") << QStringLiteral("open recently") << 2;
+    }
+    void everyFileOpenedHasARow()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, files);
+        Preferences::standard().clear();
+        restart();
+        const QString listed = path(QStringLiteral("opened/%1/listed.msd").arg(road));
+        write(listed);
+        VirtualFolder work{QUuid::createUuid(), QStringLiteral("Work"), {FileTreeItem::file(listed)}, true};
+        m_delegate->virtualFolderManager()->virtualFolders = {work};
+        m_delegate->virtualFolderManager()->saveVirtualFolders();
+        m_delegate->publishVirtualFolders();
+        QStringList opened;
+        for (int i = 1; i <= files; ++i) {
+            opened << path(QStringLiteral("opened/%1/f%2.msd").arg(road).arg(i, 2, 10, QLatin1Char('0')));
+            write(opened.last());
+        }
+        const auto open = [this, &road](const QString &file) {
+            if (road == QLatin1String("hand-over")) {
+                m_delegate->readFileFromURL(QUrl::fromLocalFile(file));
+            } else if (road == QLatin1String("open panel")) {
+                OpenPanelHelper::setPresenter([file](const OpenPanelHelper::OpenPanelConfig &, QWidget *,
+                                                     OpenPanelHelper::Completion done) { done(file); });
+                m_delegate->openFile();
+                OpenPanelHelper::setPresenter({});
+            } else {
+                m_delegate->addToRecentFiles(file);
+                QTRY_VERIFY(m_delegate->recentFiles().contains(file));
+                m_delegate->openRecentFile(file);
+            }
+        };
+        for (const QString &file : std::as_const(opened) + QStringList{listed}) {
+            open(file);
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional(file));
+        }
+        const auto rows = [this]() { return describe(m_delegate->virtualFolders()); };
+        QStringList expected{QStringLiteral("Work/listed.msd")};
+        for (const QString &file : std::as_const(opened))
+            expected << QFileInfo(file).fileName();
+        QCOMPARE(rows(), expected);
+        if (files > 10)
+            QTRY_VERIFY(!m_delegate->recentFiles().contains(opened.first()));
+
+        restart();
+        QCOMPARE(rows(), expected);
     }
 
     // More files with unsaved text than the recent files hold: after a restart each has a row

@@ -15,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
@@ -160,7 +164,6 @@ private slots:
     // frames; what is left of a block comes at the stop.
     void deviceHandsOnEverySample()
     {
-        QVERIFY(DeviceAudioInput::hasInputDevice());
         DeviceAudioInput input;
         QByteArray heard;
         QList<qsizetype> blocks;
@@ -219,6 +222,37 @@ private slots:
         QVERIFY2(typed.endsWith(QLatin1String(" world")), qPrintable(typed));
 
         assistant.window.reset();
+        pages.close();
+    }
+
+    // The sound server hung before the application starts: setting up dictation asks it
+    // nothing, so the window's thread answers while the server stays hung (a connection to a
+    // hung server holds whoever makes it for half a minute and more). A watcher on a thread of its
+    // own asks the window's thread for a turn and waits far longer than a turn takes on a loaded
+    // machine, but less than such a connection holds; the server goes on only after that.
+    void aSoundServerHungBeforeTheStartHoldsUpNothing()
+    {
+        PageTest::AppPages pages;
+        pages.open(true);
+        HungServer hung(serverProcess());
+        QVERIFY(hung.stopped());
+        AssistantServicesProvider::setUpDictation(pages.delegate);
+        QVERIFY(SpeechManager::shared());
+
+        auto turned = std::make_shared<std::promise<void>>();
+        std::future<void> turn = turned->get_future();
+        std::atomic<bool> done{false};
+        bool answered = false;
+        std::thread watcher([&]() {
+            QMetaObject::invokeMethod(qApp, [turned]() { turned->set_value(); }, Qt::QueuedConnection);
+            answered = turn.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 300000);
+        watcher.join();
+        QVERIFY2(answered, "the window's thread was held up by the hung sound server");
+        QCOMPARE(PageTest::value(pages.editor, QStringLiteral("6 * 7")).toInt(), 42);
+        hung.goOn();
         pages.close();
     }
 

@@ -31,6 +31,7 @@ public:
     QList<QPair<QString, bool>> notices;
     QStringList recent;
     QStringList selected;
+    QStringList listed;
     // Reads of the editor text wait here until the test answers them.
     QList<std::function<void(std::optional<QString>)>> pendingReads;
 
@@ -50,6 +51,7 @@ public:
         if (!recent.contains(path))
             recent.append(path);
     }
+    void listInSidebar(const QString &path) override { listed.append(path); }
     void selectInSidebar(const QString &path) override { selected.append(path); }
     bool isDialogOpen() const override { return dialogOpen; }
 };

@@ -4,7 +4,6 @@
 
 #include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
-#include "assistant/DeviceAudioInput.h"
 #include "assistant/SpeechManager.h"
 #include "AppWindowSuite.h"
 #include "TestFiles.h"
@@ -36,6 +35,7 @@
 #include <QMenuBar>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <functional>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -835,7 +835,10 @@ private slots:
     // Dictation without an input device says so in the window.
     void dictationWithoutAnInputDeviceSaysSo()
     {
-        if (DeviceAudioInput::hasInputDevice())
+        // Asked as a user would, outside the application.
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+        if (pactl.waitForFinished(30000) && pactl.exitCode() == 0 && !pactl.readAllStandardOutput().trimmed().isEmpty())
             QSKIP("this machine has an audio input device");
         m_notices.clear();
         SpeechManager::shared()->toggleRecording();

@@ -8,8 +8,11 @@
 #include "app/MainWindowAdapters.h"
 #include "assistant/AssistantWindow.h"
 #include "mainwindow/ContentView.h"
+#include "sidebar/FileListView.h"
 #include "platform/Preferences.h"
 #include "platform/WebEngineSetup.h"
+#include "settings/AppLayout.h"
+#include "settings/AppLayoutManager.h"
 #include "settings/ColorWell.h"
 #include "webbridge/AppSchemeHandler.h"
 
@@ -115,14 +118,24 @@ private slots:
         QVERIFY(window.frameGeometry().width() >= minimum);
     }
 
-    // The main window as it opens on this screen, in the layout with the most panes: the
-    // assistant opens beside it, covering none of it, and neither is narrower than it allows.
+    // The main window as it opens on this screen, in every layout: the assistant opens beside
+    // it, covering none of it (panes are made narrower to make room), and neither is narrower
+    // than it allows.
+    void theAssistantOpensBesideTheApplicationsWindow_data()
+    {
+        QTest::addColumn<int>("layout");
+        for (AppLayout layout : AppLayouts::allCases())
+            QTest::newRow(qPrintable(AppLayouts::rawValue(layout))) << int(layout);
+    }
     void theAssistantOpensBesideTheApplicationsWindow()
     {
+        QFETCH(int, layout);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout(layout));
         AppDelegate delegate;
         ContentView window((new MainWindowAdapters(&delegate, &delegate))->services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+        QTRY_VERIFY(!window.isAnimating());
         AssistantWindow assistant(QStringLiteral("http://127.0.0.1:9/"));
         assistant.showBeside(&window);
         QVERIFY(QTest::qWaitForWindowExposed(&assistant));
@@ -133,8 +146,14 @@ private slots:
         QVERIFY2(assistant.width() >= AssistantWindow::minimumBesideWidth, qPrintable(where));
         QVERIFY2(window.frameGeometry().left() >= area().left() && window.frameGeometry().right() <= area().right(),
                  qPrintable(where));
-        keepPicture(&window, QStringLiteral("main-beside-assistant"));
-        keepPicture(&assistant, QStringLiteral("assistant-beside-main"));
+        // Every pane keeps at least its least width, the file list included.
+        QTRY_VERIFY(!window.isAnimating());
+        QCoreApplication::processEvents();
+        QVERIFY2(window.rect().contains(QRect(window.fileList()->mapTo(&window, QPoint()), window.fileList()->size()))
+                     || !window.fileList()->isVisible(),
+                 qPrintable(where));
+        keepPicture(&window, QStringLiteral("main-beside-assistant-%1").arg(layout));
+        keepPicture(&assistant, QStringLiteral("assistant-beside-main-%1").arg(layout));
     }
 
     // The Sign In sheet is no taller than the screen; everything on it can be reached, the

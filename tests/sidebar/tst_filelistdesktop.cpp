@@ -141,6 +141,26 @@ class FileListDesktopTest : public QObject
         return hand.state() == QProcess::NotRunning && hand.exitCode() == 0;
     }
 
+    // Files dragged from another program (a file manager) and let go at `to`; true once that
+    // program has seen its drag end.
+    bool dropFromOutside(const QStringList &paths, QPoint to)
+    {
+        QProcess source;
+        source.start(QStringLiteral(ORVINTA_DRAGSOURCE), QStringList{QStringLiteral("20"), QStringLiteral("100")} + paths);
+        if (!source.waitForStarted())
+            return false;
+        QByteArray said;
+        if (!QTest::qWaitFor([&]() { return (said += source.readAllStandardOutput()).contains("ready"); }, 30000))
+            return false;
+        if (!drag(QPoint(100, 140), QPoint(140, 160), to))
+            return false;
+        QByteArray action;
+        const bool ended = QTest::qWaitFor([&]() { return (action += source.readAllStandardOutput()).contains('\n'); }, 30000);
+        source.kill();
+        source.waitForFinished(10000);
+        return ended;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -179,6 +199,9 @@ private slots:
         setTree({folder(QString(), {file(listed)})});
         QVERIFY(showList());
         QVERIFY(delegate->openDocumentAtPath(outside));
+        // The opened file's row is gone again (as when its folder was removed) while it stays
+        // open.
+        setTree({folder(QString(), {file(listed)})});
         QCOMPARE(view->selectedFilePath(), std::optional<QString>(outside));
         QVERIFY(!tree()->currentIndex().isValid());
         QSignalSpy selections(view.get(), &FileListView::selectedFilePathChanged);
@@ -326,6 +349,81 @@ private slots:
         QCOMPARE(view->selectedFilePath(), std::optional<QString>(paths.at(5)));
         QCOMPARE(delegate->currentFilePath(), std::optional<QString>(paths.at(5)));
         QCOMPARE(tree()->currentIndex(), row(paths.at(5)));
+    }
+
+    // A file dragged in from another program onto a file row joins the folder that row stands
+    // in, whatever other folders list the row's file; dropped on a row of its own, it keeps every
+    // row it has.
+    void aFileDroppedOnARowJoinsThatRowsFolder_data()
+    {
+        QTest::addColumn<bool>("ownRow");
+        QTest::newRow("on a row in a folder, its file also at the top level") << false;
+        QTest::newRow("on its own row in a folder, also listed at the top level") << true;
+    }
+    void aFileDroppedOnARowJoinsThatRowsFolder()
+    {
+        QFETCH(bool, ownRow);
+        VirtualFolderManager *manager = delegate->virtualFolderManager();
+        const QString shared = make(QStringLiteral("rowdrop/shared.msd"));
+        const QString other = make(QStringLiteral("rowdrop/other.msd"));
+        const QString dropped = ownRow ? shared : make(QStringLiteral("rowdrop/dropped.msd"));
+        VirtualFolder docs = folder(QStringLiteral("docs"), {file(other), file(shared)});
+        setTree({folder(QString(), {file(shared)}), docs});
+        QVERIFY(showList());
+        QVERIFY(dropFromOutside({dropped}, centreOf(row(docs.id, shared))));
+        const auto docsFiles = [this, &docs]() {
+            for (const VirtualFolder &top : delegate->virtualFolders())
+                if (top.id == docs.id) {
+                    QStringList paths;
+                    for (const FileTreeItem &child : top.children)
+                        paths << child.path();
+                    return paths;
+                }
+            return QStringList();
+        };
+        if (ownRow) {
+            QTest::qWait(300);
+            QCOMPARE(docsFiles(), (QStringList{other, shared}));
+        } else {
+            QTRY_COMPARE(docsFiles(), (QStringList{other, shared, dropped}));
+        }
+        QCOMPARE(manager->rootFiles(), QStringList{shared});
+    }
+
+    // The arrow keys go from the row chosen, not from the first row of its file: a file listed in
+    // a folder and at the top level has a place in the list for each.
+    void arrowKeysGoFromTheRowChosen()
+    {
+        QStringList inDocs;
+        for (int i = 1; i <= 4; ++i)
+            inDocs << make(QStringLiteral("rowkeys/d%1.msd").arg(i));
+        const QString shared = make(QStringLiteral("rowkeys/shared.msd"));
+        const QString last = make(QStringLiteral("rowkeys/last.msd"));
+        VirtualFolder docs = folder(QStringLiteral("docs"), {file(inDocs.at(0)), file(inDocs.at(1)), file(shared),
+                                                             file(inDocs.at(2)), file(inDocs.at(3))});
+        setTree({docs, folder(QString(), {file(shared), file(last)})});
+        QVERIFY(showList());
+        const QModelIndex topRow = view->model()->indexForPath(shared, QUuid());
+        QVERIFY(topRow.isValid());
+
+        QVERIFY(xdotool(at(centreOf(topRow)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shared));
+        QCOMPARE(tree()->currentIndex(), topRow);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(last));
+
+        QVERIFY(xdotool(at(centreOf(row(docs.id, inDocs.at(3)))) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(inDocs.at(3)));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shared));
+        QCOMPARE(tree()->currentIndex(), topRow);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(inDocs.at(3)));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shared));
+        QTRY_COMPARE(tree()->currentIndex(), row(docs.id, shared));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(inDocs.at(2)));
     }
 
     // A folder and a file dragged from another program onto the list below its rows are

@@ -155,18 +155,24 @@ private slots:
         QCOMPARE(view.model()->rowCount(view.model()->index(0, 0)), 2);
     }
 
+    // Rows are written "path" at the top level and "path@folder" in a folder; the selected row
+    // likewise, with "path@?" for a file whose row is not known.
     void moveSelectionTable_data()
     {
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("up");
         QTest::addColumn<QString>("expected"); // empty: no move
-        const QStringList v{"/a", "/b", "/a2", "/b"};
+        const QStringList v{"/a", "/b@docs", "/a2@docs", "/b"};
         QTest::newRow("none, down") << v << QString() << false << "/a";
         QTest::newRow("none, up") << v << QString() << true << "/b";
         QTest::newRow("first, up stays") << v << "/a" << true << QString();
         QTest::newRow("last, down stays") << QStringList{"/a", "/z"} << "/z" << false << QString();
-        QTest::newRow("twice listed moves from the first") << v << "/b" << false << "/a2";
+        QTest::newRow("twice listed, down from the row in the folder") << v << "/b@docs" << false << "/a2@docs";
+        QTest::newRow("twice listed, up from the row at the top level") << v << "/b" << true << "/a2@docs";
+        QTest::newRow("twice listed, down from the last row stays") << v << "/b" << false << QString();
+        QTest::newRow("twice listed, row not known: from the first") << v << "/b@?" << false << "/a2@docs";
+        QTest::newRow("hidden row of a file listed elsewhere") << v << "/a@closed" << false << "/b@docs";
         QTest::newRow("hidden selection, down") << v << "/collapsed" << false << "/a";
         QTest::newRow("hidden selection, up") << v << "/collapsed" << true << "/b";
         QTest::newRow("empty list") << QStringList{} << QString() << false << QString();
@@ -177,9 +183,31 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(bool, up);
         QFETCH(QString, expected);
-        const auto moved = FileListState::moveSelection(
-            visible, selected.isEmpty() ? std::nullopt : std::optional<QString>(selected), up ? Dir::up : Dir::down);
-        QCOMPARE(moved.value_or(QString()), expected);
+        QHash<QString, QUuid> folders{{QString(), QUuid()}};
+        const auto folderOf = [&folders](const QString &name) {
+            if (!folders.contains(name))
+                folders.insert(name, QUuid::createUuid());
+            return folders.value(name);
+        };
+        QList<FileListState::Row> rows;
+        for (const QString &row : std::as_const(visible))
+            rows.append({row.section(QLatin1Char('@'), 0, 0), folderOf(row.section(QLatin1Char('@'), 1))});
+        std::optional<QString> path;
+        std::optional<QUuid> folder;
+        if (!selected.isEmpty()) {
+            path = selected.section(QLatin1Char('@'), 0, 0);
+            if (selected.section(QLatin1Char('@'), 1) != QLatin1String("?"))
+                folder = folderOf(selected.section(QLatin1Char('@'), 1));
+        }
+        const auto moved = FileListState::moveSelection(rows, path, folder, up ? Dir::up : Dir::down);
+        QString written;
+        if (moved) {
+            written = moved->path;
+            for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+                if (it.value() == moved->folder && !it.key().isEmpty())
+                    written += QLatin1Char('@') + it.key();
+        }
+        QCOMPARE(written, expected);
     }
 
     void searchFieldAndArrowKeys()

@@ -4,9 +4,11 @@
 #include "PermissionsApply.h"
 #include "TinyDisk.h"
 #include "platform/AtomicFile.h"
+#include "platform/UnfinishedWrites.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +45,104 @@ class AtomicFileTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The cache folder the application (and the program killed below) keeps its notes in.
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+    }
+
+    // The application is killed in the middle of a save. The next start undoes the write and
+    // says so: the file has its previous text again, and nothing is left beside it or in the
+    // cache.
+    void aWriteCutOffIsUndoneAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("in place, killed at the truncation")
+            << QByteArray("truncating") << true << "its previous text was put back";
+        QTest::newRow("in place, killed before the first byte")
+            << QByteArray("rewriting") << true << "the file keeps its previous text";
+        QTest::newRow("killed once the new text was synced")
+            << QByteArray("synced") << false << "the unfinished copy “lit.msd.";
+        QTest::newRow("killed at the rename")
+            << QByteArray("replacing") << false << "the unfinished copy “lit.msd.";
+    }
+    void aWriteCutOffIsUndoneAtTheNextStart()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, inPlace);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        QByteArray previous = "sequenceDiagram\n";
+        for (int i = 0; i < 300; ++i)
+            previous += "  A->>B: the previous text, line " + QByteArray::number(i) + "\n";
+        const QByteArray next = "sequenceDiagram\n  A->>B: the new text\n";
+        QVERIFY(writeBytes(path, previous));
+        const QString nextFile = elsewhere.filePath(QStringLiteral("next"));
+        QVERIFY(writeBytes(nextFile, next));
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QProcess writer;
+        writer.start(QStringLiteral(ORVINTA_KILLEDWRITE), {QString::fromLatin1(step), path, nextFile});
+        const bool ended = writer.waitForFinished(120000);
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY(ended);
+        QVERIFY2(writer.exitStatus() == QProcess::CrashExit, writer.readAllStandardError().constData());
+
+        // What the cut-off write left: half a file, or a temporary file beside it.
+        if (step == "truncating")
+            QCOMPARE(readBytes(path), next + previous.mid(next.size()));
+        if (!inPlace)
+            QCOMPARE(entries(dir.path()).size(), 2);
+
+        const QStringList said = UnfinishedWrites::settle();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("The save of “lit.msd” in ") + dir.path()
+                                         + QStringLiteral(" did not finish"))
+                     && said.first().contains(told),
+                 qPrintable(said.first()));
+        QCOMPARE(readBytes(path), previous);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lit.msd")});
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
+        // Said once: the next start finds nothing left.
+        QVERIFY(UnfinishedWrites::settle().isEmpty());
+    }
+
+    // A note left in the cache is the application's own store, read as outside input: one that
+    // names a file that is no temporary file of its write (or another file than the one it made)
+    // removes nothing and writes nothing.
+    void aNoteRemovesOnlyWhatItsWriteMade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        const QString other = dir.filePath(QStringLiteral("lit.msd.Keep01"));
+        QVERIFY(writeBytes(path, "sequenceDiagram\n"));
+        QVERIFY(writeBytes(other, "another program's file"));
+        QString noteName;
+        QByteArray noteBytes;
+        {
+            // A write noted, its temporary file named but made by another program.
+            UnfinishedWrites::Replacing note(path);
+            note.willCreate(QFile::encodeName(other));
+            note.created(1, 1);
+            // The application stops here: its note stays.
+            const QStringList notes = entries(unfinishedWritesFolder());
+            QCOMPARE(notes.size(), 1);
+            noteName = notes.first();
+            noteBytes = readBytes(unfinishedWritesFolder() + QLatin1Char('/') + noteName);
+        }
+        QVERIFY(writeBytes(unfinishedWritesFolder() + QLatin1Char('/') + noteName, noteBytes));
+        const QStringList said = UnfinishedWrites::settle();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("was left as it is")), qPrintable(said.first()));
+        QCOMPARE(readBytes(other), QByteArray("another program's file"));
+        QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n"));
+    }
+
     void aFolderThatTakesNoNewFilesIsWrittenInPlace_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -83,7 +183,7 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("shared.msd")});
         QCOMPARE(QFile::permissions(path), filePermissions);
         // The copy of the old text kept during the write is gone once the new text is complete.
-        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
     }
 
     // Names up to the longest a folder takes are written, created and replaced, with nothing
@@ -170,7 +270,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("the disk is full")), qPrintable(error));
         QCOMPARE(readBytes(path), old);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("diagram.msd")});
-        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
     }
 
     // A user's file is written through a link as a plain write is: a link to a regular file

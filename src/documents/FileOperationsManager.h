@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "documents/FileDiskState.h"
 #include "platform/WebView.h"
 #include <functional>
 #include <optional>
@@ -134,6 +135,9 @@ private:
     // was written, when it was.
     SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
                                           SuccessCompletion completion);
+    // Writes without a question: the save was decided on the file being as `decidedOn` (none:
+    // nothing there), which the write compares once more right before it replaces the file. A
+    // change found then goes back to writeContentToFile, which asks about it.
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
-                                   SuccessCompletion completion);
+                                   const std::optional<FileDiskState> &decidedOn, SuccessCompletion completion);
 };

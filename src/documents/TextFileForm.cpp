@@ -92,25 +92,28 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
     // stretches left are matched in order, which keeps the whole linear.
     qsizetype looksLeft = 8 * (n + m) + 64;
 
+    // For matching in order: per line id, its next place in `before` not yet passed, and per
+    // place, the next place of the same line.
+    std::vector<qsizetype> nextOfLine(size_t(ids.size()), -1), nextSame(size_t(n), -1);
     const auto matchInOrder = [&](const Stretch &s) {
-        // The lines of `before` by id, in order, and for each id the next one not yet passed.
-        QHash<int, std::vector<qsizetype>> places;
-        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
-            places[a[size_t(i)]].push_back(i);
-        QHash<int, size_t> next;
+        for (qsizetype i = s.aEnd - 1; i >= s.aBegin; --i) {
+            const size_t id = size_t(a[size_t(i)]);
+            nextSame[size_t(i)] = nextOfLine[id];
+            nextOfLine[id] = i;
+        }
         qsizetype last = s.aBegin - 1;
         for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
-            const auto found = places.constFind(b[size_t(j)]);
-            if (found == places.constEnd())
+            qsizetype &at = nextOfLine[size_t(b[size_t(j)])];
+            while (at >= 0 && at <= last)
+                at = nextSame[size_t(at)];
+            if (at < 0)
                 continue;
-            size_t &at = next[b[size_t(j)]];
-            while (at < found->size() && (*found)[at] <= last)
-                ++at;
-            if (at == found->size())
-                continue;
-            last = (*found)[at++];
-            match[size_t(j)] = last;
+            last = at;
+            match[size_t(j)] = at;
+            at = nextSame[size_t(at)];
         }
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
+            nextOfLine[size_t(a[size_t(i)])] = -1;
     };
 
     while (!stretches.empty()) {

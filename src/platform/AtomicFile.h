@@ -42,5 +42,5 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer);
 
 // The folder where the old text of a file being rewritten in place is kept until the new text
-// is complete (a copy left there after a crash holds the file's previous text).
+// is complete, beside the notes of writes under way (UnfinishedWrites::folder).
 QString unfinishedWritesFolder();

@@ -296,7 +296,26 @@ void FileModificationTracker::undoNow(const RestoredCallback &restored, const Re
         QString error;
         const QByteArray bytes =
             disk.ok ? disk.form.encode(record->before) : KnownTextForms::encodeFor(path, record->before);
-        const bool written = holdsBefore || writeFileAtomically(path, bytes, &error);
+        // Compared once more right before the file is replaced: a save made meanwhile stays.
+        bool changedMeanwhile = false;
+        const std::optional<FileDiskState> checked = disk.diskState;
+        const ReplaceCheck stillAsChecked = [&path, &checked, &changedMeanwhile]() {
+            const std::optional<FileDiskState> now = FileDiskState::capture(path);
+            changedMeanwhile = checked.has_value() != now.has_value()
+                               || (checked && checked->changeTo(*now) != FileDiskState::Change::none);
+            return !changedMeanwhile;
+        };
+        const bool written =
+            holdsBefore || writeFileAtomically(path, bytes, &error, AtLink::follow, stillAsChecked);
+        if (changedMeanwhile) {
+            consoleLog(QStringLiteral("⏭️ Not restoring ") + record->fileName
+                       + QStringLiteral(": the file was saved while its text was put back"));
+            processHistory().remove(path);
+            History history = m_fileModificationHistory;
+            history.remove(path);
+            setFileModificationHistory(history);
+            continue;
+        }
         if (written && !holdsBefore) {
             KnownDiskStates::recordContents(path, bytes);
             KnownTextForms::recordWritten(path, bytes);

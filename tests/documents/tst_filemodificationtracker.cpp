@@ -1,10 +1,12 @@
 // The tracker's queued and immediate operations, its stored state and the undo of proposals.
 #include "documents/FileModificationTracker.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -265,6 +267,34 @@ private slots:
         tracker.undoPendingModifications({});
         settle();
         QCOMPARE(undone.count, 2);
+    }
+
+    // Another program saves the file while the undo writes its text back (a slow disk): the
+    // file is compared once more right before it is replaced, and that save stays.
+    void undoLeavesWorkSavedWhileItWrites()
+    {
+        FileModificationTracker tracker;
+        const QString path = m_dir.filePath(QStringLiteral("saved-meanwhile.msd"));
+        writeFile(path, QStringLiteral("after"));
+        tracker.recordModification(path, QFileInfo(path).fileName(), QStringLiteral("before"), QStringLiteral("after"));
+        settle();
+        bool saved = false;
+        setAtomicWriteStepObserverForTesting([&](const char *step) {
+            if (!saved && qstrcmp(step, "synced") == 0) {
+                saved = true;
+                writeFile(path, QStringLiteral("after, then saved during the undo"));
+            }
+        });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
+        QStringList restored;
+        tracker.undoPendingModifications([&](const QString &at, const QString &) { restored << at; });
+        settle();
+        QVERIFY(saved);
+        QVERIFY(restored.isEmpty());
+        QCOMPARE(readFile(path), QStringLiteral("after, then saved during the undo"));
+        QVERIFY(!tracker.fileModificationHistory().contains(path));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("saved-meanwhile.msd.*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // The text goes back in the file's own bytes (byte-order mark, line ends); a path that is not

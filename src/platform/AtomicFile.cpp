@@ -181,6 +181,7 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, 
     // The old text waits outside the folder until the new text is complete, with a note that
     // lets the next start undo a rewrite cut off by the application's end.
     UnfinishedWrites::Rewriting kept(path, info.st_dev, info.st_ino, old, bytes);
+    reachStep("kept");
 
     // The file is still what the save was decided on, right before it is rewritten.
     if (mayReplace && !mayReplace()) {

@@ -37,7 +37,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
                          AtLink atLink = AtLink::follow, const ReplaceCheck &mayReplace = {});
 
 // For tests only: `observer` is called with the name of each step a write reaches ("synced",
-// "replacing"; in place "rewriting", "truncating"), so a test can stop a write there or change
+// "replacing"; in place "kept", "rewriting", "truncating"), so a test can stop a write there or change
 // the file meanwhile. Only a test's own code sets it; the application never does.
 void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer);
 

@@ -112,6 +112,49 @@ private slots:
         QVERIFY(UnfinishedWrites::settle().isEmpty());
     }
 
+    // Another program writes the file while the new text is written and synced (a slow disk):
+    // the check the caller gives is asked right before the file is replaced (in place: before
+    // its first byte changes), and the other program's text stays.
+    void aChangeMadeDuringTheWriteIsNotReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("through a temporary file") << QByteArray("synced") << false;
+        QTest::newRow("in place") << QByteArray("kept") << true;
+    }
+    void aChangeMadeDuringTheWriteIsNotReplaced()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        const QByteArray old = "sequenceDiagram\n  A->>B: as read\n";
+        const QByteArray theirs = "sequenceDiagram\n  X->>Y: written meanwhile\n";
+        QVERIFY(writeBytes(path, old));
+        setAtomicWriteStepObserverForTesting([&](const char *reached) {
+            if (step == reached)
+                writeBytes(path, theirs);
+        });
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QString error;
+        bool written = true;
+        {
+            std::optional<PermissionsApply> permissions;
+            if (inPlace)
+                permissions.emplace();
+            written = writeFileAtomically(path, "sequenceDiagram\n  A->>B: mine\n", &error, AtLink::follow,
+                                          [&path, &old]() { return readBytes(path) == old; });
+        }
+        setAtomicWriteStepObserverForTesting({});
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY(!written);
+        QCOMPARE(error, changedWhileSavingReason);
+        QCOMPARE(readBytes(path), theirs);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lit.msd")});
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
+    }
+
     // A note left in the cache is the application's own store, read as outside input: one that
     // names a file that is no temporary file of its write (or another file than the one it made)
     // removes nothing and writes nothing.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -314,8 +315,12 @@ QStringList UnfinishedWrites::settle()
     const QString here = folder();
     if (here.isEmpty())
         return told;
+    // Notes only: the copies beside them keep the file's own name, which may end the same way.
+    static const QRegularExpression noteName(QStringLiteral("^[0-9a-f]{16}\\.json$"));
     const QStringList notes = QDir(here).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : notes) {
+        if (!noteName.match(name).hasMatch())
+            continue;
         const QString path = here + QLatin1Char('/') + name;
         const std::optional<QByteArray> bytes = PrivateFiles::read(path, 64 * 1024);
         const QJsonObject note = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();

@@ -60,23 +60,29 @@ private slots:
         QTest::addColumn<QByteArray>("step");
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("name");
+        const QString lit = QStringLiteral("lit.msd");
         QTest::newRow("in place, killed at the truncation")
-            << QByteArray("truncating") << true << "its previous text was put back";
+            << QByteArray("truncating") << true << "its previous text was put back" << lit;
         QTest::newRow("in place, killed before the first byte")
-            << QByteArray("rewriting") << true << "the file keeps its previous text";
+            << QByteArray("rewriting") << true << "the file keeps its previous text" << lit;
         QTest::newRow("killed once the new text was synced")
-            << QByteArray("synced") << false << "the unfinished copy “lit.msd.";
+            << QByteArray("synced") << false << "the unfinished copy “lit.msd." << lit;
         QTest::newRow("killed at the rename")
-            << QByteArray("replacing") << false << "the unfinished copy “lit.msd.";
+            << QByteArray("replacing") << false << "the unfinished copy “lit.msd." << lit;
+        // The copies of its text keep the file's name, here one a note's name ends with.
+        QTest::newRow("in place, a file named as notes end")
+            << QByteArray("truncating") << true << "its previous text was put back" << QStringLiteral("lit.json");
     }
     void aWriteCutOffIsUndoneAtTheNextStart()
     {
         QFETCH(QByteArray, step);
         QFETCH(bool, inPlace);
         QFETCH(QString, told);
+        QFETCH(QString, name);
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
-        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        const QString path = dir.filePath(name);
         QByteArray previous = "sequenceDiagram\n";
         for (int i = 0; i < 300; ++i)
             previous += "  A->>B: the previous text, line " + QByteArray::number(i) + "\n";
@@ -101,12 +107,12 @@ private slots:
 
         const QStringList said = UnfinishedWrites::settle();
         QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().startsWith(QStringLiteral("The save of “lit.msd” in ") + dir.path()
+        QVERIFY2(said.first().startsWith(QStringLiteral("The save of “") + name + QStringLiteral("” in ") + dir.path()
                                          + QStringLiteral(" did not finish"))
                      && said.first().contains(told),
                  qPrintable(said.first()));
         QCOMPARE(readBytes(path), previous);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lit.msd")});
+        QCOMPARE(entries(dir.path()), QStringList{name});
         QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
         // Said once: the next start finds nothing left.
         QVERIFY(UnfinishedWrites::settle().isEmpty());

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +142,7 @@ private slots:
             if (step == reached)
                 writeBytes(path, theirs);
         });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
         if (inPlace)
             QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
         QString error;
@@ -152,7 +154,6 @@ private slots:
             written = writeFileAtomically(path, "sequenceDiagram\n  A->>B: mine\n", &error, AtLink::follow,
                                           [&path, &old]() { return readBytes(path) == old; });
         }
-        setAtomicWriteStepObserverForTesting({});
         QFile::setPermissions(dir.path(), writableFolder);
         QVERIFY(!written);
         QCOMPARE(error, changedWhileSavingReason);

@@ -23,6 +23,7 @@
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/UnfinishedWrites.h"
 #include "platform/WebView.h"
 #include "settings/DiagramStyleSettings.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -88,6 +89,10 @@ AppDelegate::AppDelegate(QObject *parent)
     connect(m_currentFile, &CurrentFileKeeper::untitledTextChanged, this, &AppDelegate::untitledTextChanged);
     connect(m_currentFile, &CurrentFileKeeper::currentDocumentChanged, this, &AppDelegate::currentDocumentChanged);
 
+    // A save an earlier run was stopped in the middle of is undone before anything reads the
+    // files: each file is as before that save, its unsaved text in its recovery copy. What was
+    // done is said once the window is up.
+    m_unfinishedWritesTold = UnfinishedWrites::settle();
     RecoveryFileManager::loadRecoveryMappings();
     // A copy holding the text on disk holds nothing unsaved (edits undone back to the saved
     // text before a crash): it goes, and its file is not marked modified.

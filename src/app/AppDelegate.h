@@ -452,6 +452,8 @@ private:
     QPointer<WebView> m_indexWebView;
     QPointer<WebView> m_chatWebView;
     QStringList m_recentFiles;
+    // What the start did about saves an earlier run left unfinished, to be said in the window.
+    QStringList m_unfinishedWritesTold;
     QList<VirtualFolder> m_virtualFolders;
 
     VirtualFolderManager *m_virtualFolderManager;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Watches every key press of the application for the zoom keys.
@@ -222,6 +223,8 @@ void AppDelegate::restoreRecoveryFiles()
     QTimer::singleShot(2000, this, [self]() {
         if (!self)
             return;
+        for (const QString &told : std::exchange(self->m_unfinishedWritesTold, {}))
+            self->showLastingNotice(told);
         if (self->currentFilePath() && !self->untitledText()) {
             if (const std::optional<QString> copy = RecoveryFileManager::readUntitledCopy(); copy && !copy->isEmpty())
                 self->showNotice(QStringLiteral("Unsaved text of an untitled document is kept in ")

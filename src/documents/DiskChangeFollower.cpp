@@ -99,7 +99,7 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
         // Nothing unsaved: the editor follows the file, also when its path now leads elsewhere
         // (a link to another file, another file renamed over it).
         if (now->isRegular) {
-            reloadQuietly(path);
+            reloadQuietly(path, *now);
             return;
         }
         if (m_lastChangeNoticed == now)
@@ -119,11 +119,27 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
     m_host->showNotice(editsKeptNotice(path), false);
 }
 
-void DiskChangeFollower::reloadQuietly(const QString &path)
+void DiskChangeFollower::reloadQuietly(const QString &path, const FileDiskState &now)
 {
     const DocumentFileReader::Result read = DocumentFileReader::read(path);
-    if (!read.ok || !read.diskState)
+    if (!read.ok || !read.diskState) {
+        // The file is there but is no text the editor can show (rewritten as UTF-16, grown past
+        // the limit, ...): the editor's text is no longer the file's, and the window says so.
+        // The record stays what was read last, so a save asks before it replaces the file.
+        const FileDiskState state = read.diskState.value_or(now);
+        if (m_lastChangeNoticed == state)
+            return;
+        m_lastChangeNoticed = state;
+        const QString reason = read.reason.isEmpty() ? QStringLiteral("it could not be read") : read.reason;
+        consoleLog(QStringLiteral("⚠️ Changed on disk into a file that cannot be read: ") + path + QStringLiteral(": ")
+                   + reason);
+        m_host->showNotice(QStringLiteral("“") + QFileInfo(path).fileName()
+                               + QStringLiteral("” changed on disk and can no longer be read: ") + reason
+                               + QStringLiteral(". The editor keeps the text last read, which is not what the file "
+                                                "holds now; saving asks before it replaces the file."),
+                           false);
         return;
+    }
     if (!m_host->hasEditor())
         return;
     // The page replaces its text only while it still shows the saved text: an edit on its way

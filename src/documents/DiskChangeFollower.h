@@ -34,7 +34,8 @@ public:
     void toldWithOpening(const std::optional<FileDiskState> &state) { m_lastChangeNoticed = state; }
 
 private:
-    void reloadQuietly(const QString &path);
+    // Reads the file again (`now` is its state as captured); a file that cannot be read is told.
+    void reloadQuietly(const QString &path, const FileDiskState &now);
     bool isCurrent(const QString &path) const;
 
     CurrentFileKeeper *m_keeper;

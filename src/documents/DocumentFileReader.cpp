@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -26,37 +27,57 @@ QString tooLargeReason(qint64 bytes)
     return QStringLiteral("it is too large (%1; the limit is %2)").arg(size, allowed);
 }
 
-// UTF-16 text: its byte-order mark, or without one, text whose every other byte is NUL (the
-// high bytes of ASCII characters) in the first few kilobytes.
+// UTF-16 text: its byte-order mark, or without one, text whose every other byte (the high byte
+// of each character, in either order) is below 0x21 in the first few kilobytes, while read as
+// UTF-16 they are text: letters, marks, digits, punctuation, symbols and spaces. Characters
+// below U+2100 have such high bytes: NUL for ASCII, 0x04 for Cyrillic, and tab, line feed, form
+// feed and carriage return for Devanagari, Bengali, Gurmukhi, Telugu, Malayalam and their
+// neighbours, which read byte by byte are ASCII. Text read byte by byte has no such bytes at
+// almost every other place.
 bool looksLikeUtf16(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return true;
-    const qsizetype checked = qMin<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
-    if (checked < 2)
+    // Whole characters, and enough of them to tell.
+    if (bytes.size() % 2 != 0)
         return false;
-    qsizetype nulAtEven = 0, nulAtOdd = 0;
-    for (qsizetype i = 0; i < checked; ++i)
-        if (bytes[i] == '\0')
-            ++(i % 2 == 0 ? nulAtEven : nulAtOdd);
+    const qsizetype checked = qMin<qsizetype>(bytes.size(), 4096);
     const qsizetype pairs = checked / 2;
-    if ((nulAtEven == 0 && nulAtOdd * 2 >= pairs) || (nulAtOdd == 0 && nulAtEven * 2 >= pairs))
-        return true;
-    // Without ASCII there are no NUL bytes: text of another script (Cyrillic, Greek, Hebrew,
-    // Arabic…) puts the same few high bytes, control characters in any 8-bit reading, at every
-    // other place. Text read byte by byte holds no such characters.
-    if (nulAtEven + nulAtOdd > 0 || bytes.size() % 2 != 0)
+    const bool hasNul = bytes.contains('\0');
+    if (pairs < (hasNul ? 1 : 8))
         return false;
-    const auto isControl = [](char c) {
-        const uchar byte = uchar(c);
-        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != 0x1B;
-    };
-    qsizetype controlAtEven = 0, controlAtOdd = 0;
-    for (qsizetype i = 0; i < checked; ++i)
-        if (isControl(bytes[i]))
-            ++(i % 2 == 0 ? controlAtEven : controlAtOdd);
-    return (controlAtOdd * 2 >= pairs && controlAtOdd > 2 * controlAtEven)
-           || (controlAtEven * 2 >= pairs && controlAtEven > 2 * controlAtOdd);
+    for (const bool littleEndian : {true, false}) {
+        const qsizetype high = littleEndian ? 1 : 0;
+        qsizetype lowHigh = 0;
+        for (qsizetype i = high; i < checked; i += 2)
+            if (uchar(bytes[i]) < 0x21)
+                ++lowHigh;
+        if (lowHigh * 16 < pairs * 15)
+            continue;
+        QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).first(checked));
+        qsizetype readable = 0;
+        for (const QChar c : text) {
+            switch (c.category()) {
+            case QChar::Other_Control:
+                if (c == u'\t' || c == u'\n' || c == u'\r')
+                    ++readable;
+                break;
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+                break;
+            default:
+                ++readable;
+            }
+        }
+        // A file with NUL bytes is no text read byte by byte: a looser share tells it apart.
+        if (!decoder.hasError() && readable * (hasNul ? 8 : 16) >= text.size() * (hasNul ? 7 : 15))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

@@ -202,12 +202,15 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
 {
     // Another program may have changed the file since it was read or written here: never write
     // over that without asking. Cancel keeps the edits, unsaved.
+    // The file as the decision finds it: the write compares it once more right before the
+    // file is replaced.
+    const std::optional<FileDiskState> decidedOn = FileDiskState::capture(path);
     if (text && filePathResolver) {
         if (const std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path)) {
             QPointer<FileOperationsManager> self(this);
             // The answer is about the file as it is now: when another program changes it again
             // before the answer, Overwrite asks anew about that change.
-            const std::optional<FileDiskState> askedAbout = FileDiskState::capture(path);
+            const std::optional<FileDiskState> askedAbout = decidedOn;
             OverwritePrompt::ask(path, *reason, [self, text, path, completion, askedAbout, onlyFile](bool overwrite) {
                 if (!self || !overwrite) {
                     if (completion)
@@ -220,15 +223,16 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
                 if (changedSince)
                     self->writeContentToFile(text, path, completion, onlyFile);
                 else
-                    self->writeContentWithoutAsking(text, path, completion, onlyFile);
+                    self->writeContentWithoutAsking(text, path, now, completion, onlyFile);
             });
             return;
         }
     }
-    writeContentWithoutAsking(text, path, completion, onlyFile);
+    writeContentWithoutAsking(text, path, decidedOn, completion, onlyFile);
 }
 
 void FileOperationsManager::writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
+                                                      const std::optional<FileDiskState> &decidedOn,
                                                       SuccessCompletion completion,
                                                       const std::optional<FileIdentity> &onlyFile)
 {
@@ -277,11 +281,26 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
         return;
     }
     QString error;
+    bool changedMeanwhile = false;
+    const ReplaceCheck stillAsDecided = [&path, &decidedOn, &changedMeanwhile]() {
+        const std::optional<FileDiskState> now = FileDiskState::capture(path);
+        changedMeanwhile = decidedOn.has_value() != now.has_value()
+                           || (decidedOn && decidedOn->changeTo(*now) != FileDiskState::Change::none);
+        return !changedMeanwhile;
+    };
     const bool written = filePathResolver->withSecurityScopedAccess<bool>(
-        path, [&bytes, &error, &onlyFile](const QString &location) {
-            return onlyFile ? writeOnlyToFile(location, bytes, *onlyFile, &error)
-                            : writeFileAtomically(location, bytes, &error);
+        path, [&bytes, &error, &onlyFile, &stillAsDecided](const QString &location) {
+            return onlyFile ? writeOnlyToFile(location, bytes, *onlyFile, &error, stillAsDecided)
+                            : writeFileAtomically(location, bytes, &error, AtLink::follow, stillAsDecided);
         });
+    if (!written && changedMeanwhile) {
+        // Another program wrote the file while this save was writing: nothing was replaced, and
+        // the save asks about that change as about any other.
+        consoleLog(QStringLiteral("⚠️ Changed on disk during the save, asking before replacing it: ")
+                   + QFileInfo(path).fileName());
+        writeContentToFile(text, path, completion, onlyFile);
+        return;
+    }
     if (!written) {
         consoleLog(QStringLiteral("❌ Error saving file: ") + error);
         SavePanelHelper::noteFailedSaveIn(path);

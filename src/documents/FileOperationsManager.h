@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "documents/EditorTextSource.h"
+#include "documents/FileDiskState.h"
 #include "platform/FileIdentity.h"
 #include "platform/WebView.h"
 #include <functional>
@@ -133,8 +134,12 @@ private:
     // was written, when it was.
     SuccessCompletion tellingEditorOfSave(const std::optional<QString> &text, const std::optional<int> &session,
                                           SuccessCompletion completion);
+    // Writes without a question: the save was decided on the file being as `decidedOn` (none:
+    // nothing there), which the write compares once more right before it replaces the file. A
+    // change found then goes back to writeContentToFile, which asks about it.
     void writeContentWithoutAsking(const std::optional<QString> &text, const QString &path,
-                                   SuccessCompletion completion, const std::optional<FileIdentity> &onlyFile);
+                                   const std::optional<FileDiskState> &decidedOn, SuccessCompletion completion,
+                                   const std::optional<FileIdentity> &onlyFile);
 
     std::unique_ptr<EditorTextSource> m_editor;
 };

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -54,27 +55,18 @@ QStringView dominantEnd(const std::vector<Line> &lines)
     return u"\n";
 }
 
-// A line-by-line diff bigger than this many edits is not worked out; the lines between the
-// common start and end then take the most common end.
-constexpr int maximumEdits = 1000;
-
-// For each line of `after`, the line of `before` it is unchanged from, or -1: the longest
-// common run of lines, found by Myers' algorithm on the part between the common start and end.
+// For each line of `after`, the line of `before` it is unchanged from, or -1, in time and memory
+// linear in the lines (but for ordering the anchors). The common start and end are matched
+// first; between them, the lines found exactly once on each side anchor the match (the longest
+// run of them in the same order on both sides), and the stretches between anchors are worked
+// the same way. A stretch with no such line left, or what is left once every line was looked at
+// a few times, is matched in order: each line takes the next line alike on the other side. No
+// size of change makes an unchanged line count as changed.
 std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::vector<Line> &after)
 {
     std::vector<qsizetype> match(after.size(), -1);
     const qsizetype n = qsizetype(before.size()), m = qsizetype(after.size());
-    qsizetype head = 0;
-    while (head < n && head < m && before[head].content == after[head].content) {
-        match[head] = head;
-        ++head;
-    }
-    qsizetype tail = 0;
-    while (tail < n - head && tail < m - head && before[n - 1 - tail].content == after[m - 1 - tail].content) {
-        match[m - 1 - tail] = n - 1 - tail;
-        ++tail;
-    }
-    // Lines as numbers, so the search compares integers.
+    // Lines as numbers, so the work compares integers.
     QHash<QStringView, int> ids;
     const auto idOf = [&ids](QStringView content) {
         auto it = ids.constFind(content);
@@ -82,59 +74,109 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
             it = ids.insert(content, int(ids.size()));
         return it.value();
     };
-    std::vector<int> a, b;
-    for (qsizetype i = head; i < n - tail; ++i)
-        a.push_back(idOf(before[size_t(i)].content));
-    for (qsizetype i = head; i < m - tail; ++i)
-        b.push_back(idOf(after[size_t(i)].content));
-    const int na = int(a.size()), nb = int(b.size());
-    if (na == 0 || nb == 0)
-        return match;
+    std::vector<int> a(static_cast<size_t>(n)), b(static_cast<size_t>(m));
+    for (qsizetype i = 0; i < n; ++i)
+        a[size_t(i)] = idOf(before[size_t(i)].content);
+    for (qsizetype j = 0; j < m; ++j)
+        b[size_t(j)] = idOf(after[size_t(j)].content);
 
-    const int limit = std::min(na + nb, maximumEdits);
-    const int offset = limit + 1;
-    std::vector<int> v(size_t(2 * offset + 1), 0);
-    std::vector<std::vector<int>> trace; // v before each step d, for k in [-d-1, d+1]
-    int found = -1;
-    for (int d = 0; d <= limit && found < 0; ++d) {
-        trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
-        for (int k = -d; k <= d; k += 2) {
-            int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
-                                                                                  : v[offset + k - 1] + 1;
-            int y = x - k;
-            while (x < na && y < nb && a[size_t(x)] == b[size_t(y)]) {
-                ++x;
-                ++y;
-            }
-            v[offset + k] = x;
-            if (x >= na && y >= nb) {
-                found = d;
-                break;
-            }
+    struct Stretch
+    {
+        qsizetype aBegin, aEnd, bBegin, bEnd;
+    };
+    std::vector<Stretch> stretches{{0, n, 0, m}};
+    // How often a line occurs in the stretch on each side, and where in `before` (by line id).
+    std::vector<int> countBefore(size_t(ids.size()), 0), countAfter(size_t(ids.size()), 0);
+    std::vector<qsizetype> whereBefore(size_t(ids.size()), -1);
+    // Every anchoring pass looks at each line of its stretch once; past this many looks the
+    // stretches left are matched in order, which keeps the whole linear.
+    qsizetype looksLeft = 8 * (n + m) + 64;
+
+    // For matching in order: per line id, its next place in `before` not yet passed, and per
+    // place, the next place of the same line.
+    std::vector<qsizetype> nextOfLine(size_t(ids.size()), -1), nextSame(size_t(n), -1);
+    const auto matchInOrder = [&](const Stretch &s) {
+        for (qsizetype i = s.aEnd - 1; i >= s.aBegin; --i) {
+            const size_t id = size_t(a[size_t(i)]);
+            nextSame[size_t(i)] = nextOfLine[id];
+            nextOfLine[id] = i;
         }
-    }
-    if (found < 0)
-        return match;
-    int x = na, y = nb;
-    for (int d = found; d > 0; --d) {
-        const std::vector<int> &earlier = trace[size_t(d)];
-        const auto at = [&](int k) { return earlier[size_t(k + d + 1)]; };
-        const int k = x - y;
-        const int previousK = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
-        const int previousX = at(previousK);
-        const int previousY = previousX - previousK;
-        while (x > previousX && y > previousY) {
-            --x;
-            --y;
-            match[size_t(head + y)] = head + x;
+        qsizetype last = s.aBegin - 1;
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
+            qsizetype &at = nextOfLine[size_t(b[size_t(j)])];
+            while (at >= 0 && at <= last)
+                at = nextSame[size_t(at)];
+            if (at < 0)
+                continue;
+            last = at;
+            match[size_t(j)] = at;
+            at = nextSame[size_t(at)];
         }
-        x = previousX;
-        y = previousY;
-    }
-    while (x > 0 && y > 0) {
-        --x;
-        --y;
-        match[size_t(head + y)] = head + x;
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
+            nextOfLine[size_t(a[size_t(i)])] = -1;
+    };
+
+    while (!stretches.empty()) {
+        Stretch s = stretches.back();
+        stretches.pop_back();
+        while (s.aBegin < s.aEnd && s.bBegin < s.bEnd && a[size_t(s.aBegin)] == b[size_t(s.bBegin)])
+            match[size_t(s.bBegin++)] = s.aBegin++;
+        while (s.aBegin < s.aEnd && s.bBegin < s.bEnd && a[size_t(s.aEnd - 1)] == b[size_t(s.bEnd - 1)])
+            match[size_t(--s.bEnd)] = --s.aEnd;
+        if (s.aBegin == s.aEnd || s.bBegin == s.bEnd)
+            continue;
+        const qsizetype size = (s.aEnd - s.aBegin) + (s.bEnd - s.bBegin);
+        if (looksLeft < size) {
+            matchInOrder(s);
+            continue;
+        }
+        looksLeft -= size;
+
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
+            ++countBefore[size_t(a[size_t(i)])];
+            whereBefore[size_t(a[size_t(i)])] = i;
+        }
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            ++countAfter[size_t(b[size_t(j)])];
+        // Lines found once on each side, in the order of `after`.
+        std::vector<std::pair<qsizetype, qsizetype>> unique; // (line in before, line in after)
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
+            const int id = b[size_t(j)];
+            if (countBefore[size_t(id)] == 1 && countAfter[size_t(id)] == 1)
+                unique.emplace_back(whereBefore[size_t(id)], j);
+        }
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
+            countBefore[size_t(a[size_t(i)])] = 0;
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            countAfter[size_t(b[size_t(j)])] = 0;
+        if (unique.empty()) {
+            matchInOrder(s);
+            continue;
+        }
+
+        // The longest run of them in the same order in `before` (patience sorting).
+        std::vector<size_t> tails;                          // per run length, the unique line ending it
+        std::vector<qsizetype> previous(unique.size(), -1); // the line before it in its run
+        for (size_t k = 0; k < unique.size(); ++k) {
+            const auto place = std::lower_bound(tails.begin(), tails.end(), unique[k].first,
+                                                [&unique](size_t t, qsizetype value) { return unique[t].first < value; });
+            if (place != tails.begin())
+                previous[k] = qsizetype(*(place - 1));
+            if (place == tails.end())
+                tails.push_back(k);
+            else
+                *place = k;
+        }
+        // The stretches between the anchors, from the last anchor back.
+        qsizetype aEnd = s.aEnd, bEnd = s.bEnd;
+        for (qsizetype k = qsizetype(tails.back()); k >= 0; k = previous[size_t(k)]) {
+            const auto [i, j] = unique[size_t(k)];
+            match[size_t(j)] = i;
+            stretches.push_back({i + 1, aEnd, j + 1, bEnd});
+            aEnd = i;
+            bEnd = j;
+        }
+        stretches.push_back({s.aBegin, aEnd, s.bBegin, bEnd});
     }
     return match;
 }

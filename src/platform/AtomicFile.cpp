@@ -2,8 +2,8 @@
 #include "platform/FileKind.h"
 #include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
+#include "platform/UnfinishedWrites.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +16,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const QString changedWhileSavingReason = QStringLiteral("the file changed on disk while it was being saved");
+
 namespace {
+
+std::function<void(const char *)> &stepObserver()
+{
+    static std::function<void(const char *)> observer;
+    return observer;
+}
+
+// A named step of a write, for a test that stops the write there.
+void reachStep(const char *step)
+{
+    if (const std::function<void(const char *)> &observer = stepObserver())
+        observer(step);
+}
 
 // The reason of a failed write in words. A full disk is named as such: the system's own text
 // for a short write is only "Unknown error".
@@ -96,7 +111,8 @@ QByteArray cutName(QByteArray name, qsizetype room)
 // it with a dot and six random characters, the name cut (never inside a character) so that it
 // stays within the longest name a folder takes. `mode` is the new file's (a replaced file's own,
 // else 0666 less the umask). Answers the descriptor, or -1 with the reason in `code`.
-int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QByteArray *temporary, int *code)
+int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QByteArray *temporary, int *code,
+                          UnfinishedWrites::Replacing *note)
 {
     const QFileInfo info(target);
     const QByteArray stem = QFile::encodeName(info.absolutePath()) + '/'
@@ -106,8 +122,15 @@ int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QB
         QByteArray candidate = stem;
         for (int i = 0; i < 6; ++i)
             candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        // Noted before it exists, so no temporary file is ever left that the next start does
+        // not know of.
+        if (note)
+            note->willCreate(candidate);
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
+            struct stat made{};
+            if (note && ::fstat(fd, &made) == 0)
+                note->created(made.st_dev, made.st_ino);
             // The umask may have narrowed a replaced file's rights: it keeps its own.
             if (replacing && ::fchmod(fd, mode) != 0) {
                 // Rights that cannot be given keep the umask's: the text is still written.
@@ -127,7 +150,7 @@ int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QB
 // Rewrites a file through its own descriptor, keeping its old text safe until the new one is
 // complete: space is reserved first (a full disk fails before anything changed), the old text
 // waits in a copy outside the folder, and it is written back when the new text cannot be.
-bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, const ReplaceCheck &mayReplace)
 {
     const auto fail = [error](int code, const QString &detail = {}) {
         if (error)
@@ -156,6 +179,18 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
     if (!readAll(fd, info.st_size, &old, &code))
         return fail(code);
 
+    // The old text waits outside the folder until the new text is complete, with a note that
+    // lets the next start undo a rewrite cut off by the application's end.
+    UnfinishedWrites::Rewriting kept(path, info.st_dev, info.st_ino, old, bytes);
+    reachStep("kept");
+
+    // The file is still what the save was decided on, right before it is rewritten.
+    if (mayReplace && !mayReplace()) {
+        if (error)
+            *error = changedWhileSavingReason;
+        return false;
+    }
+
     const qint64 needed = qMax<qint64>(old.size(), bytes.size());
     if (const int reserved = ::posix_fallocate(fd, 0, off_t(needed)); reserved != 0) {
         const bool noSpace = reserved == ENOSPC
@@ -171,20 +206,11 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
         // Reserving is not supported here: the write below tells when space runs out.
     }
 
-    // The old text waits outside the folder until the new text is complete.
-    const QString folder = unfinishedWritesFolder();
-    const QString keptCopy = folder + QLatin1Char('/')
-                             + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1)
-                                                       .toHex()
-                                                       .left(16))
-                             + QLatin1Char('-')
-                             + QFile::decodeName(cutName(QFile::encodeName(QFileInfo(path).fileName()), longestName - 24));
-    // A private write: a link found at the copy's name is replaced, never written through.
-    const bool kept = !folder.isEmpty() && PrivateFiles::write(keptCopy, old);
-
     const auto complete = [fd](const QByteArray &text, int *why) {
+        reachStep("rewriting");
         if (!writeAllAt(fd, text, why))
             return false;
+        reachStep("truncating");
         if (::ftruncate(fd, off_t(text.size())) != 0) {
             *why = errno;
             return false;
@@ -195,29 +221,30 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
         }
         return true;
     };
-    if (complete(bytes, &code)) {
-        if (kept)
-            QFile::remove(keptCopy);
+    if (complete(bytes, &code))
         return true;
-    }
     int restoreCode = 0;
-    if (complete(old, &restoreCode)) {
-        if (kept)
-            QFile::remove(keptCopy);
+    if (complete(old, &restoreCode))
         return fail(code, QStringLiteral("; the file keeps its previous text"));
-    }
-    return fail(code, kept ? QStringLiteral("; its previous text is kept in ") + keptCopy : QString());
+    const bool keptPrevious = kept.noted();
+    kept.finished(true);
+    return fail(code, keptPrevious ? QStringLiteral("; its previous text is kept in ") + kept.previousCopy() : QString());
 }
 
 } // namespace
 
 QString unfinishedWritesFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return cache.isEmpty() ? QString() : cache + QStringLiteral("/unfinished-writes");
+    return UnfinishedWrites::folder();
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink)
+void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer)
+{
+    stepObserver() = std::move(observer);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink,
+                         const ReplaceCheck &mayReplace)
 {
     const auto fail = [error](int code) {
         if (error)
@@ -248,12 +275,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
     int code = 0;
     QByteArray temporary;
+    // A temporary file in a user's folder is noted until it is gone, so a write cut off by the
+    // application's end leaves nothing there that the next start does not remove or name. (The
+    // application's own stores are written without a note: the note itself is one.)
+    std::optional<UnfinishedWrites::Replacing> note;
+    if (atLink != AtLink::replace)
+        note.emplace(target);
     const int fd = createTemporaryBeside(target, exists ? mode_t(existing.st_mode & 07777) : mode_t(0666), exists,
-                                         &temporary, &code);
+                                         &temporary, &code, note ? &*note : nullptr);
     if (fd < 0) {
+        note.reset();
         // No temporary file may be made beside an existing file: it is rewritten in place.
         if ((code == EACCES || code == EPERM) && exists && S_ISREG(existing.st_mode))
-            return writeInPlace(target, bytes, error);
+            return writeInPlace(target, bytes, error, mayReplace);
         return fail(code);
     }
     bool written = writeAllAt(fd, bytes, &code);
@@ -265,6 +299,17 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         code = errno;
         written = false;
     }
+    if (note)
+        reachStep("synced");
+    // What the save was decided on is compared once more, right before the file is replaced:
+    // a change made while the new text was written and synced is never replaced unasked.
+    bool changedMeanwhile = false;
+    if (written && mayReplace && !mayReplace()) {
+        changedMeanwhile = true;
+        written = false;
+    }
+    if (note)
+        reachStep("replacing");
     if (written && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         code = errno;
         written = false;
@@ -272,28 +317,52 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (written)
         return true;
     ::unlink(temporary.constData());
+    if (changedMeanwhile) {
+        if (error)
+            *error = changedWhileSavingReason;
+        return false;
+    }
     return fail(code);
 }
 
-bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error)
+bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error,
+                     const ReplaceCheck &mayReplace)
 {
     const QFileInfo given(path);
     // The file the path leads to now, every link resolved, so the last component is no link.
     const QString target = given.isSymLink() ? given.canonicalFilePath() : given.absoluteFilePath();
-    struct stat there{};
-    if (target.isEmpty() || ::lstat(QFile::encodeName(target).constData(), &there) != 0) {
+    const QString notThatFile =
+        target == given.absoluteFilePath()
+            ? QStringLiteral("it is not the file that was checked (another file was put in its place); nothing was written")
+            : QStringLiteral("it now leads to “%1”, not the file that was checked; nothing was written")
+                  .arg(OutsideText::oneLine(target));
+    const auto stillThatFile = [&target, &only]() {
+        struct stat there{};
+        return !target.isEmpty() && ::lstat(QFile::encodeName(target).constData(), &there) == 0
+               && S_ISREG(there.st_mode) && FileIdentity::of(there) == only;
+    };
+    if (target.isEmpty() || !QFileInfo::exists(target)) {
         if (error)
-            *error = describeFailure(target.isEmpty() ? ENOENT : errno, QString());
+            *error = describeFailure(ENOENT, QString());
         return false;
     }
-    if (!S_ISREG(there.st_mode) || FileIdentity::of(there) != only) {
+    if (!stillThatFile()) {
         if (error)
-            *error = target == given.absoluteFilePath()
-                         ? QStringLiteral("it is not the file that was checked (another file was put in its "
-                                          "place); nothing was written")
-                         : QStringLiteral("it now leads to “%1”, not the file that was checked; nothing was written")
-                               .arg(OutsideText::oneLine(target));
+            *error = notThatFile;
         return false;
     }
-    return writeFileAtomically(target, bytes, error, AtLink::replace);
+    // Right before the file is replaced, it must still be that very file, and then whatever the
+    // caller compares.
+    bool movedMeanwhile = false;
+    const ReplaceCheck check = [&stillThatFile, &movedMeanwhile, &mayReplace]() {
+        if (!stillThatFile()) {
+            movedMeanwhile = true;
+            return false;
+        }
+        return !mayReplace || mayReplace();
+    };
+    const bool written = writeFileAtomically(target, bytes, error, AtLink::replaceDocument, check);
+    if (!written && movedMeanwhile && error)
+        *error = notThatFile;
+    return written;
 }

@@ -11,6 +11,8 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "platform/AtomicFile.h"
+#include "platform/UnfinishedWrites.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -22,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -403,6 +407,93 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n  X->>Y: theirs\n"));
     }
 
+    // Another program writes the file while the save writes and syncs its new text (a slow
+    // disk): the save compares once more right before it replaces the file, and asks. Cancel
+    // keeps that program's text and the edits unsaved; Overwrite writes them.
+    void aChangeMadeWhileTheSaveWritesIsAsked_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Overwrite") << true;
+    }
+    void aChangeMadeWhileTheSaveWritesIsAsked()
+    {
+        QFETCH(bool, overwrite);
+        const QString path = file(QStringLiteral("slow-disk-%1.msd").arg(overwrite), "sequenceDiagram\n");
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+        type(QStringLiteral("  A->>B: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        const QByteArray theirs = "sequenceDiagram\n  X->>Y: written during the save\n";
+        bool written = false;
+        setAtomicWriteStepObserverForTesting([&](const char *step) {
+            if (!written && qstrcmp(step, "synced") == 0) {
+                written = true;
+                writeBytes(path, theirs);
+            }
+        });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
+        m_overwrite = overwrite;
+        QCOMPARE(save(), overwrite);
+        QVERIFY(written);
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().contains(QStringLiteral("changed on disk")), qPrintable(m_asked.first()));
+        if (overwrite) {
+            QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n  A->>B: mine\n"));
+        } else {
+            QCOMPARE(readBytes(path), theirs);
+            QVERIFY(m_delegate->isCurrentDocumentModified());
+            QVERIFY(editorText().endsWith(QStringLiteral("  A->>B: mine\n")));
+        }
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // Another program rewrites the file shown, without unsaved edits, into one the editor cannot
+    // read: the window says so, the editor keeps the text last read, and a save asks.
+    void anOutsideChangeIntoAnUnreadableFileIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const auto utf16 = [](const QString &text, bool mark) {
+            QStringEncoder encoder(QStringEncoder::Utf16LE,
+                                   mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << utf16(QStringLiteral("sequenceDiagram\n  A->>B: hi\n"), true) << "UTF-16 text";
+        QTest::newRow("UTF-16 Devanagari without a mark")
+            << utf16(QStringLiteral("नमस्तेदुनियासंसार"), false) << "UTF-16 text";
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17) << "binary file";
+    }
+    void anOutsideChangeIntoAnUnreadableFileIsTold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        static int round = 0;
+        const QString name = QStringLiteral("unreadable-%1.msd").arg(++round);
+        const QByteArray first = "sequenceDiagram\n  A->>B: as read\n";
+        const QString path = file(name, first);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(first)));
+        replaceAtomically(path, bytes);
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QVERIFY2(m_notices.last().first.contains(QStringLiteral("“") + name + QStringLiteral("” changed on disk and can no "
+                                                                                             "longer be read"))
+                     && m_notices.last().first.contains(reason),
+                 qPrintable(m_notices.last().first));
+        QVERIFY(shows(QString::fromUtf8(first)));
+        // Told once.
+        QTest::qWait(CurrentFileWatcherSettle);
+        QCOMPARE(m_notices.size(), 1);
+        type(QStringLiteral("  A->>B: mine\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(readBytes(path), bytes);
+    }
+
     void aRestoredCopyTellsWhenTheFileChangedAfterIt_data()
     {
         QTest::addColumn<bool>("copyKnowsItsBase");
@@ -443,6 +534,51 @@ private slots:
             QCOMPARE(readBytes(path), before);
         else
             QCOMPARE(QString::fromUtf8(readBytes(path)), unsaved);
+    }
+
+    // A run wrote a copy of unsaved text, then was killed while its save rewrote the file in
+    // place (a folder that takes no new files): half the new text, then the old text's rest.
+    // The start puts the old text back and says so; the unsaved text is restored, and nothing
+    // blames another program for a change the killed save made.
+    void aSaveCutOffIsUndoneAndItsTextRestored()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("takes-no-new-files"));
+        QByteArray saved = "sequenceDiagram\n";
+        for (int i = 0; i < 300; ++i)
+            saved += "  A->>B: saved line " + QByteArray::number(i) + "\n";
+        const QString path = file(QStringLiteral("takes-no-new-files/lit.msd"), saved);
+        KnownDiskStates::recordCurrent(path);
+        const QString unsaved = QStringLiteral("sequenceDiagram\n  A->>B: the text being saved\n");
+        QVERIFY(RecoveryFileManager::saveRecoveryVersion(path, unsaved));
+        KnownDiskStates::forget(path);
+        const QString text = file(QStringLiteral("text-being-saved"), unsaved.toUtf8());
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QProcess writer;
+        writer.start(QStringLiteral(ORVINTA_KILLEDWRITE),
+                     {QStringLiteral("truncating"), path, text, QCoreApplication::organizationName(),
+                      QCoreApplication::applicationName()});
+        const bool ended = writer.waitForFinished(120000);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(ended);
+        QVERIFY2(writer.exitStatus() == QProcess::CrashExit, writer.readAllStandardError().constData());
+        QVERIFY(readBytes(path).startsWith(unsaved.toUtf8()));
+
+        // The next start.
+        const QStringList said = UnfinishedWrites::settle();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("“lit.msd”")) && said.first().contains(QStringLiteral("put back")),
+                 qPrintable(said.first()));
+        QCOMPARE(readBytes(path), saved);
+        m_delegate->markFileModified(path); // as the start marks a file whose copy holds unsaved text
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(unsaved));
+        QTRY_VERIFY(!m_notices.isEmpty());
+        for (const auto &notice : std::as_const(m_notices))
+            QVERIFY2(!notice.first.contains(QStringLiteral("changed on disk")), qPrintable(notice.first));
+        QVERIFY2(m_notices.last().first.contains(QStringLiteral("were restored")), qPrintable(m_notices.last().first));
+        QVERIFY(save());
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(QString::fromUtf8(readBytes(path)), unsaved);
     }
 
     void steadyTypingIsInARecoveryCopyWithinSeconds()

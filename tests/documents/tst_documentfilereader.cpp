@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QTest>
 #include <atomic>
 #include <cstdio>
@@ -37,6 +38,37 @@ private slots:
             QTest::newRow("utf-16 without a mark or ASCII")
                 << "u16le.msd" << QByteArray(reinterpret_cast<const char *>(cyrillic.utf16()), cyrillic.size() * 2) << false
                 << "" << false << "UTF-16 text";
+        }
+        {
+            // Without a mark and without ASCII, scripts whose high bytes are tab, line feed,
+            // form feed or carriage return read byte by byte as clean ASCII; with ASCII spaces,
+            // Cyrillic has NUL bytes and is still UTF-16 text, not a binary file.
+            const auto utf16 = [](const QString &text, QStringEncoder::Encoding order) {
+                QStringEncoder encoder(order);
+                return QByteArray(encoder.encode(text));
+            };
+            QTest::newRow("utf-16le Devanagari without a mark")
+                << "deva.msd" << utf16(QStringLiteral("नमस्तेदुनियासंसार"), QStringEncoder::Utf16LE) << false << ""
+                << false << "UTF-16 text";
+            QTest::newRow("utf-16be Bengali without a mark")
+                << "beng.msd" << utf16(QStringLiteral("আমারসোনারবাংলা"), QStringEncoder::Utf16BE) << false << ""
+                << false << "UTF-16 text";
+            QTest::newRow("utf-16le Gurmukhi without a mark")
+                << "guru.msd" << utf16(QStringLiteral("ਪੰਜਾਬੀਭਾਸ਼ਾਗੁਰਮੁਖੀ"), QStringEncoder::Utf16LE) << false << ""
+                << false << "UTF-16 text";
+            QTest::newRow("utf-16le Telugu without a mark")
+                << "telu.msd" << utf16(QStringLiteral("తెలుగుభాషనమస్కారం"), QStringEncoder::Utf16LE) << false << ""
+                << false << "UTF-16 text";
+            QTest::newRow("utf-16le Malayalam without a mark")
+                << "mlym.msd" << utf16(QStringLiteral("മലയാളംഭാഷനമസ്കാരം"), QStringEncoder::Utf16LE) << false << ""
+                << false << "UTF-16 text";
+            QTest::newRow("utf-16le Cyrillic with spaces")
+                << "cyrl.msd" << utf16(QStringLiteral("Привет, мир! Как дела?\n"), QStringEncoder::Utf16LE) << false
+                << "" << false << "UTF-16 text";
+            // Text with tabs read byte by byte stays text.
+            QTest::newRow("ASCII with tabs")
+                << "tabs.msd" << QByteArray("A->>B:\tx\tz\n\tA->>B:\ty\n") << true << "A->>B:\tx\tz\n\tA->>B:\ty\n"
+                << false << "";
         }
         QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
         QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";

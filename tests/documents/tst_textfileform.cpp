@@ -80,6 +80,49 @@ private slots:
         QCOMPARE(TextFileForm::read(read, nullptr).encode(edited), expected);
     }
 
+    // A change of any size leaves the lines it did not touch as they were read: Replace All over
+    // a long file keeps a line's stray bytes and a line's own line end.
+    void anUnchangedLineIsFoundAtAnySizeOfChange_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<int>("changedLines");
+
+        const auto file = [](int lines, int oddAt, const QByteArray &odd, const QByteArray &end) {
+            QByteArray bytes = "sequenceDiagram\nA->>B: \xE2\x86\x92 start\n";
+            for (int i = 0; i < lines; ++i) {
+                if (i == oddAt)
+                    bytes += odd;
+                bytes += "A->>B: msg " + QByteArray::number(i) + end;
+            }
+            return bytes;
+        };
+        QTest::newRow("stray bytes amid 1,500 changed lines")
+            << file(1500, 700, "caf\xE9 \x81 odd\n", "\n") << 1500;
+        QTest::newRow("a CRLF line amid 1,200 changed LF lines")
+            << file(1200, 600, "note over A: kept\r\n", "\n") << 1200;
+        QTest::newRow("an LF line amid 5,000 changed CRLF lines")
+            << file(5000, 4999, "note over A: kept\n", "\r\n") << 5000;
+
+        // No line is found once on each side: every untouched line is still found, in order.
+        QByteArray repeated;
+        for (int i = 0; i < 3000; ++i)
+            repeated += i % 2 == 0 ? QByteArray("A->>B: msg\n") : QByteArray("end\r\n");
+        QTest::newRow("only repeated lines") << repeated << 1500;
+    }
+    void anUnchangedLineIsFoundAtAnySizeOfChange()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(int, changedLines);
+        QString text;
+        const TextFileForm form = TextFileForm::read(read, &text);
+        QString edited = text;
+        edited.replace(QStringLiteral("msg"), QStringLiteral("message"));
+        QCOMPARE(edited.count(QStringLiteral("message")), changedLines);
+        QByteArray expected = read;
+        expected.replace("msg", "message");
+        QCOMPARE(form.encode(edited), expected);
+    }
+
     // Text that is not clean UTF-8: what is already correct stays as it is, and no printable
     // character becomes an invisible one. Every valid UTF-8 sequence keeps its character, however
     // many stray bytes there are; each stray byte shows as its Windows-1252 character and is

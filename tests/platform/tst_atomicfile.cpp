@@ -4,10 +4,13 @@
 #include "PermissionsApply.h"
 #include "TinyDisk.h"
 #include "platform/AtomicFile.h"
+#include "platform/UnfinishedWrites.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,153 @@ class AtomicFileTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The cache folder the application (and the program killed below) keeps its notes in.
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+    }
+
+    // The application is killed in the middle of a save. The next start undoes the write and
+    // says so: the file has its previous text again, and nothing is left beside it or in the
+    // cache.
+    void aWriteCutOffIsUndoneAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("name");
+        const QString lit = QStringLiteral("lit.msd");
+        QTest::newRow("in place, killed at the truncation")
+            << QByteArray("truncating") << true << "its previous text was put back" << lit;
+        QTest::newRow("in place, killed before the first byte")
+            << QByteArray("rewriting") << true << "the file keeps its previous text" << lit;
+        QTest::newRow("killed once the new text was synced")
+            << QByteArray("synced") << false << "the unfinished copy “lit.msd." << lit;
+        QTest::newRow("killed at the rename")
+            << QByteArray("replacing") << false << "the unfinished copy “lit.msd." << lit;
+        // The copies of its text keep the file's name, here one a note's name ends with.
+        QTest::newRow("in place, a file named as notes end")
+            << QByteArray("truncating") << true << "its previous text was put back" << QStringLiteral("lit.json");
+    }
+    void aWriteCutOffIsUndoneAtTheNextStart()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, inPlace);
+        QFETCH(QString, told);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath(name);
+        QByteArray previous = "sequenceDiagram\n";
+        for (int i = 0; i < 300; ++i)
+            previous += "  A->>B: the previous text, line " + QByteArray::number(i) + "\n";
+        const QByteArray next = "sequenceDiagram\n  A->>B: the new text\n";
+        QVERIFY(writeBytes(path, previous));
+        const QString nextFile = elsewhere.filePath(QStringLiteral("next"));
+        QVERIFY(writeBytes(nextFile, next));
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QProcess writer;
+        writer.start(QStringLiteral(ORVINTA_KILLEDWRITE), {QString::fromLatin1(step), path, nextFile});
+        const bool ended = writer.waitForFinished(120000);
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY(ended);
+        QVERIFY2(writer.exitStatus() == QProcess::CrashExit, writer.readAllStandardError().constData());
+
+        // What the cut-off write left: half a file, or a temporary file beside it.
+        if (step == "truncating")
+            QCOMPARE(readBytes(path), next + previous.mid(next.size()));
+        if (!inPlace)
+            QCOMPARE(entries(dir.path()).size(), 2);
+
+        const QStringList said = UnfinishedWrites::settle();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("The save of “") + name + QStringLiteral("” in ") + dir.path()
+                                         + QStringLiteral(" did not finish"))
+                     && said.first().contains(told),
+                 qPrintable(said.first()));
+        QCOMPARE(readBytes(path), previous);
+        QCOMPARE(entries(dir.path()), QStringList{name});
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
+        // Said once: the next start finds nothing left.
+        QVERIFY(UnfinishedWrites::settle().isEmpty());
+    }
+
+    // Another program writes the file while the new text is written and synced (a slow disk):
+    // the check the caller gives is asked right before the file is replaced (in place: before
+    // its first byte changes), and the other program's text stays.
+    void aChangeMadeDuringTheWriteIsNotReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("through a temporary file") << QByteArray("synced") << false;
+        QTest::newRow("in place") << QByteArray("kept") << true;
+    }
+    void aChangeMadeDuringTheWriteIsNotReplaced()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        const QByteArray old = "sequenceDiagram\n  A->>B: as read\n";
+        const QByteArray theirs = "sequenceDiagram\n  X->>Y: written meanwhile\n";
+        QVERIFY(writeBytes(path, old));
+        setAtomicWriteStepObserverForTesting([&](const char *reached) {
+            if (step == reached)
+                writeBytes(path, theirs);
+        });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QString error;
+        bool written = true;
+        {
+            std::optional<PermissionsApply> permissions;
+            if (inPlace)
+                permissions.emplace();
+            written = writeFileAtomically(path, "sequenceDiagram\n  A->>B: mine\n", &error, AtLink::follow,
+                                          [&path, &old]() { return readBytes(path) == old; });
+        }
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY(!written);
+        QCOMPARE(error, changedWhileSavingReason);
+        QCOMPARE(readBytes(path), theirs);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("lit.msd")});
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
+    }
+
+    // A note left in the cache is the application's own store, read as outside input: one that
+    // names a file that is no temporary file of its write (or another file than the one it made)
+    // removes nothing and writes nothing.
+    void aNoteRemovesOnlyWhatItsWriteMade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lit.msd"));
+        const QString other = dir.filePath(QStringLiteral("lit.msd.Keep01"));
+        QVERIFY(writeBytes(path, "sequenceDiagram\n"));
+        QVERIFY(writeBytes(other, "another program's file"));
+        QString noteName;
+        QByteArray noteBytes;
+        {
+            // A write noted, its temporary file named but made by another program.
+            UnfinishedWrites::Replacing note(path);
+            note.willCreate(QFile::encodeName(other));
+            note.created(1, 1);
+            // The application stops here: its note stays.
+            const QStringList notes = entries(unfinishedWritesFolder());
+            QCOMPARE(notes.size(), 1);
+            noteName = notes.first();
+            noteBytes = readBytes(unfinishedWritesFolder() + QLatin1Char('/') + noteName);
+        }
+        QVERIFY(writeBytes(unfinishedWritesFolder() + QLatin1Char('/') + noteName, noteBytes));
+        const QStringList said = UnfinishedWrites::settle();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("was left as it is")), qPrintable(said.first()));
+        QCOMPARE(readBytes(other), QByteArray("another program's file"));
+        QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n"));
+    }
+
     void aFolderThatTakesNoNewFilesIsWrittenInPlace_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -84,7 +234,7 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("shared.msd")});
         QCOMPARE(QFile::permissions(path), filePermissions);
         // The copy of the old text kept during the write is gone once the new text is complete.
-        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
     }
 
     // Names up to the longest a folder takes are written, created and replaced, with nothing
@@ -171,7 +321,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("the disk is full")), qPrintable(error));
         QCOMPARE(readBytes(path), old);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("diagram.msd")});
-        QVERIFY(entries(unfinishedWritesFolder()).isEmpty());
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
     }
 
     // A user's file is written through a link as a plain write is: a link to a regular file

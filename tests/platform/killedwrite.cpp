@@ -1,0 +1,46 @@
+// Writes a user's file as a save does and is killed at a named step of the write, as the
+// application would be by a crash or a kill there. The suite that starts it sees what is left.
+//
+//   orvinta_killedwrite <step> <path> <file holding the new text> [<organization> <application>]
+//
+// The organization and application names (Orvinta's by default) place the cache folder where
+// the write notes what it leaves, as the suite that starts it has it.
+//
+// The folder of the file may take no new files (the write goes in place): the program is then
+// held to folder permissions even when it runs as root.
+#include <initializer_list>
+
+#include "PermissionsApply.h"
+#include "platform/AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4 && argc != 6)
+        return 2;
+    QCoreApplication::setOrganizationName(argc == 6 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Orvinta"));
+    QCoreApplication::setApplicationName(argc == 6 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("Orvinta"));
+    const QByteArray step = argv[1];
+    QFile text(QString::fromLocal8Bit(argv[3]));
+    if (!text.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = text.readAll();
+    setAtomicWriteStepObserverForTesting([step](const char *reached) {
+        if (step == reached)
+            ::raise(SIGKILL);
+    });
+    PermissionsApply permissions;
+    if (!permissions.active())
+        return 3;
+    QString error;
+    const bool written = writeFileAtomically(QString::fromLocal8Bit(argv[2]), bytes, &error);
+    std::fprintf(stderr, "the write was not stopped (%s)\n", written ? "written" : qPrintable(error));
+    return 1;
+}

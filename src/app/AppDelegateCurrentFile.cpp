@@ -163,6 +163,14 @@ void AppDelegate::showUnsavedTextNotice(const QString &message, const QString &p
     showNotice(message);
 }
 
+void AppDelegate::showTextRestoredNotice(const QString &message, const QString &path)
+{
+    // One restored file, one notice: the one of the start names it already.
+    if (m_keptTextNoticeNames.contains(QFileInfo(path).absoluteFilePath()) || m_keptTextNoticeNames.contains(path))
+        return;
+    showUnsavedTextNotice(message, path);
+}
+
 void AppDelegate::withdrawSettledUnsavedTextNotices()
 {
     const QSet<QString> modified = modifiedFiles();

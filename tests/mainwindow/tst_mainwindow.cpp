@@ -1027,6 +1027,66 @@ private slots:
         m_delegate->publishVirtualFolders();
     }
 
+    // A drop writes the folder tree once, however many files it brings (on the window, where
+    // they go to the root level, or on a folder row): no stored tree holds a part of them.
+    void aDropWritesTheTreeOnce_data()
+    {
+        QTest::addColumn<bool>("onFolderRow");
+        QTest::newRow("on the window") << false;
+        QTest::newRow("on a folder row") << true;
+    }
+    void aDropWritesTheTreeOnce()
+    {
+        QFETCH(bool, onFolderRow);
+        VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+        QStringList paths;
+        for (int i = 0; i < 30; ++i)
+            paths << file(QStringLiteral("once-%1/f%2.msd").arg(int(onFolderRow)).arg(i));
+        // How many of the dropped files each stored tree holds.
+        QList<int> stored;
+        QObject listening;
+        const QMetaObject::Connection watch = connect(&Preferences::standard(), &Preferences::changed, &listening, [&](const QString &key) {
+            if (key != manager->key())
+                return;
+            QStringList held;
+            if (const auto tree = decodeVirtualFolders(Preferences::standard().data(key)))
+                for (const VirtualFolder &folder : *tree)
+                    VirtualFolderManager::collectFilePaths(folder.children, held);
+            stored << int(std::count_if(paths.cbegin(), paths.cend(), [&held](const QString &p) { return held.contains(p); }));
+        });
+        if (onFolderRow) {
+            manager->createFolder(QStringLiteral("Once"));
+            m_delegate->publishVirtualFolders();
+            const QUuid target = manager->virtualFolders.last().id;
+            QList<DropItem> items;
+            for (const QString &path : std::as_const(paths))
+                items << DropItem::file(path);
+            emit m_window->fileList()->treeView()->folderDrop(target, items);
+            QTRY_COMPARE(manager->filesInFolder(target), paths);
+            disconnect(watch);
+            manager->removeFolder(target);
+        } else {
+            QMimeData drop;
+            QList<QUrl> urls;
+            for (const QString &path : std::as_const(paths))
+                urls << QUrl::fromLocalFile(path);
+            drop.setUrls(urls);
+            QSignalSpy imported(m_window, &ContentView::dropImported);
+            QVERIFY(m_window->handleWindowDrop(&drop));
+            QVERIFY2(imported.wait(30000), "the drop's import");
+            for (const QString &path : std::as_const(paths))
+                QVERIFY(manager->rootFiles().contains(path));
+            disconnect(watch);
+            for (const QString &path : std::as_const(paths))
+                manager->removeFile(path);
+        }
+        m_delegate->publishVirtualFolders();
+        QVERIFY(stored.contains(int(paths.size())));
+        QVERIFY2(std::all_of(stored.cbegin(), stored.cend(), [&](int held) { return held == 0 || held == paths.size(); }),
+                 qPrintable(QStringLiteral("dropped files held by the stored trees, in turn: %1")
+                                .arg([&] { QStringList t; for (int n : stored) t << QString::number(n); return t.join(' '); }())));
+    }
+
     // A folder dropped on the window and the same folder chosen with Open Folder come in alike:
     // empty subfolders become folders, and both say which files the limit left out.
     void droppedAndOpenedFoldersComeInAlike()

@@ -474,6 +474,10 @@ private:
     // goes once none of them has unsaved text any more.
     QMetaObject::Connection m_keptTextNoticeWatch;
     QStringList m_keptTextNoticeNames; // the files it names now
+    // Until the start has named the kept files, the messages that a file's text was restored
+    // wait: a file it names gets no second notice.
+    bool m_keptTextNoticeDue = false;
+    QList<QPair<QString, QString>> m_restoredNoticesWaiting; // message, path
     // The messages about a file's unsaved text still in the window, by message: the file, and
     // whether it has been seen with unsaved text since.
     struct UnsavedTextNotice

@@ -711,10 +711,15 @@ private slots:
         QVERIFY(startShowingIt());
         QVERIFY(app.shows(again));
         // One notice says it, the one of the start naming the file kept; not a second one when
-        // the editor shows it.
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("Unsaved changes from the last session are kept for “f2.msd"),
-                                 60000);
-        QVERIFY2(!app.output().mid(said).contains("were restored."), app.output().mid(said).constData());
+        // the editor shows it at start.
+        const auto keptNamed = [&app, said]() {
+            const QByteArray log = app.output().mid(said);
+            const qsizetype at = log.indexOf("Unsaved changes from the last session are kept for ");
+            return at >= 0 && log.mid(at, log.indexOf('\n', at) - at).contains("“f2.msd");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(keptNamed(), app.output().mid(said).constData(), 60000);
+        if (shownAtStart)
+            QVERIFY2(!app.output().mid(said).contains("were restored."), app.output().mid(said).right(4000).constData());
         QVERIFY2(!app.output().mid(said).contains("changed on disk after its unsaved changes"), app.output().mid(said).constData());
         QCOMPARE(readBytes(path), saved);
         app.quit();

@@ -698,10 +698,10 @@ private slots:
     void aPanelOpenedOverANoticeShowsIt()
     {
         ToastView *toasts = m_window->toasts();
-        m_delegate->setShowExportSuccessToast(true);
-        emit m_delegate->toastsChanged();
-        QTRY_VERIFY(toasts->isVisible());
-        QCOMPARE(toasts->currentNotice()->title, QStringLiteral("PDF Generated"));
+        const QString message = QStringLiteral("A notice showing when the panel opens");
+        emit m_delegate->noticeRequested(message, false, true);
+        QTRY_VERIFY(toasts->currentNotice() && toasts->currentNotice()->title == message);
+        QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
         QDialog panel(m_window);
         panel.resize(m_window->size() * 0.8);
         panel.setWindowModality(Qt::WindowModal);
@@ -709,11 +709,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(&panel));
         QVERIFY(toasts->isVisible());
+        QCOMPARE(toasts->currentNotice()->title, message);
         QVERIFY(panel.rect().contains(toasts->geometry()));
-        QTest::mouseClick(toasts, Qt::LeftButton);
-        QVERIFY(!m_delegate->showExportSuccessToast());
         panel.close();
         QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        QVERIFY(toasts->isVisible());
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice() || toasts->currentNotice()->title != message);
     }
 
     // A message that no longer holds is taken away, shown or waiting behind another.

@@ -106,6 +106,9 @@ public:
     void saveRecentFiles();
     // Places a file at root level of the sidebar (nothing when the tree already holds it).
     void addFileToSidebar(const QString &path);
+    // The files at root level, each one the tree does not hold yet: the tree is written and
+    // published once for them all.
+    void addFilesToSidebar(const QStringList &paths);
     // The same for each of `paths`, leaving the recent files as they are (a file may stay in Open
     // Recently too); the tree is published once.
     void keepRowInSidebar(const QStringList &paths);
@@ -319,6 +322,8 @@ public:
     // A message about the unsaved text of `path` (restored from a recovery copy): once that file
     // has no unsaved text any more it no longer holds, and goes from the window, shown or waiting.
     void showUnsavedTextNotice(const QString &message, const QString &path);
+    // Nothing for a file the notice of the texts kept from the last session names.
+    void showTextRestoredNotice(const QString &message, const QString &path);
 
     // Commands of the File and Help menus and of the launcher menu.
     void openFolder();
@@ -473,6 +478,11 @@ private:
     // The lasting notice naming the files whose unsaved text was kept from the last session; it
     // goes once none of them has unsaved text any more.
     QMetaObject::Connection m_keptTextNoticeWatch;
+    QStringList m_keptTextNoticeNames; // the files it names now
+    // Until the start has named the kept files, the messages that a file's text was restored
+    // wait: a file it names gets no second notice.
+    bool m_keptTextNoticeDue = false;
+    QList<QPair<QString, QString>> m_restoredNoticesWaiting; // message, path
     // The messages about a file's unsaved text still in the window, by message: the file, and
     // whether it has been seen with unsaved text since.
     struct UnsavedTextNotice

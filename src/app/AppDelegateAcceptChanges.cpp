@@ -190,10 +190,15 @@ bool AppDelegate::rejectProposal(const QString &path, const std::optional<QStrin
     // Unsaved unless it is the text last read from or written to disk, or, for a review
     // restored at start, the text saved when the review was kept (the disk may have been
     // changed by another program since; that is not the user's typing).
+    // A file no longer on disk (deleted or moved while the application was closed, or during
+    // the review) holds the text nowhere: it comes back as unsaved text, marked and kept.
     const DocumentFileReader::Result disk = DocumentFileReader::read(path);
     const std::optional<QString> original = FileModificationTracker::getStoredContents(path).original;
-    const bool unsaved =
-        (!disk.ok || disk.text != before) && !(original && *original == before) && !pending->beforeSavedAtBase;
+    const QFileInfo onDisk(path);
+    const bool gone = !onDisk.exists() && !onDisk.isSymLink();
+    const bool unsaved = gone
+                         || ((!disk.ok || disk.text != before) && !(original && *original == before)
+                             && !pending->beforeSavedAtBase);
     QString restored = before;
     if (!unsaved) {
         if (disk.ok && disk.text != before) {

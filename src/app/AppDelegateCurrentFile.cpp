@@ -163,6 +163,19 @@ void AppDelegate::showUnsavedTextNotice(const QString &message, const QString &p
     showNotice(message);
 }
 
+void AppDelegate::showTextRestoredNotice(const QString &message, const QString &path)
+{
+    // One restored file, one notice: the one of the start names it already (a file shown
+    // before the start has named them waits for it).
+    if (m_keptTextNoticeDue) {
+        m_restoredNoticesWaiting.append({message, path});
+        return;
+    }
+    if (m_keptTextNoticeNames.contains(QFileInfo(path).absoluteFilePath()) || m_keptTextNoticeNames.contains(path))
+        return;
+    showUnsavedTextNotice(message, path);
+}
+
 void AppDelegate::withdrawSettledUnsavedTextNotices()
 {
     const QSet<QString> modified = modifiedFiles();

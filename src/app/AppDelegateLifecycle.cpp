@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <utility>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
@@ -220,6 +221,7 @@ void AppDelegate::restoreRecoveryFiles()
 {
     consoleLog(QStringLiteral("📁 Restoring recovery files for files not in recentFiles - Test Name"));
     QPointer<AppDelegate> self(this);
+    m_keptTextNoticeDue = true;
     QTimer::singleShot(2000, this, [self]() {
         if (!self)
             return;
@@ -243,6 +245,12 @@ void AppDelegate::restoreRecoveryFiles()
                        + QStringLiteral(" - Test Name"));
         }
         self->keepFilesWithUnsavedTextReachable();
+        // The files restored meanwhile that the start did not name are said now.
+        self->m_keptTextNoticeDue = false;
+        const QSet<QString> unsaved = self->modifiedFiles();
+        for (const auto &[message, path] : std::exchange(self->m_restoredNoticesWaiting, {}))
+            if (unsaved.contains(QFileInfo(path).absoluteFilePath()))
+                self->showTextRestoredNotice(message, path);
     });
 }
 

@@ -33,15 +33,21 @@ void AppDelegate::saveRecentFiles()
 
 void AppDelegate::addFileToSidebar(const QString &path)
 {
+    addFilesToSidebar({path});
+}
+
+void AppDelegate::addFilesToSidebar(const QStringList &paths)
+{
     QStringList recent = m_recentFiles;
-    QPointer<AppDelegate> self(this);
-    m_virtualFolderManager->addFile(path, recent, [](const QString &) {}, [self, &recent]() {
-        if (!self)
-            return;
-        self->setRecentFiles(recent);
-        self->saveRecentFiles();
-    });
+    bool recentChanged = false;
+    {
+        const VirtualFolderManager::Batch batch(m_virtualFolderManager);
+        for (const QString &path : paths)
+            m_virtualFolderManager->addFile(path, recent, [](const QString &) {}, [&recentChanged]() { recentChanged = true; });
+    }
     setRecentFiles(recent);
+    if (recentChanged)
+        saveRecentFiles();
     publishVirtualFolders();
 }
 
@@ -134,6 +140,7 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
                          .arg(list);
     };
     auto shown = std::make_shared<QString>(noticeFor(kept));
+    m_keptTextNoticeNames = kept;
     showLastingNotice(*shown);
     // A file saved since (or its changes undone) is no longer named; once none is left the
     // notice no longer holds.
@@ -144,6 +151,7 @@ void AppDelegate::keepFilesWithUnsavedTextReachable()
         for (const QString &path : kept)
             if (modified.contains(path))
                 left << path;
+        m_keptTextNoticeNames = left;
         if (left.isEmpty()) {
             disconnect(m_keptTextNoticeWatch);
             emit noticeWithdrawn(*shown);

@@ -186,6 +186,12 @@ void PageBridgeServices::showUnsavedTextNotice(const QString &message, const QSt
         m_delegate->showUnsavedTextNotice(message, path);
 }
 
+void PageBridgeServices::showTextRestoredNotice(const QString &message, const QString &path)
+{
+    if (m_delegate)
+        m_delegate->showTextRestoredNotice(message, path);
+}
+
 void PageBridgeServices::reportFailure(const QString &message)
 {
     if (m_delegate)

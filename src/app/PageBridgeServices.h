@@ -49,6 +49,7 @@ public:
     void showNotice(const QString &message) override;
     void showLastingNotice(const QString &message) override;
     void showUnsavedTextNotice(const QString &message, const QString &path) override;
+    void showTextRestoredNotice(const QString &message, const QString &path) override;
     void reportFailure(const QString &message) override;
 
     FileRequestHost *fileRequests() const override;

@@ -63,10 +63,10 @@ bool WindowServices::openDocumentAtPath(const QString &path)
     return m_delegate && m_delegate->openDocumentAtPath(path);
 }
 
-void WindowServices::addFileToSidebar(const QString &path)
+void WindowServices::addFilesToSidebar(const QStringList &paths)
 {
     if (m_delegate)
-        m_delegate->addFileToSidebar(path);
+        m_delegate->addFilesToSidebar(paths);
 }
 
 void WindowServices::exportCurrentFile(const QString &format)

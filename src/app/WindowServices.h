@@ -24,7 +24,7 @@ public:
     void reportLastingFailure(const QString &message) override;
     void showNotice(const QString &message) override;
     bool openDocumentAtPath(const QString &path) override;
-    void addFileToSidebar(const QString &path) override;
+    void addFilesToSidebar(const QStringList &paths) override;
     void exportCurrentFile(const QString &format) override;
     void populateMenuBar(QMenuBar *bar) override;
 

@@ -400,6 +400,27 @@ bool copyFits(const QByteArray &bytes, QString *error)
     return false;
 }
 
+// A copy larger than one is read back (written by an earlier version) holds text no start
+// restores, and the launch leaves it alone on disk: nothing replaces or removes it. It goes
+// aside, under a name no copy has, before its place is written or emptied; false when it stays
+// where it is.
+bool keepOversizedCopyAside(const QString &copy)
+{
+    const QFileInfo info(copy);
+    if (!info.isFile() || info.isSymLink() || info.size() <= DocumentFileReader::maximumBytes)
+        return true;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    QString aside = copy + QStringLiteral(".too-large-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = copy + QStringLiteral(".too-large-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(copy, aside)) {
+        consoleLog(QStringLiteral("❌ Could not keep aside a recovery copy too large to read back: ") + copy);
+        return false;
+    }
+    consoleLog(QStringLiteral("📦 Kept aside a recovery copy too large to read back: ") + QFileInfo(aside).fileName());
+    return true;
+}
+
 } // namespace
 
 bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const QString &text, QString *error)
@@ -422,7 +443,9 @@ bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
     }
     QString reason;
     const QByteArray bytes = text.toUtf8();
-    if (!copyFits(bytes, &reason) || !PrivateFiles::write(*location, bytes, &reason)) {
+    if (copyFits(bytes, &reason) && !keepOversizedCopyAside(*location))
+        reason = QStringLiteral("a recovery copy too large to read back stands at its place and could not be kept aside");
+    if (!reason.isEmpty() || !PrivateFiles::write(*location, bytes, &reason)) {
         consoleLog(QStringLiteral("❌ Error saving recovery file: ") + reason);
         if (error)
             *error = reason;
@@ -457,8 +480,11 @@ bool RecoveryFileManager::saveRecoveryVersion(const QString &documentPath, const
                      + QLatin1Char(')');
         return false;
     }
-    for (const QString &stale : older)
-        QFile::remove(QFileInfo(*location).dir().filePath(stale));
+    for (const QString &stale : older) {
+        const QString copy = QFileInfo(*location).dir().filePath(stale);
+        if (keepOversizedCopyAside(copy))
+            QFile::remove(copy);
+    }
     consoleLog(QStringLiteral("✅ Saved recovery version for: ") + documentPath);
     return true;
 }
@@ -469,7 +495,8 @@ void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
     const auto known = fileMap().constFind(documentPath);
     if (known != fileMap().constEnd()) {
         const QString location = known.value();
-        QFile::remove(location);
+        if (keepOversizedCopyAside(location))
+            QFile::remove(location);
         const QString name = QFileInfo(location).fileName();
         updateMappingFile([&](QMap<QString, QString> &m) { m.remove(name); });
         fileMap().remove(documentPath);
@@ -477,7 +504,8 @@ void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
     }
     const std::optional<QString> location = recoveryFileName(documentPath);
     if (location && QFileInfo::exists(*location)) {
-        QFile::remove(*location);
+        if (keepOversizedCopyAside(*location))
+            QFile::remove(*location);
         const QString name = QFileInfo(*location).fileName();
         updateMappingFile([&](QMap<QString, QString> &m) { m.remove(name); });
         consoleLog(QStringLiteral("🗑️ Deleted recovery file (fallback check) for deleted file: ") + documentPath);
@@ -492,8 +520,10 @@ void RecoveryFileManager::deleteRecoveryFile(const QString &documentPath)
             older << name;
     if (older.isEmpty())
         return;
-    for (const QString &name : older)
-        QFile::remove(*directory + QLatin1Char('/') + name);
+    for (const QString &name : older) {
+        if (keepOversizedCopyAside(*directory + QLatin1Char('/') + name))
+            QFile::remove(*directory + QLatin1Char('/') + name);
+    }
     updateMappingFile([&](QMap<QString, QString> &m) {
         for (const QString &name : older)
             m.remove(name);

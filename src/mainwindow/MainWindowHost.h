@@ -36,8 +36,9 @@ public:
 
     // Makes the file current (false when it could not be read; the window then says why).
     virtual bool openDocumentAtPath(const QString &path) = 0;
-    // Places a file at root level of the sidebar (nothing when the tree already holds it).
-    virtual void addFileToSidebar(const QString &path) = 0;
+    // Places files at root level of the sidebar (nothing for one the tree already holds), with
+    // one write of the tree and one rebuild of the list for them all.
+    virtual void addFilesToSidebar(const QStringList &paths) = 0;
     virtual void exportCurrentFile(const QString &format) = 0;
 
     // Fills the window's menu bar with the application's menus.

@@ -299,6 +299,16 @@ bool ToastView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    // A dialog opened over the window while a notice shows: the notice goes where one shown
+    // now would go (into the dialog, or above a question), never left under it; when the
+    // question closes it comes back to the middle.
+    if (watched == m_window && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+        && m_notice && !isHidden()) {
+        followDialog();
+        place();
+        show();
+        raise();
+    }
     // Before the dialog that shows the notice goes, with its children.
     if (watched == parentWidget() && watched != m_window && event->type() == QEvent::Hide)
         returnToWindow();

@@ -6,6 +6,7 @@
 #include "sidebar/FileListHost.h"
 #include "sidebar/FolderImporter.h"
 #include "sidebar/SidebarDrag.h"
+#include "sidebar/VirtualFolderManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,8 +120,7 @@ bool WindowDropHandler::handleDrop(const QMimeData *data)
 
 QString WindowDropHandler::leftOutNotice(const QStringList &paths)
 {
-    return SidebarDrag::leftOutNames(paths) + QStringLiteral(" left out: only diagram documents (")
-           + SidebarDrag::documentEndings() + QStringLiteral(") and folders go into the file list.");
+    return SidebarDrag::leftOutNotice(paths, false);
 }
 
 void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
@@ -135,13 +135,16 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
         if (item.isFolder || seen.contains(item.path))
             continue;
         seen.insert(item.path);
-        if (FolderScanner::isDiagramFile(item.path))
+        // Only a regular file is a document: a pipe named like one is never opened.
+        if (FolderScanner::isDiagramFile(item.path) && QFileInfo(item.path).isFile())
             openList.append(item.path);
         else
             leftOut.append(item.path);
     }
     if (!leftOut.isEmpty())
         m_host->showNotice(leftOutNotice(leftOut));
+    // One write of the tree for the whole drop, however many folders and files it brings.
+    const VirtualFolderManager::Batch batch(m_fileList->virtualFolderManager());
     FolderImporter importer(m_fileList);
     for (const DroppedItem &item : items) {
         if (!item.isFolder)
@@ -159,13 +162,15 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
             m_host->showNotice(*notice);
     }
     QStringList handled;
-    for (const QString &path : std::as_const(openList)) {
-        if (handled.contains(path))
-            continue;
-        handled.append(path);
-        // A file a folder already holds stays there; any other goes to root level.
-        m_host->addFileToSidebar(path);
-    }
+    QSet<QString> once;
+    for (const QString &path : std::as_const(openList))
+        if (!once.contains(path)) {
+            once.insert(path);
+            handled.append(path);
+        }
+    // A file a folder already holds stays there; any other goes to root level. The tree is
+    // written once for the whole drop.
+    m_host->addFilesToSidebar(handled);
     if (!handled.isEmpty()) {
         // The one road to the current file: a file that cannot be read does not become current,
         // and the window says why.

@@ -30,7 +30,8 @@ public:
 
     // True when the data holds at least one local file or folder.
     static bool carriesLocalFiles(const QMimeData *data);
-    // What the window says of dropped files that are not diagram documents, naming them.
+    // What the window says of dropped files it left out, naming them, with why: not a regular
+    // file, or not a diagram document.
     static QString leftOutNotice(const QStringList &paths);
 
     // Accepts a drag that carries local files from outside the application's pages, ignores any

@@ -19,7 +19,7 @@ namespace {
 
 const QString removeFolderMessage =
     QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved changes "
-                   "keep them and move to the top level of the sidebar.");
+                   "keep them, and stay in the sidebar: where another folder lists them, or else at its top level.");
 
 // Blanks and tabs at both ends go; line breaks stay.
 QString trimBlanks(const QString &text)
@@ -140,33 +140,46 @@ void FileListView::confirmFolderRemoval(const QUuid &folderId)
 
 void FileListView::handleDrop(const DropItem &item, const QUuid &targetFolderId)
 {
+    handleDrop(QList<DropItem>{item}, targetFolderId);
+}
+
+void FileListView::handleDrop(const QList<DropItem> &items, const QUuid &targetFolderId)
+{
     FileListHost *d = m_host;
     if (!d)
         return;
     VirtualFolderManager *manager = d->virtualFolderManager();
-    if (item.kind == DropItem::Kind::folder) {
-        if (item.folderId == targetFolderId)
-            return;
-        manager->moveFolder(item.folderId, targetFolderId);
-        publishTree();
-        refreshFileList();
-        return;
+    bool changed = false;
+    {
+        // One write of the tree for the whole drop, however many rows or files it brings.
+        const VirtualFolderManager::Batch batch(manager);
+        QStringList recent = d->recentFiles();
+        bool recentChanged = false;
+        for (const DropItem &item : items) {
+            if (item.kind == DropItem::Kind::folder) {
+                if (item.folderId == targetFolderId)
+                    continue;
+                manager->moveFolder(item.folderId, targetFolderId);
+                changed = true;
+                continue;
+            }
+            // A dragged row leaves the folder it stood in, whatever other folders hold the same
+            // file.
+            if (item.fromFolder)
+                manager->removeFileFromFolder(item.path, *item.fromFolder);
+            else
+                manager->removeFile(item.path);
+            manager->moveFile(item.path, targetFolderId, recent, [](const QString &) {},
+                              [&recentChanged]() { recentChanged = true; });
+            changed = true;
+        }
+        if (changed)
+            d->setRecentFiles(recent);
+        if (recentChanged)
+            d->saveRecentFiles();
     }
-    // A dragged row leaves the folder it stood in, whatever other folders hold the same file.
-    if (item.fromFolder)
-        manager->removeFileFromFolder(item.path, *item.fromFolder);
-    else
-        manager->removeFile(item.path);
-    publishTree();
-    QStringList recent = d->recentFiles();
-    QPointer<FileListHost> weak(d);
-    manager->moveFile(item.path, targetFolderId, recent, [](const QString &) {}, [weak, &recent]() {
-        if (!weak)
-            return;
-        weak->setRecentFiles(recent);
-        weak->saveRecentFiles();
-    });
-    d->setRecentFiles(recent);
+    if (!changed)
+        return;
     publishTree();
     refreshFileList();
 }

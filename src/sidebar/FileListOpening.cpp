@@ -2,6 +2,7 @@
 // follows the current file.
 
 #include "sidebar/FileListView.h"
+#include "platform/OutsideText.h"
 
 #include "platform/ConsoleLog.h"
 #include "sidebar/FileListHelpers.h"
@@ -154,7 +155,8 @@ void FileListView::missingFile(const QString &path)
     if (FileListHost *d = m_host) {
         // Said in the window, as everywhere a file that is gone is asked for; its row stays in
         // its folder, where the user may remove it.
-        d->reportFailure(QStringLiteral("“") + QFileInfo(path).fileName()
+        // The name as its row writes it: a line break in it never splits the notice.
+        d->reportFailure(QStringLiteral("“") + OutsideText::name(QFileInfo(path).fileName())
                          + QStringLiteral("” cannot be opened: it is no longer on disk (it, or its folder, was moved "
                                           "or deleted)."));
         QStringList recent = d->recentFiles();

@@ -138,10 +138,7 @@ FileListView::FileListView(FileListHost *host, QWidget *parent) : QWidget(parent
         menu->popup(m_empty->mapToGlobal(pos));
     });
     connect(m_tree, &FileTreeView::folderDrop, this,
-            [this](const QUuid &target, const QList<DropItem> &items) {
-                for (const DropItem &item : items)
-                    handleDrop(item, target);
-            },
+            [this](const QUuid &target, const QList<DropItem> &items) { handleDrop(items, target); },
             Qt::QueuedConnection);
     connect(m_tree, &FileTreeView::dropLeftOut, this, [this](const QStringList &paths) {
         if (m_host)

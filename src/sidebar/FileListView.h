@@ -63,6 +63,9 @@ public:
     void createFolderFromDialog();
     void confirmFolderRemoval(const QUuid &folderId);
     void handleDrop(const DropItem &item, const QUuid &targetFolderId);
+    // The items of one drop on a folder row: the tree is written, and the list rebuilt, once
+    // for them all.
+    void handleDrop(const QList<DropItem> &items, const QUuid &targetFolderId);
     void renameFolder(const QUuid &folderId, const QString &name);
     void saveRow(const QString &path);
     void saveRowAs(const QString &path);

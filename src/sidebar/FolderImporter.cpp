@@ -66,6 +66,8 @@ std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
 int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported)
 {
     VirtualFolderManager *manager = m_host->virtualFolderManager();
+    // The tree is written once for the whole import.
+    const VirtualFolderManager::Batch batch(manager);
     QHash<QString, QUuid> folderMap{{QString(), topFolderId}};
     // The folder of a "/"-joined directory path below the scanned folder, made (parents first)
     // when missing; a folder of the same name is reused.
@@ -119,6 +121,21 @@ int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const 
     return placed;
 }
 
+namespace {
+
+// "1 file … was left out: it …" or "2 files … were left out: they …", the count "at least"
+// when counting stopped early.
+QString leftOutSentence(int count, bool atLeast, const QString &one, const QString &many, const QString &name,
+                        const QString &whyOne, const QString &whyMany)
+{
+    const bool single = count == 1 && !atLeast;
+    return QStringLiteral("%1%2 %3 in “%4” %5 left out: %6.")
+        .arg(atLeast ? QStringLiteral("At least ") : QString(), QString::number(count), single ? one : many, name,
+             single ? QStringLiteral("was") : QStringLiteral("were"), single ? whyOne : whyMany);
+}
+
+} // namespace
+
 std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result &scan, const QString &folder)
 {
     // As the folder's row writes it: a name of controls alone is never a blank.
@@ -132,14 +149,29 @@ std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result
                          one ? QStringLiteral("file") : QStringLiteral("files"), name,
                          one ? QStringLiteral("was") : QStringLiteral("were"));
     }
-    if (scan.otherFiles > 0) {
-        const bool one = scan.otherFiles == 1;
-        said << QStringLiteral("%1 %2 in “%3” %4 left out: %5.")
-                    .arg(QString::number(scan.otherFiles), one ? QStringLiteral("file") : QStringLiteral("files"), name,
-                         one ? QStringLiteral("was") : QStringLiteral("were"),
-                         one ? QStringLiteral("it is not a diagram document")
-                             : QStringLiteral("they are not diagram documents"));
+    if (scan.tooDeep > 0) {
+        const QString levels = QString::number(FolderScanner::defaultMaxDepth);
+        said << leftOutSentence(scan.tooDeep, scan.tooDeepAtLeast, QStringLiteral("diagram file"),
+                                QStringLiteral("diagram files"), name,
+                                QStringLiteral("it lies more than %1 levels down, and a folder brings in files down to %1 "
+                                               "levels").arg(levels),
+                                QStringLiteral("they lie more than %1 levels down, and a folder brings in files down to "
+                                               "%1 levels").arg(levels));
     }
+    if (scan.notRegular > 0)
+        said << leftOutSentence(scan.notRegular, false, QStringLiteral("item named as a diagram document"),
+                                QStringLiteral("items named as diagram documents"), name,
+                                QStringLiteral("it is not a regular file"), QStringLiteral("they are not regular files"));
+    if (scan.linksOut > 0)
+        said << leftOutSentence(scan.linksOut, false, QStringLiteral("link"), QStringLiteral("links"), name,
+                                QStringLiteral("it leads out of the folder"), QStringLiteral("they lead out of the folder"));
+    if (scan.brokenLinks > 0)
+        said << leftOutSentence(scan.brokenLinks, false, QStringLiteral("link"), QStringLiteral("links"), name,
+                                QStringLiteral("it leads nowhere"), QStringLiteral("they lead nowhere"));
+    if (scan.otherFiles > 0)
+        said << leftOutSentence(scan.otherFiles, false, QStringLiteral("file"), QStringLiteral("files"), name,
+                                QStringLiteral("it is not a diagram document"),
+                                QStringLiteral("they are not diagram documents"));
     if (said.isEmpty())
         return std::nullopt;
     return said.join(QLatin1Char(' '));
@@ -147,8 +179,14 @@ std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result
 
 QString FolderImporter::nothingBroughtInNotice(const FolderScanner::Result &scan, const QString &folder)
 {
-    const QString name = OutsideText::oneLine(QFileInfo(folder).fileName(), 80);
-    QString said = QStringLiteral("“%1” holds no diagram documents: nothing was added to the file list.").arg(name);
+    // Written as every other notice of the folder writes its name.
+    const QString name = OutsideText::name(QFileInfo(folder).fileName(), 80);
+    // A folder whose documents were all left out (too deep, or no regular files) holds some:
+    // nothing of them was brought in.
+    const bool holdsSome = scan.tooDeep > 0 || scan.notRegular > 0;
+    QString said = holdsSome
+                       ? QStringLiteral("Nothing of “%1” was added to the file list.").arg(name)
+                       : QStringLiteral("“%1” holds no diagram documents: nothing was added to the file list.").arg(name);
     if (const std::optional<QString> leftOut = leftOutNotice(scan, folder))
         said += QLatin1Char(' ') + *leftOut;
     return said;

@@ -22,10 +22,52 @@ struct Walk
     FolderScanner::Result result;
     bool stopped = false;
     int counted = 0;
+    int deepCounted = 0;
 
     bool inside(const QString &canonical) const
     {
         return canonical == rootCanonical || canonical.startsWith(rootCanonical + QLatin1Char('/'));
+    }
+
+    // A folder not entered before, by its canonical path; it is entered once.
+    bool enterOnce(const QFileInfo &info, QString canonical)
+    {
+        if (canonical.isEmpty())
+            canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || visited.contains(canonical))
+            return false;
+        visited.insert(canonical);
+        return true;
+    }
+
+    // Below the maximum depth the diagram files are only counted, as left out for their depth;
+    // that walk ends after a bounded number of entries (the rest of the scan goes on).
+    void countDeeper(const QString &dirPath)
+    {
+        const QFileInfoList entries =
+            QDir(dirPath).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::DirsLast);
+        for (const QFileInfo &info : entries) {
+            if (stopped || result.tooDeepAtLeast)
+                return;
+            if (cancel && cancel->load()) {
+                stopped = true;
+                return;
+            }
+            if (info.fileName().startsWith(QLatin1Char('.')))
+                continue;
+            if (++deepCounted > FolderScanner::maxCountedEntries) {
+                result.tooDeepAtLeast = true;
+                return;
+            }
+            // Links are not followed down there: without them no folder comes twice.
+            if (info.isSymLink())
+                continue;
+            if (info.isDir()) {
+                countDeeper(info.filePath());
+            } else if (info.isFile() && FolderScanner::isDiagramFile(info.fileName())) {
+                ++result.tooDeep;
+            }
+        }
     }
 
     // `countOnly`: past a limit, the files are only counted as left out.
@@ -35,6 +77,7 @@ struct Walk
         // same files every time.
         const QFileInfoList entries =
             QDir(dirPath).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::DirsLast);
+        const int depth = int(components.size()) + 1;
         for (const QFileInfo &info : entries) {
             if (stopped)
                 return;
@@ -52,15 +95,21 @@ struct Walk
                 stopped = true;
                 return;
             }
-            const int depth = int(components.size()) + 1;
-            if (depth > maxDepth)
+            if (depth > maxDepth) // only with a maximum depth below one
                 continue;
             QString canonical;
             if (info.isSymLink()) {
                 canonical = info.canonicalFilePath();
-                // Broken links and links that lead out of the scanned folder are passed over.
-                if (canonical.isEmpty() || !inside(canonical))
+                // Links that lead nowhere and links that lead out of the scanned folder are
+                // passed over, and said.
+                if (canonical.isEmpty()) {
+                    ++result.brokenLinks;
                     continue;
+                }
+                if (!inside(canonical)) {
+                    ++result.linksOut;
+                    continue;
+                }
             }
             if (!info.exists())
                 continue;
@@ -72,20 +121,23 @@ struct Walk
                     counting = true;
                 if (!counting)
                     result.directories.insert(relative.join(QLatin1Char('/')));
-                if (depth >= maxDepth)
+                if (depth >= maxDepth) {
+                    if (!info.isSymLink())
+                        countDeeper(info.filePath());
                     continue;
-                if (canonical.isEmpty())
-                    canonical = info.canonicalFilePath();
-                if (canonical.isEmpty() || visited.contains(canonical))
-                    continue;
-                visited.insert(canonical);
-                visit(info.filePath(), relative, counting);
+                }
+                if (enterOnce(info, canonical))
+                    visit(info.filePath(), relative, counting);
+            } else if (!info.isFile()) {
+                // A pipe, a device or a socket: never opened, whatever its name.
+                if (FolderScanner::isDiagramFile(name))
+                    ++result.notRegular;
             } else if (FolderScanner::isDiagramFile(name)) {
                 if (countOnly)
                     ++result.leftOut;
                 else
                     result.files.append({info.filePath(), relative});
-            } else if (info.isFile()) {
+            } else {
                 ++result.otherFiles;
             }
         }

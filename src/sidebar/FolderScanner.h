@@ -11,9 +11,11 @@
 // its subfolders. Touches no shared state, so it can run on a
 // worker thread.
 //
-// Symbolic links: a link whose target lies outside the scanned folder is passed over; a link
-// to a folder inside it counts as a folder, but a folder already visited under another path is
-// not entered again, so a loop of links ends. Hidden entries are skipped.
+// Symbolic links: a link whose target lies outside the scanned folder is passed over, and so is
+// a link that leads nowhere; both are counted. A link to a folder inside it counts as a folder,
+// but a folder already visited under another path is not entered again, so a loop of links ends.
+// Hidden entries are skipped. Only regular files are documents: a pipe, a device or a socket
+// named like a document is counted and left out.
 class FolderScanner
 {
 public:
@@ -34,6 +36,16 @@ public:
         bool leftOutAtLeast = false;
         // Files within the depth that are not diagram documents (counted as far as `leftOut`).
         int otherFiles = 0;
+        // Diagram files below the maximum depth. Counting them looks at a bounded number of
+        // entries too; past it, `tooDeep` is a lower bound and `tooDeepAtLeast` is set.
+        int tooDeep = 0;
+        bool tooDeepAtLeast = false;
+        // Entries named like diagram documents that are no regular file (a pipe, a device, a
+        // socket).
+        int notRegular = 0;
+        // Links passed over: those leading out of the scanned folder, and those leading nowhere.
+        int linksOut = 0;
+        int brokenLinks = 0;
     };
 
     static constexpr int defaultMaxDepth = 3;

@@ -141,11 +141,40 @@ QString documentEndings()
     return endings.join(QStringLiteral(", "));
 }
 
+QString leftOutNotice(const QStringList &paths, bool onFolderRow)
+{
+    // Each group of what was left out with its own reason, in the order of the drop.
+    QStringList notRegular, folders, others;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            (onFolderRow ? folders : others) << path;
+        else if (!info.isFile())
+            notRegular << path; // a pipe, a device, a socket, a link that leads nowhere
+        else
+            others << path;
+    }
+    QStringList said;
+    if (!notRegular.isEmpty())
+        said << leftOutNames(notRegular)
+                    + (notRegular.size() == 1 ? QStringLiteral(" left out: it is not a regular file.")
+                                              : QStringLiteral(" left out: they are not regular files."));
+    if (!others.isEmpty())
+        said << leftOutNames(others)
+                    + (onFolderRow ? QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
+                                         + documentEndings() + QStringLiteral(").")
+                                   : QStringLiteral(" left out: only diagram documents (") + documentEndings()
+                                         + QStringLiteral(") and folders go into the file list."));
+    if (!folders.isEmpty())
+        said << leftOutNames(folders) + QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
+                    + documentEndings()
+                    + QStringLiteral("); drop a folder on the window or use Open Folder to bring in its documents.");
+    return said.join(QLatin1Char(' '));
+}
+
 QString folderRowLeftOutNotice(const QStringList &paths)
 {
-    return leftOutNames(paths) + QStringLiteral(" left out: a folder of the file list takes only diagram documents (")
-           + documentEndings()
-           + QStringLiteral("); drop a folder on the window or use Open Folder to bring in its documents.");
+    return leftOutNotice(paths, true);
 }
 
 bool fileRowAccepts(const QMimeData *data)

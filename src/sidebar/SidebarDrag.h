@@ -56,6 +56,9 @@ QList<DropItem> folderRowItems(const QMimeData *data);
 QStringList folderRowLeftOut(const QMimeData *data);
 // What the window says of them: each named (the first three), and why.
 QString folderRowLeftOutNotice(const QStringList &paths);
+// What a drop says of the paths it left out, grouped by why: not a regular file (a pipe, a
+// device, a link that leads nowhere), another kind of file, and, on a folder row, a folder.
+QString leftOutNotice(const QStringList &paths, bool onFolderRow);
 // The files a drop leaves out, as a notice names them: the first three as their rows write
 // them, then how many more, and " was" or " were".
 QString leftOutNames(const QStringList &paths);

@@ -172,8 +172,20 @@ bool samePath(const QString &a, const QString &b)
     const auto folded = [](const QString &path) {
         return path.normalized(QString::NormalizationForm_D).toCaseFolded();
     };
-    if (folded(a) != folded(b))
+    // Plain ASCII needs no normalising, and folds as it compares without case: a tree of
+    // thousands of files compares its paths without making folded copies of them.
+    const auto ascii = [](const QString &t) {
+        for (const QChar c : t)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        if (a.compare(b, Qt::CaseInsensitive) != 0)
+            return false;
+    } else if (folded(a) != folded(b)) {
         return false;
+    }
     struct stat first {};
     struct stat second {};
     return ::lstat(QFile::encodeName(a).constData(), &first) == 0

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -176,6 +177,9 @@ void VirtualFolderManager::keepUnreadableValueAside(const QByteArray &data, cons
 
 void VirtualFolderManager::loadVirtualFolders(const QStringList &recentFiles)
 {
+    // Edits of a batch still open are stored before the stored tree is read back.
+    if (std::exchange(m_storeDue, false))
+        store();
     m_setAside.reset();
     Preferences &prefs = Preferences::standard();
     bool loaded = false;
@@ -231,7 +235,31 @@ bool VirtualFolderManager::fillRootFromRecentFiles(const QStringList &recentFile
     return true;
 }
 
+VirtualFolderManager::Batch::Batch(VirtualFolderManager *manager) : m_manager(manager)
+{
+    if (m_manager)
+        ++m_manager->m_batches;
+}
+
+VirtualFolderManager::Batch::~Batch()
+{
+    if (!m_manager || --m_manager->m_batches > 0 || !std::exchange(m_manager->m_storeDue, false))
+        return;
+    m_manager->store();
+}
+
 void VirtualFolderManager::saveVirtualFolders()
+{
+    // Within a batch the tree is written once, at its end: a drop of thousands of files writes
+    // it once, not once per file.
+    if (m_batches > 0) {
+        m_storeDue = true;
+        return;
+    }
+    store();
+}
+
+void VirtualFolderManager::store()
 {
     Preferences::standard().setData(m_key, encodeVirtualFolders(virtualFolders));
     NotificationCenter::defaultCenter().post(changeNotification);

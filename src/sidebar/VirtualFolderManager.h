@@ -3,17 +3,33 @@
 #include "sidebar/VirtualFolder.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
 // Owner of the virtual folder tree and its stored form under one preference key. Every edit
-// stores the whole tree at once and posts "com.orvinta.recentFilesDidChange". Main thread only.
+// stores the whole tree at once and posts "com.orvinta.recentFilesDidChange", except within a
+// batch (a drop, an import), whose edits are stored once, when it ends. Main thread only.
 class VirtualFolderManager : public QObject
 {
     Q_OBJECT
 public:
     explicit VirtualFolderManager(const QString &key, QObject *parent = nullptr);
+
+    // While one lives, edits are stored (and posted) once, when the outermost one ends. A load
+    // meanwhile stores the edits first, so it never reads the tree from before them.
+    class Batch
+    {
+    public:
+        explicit Batch(VirtualFolderManager *manager);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        QPointer<VirtualFolderManager> m_manager;
+    };
 
     QString virtualFoldersKey() const { return m_key; }
     QString key() const { return m_key; }
@@ -74,6 +90,10 @@ private:
     bool fillRootFromRecentFiles(const QStringList &recentFiles);
     void keepUnreadableValueAside(const QByteArray &data, const QString &reason);
 
+    void store();
+
     QString m_key;
     std::optional<SetAside> m_setAside;
+    int m_batches = 0;
+    bool m_storeDue = false; // an edit within a batch is not stored yet
 };

@@ -338,8 +338,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
                                      "shown; saving asks before it replaces the version on disk."),
                 path);
         else
-            host->showUnsavedTextNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."),
-                                        path);
+            host->showTextRestoredNotice(QStringLiteral("Unsaved changes of “") + name + QStringLiteral("” were restored."),
+                                         path);
         // The restored text is the user's own, as if typed in this run: a proposal is reviewed
         // against it and Reject gives it back.
         host->recordEditorContentChange(textToShow, path);

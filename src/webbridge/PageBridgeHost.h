@@ -95,6 +95,12 @@ public:
         Q_UNUSED(path);
         showNotice(message);
     }
+    // The message that a file's unsaved text was restored: not said again for a file the
+    // notice of the unsaved texts kept from the last session names already.
+    virtual void showTextRestoredNotice(const QString &message, const QString &path)
+    {
+        showUnsavedTextNotice(message, path);
+    }
     // A failure, shown as one.
     virtual void reportFailure(const QString &message) { showNotice(message); }
 

@@ -130,6 +130,12 @@ std::optional<QJsonObject> PageFileRequests::proposalRefusal(const QString &cont
     return failure(QStringLiteral("The proposed text was refused: ") + *problem);
 }
 
+QString PageFileRequests::proposalTooLargeError()
+{
+    return QStringLiteral("The proposed text was refused: it is too large (more than %1)")
+        .arg(DocumentFileReader::formatSize(DocumentFileReader::maximumBytes));
+}
+
 QJsonObject PageFileRequests::createNewFile(const QJsonValue &fileName)
 {
     const QString name = fileName.isString() && !fileName.toString().isEmpty()

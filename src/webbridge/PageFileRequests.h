@@ -68,6 +68,8 @@ public:
     QJsonObject fileContent(const PassedFile &file, bool withFileInfo, const ReadFile &read) const;
     // Why a proposed text cannot be taken (larger than a document may be), as its answer.
     static std::optional<QJsonObject> proposalRefusal(const QString &content);
+    // The error a page gives a proposal it refuses itself for its size, before sending it.
+    static QString proposalTooLargeError();
     // Creates an empty diagram document named `fileName` (a generated untitled name when it is
     // missing, not a text or empty) in the documents folder, never over anything there, puts it
     // at root level of the sidebar and makes it current; data {name, path}.

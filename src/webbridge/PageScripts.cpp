@@ -1,6 +1,8 @@
 #include "webbridge/PageScripts.h"
 
+#include "documents/DocumentFileReader.h"
 #include "platform/PageLiteral.h"
+#include "webbridge/PageFileRequests.h"
 
 #include <QFile>
 
@@ -26,7 +28,12 @@ namespace PageScripts {
 
 QString fileUtilityAPI()
 {
-    static const QString text = load(QStringLiteral("fileUtilityAPI.js"));
+    // The page refuses a proposal larger than a document with the words the application uses.
+    static const QString text = load(QStringLiteral("fileUtilityAPI.js"))
+                                    .replace(QStringLiteral("%MAXIMUM_PROPOSAL_BYTES%"),
+                                             QString::number(DocumentFileReader::maximumBytes))
+                                    .replace(QStringLiteral("%PROPOSAL_TOO_LARGE%"),
+                                             jsonLiteral(PageFileRequests::proposalTooLargeError()));
     return text;
 }
 

@@ -710,7 +710,16 @@ private slots:
         const qsizetype said = app.output().size();
         QVERIFY(startShowingIt());
         QVERIFY(app.shows(again));
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().mid(said).contains("were restored."), 60000);
+        // One notice says it, the one of the start naming the file kept; not a second one when
+        // the editor shows it at start.
+        const auto keptNamed = [&app, said]() {
+            const QByteArray log = app.output().mid(said);
+            const qsizetype at = log.indexOf("Unsaved changes from the last session are kept for ");
+            return at >= 0 && log.mid(at, log.indexOf('\n', at) - at).contains("“f2.msd");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(keptNamed(), app.output().mid(said).constData(), 60000);
+        if (shownAtStart)
+            QVERIFY2(!app.output().mid(said).contains("were restored."), app.output().mid(said).right(4000).constData());
         QVERIFY2(!app.output().mid(said).contains("changed on disk after its unsaved changes"), app.output().mid(said).constData());
         QCOMPARE(readBytes(path), saved);
         app.quit();
@@ -802,12 +811,21 @@ private slots:
     // Reject of a review restored at start decides what is unsaved from the review itself: a
     // proposal made with nothing unsaved, the file changed by another program while the
     // application was closed, Reject shows the file as it is now, saved, with no recovery copy.
+    // The file deleted meanwhile holds its text nowhere: Reject shows it marked, as unsaved text
+    // with its recovery copy, which the quit keeps.
+    void rejectOfARestoredReviewShowsTheOutsideChange_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("changed on disk") << false;
+        QTest::newRow("deleted") << true;
+    }
     void rejectOfARestoredReviewShowsTheOutsideChange()
     {
+        QFETCH(bool, deleted);
         const TwoFiles f;
         QVERIFY(f.server.isListening());
         const QString path = f.docs.filePath(QStringLiteral("rejected.msd"));
-        const QByteArray orig = "sequenceDiagram\n  A->>B: saved before the review\n";
+        const QByteArray orig = "sequenceDiagram\n  A->>B: saved before the review, " + QByteArray(QTest::currentDataTag()) + "\n";
         writeBytes(path, orig);
         RunningApp app;
         QVERIFY(app.start({path, f.assistant}));
@@ -818,13 +836,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         app.quit();
         const QByteArray outside = "sequenceDiagram\n  X->>Y: written by another program\n";
-        writeBytes(path, outside);
+        if (deleted)
+            QVERIFY(QFile::remove(path));
+        else
+            writeBytes(path, outside);
 
         QVERIFY(app.start({f.assistant}));
         QVERIFY2(app.shows(proposed, 60000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.evaluate(kReviewing).toBool(), 60000);
         QVERIFY(assistantReady(app));
         app.evaluateInAssistant(QStringLiteral("window.webViewAPI.rejectAllChanges(); true"));
+        if (deleted) {
+            QVERIFY2(app.shows(QString::fromUtf8(orig), 60000), qPrintable(app.editorText()));
+            // Marked: the title (with its folder when another known file has its name) ends in "*".
+            const auto markedTitle = [&app]() {
+                const QByteArray log = app.output();
+                const qsizetype at = log.lastIndexOf("Window title: ");
+                const QByteArray title = at < 0 ? QByteArray() : log.mid(at + 14, log.indexOf('\n', at) - at - 14).trimmed();
+                return title.startsWith("rejected.msd") && title.endsWith('*');
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(markedTitle(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(recoveryCopyOf(path), std::optional<QByteArray>(orig), 60000);
+            app.quit();
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(recoveryCopyOf(path), std::optional<QByteArray>(orig));
+            return;
+        }
         QVERIFY2(app.shows(QString::fromUtf8(outside), 60000), qPrintable(app.editorText()));
         QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("changed on disk during the review"), 60000);
         QCOMPARE(recoveryCopyOf(path), std::nullopt);

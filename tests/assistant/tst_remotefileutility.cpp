@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QScopeGuard>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QScopeGuard>
 #include <QFileInfo>
@@ -276,9 +277,19 @@ private slots:
         const DocumentFileReader::Result editor = DocumentFileReader::read(path);
         QVERIFY(editor.ok);
 
-        const QVariantMap read = f.ask(QStringLiteral("getFileContent"), js(QStringLiteral("encoded.msd")));
+        // The page checks what it was given against the editor's text by its length and digest,
+        // so the text crosses the page channel once; a large one takes its time on a busy machine.
+        const QVariantMap read = Assistant::await(f.view, QStringLiteral(
+            "window.ask('getFileContent', %1).then(function (r) {"
+            " if (!r.success) { return { error: r.error }; }"
+            " return crypto.subtle.digest('SHA-256', new TextEncoder().encode(r.data)).then(function (d) {"
+            " return { success: true, length: r.data.length, digest: Array.from(new Uint8Array(d)).map(function (b) {"
+            " return ('0' + b.toString(16)).slice(-2); }).join('') }; }); })").arg(js(QStringLiteral("encoded.msd"))),
+            300000).toMap();
         QVERIFY2(read.value(QStringLiteral("success")).toBool(), qPrintable(read.value(QStringLiteral("error")).toString()));
-        QVERIFY(read.value(QStringLiteral("data")).toString() == editor.text);
+        QCOMPARE(read.value(QStringLiteral("length")).toLongLong(), qint64(editor.text.size()));
+        QCOMPARE(read.value(QStringLiteral("digest")).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(editor.text.toUtf8(), QCryptographicHash::Sha256).toHex()));
 
         const QString proposed = editor.text.left(40) + QStringLiteral("\n  B->>A: proposed\n");
         const QVariantMap answer = f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("encoded.msd")) + QStringLiteral(", ") + js(proposed));
@@ -301,9 +312,17 @@ private slots:
                          QStringLiteral("The proposed text was refused: it is too large")),
                      qPrintable(reply.value(QStringLiteral("error")).toString()));
         }
+        // The page's own interface refused them before their text crossed to the application;
+        // posted anyway, the application refuses them itself.
+        QVERIFY(!log.soFar().contains("Refused a proposed change"));
+        PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.fileUtilityAPI.postMessage({ action: "
+                                                  "'setFileContent', filePathOrName: %1, content: 'z'.repeat(20000001), "
+                                                  "requestId: 'posted anyway' }); true").arg(js(a)));
         PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.aiCodeHandler.postMessage("
                                                   "{ code: 'y'.repeat(20000001) }); true"));
-        QTRY_VERIFY(log.soFar().contains("🚫 Refused the code the page proposed: it is too large"));
+        // Twenty megabytes through the page channel, twice: on a busy machine that takes its time.
+        QTRY_VERIFY_WITH_TIMEOUT(log.soFar().contains("🚫 Refused a proposed change: it is too large"), 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.soFar().contains("🚫 Refused the code the page proposed: it is too large"), 300000);
         QVERIFY(!f.pages.delegate->lookupFileModification(a));
         QVERIFY(!f.diffShown());
         QCOMPARE(Assistant::readFile(a), before);

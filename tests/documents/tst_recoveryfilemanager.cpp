@@ -278,6 +278,52 @@ private slots:
         QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
     }
 
+    // A copy too large to read back (an earlier version wrote such copies) is left alone at the
+    // launch, on disk: neither the first edit of its document nor its save deletes it; it goes
+    // aside, whole, under a name no copy has, and the new text is kept as usual.
+    void aCopyTooLargeToReadBackIsKeptAside_data()
+    {
+        QTest::addColumn<bool>("olderName");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("at its name, then an edit") << false << false;
+        QTest::newRow("at its name, then a save") << false << true;
+        QTest::newRow("under an older name, then an edit") << true << false;
+    }
+    void aCopyTooLargeToReadBackIsKeptAside()
+    {
+        QFETCH(bool, olderName);
+        QFETCH(bool, saved);
+        const QString doc = m_docs.filePath(QStringLiteral("huge.msd"));
+        writeFile(doc, "sequenceDiagram\n");
+        const QString copy = olderName ? folder() + QStringLiteral("/recovery_4242.msd")
+                                       : *RecoveryFileManager::recoveryFileName(doc);
+        const QByteArray huge = "sequenceDiagram\n%% " + QByteArray(DocumentFileReader::maximumBytes, 'x') + "\n";
+        writeFile(copy, huge, QDateTime::currentDateTime().addSecs(60));
+        RecoveryFileManager::writeMappingFile({{QFileInfo(copy).fileName(), doc}});
+        RecoveryFileManager::loadRecoveryMappings();
+        QVERIFY(!RecoveryFileManager::hasRecoveryCopy(doc));
+        QVERIFY(RecoveryFileManager::processRecoveryFilesOnLaunch({}).isEmpty());
+        QVERIFY(QFileInfo::exists(copy));
+
+        if (saved) {
+            RecoveryFileManager::deleteRecoveryFile(doc);
+        } else {
+            QString error;
+            QVERIFY2(RecoveryFileManager::saveRecoveryVersion(doc, QStringLiteral("the first edit"), &error), qPrintable(error));
+            QCOMPARE(*RecoveryFileManager::readRecoveryText(doc), QStringLiteral("the first edit"));
+        }
+        const QStringList aside = QDir(folder()).entryList({QFileInfo(copy).fileName() + QStringLiteral(".too-large-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(folder() + QLatin1Char('/') + aside.first()).size(), qint64(huge.size()));
+        // Aside, it is no copy: the next start takes nothing from it.
+        RecoveryFileManager::resetLoadedState();
+        RecoveryFileManager::loadRecoveryMappings();
+        if (saved)
+            QVERIFY(!RecoveryFileManager::recoveryFileMap().contains(doc));
+        else
+            QCOMPARE(*RecoveryFileManager::readRecoveryText(doc), QStringLiteral("the first edit"));
+    }
+
     // A tampered mapping file names files outside the folder: they are never touched through it,
     // and the entries are logged and left out.
     void aMappingNamingFilesOutsideTheFolderIsIgnored()

@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <functional>
+#include <sys/stat.h>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QStyledItemDelegate>
@@ -652,11 +653,24 @@ private slots:
         QVERIFY(!toasts->currentNotice());
     }
 
-    // A notice that comes while a question is open never covers the question's text: it is not
-    // drawn inside the question's box.
+    // A notice never covers an open question's text, whether it comes while the question is
+    // open or was showing when it opened: it is not drawn inside the question's box, and goes
+    // to the top of the window; once the question is answered it is back in the middle.
+    void aNoticeLeavesAnOpenQuestionReadable_data()
+    {
+        QTest::addColumn<bool>("noticeFirst");
+        QTest::newRow("notice while the question is open") << false;
+        QTest::newRow("question opened over a notice") << true;
+    }
     void aNoticeLeavesAnOpenQuestionReadable()
     {
+        QFETCH(bool, noticeFirst);
         ToastView *toasts = m_window->toasts();
+        const QString message = QStringLiteral("A notice that comes meanwhile");
+        if (noticeFirst) {
+            emit m_delegate->noticeRequested(message, false, true);
+            QTRY_VERIFY(toasts->currentNotice() && toasts->isVisible());
+        }
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("“q.msd” changed on disk"),
                                     QStringLiteral("“q.msd” changed on disk"), QMessageBox::Cancel, m_window);
         box->setInformativeText(QStringLiteral("Overwrite it with your text, or cancel and keep your edits unsaved?"));
@@ -664,16 +678,44 @@ private slots:
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         QTRY_VERIFY(QApplication::activeModalWidget() == box);
-        emit m_delegate->noticeRequested(QStringLiteral("A notice that comes meanwhile"), false);
+        if (!noticeFirst)
+            emit m_delegate->noticeRequested(message, false);
         QTRY_VERIFY(toasts->currentNotice() && toasts->isVisible());
         QVERIFY(toasts->window() != box);
         QVERIFY(!box->isAncestorOf(toasts));
         // Off the question, at the top of the window (the question stands in its middle).
         QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
-        QVERIFY(toasts->geometry().top() < m_window->height() / 4);
+        QTRY_VERIFY(toasts->geometry().top() < m_window->height() / 4);
         box->close();
+        QTRY_VERIFY(toasts->geometry().top() > m_window->height() / 4);
         QTest::mouseClick(toasts, Qt::LeftButton);
         QVERIFY(!toasts->currentNotice());
+    }
+
+    // A panel that opens while a notice shows (the save panel right after "PDF Generated")
+    // takes the notice along, as it takes one that comes while it is open: the notice is read
+    // in the panel, never left under it.
+    void aPanelOpenedOverANoticeShowsIt()
+    {
+        ToastView *toasts = m_window->toasts();
+        const QString message = QStringLiteral("A notice showing when the panel opens");
+        emit m_delegate->noticeRequested(message, false, true);
+        QTRY_VERIFY(toasts->currentNotice() && toasts->currentNotice()->title == message);
+        QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        QDialog panel(m_window);
+        panel.resize(m_window->size() * 0.8);
+        panel.setWindowModality(Qt::WindowModal);
+        panel.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(&panel));
+        QVERIFY(toasts->isVisible());
+        QCOMPARE(toasts->currentNotice()->title, message);
+        QVERIFY(panel.rect().contains(toasts->geometry()));
+        panel.close();
+        QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        QVERIFY(toasts->isVisible());
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QVERIFY(!toasts->currentNotice() || toasts->currentNotice()->title != message);
     }
 
     // A message that no longer holds is taken away, shown or waiting behind another.
@@ -925,7 +967,8 @@ private slots:
         // The notations' own files come in beside the app's own; what is left out is said.
         QVERIFY(openList.contains(plantUml));
         QVERIFY(openList.contains(mermaid));
-        QCOMPARE(messages(), QStringList{QStringLiteral("1 file in “project” was left out: it is not a diagram document.")});
+        QCOMPARE(messages(), QStringList{QStringLiteral("1 link in “project” was left out: it leads out of the folder. 1 file "
+                                                        "in “project” was left out: it is not a diagram document.")});
         QCOMPARE(openList.count(loose), 1);
         QVERIFY(!openList.join('\n').contains(QStringLiteral("secret")));
         QVERIFY(!openList.join('\n').contains(QStringLiteral(".hidden")));
@@ -945,6 +988,108 @@ private slots:
         QVERIFY2(imported.wait(30000), "the drop's import");
         QCOMPARE(manager->virtualFolders.size(), topLevel);
         QCOMPARE(manager->allFilePaths().count(two), 1);
+    }
+
+    // A drop says what it passed over and why: a lone pipe named like a document gets no row
+    // and is not opened; in a dropped folder, links out of it and links that lead nowhere, a
+    // pipe, and a document deeper than three levels are counted and named.
+    void aDropSaysWhatItPassedOver()
+    {
+        const QString lone = m_dir.filePath(QStringLiteral("passed-lone.msd"));
+        QVERIFY(::mkfifo(QFile::encodeName(lone).constData(), 0600) == 0);
+        const QString kept = file(QStringLiteral("passed/kept.msd"));
+        file(QStringLiteral("passed/x/y/z/deep.msd"));
+        const QString secret = file(QStringLiteral("passed-elsewhere/secret.msd"));
+        QVERIFY(QFile::link(secret, m_dir.filePath(QStringLiteral("passed/secret.msd"))));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("passed/gone.msd")), m_dir.filePath(QStringLiteral("passed/broken.msd"))));
+        QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("passed/pipe.msd"))).constData(), 0600) == 0);
+
+        const std::optional<QString> before = m_delegate->currentFilePath();
+        m_notices.clear();
+        QSignalSpy imported(m_window, &ContentView::dropImported);
+        QMimeData lonePipe;
+        lonePipe.setUrls({QUrl::fromLocalFile(lone)});
+        QVERIFY(m_window->handleWindowDrop(&lonePipe));
+        QVERIFY2(imported.wait(30000), "the drop's import");
+        QVERIFY(imported.last().first().toStringList().isEmpty());
+        QVERIFY(!m_delegate->allVirtualFolderFilePaths().contains(lone));
+        QCOMPARE(m_delegate->currentFilePath(), before);
+        QCOMPARE(messages(), QStringList{QStringLiteral("“passed-lone.msd” was left out: it is not a regular file.")});
+
+        m_notices.clear();
+        QMimeData folder;
+        folder.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("passed")))});
+        QVERIFY(m_window->handleWindowDrop(&folder));
+        QVERIFY2(imported.wait(30000), "the drop's import");
+        QCOMPARE(imported.last().first().toStringList(), QStringList{kept});
+        QCOMPARE(messages(), QStringList{QStringLiteral(
+            "1 diagram file in “passed” was left out: it lies more than 3 levels down, and a folder brings in files down to 3 "
+            "levels. 1 item named as a diagram document in “passed” was left out: it is not a regular file. 1 link in "
+            "“passed” was left out: it leads out of the folder. 1 link in “passed” was left out: it leads nowhere.")});
+        for (const VirtualFolder &top : QList<VirtualFolder>(m_delegate->virtualFolderManager()->virtualFolders))
+            if (top.name == QLatin1String("passed"))
+                m_delegate->virtualFolderManager()->removeFolder(top.id);
+        m_delegate->publishVirtualFolders();
+    }
+
+    // A drop writes the folder tree once, however many files it brings (on the window, where
+    // they go to the root level, or on a folder row): no stored tree holds a part of them.
+    void aDropWritesTheTreeOnce_data()
+    {
+        QTest::addColumn<bool>("onFolderRow");
+        QTest::newRow("on the window") << false;
+        QTest::newRow("on a folder row") << true;
+    }
+    void aDropWritesTheTreeOnce()
+    {
+        QFETCH(bool, onFolderRow);
+        VirtualFolderManager *manager = m_delegate->virtualFolderManager();
+        QStringList paths;
+        for (int i = 0; i < 30; ++i)
+            paths << file(QStringLiteral("once-%1/f%2.msd").arg(int(onFolderRow)).arg(i));
+        // How many of the dropped files each stored tree holds.
+        QList<int> stored;
+        QObject listening;
+        const QMetaObject::Connection watch = connect(&Preferences::standard(), &Preferences::changed, &listening, [&](const QString &key) {
+            if (key != manager->key())
+                return;
+            QStringList held;
+            if (const auto tree = decodeVirtualFolders(Preferences::standard().data(key)))
+                for (const VirtualFolder &folder : *tree)
+                    VirtualFolderManager::collectFilePaths(folder.children, held);
+            stored << int(std::count_if(paths.cbegin(), paths.cend(), [&held](const QString &p) { return held.contains(p); }));
+        });
+        if (onFolderRow) {
+            manager->createFolder(QStringLiteral("Once"));
+            m_delegate->publishVirtualFolders();
+            const QUuid target = manager->virtualFolders.last().id;
+            QList<DropItem> items;
+            for (const QString &path : std::as_const(paths))
+                items << DropItem::file(path);
+            emit m_window->fileList()->treeView()->folderDrop(target, items);
+            QTRY_COMPARE(manager->filesInFolder(target), paths);
+            disconnect(watch);
+            manager->removeFolder(target);
+        } else {
+            QMimeData drop;
+            QList<QUrl> urls;
+            for (const QString &path : std::as_const(paths))
+                urls << QUrl::fromLocalFile(path);
+            drop.setUrls(urls);
+            QSignalSpy imported(m_window, &ContentView::dropImported);
+            QVERIFY(m_window->handleWindowDrop(&drop));
+            QVERIFY2(imported.wait(30000), "the drop's import");
+            for (const QString &path : std::as_const(paths))
+                QVERIFY(manager->rootFiles().contains(path));
+            disconnect(watch);
+            for (const QString &path : std::as_const(paths))
+                manager->removeFile(path);
+        }
+        m_delegate->publishVirtualFolders();
+        QVERIFY(stored.contains(int(paths.size())));
+        QVERIFY2(std::all_of(stored.cbegin(), stored.cend(), [&](int held) { return held == 0 || held == paths.size(); }),
+                 qPrintable(QStringLiteral("dropped files held by the stored trees, in turn: %1")
+                                .arg([&] { QStringList t; for (int n : stored) t << QString::number(n); return t.join(' '); }())));
     }
 
     // A folder dropped on the window and the same folder chosen with Open Folder come in alike:

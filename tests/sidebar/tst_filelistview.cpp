@@ -19,6 +19,7 @@
 #include "StdoutCapture.h"
 
 #include "platform/NotificationCenter.h"
+#include <sys/stat.h>
 #include <QTextDocument>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -555,12 +556,18 @@ private slots:
         const QString loose = make(QStringLiteral("loose.msd"));
         QDir(dir.path()).mkpath(QStringLiteral("dropped-folder"));
         const QString droppedFolder = dir.filePath(QStringLiteral("dropped-folder"));
-        const QList<QPair<QList<QString>, QString>> cases{
-            {{png}, QStringLiteral("“picture.png” was left out")},
-            {{loose, png}, QStringLiteral("“picture.png” was left out")},
-            {{droppedFolder}, QStringLiteral("“dropped-folder” was left out")},
+        // Each with its own reason: only a folder is sent to the window; a pipe is no regular file.
+        const QString pipe = dir.filePath(QStringLiteral("pipe.msd"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString toWindow = QStringLiteral("drop a folder on the window");
+        const QString documentsOnly = QStringLiteral(" was left out: a folder of the file list takes only diagram documents (");
+        const QList<std::tuple<QList<QString>, QString, QString>> cases{
+            {{png}, QStringLiteral("“picture.png”") + documentsOnly, toWindow},
+            {{loose, png}, QStringLiteral("“picture.png”") + documentsOnly, toWindow},
+            {{droppedFolder}, QStringLiteral("“dropped-folder”") + documentsOnly, QString()},
+            {{pipe}, QStringLiteral("“pipe.msd” was left out: it is not a regular file."), toWindow},
         };
-        for (const auto &[paths, expected] : cases) {
+        for (const auto &[paths, expected, unsaid] : cases) {
             said.clear();
             QMimeData mixed;
             QList<QUrl> urls;
@@ -570,6 +577,10 @@ private slots:
             dropOn(view.model()->indexForFolder(target.id), &mixed);
             QTRY_COMPARE(said.size(), 1);
             QVERIFY2(said.first().startsWith(expected) && said.first().contains(QStringLiteral(".msd")), qPrintable(said.first()));
+            if (!unsaid.isEmpty())
+                QVERIFY2(!said.first().contains(unsaid), qPrintable(said.first()));
+            else
+                QVERIFY2(said.first().contains(toWindow), qPrintable(said.first()));
         }
         QTRY_VERIFY(delegate->virtualFolderManager()->filesInFolder(target.id).contains(loose));
         QVERIFY(!delegate->virtualFolderManager()->allFilePaths().contains(png));
@@ -649,7 +660,8 @@ private slots:
         QVERIFY(view.removeFolderDialog());
         QCOMPARE(view.removeFolderDialog()->text(),
                  QStringLiteral("The folder will be removed from the sidebar; its files remain on disk. Files with unsaved "
-                                "changes keep them and move to the top level of the sidebar."));
+                                "changes keep them, and stay in the sidebar: where another folder lists them, or else at "
+                                "its top level."));
         // Nothing is deleted: the button says what it does.
         QCOMPARE(view.removeFolderDialog()->findChild<QPushButton *>(QStringLiteral("removeFolderButton"))->text(),
                  QStringLiteral("Remove Folder"));

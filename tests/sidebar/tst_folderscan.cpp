@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestFolderScan : public QObject
 {
     Q_OBJECT
@@ -64,7 +66,68 @@ private slots:
             QCOMPARE(FolderImporter::leftOutNotice(other, m_dir.filePath(name)),
                      std::optional<QString>(QStringLiteral("1 file in “") + written
                                             + QStringLiteral("” was left out: it is not a diagram document.")));
+            // The same in the notice that nothing was brought in: one name, written one way.
+            QCOMPARE(FolderImporter::nothingBroughtInNotice(other, m_dir.filePath(name)),
+                     QStringLiteral("“") + written + QStringLiteral("” holds no diagram documents: nothing was added to the "
+                                                                   "file list. 1 file in “")
+                         + written + QStringLiteral("” was left out: it is not a diagram document."));
         }
+    }
+
+    // Whatever a scan passes over is counted and said, with why: links out of the folder and
+    // links that lead nowhere, a pipe named like a document (never taken for one), documents
+    // deeper than the depth (a folder whose only document lies one level too deep does not
+    // "hold no diagram documents").
+    void whatAScanPassesOverIsSaid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("link to a file outside") << QStringLiteral("out") << QStringList{QStringLiteral("a.msd")}
+            << QStringLiteral("1 link in “said-out” was left out: it leads out of the folder.");
+        QTest::newRow("links leading nowhere") << QStringLiteral("dangling") << QStringList{QStringLiteral("a.msd")}
+            << QStringLiteral("2 links in “said-dangling” were left out: they lead nowhere.");
+        QTest::newRow("pipe named like a document") << QStringLiteral("pipe") << QStringList{QStringLiteral("a.msd")}
+            << QStringLiteral("1 item named as a diagram document in “said-pipe” was left out: it is not a regular file.");
+        QTest::newRow("only document one level too deep") << QStringLiteral("deep") << QStringList{}
+            << QStringLiteral("Nothing of “said-deep” was added to the file list. 1 diagram file in “said-deep” was left "
+                              "out: it lies more than 3 levels down, and a folder brings in files down to 3 levels.");
+        QTest::newRow("documents far too deep") << QStringLiteral("deeper") << QStringList{QStringLiteral("x/top.msd")}
+            << QStringLiteral("2 diagram files in “said-deeper” were left out: they lie more than 3 levels down, and a "
+                              "folder brings in files down to 3 levels.");
+    }
+    void whatAScanPassesOverIsSaid()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, files);
+        QFETCH(QString, said);
+        const QString root = m_dir.filePath(QStringLiteral("said-") + kind);
+        QVERIFY(QDir().mkpath(root));
+        touch(QStringLiteral("said-outside/secret.msd"));
+        if (kind == QLatin1String("out")) {
+            touch(QStringLiteral("said-out/a.msd"));
+            QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("said-outside/secret.msd")), root + QStringLiteral("/secret.msd")));
+        } else if (kind == QLatin1String("dangling")) {
+            touch(QStringLiteral("said-dangling/a.msd"));
+            QVERIFY(QFile::link(root + QStringLiteral("/gone.msd"), root + QStringLiteral("/broken.msd")));
+            QVERIFY(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/broken-folder")));
+        } else if (kind == QLatin1String("pipe")) {
+            touch(QStringLiteral("said-pipe/a.msd"));
+            QVERIFY(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.msd")).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("deep")) {
+            touch(QStringLiteral("said-deep/x/y/z/deep.msd"));
+        } else {
+            touch(QStringLiteral("said-deeper/x/top.msd"));
+            touch(QStringLiteral("said-deeper/x/y/z/deep.msd"));
+            touch(QStringLiteral("said-deeper/x/y/z/w/deeper.txt"));
+            touch(QStringLiteral("said-deeper/x/y/z/w/notes.md"));
+        }
+        const FolderScanner::Result result = FolderScanner::scanFolderForDiagramFiles(root);
+        QCOMPARE(relativePaths(result), files);
+        if (files.isEmpty())
+            QCOMPARE(FolderImporter::nothingBroughtInNotice(result, root), said);
+        else
+            QCOMPARE(FolderImporter::leftOutNotice(result, root), std::optional<QString>(said));
     }
 
     void depthLimit()

@@ -150,21 +150,27 @@ private slots:
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("fresh on disk")))));
     }
 
-    // A file that is gone, by itself or with its folder: the window says so, naming it; the
-    // current file stays, and the row stays in its folder.
+    // A file that is gone, by itself or with its folder: the window says so, naming it on one
+    // line as its row does; the current file stays, and the row stays in its folder.
     void missingFileIsToldAndLeavesTheCurrentFile_data()
     {
         QTest::addColumn<bool>("folderDeleted");
-        QTest::newRow("file deleted") << false;
-        QTest::newRow("its folder deleted") << true;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("file deleted") << false << QStringLiteral("gone-0.msd") << QStringLiteral("gone-0.msd");
+        QTest::newRow("its folder deleted") << true << QStringLiteral("gone-1.msd") << QStringLiteral("gone-1.msd");
+        QTest::newRow("a line break in its name") << false << QStringLiteral("gone\nnext.msd")
+                                                  << QStringLiteral("gone\\nnext.msd");
     }
     void missingFileIsToldAndLeavesTheCurrentFile()
     {
         QFETCH(bool, folderDeleted);
-        const QString folder = m_dir.filePath(QStringLiteral("folder-%1").arg(int(folderDeleted)));
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).left(4);
+        const QString folder = m_dir.filePath(QStringLiteral("folder-%1").arg(tag));
         QVERIFY(QDir().mkpath(folder));
-        const QString name = QStringLiteral("gone-%1.msd").arg(int(folderDeleted));
-        const QString gone = file(QStringLiteral("folder-%1/").arg(int(folderDeleted)) + name, diagramText(QStringLiteral("soon gone")));
+        const QString gone = file(QStringLiteral("folder-%1/").arg(tag) + name, diagramText(QStringLiteral("soon gone")));
         putInSidebar({gone});
         m_delegate->setRecentFiles(m_delegate->recentFiles() << gone);
         if (folderDeleted)
@@ -175,7 +181,9 @@ private slots:
         m_notices.clear();
         click(gone);
         QTRY_VERIFY(!failures().isEmpty());
-        QVERIFY2(failures().last().contains(name) && failures().last().contains(QStringLiteral("no longer on disk")),
+        QVERIFY2(failures().last().contains(QStringLiteral("“") + written + QStringLiteral("”"))
+                     && failures().last().contains(QStringLiteral("no longer on disk"))
+                     && !failures().last().contains(QLatin1Char('\n')),
                  qPrintable(failures().last()));
         QTRY_VERIFY(!list()->selectedFilePath() || list()->selectedFilePath() == before);
         QVERIFY(!m_delegate->recentFiles().contains(gone));

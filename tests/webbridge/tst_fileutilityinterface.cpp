@@ -3,6 +3,7 @@
 // as failures.
 
 #include "PageTestSupport.h"
+#include "StdoutCapture.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
@@ -231,10 +232,22 @@ private slots:
         QCOMPARE(readFile(key), QByteArray("PRIVATE KEY"));
         QCOMPARE(readFile(conf), QByteArray("secret=1"));
 
+        // A proposal larger than a document is refused by the page itself, counted in bytes of
+        // UTF-8: its text never crosses to the application. Posted anyway, the application
+        // refuses it.
         m_pages.delegate->setCurrentFilePath(flow);
-        const QVariantMap r = ask(QStringLiteral("setFileContent('flow.puml', 'x'.repeat(20000001), r)"));
-        QVERIFY2(r.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The proposed text was refused: it is too large")),
-                 qPrintable(r.value(QStringLiteral("error")).toString()));
+        StdoutCapture log;
+        for (const QString &text : {QStringLiteral("'x'.repeat(20000001)"), QStringLiteral("'\u00e9'.repeat(10000001)")}) {
+            const QVariantMap r = ask(QStringLiteral("setFileContent('flow.puml', %1, r)").arg(text));
+            QVERIFY2(r.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The proposed text was refused: it is too large")),
+                     qPrintable(r.value(QStringLiteral("error")).toString()));
+        }
+        QVERIFY(!log.soFar().contains("Refused a proposed change"));
+        QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.webkit.messageHandlers.fileUtilityAPI.postMessage({ action: "
+                                                        "'setFileContent', filePathOrName: 'flow.puml', content: "
+                                                        "'y'.repeat(20000001), requestId: 'posted anyway' }); true")).ok);
+        // Twenty megabytes through the page channel: on a busy machine that takes its time.
+        QTRY_VERIFY_WITH_TIMEOUT(log.soFar().contains("🚫 Refused a proposed change: it is too large"), 300000);
         QVERIFY(!m_pages.delegate->lookupFileModification(flow));
     }
 

@@ -18,6 +18,7 @@
 #include "webbridge/PageLoader.h"
 #include "webbridge/PageSettingsPush.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -120,10 +121,9 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
-      // The diagram and assistant pages loaded again never take the focus; the editor loaded
-      // again is where the user was typing (its own widget is gone with the process, and the
-      // focus with it).
-      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
+      // A page loaded again never takes the focus from where the user was typing (the editor
+      // loaded again keeps it when it had it: its own widget is gone with the process).
+      m_focusKeeper(new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -177,10 +177,15 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
+    // The widget of the page replaced goes with it: the user typing into it types on into the
+    // new one.
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
     QWebEnginePage *replaced = page();
     setUpPage();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     replaced->deleteLater();
     m_loader->load();
     return true;
@@ -201,8 +206,7 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
         if (PageBridgeHost *host = m_host) {

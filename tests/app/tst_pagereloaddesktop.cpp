@@ -83,16 +83,18 @@ private slots:
     // for it: the copy it writes holds them, never keys typed into an empty page.
     void keysTypedWhileTheEditorIsLoadedAgainFollowItsText_data()
     {
-        QTest::addColumn<bool>("quitMeanwhile");
-        QTest::newRow("switch away and back") << false;
-        QTest::newRow("quit meanwhile") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("switch away and back") << QString();
+        QTest::newRow("quit meanwhile") << QStringLiteral("quit");
+        QTest::newRow("another file opened meanwhile") << QStringLiteral("switch");
     }
     void keysTypedWhileTheEditorIsLoadedAgainFollowItsText()
     {
-        QFETCH(bool, quitMeanwhile);
-        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved %1\n").arg(int(quitMeanwhile));
-        const QString a = file(QStringLiteral("reload-a-%1.msd").arg(int(quitMeanwhile)), disk);
-        const QString b = file(QStringLiteral("reload-b-%1.msd").arg(int(quitMeanwhile)), disk);
+        QFETCH(QString, meanwhile);
+        const bool quitMeanwhile = meanwhile == QLatin1String("quit");
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved %1\n").arg(meanwhile);
+        const QString a = file(QStringLiteral("reload-a-%1.msd").arg(meanwhile), disk);
+        const QString b = file(QStringLiteral("reload-b-%1.msd").arg(meanwhile), disk);
         openForTypingInActiveWindow(b, disk);
         pressKeys(QStringLiteral(" USERWORK-B-TEXT"));
         const QString user = disk + QStringLiteral(" USERWORK-B-TEXT");
@@ -105,8 +107,9 @@ private slots:
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
-            // The new page's widget has the keyboard, as the user's typing finds it.
-            QTRY_VERIFY(editorHasFocus() && QApplication::focusWidget() == editor()->focusProxy());
+            // The view has the keyboard (its new page's widget, or the view itself until the engine
+            // has made that widget), as the user's typing finds it.
+            QTRY_VERIFY(editorHasFocus());
             QVERIFY(typeOnX(typed));
             if (quitMeanwhile) {
                 loading.releaseOnceWaited(keys());
@@ -114,6 +117,21 @@ private slots:
                 QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
                 QCOMPARE(recoveryText(b), user + typed);
             }
+            if (meanwhile == QLatin1String("switch")) {
+                // The opening waits for the page to take the keys into the file they were typed in.
+                loading.releaseOnceWaited(keys());
+                QVERIFY(m_delegate->openDocumentAtPath(a));
+                QCOMPARE(recoveryText(b), user + typed);
+            }
+        }
+        if (meanwhile == QLatin1String("switch")) {
+            QVERIFY(shows(disk));
+            QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
+            QCOMPARE(editorText(), disk);
+            QVERIFY(!m_delegate->modifiedFiles().contains(a));
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            QVERIFY(shows(user + typed));
+            return;
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
@@ -175,6 +193,40 @@ private slots:
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user + typed));
     }
 
+    // The editor page's process ends while the user types on: keys the page had not handled
+    // when it ended are gone with it, but every key that reaches the application once it knows
+    // of the end goes in after the text, in order.
+    void keysTypedOnceTheEditorHasEndedAreKept()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  T->>E: typed on\n");
+        const QString path = file(QStringLiteral("typed-on.msd"), disk);
+        openForTypingInActiveWindow(path, disk);
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("uvwxyzabcd");
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 60 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY(typist.received() >= 5);
+        int atEnd = -1;
+        QObject watching;
+        connect(editor(), &WebView::pageProcessEnded, &watching, [&atEnd, &typist]() { atEnd = typist.received(); });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(atEnd >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        const QString typed = chunk.repeated(typist.received() / 10 + 1).left(typist.received());
+        const QString after = typed.mid(atEnd);
+        QTRY_VERIFY_WITH_TIMEOUT(editorText().endsWith(after) && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(editorText().startsWith(disk), qPrintable(editorText()));
+        // Nothing but keys typed before the end came between.
+        QVERIFY2(typed.startsWith(editorText().mid(disk.size()).chopped(after.size())), qPrintable(editorText()));
+    }
+
     // The diagram page's process ends while the user types, in the editor or in a dialog's
     // field over the window (a Save As name): the typing goes on across the page's end and its
     // loading again, and every key goes where the user types, none to the diagram loaded again.
@@ -192,6 +244,10 @@ private slots:
         openForTypingInActiveWindow(path, text);
         QPointer<QDialog> dialog;
         QPointer<QLineEdit> field;
+        const auto closeDialog = qScopeGuard([&dialog]() {
+            if (dialog)
+                dialog->reject();
+        });
         if (inDialog) {
             dialog = new QDialog(m_window);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -407,7 +463,7 @@ private slots:
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
-            QTRY_VERIFY(editorHasFocus() && QApplication::focusWidget() == editor()->focusProxy());
+            QTRY_VERIFY(editorHasFocus());
             QVERIFY(typeOnX(typed));
             // The page stays held for all of the wait: how long it lasts changes nothing.
             keys()->setTimeoutMs(500);

@@ -274,8 +274,9 @@ private slots:
         TestFiles::writeBytes(stopFile, "");
         QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
         QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
-        const QString typed = chunk.repeated(typist.received() / int(chunk.size()));
-        QCOMPARE(typist.received() % 10, 0);
+        // Every key the application received goes where the user types (a key the window
+        // system hands to a window the dialog blocks never reaches the application).
+        const QString typed = typist.receivedText();
         if (inDialog) {
             QTRY_COMPARE(field->text(), typed);
             QCOMPARE(editorText(), text);

@@ -121,9 +121,10 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
-      // A page loaded again never takes the focus from where the user was typing (the editor
-      // loaded again keeps it when it had it: its own widget is gone with the process).
-      m_focusKeeper(new PageFocusKeeper(this))
+      // The diagram and assistant pages loaded again never take the focus; the editor loaded
+      // again is where the user was typing (its own widget is gone with the process, and the
+      // focus with it).
+      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -177,7 +178,8 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
-    m_focusKeeper->pageLoadingAgain();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     // The widget of the page replaced goes with it: the user typing into it types on into the
     // new one.
     QWidget *focus = QApplication::focusWidget();
@@ -206,7 +208,8 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
-    m_focusKeeper->pageLoadingAgain();
+    if (m_focusKeeper)
+        m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
         if (PageBridgeHost *host = m_host) {

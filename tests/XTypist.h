@@ -39,6 +39,8 @@ public:
     // The key presses with text the application has received since (each once, however many
     // widgets it passes).
     int received() const { return m_received; }
+    // Their text, in the order received.
+    QString receivedText() const { return m_text; }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -47,6 +49,7 @@ public:
             if (!key->text().isEmpty() && !key->isAutoRepeat() && !m_seen.contains(key->timestamp())) {
                 m_seen.insert(key->timestamp());
                 ++m_received;
+                m_text += key->text();
             }
         }
         return false;
@@ -55,6 +58,7 @@ public:
 private:
     QProcess m_typist;
     int m_received = 0;
+    QString m_text;
     QSet<quint64> m_seen; // the timestamps of the presses counted: a press handed on again is the same
 };
 

@@ -79,17 +79,29 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
         EditorKeyLedger::What::document);
 }
 
-void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
-                                                  std::function<void(bool)> done)
+void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText, int session,
+                                                  std::function<void(std::optional<bool>)> done)
 {
     WebView *editor = m_delegate->sidebarWebView();
-    if (!editor)
+    EditorKeyLedger *keys = m_delegate->editorKeyLedger();
+    if (!editor || !keys)
         return;
-    editor->evaluateJavaScript(
-        QStringLiteral("(typeof window.reloadEditorContentFromDisk === 'function') ? window.reloadEditorContentFromDisk(")
+    // Behind the keys handed before it, as every text the app puts into the editor: a key on its
+    // way edits the text it was typed into, and the page then no longer shows the saved text.
+    // The page answers for the document it was asked for only: another one shown by then
+    // (a switch) is not compared.
+    keys->putInEditorAnswering(
+        QStringLiteral("(typeof window.editorSession === 'function' && window.editorSession() !== ") + QString::number(session)
+            + QStringLiteral(") ? 'other' : (typeof window.reloadEditorContentFromDisk === 'function') ? "
+                             "window.reloadEditorContentFromDisk(")
             + jsonLiteral(text) + QStringLiteral(", ") + (savedText ? jsonLiteral(*savedText) : QStringLiteral("null"))
             + QStringLiteral(") : false"),
-        [done = std::move(done)](const ScriptResult &result) { done(result.ok && result.value.toBool()); });
+        [done = std::move(done)](const ScriptResult &result) {
+            if (result.ok && result.value.toString() == QLatin1String("other"))
+                done(std::nullopt);
+            else
+                done(result.ok && result.value.toBool());
+        });
 }
 
 bool CurrentFileHostAdapter::settleEditorKeys()

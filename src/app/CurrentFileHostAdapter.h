@@ -20,8 +20,8 @@ public:
     bool hasEditor() const override;
     bool isEditorPageLoaded() const override;
     void showInEditor(const EditorText &text) override;
-    void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
-                              std::function<void(bool replaced)> done) override;
+    void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText, int session,
+                              std::function<void(std::optional<bool> replaced)> done) override;
     bool settleEditorKeys() override;
     EditorKeys editorKeys() const override;
     void readEditorText(const QString &path, std::function<void(std::optional<QString> text)> done) override;

@@ -120,6 +120,11 @@ void FileListServices::rowClosedWhileOpen(const QString &path)
         m_delegate->keepRowForLateEdits(path);
 }
 
+bool FileListServices::settleEditorKeys()
+{
+    return !m_delegate || m_delegate->settleEditorKeys();
+}
+
 std::optional<QString> FileListServices::latestEditorText(const QString &path) const
 {
     return m_delegate ? m_delegate->latestEditorText(path) : std::nullopt;

@@ -36,6 +36,7 @@ public:
     QSet<QString> modifiedFiles() const override;
     void markFileUnmodified(const QString &path) override;
     void rowClosedWhileOpen(const QString &path) override;
+    bool settleEditorKeys() override;
     std::optional<QString> latestEditorText(const QString &path) const override;
     void clearRecoveryContent(const QString &path) override;
 

@@ -43,9 +43,12 @@ public:
     // Shows a text in the editor page (only called while it has loaded).
     virtual void showInEditor(const EditorText &text) = 0;
     // Asks the editor page to take `text` read from disk, which it does only while it still
-    // shows `savedText`; `done` learns whether it did (not called when the keeper is gone).
-    virtual void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText,
-                                      std::function<void(bool replaced)> done) = 0;
+    // shows `savedText` as the text of editor session `session`; it takes its turn behind the keys
+    // handed to the editor before it. `done` learns whether it did: true, false (the document
+    // holds an edit or a review), or none when the editor shows another document by then (not
+    // called when the keeper is gone).
+    virtual void reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText, int session,
+                                      std::function<void(std::optional<bool> replaced)> done) = 0;
     // Waits (a bounded time) until the editor page has reported the edits of every key handed
     // to it; false when it did not in time.
     virtual bool settleEditorKeys() { return true; }

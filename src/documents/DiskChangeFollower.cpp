@@ -149,10 +149,12 @@ void DiskChangeFollower::reloadQuietly(const QString &path, const FileDiskState 
     const FileDiskState state = *read.diskState;
     const QString text = read.text;
     const TextFileForm form = read.form;
-    m_host->reloadEditorFromDisk(text, saved, [self, path, state, text, form](bool replaced) {
-        if (!self || !self->isCurrent(path))
+    m_host->reloadEditorFromDisk(text, saved, m_keeper->currentEditorSession(),
+                                 [self, path, state, text, form](std::optional<bool> replaced) {
+        // Another document shown by then: this one's change is not the editor's to take.
+        if (!self || !self->isCurrent(path) || !replaced)
             return;
-        if (!replaced) {
+        if (!*replaced) {
             // An edit came first, or a proposal is under review: the text stays, the record
             // too, so a save asks.
             if (self->m_lastChangeNoticed == state)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <utility>
 
 InputDuringWait::InputDuringWait()
 {
@@ -43,9 +44,16 @@ bool InputDuringWait::isUserInput(int type)
     }
 }
 
+void InputDuringWait::deliverOlder(QObject *receiver, QEvent *event)
+{
+    const bool before = std::exchange(m_delivering, true);
+    QCoreApplication::sendEvent(receiver, event);
+    m_delivering = before;
+}
+
 bool InputDuringWait::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_taking)
+    if (!m_taking || m_delivering)
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken as the key it is: no shortcut fires inside the step.

@@ -29,10 +29,15 @@ public:
 
     static bool isUserInput(int type);
 
+    // Delivers input held from before the wait (older than anything taken here) while input is
+    // taken: it passes, the rest is still taken.
+    void deliverOlder(QObject *receiver, QEvent *event);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::vector<Input> m_taken;
     bool m_taking = true;
+    bool m_delivering = false;
 };

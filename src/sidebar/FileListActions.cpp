@@ -61,6 +61,9 @@ void FileListView::removeFile(const QString &path, const std::optional<QUuid> &f
     FileListHost *d = m_host;
     if (!d)
         return;
+    // Keys typed into the file before its row closes are its edits: taken in first, as removing
+    // a folder does, so a file they leave unsaved keeps a row.
+    const bool keysIn = d->settleEditorKeys();
     if (folder)
         d->virtualFolderManager()->removeFileFromFolder(path, *folder);
     else
@@ -83,7 +86,8 @@ void FileListView::removeFile(const QString &path, const std::optional<QUuid> &f
         d->virtualFolderManager()->addFile(path, untouched, [](const QString &) {}, {});
         d->publishVirtualFolders();
         consoleLog(QStringLiteral("📝 Kept the row of '") + path + QStringLiteral("': its unsaved changes stay"));
-    } else if (!stillListed && d->currentFilePath() == path) {
+    } else if (!stillListed && (d->currentFilePath() == path || !keysIn)) {
+        // Its first unsaved edit (one still on its way) brings a row back.
         d->rowClosedWhileOpen(path);
     } else if (!stillListed) {
         d->markFileUnmodified(path);

@@ -57,9 +57,12 @@ public:
     // Unsaved edits.
     virtual QSet<QString> modifiedFiles() const = 0;
     virtual void markFileUnmodified(const QString &path) = 0;
-    // The row of the file open in the editor was closed while it had no unsaved text: its first
-    // unsaved edit brings a row back.
+    // The row of the file open in the editor was closed while it had no unsaved text (or while
+    // keys typed into it may still be on their way): its first unsaved edit brings a row back.
     virtual void rowClosedWhileOpen(const QString &path) { Q_UNUSED(path) }
+    // Takes in the edits of every key handed to the editor before a step goes on (waiting a
+    // bounded time); false when the editor did not hand them over in time.
+    virtual bool settleEditorKeys() = 0;
     // The latest editor text of a file, as the editor page reported it with its last edit.
     virtual std::optional<QString> latestEditorText(const QString &path) const = 0;
     // Forgets the stored recovery text of a file that was just saved.

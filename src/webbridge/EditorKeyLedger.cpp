@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleLog.h"
 #include "platform/WebView.h"
+#include "webbridge/LocalHTMLWebView.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -71,8 +72,24 @@ void EditorKeyLedger::pageReset()
     // in once the page loaded again holds that document's text, as what is typed meanwhile does.
     m_awaitingDocument = true;
     m_documentHandOff = 0;
+    // A click held for it was made on what that page showed: replayed on the page loaded
+    // again it would put the caret, and the keys after it, anywhere. The keys go at the end.
+    std::erase_if(m_held, [](const HeldInput &held) { return isPointer(held.event->type()); });
     for (HeldInput &held : m_held)
         held.after = 0;
+}
+
+bool EditorKeyLedger::isPointer(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool EditorKeyLedger::pageTakesInput() const
@@ -125,13 +142,31 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
         // The widget that takes the page's input is made (and remade) by the engine.
         if (event->type() == QEvent::ChildAdded)
             countWidget(static_cast<QChildEvent *>(event)->child());
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+            keepFocusWhileRemade();
+        // Between a page's end and the widget of the page loaded again the view itself has the
+        // focus: a key it gets is the document's as well, and waits with the others.
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                         || event->type() == QEvent::InputMethod;
+        if (!key || m_replaying || !m_awaitingDocument || QApplication::focusWidget() != m_view)
+            return false;
+    } else if (!m_view || !holds(event->type())) {
         return false;
+    } else if (watched != m_view->focusProxy()) {
+        // The widget of the page that was replaced may keep the focus a moment: a key it gets is
+        // held with the others while the new page has no text yet.
+        const bool stale = m_awaitingDocument && watched->isWidgetType() && m_view->isAncestorOf(static_cast<QWidget *>(watched))
+                           && QApplication::focusWidget() == watched;
+        if (!stale || m_replaying || isPointer(event->type()))
+            return false;
     }
-    if (!m_view || watched != m_view->focusProxy() || !holds(event->type()))
-        return false;
+    // A click on a page that holds no document's text yet (loading, or its process ended) is
+    // made on nothing the user sees there: it is not replayed later (see pageReset).
+    if (!m_replaying && m_awaitingDocument && isPointer(event->type()))
+        return true;
     // A page that is loading, or has not spoken, or holds no document's text yet takes no input:
     // a key there would edit an empty page whose text is then replaced.
-    if (!m_replaying && (m_awaitingDocument || (pageTakesInput() && mustHold()))) {
+    if (!m_replaying && (m_awaitingDocument || !pageTakesInput() || mustHold())) {
         if (m_held.size() >= maxHeldInputs)
             return true; // a page that takes nothing for that long is lost; so is what comes now
         HeldInput held;
@@ -238,9 +273,11 @@ void EditorKeyLedger::askPlaced(qint64 number)
                     return;
                 if (result.ok && !result.value.isNull() && result.value.canConvert<double>())
                     self->placed(qint64(result.value.toDouble()));
-                else if (result.error != WebView::pageGoneError)
+                else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
                     // A page without hand-offs (or one that cannot answer) puts nothing in place
-                    // to wait for; a page loaded again starts afresh.
+                    // to wait for; a page loaded again starts afresh. A page loaded without its
+                    // message channel (loaded again, or made anew, next) cannot say what it
+                    // holds: nothing is handed to it.
                     self->placed(number);
             });
     });
@@ -251,17 +288,26 @@ void EditorKeyLedger::placed(qint64 placed)
     if (placed <= m_placed)
         return;
     m_placed = std::min(placed, m_handOffs);
-    if (m_awaitingDocument && m_documentHandOff > 0 && m_placed >= m_documentHandOff)
+    if (m_awaitingDocument && m_documentHandOff > 0 && m_placed >= m_documentHandOff) {
         m_awaitingDocument = false;
+        m_heldStuck = false; // the page holds its text: a step may wait for what is held again
+    }
     release();
 }
 
 void EditorKeyLedger::release()
 {
-    // While a step waits, input goes to the step's own taking; what is held goes on after it.
-    if (!pageTakesInput() || m_replaying || m_settling || m_awaitingDocument)
+    // While a step waits, input goes to the step's own taking; what is held goes on after it,
+    // unless the step waits for it (then it passes that taking: it is older).
+    if (!pageTakesInput() || m_replaying || (m_settling && !m_waitInput) || m_awaitingDocument)
         return;
     QPointer<EditorKeyLedger> self(this);
+    if (!m_held.empty() && m_held.front().after <= m_placed && m_view->focusProxy() && !QApplication::focusWidget()
+        && m_view->window()->isActiveWindow()) {
+        // The keys were typed into the page that is gone, and its widget took the focus with it
+        // (a page made anew): the page loaded in its place has it, for them and what follows.
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
     while (!m_held.empty() && m_held.front().after <= m_placed) {
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
@@ -269,12 +315,20 @@ void EditorKeyLedger::release()
         if (!target)
             continue;
         m_replaying = true;
-        QCoreApplication::sendEvent(target, event.get());
+        if (m_waitInput)
+            m_waitInput->deliverOlder(target, event.get());
+        else
+            QCoreApplication::sendEvent(target, event.get());
         if (!self)
             return;
         m_replaying = false;
         if (!pageTakesInput())
             return; // what the page does next comes once a page has spoken again
+    }
+    if (!holdsKeys()) {
+        m_heldStuck = false;
+        if (m_heldWait)
+            m_heldWait->quit();
     }
     // Every key before the next hand-off has been handed over: the page may put it in place once
     // it has handled them.
@@ -286,6 +340,36 @@ void EditorKeyLedger::release()
                                        .arg(next)
                                        .arg(keysHandedToPage()));
     }
+}
+
+void EditorKeyLedger::keepFocusWhileRemade()
+{
+    // A page made anew takes the widget the user typed into with it, and the keyboard focus
+    // with that: the view takes it back (its new page's widget once there), so the keys typed on
+    // are held for the page and go in after its text.
+    if (!m_view || !m_awaitingDocument || !m_view->window()->isActiveWindow())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !(m_view->isAncestorOf(focus) && focus != m_view->focusProxy()))
+        return;
+    QTimer::singleShot(0, this, [self = QPointer<EditorKeyLedger>(this)]() {
+        if (!self || !self->m_view || !self->m_awaitingDocument || !self->m_view->window()->isActiveWindow())
+            return;
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (self->m_view->isAncestorOf(now) && now != self->m_view->focusProxy()))
+            self->m_view->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool EditorKeyLedger::holdsKeys() const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return changesText(held.event->type()); });
+}
+
+bool EditorKeyLedger::pageComesBack() const
+{
+    const auto *page = qobject_cast<const LocalHTMLWebView *>(m_view.data());
+    return m_view && !(page && page->isLeftAfterEnding());
 }
 
 bool EditorKeyLedger::isForEditor(QObject *receiver, QEvent *event) const
@@ -370,54 +454,85 @@ bool EditorKeyLedger::settle(Meanwhile meanwhile)
 
 bool EditorKeyLedger::settle(int timeoutMs, Meanwhile meanwhile)
 {
-    if (m_handled >= m_handed || !m_view || !m_view->isPageLoaded())
+    // Keys held for the page (loaded again, or not done putting in place what it was handed)
+    // are the user's as much as those handed: a step waits for them too.
+    const bool heldKeys = holdsKeys();
+    if (!heldKeys && (m_handled >= m_handed || !m_view || !m_view->isPageLoaded()))
         return true;
     if (m_settling)
         return false; // a step already waits; this one goes on with what is known
-    if (m_handled < m_stuckAt) {
+    if (m_handled < m_handed && m_handled < m_stuckAt) {
         // The page did not answer in time before and has not caught up since (its answer to
         // that question is still awaited): no step waits for it again meanwhile.
         consoleLog(QStringLiteral("⚠️ The editor page has still not handled %1 key(s)").arg(m_stuckAt - m_handled));
+        return false;
+    }
+    if (heldKeys && (!pageComesBack() || m_heldStuck)) {
+        consoleLog(QStringLiteral("⚠️ The editor page has not taken %1 input(s) held for it").arg(m_held.size()));
         return false;
     }
     if (WebView::isDeliveringFromPage()) {
         // Asked from a page's message: the engine cannot answer before that returns. The step
         // goes on; an edit still on its way names the document it was typed in.
         consoleLog(QStringLiteral("⌨️ %1 key(s) of the editor page still on their way; a page's request does not wait for them")
-                       .arg(m_handed - m_handled));
+                       .arg(m_handed - m_handled + qint64(m_held.size())));
         return false;
     }
     m_settling = true;
-    const qint64 wanted = m_handed;
-    consoleLog(QStringLiteral("⌨️ Waiting for the editor page to handle %1 key(s) before going on").arg(wanted - m_handled));
-    QEventLoop loop;
     QPointer<EditorKeyLedger> self(this);
-    // The answer may come after this step has stopped waiting: it writes only into what it owns.
-    struct Wait
-    {
-        bool answered = false;
-        QPointer<QEventLoop> loop;
-    };
-    const auto wait = std::make_shared<Wait>();
-    wait->loop = &loop;
-    m_view->callAsyncJavaScript(
-        QStringLiteral("return typeof window.editorKeysHandled === 'function' ? await window.editorKeysHandled(wanted) : null;"),
-        {{QStringLiteral("wanted"), wanted - m_pageStart}}, [self, wait](const ScriptResult &result) {
-            wait->answered = true;
-            if (self && result.ok && !result.value.isNull() && result.value.canConvert<double>())
-                self->pageHandled(qint64(result.value.toDouble()));
-            if (wait->loop)
-                wait->loop->quit();
-        });
     QTimer deadline;
     deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
     // The user's input waits: a key pressed meanwhile is handed over after this step, to the
     // editor before anything the step opens (a dialog) can take it.
     InputDuringWait input;
-    if (!wait->answered)
-        loop.exec();
+    bool heldTaken = true;
+    if (heldKeys) {
+        // First the page takes what was held for it, once it holds its text again; it is older
+        // than anything typed during the wait.
+        consoleLog(QStringLiteral("⌨️ Waiting for the editor page to take %1 input(s) held for it before going on").arg(m_held.size()));
+        QEventLoop loop;
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        m_waitInput = &input;
+        m_heldWait = &loop;
+        release();
+        if (self && holdsKeys() && deadline.isActive())
+            loop.exec();
+        if (!self)
+            return false;
+        m_waitInput = nullptr;
+        m_heldWait = nullptr;
+        heldTaken = !holdsKeys();
+        if (!heldTaken) {
+            consoleLog(QStringLiteral("⚠️ The editor page did not take %1 input(s) held for it in time").arg(m_held.size()));
+            m_heldStuck = true;
+        }
+    }
+    const qint64 wanted = m_handed;
+    if (heldTaken && m_handled < wanted && m_view && m_view->isPageLoaded() && deadline.isActive()) {
+        consoleLog(QStringLiteral("⌨️ Waiting for the editor page to handle %1 key(s) before going on").arg(wanted - m_handled));
+        QEventLoop loop;
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        // The answer may come after this step has stopped waiting: it writes only into what it owns.
+        struct Wait
+        {
+            bool answered = false;
+            QPointer<QEventLoop> loop;
+        };
+        const auto wait = std::make_shared<Wait>();
+        wait->loop = &loop;
+        m_view->callAsyncJavaScript(
+            QStringLiteral("return typeof window.editorKeysHandled === 'function' ? await window.editorKeysHandled(wanted) : null;"),
+            {{QStringLiteral("wanted"), wanted - m_pageStart}}, [self, wait](const ScriptResult &result) {
+                wait->answered = true;
+                if (self && result.ok && !result.value.isNull() && result.value.canConvert<double>())
+                    self->pageHandled(qint64(result.value.toDouble()));
+                if (wait->loop)
+                    wait->loop->quit();
+            });
+        if (!wait->answered)
+            loop.exec();
+    }
     std::vector<InputDuringWait::Input> taken = input.take();
     if (!self)
         return false;
@@ -432,8 +547,8 @@ bool EditorKeyLedger::settle(int timeoutMs, Meanwhile meanwhile)
     release();
     if (!self)
         return false;
-    const bool settled = m_handled >= wanted;
-    if (!settled) {
+    const bool settled = heldTaken && m_handled >= wanted;
+    if (!settled && m_handled < wanted) {
         consoleLog(QStringLiteral("⚠️ The editor page did not handle %1 key(s) in time").arg(wanted - m_handled));
         // Not waited for again until the page has answered; an edit they make still names its
         // document.

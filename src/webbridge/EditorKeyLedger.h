@@ -4,6 +4,7 @@
 #include "platform/WebView.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -39,12 +40,15 @@ public:
     // The editor view whose keys are counted (none: every step goes on at once).
     void watch(WebView *view);
 
-    // True at once when the page has handled every key handed to it; otherwise waits (events
-    // other than the user's input are processed meanwhile) until it has, or until `timeoutMs`
-    // has passed: false then, and until the page has handled those keys (or handles any key
-    // again) the next steps do not wait but are answered false at once. A step asked
-    // from a page's message cannot wait (the engine answers nothing before it returns): false
-    // at once.
+    // True at once when the page has handled every key handed to it and holds none back;
+    // otherwise waits (events other than the user's input are processed meanwhile) until it has,
+    // or until `timeoutMs` has passed: false then, and until the page has handled those keys (or
+    // handles any key again) the next steps do not wait but are answered false at once. Keys
+    // held for a page that is loaded again (or that has not put in place what it was handed)
+    // are waited for as well: the page takes them once it holds its text, and the step goes on
+    // once it has handled them; a page that will not come back (left after ending each time it
+    // loaded) never takes them: false at once. A step asked from a page's message cannot wait
+    // (the engine answers nothing before it returns): false at once.
     //
     // Input the user makes while a step waits is held and handed over afterwards, in order: by
     // default once the step has gone on (keys typed after a click on another file go into that
@@ -82,6 +86,9 @@ public:
     QString readBehindKeys(const QString &expression) { return behindKeysAnswering(expression); }
     // Input events held for the page, not handed over yet.
     int inputHeld() const { return int(m_held.size()); }
+    // Keys or clicks held for the page, not handed over yet (what settle() waits for besides
+    // the keys handed).
+    bool holdsKeys() const;
     // True while the user's input for the editor would be held, not handed over: the page has
     // not spoken since it loaded, holds no document's text yet, or has not put in place all the
     // app handed it.
@@ -103,6 +110,7 @@ private:
     static bool changesText(QEvent::Type type);
     // The input events held while the page is not to take input yet.
     static bool holds(QEvent::Type type);
+    static bool isPointer(QEvent::Type type);
     static constexpr size_t maxHeldInputs = 100000;
     void countWidget(QObject *object);
     // The page's count (keys since it loaded) in the view's count.
@@ -126,6 +134,11 @@ private:
     // The page has spoken and loaded: it may take input.
     bool pageTakesInput() const;
     void pageConnected();
+    // Keeps the keyboard focus in the view while the engine remakes its page's widget.
+    void keepFocusWhileRemade();
+    // The page may still take what is held for it: it is not left after ending each time it
+    // loaded.
+    bool pageComesBack() const;
     // True when `receiver` passes `event` on to the editor view.
     bool isForEditor(QObject *receiver, QEvent *event) const;
     // Input taken while a step waited: after the step, or the editor's ahead of a dialog.
@@ -153,6 +166,13 @@ private:
     qint64 m_pageStart = 0; // the view's count when the page began counting
     qint64 m_stuckAt = 0;   // the keys a step waited for in vain, until the page has handled them
     bool m_settling = false;
+    // While a step waits for the keys held for the page: its taking of the user's input (what
+    // is held is older and passes it), and its loop, ended once nothing is held.
+    InputDuringWait *m_waitInput = nullptr;
+    QPointer<QEventLoop> m_heldWait;
+    // A step waited in vain for the keys held: none waits for them again until the page has
+    // taken them or holds its text anew.
+    bool m_heldStuck = false;
     std::vector<std::function<void()>> m_afterWait;
     int m_timeoutMs = defaultTimeoutMs;
 };

@@ -18,6 +18,7 @@
 #include "webbridge/PageLoader.h"
 #include "webbridge/PageSettingsPush.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -179,8 +180,14 @@ bool LocalHTMLWebView::renewPage()
     m_coordinator->pageGone();
     if (m_focusKeeper)
         m_focusKeeper->pageLoadingAgain();
+    // The widget of the page replaced goes with it: the user typing into it types on into the
+    // new one.
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
     QWebEnginePage *replaced = page();
     setUpPage();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     replaced->deleteLater();
     m_loader->load();
     return true;

@@ -50,23 +50,32 @@ bool PageFocusKeeper::eventFilter(QObject *watched, QEvent *event)
         // The user clicked into the page: it may have the focus from now on.
         m_keeps = nullptr;
         break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: {
+        // A key that reaches the view before the focus is back (the engine gave it the focus a
+        // moment ago) goes where the user was typing, as the keys after it do.
+        QWidget *keeps = m_keeps;
+        if (!keeps || watched != QApplication::focusWidget() || !isInView(watched) || !canKeep(keeps))
+            break;
+        giveBack(keeps);
+        QCoreApplication::sendEvent(keeps, event);
+        return true;
+    }
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (!m_keeps || reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
             m_keeps = nullptr;
             break;
         }
-        if (!m_keeps->isVisible() || !m_keeps->isEnabled() || m_keeps->window() != m_view->window())
+        if (!canKeep(m_keeps))
             break;
-        // From the loop: the engine is still giving the focus.
+        // At once, and again from the loop: the engine may still be giving the focus.
+        giveBack(m_keeps);
         QPointer<QWidget> keeps = m_keeps;
-        QPointer<QWidget> view = m_view;
-        QTimer::singleShot(0, this, [this, keeps, view]() {
-            QWidget *focus = QApplication::focusWidget();
-            if (!keeps || !view || !isInView(focus) || m_keeps != keeps)
-                return;
-            consoleLog(QStringLiteral("🎯 A page loaded again took the focus; it goes back where the user was typing"));
-            keeps->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, this, [this, keeps]() {
+            if (keeps && m_keeps == keeps && (isInView(QApplication::focusWidget()) || keeps->window() != QApplication::activeWindow()))
+                giveBack(keeps);
         });
         break;
     }
@@ -74,4 +83,23 @@ bool PageFocusKeeper::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+bool PageFocusKeeper::canKeep(const QWidget *keeps) const
+{
+    // A widget of this window, or of a dialog over it (a Save As name field).
+    return keeps && m_view && keeps->isVisible() && keeps->isEnabled()
+           && (keeps->window() == m_view->window() || keeps->window()->isModal() || keeps->window()->parentWidget());
+}
+
+void PageFocusKeeper::giveBack(QWidget *keeps)
+{
+    QWidget *window = keeps->window();
+    const bool focusInView = isInView(QApplication::focusWidget());
+    if (!focusInView && window == QApplication::activeWindow() && keeps->hasFocus())
+        return;
+    consoleLog(QStringLiteral("🎯 A page loaded again took the focus; it goes back where the user was typing"));
+    if (window != m_view->window() && window != QApplication::activeWindow())
+        window->activateWindow();
+    keeps->setFocus(Qt::OtherFocusReason);
 }

@@ -8,7 +8,8 @@ class QWidget;
 // A page loaded again (its process ended, or it was made anew) never takes the keyboard focus
 // from where the user was typing: the engine gives the view of a page it loads the focus on its
 // own. From the moment the page is loaded again until the user clicks into the view or tabs to
-// it, focus that comes to the view by any other road goes back to the widget that had it.
+// it, focus that comes to the view by any other road goes back to the widget that had it (also
+// one in a dialog over the window), and a key that reaches the view before then goes there too.
 class PageFocusKeeper : public QObject
 {
 public:
@@ -23,6 +24,10 @@ protected:
 private:
     void watch(QObject *object);
     bool isInView(const QObject *object) const;
+    // `keeps` can have the focus back: shown, enabled, in this window or a dialog over it.
+    bool canKeep(const QWidget *keeps) const;
+    // Gives the focus back to `keeps` (and its window the keyboard, when a dialog's).
+    void giveBack(QWidget *keeps);
 
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_keeps; // the widget that keeps the focus; none: the view may take it

@@ -9,6 +9,7 @@
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "sidebar/FileListView.h"
 #include "sidebar/VirtualFolder.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "webbridge/EditorKeyLedger.h"
@@ -502,6 +503,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g1), text + QStringLiteral(" gkeys"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
         QVERIFY(folders->allFilePaths().count(g1) == 1);
+    }
+
+    // A file's row closed while the keys typed into it are on their way (the page held through
+    // a switch to another file, which gave up waiting, and the closing): the edit they make,
+    // once the page goes again, is the file's, with its mark, its copy and a row back.
+    void aRowClosedWithKeysOnTheirWayKeepsTheFileInReach()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  L->>T: late\n");
+        const QString a = file(QStringLiteral("late-a.msd"), text);
+        const QString b = file(QStringLiteral("late-b.msd"), text);
+        m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(text));
+        openForTyping(b, text);
+        VirtualFolderManager *folders = m_delegate->virtualFolderManager();
+        QVERIFY(m_delegate->recentFiles().contains(b));
+        QVERIFY(!m_delegate->modifiedFiles().contains(b));
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        pressKeys(QStringLiteral(" LATE"));
+        m_delegate->editorKeyLedger()->setTimeoutMs(200);
+        m_delegate->openDocumentAtPath(a);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        m_window->fileList()->removeFile(b);
+        QVERIFY(!m_delegate->recentFiles().contains(b));
+        held.release();
+        SKIP_IF_ENDED_WHILE_HELD(held);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->modifiedFiles().contains(b), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recoveryText(b), text + QStringLiteral(" LATE"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(folders->allFilePaths().contains(b), 20000);
+        QVERIFY(shows(text));
+        m_delegate->openDocumentAtPath(b);
+        QVERIFY(shows(text + QStringLiteral(" LATE")));
     }
 
     // The same with text in the untitled document: the keys taken in before the removal keep

@@ -2,17 +2,23 @@
 // that waits for the editor page go where they were typed, in order, and the text the
 // application keeps is the text the editor shows.
 #include "TypingWindowSuite.h"
+#include "AnswerQuestion.h"
 #include "HeldPage.h"
 #include "XTypist.h"
+#include "app/QuitGuard.h"
+#include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <csignal>
 #include <memory>
 
@@ -73,20 +79,22 @@ private slots:
     // while the page is loaded again (held before it has loaded, as on a loaded machine). The
     // page takes no key before it holds the file's text: the keys go in after it, in order, and
     // the text kept (latest text, recovery copy, the text shown when the file is opened again)
-    // is the user's text with them. A quit meanwhile keeps the user's text, never keys typed
-    // into an empty page.
+    // is the user's text with them. A quit meanwhile waits for the page to take the keys held
+    // for it: the copy it writes holds them, never keys typed into an empty page.
     void keysTypedWhileTheEditorIsLoadedAgainFollowItsText_data()
     {
-        QTest::addColumn<bool>("quitMeanwhile");
-        QTest::newRow("switch away and back") << false;
-        QTest::newRow("quit meanwhile") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("switch away and back") << QString();
+        QTest::newRow("quit meanwhile") << QStringLiteral("quit");
+        QTest::newRow("another file opened meanwhile") << QStringLiteral("switch");
     }
     void keysTypedWhileTheEditorIsLoadedAgainFollowItsText()
     {
-        QFETCH(bool, quitMeanwhile);
-        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved %1\n").arg(int(quitMeanwhile));
-        const QString a = file(QStringLiteral("reload-a-%1.msd").arg(int(quitMeanwhile)), disk);
-        const QString b = file(QStringLiteral("reload-b-%1.msd").arg(int(quitMeanwhile)), disk);
+        QFETCH(QString, meanwhile);
+        const bool quitMeanwhile = meanwhile == QLatin1String("quit");
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: saved %1\n").arg(meanwhile);
+        const QString a = file(QStringLiteral("reload-a-%1.msd").arg(meanwhile), disk);
+        const QString b = file(QStringLiteral("reload-b-%1.msd").arg(meanwhile), disk);
         openForTypingInActiveWindow(b, disk);
         pressKeys(QStringLiteral(" USERWORK-B-TEXT"));
         const QString user = disk + QStringLiteral(" USERWORK-B-TEXT");
@@ -99,14 +107,31 @@ private slots:
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
-            // The new page's widget has the keyboard, as the user's typing finds it.
-            QTRY_VERIFY(editorHasFocus() && QApplication::focusWidget() == editor()->focusProxy());
+            // The view has the keyboard (its new page's widget, or the view itself until the engine
+            // has made that widget), as the user's typing finds it.
+            QTRY_VERIFY(editorHasFocus());
             QVERIFY(typeOnX(typed));
             if (quitMeanwhile) {
+                loading.releaseOnceWaited(keys());
                 const QMap<QString, QString> unkept = m_delegate->writeRecoveryCopyOnQuit();
                 QVERIFY2(unkept.isEmpty(), qPrintable(QStringList(unkept.values()).join(QLatin1Char(';'))));
-                QCOMPARE(recoveryText(b), user);
+                QCOMPARE(recoveryText(b), user + typed);
             }
+            if (meanwhile == QLatin1String("switch")) {
+                // The opening waits for the page to take the keys into the file they were typed in.
+                loading.releaseOnceWaited(keys());
+                QVERIFY(m_delegate->openDocumentAtPath(a));
+                QCOMPARE(recoveryText(b), user + typed);
+            }
+        }
+        if (meanwhile == QLatin1String("switch")) {
+            QVERIFY(shows(disk));
+            QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
+            QCOMPARE(editorText(), disk);
+            QVERIFY(!m_delegate->modifiedFiles().contains(a));
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            QVERIFY(shows(user + typed));
+            return;
         }
         QTRY_VERIFY(loadedAgain(editor(), ended));
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
@@ -120,21 +145,148 @@ private slots:
         QCOMPARE(editorText(), user + typed);
     }
 
-    // The diagram page's process ends while the user types in the editor: the diagram page
-    // loaded again takes no focus, and the keys typed after go on into the editor.
-    void typingGoesOnInTheEditorWhenTheDiagramIsLoadedAgain()
+    // Both pages' processes end while the user types into a file's unsaved text, and the editor
+    // page comes back without its message channel (the engine leaving the app's script out of
+    // each document it loads): it is loaded again, then made anew. The typing goes on all along;
+    // every key goes in after the file's text, in order, none into a page that could not say
+    // what it holds.
+    void keysTypedWhileTheEditorIsMadeAnewFollowItsText()
     {
-        const QString text = QStringLiteral("sequenceDiagram\n  D->>E: diagram ends\n");
-        const QString path = file(QStringLiteral("diagram-ends.msd"), text);
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>N: made anew\n");
+        const QString path = file(QStringLiteral("made-anew.msd"), disk);
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(QStringLiteral(" UNSAVED"));
+        const QString user = disk + QStringLiteral(" UNSAVED");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+
+        const QPointer<QWebEnginePage> old = editor()->page();
+        const auto leaveOut = [old]() {
+            if (!old)
+                return;
+            auto &scripts = old->scripts();
+            for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+                scripts.remove(script);
+        };
+        QObject watching; // only while this test runs
+        connect(old.data(), &QWebEnginePage::loadStarted, &watching, leaveOut);
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("klmnopqrst");
+        bool told = false; // keys typed before the app knows of the end go with the page
+        connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        killPage(diagram());
+        QTRY_VERIFY(told);
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 100 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->page() != old.data(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected(), ORVINTA_PATIENT_TIMEOUT_MS);
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        QCOMPARE(typist.received() % 10, 0);
+        const QString typed = chunk.repeated(typist.received() / 10);
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user + typed));
+    }
+
+    // The editor page's process ends while the user types on: keys the page had not handled
+    // when it ended are gone with it, but every key that reaches the application once it knows
+    // of the end goes in after the text, in order.
+    void keysTypedOnceTheEditorHasEndedAreKept()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  T->>E: typed on\n");
+        const QString path = file(QStringLiteral("typed-on.msd"), disk);
+        openForTypingInActiveWindow(path, disk);
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("uvwxyzabcd");
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 60 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY(typist.received() >= 5);
+        int atEnd = -1;
+        QObject watching;
+        connect(editor(), &WebView::pageProcessEnded, &watching, [&atEnd, &typist]() { atEnd = typist.received(); });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(atEnd >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        const QString typed = chunk.repeated(typist.received() / 10 + 1).left(typist.received());
+        const QString after = typed.mid(atEnd);
+        QTRY_VERIFY_WITH_TIMEOUT(editorText().endsWith(after) && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(editorText().startsWith(disk), qPrintable(editorText()));
+        // Nothing but keys typed before the end came between.
+        QVERIFY2(typed.startsWith(editorText().mid(disk.size()).chopped(after.size())), qPrintable(editorText()));
+    }
+
+    // The diagram page's process ends while the user types, in the editor or in a dialog's
+    // field over the window (a Save As name): the typing goes on across the page's end and its
+    // loading again, and every key goes where the user types, none to the diagram loaded again.
+    void typingGoesOnWhereTheUserTypesWhileTheDiagramIsLoadedAgain_data()
+    {
+        QTest::addColumn<bool>("inDialog");
+        QTest::newRow("the editor") << false;
+        QTest::newRow("a dialog's field") << true;
+    }
+    void typingGoesOnWhereTheUserTypesWhileTheDiagramIsLoadedAgain()
+    {
+        QFETCH(bool, inDialog);
+        const QString text = QStringLiteral("sequenceDiagram\n  D->>E: diagram ends %1\n").arg(int(inDialog));
+        const QString path = file(QStringLiteral("diagram-ends-%1.msd").arg(int(inDialog)), text);
         openForTypingInActiveWindow(path, text);
-        QVERIFY(typeOnX(QStringLiteral("0123456789")));
+        QPointer<QDialog> dialog;
+        QPointer<QLineEdit> field;
+        const auto closeDialog = qScopeGuard([&dialog]() {
+            if (dialog)
+                dialog->reject();
+        });
+        if (inDialog) {
+            dialog = new QDialog(m_window);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::WindowModal);
+            field = new QLineEdit(dialog);
+            dialog->open();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+        }
+        // Ten letters at a time, one every 80 ms, until the diagram is back.
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("abcdefghij");
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 80 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY(typist.received() >= 5);
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
-        QVERIFY(typeOnX(QStringLiteral("JKLMNOPQRSTUVWXYZ")));
-        QTRY_COMPARE(editorText(), text + QStringLiteral("0123456789JKLMNOPQRSTUVWXYZ"));
-        QVERIFY(editorHasFocus());
-        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral("0123456789JKLMNOPQRSTUVWXYZ")));
+        // Some keys more once it is back, then the typing ends after its round.
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        // Every key the application received goes where the user types (a key the window
+        // system hands to a window the dialog blocks never reaches the application).
+        const QString typed = typist.receivedText();
+        if (inDialog) {
+            QTRY_COMPARE(field->text(), typed);
+            QCOMPARE(editorText(), text);
+            dialog->reject();
+            QTRY_VERIFY(!dialog);
+        } else {
+            QTRY_COMPARE(editorText(), text + typed);
+            QVERIFY(editorHasFocus());
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + typed));
+        }
     }
 
     // A proposal under review of a file with unsaved text; the editor page is slow when Reject
@@ -273,6 +425,67 @@ private slots:
         QTRY_VERIFY(!dialog);
         QTRY_VERIFY(!keys()->holdsInput());
         QCOMPARE(editorText(), typedIn);
+    }
+
+    // The editor page's process ends and the page loaded again stays held (a loaded machine);
+    // the user types, then quits (the window's closing, as Ctrl+Q asks it). The quit does not
+    // end the application under the keys held for the page: it waits for them, then asks as for
+    // text no copy holds; Cancel keeps the window, and the keys go in once the page is back.
+    // (Last: the quit of the code before this closed the window.)
+    void aQuitWhileTheEditorIsLoadedAgainKeepsTheKeysTypedIntoIt_data()
+    {
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("a file") << false;
+        QTest::newRow("the untitled document") << true;
+    }
+    void aQuitWhileTheEditorIsLoadedAgainKeepsTheKeysTypedIntoIt()
+    {
+        QFETCH(bool, untitled);
+        const QString user = QStringLiteral("sequenceDiagram\n unsaved %1").arg(int(untitled));
+        if (untitled) {
+            QVERIFY(RecoveryFileManager::saveUntitledCopy(user));
+            m_delegate->setCurrentFilePath(std::nullopt);
+            QVERIFY(m_delegate->restoreUntitledDocument());
+            QVERIFY(shows(user));
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+        } else {
+            const QString path = file(QStringLiteral("quit-held-keys.msd"), QStringLiteral("sequenceDiagram\n"));
+            openForTypingInActiveWindow(path, QStringLiteral("sequenceDiagram\n"));
+            pressKeys(user.mid(QStringLiteral("sequenceDiagram\n").size()));
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+        }
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && !editor()->isPageLoaded());
+        const QString typed = QStringLiteral("QUITNOSTOP");
+        auto guard = std::make_unique<QuitGuard>(m_delegate, m_window);
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            QVERIFY(typeOnX(typed));
+            // The page stays held for all of the wait: how long it lasts changes nothing.
+            keys()->setTimeoutMs(500);
+            QString asked;
+            answerNextQuestion(QuitGuard::cancelText, &asked);
+            QVERIFY(!m_window->close());
+            QVERIFY2(asked.contains(QStringLiteral("did not hand over the last keys")), qPrintable(asked));
+            QVERIFY(m_window->isVisible());
+            SKIP_IF_ENDED_WHILE_HELD(loading);
+        }
+        guard.reset();
+        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
+        if (untitled)
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(user + typed));
+        // The quit that goes on now writes them.
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
+        QCOMPARE(untitled ? RecoveryFileManager::readUntitledCopy().value_or(QString())
+                          : recoveryText(*m_delegate->currentFilePath()),
+                 user + typed);
     }
 };
 

@@ -38,7 +38,8 @@ public:
     bool hasEditor() const override { return editorExists; }
     bool isEditorPageLoaded() const override { return editorLoaded; }
     void showInEditor(const EditorText &text) override { editor.append(text); }
-    void reloadEditorFromDisk(const QString &, const std::optional<QString> &, std::function<void(bool)> done) override
+    void reloadEditorFromDisk(const QString &, const std::optional<QString> &, int,
+                              std::function<void(std::optional<bool>)> done) override
     {
         done(true);
     }

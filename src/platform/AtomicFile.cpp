@@ -3,6 +3,7 @@
 #include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
 #include "platform/UnfinishedWrites.h"
+#include "platform/WholeFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,42 +49,6 @@ QString describeFailure(int code, const QString &reason)
     if (code != 0)
         return QString::fromLocal8Bit(std::strerror(code));
     return QStringLiteral("the file could not be written completely");
-}
-
-bool writeAllAt(int fd, const QByteArray &bytes, int *code)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *code = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-bool readAll(int fd, qint64 size, QByteArray *bytes, int *code)
-{
-    bytes->resize(size);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t read = ::pread(fd, bytes->data() + done, size_t(size - done), off_t(done));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0) {
-            *code = errno;
-            return false;
-        }
-        if (read == 0)
-            break;
-        done += read;
-    }
-    bytes->resize(done);
-    return true;
 }
 
 // Errors of fsync that only say the file cannot be synced (a pipe, a special file system).
@@ -176,7 +141,7 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, 
     }
     int code = 0;
     QByteArray old;
-    if (!readAll(fd, info.st_size, &old, &code))
+    if (!readAllAt(fd, info.st_size, &old, &code))
         return fail(code);
 
     // The old text waits outside the folder until the new text is complete, with a note that

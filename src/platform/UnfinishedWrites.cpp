@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
+#include "platform/WholeFileIo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -115,37 +116,10 @@ bool isCutOffRewrite(const QByteArray &now, const QByteArray &previous, const QB
     return true;
 }
 
-bool readAllAt(int fd, qint64 size, QByteArray *bytes)
-{
-    bytes->resize(size);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes->data() + done, size_t(size - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    bytes->resize(done);
-    return true;
-}
-
 bool writeBack(int fd, const QByteArray &bytes, int *code)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *code = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += written;
-    }
+    if (!writeAllAt(fd, bytes, code))
+        return false;
     if (::ftruncate(fd, off_t(bytes.size())) != 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) {
         *code = errno;
         return false;
@@ -200,11 +174,12 @@ QString settleRewriting(const QString &target, const QJsonObject &note, bool *ke
         ~Closer() { ::close(fd); }
     } closer{fd};
     QByteArray now;
+    int unused = 0;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
         || note.value(QStringLiteral("device")).toString() != QString::number(quint64(info.st_dev))
         || note.value(QStringLiteral("inode")).toString() != QString::number(quint64(info.st_ino)))
         return notFinished(target) + QStringLiteral(", and another file has taken its place since") + keptIn;
-    if (info.st_size > largestCopy || !readAllAt(fd, info.st_size, &now))
+    if (info.st_size > largestCopy || !readAllAt(fd, info.st_size, &now, &unused))
         return notFinished(target) + QStringLiteral(", and the file can no longer be read") + keptIn;
     if (now == *next) {
         *keepPrevious = false;

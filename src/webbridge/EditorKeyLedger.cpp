@@ -99,6 +99,10 @@ bool EditorKeyLedger::pageTakesInput() const
 
 void EditorKeyLedger::pageConnected()
 {
+    // A hand-off asked about before the page's channel was up got no answer that counts: the
+    // page is asked again now that it can say what it holds.
+    if (m_placed < m_handOffs)
+        askPlaced(m_handOffs);
     release();
 }
 

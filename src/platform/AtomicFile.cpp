@@ -2,6 +2,7 @@
 #include "platform/FileKind.h"
 #include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
+#include "platform/TemporaryNames.h"
 #include "platform/UnfinishedWrites.h"
 #include "platform/WholeFileIo.h"
 
@@ -57,21 +58,6 @@ bool isSyncUnsupported(int code)
     return code == EINVAL || code == EROFS || code == ENOTSUP;
 }
 
-// The longest name a folder entry may have, in bytes.
-constexpr qsizetype longestName = 255;
-
-// A file name (as bytes) cut to at most `room` bytes, never inside a UTF-8 character.
-QByteArray cutName(QByteArray name, qsizetype room)
-{
-    if (name.size() <= room)
-        return name;
-    qsizetype cut = room;
-    while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    name.truncate(cut);
-    return name;
-}
-
 // Makes the temporary file a write goes to before it replaces `target`: beside it, named after
 // it with a dot and six random characters, the name cut (never inside a character) so that it
 // stays within the longest name a folder takes. `mode` is the new file's (a replaced file's own,
@@ -80,8 +66,7 @@ int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QB
                           UnfinishedWrites::Replacing *note)
 {
     const QFileInfo info(target);
-    const QByteArray stem = QFile::encodeName(info.absolutePath()) + '/'
-                            + cutName(QFile::encodeName(info.fileName()), longestName - 7) + '.';
+    const QByteArray stem = QFile::encodeName(info.absolutePath()) + '/' + temporaryStemOf(target);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = stem;

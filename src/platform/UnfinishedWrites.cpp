@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/OutsideText.h"
 #include "platform/PrivateFiles.h"
+#include "platform/TemporaryNames.h"
 #include "platform/WholeFileIo.h"
 
 #include <QCryptographicHash>
@@ -27,22 +28,8 @@ namespace {
 const QString replaceRoad = QStringLiteral("replace");
 const QString inPlaceRoad = QStringLiteral("in place");
 
-// The longest name a folder entry may have, in bytes.
-constexpr qsizetype longestName = 255;
-
 // The largest text a note's copies are read back at.
 constexpr qint64 largestCopy = qint64(1) << 31;
-
-QByteArray cutName(QByteArray name, qsizetype room)
-{
-    if (name.size() <= room)
-        return name;
-    qsizetype cut = room;
-    while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    name.truncate(cut);
-    return name;
-}
 
 // What every file of one target is named after in the folder.
 QString keyOf(const QString &target)
@@ -59,7 +46,7 @@ QString notePath(const QString &target)
 QString previousCopyPath(const QString &target)
 {
     return UnfinishedWrites::folder() + QLatin1Char('/') + keyOf(target) + QLatin1Char('-')
-           + QFile::decodeName(cutName(QFile::encodeName(QFileInfo(target).fileName()), longestName - 24));
+           + QFile::decodeName(cutFileName(QFile::encodeName(QFileInfo(target).fileName()), longestFileName - 24));
 }
 
 QString nextCopyPath(const QString &target)
@@ -91,7 +78,7 @@ bool isTemporaryOf(const QString &target, const QString &temporary)
     const QFileInfo info(temporary);
     if (info.absolutePath() != QFileInfo(target).absolutePath())
         return false;
-    const QByteArray stem = cutName(QFile::encodeName(QFileInfo(target).fileName()), longestName - 7) + '.';
+    const QByteArray stem = temporaryStemOf(target);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.size() != stem.size() + 6 || !name.startsWith(stem))
         return false;

@@ -946,7 +946,10 @@ private slots:
 
         QVERIFY(loadAgain());
         QVERIFY(Assistant::await(page, QStringLiteral("window.getSequenceCode()")).isValid());
-        QCOMPARE(PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString(), QStringLiteral("[]"));
+        // Never told it records. The recogniser's own end may still be told after the stop (its
+        // worker answers when it likes): that says "not recording", which is true.
+        const QString told = PageTest::value(page, QStringLiteral("JSON.stringify(window.speechEvents)")).toString();
+        QVERIFY2(told == QLatin1String("[]") || told == QLatin1String("[false]"), qPrintable(told));
         QVERIFY(!speech.isRecording());
         assistant.window.reset();
         pages.close();

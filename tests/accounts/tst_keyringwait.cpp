@@ -238,12 +238,7 @@ private slots:
         w.restart();
         QVERIFY(w.auth->isAuthenticated());
         QCOMPARE(w.auth->currentUser()->email, email);
-        SharedAnswer<std::optional<QString>> bearer;
-        w.auth->getAccessToken([receive = bearer.receiver()](std::optional<QString> token, std::optional<AuthError>) {
-            receive(token);
-        });
-        QVERIFY(bearer.wait("the bearer token"));
-        QCOMPARE(*bearer, std::optional<QString>(w.provider.lastAccessToken()));
+        QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
     }
 
     // At start the stored session is read from a locked keyring: the application goes on, the

@@ -43,12 +43,7 @@ class SignInFlowsTest : public QObject
         w->restart();
         QCOMPARE(w->auth->isAuthenticated(), !email.isEmpty());
         QCOMPARE(w->auth->currentUser().value_or(GoogleUser{}).email, email);
-        SharedAnswer<std::optional<QString>> bearer;
-        w->auth->getAccessToken([receive = bearer.receiver()](std::optional<QString> token, std::optional<AuthError>) {
-            receive(token);
-        });
-        QVERIFY(bearer.wait("the bearer token"));
-        QCOMPARE(*bearer, bearerToken);
+        QCOMPARE(w->bearer(), bearerToken);
     }
 
     // One row per OAuth provider (its OAuthProvider value).

@@ -254,7 +254,7 @@ quint64 AuthManager::storesOf(const QString &account) const
     return account == tokenAccount ? m_tokenStores : m_stateStores;
 }
 
-void AuthManager::removeSecret(const QString &account, Removal kind)
+void AuthManager::removeSecret(const QString &account, Removal kind, std::function<bool()> meant)
 {
     // A removal is meant for the item as stored when the session it belongs to ended: a retry
     // keeps aiming at that one, and a store made since (a later sign-in) is not its to remove,
@@ -263,7 +263,9 @@ void AuthManager::removeSecret(const QString &account, Removal kind)
         m_removalMeantFor.insert(account, storesOf(account));
     const quint64 stores = m_removalMeantFor.value(account);
     QPointer<AuthManager> self(this);
-    const auto stillMeant = [self, account, stores]() { return self && stores == self->storesOf(account); };
+    const auto stillMeant = [self, account, stores, meant]() {
+        return self && stores == self->storesOf(account) && (!meant || meant());
+    };
     m_keychain.remove(account, this, [this, account, stores, kind](const KeychainManager::Result &result) {
         // Stored again since (a new sign-in): that item is not the one to remove.
         if (stores != storesOf(account))
@@ -464,6 +466,7 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     user.email = email;
     user.name = name;
     m_serverToken = token;
+    dropOAuthSession();
     setCurrentUser(user);
 
     Preferences &preferences = Preferences::standard();
@@ -477,6 +480,22 @@ void AuthManager::takeServerSession(const QString &token, const QString &email, 
     setLoading(false);
     setAuthenticated(true);
     replaceSessionBeingRestored();
+}
+
+void AuthManager::dropOAuthSession()
+{
+    m_authState.reset();
+    Preferences::standard().remove(providerKey);
+    removeSecret(authStateAccount, Removal::quiet, [this]() { return !m_authState; });
+}
+
+void AuthManager::dropServerSession()
+{
+    m_serverToken.reset();
+    Preferences &preferences = Preferences::standard();
+    preferences.remove(emailKey);
+    preferences.remove(nameKey);
+    removeSecret(tokenAccount, Removal::quiet, [this]() { return !m_serverToken; });
 }
 
 void AuthManager::replaceSessionBeingRestored()

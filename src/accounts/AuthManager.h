@@ -189,6 +189,12 @@ private:
     void finishRestoreStep();
     // Makes the session of a server token the keyring now keeps.
     void takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name);
+    // A session that a sign-in replaces, of the other kind, goes from memory and from the stores
+    // (that of the same account, or one kept from the last run and not restored): no later start
+    // restores it beside the new one, nor hands out its token for the new one's account. A
+    // sign-in of that kind that completes before the keyring's turn keeps what it stored.
+    void dropOAuthSession();
+    void dropServerSession();
     // A sign-in that completed: answers still to come for the stored session are ignored, and
     // what waited for them is answered with this session.
     void replaceSessionBeingRestored();
@@ -199,7 +205,8 @@ private:
     // How a keyring item is removed: after a session ended (a failure is said and retried), as
     // a retry, or quietly (nothing kept for a session; retried only when a keyring refused).
     enum class Removal { signOut, retry, quiet };
-    void removeSecret(const QString &account, Removal kind);
+    // `meant`, when given, is asked too when the removal's turn comes.
+    void removeSecret(const QString &account, Removal kind, std::function<bool()> meant = {});
     void setRemovalPending(const QString &account, bool pending);
     void retryRemovals();
     // A store that failed leaves a removal still due to the retries.

@@ -164,6 +164,7 @@ void AuthManager::completeOAuthSignIn(const OAuthAuthorizationState &state, OAut
                 return;
             }
             m_authState = state;
+            dropServerSession();
             Preferences::standard().setValue(providerKey, providerName(provider));
             setCurrentUser(*user);
             replaceSessionBeingRestored();

@@ -60,6 +60,18 @@ struct SignInWorld
         return run([&](auto done) { auth->finalizeJWTAuthentication(token, email, name, done); });
     }
 
+    // The bearer token handed out now (none without a session).
+    std::optional<QString> bearer()
+    {
+        SharedAnswer<std::optional<QString>> answer;
+        auth->getAccessToken([receive = answer.receiver()](std::optional<QString> token, std::optional<AuthError>) {
+            receive(token);
+        });
+        if (!answer.wait("the bearer token"))
+            return QStringLiteral("(no answer)");
+        return *answer;
+    }
+
     // Runs a sign-in that reports through a completion; gives its error, if any.
     template <typename Start>
     std::optional<AuthError> run(Start start, int timeoutMs = 30000)

@@ -185,11 +185,13 @@ private slots:
         w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
         QCOMPARE(bearer, serverToken);
 
-        // With an OAuth session as well, its access token wins.
+        // The Google sign-in replaces that session: its access token is handed out, and the
+        // server token is kept no more.
         QVERIFY(!w.run([&](auto done) { w.auth->signInWithProvider(OAuthProvider::google, done); }));
         bearer.clear();
         w.auth->getAccessToken([&](std::optional<QString> t, std::optional<AuthError>) { bearer = t.value_or(QString()); });
         QTRY_COMPARE(bearer, w.provider.lastAccessToken());
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
     }
 };
 

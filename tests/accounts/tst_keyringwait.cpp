@@ -5,10 +5,12 @@
 #include "SignInTestSupport.h"
 
 #include "accounts/SignInSheet.h"
+#include "platform/NetworkRequests.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QLibrary>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -203,6 +205,40 @@ private slots:
         QVERIFY(!secondError);
         QVERIFY(w.auth->isAuthenticated());
         QCOMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), second.toUtf8());
+    }
+
+    // One account signs in twice at once, by an e-mailed link and with Google, both waiting for
+    // the keyring: the sign-in that completes last is the session kept. The other one, replaced,
+    // takes its own session from the stores, never the tokens the later one stored before.
+    void twoSignInsOfOneAccountKeepTheLatest()
+    {
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        const QString profile = QStringLiteral("/oauth2/v2/userinfo");
+        PausedKeyring keyring;
+        QVERIFY(keyring.valid());
+        SharedAnswer<std::optional<AuthError>> byLink;
+        SharedAnswer<std::optional<AuthError>> byGoogle;
+        w.auth->finalizeJWTAuthentication(linkToken(), email, std::nullopt, byLink.receiver());
+        w.auth->signInWithProvider(OAuthProvider::google, byGoogle.receiver());
+        // Once the profile's answer is taken (its reply gone), Google's tokens wait for the
+        // keyring behind the link's token.
+        QTRY_VERIFY(!w.provider.receivedAt(profile).isEmpty()
+                    && w.auth->network()->findChildren<QNetworkReply *>().isEmpty());
+        QVERIFY(keyring.paused());
+        keyring.resume();
+        QVERIFY(byLink.wait("the link's sign-in"));
+        QVERIFY(byGoogle.wait("Google's sign-in"));
+        QVERIFY(!*byLink);
+        QVERIFY(!*byGoogle);
+        QVERIFY(keyringItem(AuthManager::authStateAccount));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
+        QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
+
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, email);
+        QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
     }
 
     // At start the stored session is read from a locked keyring: the application goes on, the

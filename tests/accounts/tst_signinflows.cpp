@@ -36,6 +36,29 @@ class SignInFlowsTest : public QObject
         m_secrets << w->provider.secrets() << w->account.secrets();
     }
 
+    // What a start restores and hands out: exactly that account with that bearer token, or
+    // nobody and no token.
+    void expectRestored(const QString &email, const std::optional<QString> &bearerToken)
+    {
+        w->restart();
+        QCOMPARE(w->auth->isAuthenticated(), !email.isEmpty());
+        QCOMPARE(w->auth->currentUser().value_or(GoogleUser{}).email, email);
+        QCOMPARE(w->bearer(), bearerToken);
+    }
+
+    // One row per OAuth provider (its OAuthProvider value).
+    static void providerRows()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::newRow("google") << 0;
+        QTest::newRow("microsoft") << 1;
+    }
+
+    static QString profilePath(int provider)
+    {
+        return provider == 0 ? QStringLiteral("/oauth2/v2/userinfo") : QStringLiteral("/v1.0/me");
+    }
+
 private slots:
     // Everything the process prints from here on goes to a file that the last test reads.
     void initTestCase()
@@ -394,18 +417,12 @@ private slots:
     // A stored session counts as signed in once its account is known: while its profile cannot
     // be read, nobody is signed in and no token is handed out; it is tried again at the next
     // start.
-    void aRestoredSessionCountsOnceItsAccountIsKnown_data()
-    {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("google") << 0;
-        QTest::newRow("microsoft") << 1;
-    }
+    void aRestoredSessionCountsOnceItsAccountIsKnown_data() { providerRows(); }
     void aRestoredSessionCountsOnceItsAccountIsKnown()
     {
         QFETCH(int, provider);
         QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); }));
-        const QString profile = provider == 0 ? QStringLiteral("/oauth2/v2/userinfo") : QStringLiteral("/v1.0/me");
-        w->provider.setOverride(profile, 500, R"({"error":"backend"})");
+        w->provider.setOverride(profilePath(provider), 500, R"({"error":"backend"})");
         w->restart();
         QVERIFY(!w->auth->isAuthenticated());
         QVERIFY(!w->auth->currentUser());
@@ -425,15 +442,75 @@ private slots:
                  provider == 0 ? QStringLiteral("ada@example.org") : QStringLiteral("grace@example.com"));
     }
 
+    // A provider's session kept from the last run whose profile could not be read at this start
+    // (nobody signed in), then an e-mailed link of another account signs in: that sign-in
+    // replaces the kept session, so no later start signs in the provider's account beside it
+    // or hands out its token for the other account.
+    void aSignInReplacesAProviderSessionThatWasNotRestored_data() { providerRows(); }
+    void aSignInReplacesAProviderSessionThatWasNotRestored()
+    {
+        QFETCH(int, provider);
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); }));
+        w->provider.setOverride(profilePath(provider), 500, R"({"error":"backend"})");
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        const QString linkToken = w->account.lastLinkToken();
+        QVERIFY(!Preferences::standard().contains(AuthManager::providerKey));
+        QVERIFY(!keyringItem(AuthManager::authStateAccount));
+
+        // Whether the provider answers at the next start or not, the e-mail account is the one.
+        expectRestored(QStringLiteral("kj@example.org"), linkToken);
+        if (QTest::currentTestFailed())
+            return;
+        w->provider.clearOverrides();
+        w->provider.clearReceived();
+        expectRestored(QStringLiteral("kj@example.org"), linkToken);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(w->provider.receivedAt(profilePath(provider)).isEmpty());
+    }
+
+    // The other way round: the e-mailed link's session was not read at a start (the keyring
+    // kept it but did not hand it out then), and a provider's sign-in of another account
+    // completes. The kept server token goes, so a later start never signs that account in
+    // again, not even when the provider cannot be reached.
+    void aProviderSignInReplacesAServerSessionThatWasNotRestored_data() { providerRows(); }
+    void aProviderSignInReplacesAServerSessionThatWasNotRestored()
+    {
+        QFETCH(int, provider);
+        QVERIFY(!w->run([&](auto done) { w->auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w->router.handleDeepLink(QUrl(w->account.lastSignInLink()));
+        QTRY_VERIFY(w->auth->isAuthenticated());
+        const QByteArray kept = keyringItem(AuthManager::tokenAccount).value_or(QByteArray());
+        QVERIFY(!kept.isEmpty());
+        removeFromKeyring(AuthManager::tokenAccount);
+        w->restart();
+        QVERIFY(!w->auth->isAuthenticated());
+        QCOMPARE(storeInKeyring(AuthManager::tokenAccount, kept), KeychainManager::Status::ok);
+
+        QVERIFY(!w->run([&](auto done) { w->auth->signInWithProvider(OAuthProvider(provider), done); }));
+        const QString email = provider == 0 ? QStringLiteral("ada@example.org") : QStringLiteral("grace@example.com");
+        QCOMPARE(w->auth->currentUser()->email, email);
+        QVERIFY(!Preferences::standard().contains(AuthManager::emailKey));
+        QVERIFY(!Preferences::standard().contains(AuthManager::nameKey));
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
+
+        w->provider.setOverride(profilePath(provider), 500, R"({"error":"backend"})");
+        expectRestored(QString(), std::nullopt);
+        if (QTest::currentTestFailed())
+            return;
+        w->provider.clearOverrides();
+        expectRestored(email, w->provider.lastAccessToken());
+    }
+
     // A sign-in that completes while another account is signed in (here: an e-mailed link opened
     // while the provider's sign-in waited) is refused: the account signed in stays, with its
     // token, and nothing of the refused one is kept.
-    void aProviderSignInDoesNotCompleteOnTopOfAnotherAccount_data()
-    {
-        QTest::addColumn<int>("provider");
-        QTest::newRow("google") << 0;
-        QTest::newRow("microsoft") << 1;
-    }
+    void aProviderSignInDoesNotCompleteOnTopOfAnotherAccount_data() { providerRows(); }
     void aProviderSignInDoesNotCompleteOnTopOfAnotherAccount()
     {
         QFETCH(int, provider);

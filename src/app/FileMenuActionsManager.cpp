@@ -5,7 +5,6 @@
 #include "platform/ScreenFit.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FileOperationsManager.h"
-#include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/FolderImporter.h"
@@ -107,8 +106,6 @@ int FileMenuActionsManager::importFolder(const QString &folder)
     if (!delegate)
         return 0;
     const QString root = QFileInfo(folder).absoluteFilePath();
-    // Its files stay reachable after a restart.
-    FilePathResolver::shared().saveBookmark(root, root);
     const FolderScanner::Result scanned = FolderScanner::scanFolderForDiagramFiles(root, importMaximumDepth, importMaximumCount);
     if (scanned.files.isEmpty()) {
         consoleLog(QStringLiteral("📁 No diagram files to import in ") + root);

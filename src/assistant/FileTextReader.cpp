@@ -1,5 +1,6 @@
 #include "assistant/FileTextReader.h"
 
+#include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FilePathResolver.h"
 
@@ -21,6 +22,6 @@ std::optional<QString> readFileText(const PassedFile &file, QString *error)
             return std::move(read.text);
         });
     if (text && !bookmarked)
-        resolver.saveBookmark(path, path);
+        ChosenFiles::bookmarkReadFile(path, file.identity);
     return text;
 }

@@ -1,7 +1,9 @@
 #include "documents/ChosenFiles.h"
 
 #include "documents/FilePathResolver.h"
+#include "platform/ConsoleLog.h"
 
+#include <QDir>
 #include <QSet>
 
 namespace {
@@ -17,13 +19,39 @@ QSet<QString> &heldFromElsewhere()
 bool ChosenFiles::isChosen(const QString &path, const FileIdentity &identity)
 {
     const QMap<QString, QByteArray> bookmarks = FilePathResolver::shared().fileBookmarks();
-    const auto own = bookmarks.constFind(path);
-    if (own == bookmarks.constEnd())
-        return true;
-    const std::optional<Bookmark> bookmark = Bookmark::fromData(own.value());
-    if (!bookmark)
-        return true;
-    return bookmark->stillLeadsToChosenFile(identity);
+    if (const auto own = bookmarks.constFind(path); own != bookmarks.constEnd())
+        if (const std::optional<Bookmark> bookmark = Bookmark::fromData(own.value()))
+            return bookmark->stillLeadsToChosenFile(identity);
+    // The folders the user chose above it: one of them must hold what it leads to.
+    const QString clean = QDir::cleanPath(path);
+    bool listedByFolder = false;
+    for (const QString &above : FilePathResolver::ancestorCandidates(clean)) {
+        if (above == clean)
+            continue;
+        const auto folder = bookmarks.constFind(above);
+        if (folder == bookmarks.constEnd())
+            continue;
+        const std::optional<Bookmark> chosen = Bookmark::fromData(folder.value());
+        if (!chosen)
+            continue;
+        if (chosen->holdsFile(clean, identity))
+            return true;
+        listedByFolder = true;
+    }
+    return !listedByFolder;
+}
+
+void ChosenFiles::bookmarkReadFile(const QString &path, const FileIdentity &identity)
+{
+    if (!isChosen(path, identity)) {
+        consoleLog(QStringLiteral("⚠️ No bookmark for ") + path
+                   + QStringLiteral(": it leads out of the folder it was listed from"));
+        return;
+    }
+    const std::optional<Bookmark> now = Bookmark::create(path);
+    if (!now || FileIdentity{now->device, now->inode} != identity)
+        return;
+    FilePathResolver::shared().keepBookmark(path, *now);
 }
 
 void ChosenFiles::noteTextReadFrom(const QString &path, const FileIdentity &identity)

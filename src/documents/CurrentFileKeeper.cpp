@@ -212,9 +212,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
     setCurrentFilePath(absolute);
     if (changedOnDiskSince)
         m_diskChanges->toldWithOpening(read.diskState);
-    FilePathResolver &resolver = FilePathResolver::shared();
-    if (!fileIsGone && !resolver.resolveBookmark(absolute))
-        resolver.saveBookmark(absolute, absolute);
+    if (!fileIsGone && read.diskState && !FilePathResolver::shared().resolveBookmark(absolute))
+        ChosenFiles::bookmarkReadFile(absolute, FileIdentity{read.diskState->device, read.diskState->inode});
     m_host->addToRecentFiles(absolute);
     // Every file opened, whichever way, is listed, as new files are.
     m_host->listInSidebar(absolute);

@@ -86,6 +86,19 @@ bool Bookmark::stillLeadsToChosenFile(const FileIdentity &identity) const
            && FileIdentity::of(there) == identity;
 }
 
+bool Bookmark::holdsFile(const QString &path, const FileIdentity &identity) const
+{
+    const QString place = leadsTo.isEmpty() ? QDir::cleanPath(this->path) : leadsTo;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString inside = place.endsWith(QLatin1Char('/')) ? place : place + QLatin1Char('/');
+    if (resolved.isEmpty() || !resolved.startsWith(inside))
+        return false;
+    // The file found there is the one the gate took: a link re-pointed in between holds nothing.
+    struct stat there{};
+    return ::lstat(QFile::encodeName(resolved).constData(), &there) == 0 && S_ISREG(there.st_mode)
+           && FileIdentity::of(there) == identity;
+}
+
 // ---------------------------------------------------------------------------------------------
 // FilePathResolver
 
@@ -151,11 +164,16 @@ void FilePathResolver::saveBookmark(const QString &fileUrlPath, const QString &p
             stopAccessing(fileUrlPath);
         return;
     }
-    m_fileBookmarks.insert(path, bookmark->toData());
-    persist();
-    consoleLog(QStringLiteral("✅ Saved and persisted bookmark for: ") + path);
+    keepBookmark(path, *bookmark);
     if (started)
         stopAccessing(fileUrlPath);
+}
+
+void FilePathResolver::keepBookmark(const QString &path, const Bookmark &bookmark)
+{
+    m_fileBookmarks.insert(path, bookmark.toData());
+    persist();
+    consoleLog(QStringLiteral("✅ Saved and persisted bookmark for: ") + path);
 }
 
 std::optional<QString> FilePathResolver::resolveBookmarkData(const QByteArray &data, const QString &path)

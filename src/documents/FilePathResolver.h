@@ -46,6 +46,12 @@ struct Bookmark
     // nor what a link put in that place leads to. Without a recorded place, the place is the
     // path itself.
     bool stillLeadsToChosenFile(const FileIdentity &identity) const;
+
+    // Whether this bookmark, of a folder the user chose, holds the file with `identity` that
+    // `path` leads to now: every link resolved, a regular file with that identity inside the
+    // place the folder led to when chosen (without a recorded place, the folder's path itself).
+    // What a link leading out of that place leads to is not held, however the folder is named.
+    bool holdsFile(const QString &path, const FileIdentity &identity) const;
 };
 
 // The bookmarks of the files and folders the user chose, keyed by path, persisted whole under
@@ -62,6 +68,8 @@ public:
     QMap<QString, QByteArray> fileBookmarks() const { return m_fileBookmarks; }
 
     void saveBookmark(const QString &fileUrlPath, const QString &path);
+    // Keeps `bookmark`, made earlier, as the bookmark of `path`: what it led to when made.
+    void keepBookmark(const QString &path, const Bookmark &bookmark);
     // The file's location from its own bookmark only; none for anything else.
     std::optional<QString> resolveBookmark(const QString &path);
     std::optional<QString> resolveBookmarkData(const QByteArray &data, const QString &path);

@@ -1,5 +1,6 @@
 #include "mainwindow/WindowDropHandler.h"
 
+#include "documents/FilePathResolver.h"
 #include "mainwindow/MainWindowHost.h"
 #include "platform/ConsoleLog.h"
 #include "platform/PageDragSource.h"
@@ -135,10 +136,12 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
         if (item.isFolder || seen.contains(item.path))
             continue;
         seen.insert(item.path);
-        // Only a regular file is a document: a pipe named like one is never opened.
-        if (FolderScanner::isDiagramFile(item.path) && QFileInfo(item.path).isFile())
+        // Only a regular file is a document: a pipe named like one is never opened. A file
+        // dropped is the user's choice, as one opened is: it keeps what it leads to now.
+        if (FolderScanner::isDiagramFile(item.path) && QFileInfo(item.path).isFile()) {
             openList.append(item.path);
-        else
+            FilePathResolver::shared().saveBookmark(item.path, item.path);
+        } else
             leftOut.append(item.path);
     }
     if (!leftOut.isEmpty())

@@ -1,5 +1,6 @@
 #include "sidebar/FolderImporter.h"
 
+#include "documents/FilePathResolver.h"
 #include "sidebar/FileListHost.h"
 #include "sidebar/VirtualFolderManager.h"
 #include "platform/OutsideText.h"
@@ -65,6 +66,10 @@ std::optional<QUuid> FolderImporter::topLevelFolder(const QString &name)
 
 int FolderImporter::importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported)
 {
+    // The folder the user added is the one its files stay reachable through (after a restart
+    // too): only what lies inside it, as the scan found it, is a file of the folder.
+    if (scan.folder)
+        FilePathResolver::shared().keepBookmark(scan.folder->path, *scan.folder);
     VirtualFolderManager *manager = m_host->virtualFolderManager();
     // The tree is written once for the whole import.
     const VirtualFolderManager::Batch batch(manager);

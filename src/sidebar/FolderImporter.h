@@ -35,7 +35,8 @@ public:
     // Places the files under `topFolderId` in scan order, making the folders of their directories
     // as they are needed, then makes the folders of the remaining (empty) directories. Appends
     // every found file's path to `imported`, in scan order, and returns how many files were not
-    // in their folder before.
+    // in their folder before. The scanned folder's bookmark is kept: its files are reachable
+    // while they lie inside it (ChosenFiles).
     int importScannedFiles(const FolderScanner::Result &scan, const QUuid &topFolderId, QStringList &imported);
 
 private:

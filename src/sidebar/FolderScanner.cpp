@@ -150,10 +150,13 @@ FolderScanner::Result FolderScanner::scanFolderForDiagramFiles(const QString &fo
                                                                const std::atomic_bool *cancel)
 {
     const QFileInfo root(folderPath);
-    const QString canonical = root.canonicalFilePath();
-    if (canonical.isEmpty() || !root.isDir() || maxCount <= 0)
+    const QString path = QDir::cleanPath(root.absoluteFilePath());
+    const std::optional<Bookmark> folder = Bookmark::create(path);
+    if (!folder || folder->leadsTo.isEmpty() || !root.isDir() || maxCount <= 0)
         return {};
+    const QString canonical = folder->leadsTo;
     Walk walk{canonical, maxDepth, maxCount, cancel, {canonical}, {}, false, 0};
-    walk.visit(QDir::cleanPath(root.absoluteFilePath()), {});
+    walk.result.folder = folder;
+    walk.visit(path, {});
     return walk.result;
 }

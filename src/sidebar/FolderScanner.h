@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/FilePathResolver.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,8 @@
 // its subfolders. Touches no shared state, so it can run on a
 // worker thread.
 //
-// Symbolic links: a link whose target lies outside the scanned folder is passed over, and so is
+// Symbolic links: a link whose target lies outside the scanned folder (where it led when the scan
+// began, every link resolved) is passed over, and so is
 // a link that leads nowhere; both are counted. A link to a folder inside it counts as a folder,
 // but a folder already visited under another path is not entered again, so a loop of links ends.
 // Hidden entries are skipped. Only regular files are documents: a pipe, a device or a socket
@@ -26,6 +29,9 @@ public:
     };
     struct Result
     {
+        // The scanned folder as the scan found it: its files were checked to lie inside the
+        // place it led to then (its bookmark, kept when they are brought in).
+        std::optional<Bookmark> folder;
         QList<ScannedFile> files;
         // Directories found, "/"-joined components below the scanned folder.
         QSet<QString> directories;

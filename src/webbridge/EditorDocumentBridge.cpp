@@ -1,5 +1,6 @@
 #include "webbridge/EditorDocumentBridge.h"
 
+#include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
@@ -281,8 +282,8 @@ void EditorDocumentBridge::handleGetCurrentFileMessage()
             host->currentFileCouldNotBeShown(path, error);
             return;
         }
-        if (!bookmarked)
-            resolver.saveBookmark(path, path);
+        if (!bookmarked && readState)
+            ChosenFiles::bookmarkReadFile(path, FileIdentity{readState->device, readState->inode});
         if (form)
             KnownTextForms::record(path, *form);
         if (const std::optional<QString> notice = form ? form->readingNotice(name) : std::nullopt)

@@ -7,6 +7,7 @@
 #include "HeldPage.h"
 #include "StdoutCapture.h"
 #include "app/AssistantServicesProvider.h"
+#include "app/FileMenuActionsManager.h"
 #include "app/FileRequestServices.h"
 #include "assistant/RemoteWebView.h"
 #include "documents/FileModificationTracker.h"
@@ -16,6 +17,8 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -589,6 +592,93 @@ private slots:
         const QVariantMap own = answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), mine}}));
         QVERIFY2(own.value(QStringLiteral("success")).toBool(), qPrintable(own.value(QStringLiteral("error")).toString()));
         QVERIFY(own.value(QStringLiteral("data")).toString() == kA || own.value(QStringLiteral("data")).toString() == kB);
+        QCOMPARE(disk(secret), kDiary);
+    }
+
+    // A folder the user added, from the menu or by a drop on the window, lists x.msd, notes.txt
+    // (a diagram document's ending too), a link within the folder and a file another program
+    // saves anew; none of them was opened, so none has a bookmark of its own. Another program
+    // turns x.msd and notes.txt into links to a private text: no page is told of them or reads
+    // them, nor after the user opened such a row (the editor shows where it leads; the pages
+    // get nothing of it). The link within the folder and the file saved anew are still read.
+    void aFileOfAFolderAddedLeadingOutOfItIsNoPagesOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("added");
+        for (const QString road : {QStringLiteral("assistant"), QStringLiteral("editor page")})
+            for (const QString added : {QStringLiteral("imported"), QStringLiteral("dropped")})
+                QTest::newRow(qPrintable(road + QStringLiteral(", ") + added)) << road << added;
+    }
+    void aFileOfAFolderAddedLeadingOutOfItIsNoPagesOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, added);
+        const QString tag = road.left(1) + added.left(1);
+        const QString secret = diary(QStringLiteral("folder-") + tag);
+        const QString name = QStringLiteral("added-") + tag;
+        const QString folder = m_dir.filePath(name);
+        const auto inFolder = [&](const QString &path, const QString &text) { return file(name + QLatin1Char('/') + path, text); };
+        // Sorted first: the file a drop opens.
+        const QString shown = inFolder(QStringLiteral("a-shown.msd"), kA);
+        const QString x = inFolder(QStringLiteral("x.msd"), kA);
+        const QString notes = inFolder(QStringLiteral("notes.txt"), kA);
+        const QString savedAnew = inFolder(QStringLiteral("saved.msd"), kA);
+        const QString real = inFolder(QStringLiteral("sub/real.msd"), kB);
+        const QString within = QDir(folder).filePath(QStringLiteral("within.msd"));
+        QVERIFY(QFile::link(real, within));
+        if (added == QLatin1String("imported")) {
+            QCOMPARE(m_delegate->fileMenuActionsManager()->importFolder(folder), 6);
+        } else {
+            QSignalSpy imported(m_window, &ContentView::dropImported);
+            QMimeData drop;
+            drop.setUrls({QUrl::fromLocalFile(folder)});
+            QVERIFY(m_window->handleWindowDrop(&drop));
+            QVERIFY2(imported.wait(60000), "the drop's import");
+            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(shown), 30000);
+        }
+        const auto cleanup = qScopeGuard([this] { m_delegate->setVirtualFolders({}); });
+        for (const QString &path : {x, notes, savedAnew, within, real})
+            QVERIFY2(m_delegate->allVirtualFolderFilePaths().contains(path), qPrintable(path));
+        const auto read = [&](const QString &named) {
+            return answer(send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), named}}));
+        };
+        // The assistant's list names the folder tree's files (the editor page's, the recent
+        // files): before, every file of the folder (a read would give it a bookmark).
+        const bool listsTree = road == QLatin1String("assistant");
+        const QString before = answerText(send(road, QStringLiteral("getFileList")));
+        QVERIFY2(!listsTree || (before.contains(QStringLiteral("x.msd")) && before.contains(QStringLiteral("notes.txt"))),
+                 qPrintable(before));
+
+        QVERIFY(QFile::remove(x) && QFile::link(secret, x));
+        QVERIFY(QFile::remove(notes) && QFile::link(secret, notes));
+        QVERIFY(replaceAtomically(savedAnew, kB));
+
+        const QString list = answerText(send(road, QStringLiteral("getFileList")));
+        QVERIFY2(!list.contains(QStringLiteral("x.msd")) && !list.contains(QStringLiteral("notes.txt"))
+                     && (!listsTree || (list.contains(QStringLiteral("within.msd")) && list.contains(QStringLiteral("saved.msd")))),
+                 qPrintable(list));
+        for (const QString &named : {x, notes, QStringLiteral("x.msd"), QStringLiteral("notes.txt")}) {
+            const QString got = QString::fromUtf8(QJsonDocument::fromVariant(read(named)).toJson());
+            QVERIFY2(!got.contains(QStringLiteral("diary")) && got.contains(QStringLiteral("File not found")), qPrintable(got));
+        }
+        for (const QString &kept : {within, savedAnew}) {
+            const QVariantMap got = read(kept);
+            QVERIFY2(got.value(QStringLiteral("data")).toString() == kB, qPrintable(kept + QLatin1Char(' ') + got.value(QStringLiteral("error")).toString()));
+        }
+
+        // The user opens the row: that never makes where it leads now the file chosen there.
+        QVERIFY(m_delegate->openDocumentAtPath(x));
+        QVERIFY(shows(kDiary));
+        QStringList asks{send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), x}}),
+                         send(road, QStringLiteral("getCurrentSelectedFileContent"))};
+        if (road == QLatin1String("assistant"))
+            asks << askForCode();
+        for (const QString &id : std::as_const(asks)) {
+            const QString got = answerText(id);
+            QVERIFY2(!got.contains(QStringLiteral("diary")), qPrintable(got));
+        }
+        const QString listed = answerText(send(road, QStringLiteral("getFileList")));
+        QVERIFY2(!listed.contains(QStringLiteral("x.msd")), qPrintable(listed));
         QCOMPARE(disk(secret), kDiary);
     }
 

@@ -124,6 +124,64 @@ private slots:
         QFile::remove(chosen);
     }
 
+    // A file of a folder the user chose, which has no bookmark of its own, is chosen while what
+    // its path leads to, every link resolved, is a regular file inside the folder as it was
+    // chosen, and the very file the gate took: another program's save keeps it, a link leading
+    // out of the folder (the file's, its subfolder's, the folder's own) does not.
+    void aFileOfAChosenFolderIsOneInsideIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("a file of the folder") << QStringLiteral("none") << true;
+        QTest::newRow("saved anew by another program") << QStringLiteral("saved anew") << true;
+        QTest::newRow("a link within the folder") << QStringLiteral("link within") << true;
+        QTest::newRow("made a link out of the folder") << QStringLiteral("link out") << false;
+        QTest::newRow("its subfolder made a link out") << QStringLiteral("subfolder out") << false;
+        QTest::newRow("the user's link to the folder re-pointed") << QStringLiteral("folder re-pointed") << false;
+        QTest::newRow("another file than the one taken") << QStringLiteral("other identity") << false;
+    }
+    void aFileOfAChosenFolderIsOneInsideIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, chosen);
+        static int row = 0;
+        const QDir base(m_dir.filePath(QStringLiteral("chosen-%1").arg(++row)));
+        QVERIFY(base.mkpath(QStringLiteral("folder/inner")) && base.mkpath(QStringLiteral("private/inner")));
+        const QString file = base.filePath(QStringLiteral("folder/inner/flow.msd"));
+        const QString secret = base.filePath(QStringLiteral("private/inner/flow.msd"));
+        writeFile(file, "A->B: hi");
+        writeFile(secret, "dear diary");
+        // The folder as the user chose it: itself, or through the user's own link to it.
+        const QString linked = base.filePath(QStringLiteral("linked"));
+        QVERIFY(QFile::link(base.filePath(QStringLiteral("folder")), linked));
+        const QString folder = change == QLatin1String("folder re-pointed") ? linked : base.filePath(QStringLiteral("folder"));
+        resolver().saveBookmark(folder, folder);
+        QString path = QDir(folder).filePath(QStringLiteral("inner/flow.msd"));
+
+        if (change == QLatin1String("saved anew")) {
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".old")));
+            writeFile(file, "A->B: theirs");
+        } else if (change == QLatin1String("link within")) {
+            path = QDir(folder).filePath(QStringLiteral("within.msd"));
+            QVERIFY(QFile::link(file, path));
+        } else if (change == QLatin1String("link out")) {
+            QVERIFY(QFile::remove(file) && QFile::link(secret, file));
+        } else if (change == QLatin1String("subfolder out")) {
+            QVERIFY(QDir(base.filePath(QStringLiteral("folder/inner"))).removeRecursively());
+            QVERIFY(QFile::link(base.filePath(QStringLiteral("private/inner")), base.filePath(QStringLiteral("folder/inner"))));
+        } else if (change == QLatin1String("folder re-pointed")) {
+            const QString next = linked + QStringLiteral(".next");
+            QVERIFY(QFile::link(base.filePath(QStringLiteral("private")), next)
+                    && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(linked).constData()) == 0);
+        }
+        const std::optional<FileIdentity> taken = FileIdentity::of(change == QLatin1String("other identity") ? secret : path);
+        QVERIFY(taken);
+        QCOMPARE(ChosenFiles::isChosen(path, *taken), chosen);
+        // A file opened through such a path is given a bookmark of its own only when chosen.
+        ChosenFiles::bookmarkReadFile(path, *taken);
+        QCOMPARE(resolver().fileBookmarks().contains(path), chosen);
+    }
+
     void bookmarksGoStaleWhenTheFileIsReplacedOrGone()
     {
         resolver().saveBookmark(m_file, m_file);

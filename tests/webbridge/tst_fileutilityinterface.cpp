@@ -5,6 +5,7 @@
 #include "PageTestSupport.h"
 #include "StdoutCapture.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -390,6 +392,45 @@ private slots:
         QTest::qWait(400); // the moment after the undo has passed
         QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
                  QStringLiteral("sequenceDiagram\n    A->>B: second"));
+    }
+
+    // A proposal is reviewed against the file's own text: when its disk text cannot be read,
+    // the editor page's proposal is refused, saying why and naming the file, instead of being
+    // reviewed against nothing. Nothing is recorded or awaits review, the file shown stays
+    // shown and the file keeps its bytes.
+    void aProposalForAFileWhoseTextCannotBeReadIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("utf-16") << QByteArray("\xff\xfe" "A\0-\0>\0B\0", 10) << QStringLiteral("UTF-16");
+        QTest::newRow("binary") << QByteArray("seq\0uence", 9) << QStringLiteral("binary");
+    }
+    void aProposalForAFileWhoseTextCannotBeReadIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        m_pages.delegate->fileModificationTracker()->setFileModificationHistory({});
+        const QString unreadable = path(QStringLiteral("a/unreadable-%1.msd").arg(QString::fromLatin1(QTest::currentDataTag())));
+        writeFile(unreadable, bytes);
+        const QString shown = path(QStringLiteral("a/z.msd"));
+        m_pages.delegate->setRecentFiles({unreadable, shown});
+        QVERIFY(m_pages.delegate->openDocumentAtPath(shown));
+        QTRY_COMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(),
+                     QString::fromUtf8(readFile(shown)));
+
+        const QVariantMap r = ask(QStringLiteral("setFileContent(") + jsonLiteral(unreadable)
+                                  + QStringLiteral(", 'sequenceDiagram\\n    A->>B: proposed', r)"));
+        const QString error = r.value(QStringLiteral("error")).toString();
+        QCOMPARE(r.value(QStringLiteral("success")).toBool(), false);
+        QVERIFY2(error.startsWith(QStringLiteral("Failed to read file: ")) && error.contains(QFileInfo(unreadable).fileName())
+                     && error.contains(reason),
+                 qPrintable(error));
+        QVERIFY(!m_pages.delegate->lookupFileModification(unreadable));
+        QVERIFY(!m_pages.delegate->modifiedFiles().contains(unreadable));
+        QCOMPARE(m_pages.delegate->currentFilePath(), std::optional<QString>(shown));
+        QCOMPARE(value(m_pages.editor, QStringLiteral("window.codeEditor.getValue()")).toString(), QString::fromUtf8(readFile(shown)));
+        QCOMPARE(readFile(unreadable), bytes);
+        QVERIFY(!ProposalsAwaitingReview::pageSaveRefusal());
     }
 
     void proposalForATreeFileShowsTheDiff()

@@ -1,6 +1,5 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageFocusKeeper.h"
-#include "documents/RecoveryFileManager.h"
 
 #include "documents/DocumentFileReader.h"
 #include "DeploymentSettings.h"
@@ -213,11 +212,9 @@ void LocalHTMLWebView::pageProcessEndedHere()
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
         if (PageBridgeHost *host = m_host) {
-            // Only unsaved text has a recovery copy to speak of; a saved file is on disk.
-            const std::optional<QString> path = host->currentFilePath();
-            const bool unsaved = path ? FileModificationTracker::sharedModifiedFiles().contains(*path)
-                                            || RecoveryFileManager::hasRecoveryCopy(*path)
-                                      : RecoveryFileManager::readUntitledCopy().has_value();
+            // Only unsaved text has a recovery copy to speak of; a saved file is on disk, and a
+            // proposal is kept as one.
+            const bool unsaved = host->shownDocumentIsUnsaved();
             host->reportFailure(
                 m_kind != PageKind::Editor
                     ? QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "

@@ -120,10 +120,9 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
-      // The diagram and assistant pages loaded again never take the focus; the editor loaded
-      // again is where the user was typing (its own widget is gone with the process, and the
-      // focus with it).
-      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
+      // A page loaded again never takes the focus from where the user was typing (the editor
+      // typed into keeps it: its widget went with the process, and the focus with it).
+      m_focusKeeper(new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -143,8 +142,10 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
                 m_coordinator->handleScriptMessage(this, name, body);
             });
     connect(this, &QWebEngineView::loadFinished, m_loader, [this](bool ok) {
-        if (isPageLoaded())
+        if (isPageLoaded()) {
             m_reloadsWithoutLoad = 0;
+            m_focusKeeper->pageLoaded();
+        }
         if (ok)
             m_loader->pageLoaded(this);
     });
@@ -177,8 +178,7 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
     // The widget of the page replaced goes with it: the user typing into it types on into the
     // new one.
     QWidget *focus = QApplication::focusWidget();
@@ -207,8 +207,7 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
         if (PageBridgeHost *host = m_host) {

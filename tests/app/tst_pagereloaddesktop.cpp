@@ -12,6 +12,7 @@
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -287,6 +288,63 @@ private slots:
             QVERIFY(editorHasFocus());
             QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + typed));
         }
+    }
+
+    // The editor page's process ends while the user types a name into Save As's dialog over
+    // the window: the typing goes on across the page's end, its loading again and after, and
+    // every key goes into the dialog's field, none into the editor loaded again, which shows
+    // the file's text as it was.
+    void typingInSaveAsGoesOnWhileTheEditorIsLoadedAgain()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  S->>A: named while it ends\n");
+        const QString path = file(QStringLiteral("save-as-while-it-ends.msd"), disk);
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(QStringLiteral(" MINE"));
+        const QString user = disk + QStringLiteral(" MINE");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+
+        m_delegate->saveCurrentFileAs();
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        const auto closeDialog = qScopeGuard([&dialog]() {
+            if (dialog)
+                dialog->reject();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        // The user types on after the name the dialog proposes.
+        const QString proposed = QFileInfo(path).fileName();
+        QTRY_COMPARE(field->text(), proposed);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->end(false);
+
+        // Ten letters at a time, one every 80 ms, until the editor is back (no name in the
+        // folder begins with what the field holds then: no completion shows).
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("bbbbbbbbbb");
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 80 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY(typist.received() >= 5);
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        // Every key typed reached the application (none went to the window the dialog blocks)
+        // and went into the field.
+        QCOMPARE(typist.received() % 10, 0);
+        QTRY_COMPARE(field->text(), proposed + typist.receivedText());
+        QVERIFY(shows(user));
+        QVERIFY(!keys()->holdsInput());
+        QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
     }
 
     // A proposal under review of a file with unsaved text; the editor page is slow when Reject

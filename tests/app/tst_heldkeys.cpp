@@ -508,8 +508,8 @@ private slots:
     }
 
     // Another program changes the file shown while the editor page lags behind. The page shows
-    // the file's new text only over the saved text: keys on their way edit the text they were
-    // typed into, which stays (the window says the edits are kept), also when another file is
+    // the file's new text only over the saved text: keys on their way (held for the page, or
+    // handed to it) edit the text they were typed into, which stays (the window says the edits are kept), also when another file is
     // opened meanwhile. Without edits the page takes the new text, however often the change is
     // told and however many changes come before it answers, and nothing claims unsaved edits.
     void anOutsideChangeWhileTheEditorLagsIsShownOnlyOverTheSavedText_data()
@@ -541,8 +541,12 @@ private slots:
 
         HeldPage held(editor());
         QVERIFY(held.holding());
-        if (typing)
+        if (typing) {
+            // The page has yet to put in place what it was handed last: the keys wait for it.
+            m_delegate->editorKeyLedger()->putInEditor(QStringLiteral("void 0"));
             pressKeys(QStringLiteral(" ONITSWAY"));
+            QVERIFY(m_delegate->editorKeyLedger()->inputHeld() > 0);
+        }
         TestFiles::writeBytes(path, changed.toUtf8());
         QTRY_VERIFY(lines("the editor is asked to show it: ") >= 1);
         if (meanwhile == QLatin1String("told again")) {

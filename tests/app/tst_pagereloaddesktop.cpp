@@ -357,6 +357,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::newRow("the review bar's Reject All") << QStringLiteral("bar");
         QTest::newRow("the application's Reject") << QStringLiteral("app");
+        QTest::newRow("a Reject from another window") << QStringLiteral("elsewhere");
     }
     void keysTypedRightAfterARejectGoIntoTheUsersText()
     {
@@ -385,8 +386,22 @@ private slots:
                                      .toList();
         QCOMPARE(box.size(), 2);
         const QPoint button = editor()->mapToGlobal(QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
-        // Caret at the end of the review's text.
-        caretToEnd();
+        // The user clicks into the review's text: in its second line, which the user's own text
+        // has as well, after "R->>".
+        const QVariantList at = PageTest::value(editor(), QStringLiteral(
+            "(function () { const ed = window.editorPage.diffEditor().getModifiedEditor();"
+            " const p = ed.getScrolledVisiblePosition({ lineNumber: 2, column: 7 });"
+            " const r = ed.getDomNode().getBoundingClientRect();"
+            " return [r.left + p.left + 1, r.top + p.top + p.height / 2]; })()")).toList();
+        QCOMPARE(at.size(), 2);
+        const QPoint inText = editor()->mapToGlobal(QPoint(int(at[0].toDouble()), int(at[1].toDouble())));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inText.x()), QString::number(inText.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        const QString caretScript = QStringLiteral("(function () { const p = window.editorPage.diffEditor().getModifiedEditor()"
+                                                   ".getPosition(); return p ? [p.lineNumber, p.column] : []; })()");
+        QTRY_COMPARE(PageTest::value(editor(), caretScript).toList().value(0).toInt(), 2);
+        const int column = PageTest::value(editor(), caretScript).toList().value(1).toInt();
+        QVERIFY(column > 1);
         {
             HeldPage held(editor());
             QVERIFY(held.holding());
@@ -395,18 +410,30 @@ private slots:
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
                                  QStringLiteral("click"), QStringLiteral("1")}));
                 QTRY_VERIFY(keys()->keysHanded() + keys()->inputHeld() >= before + 2);
+            } else if (road == QLatin1String("elsewhere")) {
+                // Rejected from another window (the assistant's), then back to the editor.
+                QWidget elsewhere;
+                elsewhere.resize(200, 100);
+                elsewhere.show();
+                elsewhere.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+                QVERIFY(m_delegate->rejectProposal(path));
+                m_window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_window));
             } else {
                 QVERIFY(m_delegate->rejectProposal(path));
             }
-                QVERIFY(typeOnX(QStringLiteral("KREJ3")));
+            QVERIFY(typeOnX(QStringLiteral("KREJ3")));
             SKIP_IF_ENDED_WHILE_HELD(held);
         }
         QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(QStringLiteral("KREJ3")), ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(editorText()));
+        // The user's own text, with the keys where the caret was.
+        QStringList lines = user.split(QLatin1Char('\n'));
+        lines[1].insert(column - 1, QStringLiteral("KREJ3"));
         const QString shown = editorText();
-        QVERIFY2(!shown.contains(QStringLiteral("PROPOSAL4")), qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("USERTEXTB")), qPrintable(shown));
+        QCOMPARE(shown, lines.join(QLatin1Char('\n')));
         QVERIFY(!PageTest::value(editor(), QStringLiteral("document.body.classList.contains('reviewing')")).toBool());
         QVERIFY(!m_delegate->lookupFileModification(path));
         // Left and opened again: the same text.

@@ -43,6 +43,9 @@ void PageFocusKeeper::pageLoadingAgain()
 void PageFocusKeeper::pageLoaded()
 {
     holdWindowBack(false);
+    // The engine has given the page loaded again the focus by then: from the loop on, the
+    // view takes the focus as any widget does (the app's own steps give it).
+    QTimer::singleShot(0, this, [this]() { m_keeps = nullptr; });
 }
 
 void PageFocusKeeper::holdWindowBack(bool hold)

@@ -8,8 +8,9 @@ class QWidget;
 // A page loaded again (its process ended, or it was made anew) never takes the keyboard focus
 // from where the user was typing: the engine gives the view of a page it loads the focus on its
 // own. From the moment the page is loaded again until the user clicks into the view or tabs to
-// it, focus that comes to the view by any other road goes back to the widget that had it (also
-// one in a dialog over the window), and a key that reaches the view before then goes there too.
+// it, or until the page has loaded, focus that comes to the view by any other road goes back to
+// the widget that had it (also one in a dialog over the window), and a key that reaches the view
+// before then goes there too.
 // The engine also activates the view's window then: while a dialog over the window has the
 // keyboard, the window takes no activation until the page has loaded (a key the window system
 // handed to a window the dialog blocks would be dropped).
@@ -20,7 +21,8 @@ public:
 
     // The page is about to be loaded again: the widget that has the focus now keeps it.
     void pageLoadingAgain();
-    // The page loaded again has loaded: its window may be activated again.
+    // The page loaded again has loaded: its window may be activated again, and the view takes
+    // the focus as any widget does.
     void pageLoaded();
 
 protected:

@@ -16,6 +16,11 @@ PageFocusKeeper::PageFocusKeeper(QWidget *view) : QObject(view), m_view(view)
         watch(child);
 }
 
+PageFocusKeeper::~PageFocusKeeper()
+{
+    holdWindowBack(false);
+}
+
 void PageFocusKeeper::watch(QObject *object)
 {
     if (!object->isWidgetType())
@@ -45,7 +50,10 @@ void PageFocusKeeper::pageLoaded()
     holdWindowBack(false);
     // The engine has given the page loaded again the focus by then: from the loop on, the
     // view takes the focus as any widget does (the app's own steps give it).
-    QTimer::singleShot(0, this, [this]() { m_keeps = nullptr; });
+    QTimer::singleShot(0, this, [this, keeps = m_keeps]() {
+        if (m_keeps == keeps)
+            m_keeps = nullptr;
+    });
 }
 
 void PageFocusKeeper::holdWindowBack(bool hold)

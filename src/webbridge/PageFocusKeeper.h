@@ -18,6 +18,7 @@ class PageFocusKeeper : public QObject
 {
 public:
     explicit PageFocusKeeper(QWidget *view);
+    ~PageFocusKeeper() override;
 
     // The page is about to be loaded again: the widget that has the focus now keeps it.
     void pageLoadingAgain();

@@ -272,9 +272,7 @@ void AppDelegate::tellPagesEnded()
     m_editorEndedTold = m_editorEndedTold || editorEnded;
     m_diagramEndedTold = m_diagramEndedTold || diagramEnded;
     // Only text not saved is kept in a recovery copy.
-    const std::optional<QString> path = currentFilePath();
-    const bool unsaved = path ? m_currentFile->hasUnsavedText(*path) || modifiedFiles().contains(*path)
-                              : !m_currentFile->untitledText().value_or(QString()).isEmpty();
+    const bool unsaved = m_currentFile->shownDocumentIsUnsaved();
     const QString what = editorTold && diagramTold ? QStringLiteral("The editor and the diagram")
                          : editorTold              ? QStringLiteral("The editor")
                                                    : QStringLiteral("The diagram");

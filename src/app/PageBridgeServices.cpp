@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "documents/CurrentFileKeeper.h"
 #include "app/FileRequestServices.h"
 #include "webbridge/EditorKeyLedger.h"
 
@@ -49,6 +50,11 @@ bool PageBridgeServices::initialFileListLoadComplete() const
 std::optional<QString> PageBridgeServices::currentFilePath() const
 {
     return m_delegate ? m_delegate->currentFilePath() : std::nullopt;
+}
+
+bool PageBridgeServices::shownDocumentIsUnsaved() const
+{
+    return m_delegate && m_delegate->currentFileKeeper()->shownDocumentIsUnsaved();
 }
 
 FileModificationTracker *PageBridgeServices::fileModificationTracker() const

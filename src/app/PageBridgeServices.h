@@ -32,6 +32,7 @@ public:
     bool rejectProposal(const QString &path, const std::optional<QString> &shownByPage) override;
     bool acceptProposal(const QString &path, const QString &accepted) override;
     bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) override;
+    bool shownDocumentIsUnsaved() const override;
 
     void recordEditorContentChange(const QString &content, const QString &path) override;
     void scheduleDebouncedRecoverySave() override;

@@ -136,6 +136,9 @@ public:
     // ---- Unsaved texts
     bool hasUnsavedText(const QString &path) const;
     bool isGoneWithUnsavedText(const QString &path) const;
+    // The shown document holds text of the user's own that no file holds, which its recovery
+    // copy keeps; a proposal under review over the saved text is none (it is kept as a proposal).
+    bool shownDocumentIsUnsaved() const;
     // The latest editor text of a file, as the editor page reported it with its last edit.
     std::optional<QString> latestEditorText(const QString &path) const;
     // The user's unsaved text of a file, current or not: its latest editor text while it is

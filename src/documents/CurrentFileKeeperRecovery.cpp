@@ -106,11 +106,37 @@ bool CurrentFileKeeper::writeCopy(const QString &path, const QString &text)
     return false;
 }
 
+namespace {
+
+// The proposal under review of a file, if any.
+FileModificationTracker::FileModificationRef reviewOf(const QString &path)
+{
+    FileModificationTracker::FileModificationRef proposal = FileModificationTracker::sharedModificationHistory().value(path);
+    return proposal && !proposal->applied ? proposal : FileModificationTracker::FileModificationRef{};
+}
+
+// Under review, the user's own text is the saved one: no recovery copy is kept.
+bool reviewedOverSavedText(const QString &path, const FileModificationTracker::FileModificationRef &proposal)
+{
+    return FileModificationTracker::getStoredContents(path).original == proposal->before;
+}
+
+} // namespace
+
+bool CurrentFileKeeper::shownDocumentIsUnsaved() const
+{
+    if (!m_currentFilePath)
+        return !(m_untitledReview ? m_untitledReview->before : m_untitledText.value_or(QString())).isEmpty();
+    const QString &path = *m_currentFilePath;
+    if (const FileModificationTracker::FileModificationRef proposal = reviewOf(path))
+        return !reviewedOverSavedText(path, proposal);
+    return hasUnsavedText(path) || FileModificationTracker::sharedModifiedFiles().contains(path);
+}
+
 bool CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &text)
 {
-    const FileModificationTracker::FileModificationRef proposal =
-        FileModificationTracker::sharedModificationHistory().value(path);
-    if (!proposal || proposal->applied) {
+    const FileModificationTracker::FileModificationRef proposal = reviewOf(path);
+    if (!proposal) {
         m_tracker->storeRecoveryContent(text, path);
         return writeCopy(path, text);
     }
@@ -119,7 +145,7 @@ bool CurrentFileKeeper::keepTextForRecovery(const QString &path, const QString &
     // (A text equal to the user's own was typed before the proposal came, not in the review.)
     if (text != proposal->before)
         PendingProposalStore::setReviewedText(path, text);
-    if (FileModificationTracker::getStoredContents(path).original == proposal->before) {
+    if (reviewedOverSavedText(path, proposal)) {
         RecoveryFileManager::deleteRecoveryFile(path);
         m_tracker->clearRecoveryContent(path);
         m_unkeptCopies.settled(path);

@@ -34,6 +34,7 @@ DiskChangeFollower::DiskChangeFollower(CurrentFileKeeper *keeper, FileModificati
 void DiskChangeFollower::follow(const std::optional<QString> &path)
 {
     m_lastChangeNoticed.reset();
+    m_reloadOnItsWay.reset();
     m_watcher->watch(path);
 }
 
@@ -89,6 +90,9 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
     // its text in the editor and its recovery copy).
     if (!known || !now || known->changeTo(*now) == FileDiskState::Change::none)
         return;
+    // The change the editor page is about to take (the page is slow to answer), told again.
+    if (m_reloadOnItsWay && m_reloadOnItsWay->path == path && m_reloadOnItsWay->state.changeTo(*now) == FileDiskState::Change::none)
+        return;
     const bool sameKind = now->isRegular && now->isSymLink == known->isSymLink;
     if (sameKind && !now->sha256.isEmpty() && now->sha256 == known->sha256) {
         // The same bytes written again, or replaced by an identical file: nothing to tell.
@@ -143,20 +147,28 @@ void DiskChangeFollower::reloadQuietly(const QString &path, const FileDiskState 
     if (!m_host->hasEditor())
         return;
     // The page replaces its text only while it still shows the saved text: an edit on its way
-    // makes the document modified, and then the change is told instead.
-    const std::optional<QString> saved = FileModificationTracker::getStoredContents(path).original;
+    // makes the document modified, and then the change is told instead. A text read again
+    // before holds the saved text's place once the page has taken it.
+    const bool earlierOnItsWay = m_reloadOnItsWay && m_reloadOnItsWay->path == path;
+    const std::optional<QString> saved =
+        earlierOnItsWay ? m_reloadOnItsWay->text : FileModificationTracker::getStoredContents(path).original;
     QPointer<DiskChangeFollower> self(this);
     const FileDiskState state = *read.diskState;
     const QString text = read.text;
     const TextFileForm form = read.form;
+    m_reloadOnItsWay = ReloadOnItsWay{path, state, text, (earlierOnItsWay ? m_reloadOnItsWay->asked : 0) + 1};
+    consoleLog(QStringLiteral("🔄 Changed on disk; the editor is asked to show it: ") + path);
     m_host->reloadEditorFromDisk(text, saved, m_keeper->currentEditorSession(),
                                  [self, path, state, text, form](std::optional<bool> replaced) {
+        if (self && self->m_reloadOnItsWay && self->m_reloadOnItsWay->path == path && --self->m_reloadOnItsWay->asked <= 0)
+            self->m_reloadOnItsWay.reset();
         // Another document shown by then: this one's change is not the editor's to take.
         if (!self || !self->isCurrent(path) || !replaced)
             return;
         if (!*replaced) {
             // An edit came first, or a proposal is under review: the text stays, the record
             // too, so a save asks.
+            consoleLog(QStringLiteral("📝 The editor keeps its text over a change on disk: ") + path);
             if (self->m_lastChangeNoticed == state)
                 return;
             self->m_lastChangeNoticed = state;

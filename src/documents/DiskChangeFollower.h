@@ -44,4 +44,15 @@ private:
     CurrentFileWatcher *m_watcher;
     // The outside change of the current file last told about, so it is told once.
     std::optional<FileDiskState> m_lastChangeNoticed;
+    // The texts read again that the editor page has been asked to take and has not answered
+    // about yet: the page compares the next one with the last of them, which it shows by then
+    // unless an edit came first, and the same change told again is not read again.
+    struct ReloadOnItsWay
+    {
+        QString path;
+        FileDiskState state;
+        QString text;
+        int asked = 0;
+    };
+    std::optional<ReloadOnItsWay> m_reloadOnItsWay;
 };

@@ -1,6 +1,5 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageFocusKeeper.h"
-#include "documents/RecoveryFileManager.h"
 
 #include "documents/DocumentFileReader.h"
 #include "DeploymentSettings.h"
@@ -121,10 +120,9 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
       m_settings(new PageSettingsPush(host, indexWebView, sidebarWebView, this)),
       m_loader(new PageLoader(this, m_settings)),
       m_coordinator(new Coordinator(this, host, std::move(indexWebView), std::move(sidebarWebView))),
-      // The diagram and assistant pages loaded again never take the focus; the editor loaded
-      // again is where the user was typing (its own widget is gone with the process, and the
-      // focus with it).
-      m_focusKeeper(m_kind == PageKind::Editor ? nullptr : new PageFocusKeeper(this))
+      // A page loaded again never takes the focus from where the user was typing (the editor
+      // typed into keeps it: its widget went with the process, and the focus with it).
+      m_focusKeeper(new PageFocusKeeper(this))
 {
     setMessageHandlerNames(handlerNamesFor(m_kind));
     setUpPage();
@@ -144,8 +142,10 @@ LocalHTMLWebView::LocalHTMLWebView(PageBridgeHost *host, const QString &fileName
                 m_coordinator->handleScriptMessage(this, name, body);
             });
     connect(this, &QWebEngineView::loadFinished, m_loader, [this](bool ok) {
-        if (isPageLoaded())
+        if (isPageLoaded()) {
             m_reloadsWithoutLoad = 0;
+            m_focusKeeper->pageLoaded();
+        }
         if (ok)
             m_loader->pageLoaded(this);
     });
@@ -178,8 +178,7 @@ bool LocalHTMLWebView::renewPage()
     consoleLog(QStringLiteral("🔄 Making the page anew: ") + m_fileName);
     // What the page replaced showed is gone with it, as with a page whose process ended.
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
     // The widget of the page replaced goes with it: the user typing into it types on into the
     // new one.
     QWidget *focus = QApplication::focusWidget();
@@ -208,16 +207,13 @@ QString LocalHTMLWebView::kindName() const
 void LocalHTMLWebView::pageProcessEndedHere()
 {
     m_coordinator->pageGone();
-    if (m_focusKeeper)
-        m_focusKeeper->pageLoadingAgain();
+    m_focusKeeper->pageLoadingAgain();
     if (++m_reloadsWithoutLoad > maxReloadsWithoutLoad) {
         consoleLog(QStringLiteral("❌ The page's process keeps ending while it loads; it is not loaded again: ") + m_fileName);
         if (PageBridgeHost *host = m_host) {
-            // Only unsaved text has a recovery copy to speak of; a saved file is on disk.
-            const std::optional<QString> path = host->currentFilePath();
-            const bool unsaved = path ? FileModificationTracker::sharedModifiedFiles().contains(*path)
-                                            || RecoveryFileManager::hasRecoveryCopy(*path)
-                                      : RecoveryFileManager::readUntitledCopy().has_value();
+            // Only unsaved text has a recovery copy to speak of; a saved file is on disk, and a
+            // proposal is kept as one.
+            const bool unsaved = host->shownDocumentIsUnsaved();
             host->reportFailure(
                 m_kind != PageKind::Editor
                     ? QStringLiteral("The %1 stopped each time it was loaded again and is left empty; restart Orvinta "

@@ -55,6 +55,9 @@ public:
     // Accepts the file's pending proposal with the text its review shows and saves it (a failed
     // save is told in the window); false when it has none.
     virtual bool acceptProposal(const QString &path, const QString &accepted) = 0;
+    // The shown document holds text of the user's own that no file holds (its recovery copy
+    // keeps it); a proposal under review over the saved text is none.
+    virtual bool shownDocumentIsUnsaved() const = 0;
     // Whether the file changed on disk after its unsaved text was based on it.
     virtual bool unsavedTextBaseChanged(const QString &path, const std::optional<FileDiskState> &readState) = 0;
 

@@ -7,12 +7,18 @@
 #include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 PageFocusKeeper::PageFocusKeeper(QWidget *view) : QObject(view), m_view(view)
 {
     watch(view);
     for (QWidget *child : view->findChildren<QWidget *>())
         watch(child);
+}
+
+PageFocusKeeper::~PageFocusKeeper()
+{
+    holdWindowBack(false);
 }
 
 void PageFocusKeeper::watch(QObject *object)
@@ -35,10 +41,43 @@ void PageFocusKeeper::pageLoadingAgain()
 {
     QWidget *focus = QApplication::focusWidget();
     m_keeps = focus && !isInView(focus) ? focus : nullptr;
+    // The user types into a dialog over the window: the window stays behind it.
+    holdWindowBack(m_keeps && m_view && m_keeps->window() != m_view->window() && canKeep(m_keeps));
+}
+
+void PageFocusKeeper::pageLoaded()
+{
+    holdWindowBack(false);
+    // The engine has given the page loaded again the focus by then: from the loop on, the
+    // view takes the focus as any widget does (the app's own steps give it).
+    QTimer::singleShot(0, this, [this, keeps = m_keeps]() {
+        if (m_keeps == keeps)
+            m_keeps = nullptr;
+    });
+}
+
+void PageFocusKeeper::holdWindowBack(bool hold)
+{
+    QWidget *window = hold ? m_view->window() : m_heldBack.data();
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (handle)
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, hold);
+    if (m_heldFor)
+        m_heldFor->removeEventFilter(this);
+    m_heldBack = hold && handle ? window : nullptr;
+    m_heldFor = hold && handle ? m_keeps->window() : nullptr;
+    // Until the dialog goes: then the window is the one activated.
+    if (m_heldFor)
+        m_heldFor->installEventFilter(this);
 }
 
 bool PageFocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_heldFor && watched == m_heldFor) {
+        if (event->type() == QEvent::Hide)
+            holdWindowBack(false);
+        return false;
+    }
     switch (event->type()) {
     case QEvent::ChildAdded:
         // The widget that takes the page's input is made (and remade) by the engine.

@@ -6,7 +6,9 @@
 #include "TypingWindowSuite.h"
 #include "HeldPage.h"
 #include "app/QuitGuard.h"
+#include "StdoutCapture.h"
 #include "documents/CurrentFileKeeper.h"
+#include "documents/CurrentFileWatcher.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "sidebar/FileListView.h"
@@ -503,6 +505,89 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g1), text + QStringLiteral(" gkeys"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(folders->rootFiles().contains(g1), 20000);
         QVERIFY(folders->allFilePaths().count(g1) == 1);
+    }
+
+    // Another program changes the file shown while the editor page lags behind. The page shows
+    // the file's new text only over the saved text: keys on their way (held for the page, or
+    // handed to it) edit the text they were typed into, which stays (the window says the edits are kept), also when another file is
+    // opened meanwhile. Without edits the page takes the new text, however often the change is
+    // told and however many changes come before it answers, and nothing claims unsaved edits.
+    void anOutsideChangeWhileTheEditorLagsIsShownOnlyOverTheSavedText_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("keys on their way") << QStringLiteral("keys");
+        QTest::newRow("keys on their way, another file opened") << QStringLiteral("switch");
+        QTest::newRow("the same change told again") << QStringLiteral("told again");
+        QTest::newRow("a second change") << QStringLiteral("second change");
+    }
+    void anOutsideChangeWhileTheEditorLagsIsShownOnlyOverTheSavedText()
+    {
+        QFETCH(QString, meanwhile);
+        const QString tag = QString(meanwhile).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString saved = QStringLiteral("sequenceDiagram\n  O->>C: saved %1\n").arg(tag);
+        const QString changed = QStringLiteral("sequenceDiagram\n  O->>C: changed elsewhere %1\n").arg(tag);
+        const QString changedAgain = QStringLiteral("sequenceDiagram\n  O->>C: changed twice %1\n").arg(tag);
+        const QString path = file(QStringLiteral("outside-%1.msd").arg(tag), saved);
+        const QString other = file(QStringLiteral("outside-other-%1.msd").arg(tag), QStringLiteral("sequenceDiagram\n"));
+        openForTyping(path, saved);
+        auto *watcher = keeper()->findChild<CurrentFileWatcher *>();
+        QVERIFY(watcher);
+        QSignalSpy told(watcher, &CurrentFileWatcher::changedOnDisk);
+        StdoutCapture log;
+        const auto lines = [&log, &path](const char *saying) {
+            return log.soFar().count((QByteArray(saying) + path.toUtf8()));
+        };
+        const bool typing = meanwhile == QLatin1String("keys") || meanwhile == QLatin1String("switch");
+
+        HeldPage held(editor());
+        QVERIFY(held.holding());
+        if (typing) {
+            // The page has yet to put in place what it was handed last: the keys wait for it.
+            m_delegate->editorKeyLedger()->putInEditor(QStringLiteral("void 0"));
+            pressKeys(QStringLiteral(" ONITSWAY"));
+            QVERIFY(m_delegate->editorKeyLedger()->inputHeld() > 0);
+        }
+        TestFiles::writeBytes(path, changed.toUtf8());
+        QTRY_VERIFY(lines("the editor is asked to show it: ") >= 1);
+        if (meanwhile == QLatin1String("told again")) {
+            // A file is made beside it: the watch tells of the file shown again.
+            const qsizetype before = told.size();
+            file(QStringLiteral("outside-beside-%1.msd").arg(tag), "sequenceDiagram\n  X->>Y: beside\n");
+            QTRY_VERIFY(told.size() > before);
+        } else if (meanwhile == QLatin1String("second change")) {
+            TestFiles::writeBytes(path, changedAgain.toUtf8());
+            QTRY_VERIFY(lines("the editor is asked to show it: ") >= 2);
+        }
+        if (meanwhile == QLatin1String("switch")) {
+            held.releaseOnceWaited(m_delegate->editorKeyLedger());
+            QVERIFY(m_delegate->openDocumentAtPath(other));
+        } else {
+            held.release();
+        }
+        SKIP_IF_ENDED_WHILE_HELD(held);
+        // Every question the page was asked is answered.
+        QTRY_VERIFY_WITH_TIMEOUT(lines("the editor is asked to show it: ")
+                                     == lines("Reloaded after a change on disk: ") + lines("keeps its text over a change on disk: "),
+                                 20000);
+        QTRY_VERIFY(!m_delegate->editorKeyLedger()->holdsInput() && m_delegate->editorKeyLedger()->keysInFlight() == 0);
+        const QStringList kept = messages().filter(QStringLiteral("Your unsaved edits are kept"));
+        if (typing) {
+            const QString typed = saved + QStringLiteral(" ONITSWAY");
+            QTRY_COMPARE(keeper()->unsavedTextOf(path), std::optional<QString>(typed));
+            if (meanwhile == QLatin1String("switch")) {
+                QVERIFY(shows(QStringLiteral("sequenceDiagram\n")));
+                QVERIFY(!m_delegate->modifiedFiles().contains(other));
+                QVERIFY(m_delegate->openDocumentAtPath(path));
+            } else {
+                QCOMPARE(kept.size(), 1);
+            }
+            QVERIFY(shows(typed));
+            QVERIFY(m_delegate->modifiedFiles().contains(path));
+        } else {
+            QVERIFY2(kept.isEmpty(), qPrintable(kept.join(QLatin1Char('\n'))));
+            QVERIFY(shows(meanwhile == QLatin1String("second change") ? changedAgain : changed));
+            QVERIFY(!m_delegate->modifiedFiles().contains(path));
+        }
     }
 
     // A file's row closed while the keys typed into it are on their way (the page held through

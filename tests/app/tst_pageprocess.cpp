@@ -629,13 +629,37 @@ private slots:
     }
 
     // A page that ends each time it is loaded again is left, and the window says so, after
-    // telling once that it ended; it is not said to be loaded again after that. (Last: the
-    // editor stays empty.)
+    // telling once that it ended; it is not said to be loaded again after that. The recovery
+    // copy is spoken of only for text of the user's own that no file holds: not for a saved
+    // file, nor for one whose only change is a proposal under review. (Last: the editor stays
+    // empty; each row begins with a window of its own.)
+    void aPageLeftAfterEndingIsNotSaidToBeLoadedAgain_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("copySpokenOf");
+        QTest::newRow("a saved file") << QStringLiteral("saved") << false;
+        QTest::newRow("a file with only a proposal") << QStringLiteral("proposal") << false;
+        QTest::newRow("a file with unsaved text") << QStringLiteral("unsaved") << true;
+    }
     void aPageLeftAfterEndingIsNotSaidToBeLoadedAgain()
     {
-        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: left\n");
-        m_delegate->openDocumentAtPath(file(QStringLiteral("left-after-ending.msd"), disk));
-        QVERIFY(shows(disk));
+        QFETCH(QString, document);
+        QFETCH(bool, copySpokenOf);
+        if (const auto *page = qobject_cast<LocalHTMLWebView *>(editor()); page && page->isLeftAfterEnding()) {
+            closeWindow();
+            QVERIFY(openWindow());
+        }
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: left %1\n").arg(document);
+        const QString path = file(QStringLiteral("left-after-ending-%1.msd").arg(document), disk);
+        if (document == QLatin1String("unsaved")) {
+            QVERIFY(!openAndType(path, disk, QStringLiteral(" TYPED")).isEmpty());
+            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(disk + QStringLiteral(" TYPED")));
+        } else {
+            if (document == QLatin1String("proposal"))
+                m_delegate->recordProposal(path, disk, disk + QStringLiteral("  B->>A: proposed\n"));
+            m_delegate->openDocumentAtPath(path);
+            QVERIFY(shows(document == QLatin1String("proposal") ? disk + QStringLiteral("  B->>A: proposed\n") : disk));
+        }
         m_notices.clear();
         pid_t ended = 0;
         for (int i = 0; i <= LocalHTMLWebView::maxReloadsWithoutLoad; ++i) {
@@ -645,14 +669,14 @@ private slots:
             QTRY_VERIFY(!failures().isEmpty());
         }
         QTRY_VERIFY(!failuresSaying(QStringLiteral("left empty")).isEmpty());
-        // The file shown is saved: no recovery copy is spoken of.
-        QVERIFY2(!failuresSaying(QStringLiteral("left empty")).first().contains(QStringLiteral("recovery copy")),
-                 qPrintable(failuresSaying(QStringLiteral("left empty")).first()));
+        const QString left = failuresSaying(QStringLiteral("left empty")).first();
+        QVERIFY2(left.contains(QStringLiteral("recovery copy")) == copySpokenOf, qPrintable(left));
+        const QStringList ends = failuresSaying(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(ends.first().contains(QStringLiteral("recovery copy")) == copySpokenOf, qPrintable(ends.first()));
         QTest::qWait(200);
         const QStringList all = failures();
-        QCOMPARE(failuresSaying(QStringLiteral("stopped unexpectedly")).size(), 1);
-        const qsizetype left = all.indexOf(failuresSaying(QStringLiteral("left empty")).first());
-        for (qsizetype i = left + 1; i < all.size(); ++i)
+        for (qsizetype i = all.indexOf(left) + 1; i < all.size(); ++i)
             QVERIFY2(!all.at(i).contains(QStringLiteral("loaded again")), qPrintable(all.at(i)));
     }
 

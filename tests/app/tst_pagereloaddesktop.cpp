@@ -12,6 +12,7 @@
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -289,6 +290,63 @@ private slots:
         }
     }
 
+    // The editor page's process ends while the user types a name into Save As's dialog over
+    // the window: the typing goes on across the page's end, its loading again and after, and
+    // every key goes into the dialog's field, none into the editor loaded again, which shows
+    // the file's text as it was.
+    void typingInSaveAsGoesOnWhileTheEditorIsLoadedAgain()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  S->>A: named while it ends\n");
+        const QString path = file(QStringLiteral("save-as-while-it-ends.msd"), disk);
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(QStringLiteral(" MINE"));
+        const QString user = disk + QStringLiteral(" MINE");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+
+        m_delegate->saveCurrentFileAs();
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        const auto closeDialog = qScopeGuard([&dialog]() {
+            if (dialog)
+                dialog->reject();
+        });
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        // The user types on after the name the dialog proposes.
+        const QString proposed = QFileInfo(path).fileName();
+        QTRY_COMPARE(field->text(), proposed);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->end(false);
+
+        // Ten letters at a time, one every 80 ms, until the editor is back (no name in the
+        // folder begins with what the field holds then: no completion shows).
+        QTemporaryDir stop;
+        const QString stopFile = stop.filePath(QStringLiteral("stop"));
+        const QString chunk = QStringLiteral("bbbbbbbbbb");
+        XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 80 %1 || exit 1; done").arg(chunk),
+                                              QStringLiteral("typist"), stopFile});
+        QTRY_VERIFY(typist.received() >= 5);
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        const int back = typist.received();
+        QTRY_VERIFY(typist.received() >= back + 10);
+        TestFiles::writeBytes(stopFile, "");
+        QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
+        // Every key typed reached the application (none went to the window the dialog blocks)
+        // and went into the field.
+        QCOMPARE(typist.received() % 10, 0);
+        QTRY_COMPARE(field->text(), proposed + typist.receivedText());
+        QVERIFY(shows(user));
+        QVERIFY(!keys()->holdsInput());
+        QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
     // A proposal under review of a file with unsaved text; the editor page is slow when Reject
     // comes (the review bar's button clicked on the X server, or a Reject the application makes,
     // as the assistant's Reject All does), and the user types right after. The user's text
@@ -299,6 +357,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::newRow("the review bar's Reject All") << QStringLiteral("bar");
         QTest::newRow("the application's Reject") << QStringLiteral("app");
+        QTest::newRow("a Reject from another window") << QStringLiteral("elsewhere");
     }
     void keysTypedRightAfterARejectGoIntoTheUsersText()
     {
@@ -327,8 +386,22 @@ private slots:
                                      .toList();
         QCOMPARE(box.size(), 2);
         const QPoint button = editor()->mapToGlobal(QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
-        // Caret at the end of the review's text.
-        caretToEnd();
+        // The user clicks into the review's text: in its second line, which the user's own text
+        // has as well, after "R->>".
+        const QVariantList at = PageTest::value(editor(), QStringLiteral(
+            "(function () { const ed = window.editorPage.diffEditor().getModifiedEditor();"
+            " const p = ed.getScrolledVisiblePosition({ lineNumber: 2, column: 7 });"
+            " const r = ed.getDomNode().getBoundingClientRect();"
+            " return [r.left + p.left + 1, r.top + p.top + p.height / 2]; })()")).toList();
+        QCOMPARE(at.size(), 2);
+        const QPoint inText = editor()->mapToGlobal(QPoint(int(at[0].toDouble()), int(at[1].toDouble())));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inText.x()), QString::number(inText.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        const QString caretScript = QStringLiteral("(function () { const p = window.editorPage.diffEditor().getModifiedEditor()"
+                                                   ".getPosition(); return p ? [p.lineNumber, p.column] : []; })()");
+        QTRY_COMPARE(PageTest::value(editor(), caretScript).toList().value(0).toInt(), 2);
+        const int column = PageTest::value(editor(), caretScript).toList().value(1).toInt();
+        QVERIFY(column > 1);
         {
             HeldPage held(editor());
             QVERIFY(held.holding());
@@ -337,18 +410,30 @@ private slots:
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
                                  QStringLiteral("click"), QStringLiteral("1")}));
                 QTRY_VERIFY(keys()->keysHanded() + keys()->inputHeld() >= before + 2);
+            } else if (road == QLatin1String("elsewhere")) {
+                // Rejected from another window (the assistant's), then back to the editor.
+                QWidget elsewhere;
+                elsewhere.resize(200, 100);
+                elsewhere.show();
+                elsewhere.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+                QVERIFY(m_delegate->rejectProposal(path));
+                m_window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_window));
             } else {
                 QVERIFY(m_delegate->rejectProposal(path));
             }
-                QVERIFY(typeOnX(QStringLiteral("KREJ3")));
+            QVERIFY(typeOnX(QStringLiteral("KREJ3")));
             SKIP_IF_ENDED_WHILE_HELD(held);
         }
         QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(QStringLiteral("KREJ3")), ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(editorText()));
+        // The user's own text, with the keys where the caret was.
+        QStringList lines = user.split(QLatin1Char('\n'));
+        lines[1].insert(column - 1, QStringLiteral("KREJ3"));
         const QString shown = editorText();
-        QVERIFY2(!shown.contains(QStringLiteral("PROPOSAL4")), qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("USERTEXTB")), qPrintable(shown));
+        QCOMPARE(shown, lines.join(QLatin1Char('\n')));
         QVERIFY(!PageTest::value(editor(), QStringLiteral("document.body.classList.contains('reviewing')")).toBool());
         QVERIFY(!m_delegate->lookupFileModification(path));
         // Left and opened again: the same text.

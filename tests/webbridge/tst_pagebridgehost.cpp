@@ -43,6 +43,7 @@ public:
     bool rejectProposal(const QString &, const std::optional<QString> &) override { return false; }
     bool acceptProposal(const QString &, const QString &) override { return false; }
     bool unsavedTextBaseChanged(const QString &, const std::optional<FileDiskState> &) override { return false; }
+    bool shownDocumentIsUnsaved() const override { return false; }
 
     void recordEditorContentChange(const QString &content, const QString &path) override { edits.append({content, path}); }
     void scheduleDebouncedRecoverySave() override { ++recoverySaves; }

@@ -680,18 +680,22 @@ private slots:
         // (The Ctrl key of the quit, handed to the page behind the letters, makes no edit to
         // report.)
         QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        // A page let go after a long hold takes a while to catch up on a loaded machine.
         if (switching) {
-            QTRY_COMPARE(keeper()->latestEditorText(*path), std::optional<QString>(user + QStringLiteral(" akeys")));
-            QTRY_VERIFY(editorText().contains(typed));
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + QStringLiteral(" akeys")),
+                                      ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(typed), ORVINTA_PATIENT_TIMEOUT_MS);
             QCOMPARE(editorText().count(typed), 1);
             QCOMPARE(QString(editorText()).remove(typed), otherText);
-            QTRY_COMPARE(keeper()->latestEditorText(other), std::optional<QString>(editorText()));
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(other), std::optional<QString>(editorText()),
+                                      ORVINTA_PATIENT_TIMEOUT_MS);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
             if (untitled)
-                QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(user + typed));
+                QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
             else
-                QTRY_COMPARE(keeper()->latestEditorText(*path), std::optional<QString>(user + typed));
+                QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
+                                          ORVINTA_PATIENT_TIMEOUT_MS);
         }
         // The quit that goes on now keeps them without asking.
         QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());

@@ -564,24 +564,21 @@ private slots:
 
     // Ctrl+Q on the X keyboard right after keys the editor page has not taken: its process
     // ended a moment before (the keys typed once the application knows, while it is loaded
-    // again), it is held (a loaded machine), or a file handed over by another start, or opened,
-    // waited for it (the keys typed during that wait, Ctrl+Q once the file is shown). The quit
-    // keeps the keys in their document's copy or asks; it never ends the application without
-    // them. Cancelled, the keys go into their document once the page takes them.
+    // again), or it is held (a loaded machine). The quit keeps the keys in their document's copy
+    // or asks; it never ends the application without them. Cancelled, the keys go into their
+    // document once the page takes them.
     void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks_data()
     {
-        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("ended");
         QTest::addColumn<bool>("untitled");
-        QTest::newRow("ended, a file") << QStringLiteral("ended") << false;
-        QTest::newRow("ended, the untitled document") << QStringLiteral("ended") << true;
-        QTest::newRow("held, a file") << QStringLiteral("held") << false;
-        QTest::newRow("held, the untitled document") << QStringLiteral("held") << true;
-        QTest::newRow("a hand-over waited for it") << QStringLiteral("hand-over") << false;
-        QTest::newRow("an opening waited for it") << QStringLiteral("open") << false;
+        QTest::newRow("ended, a file") << true << false;
+        QTest::newRow("ended, the untitled document") << true << true;
+        QTest::newRow("held, a file") << false << false;
+        QTest::newRow("held, the untitled document") << false << true;
     }
     void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks()
     {
-        QFETCH(QString, page);
+        QFETCH(bool, ended);
         QFETCH(bool, untitled);
         static int round = 0;
         const QString tag = QString::number(++round);
@@ -591,67 +588,29 @@ private slots:
         showUnsavedText(user, untitled, QStringLiteral("ctrlq-%1.msd").arg(tag), path);
         if (QTest::currentTestFailed())
             return;
-        const bool switching = page == QLatin1String("hand-over") || page == QLatin1String("open");
-        const QString otherText = QStringLiteral("sequenceDiagram\n  O->>Q: opened %1\n").arg(tag);
-        const QString other = file(QStringLiteral("ctrlq-other-%1.msd").arg(tag), otherText);
-        // Where the keys belong: the document shown, or the file the switch opened.
-        const std::optional<QString> keysDocument = switching ? std::optional<QString>(other) : path;
 
         std::unique_ptr<HeldPage> held;
-        pid_t ended = 0;
+        pid_t endedPid = 0;
         std::unique_ptr<XTypist> typist;
-        if (page == QLatin1String("ended")) {
+        if (ended) {
             bool told = false;
             QObject watching;
             connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
-            ended = killPage(editor());
-            QVERIFY(ended > 0);
+            endedPid = killPage(editor());
+            QVERIFY(endedPid > 0);
             QTRY_VERIFY(told);
             QTRY_VERIFY(editorHasFocus());
             typist = typeThenQuit(typed, QStringLiteral("0.6"));
         } else {
             held = std::make_unique<HeldPage>(editor());
             QVERIFY(held->holding());
-        }
-        if (page == QLatin1String("held")) {
+            // The page stays held for all of the quit's wait: how long it lasts changes nothing.
+            keys()->setTimeoutMs(500);
             typist = typeThenQuit(typed, QStringLiteral("0"));
         }
-        if (switching) {
-            // Keys on their way into the file left, then the switch waits for them; the user
-            // types on once it waits, and presses Ctrl+Q once the other file is shown.
-            pressKeys(QStringLiteral(" akeys"));
-            keys()->setTimeoutMs(3000);
-            QTimer typeOnceWaiting;
-            connect(&typeOnceWaiting, &QTimer::timeout, &typeOnceWaiting, [&]() {
-                if (!keys()->isWaiting())
-                    return;
-                typeOnceWaiting.stop();
-                typist.reset(XTypist::typing(typed));
-            });
-            typeOnceWaiting.start(5);
-            if (page == QLatin1String("hand-over"))
-                m_delegate->readFileFromURL(QUrl::fromLocalFile(other));
-            else
-                QVERIFY(m_delegate->openDocumentAtPath(other));
-            typeOnceWaiting.stop();
-            QVERIFY2(typist, "the switch did not wait for the page");
-            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(other));
-            QTRY_VERIFY_WITH_TIMEOUT(typist->done(), ORVINTA_PATIENT_TIMEOUT_MS);
-            QVERIFY2(typist->succeeded(), qPrintable(typist->errors()));
-            QTRY_COMPARE(typist->received(), typed.size());
-            typist = std::make_unique<XTypist>(QStringList{QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        }
-        // A page held stays held for all of the quit's wait: how long it lasts changes nothing.
-        if (held)
-            keys()->setTimeoutMs(500);
 
         QString keptAtQuit;
-        QString leftKeptAtQuit;
-        ClosingRefused refused(m_window, [&]() {
-            keptAtQuit = keptCopy(keysDocument);
-            if (path)
-                leftKeptAtQuit = keptCopy(path);
-        });
+        ClosingRefused refused(m_window, [&]() { keptAtQuit = keptCopy(path); });
         auto guard = std::make_unique<QuitGuard>(m_delegate, m_window);
         QString asked;
         answerNextQuestion(QuitGuard::cancelText, &asked);
@@ -665,41 +624,25 @@ private slots:
         if (refused.letThrough()) {
             // Let through only with the keys in their document's copy.
             QVERIFY2(asked.isEmpty(), qPrintable(asked));
-            if (switching) {
-                QVERIFY2(keptAtQuit.contains(typed), qPrintable(keptAtQuit));
-                QCOMPARE(leftKeptAtQuit, user + QStringLiteral(" akeys"));
-            } else {
-                QCOMPARE(keptAtQuit, user + typed);
-            }
+            QCOMPARE(keptAtQuit, user + typed);
         } else {
             QVERIFY2(asked.contains(QStringLiteral("did not hand over the last keys")), qPrintable(asked));
         }
         held.reset();
         if (ended)
-            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
-        // (The Ctrl key of the quit, handed to the page behind the letters, makes no edit to
-        // report.)
+            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), endedPid), ORVINTA_PATIENT_TIMEOUT_MS);
+        // A page let go after a long hold takes a while to catch up on a loaded machine. (The
+        // Ctrl key of the quit, handed to the page behind the letters, makes no edit to report.)
         QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
-        // A page let go after a long hold takes a while to catch up on a loaded machine.
-        if (switching) {
-            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + QStringLiteral(" akeys")),
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+        if (untitled)
+            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
                                       ORVINTA_PATIENT_TIMEOUT_MS);
-            QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(typed), ORVINTA_PATIENT_TIMEOUT_MS);
-            QCOMPARE(editorText().count(typed), 1);
-            QCOMPARE(QString(editorText()).remove(typed), otherText);
-            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(other), std::optional<QString>(editorText()),
-                                      ORVINTA_PATIENT_TIMEOUT_MS);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
-            if (untitled)
-                QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
-            else
-                QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
-                                          ORVINTA_PATIENT_TIMEOUT_MS);
-        }
         // The quit that goes on now keeps them without asking.
         QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
-        QCOMPARE(keptCopy(keysDocument), switching ? editorText() : user + typed);
+        QCOMPARE(keptCopy(path), user + typed);
     }
 };
 

@@ -213,7 +213,13 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
         for (HeldInput &held : m_held)
             held.after = std::max(held.after, number);
     }
-    const bool keysBefore = std::any_of(m_held.begin(), m_held.end(), [number](const HeldInput &held) { return held.after < number; });
+    // Input held while the page awaits its first document's text goes in after that text: none
+    // of it comes before a hand-off made until that text is handed over (the page would wait
+    // for keys that are not handed before the text it awaits, and the text for that hand-off).
+    const bool beforeDocument = m_awaitingDocument && m_documentHandOff == 0;
+    const bool keysBefore = !beforeDocument && std::any_of(m_held.begin(), m_held.end(), [number](const HeldInput &held) {
+        return held.after < number;
+    });
     // Keys pressed before it and still held: the page learns how many once they are handed over.
     if (keysBefore)
         m_unnamed.insert(number);

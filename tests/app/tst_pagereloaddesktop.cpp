@@ -12,6 +12,7 @@
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,6 +44,34 @@ bool loadedAgain(WebView *view, pid_t ended)
     return view->isPageLoaded() && !view->isPageProcessGone() && pageProcess(view) > 0 && pageProcess(view) != ended;
 }
 
+// Stands behind the quit guard at the window's closing (installed before it, so it sees only a
+// closing the guard lets through): notes it, runs `atClose` to read what is kept at that moment,
+// and refuses it, so the suite's window stays.
+class ClosingRefused : public QObject
+{
+public:
+    ClosingRefused(QWidget *window, std::function<void()> atClose) : m_atClose(std::move(atClose))
+    {
+        window->installEventFilter(this);
+    }
+    bool letThrough() const { return m_letThrough; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        m_letThrough = true;
+        m_atClose();
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<void()> m_atClose;
+    bool m_letThrough = false;
+};
+
 } // namespace
 
 class TestPageReloadDesktop : public TypingWindowSuite
@@ -59,6 +89,62 @@ class TestPageReloadDesktop : public TypingWindowSuite
     {
         XTypist typist({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
         return QTest::qWaitFor([&typist, &text]() { return typist.received() >= text.size(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+    }
+
+    // After `pause` seconds, types `text` on the X keyboard, then presses Ctrl+Q.
+    static std::unique_ptr<XTypist> typeThenQuit(const QString &text, const QString &pause)
+    {
+        return std::make_unique<XTypist>(QStringLiteral("sh"),
+                                         QStringList{QStringLiteral("-c"),
+                                                     QStringLiteral("sleep \"$1\" && xdotool type --delay 40 \"$2\" && xdotool key ctrl+q"),
+                                                     QStringLiteral("typist"), pause, text});
+    }
+    // Shows `user` as unsaved text, of a file named `name` (its path into `path`) or of the
+    // untitled document, the caret at its end and the window active.
+    void showUnsavedText(const QString &user, bool untitled, const QString &name, std::optional<QString> &path)
+    {
+        const QString head = QStringLiteral("sequenceDiagram\n");
+        if (untitled) {
+            path.reset();
+            QVERIFY(RecoveryFileManager::saveUntitledCopy(user));
+            m_delegate->setCurrentFilePath(std::nullopt);
+            QVERIFY(m_delegate->restoreUntitledDocument());
+            QVERIFY(shows(user));
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+            return;
+        }
+        path = file(name, head);
+        openForTypingInActiveWindow(*path, head);
+        pressKeys(user.mid(head.size()));
+        QTRY_COMPARE(keeper()->latestEditorText(*path), std::optional<QString>(user));
+    }
+    // What the document's recovery copy holds (the untitled document's for none).
+    static QString keptCopy(const std::optional<QString> &path)
+    {
+        return path ? recoveryText(*path) : RecoveryFileManager::readUntitledCopy().value_or(QString());
+    }
+    // Runs the application's own loop, as the application runs it (a quit asked by a key ends
+    // only that), until `over` holds and nothing waits inside it any more; false when that took
+    // longer than a loaded machine may need.
+    bool runApplicationUntil(const std::function<bool()> &over)
+    {
+        QElapsedTimer since;
+        since.start();
+        bool done = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&]() {
+            const bool late = since.hasExpired(2 * ORVINTA_PATIENT_TIMEOUT_MS);
+            if (!late && !(over() && !keys()->isWaiting() && !QApplication::activeModalWidget()))
+                return;
+            done = !late;
+            poll.stop();
+            QCoreApplication::exit(0);
+        });
+        poll.start(20);
+        QCoreApplication::exec();
+        return done;
     }
 
 private slots:
@@ -513,10 +599,10 @@ private slots:
     }
 
     // The editor page's process ends and the page loaded again stays held (a loaded machine);
-    // the user types, then quits (the window's closing, as Ctrl+Q asks it). The quit does not
-    // end the application under the keys held for the page: it waits for them, then asks as for
-    // text no copy holds; Cancel keeps the window, and the keys go in once the page is back.
-    // (Last: the quit of the code before this closed the window.)
+    // the user types, then quits (the window's closing, as the Quit command asks it). The quit
+    // does not end the application under the keys held for the page: it waits for them, then
+    // asks as for text no copy holds; Cancel keeps the window, and the keys go in once the page
+    // is back, and the quit after that keeps them without asking.
     void aQuitWhileTheEditorIsLoadedAgainKeepsTheKeysTypedIntoIt_data()
     {
         QTest::addColumn<bool>("untitled");
@@ -527,20 +613,10 @@ private slots:
     {
         QFETCH(bool, untitled);
         const QString user = QStringLiteral("sequenceDiagram\n unsaved %1").arg(int(untitled));
-        if (untitled) {
-            QVERIFY(RecoveryFileManager::saveUntitledCopy(user));
-            m_delegate->setCurrentFilePath(std::nullopt);
-            QVERIFY(m_delegate->restoreUntitledDocument());
-            QVERIFY(shows(user));
-            m_window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_window));
-            caretToEnd();
-        } else {
-            const QString path = file(QStringLiteral("quit-held-keys.msd"), QStringLiteral("sequenceDiagram\n"));
-            openForTypingInActiveWindow(path, QStringLiteral("sequenceDiagram\n"));
-            pressKeys(user.mid(QStringLiteral("sequenceDiagram\n").size()));
-            QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
-        }
+        std::optional<QString> path;
+        showUnsavedText(user, untitled, QStringLiteral("quit-held-keys.msd"), path);
+        if (QTest::currentTestFailed())
+            return;
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
         QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && !editor()->isPageLoaded());
@@ -562,19 +638,96 @@ private slots:
         }
         guard.reset();
         QTRY_VERIFY(loadedAgain(editor(), ended));
-        // Known to fail now and then: the page loaded again after a cancelled quit sometimes
-        // keeps the keys held for it (they stay held, and a later quit asks again). Said rather
-        // than failed until that is mended.
-        if (!QTest::qWaitFor([this, &user, &typed]() { return editorText() == user + typed; }, ORVINTA_PATIENT_TIMEOUT_MS))
-            QSKIP("the keys held across the cancelled quit are still held by the ledger");
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
         if (untitled)
             QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(user + typed));
         // The quit that goes on now writes them.
         QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
-        QCOMPARE(untitled ? RecoveryFileManager::readUntitledCopy().value_or(QString())
-                          : recoveryText(*m_delegate->currentFilePath()),
-                 user + typed);
+        QCOMPARE(keptCopy(path), user + typed);
+    }
+
+    // Ctrl+Q on the X keyboard right after keys the editor page has not taken: its process
+    // ended a moment before (the keys typed once the application knows, while it is loaded
+    // again), or it is held (a loaded machine). The quit keeps the keys in their document's copy
+    // or asks; it never ends the application without them. Cancelled, the keys go into their
+    // document once the page takes them.
+    void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks_data()
+    {
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("ended, a file") << true << false;
+        QTest::newRow("ended, the untitled document") << true << true;
+        QTest::newRow("held, a file") << false << false;
+        QTest::newRow("held, the untitled document") << false << true;
+    }
+    void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks()
+    {
+        QFETCH(bool, ended);
+        QFETCH(bool, untitled);
+        static int round = 0;
+        const QString tag = QString::number(++round);
+        const QString user = QStringLiteral("sequenceDiagram\n ctrlq %1").arg(tag);
+        const QString typed = QStringLiteral("QUITNOSTOP");
+        std::optional<QString> path;
+        showUnsavedText(user, untitled, QStringLiteral("ctrlq-%1.msd").arg(tag), path);
+        if (QTest::currentTestFailed())
+            return;
+
+        std::unique_ptr<HeldPage> held;
+        pid_t endedPid = 0;
+        std::unique_ptr<XTypist> typist;
+        if (ended) {
+            bool told = false;
+            QObject watching;
+            connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
+            endedPid = killPage(editor());
+            QVERIFY(endedPid > 0);
+            QTRY_VERIFY(told);
+            QTRY_VERIFY(editorHasFocus());
+            typist = typeThenQuit(typed, QStringLiteral("0.6"));
+        } else {
+            held = std::make_unique<HeldPage>(editor());
+            QVERIFY(held->holding());
+            // The page stays held for all of the quit's wait: how long it lasts changes nothing.
+            keys()->setTimeoutMs(500);
+            typist = typeThenQuit(typed, QStringLiteral("0"));
+        }
+
+        QString keptAtQuit;
+        ClosingRefused refused(m_window, [&]() { keptAtQuit = keptCopy(path); });
+        auto guard = std::make_unique<QuitGuard>(m_delegate, m_window);
+        QString asked;
+        answerNextQuestion(QuitGuard::cancelText, &asked);
+        QVERIFY(runApplicationUntil([&]() { return !asked.isEmpty() || refused.letThrough(); }));
+        guard.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(typist->done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(typist->succeeded(), qPrintable(typist->errors()));
+        QVERIFY(m_window->isVisible());
+        if (held)
+            SKIP_IF_ENDED_WHILE_HELD(*held);
+        if (refused.letThrough()) {
+            // Let through only with the keys in their document's copy.
+            QVERIFY2(asked.isEmpty(), qPrintable(asked));
+            QCOMPARE(keptAtQuit, user + typed);
+        } else {
+            QVERIFY2(asked.contains(QStringLiteral("did not hand over the last keys")), qPrintable(asked));
+        }
+        held.reset();
+        if (ended)
+            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), endedPid), ORVINTA_PATIENT_TIMEOUT_MS);
+        // A page let go after a long hold takes a while to catch up on a loaded machine. (The
+        // Ctrl key of the quit, handed to the page behind the letters, makes no edit to report.)
+        QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+        if (untitled)
+            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
+                                      ORVINTA_PATIENT_TIMEOUT_MS);
+        // The quit that goes on now keeps them without asking.
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
+        QCOMPARE(keptCopy(path), user + typed);
     }
 };
 

@@ -568,10 +568,12 @@ class Hunt:
             xdo('windowfocus', self.app.assistant_window)
             click(*self.app.assistant_buttons['accept' if accept else 'reject'])
             self.app.focus_main()
-        typed = self.review.pop(self.current, None)
-        if not accept and typed:
-            for marker in typed:
-                self.markers[marker]['rejected'] = self.step
+        # The bar's button ends the review shown; the assistant's ends every review.
+        for name in list(self.review) if road == 'assistant' else [self.current]:
+            typed = self.review.pop(name, None)
+            if not accept and typed:
+                for marker in typed:
+                    self.markers[marker]['rejected'] = self.step
         log(f'  {"Accept" if accept else "Reject"} All ({road}) on {self.current}')
 
     def save(self):
@@ -604,10 +606,12 @@ class Hunt:
         log(f'  after the start the window shows {title!r} (editor: {shown})')
         # Calibrating clicked every row; the file shown now is the last one clicked.
         self.current = shown if shown in FILES else self.current
-        self.review = {}
-        # Reviews kept for a restart come back as reviews; the script no longer knows them.
-        for marker in self.markers.values():
-            marker.setdefault('restarted', []).append(self.step)
+        # Reviews kept for a restart come back as reviews (the application says which).
+        with open(self.app.output.name, encoding='utf-8', errors='replace') as output:
+            restored = re.findall(r'Proposal under review restored for (\S+)', output.read())
+        self.review = {os.path.basename(path): [] for path in restored if os.path.basename(path) in FILES}
+        if self.review:
+            log(f'  under review again: {sorted(self.review)}')
 
     def round(self):
         self.step += 1

@@ -133,7 +133,7 @@ private slots:
             QVERIFY(shows(user + typed));
             return;
         }
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(user + typed));
         QVERIFY(m_delegate->openDocumentAtPath(a));
@@ -180,8 +180,8 @@ private slots:
         QTRY_VERIFY(told);
         XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 100 %1 || exit 1; done").arg(chunk),
                                               QStringLiteral("typist"), stopFile});
-        QTRY_VERIFY_WITH_TIMEOUT(editor()->page() != old.data(), ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->page() != old.data(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
         TestFiles::writeBytes(stopFile, "");
@@ -213,7 +213,7 @@ private slots:
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
         QTRY_VERIFY(atEnd >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
         TestFiles::writeBytes(stopFile, "");
@@ -267,7 +267,7 @@ private slots:
         QTRY_VERIFY(typist.received() >= 5);
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         // Some keys more once it is back, then the typing ends after its round.
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
@@ -476,7 +476,7 @@ private slots:
             SKIP_IF_ENDED_WHILE_HELD(loading);
         }
         guard.reset();
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         // Known to fail now and then: the page loaded again after a cancelled quit sometimes
         // keeps the keys held for it (they stay held, and a later quit asks again). Said rather
         // than failed until that is mended.

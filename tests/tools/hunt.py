@@ -649,12 +649,22 @@ class Hunt:
         return texts
 
     def verdict(self, texts):
+        # A file under review shows the proposal; the user's own text beside it (what Reject
+        # gives back) is in the store of reviews kept for a start.
+        store = os.path.join(os.environ['XDG_DATA_HOME'], 'Orvinta', 'Orvinta', 'Recovery', 'pending_proposals.json')
+        own_texts = {}
+        if os.path.exists(store):
+            with open(store, encoding='utf-8') as kept:
+                own_texts = {os.path.basename(path): entry.get('before', '') for path, entry in json.load(kept).items()}
         bad = 0
         for marker, where in sorted(self.markers.items()):
             counts = {name: len(re.findall(re.escape(marker), text or '')) for name, text in texts.items()}
             own = counts.get(where['file'], 0)
             elsewhere = {n: c for n, c in counts.items() if n != where['file'] and c}
             if own == 1 and not elsewhere:
+                continue
+            if own == 0 and not elsewhere and own_texts.get(where['file'], '').count(marker) == 1:
+                log(f'{marker}: in the own text of {where["file"]} behind its review (the proposal leaves it out)')
                 continue
             if own == 0 and not elsewhere and 'rejected' in where:
                 log(f'{marker}: gone with the review of {where["file"]} rejected at step {where["rejected"]} (right)')

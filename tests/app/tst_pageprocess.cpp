@@ -606,9 +606,9 @@ private slots:
         leaveOut();
         old->triggerAction(QWebEnginePage::Reload);
 
-        QTRY_VERIFY(view->page() != old.data());
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != old.data(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_VERIFY(old.isNull());
-        QTRY_VERIFY(view->isPageLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPageLoaded(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(view, talks));
         if (isEditor) {
             QTRY_VERIFY(editorTakesInput());

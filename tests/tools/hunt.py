@@ -426,14 +426,20 @@ class App:
             if self.editor.evaluate('1', timeout=10) is None or self.diagram.evaluate('1', timeout=10) is None:
                 return
             role = 'other'
-            os.kill(pid, signal.SIGSTOP)
+            try:
+                os.kill(pid, signal.SIGSTOP)
+            except ProcessLookupError:
+                continue  # ended meanwhile
             try:
                 for name, page in (('editor', self.editor), ('diagram', self.diagram)):
                     if page.evaluate('1', timeout=3) is None:
                         role = name
                         break
             finally:
-                os.kill(pid, signal.SIGCONT)
+                try:
+                    os.kill(pid, signal.SIGCONT)
+                except ProcessLookupError:
+                    pass
             self.roles[pid] = role
         alive = set(renderers_of(self.process.pid))
         self.roles = {p: r for p, r in self.roles.items() if p in alive}
@@ -490,7 +496,10 @@ class Hunt:
         if not pid:
             return
         seconds = self.rng.uniform(0.5, 4.5)
-        os.kill(pid, signal.SIGSTOP)
+        try:
+            os.kill(pid, signal.SIGSTOP)
+        except ProcessLookupError:
+            return
         log(f'  held the {role} page ({pid}) for {seconds:.1f} s')
         timer = threading.Timer(seconds, lambda: self.let_go(pid))
         timer.daemon = True
@@ -515,7 +524,10 @@ class Hunt:
             if pid:
                 if pid in self.app.held:
                     self.app.held.pop(pid).cancel()
-                os.kill(pid, signal.SIGKILL)
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
                 self.app.roles.pop(pid, None)
                 log(f'  killed the {role} page ({pid})')
 

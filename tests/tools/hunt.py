@@ -199,7 +199,7 @@ def screenshot(name):
 def start_x_server():
     read, write = os.pipe()
     server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1600x1000x24', '-nolisten', 'tcp',
-                               '-noreset'], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               '-noreset', '-ardelay', '600000', '-arinterval', '600000'], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b''
     while not number.endswith(b'\n'):

@@ -140,17 +140,23 @@ inline bool forgePost(WebView *view, const QString &name, const QString &bodyLit
 }
 
 // Waits until the delegate has the main window's editor and diagram pages and both answer calls.
+// The first load of a process's pages is the slowest step of a suite (the engine starts, the
+// editor's bundle is compiled).
 inline bool waitForWindowPages(AppDelegate *delegate)
 {
-    QDeadlineTimer deadline(60000);
+    constexpr int firstLoadMs = ORVINTA_PAGE_LOAD_TIMEOUT_MS;
+    QDeadlineTimer deadline(firstLoadMs);
     while (!(delegate->sidebarWebView() && delegate->indexWebView()) && !deadline.hasExpired())
         QTest::qWait(50);
     if (!(delegate->sidebarWebView() && delegate->indexWebView()))
-        qWarning() << "the main window's editor and diagram pages were not there within 60 s";
+        qWarning() << "the main window's editor and diagram pages were not there within" << firstLoadMs << "ms";
     return delegate->sidebarWebView() && delegate->indexWebView()
-           && waitFor(delegate->sidebarWebView(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)"))
-           && waitFor(delegate->indexWebView(), QStringLiteral("typeof window.receiveContent === 'function'"
-                                                               " && typeof window.beginDocument === 'function'"));
+           && waitFor(delegate->sidebarWebView(), QStringLiteral("!!(window.codeEditor && window.codeEditor.getModel)"),
+                      int(qMax<qint64>(deadline.remainingTime(), 30000)))
+           && waitFor(delegate->indexWebView(),
+                      QStringLiteral("typeof window.receiveContent === 'function'"
+                                     " && typeof window.beginDocument === 'function'"),
+                      int(qMax<qint64>(deadline.remainingTime(), 30000)));
 }
 
 inline bool waitForLoad(WebView *view, int timeoutMs = 60000)

@@ -5,7 +5,10 @@
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/orvinta-x.XXXXXX")
 exec {displayfd}>"$dir/display"
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$dir/server.log" 2>&1 &
+# No key repeats: on a loaded machine xdotool's release of a key can come later than the
+# server's repeat delay, and the server would then type that key again and again.
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset -ardelay 600000 -arinterval 600000 \
+  >"$dir/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
 trap 'exit 1' TERM INT HUP

@@ -156,7 +156,7 @@ private slots:
 
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(held));
         if (document == QLatin1String("review"))
             QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(recoveryText(path), typed);
         QCOMPARE(QString::fromUtf8(readBytes(path)), disk);
 
-        QTRY_VERIFY(loadedAgain(editor(), gone));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), gone), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_VERIFY(editorTakesInput());
         QVERIFY(shows(typed));
         ended.clear();
@@ -273,7 +273,7 @@ private slots:
         QTRY_VERIFY(!failuresSaying(QStringLiteral("“underway-a.msd” could not be saved")).isEmpty());
         QVERIFY(!failuresSaying(QStringLiteral("cannot be read")).isEmpty());
         QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
-        QTRY_VERIFY(loadedAgain(editor(), page.pid()));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), page.pid()), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(bText));
         QCOMPARE(QString::fromUtf8(readBytes(a)), aDisk);
         QCOMPARE(recoveryText(a), typed);
@@ -331,7 +331,7 @@ private slots:
             m_delegate->openDocumentAtPath(b);
         }
         QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
-        QTRY_VERIFY(loadedAgain(editor(), page.pid()));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), page.pid()), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(bText));
         // The window names the document the editor came back with, not the one the step left.
         const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
@@ -369,7 +369,7 @@ private slots:
             QVERIFY(!editor()->isPageLoaded());
             QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" gone"));
         }
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), typed + QStringLiteral(" gone"), 20000);
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typed + QStringLiteral(" gone")));
         QTRY_COMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
@@ -406,7 +406,7 @@ private slots:
             } else {
                 const pid_t ended = killPage(editor());
                 QVERIFY(ended > 0);
-                QTRY_VERIFY(loadedAgain(editor(), ended));
+                QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
             }
             QTRY_VERIFY(editorTakesInput());
             QVERIFY(shows(expected));
@@ -438,7 +438,7 @@ private slots:
             QVERIFY(ended > 0);
             QTRY_VERIFY(failuresSaying(QStringLiteral("stopped unexpectedly")).size() == 1);
         }
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(disk));
         const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
         QCOMPARE(told.size(), 1);
@@ -462,14 +462,14 @@ private slots:
         const bool shared = pageProcess(diagram()) == pageProcess(editor());
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
-        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(diagram(), drawsZulu, 60000));
         const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("diagram")) && told.first().contains(QStringLiteral("“drawn-again.msd”")),
                  qPrintable(told.first()));
         if (shared) {
-            QTRY_VERIFY(loadedAgain(editor(), ended));
+            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
             QVERIFY(shows(typed));
         }
     }
@@ -495,8 +495,8 @@ private slots:
         const pid_t editorEnded = killPage(editor());
         const pid_t diagramEnded = diagramProcess == editorEnded ? editorEnded : killPage(diagram());
         QVERIFY(editorEnded > 0 && diagramEnded > 0);
-        QTRY_VERIFY(loadedAgain(editor(), editorEnded));
-        QTRY_VERIFY(loadedAgain(diagram(), diagramEnded));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), editorEnded), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), diagramEnded), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(disk));
         disconnect(revised);
         const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
@@ -524,7 +524,7 @@ private slots:
         const int chosen = value(diagram(), zoom).toInt();
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
-        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(diagram(), talks));
         QTRY_COMPARE(value(diagram(), zoom).toInt(), chosen);
         m_delegate->zoomManager()->resetZoom();
@@ -549,7 +549,7 @@ private slots:
         QTRY_COMPARE(value(diagram(), zoom).toInt(), 120);
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
-        QTRY_VERIFY(loadedAgain(diagram(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(diagram(), talks));
         QTRY_COMPARE(value(diagram(), zoom).toInt(), 120);
 
@@ -565,7 +565,7 @@ private slots:
 
         const pid_t again = killPage(diagram());
         QVERIFY(again > 0);
-        QTRY_VERIFY(loadedAgain(diagram(), again));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), again), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(diagram(), talks));
         QVERIFY(PageTest::waitFor(diagram(), QStringLiteral("document.querySelector('.msd-container svg') !== null")));
         QCOMPARE(value(diagram(), zoom).toInt(), 100);
@@ -606,9 +606,9 @@ private slots:
         leaveOut();
         old->triggerAction(QWebEnginePage::Reload);
 
-        QTRY_VERIFY(view->page() != old.data());
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != old.data(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_VERIFY(old.isNull());
-        QTRY_VERIFY(view->isPageLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isPageLoaded(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(PageTest::waitFor(view, talks));
         if (isEditor) {
             QTRY_VERIFY(editorTakesInput());

@@ -220,7 +220,7 @@ private slots:
             QVERIFY(shows(user + typed));
             return;
         }
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(user + typed));
         QVERIFY(m_delegate->openDocumentAtPath(a));
@@ -267,8 +267,8 @@ private slots:
         QTRY_VERIFY(told);
         XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 100 %1 || exit 1; done").arg(chunk),
                                               QStringLiteral("typist"), stopFile});
-        QTRY_VERIFY_WITH_TIMEOUT(editor()->page() != old.data(), ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->page() != old.data(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
         TestFiles::writeBytes(stopFile, "");
@@ -300,7 +300,7 @@ private slots:
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
         QTRY_VERIFY(atEnd >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
         TestFiles::writeBytes(stopFile, "");
@@ -354,7 +354,7 @@ private slots:
         QTRY_VERIFY(typist.received() >= 5);
         const pid_t ended = killPage(diagram());
         QVERIFY(ended > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(diagram(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         // Some keys more once it is back, then the typing ends after its round.
         const int back = typist.received();
         QTRY_VERIFY(typist.received() >= back + 10);
@@ -637,7 +637,7 @@ private slots:
             SKIP_IF_ENDED_WHILE_HELD(loading);
         }
         guard.reset();
-        QTRY_VERIFY(loadedAgain(editor(), ended));
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
         if (untitled)

@@ -319,6 +319,15 @@ void EditorKeyLedger::holdHandOff(std::function<void(bool)> send)
     m_held.push_back(std::move(held));
 }
 
+QString EditorKeyLedger::readBehindKeys(const QString &expression)
+{
+    // Nothing it could read is a document's; a read numbered among the hand-offs would wait
+    // for keys the page is told of only once it holds its text.
+    if (m_awaitingDocument && m_documentHandOff == 0)
+        return QStringLiteral("return null;");
+    return behindKeysAnswering(expression);
+}
+
 QString EditorKeyLedger::behindKeysAnswering(const QString &expression)
 {
     return QStringLiteral("return await new Promise(function (resolve, reject) { const run = function () { "

@@ -86,8 +86,9 @@ public:
     // The same for `expression`, whose value `done` gets once the page has evaluated it there.
     void putInEditorAnswering(const QString &expression, ScriptCompletion done);
     // The body of an async function that reads `expression` in the page once it has handled
-    // the keys handed to it before: what an act reads of the editor is what those keys made.
-    QString readBehindKeys(const QString &expression) { return behindKeysAnswering(expression); }
+    // the keys handed to it before: what an act reads of the editor is what those keys made. A
+    // page that holds no document's text yet answers none.
+    QString readBehindKeys(const QString &expression);
     // Input events held for the page, not handed over yet.
     int inputHeld() const { return int(m_held.size()); }
     // Keys or clicks held for the page, not handed over yet (what settle() waits for besides

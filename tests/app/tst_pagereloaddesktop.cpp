@@ -568,14 +568,14 @@ private slots:
         }
         const QString own = user + QStringLiteral("beforeafter");
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
-        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')")));
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')"), ORVINTA_PATIENT_TIMEOUT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(m_delegate->lookupFileModification(path), ORVINTA_PATIENT_TIMEOUT_MS);
         QCOMPARE(m_delegate->lookupFileModification(path)->before, own);
         QVERIFY(shows(proposed));
         QVERIFY(m_delegate->rejectProposal(path));
         QVERIFY(shows(own));
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(own));
-        QCOMPARE(recoveryText(path), own);
+        QTRY_COMPARE(recoveryText(path), own);
     }
 
     // The editor page's process ends and the page loaded again stays held (a loaded machine);

@@ -112,7 +112,8 @@ bool CurrentFileHostAdapter::settleEditorKeys()
 CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
 {
     const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
-    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys()} : EditorKeys{};
+    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument()}
+                : EditorKeys{};
 }
 
 void CurrentFileHostAdapter::readEditorText(const QString &path, std::function<void(std::optional<QString>)> done)

@@ -58,12 +58,14 @@ public:
     virtual bool settleEditorKeys() { return true; }
     // The keys handed to the editor page so far, and how many of them it has handled (their
     // edits came in); both count on across pages. `held`: keys or edits are held back for the
-    // page, not handed to it yet (it is loading, or has not put in place what it was given).
+    // page, not handed to it yet (it is loading, or has not put in place what it was given);
+    // `noText`: the page has not put in place the first text it was given since it loaded.
     struct EditorKeys
     {
         qint64 handed = 0;
         qint64 handled = 0;
         bool held = false;
+        bool noText = false;
     };
     virtual EditorKeys editorKeys() const { return {}; }
     // Reads the editor page's text of the document at `path`, once the page has handled the keys

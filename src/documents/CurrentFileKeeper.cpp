@@ -646,6 +646,19 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
 void CurrentFileKeeper::editorPageLoadStarted()
 {
     m_pendingEditorLoadSent = false;
+    takeBackTextNotPlaced();
+}
+
+void CurrentFileKeeper::takeBackTextNotPlaced()
+{
+    // A text that others follow, sent to a page that is gone or loaded again before it put that
+    // text in place (loaded without its message channel): it goes first again, with the keys
+    // held for it.
+    std::optional<EditorText> sent = std::exchange(m_sentTextFollowed, std::nullopt);
+    if (sent && !m_pendingEditorLoad && m_host->editorKeys().noText) {
+        m_pendingEditorLoad = std::move(sent);
+        m_pendingEditorLoadFollowed = true;
+    }
 }
 
 void CurrentFileKeeper::editorPageLoadFinished(bool ok)
@@ -661,6 +674,7 @@ void CurrentFileKeeper::editorPageGone()
     // The keys it had not reported are gone with it; what it reported is held here.
     writeRecoveryCopyNow();
     m_pendingEditorLoadSent = false;
+    takeBackTextNotPlaced();
     // A text that waited for the page before it ended, with others shown after it, still comes
     // first: the keys typed into it are held for it still.
     if (m_pendingEditorLoad && m_pendingEditorLoadFollowed)
@@ -730,6 +744,8 @@ bool CurrentFileKeeper::sendPendingEditorLoad()
     const bool followed = std::exchange(m_pendingEditorLoadFollowed, false);
     if (!pending || !m_host->hasEditor() || (m_currentFilePath != pending->path && !followed))
         return false;
+    if (followed)
+        m_sentTextFollowed = pending;
     // The text held is the shown document's latest from here on: nothing the page loaded afresh
     // reported before it holds this text is the user's.
     if (pending->path && pending->kind == EditorText::Kind::unsavedText)

@@ -98,6 +98,9 @@ public:
     // not spoken since it loaded, holds no document's text yet, or has not put in place all the
     // app handed it.
     bool holdsInput() const { return !pageTakesInput() || mustHold(); }
+    // True until the page (loaded afresh or again) has put in place the first document's text
+    // it was handed.
+    bool awaitsDocument() const { return m_awaitingDocument; }
 
     // While a step waits (settle), the app's other work goes on inside the wait: what must see
     // the step's outcome (the document a switch opens) is run with afterWait, from the event

@@ -447,23 +447,28 @@ private slots:
 
     // Keys typed while the editor page is loaded again, then another file opened while the page
     // still loads (held longer than a switch waits for it; then let go, or its process ended as
-    // well): the keys go into the file they were typed into, kept in its unsaved text and
-    // recovery copy, and none into the file opened.
+    // well, and maybe loaded without its message channel next): the keys go into the file they
+    // were typed into, kept in its unsaved text and recovery copy, and none into the file opened.
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens_data()
     {
         QTest::addColumn<bool>("endedAgain");
-        QTest::newRow("page let go") << false;
-        QTest::newRow("page's process ended again") << true;
+        QTest::addColumn<bool>("withoutChannel");
+        QTest::newRow("page let go") << false << false;
+        QTest::newRow("page's process ended again") << true << false;
+        QTest::newRow("ended again, then loaded without its channel") << true << true;
     }
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens()
     {
         QFETCH(bool, endedAgain);
-        const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(int(endedAgain));
-        const QString left = file(QStringLiteral("typed-left-%1.msd").arg(int(endedAgain)), disk);
-        const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(int(endedAgain)), disk);
+        QFETCH(bool, withoutChannel);
+        const int row = int(endedAgain) + int(withoutChannel);
+        const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(row);
+        const QString left = file(QStringLiteral("typed-left-%1.msd").arg(row), disk);
+        const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(row), disk);
         const QString user = disk + QStringLiteral(" MYWORK");
         const pid_t ended = typeThenEndTheEditor(left, disk, user);
         QVERIFY(ended > 0);
+        QObject watching; // only while this test runs
         const QString typed = QStringLiteral("KEYSFORLEFT");
         {
             HeldPage loading(editor());
@@ -473,6 +478,17 @@ private slots:
             // The switch waits for the page as long as it does, then goes on without it.
             QVERIFY(m_delegate->openDocumentAtPath(opened));
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));
+            if (withoutChannel) {
+                // The engine leaves the app's script out of the documents this page loads next.
+                const QPointer<QWebEnginePage> page = editor()->page();
+                connect(page.data(), &QWebEnginePage::loadStarted, &watching, [page]() {
+                    if (!page)
+                        return;
+                    auto &scripts = page->scripts();
+                    for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+                        scripts.remove(script);
+                });
+            }
             if (endedAgain)
                 QVERIFY(killPage(editor()) > 0);
             else

@@ -76,7 +76,7 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
             if (logged && !result.ok)
                 consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
         },
-        EditorKeyLedger::What::document);
+        text.followsTextLoadedAgain ? EditorKeyLedger::What::nextDocument : EditorKeyLedger::What::document);
 }
 
 void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText, int session,
@@ -112,7 +112,8 @@ bool CurrentFileHostAdapter::settleEditorKeys()
 CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
 {
     const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
-    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled()} : EditorKeys{};
+    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument()}
+                : EditorKeys{};
 }
 
 void CurrentFileHostAdapter::readEditorText(const QString &path, std::function<void(std::optional<QString>)> done)

@@ -65,7 +65,7 @@ bool ProposalReview::propose(const FileUtilityRequest &request, const QString &p
             if (text && owner->currentFilePath() == path)
                 proposeAgainst(request, path, after, *text, attempt, taken);
             else
-                proposeAgainst(request, path, after, std::nullopt, attempt, taken);
+                proposeAgainst(request, path, after, std::nullopt, attempt, taken, owner->currentFilePath() == path);
         });
         return true;
     }
@@ -74,7 +74,7 @@ bool ProposalReview::propose(const FileUtilityRequest &request, const QString &p
 }
 
 void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                                    std::optional<QString> shown, int attempt, Taking taken)
+                                    std::optional<QString> shown, int attempt, Taking taken, bool unread)
 {
     AssistantHost *host = m_host;
     if (!host)
@@ -111,8 +111,11 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
     }
     // The editor takes the proposal only while it still shows the text read above: a key typed
     // meanwhile is the user's own and the proposal is made again against it.
-    const QString expected = shown ? QStringLiteral("window.codeEditor.getValue() !== ") + jsonLiteral(*shown)
-                                   : QStringLiteral("false");
+    // An editor loaded again gets the text it is reviewed against first: keys typed while it
+    // loads go in before the proposal, which is then made again against them.
+    const std::optional<QString> compared = shown ? shown : unread ? before : std::nullopt;
+    const QString expected = compared ? QStringLiteral("window.codeEditor.getValue() !== ") + jsonLiteral(*compared)
+                                      : QStringLiteral("false");
     QPointer<WebView> target(editor);
     const QString beforeText = *before;
     const std::shared_ptr<int> review = m_reviewGeneration;

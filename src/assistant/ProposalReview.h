@@ -44,8 +44,10 @@ private:
     // A proposal taken and not settled yet: it awaits review from the moment it is taken.
     using Taking = ProposalsAwaitingReview::Taking;
 
+    // `shown`: the editor's text of the file; `unread`: the editor shows the file but gave none
+    // (it is loaded again and holds no text yet).
     void proposeAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
-                        std::optional<QString> shown, int attempt, Taking taken);
+                        std::optional<QString> shown, int attempt, Taking taken, bool unread = false);
     bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt,
                  Taking taken);
     // Records the proposal; `taken` is let go once the record is in place.

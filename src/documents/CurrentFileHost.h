@@ -32,6 +32,9 @@ public:
         // For a file's unsaved text: the file's saved text, which the page's modified mark
         // compares with (none: every edit counts as modified, as for a file no longer on disk).
         std::optional<QString> savedText;
+        // Shown after the text the editor page is being loaded again with, and after the input
+        // held for that one, which stays that text's (another document opened meanwhile).
+        bool followsTextLoadedAgain = false;
     };
 
     virtual ~CurrentFileHost() = default;
@@ -40,7 +43,8 @@ public:
     virtual bool hasEditor() const = 0;
     // The editor page has loaded, so its functions can be called.
     virtual bool isEditorPageLoaded() const = 0;
-    // Shows a text in the editor page (only called while it has loaded).
+    // Shows a text in the editor page (only called while it has loaded, or for a text that
+    // follows the one it is loaded again with).
     virtual void showInEditor(const EditorText &text) = 0;
     // Asks the editor page to take `text` read from disk, which it does only while it still
     // shows `savedText` as the text of editor session `session`; it takes its turn behind the keys
@@ -53,11 +57,15 @@ public:
     // to it; false when it did not in time.
     virtual bool settleEditorKeys() { return true; }
     // The keys handed to the editor page so far, and how many of them it has handled (their
-    // edits came in); both count on across pages.
+    // edits came in); both count on across pages. `held`: keys or edits are held back for the
+    // page, not handed to it yet (it is loading, or has not put in place what it was given);
+    // `noText`: the page has not put in place the first text it was given since it loaded.
     struct EditorKeys
     {
         qint64 handed = 0;
         qint64 handled = 0;
+        bool held = false;
+        bool noText = false;
     };
     virtual EditorKeys editorKeys() const { return {}; }
     // Reads the editor page's text of the document at `path`, once the page has handled the keys

@@ -174,7 +174,10 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         m_pendingEditorLoadSent = false;
         if (m_host->isEditorPageLoaded()) {
             m_pendingEditorLoad.reset();
-            m_host->showInEditor(shown);
+            m_pendingEditorLoadFollowed = false;
+            showInEditor(shown);
+        } else if (followsTextLoadedAgain()) {
+            showInEditor(shown);
         } else {
             // The page's functions do not exist before it has loaded: the text waits for it.
             m_pendingEditorLoad = shown;
@@ -318,7 +321,7 @@ void CurrentFileKeeper::closeCurrentFile()
     // The untitled document is shown as it was kept: an emptied editor would take its text's
     // place with the next key.
     if (!showKeptUntitledDocument() && m_host->hasEditor())
-        m_host->showInEditor(EditorText{EditorText::Kind::emptied, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
+        showInEditor(EditorText{EditorText::Kind::emptied, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
 }
 
 bool CurrentFileKeeper::showKeptUntitledDocument()
@@ -327,13 +330,13 @@ bool CurrentFileKeeper::showKeptUntitledDocument()
         return false;
     if (m_untitledReview) {
         const QString shown = m_untitledText.value_or(m_untitledReview->proposed);
-        m_host->showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt, shown,
+        showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt, shown,
                                         m_untitledReview->before});
         m_host->showInDiagram(shown);
         return true;
     }
     if (m_untitledText && !m_untitledText->isEmpty()) {
-        m_host->showInEditor(
+        showInEditor(
             EditorText{EditorText::Kind::unsavedText, beginEditorSession(std::nullopt), std::nullopt, *m_untitledText, {}});
         m_host->showInDiagram(*m_untitledText);
         return true;
@@ -357,7 +360,7 @@ void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QS
     SavePanelHelper::preferFolderOf(path);
     setCurrentFilePath(std::nullopt);
     if (!restoreUntitledDocument() && m_host->hasEditor())
-        m_host->showInEditor(EditorText{EditorText::Kind::noFile, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
+        showInEditor(EditorText{EditorText::Kind::noFile, beginEditorSession(std::nullopt), std::nullopt, {}, {}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +528,7 @@ bool CurrentFileKeeper::restoreUntitledDocument()
         review && m_host->hasEditor()) {
         m_untitledReview = review;
         m_untitledText = review->reviewed;
-        m_host->showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt,
+        showInEditor(EditorText{EditorText::Kind::proposal, beginEditorSession(std::nullopt), std::nullopt,
                                         review->reviewed, review->before});
         m_host->showInDiagram(review->reviewed);
         emit untitledTextChanged();
@@ -537,7 +540,7 @@ bool CurrentFileKeeper::restoreUntitledDocument()
     if (!text || text->isEmpty() || !m_host->hasEditor())
         return false;
     m_untitledText = *text;
-    m_host->showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(std::nullopt), std::nullopt, *text, {}});
+    showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(std::nullopt), std::nullopt, *text, {}});
     m_host->showInDiagram(*text);
     emit untitledTextChanged();
     showNotice(QStringLiteral("Unsaved text of the untitled document was restored."));
@@ -632,7 +635,7 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
     const bool reviewing = m_currentFilePath ? reviewedText(*m_currentFilePath).has_value() : bool(m_untitledReview);
     if (reviewing || !m_host->hasEditor() || !m_host->isEditorPageLoaded())
         return;
-    m_host->showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
+    showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
                                     content, {}, savedTextOf(m_currentFilePath)});
     m_host->showInDiagram(content);
     if (m_currentDocument)
@@ -642,6 +645,19 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
 void CurrentFileKeeper::editorPageLoadStarted()
 {
     m_pendingEditorLoadSent = false;
+    takeBackTextNotPlaced();
+}
+
+void CurrentFileKeeper::takeBackTextNotPlaced()
+{
+    // A text that others follow, sent to a page that is gone or loaded again before it put that
+    // text in place (loaded without its message channel): it goes first again, with the keys
+    // held for it.
+    std::optional<EditorText> sent = std::exchange(m_sentTextFollowed, std::nullopt);
+    if (sent && !m_pendingEditorLoad && m_host->editorKeys().noText) {
+        m_pendingEditorLoad = std::move(sent);
+        m_pendingEditorLoadFollowed = true;
+    }
 }
 
 void CurrentFileKeeper::editorPageLoadFinished(bool ok)
@@ -656,12 +672,17 @@ void CurrentFileKeeper::editorPageGone()
 {
     // The keys it had not reported are gone with it; what it reported is held here.
     writeRecoveryCopyNow();
+    m_pendingEditorLoadSent = false;
+    takeBackTextNotPlaced();
+    // A text that waited for the page before it ended, with others shown after it, still comes
+    // first: the keys typed into it are held for it still.
+    if (m_pendingEditorLoad && m_pendingEditorLoadFollowed)
+        return;
     std::optional<EditorText> held = heldTextOfShownDocument();
     if (held)
         held->session = beginEditorSession(m_currentFilePath);
     // A text that waited for the page before it ended still waits (this one is newer).
     m_pendingEditorLoad = held ? held : m_pendingEditorLoad;
-    m_pendingEditorLoadSent = false;
 }
 
 std::optional<CurrentFileHost::EditorText> CurrentFileKeeper::heldTextOfShownDocument() const
@@ -695,11 +716,35 @@ std::optional<QString> CurrentFileKeeper::savedTextOf(const std::optional<QStrin
     return FileModificationTracker::getStoredContents(*path).original;
 }
 
+bool CurrentFileKeeper::followsTextLoadedAgain() const
+{
+    // A newer text takes the place of the one waiting for the page, unless keys typed into that
+    // one are held for the page: they are its document's.
+    return m_pendingEditorLoad && !m_host->isEditorPageLoaded()
+           && (m_pendingEditorLoadFollowed || m_host->editorKeys().held);
+}
+
+void CurrentFileKeeper::showInEditor(EditorText text)
+{
+    if (followsTextLoadedAgain()) {
+        // The page loading takes the text that waits for it first, with the keys typed while it
+        // loads; this one follows them.
+        m_pendingEditorLoadFollowed = true;
+        text.followsTextLoadedAgain = true;
+    }
+    m_host->showInEditor(text);
+}
+
 bool CurrentFileKeeper::sendPendingEditorLoad()
 {
     const std::optional<EditorText> pending = std::exchange(m_pendingEditorLoad, std::nullopt);
-    if (!pending || !m_host->hasEditor() || m_currentFilePath != pending->path)
+    // The text of a document left while the page loaded still goes first: the texts shown after
+    // it follow it.
+    const bool followed = std::exchange(m_pendingEditorLoadFollowed, false);
+    if (!pending || !m_host->hasEditor() || (m_currentFilePath != pending->path && !followed))
         return false;
+    if (followed)
+        m_sentTextFollowed = pending;
     // The text held is the shown document's latest from here on: nothing the page loaded afresh
     // reported before it holds this text is the user's.
     if (pending->path && pending->kind == EditorText::Kind::unsavedText)

@@ -260,6 +260,11 @@ private:
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
     void keepUntitledForRecovery();
     bool sendPendingEditorLoad();
+    // Shows a text in the editor page; while the page loads, behind the text that waits for it
+    // and the keys held for that one.
+    void showInEditor(CurrentFileHost::EditorText text);
+    bool followsTextLoadedAgain() const;
+    void takeBackTextNotPlaced();
     // An edit of an earlier session of the document shown now was kept: the editor shows it.
     void showLateEditOfCurrentDocument(const QString &content);
     // Waits (bounded) for the edits of the keys the editor page was handed; false when they did
@@ -294,6 +299,10 @@ private:
     // The editor text an opening made before the editor page had loaded; sent once it has.
     std::optional<CurrentFileHost::EditorText> m_pendingEditorLoad;
     bool m_pendingEditorLoadSent = false;
+    // Texts were shown after the one waiting for the page (they wait in line behind it).
+    bool m_pendingEditorLoadFollowed = false;
+    // Such a text, sent to the page: until the page has put it in place, or is loaded again.
+    std::optional<CurrentFileHost::EditorText> m_sentTextFollowed;
 
     // Files handed over while a dialog was open; they open once it closes.
     QStringList m_filesWaitingForDialog;

@@ -33,6 +33,7 @@ void EditorKeyLedger::watch(WebView *view)
     m_handled = m_handed;
     m_pageStart = m_handed;
     m_stuckAt = 0;
+    failHeldHandOffs();
     m_held.clear();
     pageReset();
     if (!view)
@@ -74,9 +75,28 @@ void EditorKeyLedger::pageReset()
     m_documentHandOff = 0;
     // A click held for it was made on what that page showed: replayed on the page loaded
     // again it would put the caret, and the keys after it, anywhere. The keys go at the end.
-    std::erase_if(m_held, [](const HeldInput &held) { return isPointer(held.event->type()); });
+    std::erase_if(m_held, [](const HeldInput &held) { return held.event && isPointer(held.event->type()); });
     for (HeldInput &held : m_held)
         held.after = 0;
+    // A page that will not come back takes nothing: what waits to be handed to it is answered.
+    if (!pageComesBack())
+        failHeldHandOffs();
+}
+
+void EditorKeyLedger::failHeldHandOffs()
+{
+    std::vector<std::function<void(bool)>> failed;
+    for (HeldInput &held : m_held)
+        if (held.handOff)
+            failed.push_back(std::move(held.handOff));
+    std::erase_if(m_held, [](const HeldInput &held) { return !held.event; });
+    if (failed.empty())
+        return;
+    // From the loop: an answer may hand the page something again.
+    QTimer::singleShot(0, qApp, [failed = std::move(failed)]() {
+        for (const std::function<void(bool)> &send : failed)
+            send(false);
+    });
 }
 
 bool EditorKeyLedger::isPointer(QEvent::Type type)
@@ -249,14 +269,69 @@ void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion don
 {
     if (!m_view)
         return;
-    m_view->evaluateJavaScript(behindKeys(statement, what == What::document), std::move(done));
+    if (holdsHandOff(what)) {
+        holdHandOff([this, statement, done = std::move(done), what](bool send) {
+            if (send)
+                sendToEditor(statement, done, what);
+            else if (done)
+                done(ScriptResult{false, {}, WebView::pageGoneError});
+        });
+        return;
+    }
+    sendToEditor(statement, std::move(done), what);
+}
+
+void EditorKeyLedger::sendToEditor(const QString &statement, ScriptCompletion done, What what)
+{
+    if (m_view)
+        m_view->evaluateJavaScript(behindKeys(statement, what != What::edit), std::move(done));
 }
 
 void EditorKeyLedger::putInEditorAnswering(const QString &expression, ScriptCompletion done)
 {
     if (!m_view)
         return;
+    if (holdsHandOff(What::edit)) {
+        holdHandOff([this, expression, done = std::move(done)](bool send) {
+            if (send && m_view)
+                m_view->callAsyncJavaScript(behindKeysAnswering(expression), {}, done);
+            else if (done)
+                done(ScriptResult{false, {}, WebView::pageGoneError});
+        });
+        return;
+    }
     m_view->callAsyncJavaScript(behindKeysAnswering(expression), {}, std::move(done));
+}
+
+bool EditorKeyLedger::holdsHandOff(What what) const
+{
+    if (!pageComesBack())
+        return false; // nothing would ever take it: the page answers it as gone
+    // The text the page is loaded with goes first; whatever else comes before it holds that text
+    // (an edit made on an empty page would be lost, another document's text would take the keys
+    // typed into the one shown) waits for it, behind the input held for it.
+    const bool noDocumentYet = m_awaitingDocument && m_documentHandOff == 0;
+    if (what == What::document && noDocumentYet)
+        return false;
+    return noDocumentYet
+           || std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return bool(held.handOff); });
+}
+
+void EditorKeyLedger::holdHandOff(std::function<void(bool)> send)
+{
+    HeldInput held;
+    held.after = m_handOffs;
+    held.handOff = std::move(send);
+    m_held.push_back(std::move(held));
+}
+
+QString EditorKeyLedger::readBehindKeys(const QString &expression)
+{
+    // Nothing it could read is a document's; a read numbered among the hand-offs would wait
+    // for keys the page is told of only once it holds its text.
+    if (m_awaitingDocument && m_documentHandOff == 0)
+        return QStringLiteral("return null;");
+    return behindKeysAnswering(expression);
 }
 
 QString EditorKeyLedger::behindKeysAnswering(const QString &expression)
@@ -319,6 +394,16 @@ void EditorKeyLedger::release()
         m_view->setFocus(Qt::OtherFocusReason);
     }
     while (!m_held.empty() && m_held.front().after <= m_placed) {
+        if (std::function<void(bool)> send = std::move(m_held.front().handOff)) {
+            m_held.pop_front();
+            // What came after it follows the hand-off it makes now.
+            for (HeldInput &later : m_held)
+                later.after = std::max(later.after, m_handOffs + 1);
+            send(true);
+            if (!self)
+                return;
+            continue;
+        }
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();
@@ -373,7 +458,8 @@ void EditorKeyLedger::keepFocusWhileRemade()
 
 bool EditorKeyLedger::holdsKeys() const
 {
-    return std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return changesText(held.event->type()); });
+    return std::any_of(m_held.begin(), m_held.end(),
+                       [](const HeldInput &held) { return !held.event || changesText(held.event->type()); });
 }
 
 bool EditorKeyLedger::pageComesBack() const

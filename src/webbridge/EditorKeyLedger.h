@@ -76,14 +76,19 @@ public:
     // the page once it has handled those keys, and the input that follows is held until it has
     // run. `What::document`: the text of the document shown, which a page loaded afresh waits
     // for before it takes any key (the keys pressed meanwhile go in after it, in order).
-    // `done` has the script's outcome (not the statement's value).
-    enum class What { edit, document };
+    // `What::nextDocument`: another document's text, given while the page is loaded again before
+    // it holds the text it is loaded with: it follows that text and the input held for it, which
+    // stays the text's it was typed into. Until the page holds its text, an edit (an Edit menu
+    // command, a proposal) waits here in line with the input held, and so does everything handed
+    // after one that waits. `done` has the script's outcome (not the statement's value).
+    enum class What { edit, document, nextDocument };
     void putInEditor(const QString &statement, ScriptCompletion done = {}, What what = What::edit);
     // The same for `expression`, whose value `done` gets once the page has evaluated it there.
     void putInEditorAnswering(const QString &expression, ScriptCompletion done);
     // The body of an async function that reads `expression` in the page once it has handled
-    // the keys handed to it before: what an act reads of the editor is what those keys made.
-    QString readBehindKeys(const QString &expression) { return behindKeysAnswering(expression); }
+    // the keys handed to it before: what an act reads of the editor is what those keys made. A
+    // page that holds no document's text yet answers none.
+    QString readBehindKeys(const QString &expression);
     // Input events held for the page, not handed over yet.
     int inputHeld() const { return int(m_held.size()); }
     // Keys or clicks held for the page, not handed over yet (what settle() waits for besides
@@ -93,6 +98,9 @@ public:
     // not spoken since it loaded, holds no document's text yet, or has not put in place all the
     // app handed it.
     bool holdsInput() const { return !pageTakesInput() || mustHold(); }
+    // True until the page (loaded afresh or again) has put in place the first document's text
+    // it was handed.
+    bool awaitsDocument() const { return m_awaitingDocument; }
 
     // While a step waits (settle), the app's other work goes on inside the wait: what must see
     // the step's outcome (the document a switch opens) is run with afterWait, from the event
@@ -106,6 +114,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // True when a hand-off of `what` waits in line with the held input (see putInEditor).
+    bool holdsHandOff(What what) const;
+    // Puts `send` in line with the held input: called with true when its turn comes, with false
+    // when the page will not come back to take it.
+    void holdHandOff(std::function<void(bool)> send);
+    // Hands a statement to the page now.
+    void sendToEditor(const QString &statement, ScriptCompletion done, What what);
+    // Answers every hand-off held as gone and drops it.
+    void failHeldHandOffs();
     // The input events of the view's widget that the page counts as well.
     static bool changesText(QEvent::Type type);
     // The input events held while the page is not to take input yet.
@@ -148,6 +165,8 @@ private:
     {
         qint64 after = 0; // the hand-off it follows (the count of hand-offs made when it came)
         std::unique_ptr<QEvent> event;
+        // A hand-off made while the page could not take it yet (no event then).
+        std::function<void(bool)> handOff;
     };
     std::deque<HeldInput> m_held;
     qint64 m_handOffs = 0; // made to the page now shown

@@ -5,15 +5,19 @@
 #include "AnswerQuestion.h"
 #include "HeldPage.h"
 #include "XTypist.h"
+#include "app/AssistantServicesProvider.h"
 #include "app/QuitGuard.h"
+#include "assistant/RemoteWebView.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -89,6 +93,20 @@ class TestPageReloadDesktop : public TypingWindowSuite
     {
         XTypist typist({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
         return QTest::qWaitFor([&typist, &text]() { return typist.received() >= text.size(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+    }
+    // Shows `path` with the unsaved text `user`, then ends the editor page's process; answers
+    // the process that ended once the page is loading again.
+    pid_t typeThenEndTheEditor(const QString &path, const QString &disk, const QString &user)
+    {
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(user.mid(disk.size()));
+        if (!QTest::qWaitFor([&]() { return keeper()->latestEditorText(path) == std::optional<QString>(user); }, ORVINTA_PATIENT_TIMEOUT_MS))
+            return 0;
+        const pid_t ended = killPage(editor());
+        if (ended <= 0 || !QTest::qWaitFor([&]() { return pageProcess(editor()) > 0 && pageProcess(editor()) != ended && !editor()->isPageLoaded(); },
+                                           ORVINTA_PATIENT_TIMEOUT_MS))
+            return 0;
+        return ended;
     }
 
     // After `pause` seconds, types `text` on the X keyboard, then presses Ctrl+Q.
@@ -596,6 +614,155 @@ private slots:
         QTRY_VERIFY(!dialog);
         QTRY_VERIFY(!keys()->holdsInput());
         QCOMPARE(editorText(), typedIn);
+    }
+
+    // Keys typed while the editor page is loaded again, then another file opened while the page
+    // still loads (held longer than a switch waits for it; then let go, or its process ended as
+    // well, and maybe loaded without its message channel next): the keys go into the file they
+    // were typed into, kept in its unsaved text and recovery copy, and none into the file opened.
+    void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens_data()
+    {
+        QTest::addColumn<bool>("endedAgain");
+        QTest::addColumn<bool>("withoutChannel");
+        QTest::newRow("page let go") << false << false;
+        QTest::newRow("page's process ended again") << true << false;
+        QTest::newRow("ended again, then loaded without its channel") << true << true;
+    }
+    void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens()
+    {
+        QFETCH(bool, endedAgain);
+        QFETCH(bool, withoutChannel);
+        const int row = int(endedAgain) + int(withoutChannel);
+        const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(row);
+        const QString left = file(QStringLiteral("typed-left-%1.msd").arg(row), disk);
+        const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(row), disk);
+        const QString user = disk + QStringLiteral(" MYWORK");
+        const pid_t ended = typeThenEndTheEditor(left, disk, user);
+        QVERIFY(ended > 0);
+        QObject watching; // only while this test runs
+        const QString typed = QStringLiteral("KEYSFORLEFT");
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            QVERIFY(typeOnX(typed));
+            // The switch waits for the page as long as it does, then goes on without it.
+            QVERIFY(m_delegate->openDocumentAtPath(opened));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));
+            if (withoutChannel) {
+                // The engine leaves the app's script out of the documents this page loads next.
+                const QPointer<QWebEnginePage> page = editor()->page();
+                connect(page.data(), &QWebEnginePage::loadStarted, &watching, [page]() {
+                    if (!page)
+                        return;
+                    auto &scripts = page->scripts();
+                    for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+                        scripts.remove(script);
+                });
+            }
+            if (endedAgain)
+                QVERIFY(killPage(editor()) > 0);
+            else
+                SKIP_IF_ENDED_WHILE_HELD(loading);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(shows(disk));
+        QCOMPARE(editorText(), disk);
+        QVERIFY(!m_delegate->modifiedFiles().contains(opened));
+        QTRY_COMPARE(keeper()->latestEditorText(left), std::optional<QString>(user + typed));
+        QTRY_COMPARE(recoveryText(left), user + typed);
+        QVERIFY(m_delegate->openDocumentAtPath(left));
+        QVERIFY(shows(user + typed));
+    }
+
+    // Edit menu commands given while the editor page is loaded again take their turn with the
+    // keys typed around them, once the page holds its text: Paste pastes the clipboard at the
+    // caret, Select All then Delete deletes the text.
+    void editCommandsWhileTheEditorLoadsGoInOrderWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Paste") << QStringLiteral("paste");
+        QTest::newRow("Select All, then Delete") << QStringLiteral("select all");
+    }
+    void editCommandsWhileTheEditorLoadsGoInOrderWithTheKeys()
+    {
+        QFETCH(QString, command);
+        const bool paste = command == QLatin1String("paste");
+        const QString disk = QStringLiteral("sequenceDiagram\n  E->>M: %1\n").arg(command);
+        const QString path = file(QStringLiteral("edit-command-%1.msd").arg(int(paste)), disk);
+        const QString user = disk + QStringLiteral(" OWN");
+        const pid_t ended = typeThenEndTheEditor(path, disk, user);
+        QVERIFY(ended > 0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("<CLIP>"));
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            QVERIFY(typeOnX(QStringLiteral("ab")));
+            if (paste) {
+                m_delegate->paste();
+                QVERIFY(typeOnX(QStringLiteral("cd")));
+            } else {
+                m_delegate->selectAll();
+                const int held = keys()->inputHeld();
+                QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+                QTRY_VERIFY(keys()->inputHeld() >= held + 2);
+            }
+            SKIP_IF_ENDED_WHILE_HELD(loading);
+        }
+        const QString expected = paste ? user + QStringLiteral("ab<CLIP>cd") : QString();
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(editorText(), expected);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
+    }
+
+    // The assistant proposes a change to the file shown while the editor page is loaded again,
+    // and the user types before and after it. Once the page is back the proposal is shown as a
+    // review of the user's text with every key typed, and Reject gives that text back.
+    void aProposalTakenWhileTheEditorLoadsIsReviewedOnceItIsBack()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  P->>R: proposed while loading\n");
+        const QString path = file(QStringLiteral("proposed-while-loading.msd"), disk);
+        const QString user = disk + QStringLiteral(" OWN");
+        WebView requester;
+        requester.setMessageHandlerNames({});
+        requester.setHtml(QStringLiteral("<html><body><script>window.fileUtilityAPI = { onResponse: function () {} };"
+                                         "</script></body></html>"));
+        QTRY_VERIFY_WITH_TIMEOUT(PageTest::value(&requester, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool(),
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        AssistantServices services;
+        services.host = AssistantServicesProvider::of(m_delegate);
+        services.documentsFolder = m_dir.path();
+        QPointer<WebView> index = diagram();
+        RemoteWebView::Coordinator assistant(WebViewBinding::to(&index), services);
+        const pid_t ended = typeThenEndTheEditor(path, disk, user);
+        QVERIFY(ended > 0);
+        const QString proposed = disk + QStringLiteral("  R->>P: PROPOSED\n");
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            QVERIFY(typeOnX(QStringLiteral("before")));
+            assistant.handleScriptMessage(&requester, QStringLiteral("fileUtilityAPI"),
+                                          QJsonObject{{QStringLiteral("action"), QStringLiteral("setFileContent")},
+                                                      {QStringLiteral("requestId"), QStringLiteral("loading")},
+                                                      {QStringLiteral("filePathOrName"), path},
+                                                      {QStringLiteral("content"), proposed}});
+            QVERIFY(typeOnX(QStringLiteral("after")));
+            SKIP_IF_ENDED_WHILE_HELD(loading);
+        }
+        const QString own = user + QStringLiteral("beforeafter");
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')"), ORVINTA_PATIENT_TIMEOUT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->lookupFileModification(path), ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(m_delegate->lookupFileModification(path)->before, own);
+        QVERIFY(shows(proposed));
+        QVERIFY(m_delegate->rejectProposal(path));
+        QVERIFY(shows(own));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(own));
+        QTRY_COMPARE(recoveryText(path), own);
     }
 
     // The editor page's process ends and the page loaded again stays held (a loaded machine);

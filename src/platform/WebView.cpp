@@ -134,6 +134,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     connect(this, &QWebEngineView::loadStarted, this, [this]() {
         if (m_pageLoaded)
             m_loadedUrl = url();
+        m_connectedBeforeLoad = m_pageLoaded && m_connected;
         m_pageLoaded = false;
         m_connected = false;
         ++m_loadNumber;
@@ -143,6 +144,9 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         // was loaded in place: it is still loaded, with its scripts.
         m_pageLoaded = ok || (!m_loadedUrl.isEmpty() && url() == m_loadedUrl);
         m_loadedUrl = m_pageLoaded ? url() : QUrl();
+        // Its channel stays with it, though the page says nothing more.
+        if (!ok && m_pageLoaded && m_connectedBeforeLoad)
+            m_connected = true;
         if (m_pageLoaded)
             m_processGone = false;
         if (m_pageLoaded && ok)

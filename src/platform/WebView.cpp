@@ -134,6 +134,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     connect(this, &QWebEngineView::loadStarted, this, [this]() {
         if (m_pageLoaded)
             m_loadedUrl = url();
+        m_connectedBeforeLoad = m_pageLoaded && m_connected;
         m_pageLoaded = false;
         m_connected = false;
         ++m_loadNumber;
@@ -143,6 +144,9 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         // was loaded in place: it is still loaded, with its scripts.
         m_pageLoaded = ok || (!m_loadedUrl.isEmpty() && url() == m_loadedUrl);
         m_loadedUrl = m_pageLoaded ? url() : QUrl();
+        // Its channel stays with it, though the page says nothing more.
+        if (!ok && m_pageLoaded && m_connectedBeforeLoad)
+            m_connected = true;
         if (m_pageLoaded)
             m_processGone = false;
         if (m_pageLoaded && ok)
@@ -464,29 +468,27 @@ void WebView::callAsyncJavaScript(const QString &functionBody, const QVariantMap
                       .chopped(1);
     }
     const QString id = QString::number(callId);
+    // One program, sent as every other script is: it reaches the page in the order the calls
+    // were made (a call that first asked whether the page can answer would be overtaken by a
+    // script sent meanwhile). It starts the function only where the answer can come back, and
+    // says so at once.
     const QString script =
-        QStringLiteral("(async function () { try { var __r = await (async function (")
+        QStringLiteral("(function () { if (typeof window.__orvintaAsyncResult !== 'function') { return false; }"
+                       " (async function () { try { var __r = await (async function (")
         + names.join(QLatin1Char(',')) + QStringLiteral(") {\n") + functionBody
-        + QStringLiteral("\n})(") + values.join(QLatin1Char(','))
-        + QStringLiteral("); window.__orvintaAsyncResult(") + id
+        + QStringLiteral("\n})(") + values.join(QLatin1Char(',')) + QStringLiteral("); window.__orvintaAsyncResult(") + id
         + QStringLiteral(", true, __r === undefined ? null : __r, ''); }"
                          " catch (e) { window.__orvintaAsyncResult(") + id
-        + QStringLiteral(", false, null, String(e && e.message !== undefined ? e.message : e)); } })();");
+        + QStringLiteral(", false, null, String(e && e.message !== undefined ? e.message : e)); } })(); return true; })()");
     QPointer<WebView> self(this);
-    runInPage(QStringLiteral("typeof window.__orvintaAsyncResult === 'function'"),
-              [self, script, callId](const std::optional<QVariant> &ready) {
-                  if (!self)
-                      return;
-                  if (!ready) {
-                      self->deliverAsyncResult(callId, ScriptResult{false, {}, pageGoneError});
-                      return;
-                  }
-                  if (!ready->toBool()) {
-                      self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
-                      return;
-                  }
-                  self->runInPage(script, {});
-              });
+    runInPage(script, [self, callId](const std::optional<QVariant> &started) {
+        if (!self)
+            return;
+        if (!started)
+            self->deliverAsyncResult(callId, ScriptResult{false, {}, pageGoneError});
+        else if (!started->toBool())
+            self->deliverAsyncResult(callId, ScriptResult{false, {}, QStringLiteral("The page is not ready")});
+    });
 }
 
 void WebView::deliverAsyncResult(int callId, const ScriptResult &result)

@@ -83,7 +83,8 @@ public:
     void endScriptBatch(const QString &finalScript, std::function<void(const QVariant &)> done = {});
 
     // The page finished loading (and no new load began since, or the one that began was refused
-    // and left the page as it was): its scripts have run.
+    // and left the page as it was): its scripts have run. A refused load leaves the page as
+    // connected as it was.
     bool isPageLoaded() const { return m_pageLoaded; }
     // The page now loaded (or loading) has spoken to the app since its load began: its message
     // channel works. A view without message handlers counts as connected once loaded. A page
@@ -161,6 +162,7 @@ private:
     int m_batchDepth = 0;
     bool m_pageLoaded = false;
     bool m_connected = false;
+    bool m_connectedBeforeLoad = false; // the loaded document's channel, should a load be refused
     int m_loadsWithoutChannel = 0;
     int m_loadNumber = 0;
     QUrl m_loadedUrl; // the address of the loaded document while another load is under way

@@ -43,12 +43,22 @@ void EditorKeyLedger::watch(WebView *view)
         countWidget(child);
     // A new page counts from nought; keys handed to the page it replaces are gone with it.
     connect(view, &QWebEngineView::loadStarted, this, [this]() {
+        m_beforeLoad = PageState{m_handOffs, m_placed, m_unnamed, m_awaitingDocument, m_documentHandOff,
+                                 m_pageStart, m_handled, m_stuckAt};
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
         pageReset();
     });
+    // A load refused (a link followed in the page, an address its script set) replaced nothing:
+    // the page holds its text and counts on as before.
+    connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && m_view && m_view->isPageLoaded() && m_beforeLoad && m_handOffs == 0)
+            pageStayed();
+        m_beforeLoad.reset();
+    });
     // Keys handed to a page whose process ended are gone with it: nothing waits for them.
     connect(view, &WebView::pageProcessEnded, this, [this]() {
+        m_beforeLoad.reset();
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
         pageReset();
@@ -97,6 +107,20 @@ void EditorKeyLedger::failHeldHandOffs()
         for (const std::function<void(bool)> &send : failed)
             send(false);
     });
+}
+
+void EditorKeyLedger::pageStayed()
+{
+    const PageState was = *std::exchange(m_beforeLoad, std::nullopt);
+    m_handOffs = was.handOffs;
+    m_placed = was.placed;
+    m_unnamed = was.unnamed;
+    m_awaitingDocument = was.awaitingDocument;
+    m_documentHandOff = was.documentHandOff;
+    // No key was handed meanwhile (the page was loading): what it had not handled it still has.
+    m_pageStart = was.pageStart;
+    m_handled = was.handled;
+    m_stuckAt = was.stuckAt;
 }
 
 bool EditorKeyLedger::isPointer(QEvent::Type type)

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class WebView;
 
@@ -144,6 +145,8 @@ private:
     // A new page (or none): what was handed to the one before is gone with it; input held for it
     // waits for the document's text the new page is handed.
     void pageReset();
+    // A load began and was refused: the page that stayed is as it was before it.
+    void pageStayed();
     bool mustHold() const;
     // Hands over the held input that may go now, and tells the page of the keys before the next
     // hand-off once they are all handed over.
@@ -177,6 +180,19 @@ private:
     bool m_awaitingDocument = true;
     qint64 m_documentHandOff = 0;
     int m_pageGeneration = 0;
+    // What was known of the page when a load began, until it ends.
+    struct PageState
+    {
+        qint64 handOffs = 0;
+        qint64 placed = 0;
+        QSet<qint64> unnamed;
+        bool awaitingDocument = true;
+        qint64 documentHandOff = 0;
+        qint64 pageStart = 0;
+        qint64 handled = 0;
+        qint64 stuckAt = 0;
+    };
+    std::optional<PageState> m_beforeLoad;
     bool m_replaying = false;
 
     QPointer<WebView> m_view;

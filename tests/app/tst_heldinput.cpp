@@ -13,6 +13,7 @@
 #include "documents/FileOperationsManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "platform/WebViewJavaScriptHelper.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
@@ -145,6 +146,52 @@ private slots:
                                                    "window.codeEditor.getModel().getFullModelRange())"))
                         .toBool());
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + QStringLiteral(" xyz")));
+    }
+
+    // What the application hands the editor runs there in the order it was handed, whichever way
+    // it goes: a hand-off whose answer is awaited (a read of the text left, a proposal's question)
+    // is never overtaken by a plain one made right after it (the text of the file opened next),
+    // nor the other way round.
+    void handOffsRunInTheOrderTheyWereMade_data()
+    {
+        QTest::addColumn<QString>("pair");
+        QTest::newRow("answering, then plain") << QStringLiteral("AP");
+        QTest::newRow("plain, then answering") << QStringLiteral("PA");
+        QTest::newRow("read, then plain") << QStringLiteral("RP");
+        QTest::newRow("plain, then read") << QStringLiteral("PR");
+    }
+    void handOffsRunInTheOrderTheyWereMade()
+    {
+        QFETCH(QString, pair);
+        const QString text = QStringLiteral("sequenceDiagram\n  O->>R: in order\n");
+        openForTyping(file(QStringLiteral("order-%1.msd").arg(pair), text), text);
+        PageTest::evaluate(editor(), QStringLiteral("window.handOffsRun = []"));
+        const int rounds = 25;
+        // Counted where an answer that comes after a failed check still finds it.
+        const auto answered = std::make_shared<int>(0);
+        const auto log = [](QChar kind, int round) {
+            return QStringLiteral("window.handOffsRun.push('%1%2')").arg(kind).arg(round);
+        };
+        QStringList made;
+        for (int round = 0; round < rounds; ++round) {
+            for (QChar kind : pair) {
+                made << QStringLiteral("%1%2").arg(kind).arg(round);
+                if (kind == QLatin1Char('P'))
+                    keys()->putInEditor(log(kind, round));
+                else if (kind == QLatin1Char('A'))
+                    keys()->putInEditorAnswering(QStringLiteral("(%1, null)").arg(log(kind, round)),
+                                                 [answered](const ScriptResult &) { ++*answered; });
+                else
+                    WebViewJavaScriptHelper::getEditorTextAndSession(
+                        editor(), keys()->readBehindKeys(QStringLiteral("(%1, null)").arg(log(kind, round))),
+                        [answered](std::optional<QString>, std::optional<int>) { ++*answered; });
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(*answered, rounds, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(value(editor(), QStringLiteral("window.handOffsRun.length")).toInt(), made.size(), 20000);
+        QCOMPARE(value(editor(), QStringLiteral("window.handOffsRun.join(' ')")).toString(), made.join(QLatin1Char(' ')));
+        QTRY_VERIFY(!keys()->holdsInput());
+        QCOMPARE(editorText(), text);
     }
 
     // Keys typed after the application handed the editor another file's text go into that text,

@@ -12,6 +12,7 @@
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
+#include "webbridge/LocalWebPage.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
@@ -763,6 +765,31 @@ private slots:
         QVERIFY(shows(own));
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(own));
         QTRY_COMPARE(recoveryText(path), own);
+    }
+
+    // A navigation the editor page is refused (a link it follows, an address its script sets)
+    // loads nothing: the page keeps its document, and keys typed on the X keyboard after it go
+    // into that text at once, as before, with no other file opened first.
+    void keysAfterARefusedNavigationGoIntoTheText()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  N->>R: refused\n");
+        const QString path = file(QStringLiteral("refused-nav.msd"), text);
+        openForTypingInActiveWindow(path, text);
+        auto *page = qobject_cast<LocalWebPage *>(editor()->page());
+        QVERIFY(page);
+        QSignalSpy refused(page, &LocalWebPage::navigationRefused);
+        QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
+        PageTest::evaluate(editor(), QStringLiteral("window.location.href = 'http://127.0.0.1:9/?elsewhere=1'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(editor()->isPageLoaded());
+        QTRY_VERIFY(editorHasFocus());
+        const QString typed = QStringLiteral("AFTERNAV");
+        QVERIFY(typeOnX(typed));
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(path), std::optional<QString>(text + typed),
+                                  ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(editorText(), text + typed);
+        QVERIFY(!keys()->holdsInput());
     }
 
     // The editor page's process ends and the page loaded again stays held (a loaded machine);

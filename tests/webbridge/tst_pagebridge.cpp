@@ -182,6 +182,9 @@ private slots:
 
     void lineHighlightOnlyForWholeIndexes()
     {
+        // As the editor page does when it loads: it asks for its document first. Until it holds
+        // one, whatever the app puts into it waits for that text.
+        post(m_pages.editor, QStringLiteral("getCurrentFileHandler"), QStringLiteral("{}"));
         post(m_pages.diagram, QStringLiteral("lineHighlightHandler"), QStringLiteral("{ type: 'highlightLine', lineIndex: 4 }"));
         QTRY_COMPARE(calls(m_pages.editor, QStringLiteral("highlightLineInEditor")).size(), 1);
         QCOMPARE(calls(m_pages.editor, QStringLiteral("highlightLineInEditor")).first().toList().first().toInt(), 4);

@@ -288,10 +288,11 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
                            || (decidedOn && decidedOn->changeTo(*now) != FileDiskState::Change::none);
         return !changedMeanwhile;
     };
+    WrittenFile where;
     const bool written = filePathResolver->withSecurityScopedAccess<bool>(
-        path, [&bytes, &error, &onlyFile, &stillAsDecided](const QString &location) {
-            return onlyFile ? writeOnlyToFile(location, bytes, *onlyFile, &error, stillAsDecided)
-                            : writeFileAtomically(location, bytes, &error, AtLink::follow, stillAsDecided);
+        path, [&bytes, &error, &onlyFile, &stillAsDecided, &where](const QString &location) {
+            return onlyFile ? writeOnlyToFile(location, bytes, *onlyFile, &error, stillAsDecided, &where)
+                            : writeFileAtomically(location, bytes, &error, AtLink::follow, stillAsDecided, &where);
         });
     if (!written && changedMeanwhile) {
         // Another program wrote the file while this save was writing: nothing was replaced, and
@@ -314,8 +315,9 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     KnownDiskStates::recordContents(path, bytes);
     KnownTextForms::recordWritten(path, bytes);
     // The write replaced the file (a new one at the same place): its bookmark is made afresh,
-    // never found stale at the next save.
-    filePathResolver->saveBookmark(path, path);
+    // never found stale at the next save. It is the bookmark of the very file written, not of
+    // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen).
+    filePathResolver->keepBookmark(path, Bookmark::ofWritten(path, where));
     RecoveryFileManager::deleteRecoveryFile(path);
     if (fileModificationTracker) {
         // What is on disk is now the file's original; no pending text may come back on reopen.

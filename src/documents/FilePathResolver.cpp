@@ -1,6 +1,7 @@
 #include "documents/FilePathResolver.h"
 
 #include "documents/DiagramDocumentPath.h"
+#include "platform/AtomicFile.h"
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
@@ -16,15 +17,23 @@
 
 std::optional<Bookmark> Bookmark::create(const QString &path, QString *error)
 {
+    // The place the path leads to, every link resolved, and the identity of what is at that
+    // place (not following it again): both name one file, even when a link is re-pointed while
+    // they are taken.
+    const QString leadsTo = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
     struct stat info{};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (leadsTo.isEmpty() || ::lstat(QFile::encodeName(leadsTo).constData(), &info) != 0 || S_ISLNK(info.st_mode)) {
         if (error)
             *error = QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
                          .arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
-    return Bookmark{QDir::cleanPath(path), quint64(info.st_dev), quint64(info.st_ino),
-                    QFileInfo(path).canonicalFilePath()};
+    return Bookmark{QDir::cleanPath(path), quint64(info.st_dev), quint64(info.st_ino), leadsTo};
+}
+
+Bookmark Bookmark::ofWritten(const QString &path, const WrittenFile &written)
+{
+    return Bookmark{QDir::cleanPath(path), written.identity.device, written.identity.inode, written.path};
 }
 
 std::optional<Bookmark> Bookmark::fromData(const QByteArray &data)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+struct WrittenFile;
+
 // What a bookmark remembers of a file or folder: its path and its identity on disk (device and
 // inode). A bookmark is stale when nothing is at the path any more or something else is.
 struct Bookmark
@@ -23,6 +25,9 @@ struct Bookmark
 
     // The bookmark of what is at the path now; none when nothing is there.
     static std::optional<Bookmark> create(const QString &path, QString *error = nullptr);
+    // The bookmark of `path` for the file a save just wrote there: that very file, at the place
+    // the write put it, whatever the path leads to once the write is over.
+    static Bookmark ofWritten(const QString &path, const WrittenFile &written);
     // Bookmark data as stored in the preferences; none when the bytes are no bookmark.
     static std::optional<Bookmark> fromData(const QByteArray &data);
     QByteArray toData() const;

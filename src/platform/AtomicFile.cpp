@@ -97,16 +97,26 @@ int createTemporaryBeside(const QString &target, mode_t mode, bool replacing, QB
     return -1;
 }
 
+// The one file a write may reach, when the caller checked which file that is: `elsewhere` is
+// set when the file found is another one, and nothing was written.
+struct OnlyFile
+{
+    FileIdentity identity;
+    bool *elsewhere = nullptr;
+};
+
 // Rewrites a file through its own descriptor, keeping its old text safe until the new one is
 // complete: space is reserved first (a full disk fails before anything changed), the old text
 // waits in a copy outside the folder, and it is written back when the new text cannot be.
-bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, const ReplaceCheck &mayReplace)
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, const ReplaceCheck &mayReplace,
+                  const OnlyFile *only, WrittenFile *written)
 {
     const auto fail = [error](int code, const QString &detail = {}) {
         if (error)
             *error = describeFailure(code, QString()) + detail;
         return false;
     };
+    reachStep("opening");
     // Never through a link: the caller names the file itself.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -122,6 +132,13 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, 
     if (!S_ISREG(info.st_mode)) {
         if (error)
             *error = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    // What was opened is the file checked, or nothing of it is read or written: another file
+    // put at the name since the check is left alone.
+    if (only && FileIdentity::of(info) != only->identity) {
+        if (only->elsewhere)
+            *only->elsewhere = true;
         return false;
     }
     int code = 0;
@@ -171,8 +188,11 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, 
         }
         return true;
     };
-    if (complete(bytes, &code))
+    if (complete(bytes, &code)) {
+        if (written)
+            *written = WrittenFile{path, FileIdentity::of(info)};
         return true;
+    }
     int restoreCode = 0;
     if (complete(old, &restoreCode))
         return fail(code, QStringLiteral("; the file keeps its previous text"));
@@ -181,20 +201,9 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error, 
     return fail(code, keptPrevious ? QStringLiteral("; its previous text is kept in ") + kept.previousCopy() : QString());
 }
 
-} // namespace
-
-QString unfinishedWritesFolder()
-{
-    return UnfinishedWrites::folder();
-}
-
-void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer)
-{
-    stepObserver() = std::move(observer);
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink,
-                         const ReplaceCheck &mayReplace)
+// Writes as writeFileAtomically describes; with `only`, into that very file or nowhere.
+bool writeReplacing(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink,
+                    const ReplaceCheck &mayReplace, const OnlyFile *only, WrittenFile *written)
 {
     const auto fail = [error](int code) {
         if (error)
@@ -237,35 +246,43 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         note.reset();
         // No temporary file may be made beside an existing file: it is rewritten in place.
         if ((code == EACCES || code == EPERM) && exists && S_ISREG(existing.st_mode))
-            return writeInPlace(target, bytes, error, mayReplace);
+            return writeInPlace(target, bytes, error, mayReplace, only, written);
         return fail(code);
     }
-    bool written = writeAllAt(fd, bytes, &code);
-    if (written && ::fsync(fd) != 0 && !isSyncUnsupported(errno)) {
+    // The file that takes the target's place, as it is known by its own descriptor.
+    struct stat made{};
+    bool ok = ::fstat(fd, &made) == 0;
+    if (!ok)
         code = errno;
-        written = false;
+    ok = ok && writeAllAt(fd, bytes, &code);
+    if (ok && ::fsync(fd) != 0 && !isSyncUnsupported(errno)) {
+        code = errno;
+        ok = false;
     }
-    if (::close(fd) != 0 && written) {
+    if (::close(fd) != 0 && ok) {
         code = errno;
-        written = false;
+        ok = false;
     }
     if (note)
         reachStep("synced");
     // What the save was decided on is compared once more, right before the file is replaced:
     // a change made while the new text was written and synced is never replaced unasked.
     bool changedMeanwhile = false;
-    if (written && mayReplace && !mayReplace()) {
+    if (ok && mayReplace && !mayReplace()) {
         changedMeanwhile = true;
-        written = false;
+        ok = false;
     }
     if (note)
         reachStep("replacing");
-    if (written && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         code = errno;
-        written = false;
+        ok = false;
     }
-    if (written)
+    if (ok) {
+        if (written)
+            *written = WrittenFile{target, FileIdentity::of(made)};
         return true;
+    }
     ::unlink(temporary.constData());
     if (changedMeanwhile) {
         if (error)
@@ -275,8 +292,26 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return fail(code);
 }
 
+} // namespace
+
+QString unfinishedWritesFolder()
+{
+    return UnfinishedWrites::folder();
+}
+
+void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer)
+{
+    stepObserver() = std::move(observer);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, AtLink atLink,
+                         const ReplaceCheck &mayReplace, WrittenFile *written)
+{
+    return writeReplacing(path, bytes, error, atLink, mayReplace, nullptr, written);
+}
+
 bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error,
-                     const ReplaceCheck &mayReplace)
+                     const ReplaceCheck &mayReplace, WrittenFile *written)
 {
     const QFileInfo given(path);
     // The file the path leads to now, every link resolved, so the last component is no link.
@@ -311,8 +346,9 @@ bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIde
         }
         return !mayReplace || mayReplace();
     };
-    const bool written = writeFileAtomically(target, bytes, error, AtLink::replaceDocument, check);
-    if (!written && movedMeanwhile && error)
+    const OnlyFile opened{only, &movedMeanwhile};
+    const bool ok = writeReplacing(target, bytes, error, AtLink::replaceDocument, check, &opened, written);
+    if (!ok && movedMeanwhile && error)
         *error = notThatFile;
-    return written;
+    return ok;
 }

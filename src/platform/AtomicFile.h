@@ -37,12 +37,25 @@ enum class AtLink {
 };
 using ReplaceCheck = std::function<bool()>;
 extern const QString changedWhileSavingReason;
+
+// The file a write put the text into, as the write itself knew it: where it placed it (every
+// link the write followed resolved) and the very file that holds it (device and inode of what
+// was written through its own descriptor). What the path leads to once the write is over may
+// be another file: what is remembered of the save is taken from here, never from the path.
+struct WrittenFile
+{
+    QString path;
+    FileIdentity identity;
+};
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                         AtLink atLink = AtLink::follow, const ReplaceCheck &mayReplace = {});
+                         AtLink atLink = AtLink::follow, const ReplaceCheck &mayReplace = {},
+                         WrittenFile *written = nullptr);
 
 // For tests only: `observer` is called with the name of each step a write reaches ("synced",
-// "replacing"; in place "kept", "rewriting", "truncating"), so a test can stop a write there or change
-// the file meanwhile. Only a test's own code sets it; the application never does.
+// "replacing"; in place "opening", "kept", "rewriting", "truncating"), so a test can stop a
+// write there or change the file meanwhile. Only a test's own code sets it; the application
+// never does.
 void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> observer);
 
 // Writes a document as writeFileAtomically does (a link at `path` is followed), but only into
@@ -50,10 +63,12 @@ void setAtomicWriteStepObserverForTesting(std::function<void(const char *step)> 
 // must be that very regular file. Otherwise nothing is written and `error` says where the path
 // leads now. The file is then replaced as a store is (AtLink::replace): a link put in its place
 // meanwhile is itself replaced, and what it leads to is never written.
+// A file rewritten in place (its folder takes no new files) is written through a descriptor
+// found to be that very file before a byte of it changes.
 // `mayReplace` is asked as writeFileAtomically asks it, after the file was found to be still
 // that very file once more.
 bool writeOnlyToFile(const QString &path, const QByteArray &bytes, const FileIdentity &only, QString *error = nullptr,
-                     const ReplaceCheck &mayReplace = {});
+                     const ReplaceCheck &mayReplace = {}, WrittenFile *written = nullptr);
 
 // The folder where the old text of a file being rewritten in place is kept until the new text
 // is complete, beside the notes of writes under way (UnfinishedWrites::folder).

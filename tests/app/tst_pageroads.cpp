@@ -12,6 +12,7 @@
 #include "assistant/RemoteWebView.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
+#include "platform/AtomicFile.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/FileUtilityInterface.h"
@@ -728,6 +729,53 @@ private slots:
         QTRY_VERIFY(succeeded(send(road, QStringLiteral("saveFileChanges"))));
         QCOMPARE(disk(real), kA + QStringLiteral("K"));
         QCOMPARE(disk(secret), kDiary);
+    }
+
+    // Another program re-points the user's link to a private text in the instant the page's save
+    // replaces the user's file. The save wrote the user's file; what the link leads to once the
+    // write is over is no file the user chose: the next save of any page writes nothing into it,
+    // whatever the question about the change is answered, and no page is given its text.
+    void aLinkRepointedAsTheSaveEndsMakesNoOtherFileChosen_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+    }
+    void aLinkRepointedAsTheSaveEndsMakesNoOtherFileChosen()
+    {
+        QFETCH(QString, road);
+        const QString tag = road.left(1);
+        const QString secret = diary(QStringLiteral("after-") + tag);
+        const QString link = usersOwnLink(QStringLiteral("ended-link-") + tag + QStringLiteral(".msd"), kA);
+        QVERIFY(!link.isEmpty());
+        const QString real = QFileInfo(link).symLinkTarget();
+        m_delegate->setRecentFiles({link});
+        openForTyping(link, kA);
+        OverwritePrompt::setPresenter([](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            QTimer::singleShot(0, [done]() { done(true); });
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        bool repointed = false;
+        setAtomicWriteStepObserverForTesting([&](const char *step) {
+            if (!repointed && qstrcmp(step, "replacing") == 0)
+                repointed = repoint(link, secret);
+        });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
+        pressKeys(QStringLiteral("K"));
+        QVERIFY(succeeded(send(road, QStringLiteral("saveFileChanges"))));
+        setAtomicWriteStepObserverForTesting({});
+        QVERIFY(repointed);
+        QCOMPARE(disk(real), kA + QStringLiteral("K"));
+
+        for (const QString &on : {QStringLiteral("assistant"), QStringLiteral("editor page")}) {
+            const QString saved = send(on, QStringLiteral("saveFileChanges"));
+            const QString read = send(on, QStringLiteral("getCurrentSelectedFileContent"));
+            QVERIFY2(!succeeded(saved), qPrintable(on + QStringLiteral(": ") + answerText(saved)));
+            QVERIFY2(!answerText(read).contains(QStringLiteral("diary")), qPrintable(answerText(read)));
+            QCOMPARE(disk(secret), kDiary);
+        }
+        QCOMPARE(disk(real), kA + QStringLiteral("K"));
+        QVERIFY(repoint(link, real));
     }
 
     // The editor follows the file shown wherever its path leads: another program re-points the

@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -411,19 +413,79 @@ private slots:
         }
 
         QString error;
-        const bool written = writeOnlyToFile(link, "new", *checked, &error);
+        WrittenFile where;
+        const bool written = writeOnlyToFile(link, "new", *checked, &error, {}, &where);
         QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(written, reason.isEmpty());
         QCOMPARE(readBytes(secret), QByteArray("PRIVATE KEY"));
         if (written) {
             QCOMPARE(readBytes(real), QByteArray("new"));
             QVERIFY(QFileInfo(link).isSymLink());
+            // The write names the file it put the text into.
+            QCOMPARE(where.path, QFileInfo(real).canonicalFilePath());
+            QCOMPARE(std::optional<FileIdentity>(where.identity), FileIdentity::of(real));
         } else {
             QVERIFY(readBytes(real) != "new" && readBytes(link) != "new");
         }
         if (since == QLatin1String("re-pointed"))
             QVERIFY2(error.contains(secret), qPrintable(error));
         QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("b-real.msd"), QStringLiteral("b.msd"), QStringLiteral("id_rsa")}));
+    }
+
+    // In a folder that takes no new files the checked file is rewritten through a descriptor.
+    // Another program puts another file at its name (a hard link to a private file) just before
+    // it is opened, and the checked file back right after: the check by name passes again, but
+    // what was opened is not the file checked, and nothing of it is written.
+    void aFileRewrittenInPlaceIsTheFileChecked()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/doc.msd");
+        const QString aside = folder + QStringLiteral("/doc.msd.aside");
+        const QString secret = dir.filePath(QStringLiteral("id_rsa"));
+        QVERIFY(writeBytes(path, "old"));
+        QVERIFY(writeBytes(secret, "PRIVATE KEY"));
+        const std::optional<FileIdentity> checked = FileIdentity::of(path);
+        QVERIFY(checked);
+        // The other program may write the folder; the save may not.
+        const auto asOtherProgram = [&folder](const std::function<bool()> &change) {
+            const bool done = QFile::setPermissions(folder, writableFolder) && change();
+            return QFile::setPermissions(folder, readOnlyFolder) && done;
+        };
+        bool swapped = false;
+        bool putBack = false;
+        setAtomicWriteStepObserverForTesting([&](const char *reached) {
+            if (qstrcmp(reached, "opening") == 0)
+                swapped = asOtherProgram([&] {
+                    return QFile::rename(path, aside)
+                           && ::link(QFile::encodeName(secret).constData(), QFile::encodeName(path).constData()) == 0;
+                });
+            else if (qstrcmp(reached, "kept") == 0)
+                putBack = asOtherProgram([&] {
+                    return ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) == 0;
+                });
+        });
+        const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
+        QVERIFY(QFile::setPermissions(folder, readOnlyFolder));
+        QString error;
+        bool written = true;
+        {
+            PermissionsApply permissions;
+            if (!permissions.active()) {
+                QFile::setPermissions(folder, writableFolder);
+                QSKIP("cannot hold this process to folder permissions");
+            }
+            written = writeOnlyToFile(path, "new", *checked, &error);
+        }
+        QFile::setPermissions(folder, writableFolder);
+        QVERIFY(swapped);
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("not the file that was checked")), qPrintable(error));
+        QCOMPARE(readBytes(secret), QByteArray("PRIVATE KEY"));
+        // The checked file is left as it was, wherever the other program left it.
+        QCOMPARE(readBytes(putBack ? path : aside), QByteArray("old"));
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
     }
 };
 

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <optional>
 
 namespace PageTest {
@@ -121,6 +124,24 @@ inline bool waitFor(WebView *view, const QString &condition, int timeoutMs = 300
     }
     qWarning() << "the page never had" << condition << "within" << timeoutMs << "ms";
     return false;
+}
+
+// Takes the app's message script out of `page`: the documents it loads next have no message
+// channel (a page the engine loaded without it).
+inline void leaveOutMessageChannel(QWebEnginePage *page)
+{
+    if (!page)
+        return;
+    QWebEngineScriptCollection &scripts = page->scripts();
+    for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
+        scripts.remove(script);
+}
+
+// The same for every document `page` starts to load while `watching` lives.
+inline void leaveOutMessageChannelFromNextLoads(QWebEnginePage *page, QObject *watching)
+{
+    const QPointer<QWebEnginePage> held = page;
+    QObject::connect(page, &QWebEnginePage::loadStarted, watching, [held]() { leaveOutMessageChannel(held.data()); });
 }
 
 // Posts a script message straight through the page's channel transport, past the handler list

@@ -398,9 +398,7 @@ private slots:
         QString expected = disk;
         for (int round = 0; round < (withoutChannel ? 1 : 4); ++round) {
             if (withoutChannel) {
-                auto &scripts = editor()->page()->scripts();
-                for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
-                    scripts.remove(script);
+                PageTest::leaveOutMessageChannel(editor()->page());
                 editor()->page()->triggerAction(QWebEnginePage::Reload);
                 QTRY_VERIFY(!editor()->isPageLoaded());
             } else {
@@ -594,16 +592,9 @@ private slots:
 
         // Each document this page loads from now on comes without the app's script.
         const QPointer<QWebEnginePage> old = view->page();
-        const auto leaveOut = [old]() {
-            if (!old)
-                return;
-            auto &scripts = old->scripts();
-            for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
-                scripts.remove(script);
-        };
         QObject watching; // only while this test runs
-        connect(old.data(), &QWebEnginePage::loadStarted, &watching, leaveOut);
-        leaveOut();
+        PageTest::leaveOutMessageChannelFromNextLoads(old, &watching);
+        PageTest::leaveOutMessageChannel(old);
         old->triggerAction(QWebEnginePage::Reload);
 
         QTRY_VERIFY_WITH_TIMEOUT(view->page() != old.data(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);

@@ -267,15 +267,8 @@ private slots:
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
 
         const QPointer<QWebEnginePage> old = editor()->page();
-        const auto leaveOut = [old]() {
-            if (!old)
-                return;
-            auto &scripts = old->scripts();
-            for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
-                scripts.remove(script);
-        };
         QObject watching; // only while this test runs
-        connect(old.data(), &QWebEnginePage::loadStarted, &watching, leaveOut);
+        PageTest::leaveOutMessageChannelFromNextLoads(old, &watching);
         QTemporaryDir stop;
         const QString stopFile = stop.filePath(QStringLiteral("stop"));
         const QString chunk = QStringLiteral("klmnopqrst");
@@ -653,14 +646,7 @@ private slots:
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));
             if (withoutChannel) {
                 // The engine leaves the app's script out of the documents this page loads next.
-                const QPointer<QWebEnginePage> page = editor()->page();
-                connect(page.data(), &QWebEnginePage::loadStarted, &watching, [page]() {
-                    if (!page)
-                        return;
-                    auto &scripts = page->scripts();
-                    for (const QWebEngineScript &script : scripts.find(QStringLiteral("orvinta-message-shim")))
-                        scripts.remove(script);
-                });
+                PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), &watching);
             }
             if (endedAgain)
                 QVERIFY(killPage(editor()) > 0);

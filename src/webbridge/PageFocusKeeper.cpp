@@ -88,6 +88,11 @@ bool PageFocusKeeper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         // The user clicked into the page: it may have the focus from now on.
         m_keeps = nullptr;
+        // Before the engine has made the widget of the page loaded again, the click lands on the
+        // view itself, which takes no focus by a click: it takes it here, so the keys typed next
+        // are the page's (held for it until it holds its text), not the widget's the user left.
+        if (watched == m_view && !m_view->focusProxy() && !m_view->hasFocus())
+            m_view->setFocus(Qt::MouseFocusReason);
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -8,6 +8,7 @@
 #include "app/AssistantServicesProvider.h"
 #include "app/QuitGuard.h"
 #include "assistant/RemoteWebView.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
@@ -76,6 +77,43 @@ protected:
 private:
     std::function<void()> m_atClose;
     bool m_letThrough = false;
+};
+
+// The assistant's page as far as proposing a change goes: its file interface's request to set a
+// file's content, handled by the application's own coordinator.
+class AssistantProposer
+{
+public:
+    AssistantProposer(AppDelegate *delegate, const QString &folder, WebView *diagram) : m_index(diagram)
+    {
+        m_requester.setMessageHandlerNames({});
+        m_requester.setHtml(QStringLiteral("<html><body><script>window.fileUtilityAPI = { onResponse: function () {} };"
+                                           "</script></body></html>"));
+        AssistantServices services;
+        services.host = AssistantServicesProvider::of(delegate);
+        services.documentsFolder = folder;
+        m_coordinator = std::make_unique<RemoteWebView::Coordinator>(WebViewBinding::to(&m_index), services);
+    }
+    // The requesting page has loaded.
+    bool ready()
+    {
+        return QTest::qWaitFor([this]() {
+            return PageTest::value(&m_requester, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool();
+        }, ORVINTA_PATIENT_TIMEOUT_MS);
+    }
+    void propose(const QString &path, const QString &content)
+    {
+        m_coordinator->handleScriptMessage(&m_requester, QStringLiteral("fileUtilityAPI"),
+                                           QJsonObject{{QStringLiteral("action"), QStringLiteral("setFileContent")},
+                                                       {QStringLiteral("requestId"), QStringLiteral("proposal")},
+                                                       {QStringLiteral("filePathOrName"), path},
+                                                       {QStringLiteral("content"), content}});
+    }
+
+private:
+    WebView m_requester;
+    QPointer<WebView> m_index;
+    std::unique_ptr<RemoteWebView::Coordinator> m_coordinator;
 };
 
 } // namespace
@@ -714,17 +752,8 @@ private slots:
         const QString disk = QStringLiteral("sequenceDiagram\n  P->>R: proposed while loading\n");
         const QString path = file(QStringLiteral("proposed-while-loading.msd"), disk);
         const QString user = disk + QStringLiteral(" OWN");
-        WebView requester;
-        requester.setMessageHandlerNames({});
-        requester.setHtml(QStringLiteral("<html><body><script>window.fileUtilityAPI = { onResponse: function () {} };"
-                                         "</script></body></html>"));
-        QTRY_VERIFY_WITH_TIMEOUT(PageTest::value(&requester, QStringLiteral("typeof window.fileUtilityAPI === 'object'")).toBool(),
-                                 ORVINTA_PATIENT_TIMEOUT_MS);
-        AssistantServices services;
-        services.host = AssistantServicesProvider::of(m_delegate);
-        services.documentsFolder = m_dir.path();
-        QPointer<WebView> index = diagram();
-        RemoteWebView::Coordinator assistant(WebViewBinding::to(&index), services);
+        AssistantProposer assistant(m_delegate, m_dir.path(), diagram());
+        QVERIFY(assistant.ready());
         const pid_t ended = typeThenEndTheEditor(path, disk, user);
         QVERIFY(ended > 0);
         const QString proposed = disk + QStringLiteral("  R->>P: PROPOSED\n");
@@ -733,11 +762,7 @@ private slots:
             QVERIFY(loading.holding());
             QTRY_VERIFY(editorHasFocus());
             QVERIFY(typeOnX(QStringLiteral("before")));
-            assistant.handleScriptMessage(&requester, QStringLiteral("fileUtilityAPI"),
-                                          QJsonObject{{QStringLiteral("action"), QStringLiteral("setFileContent")},
-                                                      {QStringLiteral("requestId"), QStringLiteral("loading")},
-                                                      {QStringLiteral("filePathOrName"), path},
-                                                      {QStringLiteral("content"), proposed}});
+            assistant.propose(path, proposed);
             QVERIFY(typeOnX(QStringLiteral("after")));
             SKIP_IF_ENDED_WHILE_HELD(loading);
         }
@@ -751,6 +776,112 @@ private slots:
         QVERIFY(shows(own));
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(own));
         QTRY_COMPARE(recoveryText(path), own);
+    }
+
+    // The editor page's process ends; the user opens another file while it loads again and types
+    // into it (a click into the text, Ctrl+End, letters), goes to a third file and back, the
+    // assistant proposes a change to it and the user types into the review; then, the page held,
+    // Ctrl+Q. The keys typed while the page loaded are in the user's own text behind the review,
+    // those typed into the review in the review kept for the next start, or the quit asks.
+    void keysTypedWhileTheEditorLoadsThenIntoAReviewAreKeptByAQuit_data()
+    {
+        QTest::addColumn<bool>("widgetMade");
+        QTest::newRow("clicked before the page's widget is made") << false;
+        QTest::newRow("clicked once the page's widget is made") << true;
+    }
+    void keysTypedWhileTheEditorLoadsThenIntoAReviewAreKeptByAQuit()
+    {
+        QFETCH(bool, widgetMade);
+        const QString tag = QString::number(int(widgetMade));
+        const QString diskB = QStringLiteral("sequenceDiagram\n  B->>C: left\n");
+        const QString diskC = QStringLiteral("@startuml\nA -> B: hello c\n@enduml\n");
+        const QString diskD = QStringLiteral("@startuml\nA -> B: hello d\n@enduml\n");
+        const QString b = file(QStringLiteral("review-quit-b%1.msd").arg(tag), diskB);
+        const QString c = file(QStringLiteral("review-quit-c%1.puml").arg(tag), diskC);
+        const QString d = file(QStringLiteral("review-quit-d%1.puml").arg(tag), diskD);
+        AssistantProposer assistant(m_delegate, m_dir.path(), diagram());
+        QVERIFY(assistant.ready());
+        openForTypingInActiveWindow(b, diskB);
+        // The user was elsewhere in the window (a row of the file list clicked) when the page ended.
+        QLineEdit elsewhere(m_window);
+        elsewhere.setGeometry(m_window->width() - 160, m_window->height() - 30, 150, 24);
+        elsewhere.show();
+        elsewhere.raise();
+        elsewhere.setFocus();
+        QTRY_VERIFY(elsewhere.hasFocus());
+        bool told = false;
+        QObject watching;
+        connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(told);
+        QVERIFY(m_delegate->openDocumentAtPath(c));
+        if (widgetMade)
+            QTRY_VERIFY_WITH_TIMEOUT(editor()->focusProxy(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        // Each marker as the user types it: a click into the text below its end, Ctrl+End, then
+        // the letters.
+        const QPoint below = editor()->mapToGlobal(QPoint(editor()->width() * 3 / 5, editor()->height() - 40));
+        const QString first = QStringLiteral(" KMLOADA");
+        const QString second = QStringLiteral(" KMLOADB");
+        for (const QString &marker : {first, second}) {
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(below.x()), QString::number(below.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
+            QVERIFY(typeOnX(marker));
+        }
+        QCOMPARE(elsewhere.text(), QString());
+        const QString loading = first + second;
+        QVERIFY(m_delegate->openDocumentAtPath(d));
+        QVERIFY(m_delegate->openDocumentAtPath(c));
+        const QString own = diskC + loading;
+        QVERIFY(shows(own));
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(own), ORVINTA_PATIENT_TIMEOUT_MS);
+        const QString proposed = own + QStringLiteral("\nC -> A: PROPOSED\n");
+        assistant.propose(c, proposed);
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')"), ORVINTA_PATIENT_TIMEOUT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->lookupFileModification(c), ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(m_delegate->lookupFileModification(c)->before, own);
+        caretToEnd();
+        const QString inReview = QStringLiteral("KMREVIEW");
+        QVERIFY(typeOnX(inReview));
+        QTRY_VERIFY_WITH_TIMEOUT(keeper()->latestEditorText(c).value_or(QString()).contains(inReview), ORVINTA_PATIENT_TIMEOUT_MS);
+
+        auto held = std::make_unique<HeldPage>(editor());
+        QVERIFY(held->holding());
+        keys()->setTimeoutMs(500);
+        QString copyAtQuit;
+        std::optional<PendingProposalStore::Entry> storedAtQuit;
+        ClosingRefused refused(m_window, [&]() {
+            copyAtQuit = recoveryText(c);
+            storedAtQuit = PendingProposalStore::load().value(c);
+        });
+        auto guard = std::make_unique<QuitGuard>(m_delegate, m_window);
+        QString asked;
+        answerNextQuestion(QuitGuard::cancelText, &asked);
+        const QString whileHeld = QStringLiteral("KMHELD");
+        const std::unique_ptr<XTypist> typist = typeThenQuit(whileHeld, QStringLiteral("0"));
+        QVERIFY(runApplicationUntil([&]() { return !asked.isEmpty() || refused.letThrough(); }));
+        guard.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(typist->done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        SKIP_IF_ENDED_WHILE_HELD(*held);
+        held.reset();
+        // The keys typed while the page was held go in at the caret of the review.
+        QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput() && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(keeper()->latestEditorText(c).value_or(QString()).contains(inReview + whileHeld),
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        const QString last = *keeper()->latestEditorText(c);
+        if (refused.letThrough()) {
+            QVERIFY2(asked.isEmpty(), qPrintable(asked));
+            QCOMPARE(copyAtQuit, own);
+            QVERIFY(storedAtQuit);
+            QCOMPARE(storedAtQuit->before, own);
+            QCOMPARE(storedAtQuit->reviewed, last);
+        } else {
+            QVERIFY2(asked.contains(QStringLiteral("did not hand over the last keys")), qPrintable(asked));
+        }
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
+        QCOMPARE(recoveryText(c), own);
+        QCOMPARE(PendingProposalStore::load().value(c).reviewed, last);
     }
 
     // A navigation the editor page is refused (a link it follows, an address its script sets)

@@ -621,7 +621,11 @@ class Hunt:
         # Reviews kept for a restart come back as reviews (the application says which).
         with open(self.app.output.name, encoding='utf-8', errors='replace') as output:
             restored = re.findall(r'Proposal under review restored for (\S+)', output.read())
-        self.review = {os.path.basename(path): [] for path in restored if os.path.basename(path) in FILES}
+        # The markers typed into a review kept for the start are that review's still: a Reject
+        # later takes them with it.
+        before = self.review
+        self.review = {os.path.basename(path): before.get(os.path.basename(path), [])
+                       for path in restored if os.path.basename(path) in FILES}
         if self.review:
             log(f'  under review again: {sorted(self.review)}')
 

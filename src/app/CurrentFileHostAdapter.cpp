@@ -59,7 +59,10 @@ bool CurrentFileHostAdapter::hasEditor() const
 bool CurrentFileHostAdapter::isEditorPageLoaded() const
 {
     WebView *editor = m_delegate->sidebarWebView();
-    return editor && editor->isPageLoaded();
+    // A load that may yet be refused leaves the page as it was: a text for it is put in line
+    // with the keys typed meanwhile.
+    const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
+    return editor && (editor->isPageLoaded() || (keys && keys->pageMayStay()));
 }
 
 void CurrentFileHostAdapter::showInEditor(const EditorText &text)

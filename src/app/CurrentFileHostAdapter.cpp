@@ -7,6 +7,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WebView.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -129,6 +130,7 @@ void CurrentFileHostAdapter::showInDiagram(const QString &text)
     WebView *view = m_delegate->indexWebView();
     if (!view)
         return;
+    DiagramContentRelay::forView(view, m_delegate->indexWebViewManager())->shownElsewhere();
     m_delegate->indexWebViewManager()->applyPreRender(view);
     view->evaluateJavaScript(
         QStringLiteral("(function() {\n    try {\n        if (typeof window.beginDocument === 'function') { window.beginDocument(); }\n"

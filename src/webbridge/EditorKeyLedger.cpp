@@ -65,7 +65,10 @@ void EditorKeyLedger::watch(WebView *view)
     });
     // Keys handed to a page whose process ended are gone with it: nothing waits for them.
     connect(view, &WebView::pageProcessEnded, this, [this]() {
+        // A document's text held while a load was under way was for the page that ended: the
+        // app hands the page loaded again the shown document's text anew.
         m_beforeLoad.reset();
+        failHeldHandOffs(true);
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
         pageReset();
@@ -100,13 +103,13 @@ void EditorKeyLedger::pageReset()
         failHeldHandOffs();
 }
 
-void EditorKeyLedger::failHeldHandOffs()
+void EditorKeyLedger::failHeldHandOffs(bool documentsOnly)
 {
     std::vector<std::function<void(bool)>> failed;
     for (HeldInput &held : m_held)
-        if (held.handOff)
+        if (held.handOff && (held.document || !documentsOnly))
             failed.push_back(std::move(held.handOff));
-    std::erase_if(m_held, [](const HeldInput &held) { return !held.event; });
+    std::erase_if(m_held, [](const HeldInput &held) { return !held.event && !held.handOff; });
     if (failed.empty())
         return;
     // From the loop: an answer may hand the page something again.
@@ -265,7 +268,10 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
 {
     if (pageMayStay() && pageKeys > 0) {
         // While a load is under way every key is held: a key handled is the page's that may stay.
-        m_beforeLoad->handled = std::clamp(m_beforeLoad->pageStart + pageKeys, m_beforeLoad->handled, m_handed);
+        const qint64 handled = std::clamp(m_beforeLoad->pageStart + pageKeys, m_beforeLoad->handled, m_handed);
+        if (handled > m_beforeLoad->handled)
+            m_beforeLoad->stuckAt = 0;
+        m_beforeLoad->handled = handled;
         return;
     }
     const qint64 handled = m_pageStart + pageKeys;

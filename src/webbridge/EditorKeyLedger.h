@@ -127,8 +127,8 @@ private:
     void holdHandOff(std::function<void(bool)> send);
     // Hands a statement to the page now.
     void sendToEditor(const QString &statement, ScriptCompletion done, What what);
-    // Answers every hand-off held as gone and drops it.
-    void failHeldHandOffs();
+    // Answers every hand-off held (or every document's text held) as gone and drops it.
+    void failHeldHandOffs(bool documentsOnly = false);
     // The input events of the view's widget that the page counts as well.
     static bool changesText(QEvent::Type type);
     // The input events held while the page is not to take input yet.

@@ -7,6 +7,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WebView.h"
+#include "webbridge/DiagramContentRelay.h"
 #include "webbridge/IndexWebViewManager.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
@@ -59,7 +60,10 @@ bool CurrentFileHostAdapter::hasEditor() const
 bool CurrentFileHostAdapter::isEditorPageLoaded() const
 {
     WebView *editor = m_delegate->sidebarWebView();
-    return editor && editor->isPageLoaded();
+    // A load that may yet be refused leaves the page as it was: a text for it is put in line
+    // with the keys typed meanwhile.
+    const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
+    return editor && (editor->isPageLoaded() || (keys && keys->pageMayStay()));
 }
 
 void CurrentFileHostAdapter::showInEditor(const EditorText &text)
@@ -126,6 +130,7 @@ void CurrentFileHostAdapter::showInDiagram(const QString &text)
     WebView *view = m_delegate->indexWebView();
     if (!view)
         return;
+    DiagramContentRelay::forView(view, m_delegate->indexWebViewManager())->shownElsewhere();
     m_delegate->indexWebViewManager()->applyPreRender(view);
     view->evaluateJavaScript(
         QStringLiteral("(function() {\n    try {\n        if (typeof window.beginDocument === 'function') { window.beginDocument(); }\n"

@@ -28,6 +28,9 @@ public:
     static DiagramContentRelay *forView(WebView *view, IndexWebViewManager *styles = nullptr);
 
     void send(const QString &text);
+    // A text was shown in the page another way (the document opened, a text read again from
+    // disk): a text still waiting here is older and is not drawn over it.
+    void shownElsewhere() { m_pending.reset(); }
 
     // Timestamps (ms since the epoch) of the last text's passage, for the benchmarks.
     struct Timings

@@ -44,21 +44,31 @@ void EditorKeyLedger::watch(WebView *view)
     // A new page counts from nought; keys handed to the page it replaces are gone with it.
     connect(view, &QWebEngineView::loadStarted, this, [this]() {
         m_beforeLoad = PageState{m_handOffs, m_placed, m_unnamed, m_awaitingDocument, m_documentHandOff,
-                                 m_pageStart, m_handled, m_stuckAt};
+                                 m_pageStart, m_handled, m_stuckAt, {}};
+        // The hand-off each input held (and kept for the page loaded next) follows there.
+        for (const HeldInput &held : m_held)
+            if (!(held.event && isPointer(held.event->type())))
+                m_beforeLoad->heldAfter.push_back(held.after);
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
         pageReset();
     });
     // A load refused (a link followed in the page, an address its script set) replaced nothing:
-    // the page holds its text and counts on as before.
+    // the page holds its text and counts on as before, and takes what was held meanwhile.
     connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (!ok && m_view && m_view->isPageLoaded() && m_beforeLoad && m_handOffs == 0)
+        if (!ok && m_view && m_view->isPageLoaded() && m_beforeLoad && m_handOffs == 0) {
             pageStayed();
+            return;
+        }
         m_beforeLoad.reset();
+        sendHeldDocument();
     });
     // Keys handed to a page whose process ended are gone with it: nothing waits for them.
     connect(view, &WebView::pageProcessEnded, this, [this]() {
+        // A document's text held while a load was under way was for the page that ended: the
+        // app hands the page loaded again the shown document's text anew.
         m_beforeLoad.reset();
+        failHeldHandOffs(true);
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
         pageReset();
@@ -93,13 +103,13 @@ void EditorKeyLedger::pageReset()
         failHeldHandOffs();
 }
 
-void EditorKeyLedger::failHeldHandOffs()
+void EditorKeyLedger::failHeldHandOffs(bool documentsOnly)
 {
     std::vector<std::function<void(bool)>> failed;
     for (HeldInput &held : m_held)
-        if (held.handOff)
+        if (held.handOff && (held.document || !documentsOnly))
             failed.push_back(std::move(held.handOff));
-    std::erase_if(m_held, [](const HeldInput &held) { return !held.event; });
+    std::erase_if(m_held, [](const HeldInput &held) { return !held.event && !held.handOff; });
     if (failed.empty())
         return;
     // From the loop: an answer may hand the page something again.
@@ -121,6 +131,29 @@ void EditorKeyLedger::pageStayed()
     m_pageStart = was.pageStart;
     m_handled = was.handled;
     m_stuckAt = was.stuckAt;
+    // What was held before the load follows the hand-off it followed then; what came meanwhile
+    // (keys, texts handed over) follows every hand-off made before, in the order it came.
+    const bool kept = m_held.size() >= was.heldAfter.size();
+    for (size_t i = 0; i < m_held.size(); ++i)
+        m_held[i].after = kept && i < was.heldAfter.size() ? was.heldAfter[i] : was.handOffs;
+}
+
+bool EditorKeyLedger::pageMayStay() const
+{
+    return m_beforeLoad && !m_beforeLoad->awaitingDocument;
+}
+
+void EditorKeyLedger::sendHeldDocument()
+{
+    // The text of a page loaded afresh goes first, the input held before it after it.
+    if (!m_awaitingDocument || m_documentHandOff > 0)
+        return;
+    const auto document = std::find_if(m_held.begin(), m_held.end(), [](const HeldInput &held) { return held.document; });
+    if (document == m_held.end())
+        return;
+    std::function<void(bool)> send = std::move(document->handOff);
+    m_held.erase(document);
+    send(true);
 }
 
 bool EditorKeyLedger::isPointer(QEvent::Type type)
@@ -233,6 +266,14 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
 
 void EditorKeyLedger::pageHandled(qint64 pageKeys)
 {
+    if (pageMayStay() && pageKeys > 0) {
+        // While a load is under way every key is held: a key handled is the page's that may stay.
+        const qint64 handled = std::clamp(m_beforeLoad->pageStart + pageKeys, m_beforeLoad->handled, m_handed);
+        if (handled > m_beforeLoad->handled)
+            m_beforeLoad->stuckAt = 0;
+        m_beforeLoad->handled = handled;
+        return;
+    }
     const qint64 handled = m_pageStart + pageKeys;
     if (handled > m_handed) {
         // The page saw keys counted nowhere here (handed before the view was watched).
@@ -300,6 +341,7 @@ void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion don
             else if (done)
                 done(ScriptResult{false, {}, WebView::pageGoneError});
         });
+        m_held.back().document = what == What::document;
         return;
     }
     sendToEditor(statement, std::move(done), what);
@@ -335,7 +377,9 @@ bool EditorKeyLedger::holdsHandOff(What what) const
     // (an edit made on an empty page would be lost, another document's text would take the keys
     // typed into the one shown) waits for it, behind the input held for it.
     const bool noDocumentYet = m_awaitingDocument && m_documentHandOff == 0;
-    if (what == What::document && noDocumentYet)
+    // A load under way over the page holding its text may yet be refused: that page would take
+    // the text then, in line with the input held.
+    if (what == What::document && noDocumentYet && !pageMayStay())
         return false;
     return noDocumentYet
            || std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return bool(held.handOff); });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class WebView;
 
@@ -102,6 +103,10 @@ public:
     // True until the page (loaded afresh or again) has put in place the first document's text
     // it was handed.
     bool awaitsDocument() const { return m_awaitingDocument; }
+    // A load is under way over a page that holds its text: it may yet be refused and that page
+    // stay. A text put into the editor meanwhile waits here in line with the keys typed, for
+    // that page or the one loaded.
+    bool pageMayStay() const;
 
     // While a step waits (settle), the app's other work goes on inside the wait: what must see
     // the step's outcome (the document a switch opens) is run with afterWait, from the event
@@ -122,8 +127,8 @@ private:
     void holdHandOff(std::function<void(bool)> send);
     // Hands a statement to the page now.
     void sendToEditor(const QString &statement, ScriptCompletion done, What what);
-    // Answers every hand-off held as gone and drops it.
-    void failHeldHandOffs();
+    // Answers every hand-off held (or every document's text held) as gone and drops it.
+    void failHeldHandOffs(bool documentsOnly = false);
     // The input events of the view's widget that the page counts as well.
     static bool changesText(QEvent::Type type);
     // The input events held while the page is not to take input yet.
@@ -147,6 +152,8 @@ private:
     void pageReset();
     // A load began and was refused: the page that stayed is as it was before it.
     void pageStayed();
+    // A page that awaits its first text and is not being handed one: the first text held goes.
+    void sendHeldDocument();
     bool mustHold() const;
     // Hands over the held input that may go now, and tells the page of the keys before the next
     // hand-off once they are all handed over.
@@ -170,6 +177,7 @@ private:
         std::unique_ptr<QEvent> event;
         // A hand-off made while the page could not take it yet (no event then).
         std::function<void(bool)> handOff;
+        bool document = false; // of a document's text
     };
     std::deque<HeldInput> m_held;
     qint64 m_handOffs = 0; // made to the page now shown
@@ -191,6 +199,7 @@ private:
         qint64 pageStart = 0;
         qint64 handled = 0;
         qint64 stuckAt = 0;
+        std::vector<qint64> heldAfter; // the hand-off each input held then follows
     };
     std::optional<PageState> m_beforeLoad;
     bool m_replaying = false;

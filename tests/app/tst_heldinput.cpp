@@ -5,6 +5,7 @@
 // does not depend on the machine's speed.
 #include "TypingWindowSuite.h"
 #include "HeldPage.h"
+#include "PageTestSupport.h"
 #include "app/AssistantServicesProvider.h"
 #include "app/QuitGuard.h"
 #include "assistant/FileUtilityRequest.h"
@@ -415,10 +416,51 @@ private slots:
         QVERIFY(!value(editor(), QStringLiteral("document.getElementById('accept-all').getClientRects().length > 0")).toBool());
     }
 
-    // Text dragged onto the editor (from another program, or out of the page itself) is no drop
-    // the page takes: the drag goes to the window's drop handling, which takes only files. It
-    // changes neither the file it was dropped on nor the one opened next, the page sees no drag
-    // at all, and nothing is left for a later step to wait for, held page or not.
+    // The drawing follows the file shown: edits of the file left that wait to be drawn (the
+    // diagram page was held while they were typed) are not drawn over the file opened after
+    // them, also while the editor page is held and has not said what it shows; an edit made in
+    // that file then is drawn as it is.
+    void theDrawingShowsTheFileOpenedNotEditsOfTheFileLeft()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened\n");
+        const QString a = file(QStringLiteral("drawn-left.msd"), aText);
+        const QString b = file(QStringLiteral("drawn-opened.msd"), bText);
+        openForTyping(a, aText);
+        const QString drawn = QStringLiteral("window.previousContent");
+        QTRY_COMPARE(value(diagram(), drawn).toString(), aText);
+        if (diagram()->page()->renderProcessPid() == editor()->page()->renderProcessPid())
+            QSKIP("The editor and the diagram share a process here: the diagram cannot be held alone");
+        {
+            HeldPage heldDiagram(diagram());
+            QVERIFY(heldDiagram.holding());
+            // Each key's edit goes to the diagram: the first is sent to the held page, the
+            // later ones wait for it.
+            QString typed;
+            for (const QChar key : QStringLiteral("xyz")) {
+                pressKeys(QString(key));
+                typed += key;
+                QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + typed));
+            }
+            HeldPage heldEditor(editor());
+            QVERIFY(heldEditor.holding());
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            heldDiagram.release();
+            SKIP_IF_ENDED_WHILE_HELD(heldEditor);
+            SKIP_IF_ENDED_WHILE_HELD(heldDiagram);
+            // Every script the page was sent before the second of these has run once it
+            // answers, and so has what an answer to an earlier one sent on.
+            value(diagram(), QStringLiteral("1"));
+            value(diagram(), QStringLiteral("1"));
+            QCOMPARE(value(diagram(), drawn).toString(), bText);
+        }
+        QVERIFY(shows(bText));
+        QCOMPARE(value(diagram(), drawn).toString(), bText);
+        caretToEnd();
+        pressKeys(QStringLiteral("w"));
+        QTRY_COMPARE(value(diagram(), drawn).toString(), bText + QStringLiteral("w"));
+    }
+
     void textDroppedOnTheEditorChangesNoFile()
     {
         const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: drop target\n");

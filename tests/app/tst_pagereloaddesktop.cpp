@@ -909,6 +909,77 @@ private slots:
         QVERIFY(!keys()->holdsInput());
     }
 
+    // While a navigation the editor page is refused is under way (the page's script sets
+    // another address; the application refuses it), another file is opened and keys are typed
+    // on the X keyboard into it. Keys typed before it were handed to the page, which was held
+    // and is busy: the page stays, the keys handed before go into the file left, the file
+    // opened follows them and the keys typed after it go into that, once, in order; a step
+    // asked next waits for the keys the page had not handled.
+    void keysAndTextsHandedDuringARefusedNavigationGoWhereTheyWereTyped_data()
+    {
+        QTest::addColumn<QString>("before"); // typed into the file left, before the navigation
+        QTest::addColumn<QString>("during"); // typed into the file opened while it is under way
+        QTest::newRow("keys on their way") << QStringLiteral("xyz") << QString();
+        QTest::newRow("keys on their way, keys typed meanwhile") << QStringLiteral("xyz") << QStringLiteral("qrs");
+        QTest::newRow("keys typed meanwhile") << QString() << QStringLiteral("qrs");
+    }
+    void keysAndTextsHandedDuringARefusedNavigationGoWhereTheyWereTyped()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, during);
+        const QString row = QString::number(before.size() + 2 * during.size());
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left %1\n").arg(row);
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: opened %1\n").arg(row);
+        const QString a = file(QStringLiteral("nav-left-%1.msd").arg(row), aText);
+        const QString b = file(QStringLiteral("nav-opened-%1.msd").arg(row), bText);
+        openForTypingInActiveWindow(a, aText);
+        keys()->setTimeoutMs(120000);
+        auto *page = qobject_cast<LocalWebPage *>(editor()->page());
+        QVERIFY(page);
+        QSignalSpy refused(page, &LocalWebPage::navigationRefused);
+        QSignalSpy finished(editor(), &QWebEngineView::loadFinished);
+        const auto typedDuring = std::make_shared<bool>(during.isEmpty());
+        QMetaObject::Connection underWay;
+        underWay = connect(editor(), &QWebEngineView::loadStarted, this, [this, b, during, typedDuring, &underWay]() {
+            disconnect(underWay);
+            m_delegate->openDocumentAtPath(b);
+            if (!during.isEmpty())
+                *typedDuring = xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), during});
+        });
+        const auto cleanup = qScopeGuard([&underWay]() { disconnect(underWay); });
+        // The page sets another address, then stays busy a while: as it handles the first key
+        // held for it, or at once.
+        const QString navigate = QStringLiteral("window.location.href = 'http://127.0.0.1:9/?elsewhere=%1';"
+                                                " { const t = Date.now(); while (Date.now() - t < 3000) {} }").arg(row);
+        if (before.isEmpty()) {
+            editor()->page()->runJavaScript(navigate);
+        } else {
+            PageTest::evaluate(editor(), QStringLiteral("window.addEventListener('keydown', function once(e) {"
+                                                        " if (!e.isTrusted) return; window.removeEventListener('keydown', once, true); %1 }, true)")
+                                             .arg(navigate));
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            QVERIFY(typeOnX(before));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(!refused.isEmpty());
+        QVERIFY(*typedDuring);
+        QVERIFY(editor()->isPageLoaded());
+        // A step asked now waits for the keys the page had not handled: the file left has them.
+        QVERIFY(keys()->settle());
+        QCOMPARE(keeper()->latestEditorText(a).value_or(aText), aText + before);
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b).value_or(bText), bText + during, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(editorText(), bText + during);
+        QCOMPARE(keeper()->latestEditorText(a).value_or(aText), aText + before);
+        QTRY_VERIFY(!keys()->holdsInput());
+        // Keys typed now go on into the file shown, at once.
+        QVERIFY(typeOnX(QStringLiteral("end")));
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b), std::optional<QString>(bText + during + QStringLiteral("end")),
+                                  ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(editorText(), bText + during + QStringLiteral("end"));
+    }
+
     // The editor page's process ends and the page loaded again stays held (a loaded machine);
     // the user types, then quits (the window's closing, as the Quit command asks it). The quit
     // does not end the application under the keys held for the page: it waits for them, then

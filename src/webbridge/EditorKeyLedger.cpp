@@ -279,11 +279,16 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
 QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
 {
     // The first text of a page loaded afresh: the keys typed while it loaded go on at its end
-    // (where the caret was in the page that ended is gone with it).
+    // (where the caret was in the page that ended is gone with it), into the text, also when
+    // the view no longer had the keyboard as the page loaded (the user clicked elsewhere, a
+    // row of the file list): nothing in the page has the focus then, and the keys held for
+    // it would reach the page but no text.
     const bool first = document && m_awaitingDocument && m_documentHandOff == 0;
     const QString caretToEnd = first ? QStringLiteral("; if (window.codeEditor && window.codeEditor.editor) {"
                                                       " const ed = window.codeEditor.editor; const m = ed.getModel();"
-                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition()); }")
+                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition());"
+                                                      " if (!document.activeElement || document.activeElement === document.body)"
+                                                      " window.codeEditor.focus(); }")
                                      : QString();
     return QStringLiteral("(function () { const run = function () { ") + statement + caretToEnd + QStringLiteral("; }; ")
            + handOff(QStringLiteral("run"), document) + QStringLiteral(" })()");

@@ -615,19 +615,25 @@ private slots:
     // still loads (held longer than a switch waits for it; then let go, or its process ended as
     // well, and maybe loaded without its message channel next): the keys go into the file they
     // were typed into, kept in its unsaved text and recovery copy, and none into the file opened.
+    // Also when the user clicked elsewhere in the window first (the other file's row, which takes
+    // the keyboard): the page then loads without the keyboard, and the keys held for it still go
+    // into its text.
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens_data()
     {
         QTest::addColumn<bool>("endedAgain");
         QTest::addColumn<bool>("withoutChannel");
-        QTest::newRow("page let go") << false << false;
-        QTest::newRow("page's process ended again") << true << false;
-        QTest::newRow("ended again, then loaded without its channel") << true << true;
+        QTest::addColumn<bool>("clickedElsewhere");
+        QTest::newRow("page let go") << false << false << false;
+        QTest::newRow("page's process ended again") << true << false << false;
+        QTest::newRow("ended again, then loaded without its channel") << true << true << false;
+        QTest::newRow("keyboard clicked elsewhere, page let go") << false << false << true;
     }
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens()
     {
         QFETCH(bool, endedAgain);
         QFETCH(bool, withoutChannel);
-        const int row = int(endedAgain) + int(withoutChannel);
+        QFETCH(bool, clickedElsewhere);
+        const int row = int(endedAgain) + int(withoutChannel) + 3 * int(clickedElsewhere);
         const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(row);
         const QString left = file(QStringLiteral("typed-left-%1.msd").arg(row), disk);
         const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(row), disk);
@@ -636,11 +642,27 @@ private slots:
         QVERIFY(ended > 0);
         QObject watching; // only while this test runs
         const QString typed = QStringLiteral("KEYSFORLEFT");
+        // A field of the window the user clicks with the real pointer, as the other file's row
+        // in the list: it takes the keyboard before the page has loaded, and keeps it.
+        QLineEdit elsewhere(m_window);
+        elsewhere.hide();
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
             QTRY_VERIFY(editorHasFocus());
             QVERIFY(typeOnX(typed));
+            if (clickedElsewhere) {
+                elsewhere.setGeometry(m_window->width() - 180, m_window->height() - 50, 160, 30);
+                elsewhere.show();
+                elsewhere.raise();
+                QTRY_VERIFY(elsewhere.isVisible());
+                const QPoint centre = elsewhere.mapToGlobal(elsewhere.rect().center());
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")}));
+                QTRY_VERIFY(elsewhere.hasFocus());
+                // The page loads while the switch waits for it, without the keyboard.
+                loading.releaseOnceWaited(keys());
+            }
             // The switch waits for the page as long as it does, then goes on without it.
             QVERIFY(m_delegate->openDocumentAtPath(opened));
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));

@@ -537,11 +537,23 @@ class Hunt:
         delay = self.rng.choice([20, 40, 60, 100])
         xdo('key', 'ctrl+End')
         xdo('type', '--delay', delay, ' ' + marker)
-        self.markers[marker] = {'file': self.current, 'step': self.step,
-                                'review': self.current in self.review}
+        self.note_typed(marker)
+        log(f'  typed {marker} into {self.current} ({delay} ms a key)')
+
+    def note_typed(self, marker):
+        """Files the marker just typed under the file shown, and under its review when one is shown.
+        A proposal asked for before a Reject may land after it (the assistant's answer was on its
+        way): the editor then shows a review the steps did not expect, and the marker goes into
+        that review, which a later Reject rightly takes away. The page is asked briefly; a page
+        held or loading says nothing, and the steps' own account stands."""
+        reviewing = self.app.editor.evaluate("document.body.classList.contains('reviewing')", timeout=2)
+        if reviewing and self.current not in self.review:
+            log(f'  the editor shows a review of {self.current} (a proposal landed late)')
+            self.review[self.current] = []
+        self.markers[marker] = {'file': self.current, 'step': self.step, 'review': self.current in self.review,
+                                'at': time.time()}
         if self.current in self.review:
             self.review[self.current].append(marker)
-        log(f'  typed {marker} into {self.current} ({delay} ms a key)')
 
     def paste(self):
         marker = self.new_marker('P')
@@ -554,9 +566,7 @@ class Hunt:
         for _ in range(4):
             xdo('key', 'Down')
         xdo('key', 'Return')
-        self.markers[marker] = {'file': self.current, 'step': self.step, 'review': self.current in self.review}
-        if self.current in self.review:
-            self.review[self.current].append(marker)
+        self.note_typed(marker)
         log(f'  pasted {marker} into {self.current} from the Edit menu')
 
     def switch(self):
@@ -583,8 +593,9 @@ class Hunt:
         # The bar's button ends the review shown; the assistant's ends every review.
         for name in list(self.review) if road == 'assistant' else [self.current]:
             typed = self.review.pop(name, None)
-            if not accept and typed:
-                for marker in typed:
+            for marker in typed or []:
+                self.markers[marker]['ended'] = time.time()
+                if not accept:
                     self.markers[marker]['rejected'] = self.step
         log(f'  {"Accept" if accept else "Reject"} All ({road}) on {self.current}')
 
@@ -621,7 +632,9 @@ class Hunt:
         # Reviews kept for a restart come back as reviews (the application says which).
         with open(self.app.output.name, encoding='utf-8', errors='replace') as output:
             restored = re.findall(r'Proposal under review restored for (\S+)', output.read())
-        self.review = {os.path.basename(path): [] for path in restored if os.path.basename(path) in FILES}
+        # The markers typed into a review kept for the start are in it still (a Reject takes them).
+        self.review = {name: self.review.get(name, []) for name in
+                       (os.path.basename(path) for path in restored) if name in FILES}
         if self.review:
             log(f'  under review again: {sorted(self.review)}')
 
@@ -660,6 +673,25 @@ class Hunt:
             log(f'{name}{" (under review)" if reviewing else ""}: {texts[name]!r}')
         return texts
 
+    def dropped_review_keys(self):
+        """When the window said that a newer proposal of a file replaced the one under review and
+        dropped the keys typed into it, per file: the application's own account of those keys."""
+        said = {}
+        notice = re.compile(r'\[(\d+):(\d+):(\d+):(\d+)\].*A newer proposed change of “([^”]+)” replaced the one under review')
+        for start in range(1, self.app.starts + 1):
+            path = os.path.join(WORK, f'app-{start}.log')
+            if not os.path.exists(path):
+                continue
+            with open(path, encoding='utf-8', errors='replace') as output:
+                for line in output:
+                    found = notice.search(line)
+                    if found:
+                        h, m, sec, ms, name = found.groups()
+                        day = time.localtime()
+                        when = time.mktime((day.tm_year, day.tm_mon, day.tm_mday, int(h), int(m), int(sec), 0, 0, -1))
+                        said.setdefault(name, []).append(when + int(ms) / 1000)
+        return said
+
     def verdict(self, texts):
         # A file under review shows the proposal; the user's own text beside it (what Reject
         # gives back) is in the store of reviews kept for a start.
@@ -668,6 +700,7 @@ class Hunt:
         if os.path.exists(store):
             with open(store, encoding='utf-8') as kept:
                 own_texts = {os.path.basename(path): entry.get('before', '') for path, entry in json.load(kept).items()}
+        dropped = self.dropped_review_keys()
         bad = 0
         for marker, where in sorted(self.markers.items()):
             counts = {name: len(re.findall(re.escape(marker), text or '')) for name, text in texts.items()}
@@ -680,6 +713,12 @@ class Hunt:
                 continue
             if own == 0 and not elsewhere and 'rejected' in where:
                 log(f'{marker}: gone with the review of {where["file"]} rejected at step {where["rejected"]} (right)')
+                continue
+            said = [t for t in dropped.get(where['file'], []) if where['review'] and t > where['at']
+                    and t < where.get('ended', float('inf'))]
+            if own == 0 and not elsewhere and said:
+                log(f'{marker}: dropped from the review of {where["file"]} by a newer proposal, as the window said'
+                    f' at {time.strftime("%H:%M:%S", time.localtime(said[0]))}')
                 continue
             bad += 1
             kind = 'DOUBLED' if own > 1 else ('MOVED' if elsewhere else 'LOST')

@@ -325,6 +325,16 @@ class App:
     def title(self):
         return xdo('getwindowname', self.main_window, check=False)
 
+    def titles_since(self, offset):
+        """The files the window's title named since `offset` of the application's output, in order."""
+        with open(self.output.name, encoding='utf-8', errors='replace') as output:
+            output.seek(offset)
+            return [name for name in re.findall(r'Window title: (\S+?)\*?$', output.read(), re.M) if name in FILES]
+
+    def output_offset(self):
+        self.output.flush()
+        return os.path.getsize(self.output.name)
+
     def page_origin(self, page, area):
         """Where the page's (0, 0) is on the screen: the pointer swept over `area` until it moves there."""
         page.evaluate("window.__huntPointer = null; if (!window.__huntListens) { window.__huntListens = true;"
@@ -461,6 +471,7 @@ class Hunt:
         self.count = 0
         self.current = None
         self.review = {}  # file -> markers typed into its review
+        self.switched_at = None  # where the application's output was when a row was clicked last
         self.step = 0
         self.findings = []
 
@@ -531,8 +542,25 @@ class Hunt:
                 self.app.roles.pop(pid, None)
                 log(f'  killed the {role} page ({pid})')
 
+    def follow_title(self):
+        """Keys go into the file shown when they are pressed. A step may open another file than
+        the one the steps clicked last: a proposal opens the file it is for when it lands, also
+        after a later click on another row. The window's title says which file is shown, but a
+        row clicked while the editor lags opens only once the editor has caught up (the keys
+        typed meanwhile go into it): the title is followed only once it has named the file
+        clicked last and then named another."""
+        if self.switched_at is None:
+            return
+        titles = self.app.titles_since(self.switched_at)
+        if self.current in titles and titles[-1] != self.current:
+            later = titles[-1]
+            log(f'  the window shows {later}, not {self.current}: a step that landed late opened it')
+            self.current = later
+            self.switched_at = None
+
     def type_marker(self):
         marker = self.new_marker()
+        self.follow_title()
         self.into_editor()
         delay = self.rng.choice([20, 40, 60, 100])
         xdo('key', 'ctrl+End')
@@ -558,6 +586,7 @@ class Hunt:
     def paste(self):
         marker = self.new_marker('P')
         self.clipboard.hold(' ' + marker)
+        self.follow_title()
         self.into_editor()
         xdo('key', 'ctrl+End')
         # The Edit menu, by its mnemonic, then its fifth item (Paste).
@@ -572,6 +601,7 @@ class Hunt:
     def switch(self):
         others = [name for name in FILES if name != self.current]
         target = self.rng.choice(others)
+        self.switched_at = self.app.output_offset()
         click(*self.app.rows[target])
         log(f'  clicked the row of {target}')
         self.current = target
@@ -624,6 +654,7 @@ class Hunt:
         self.let_all_go()
         self.app.process.wait()
         self.app.start()
+        self.switched_at = None
         shown = self.app.shown_file()
         title = self.app.title()
         log(f'  after the start the window shows {title!r} (editor: {shown})')

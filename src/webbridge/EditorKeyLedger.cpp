@@ -186,6 +186,16 @@ bool EditorKeyLedger::holds(QEvent::Type type)
 
 bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click into the editor while its page holds no text yet (loaded again) is not handed on,
+    // and the view, without its page's widget or with a widget that takes nothing yet, does not
+    // take the keyboard from where it was (another file's row): the click gives it to the view,
+    // as on a page that is there, so the keys typed next are the editor's and wait for its text.
+    if (event->type() == QEvent::MouseButtonPress && event->spontaneous() && m_view && m_awaitingDocument && !m_replaying
+        && watched->isWidgetType() && (watched == m_view || m_view->isAncestorOf(static_cast<QWidget *>(watched)))) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !(focus == m_view || m_view->isAncestorOf(focus)))
+            m_view->setFocus(Qt::MouseFocusReason);
+    }
     if (watched == m_view) {
         // The widget that takes the page's input is made (and remade) by the engine.
         if (event->type() == QEvent::ChildAdded)

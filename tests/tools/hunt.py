@@ -9,7 +9,10 @@ goes on), have the assistant propose a change to the file shown, Accept or Rejec
 bar's buttons, the assistant's), Paste from the Edit menu, Save, and Ctrl+Q (the application is
 started again on the same settings and folder). At the end the application is quit and started
 again, every file is opened and each marker must be in the file it was typed into exactly once
-(or gone with a review that was rejected), never doubled, never in another file.
+(or gone with a review that was rejected, or dropped from a review by a newer proposal as the
+window said), never doubled, never in another file. The file a marker is typed into is the file
+shown: a proposal that lands late may open another file than the row clicked last, and its review
+may come after a Reject.
 
 Not run by ctest (it takes minutes and its steps are random). Run it from the repository after a
 build, with its seed to repeat a run:

@@ -219,6 +219,16 @@ bool EditorKeyLedger::holds(QEvent::Type type)
 
 bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click into the editor while its page holds no text yet (loaded again) is not handed on,
+    // and the view, without its page's widget or with a widget that takes nothing yet, does not
+    // take the keyboard from where it was (another file's row): the click gives it to the view,
+    // as on a page that is there, so the keys typed next are the editor's and wait for its text.
+    if (event->type() == QEvent::MouseButtonPress && event->spontaneous() && m_view && m_awaitingDocument && !m_replaying
+        && watched->isWidgetType() && (watched == m_view || m_view->isAncestorOf(static_cast<QWidget *>(watched)))) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !(focus == m_view || m_view->isAncestorOf(focus)))
+            m_view->setFocus(Qt::MouseFocusReason);
+    }
     if (watched == m_view) {
         // The widget that takes the page's input is made (and remade) by the engine.
         if (event->type() == QEvent::ChildAdded)
@@ -320,11 +330,16 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
 QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
 {
     // The first text of a page loaded afresh: the keys typed while it loaded go on at its end
-    // (where the caret was in the page that ended is gone with it).
+    // (where the caret was in the page that ended is gone with it), into the text, also when
+    // the view no longer had the keyboard as the page loaded (the user clicked elsewhere, a
+    // row of the file list): nothing in the page has the focus then, and the keys held for
+    // it would reach the page but no text.
     const bool first = document && m_awaitingDocument && m_documentHandOff == 0;
     const QString caretToEnd = first ? QStringLiteral("; if (window.codeEditor && window.codeEditor.editor) {"
                                                       " const ed = window.codeEditor.editor; const m = ed.getModel();"
-                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition()); }")
+                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition());"
+                                                      " if (!document.activeElement || document.activeElement === document.body)"
+                                                      " window.codeEditor.focus(); }")
                                      : QString();
     return QStringLiteral("(function () { const run = function () { ") + statement + caretToEnd + QStringLiteral("; }; ")
            + handOff(QStringLiteral("run"), document) + QStringLiteral(" })()");

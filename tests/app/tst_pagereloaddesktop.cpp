@@ -653,19 +653,27 @@ private slots:
     // still loads (held longer than a switch waits for it; then let go, or its process ended as
     // well, and maybe loaded without its message channel next): the keys go into the file they
     // were typed into, kept in its unsaved text and recovery copy, and none into the file opened.
+    // Also when the user clicked elsewhere in the window (another file's row, which takes the
+    // keyboard), after the keys or before them and then back into the editor: the page loads
+    // without the keyboard, or with the view clicked before it has its widget, and the keys
+    // still go into its text.
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens_data()
     {
         QTest::addColumn<bool>("endedAgain");
         QTest::addColumn<bool>("withoutChannel");
-        QTest::newRow("page let go") << false << false;
-        QTest::newRow("page's process ended again") << true << false;
-        QTest::newRow("ended again, then loaded without its channel") << true << true;
+        QTest::addColumn<QString>("clickedElsewhere");
+        QTest::newRow("page let go") << false << false << QString();
+        QTest::newRow("page's process ended again") << true << false << QString();
+        QTest::newRow("ended again, then loaded without its channel") << true << true << QString();
+        QTest::newRow("clicked elsewhere after the keys, page let go") << false << false << QStringLiteral("after");
+        QTest::newRow("clicked elsewhere, then into the editor, page let go") << false << false << QStringLiteral("before");
     }
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens()
     {
         QFETCH(bool, endedAgain);
         QFETCH(bool, withoutChannel);
-        const int row = int(endedAgain) + int(withoutChannel);
+        QFETCH(QString, clickedElsewhere);
+        const int row = int(endedAgain) + int(withoutChannel) + (clickedElsewhere.isEmpty() ? 0 : clickedElsewhere == QLatin1String("after") ? 3 : 4);
         const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(row);
         const QString left = file(QStringLiteral("typed-left-%1.msd").arg(row), disk);
         const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(row), disk);
@@ -674,11 +682,39 @@ private slots:
         QVERIFY(ended > 0);
         QObject watching; // only while this test runs
         const QString typed = QStringLiteral("KEYSFORLEFT");
+        // A field of the window the user clicks with the real pointer, as the other file's row
+        // in the list: it takes the keyboard before the page has loaded, and keeps it.
+        QLineEdit elsewhere(m_window);
+        elsewhere.hide();
+        const auto clickAt = [](QWidget *widget) {
+            const QPoint centre = widget->mapToGlobal(widget->rect().center());
+            return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                            QStringLiteral("click"), QStringLiteral("1")});
+        };
+        const auto clickElsewhere = [&]() {
+            elsewhere.setGeometry(m_window->width() - 180, m_window->height() - 50, 160, 30);
+            elsewhere.show();
+            elsewhere.raise();
+            return QTest::qWaitFor([&]() { return elsewhere.isVisible(); }) && clickAt(&elsewhere)
+                   && QTest::qWaitFor([&]() { return elsewhere.hasFocus(); });
+        };
         {
             HeldPage loading(editor());
             QVERIFY(loading.holding());
-            QTRY_VERIFY(editorHasFocus());
+            if (clickedElsewhere == QLatin1String("before")) {
+                // Back into the editor, whose page has no widget of its own yet.
+                QVERIFY(clickElsewhere());
+                QVERIFY(clickAt(editor()));
+            } else {
+                QTRY_VERIFY(editorHasFocus());
+            }
             QVERIFY(typeOnX(typed));
+            if (clickedElsewhere == QLatin1String("after"))
+                QVERIFY(clickElsewhere());
+            if (!clickedElsewhere.isEmpty()) {
+                // The page loads while the switch waits for it.
+                loading.releaseOnceWaited(keys());
+            }
             // The switch waits for the page as long as it does, then goes on without it.
             QVERIFY(m_delegate->openDocumentAtPath(opened));
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));

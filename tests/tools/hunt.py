@@ -9,7 +9,10 @@ goes on), have the assistant propose a change to the file shown, Accept or Rejec
 bar's buttons, the assistant's), Paste from the Edit menu, Save, and Ctrl+Q (the application is
 started again on the same settings and folder). At the end the application is quit and started
 again, every file is opened and each marker must be in the file it was typed into exactly once
-(or gone with a review that was rejected), never doubled, never in another file.
+(or gone with a review that was rejected, or dropped from a review by a newer proposal as the
+window said), never doubled, never in another file. The file a marker is typed into is the file
+shown: a proposal that lands late may open another file than the row clicked last, and its review
+may come after a Reject.
 
 Not run by ctest (it takes minutes and its steps are random). Run it from the repository after a
 build, with its seed to repeat a run:
@@ -325,6 +328,16 @@ class App:
     def title(self):
         return xdo('getwindowname', self.main_window, check=False)
 
+    def titles_since(self, offset):
+        """The files the window's title named since `offset` of the application's output, in order."""
+        with open(self.output.name, encoding='utf-8', errors='replace') as output:
+            output.seek(offset)
+            return [name for name in re.findall(r'Window title: (\S+?)\*?$', output.read(), re.M) if name in FILES]
+
+    def output_offset(self):
+        self.output.flush()
+        return os.path.getsize(self.output.name)
+
     def page_origin(self, page, area):
         """Where the page's (0, 0) is on the screen: the pointer swept over `area` until it moves there."""
         page.evaluate("window.__huntPointer = null; if (!window.__huntListens) { window.__huntListens = true;"
@@ -461,6 +474,7 @@ class Hunt:
         self.count = 0
         self.current = None
         self.review = {}  # file -> markers typed into its review
+        self.switched_at = None  # where the application's output was when a row was clicked last
         self.step = 0
         self.findings = []
 
@@ -531,21 +545,51 @@ class Hunt:
                 self.app.roles.pop(pid, None)
                 log(f'  killed the {role} page ({pid})')
 
+    def follow_title(self):
+        """Keys go into the file shown when they are pressed. A step may open another file than
+        the one the steps clicked last: a proposal opens the file it is for when it lands, also
+        after a later click on another row. The window's title says which file is shown, but a
+        row clicked while the editor lags opens only once the editor has caught up (the keys
+        typed meanwhile go into it): the title is followed only once it has named the file
+        clicked last and then named another."""
+        if self.switched_at is None:
+            return
+        titles = self.app.titles_since(self.switched_at)
+        if self.current in titles and titles[-1] != self.current:
+            later = titles[-1]
+            log(f'  the window shows {later}, not {self.current}: a step that landed late opened it')
+            self.current = later
+            self.switched_at = None
+
     def type_marker(self):
         marker = self.new_marker()
+        self.follow_title()
         self.into_editor()
         delay = self.rng.choice([20, 40, 60, 100])
         xdo('key', 'ctrl+End')
         xdo('type', '--delay', delay, ' ' + marker)
-        self.markers[marker] = {'file': self.current, 'step': self.step,
-                                'review': self.current in self.review}
+        self.note_typed(marker)
+        log(f'  typed {marker} into {self.current} ({delay} ms a key)')
+
+    def note_typed(self, marker):
+        """Files the marker just typed under the file shown, and under its review when one is shown.
+        A proposal asked for before a Reject may land after it (the assistant's answer was on its
+        way): the editor then shows a review the steps did not expect, and the marker goes into
+        that review, which a later Reject rightly takes away. The page is asked briefly; a page
+        held or loading says nothing, and the steps' own account stands."""
+        reviewing = self.app.editor.evaluate("document.body.classList.contains('reviewing')", timeout=2)
+        if reviewing and self.current not in self.review:
+            log(f'  the editor shows a review of {self.current} (a proposal landed late)')
+            self.review[self.current] = []
+        self.markers[marker] = {'file': self.current, 'step': self.step, 'review': self.current in self.review,
+                                'at': time.time()}
         if self.current in self.review:
             self.review[self.current].append(marker)
-        log(f'  typed {marker} into {self.current} ({delay} ms a key)')
 
     def paste(self):
         marker = self.new_marker('P')
         self.clipboard.hold(' ' + marker)
+        self.follow_title()
         self.into_editor()
         xdo('key', 'ctrl+End')
         # The Edit menu, by its mnemonic, then its fifth item (Paste).
@@ -554,14 +598,13 @@ class Hunt:
         for _ in range(4):
             xdo('key', 'Down')
         xdo('key', 'Return')
-        self.markers[marker] = {'file': self.current, 'step': self.step, 'review': self.current in self.review}
-        if self.current in self.review:
-            self.review[self.current].append(marker)
+        self.note_typed(marker)
         log(f'  pasted {marker} into {self.current} from the Edit menu')
 
     def switch(self):
         others = [name for name in FILES if name != self.current]
         target = self.rng.choice(others)
+        self.switched_at = self.app.output_offset()
         click(*self.app.rows[target])
         log(f'  clicked the row of {target}')
         self.current = target
@@ -583,8 +626,9 @@ class Hunt:
         # The bar's button ends the review shown; the assistant's ends every review.
         for name in list(self.review) if road == 'assistant' else [self.current]:
             typed = self.review.pop(name, None)
-            if not accept and typed:
-                for marker in typed:
+            for marker in typed or []:
+                self.markers[marker]['ended'] = time.time()
+                if not accept:
                     self.markers[marker]['rejected'] = self.step
         log(f'  {"Accept" if accept else "Reject"} All ({road}) on {self.current}')
 
@@ -613,6 +657,7 @@ class Hunt:
         self.let_all_go()
         self.app.process.wait()
         self.app.start()
+        self.switched_at = None
         shown = self.app.shown_file()
         title = self.app.title()
         log(f'  after the start the window shows {title!r} (editor: {shown})')
@@ -621,11 +666,9 @@ class Hunt:
         # Reviews kept for a restart come back as reviews (the application says which).
         with open(self.app.output.name, encoding='utf-8', errors='replace') as output:
             restored = re.findall(r'Proposal under review restored for (\S+)', output.read())
-        # The markers typed into a review kept for the start are that review's still: a Reject
-        # later takes them with it.
-        before = self.review
-        self.review = {os.path.basename(path): before.get(os.path.basename(path), [])
-                       for path in restored if os.path.basename(path) in FILES}
+        # The markers typed into a review kept for the start are in it still (a Reject takes them).
+        self.review = {name: self.review.get(name, []) for name in
+                       (os.path.basename(path) for path in restored) if name in FILES}
         if self.review:
             log(f'  under review again: {sorted(self.review)}')
 
@@ -664,6 +707,25 @@ class Hunt:
             log(f'{name}{" (under review)" if reviewing else ""}: {texts[name]!r}')
         return texts
 
+    def dropped_review_keys(self):
+        """When the window said that a newer proposal of a file replaced the one under review and
+        dropped the keys typed into it, per file: the application's own account of those keys."""
+        said = {}
+        notice = re.compile(r'\[(\d+):(\d+):(\d+):(\d+)\].*A newer proposed change of “([^”]+)” replaced the one under review')
+        for start in range(1, self.app.starts + 1):
+            path = os.path.join(WORK, f'app-{start}.log')
+            if not os.path.exists(path):
+                continue
+            with open(path, encoding='utf-8', errors='replace') as output:
+                for line in output:
+                    found = notice.search(line)
+                    if found:
+                        h, m, sec, ms, name = found.groups()
+                        day = time.localtime()
+                        when = time.mktime((day.tm_year, day.tm_mon, day.tm_mday, int(h), int(m), int(sec), 0, 0, -1))
+                        said.setdefault(name, []).append(when + int(ms) / 1000)
+        return said
+
     def verdict(self, texts):
         # A file under review shows the proposal; the user's own text beside it (what Reject
         # gives back) is in the store of reviews kept for a start.
@@ -672,6 +734,7 @@ class Hunt:
         if os.path.exists(store):
             with open(store, encoding='utf-8') as kept:
                 own_texts = {os.path.basename(path): entry.get('before', '') for path, entry in json.load(kept).items()}
+        dropped = self.dropped_review_keys()
         bad = 0
         for marker, where in sorted(self.markers.items()):
             counts = {name: len(re.findall(re.escape(marker), text or '')) for name, text in texts.items()}
@@ -684,6 +747,12 @@ class Hunt:
                 continue
             if own == 0 and not elsewhere and 'rejected' in where:
                 log(f'{marker}: gone with the review of {where["file"]} rejected at step {where["rejected"]} (right)')
+                continue
+            said = [t for t in dropped.get(where['file'], []) if where['review'] and t > where['at']
+                    and t < where.get('ended', float('inf'))]
+            if own == 0 and not elsewhere and said:
+                log(f'{marker}: dropped from the review of {where["file"]} by a newer proposal, as the window said'
+                    f' at {time.strftime("%H:%M:%S", time.localtime(said[0]))}')
                 continue
             bad += 1
             kind = 'DOUBLED' if own > 1 else ('MOVED' if elsewhere else 'LOST')

@@ -38,11 +38,14 @@ protected:
     CurrentFileKeeper *keeper() const { return m_delegate->currentFileKeeper(); }
     QString file(const QString &name, const QString &text) { return AppWindowSuite::file(name, text.toUtf8()); }
 
-    // Opens a file and puts the caret at the end of its text, the editor taking the keys.
+    // Opens a file and puts the caret at the end of its text, the editor taking the keys (its
+    // window has the keyboard: keys held for the page wait for that).
     void openForTyping(const QString &path, const QString &text)
     {
         m_delegate->openDocumentAtPath(path);
         QVERIFY(shows(text));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         caretToEnd();
     }
     // The same in the active window, for keys that go through the window system (a real X

@@ -17,7 +17,15 @@
 #include <memory>
 #include <utility>
 
-EditorKeyLedger::EditorKeyLedger(QObject *parent) : QObject(parent) {}
+EditorKeyLedger::EditorKeyLedger(QObject *parent) : QObject(parent)
+{
+    // Input held while the view's window had no keyboard goes in once it has it again (see
+    // release); from the loop, once the window's focus widget has its focus back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this]() {
+        if (!m_held.empty())
+            QTimer::singleShot(0, this, &EditorKeyLedger::release);
+    });
+}
 
 void EditorKeyLedger::watch(WebView *view)
 {
@@ -487,6 +495,11 @@ void EditorKeyLedger::release()
                 return;
             continue;
         }
+        // A page takes keys only while its view's window has the keyboard: one handed a key
+        // without it (a question over the window was just cancelled, the user is in another
+        // window) makes no edit of it. The input waits until the window has it again.
+        if (!m_view->window()->isActiveWindow())
+            break;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();

@@ -1020,7 +1020,8 @@ private slots:
     // the user types, then quits (the window's closing, as the Quit command asks it). The quit
     // does not end the application under the keys held for the page: it waits for them, then
     // asks as for text no copy holds; Cancel keeps the window, and the keys go in once the page
-    // is back, and the quit after that keeps them without asking.
+    // is back and the window has the keyboard again, and the quit after that keeps them without
+    // asking.
     void aQuitWhileTheEditorIsLoadedAgainKeepsTheKeysTypedIntoIt_data()
     {
         QTest::addColumn<bool>("untitled");
@@ -1056,11 +1057,11 @@ private slots:
         }
         guard.reset();
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
-        // Known to fail now and then: the page loaded again after a cancelled quit sometimes
-        // keeps the keys held for it (they stay held, and a later quit asks again). Said rather
-        // than failed until that is mended.
-        if (!QTest::qWaitFor([this, &user, &typed]() { return editorText() == user + typed; }, ORVINTA_PATIENT_TIMEOUT_MS))
-            QSKIP("the keys held across the cancelled quit are still held by the ledger");
+        // The window has the keyboard back once the question is gone (no window manager gives
+        // it back here: the suite does), whether before or after the page has come back.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window, ORVINTA_PATIENT_TIMEOUT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_VERIFY(!keys()->holdsInput() && keys()->keysInFlight() == 0);
         if (untitled)
             QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(user + typed));
@@ -1071,21 +1072,25 @@ private slots:
 
     // Ctrl+Q on the X keyboard right after keys the editor page has not taken: its process
     // ended a moment before (the keys typed once the application knows, while it is loaded
-    // again), or it is held (a loaded machine). The quit keeps the keys in their document's copy
-    // or asks; it never ends the application without them. Cancelled, the keys go into their
-    // document once the page takes them.
+    // again), it is held (a loaded machine), or a file handed over by another start, or opened,
+    // waited for it (the keys typed during that wait, Ctrl+Q once the file is shown). The quit
+    // keeps the keys in their document's copy or asks; it never ends the application without
+    // them. Cancelled, the keys go into their document once the page takes them and the window
+    // has the keyboard again.
     void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks_data()
     {
-        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("untitled");
-        QTest::newRow("ended, a file") << true << false;
-        QTest::newRow("ended, the untitled document") << true << true;
-        QTest::newRow("held, a file") << false << false;
-        QTest::newRow("held, the untitled document") << false << true;
+        QTest::newRow("ended, a file") << QStringLiteral("ended") << false;
+        QTest::newRow("ended, the untitled document") << QStringLiteral("ended") << true;
+        QTest::newRow("held, a file") << QStringLiteral("held") << false;
+        QTest::newRow("held, the untitled document") << QStringLiteral("held") << true;
+        QTest::newRow("a hand-over waited for it") << QStringLiteral("hand-over") << false;
+        QTest::newRow("an opening waited for it") << QStringLiteral("open") << false;
     }
     void ctrlQRightAfterKeysThePageHasNotTakenKeepsThemOrAsks()
     {
-        QFETCH(bool, ended);
+        QFETCH(QString, page);
         QFETCH(bool, untitled);
         static int round = 0;
         const QString tag = QString::number(++round);
@@ -1095,29 +1100,67 @@ private slots:
         showUnsavedText(user, untitled, QStringLiteral("ctrlq-%1.msd").arg(tag), path);
         if (QTest::currentTestFailed())
             return;
+        const bool switching = page == QLatin1String("hand-over") || page == QLatin1String("open");
+        const QString otherText = QStringLiteral("sequenceDiagram\n  O->>Q: opened %1\n").arg(tag);
+        const QString other = file(QStringLiteral("ctrlq-other-%1.msd").arg(tag), otherText);
+        // Where the keys belong: the document shown, or the file the switch opened.
+        const std::optional<QString> keysDocument = switching ? std::optional<QString>(other) : path;
 
         std::unique_ptr<HeldPage> held;
-        pid_t endedPid = 0;
+        pid_t ended = 0;
         std::unique_ptr<XTypist> typist;
-        if (ended) {
+        if (page == QLatin1String("ended")) {
             bool told = false;
             QObject watching;
             connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
-            endedPid = killPage(editor());
-            QVERIFY(endedPid > 0);
+            ended = killPage(editor());
+            QVERIFY(ended > 0);
             QTRY_VERIFY(told);
             QTRY_VERIFY(editorHasFocus());
             typist = typeThenQuit(typed, QStringLiteral("0.6"));
         } else {
             held = std::make_unique<HeldPage>(editor());
             QVERIFY(held->holding());
-            // The page stays held for all of the quit's wait: how long it lasts changes nothing.
-            keys()->setTimeoutMs(500);
+        }
+        if (page == QLatin1String("held")) {
             typist = typeThenQuit(typed, QStringLiteral("0"));
         }
+        if (switching) {
+            // Keys on their way into the file left, then the switch waits for them; the user
+            // types on once it waits, and presses Ctrl+Q once the other file is shown.
+            pressKeys(QStringLiteral(" akeys"));
+            keys()->setTimeoutMs(3000);
+            QTimer typeOnceWaiting;
+            connect(&typeOnceWaiting, &QTimer::timeout, &typeOnceWaiting, [&]() {
+                if (!keys()->isWaiting())
+                    return;
+                typeOnceWaiting.stop();
+                typist.reset(XTypist::typing(typed));
+            });
+            typeOnceWaiting.start(5);
+            if (page == QLatin1String("hand-over"))
+                m_delegate->readFileFromURL(QUrl::fromLocalFile(other));
+            else
+                QVERIFY(m_delegate->openDocumentAtPath(other));
+            typeOnceWaiting.stop();
+            QVERIFY2(typist, "the switch did not wait for the page");
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(other));
+            QTRY_VERIFY_WITH_TIMEOUT(typist->done(), ORVINTA_PATIENT_TIMEOUT_MS);
+            QVERIFY2(typist->succeeded(), qPrintable(typist->errors()));
+            QTRY_COMPARE(typist->received(), typed.size());
+            typist = std::make_unique<XTypist>(QStringList{QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        }
+        // A page held stays held for all of the quit's wait: how long it lasts changes nothing.
+        if (held)
+            keys()->setTimeoutMs(500);
 
         QString keptAtQuit;
-        ClosingRefused refused(m_window, [&]() { keptAtQuit = keptCopy(path); });
+        QString leftKeptAtQuit;
+        ClosingRefused refused(m_window, [&]() {
+            keptAtQuit = keptCopy(keysDocument);
+            if (path)
+                leftKeptAtQuit = keptCopy(path);
+        });
         auto guard = std::make_unique<QuitGuard>(m_delegate, m_window);
         QString asked;
         answerNextQuestion(QuitGuard::cancelText, &asked);
@@ -1131,25 +1174,53 @@ private slots:
         if (refused.letThrough()) {
             // Let through only with the keys in their document's copy.
             QVERIFY2(asked.isEmpty(), qPrintable(asked));
-            QCOMPARE(keptAtQuit, user + typed);
+            if (switching) {
+                QVERIFY2(keptAtQuit.contains(typed), qPrintable(keptAtQuit));
+                QCOMPARE(leftKeptAtQuit, user + QStringLiteral(" akeys"));
+            } else {
+                QCOMPARE(keptAtQuit, user + typed);
+            }
         } else {
             QVERIFY2(asked.contains(QStringLiteral("did not hand over the last keys")), qPrintable(asked));
         }
+        // The user is in another window while the page catches up: keys held for the page wait
+        // until the window has the keyboard again (a page without it drops them), then go in.
+        QWidget elsewhere;
+        elsewhere.resize(200, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere, ORVINTA_PATIENT_TIMEOUT_MS));
         held.reset();
         if (ended)
-            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), endedPid), ORVINTA_PATIENT_TIMEOUT_MS);
-        // A page let go after a long hold takes a while to catch up on a loaded machine. (The
-        // Ctrl key of the quit, handed to the page behind the letters, makes no edit to report.)
+            QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PATIENT_TIMEOUT_MS);
+        if (switching)
+            QTRY_COMPARE_WITH_TIMEOUT(editorText(), otherText, ORVINTA_PATIENT_TIMEOUT_MS);
+        elsewhere.hide();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window, ORVINTA_PATIENT_TIMEOUT_MS));
+        // (The Ctrl key of the quit, handed to the page behind the letters, makes no edit to
+        // report.)
         QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
-        if (untitled)
-            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
-        else
-            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
+        // A page let go after a long hold takes a while to catch up on a loaded machine.
+        if (switching) {
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + QStringLiteral(" akeys")),
                                       ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(editorText().contains(typed), ORVINTA_PATIENT_TIMEOUT_MS);
+            QCOMPARE(editorText().count(typed), 1);
+            QCOMPARE(QString(editorText()).remove(typed), otherText);
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(other), std::optional<QString>(editorText()),
+                                      ORVINTA_PATIENT_TIMEOUT_MS);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(editorText(), user + typed, ORVINTA_PATIENT_TIMEOUT_MS);
+            if (untitled)
+                QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(user + typed), ORVINTA_PATIENT_TIMEOUT_MS);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(*path), std::optional<QString>(user + typed),
+                                          ORVINTA_PATIENT_TIMEOUT_MS);
+        }
         // The quit that goes on now keeps them without asking.
         QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
-        QCOMPARE(keptCopy(path), user + typed);
+        QCOMPARE(keptCopy(keysDocument), switching ? editorText() : user + typed);
     }
 };
 

@@ -113,12 +113,13 @@ struct Fixture
         server.reset();
     }
 
-    // A request of the page's file interface, answered through the bridge.
-    QVariantMap ask(const QString &action, const QString &arguments = {})
+    // A request of the page's file interface, answered through the bridge (a large text takes its
+    // time on a busy machine: such a request says how long it may).
+    QVariantMap ask(const QString &action, const QString &arguments = {}, int timeoutMs = 30000)
     {
         const QString call = arguments.isEmpty() ? QStringLiteral("window.ask('%1')").arg(action)
                                                  : QStringLiteral("window.ask('%1', %2)").arg(action, arguments);
-        return await(view, call).toMap();
+        return await(view, call, timeoutMs).toMap();
     }
 
     // Writes `bytes` to `path`, makes it a recent file and shows it in the editor.

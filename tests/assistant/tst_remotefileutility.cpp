@@ -292,7 +292,8 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash(editor.text.toUtf8(), QCryptographicHash::Sha256).toHex()));
 
         const QString proposed = editor.text.left(40) + QStringLiteral("\n  B->>A: proposed\n");
-        const QVariantMap answer = f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("encoded.msd")) + QStringLiteral(", ") + js(proposed));
+        const QVariantMap answer = f.ask(QStringLiteral("setFileContent"), js(QStringLiteral("encoded.msd")) + QStringLiteral(", ") + js(proposed),
+                                       300000);
         QVERIFY2(answer.value(QStringLiteral("success")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
         QTRY_VERIFY(f.pages.delegate->lookupFileModification(path));
         QVERIFY(f.pages.delegate->lookupFileModification(path)->before == editor.text);

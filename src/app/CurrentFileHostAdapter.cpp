@@ -25,6 +25,17 @@ QString CurrentFileHostAdapter::sessionScript(int session)
 QString CurrentFileHostAdapter::editorScript(const EditorText &text)
 {
     QString script = sessionScript(text.session);
+    if (text.continuesSession) {
+        // The page shows the text it had for that session, when it has one, over the saved text
+        // the modified mark compares with; else this text.
+        const std::optional<QString> saved = text.kind == EditorText::Kind::diskText ? std::optional<QString>(text.text) : text.savedText;
+        EditorText shown = text;
+        shown.continuesSession.reset();
+        return script + QStringLiteral("if (typeof window.continueEditorSession === 'function' && window.continueEditorSession(")
+               + QString::number(*text.continuesSession) + QStringLiteral(")) { ")
+               + (saved ? WebViewJavaScriptHelper::editorSavedTextScript(*saved) : QString()) + QStringLiteral(" } else { ")
+               + editorScript(shown) + QStringLiteral(" }");
+    }
     switch (text.kind) {
     case EditorText::Kind::unsavedText:
         script += QStringLiteral("window.setEditorContentWithoutChangeTracking(") + jsonLiteral(text.text)

@@ -35,6 +35,10 @@ public:
         // Shown after the text the editor page is being loaded again with, and after the input
         // held for that one, which stays that text's (another document opened meanwhile).
         bool followsTextLoadedAgain = false;
+        // Such a text of a document shown earlier in that line, under this editor session: the
+        // page shows the text that session had when it was left (with the keys typed into it
+        // there, which this text does not hold yet) in its place.
+        std::optional<int> continuesSession;
     };
 
     virtual ~CurrentFileHost() = default;

@@ -623,18 +623,29 @@ bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &sessi
     consoleLog(QStringLiteral("📝 An edit typed before the switch was kept for ")
                + (path ? QFileInfo(*path).fileName() : QStringLiteral("the untitled document")));
     if (path == m_currentFilePath)
-        showLateEditOfCurrentDocument(content);
+        showLateEditOfCurrentDocument(content, *session);
     return true;
 }
 
-void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content)
+void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content, int session)
 {
     // The document was opened again before the edit came: the editor shows the text it had
     // then. The edit's text is the latest, so the editor shows that instead, and the keys
-    // typed next go on from it. A review shows its proposal and stays.
+    // typed next go on from it. A review shows its proposal and stays. A text shown that goes
+    // on from the edit's session holds the edit already.
     const bool reviewing = m_currentFilePath ? reviewedText(*m_currentFilePath).has_value() : bool(m_untitledReview);
     if (reviewing || !m_host->hasEditor() || !m_host->isEditorPageLoaded())
         return;
+    // (Each session goes on from an earlier one: the walk ends.)
+    for (int shown = m_editorSessions.current(); m_continuedSessions.contains(shown);) {
+        shown = m_continuedSessions.value(shown);
+        if (shown == session) {
+            m_host->showInDiagram(content);
+            if (m_currentDocument)
+                m_currentDocument->setContent(content);
+            return;
+        }
+    }
     showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
                                     content, {}, savedTextOf(m_currentFilePath)});
     m_host->showInDiagram(content);
@@ -731,6 +742,27 @@ void CurrentFileKeeper::showInEditor(EditorText text)
         // loads; this one follows them.
         m_pendingEditorLoadFollowed = true;
         text.followsTextLoadedAgain = true;
+        // A document shown before in that line has the keys typed into it there, which no text
+        // here holds yet: shown again, it goes on from the text the page had for it.
+        const auto continuable = [](const EditorText &shown) {
+            return shown.path && (shown.kind == EditorText::Kind::unsavedText || shown.kind == EditorText::Kind::diskText);
+        };
+        if (m_followedSessions.isEmpty() && continuable(*m_pendingEditorLoad))
+            m_followedSessions.insert(*m_pendingEditorLoad->path, m_pendingEditorLoad->session);
+        if (text.path) {
+            const auto earlier = m_followedSessions.constFind(*text.path);
+            if (continuable(text) && earlier != m_followedSessions.constEnd()) {
+                text.continuesSession = *earlier;
+                m_continuedSessions.insert(text.session, *earlier);
+            }
+            if (continuable(text))
+                m_followedSessions.insert(*text.path, text.session);
+            else
+                m_followedSessions.remove(*text.path);
+        }
+    } else {
+        m_followedSessions.clear();
+        m_continuedSessions.clear();
     }
     m_host->showInEditor(text);
 }

@@ -266,7 +266,7 @@ private:
     bool followsTextLoadedAgain() const;
     void takeBackTextNotPlaced();
     // An edit of an earlier session of the document shown now was kept: the editor shows it.
-    void showLateEditOfCurrentDocument(const QString &content);
+    void showLateEditOfCurrentDocument(const QString &content, int session);
     // Waits (bounded) for the edits of the keys the editor page was handed; false when they did
     // not come in time.
     bool settleEditorKeys();
@@ -303,6 +303,10 @@ private:
     bool m_pendingEditorLoadFollowed = false;
     // Such a text, sent to the page: until the page has put it in place, or is loaded again.
     std::optional<CurrentFileHost::EditorText> m_sentTextFollowed;
+    // While texts follow the one the page is loaded again with: each document's last session in
+    // that line, and the sessions that go on from an earlier one's text (see showInEditor).
+    QHash<QString, int> m_followedSessions;
+    QHash<int, int> m_continuedSessions;
 
     // Files handed over while a dialog was open; they open once it closes.
     QStringList m_filesWaitingForDialog;

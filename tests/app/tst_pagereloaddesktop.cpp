@@ -656,24 +656,29 @@ private slots:
     // Also when the user clicked elsewhere in the window (another file's row, which takes the
     // keyboard), after the keys or before them and then back into the editor: the page loads
     // without the keyboard, or with the view clicked before it has its widget, and the keys
-    // still go into its text.
+    // still go into its text. The first file opened again before the page is back shows its
+    // text with those keys, and the keys typed into it then go after them.
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens_data()
     {
         QTest::addColumn<bool>("endedAgain");
         QTest::addColumn<bool>("withoutChannel");
         QTest::addColumn<QString>("clickedElsewhere");
-        QTest::newRow("page let go") << false << false << QString();
-        QTest::newRow("page's process ended again") << true << false << QString();
-        QTest::newRow("ended again, then loaded without its channel") << true << true << QString();
-        QTest::newRow("clicked elsewhere after the keys, page let go") << false << false << QStringLiteral("after");
-        QTest::newRow("clicked elsewhere, then into the editor, page let go") << false << false << QStringLiteral("before");
+        QTest::addColumn<bool>("firstAgain");
+        QTest::newRow("page let go") << false << false << QString() << false;
+        QTest::newRow("page's process ended again") << true << false << QString() << false;
+        QTest::newRow("ended again, then loaded without its channel") << true << true << QString() << false;
+        QTest::newRow("clicked elsewhere after the keys, page let go") << false << false << QStringLiteral("after") << false;
+        QTest::newRow("clicked elsewhere, then into the editor, page let go") << false << false << QStringLiteral("before") << false;
+        QTest::newRow("then the first again, typed into, page let go") << false << false << QString() << true;
     }
     void keysTypedWhileTheEditorLoadsStayTheirFilesWhenAnotherOpens()
     {
         QFETCH(bool, endedAgain);
         QFETCH(bool, withoutChannel);
         QFETCH(QString, clickedElsewhere);
-        const int row = int(endedAgain) + int(withoutChannel) + (clickedElsewhere.isEmpty() ? 0 : clickedElsewhere == QLatin1String("after") ? 3 : 4);
+        QFETCH(bool, firstAgain);
+        const int row = int(endedAgain) + int(withoutChannel) + (clickedElsewhere.isEmpty() ? 0 : clickedElsewhere == QLatin1String("after") ? 3 : 4)
+                        + (firstAgain ? 5 : 0);
         const QString disk = QStringLiteral("sequenceDiagram\n  L->>O: left %1\n").arg(row);
         const QString left = file(QStringLiteral("typed-left-%1.msd").arg(row), disk);
         const QString opened = file(QStringLiteral("typed-opened-%1.msd").arg(row), disk);
@@ -722,6 +727,11 @@ private slots:
                 // The engine leaves the app's script out of the documents this page loads next.
                 PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), &watching);
             }
+            if (firstAgain) {
+                QVERIFY(m_delegate->openDocumentAtPath(left));
+                QTRY_VERIFY(editorHasFocus());
+                QVERIFY(typeOnX(QStringLiteral("MORE")));
+            }
             if (endedAgain)
                 QVERIFY(killPage(editor()) > 0);
             else
@@ -729,6 +739,19 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
                                  ORVINTA_PATIENT_TIMEOUT_MS);
+        if (firstAgain) {
+            // Its text with the keys of both times, in the order they were typed.
+            const QString typedIn = user + typed + QStringLiteral("MORE");
+            QTRY_COMPARE_WITH_TIMEOUT(editorText(), typedIn, ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_COMPARE(keeper()->latestEditorText(left), std::optional<QString>(typedIn));
+            QVERIFY(!m_delegate->modifiedFiles().contains(opened));
+            QVERIFY(m_delegate->openDocumentAtPath(opened));
+            QCOMPARE(recoveryText(left), typedIn);
+            QVERIFY(shows(disk));
+            QVERIFY(m_delegate->openDocumentAtPath(left));
+            QVERIFY(shows(typedIn));
+            return;
+        }
         QVERIFY(shows(disk));
         QCOMPARE(editorText(), disk);
         QVERIFY(!m_delegate->modifiedFiles().contains(opened));

@@ -628,8 +628,28 @@ w.resendEditorText = () => {
   if (edited) reportEdit();
   else postText();
 };
+// The texts of the sessions left most recently, with the caret, as they were when left: a text
+// the native side handed before the keys typed into it had come back to it may be shown again
+// under a later session (`continueEditorSession`). Only the last few are asked for.
+const KEPT_SESSIONS = 32;
+const leftSessions = new Map<number, { text: string; position: ReturnType<Editor['getPosition']> }>();
 w.setEditorSession = (value: unknown) => {
-  session = typeof value === 'number' && Number.isInteger(value) ? value : null;
+  const next = typeof value === 'number' && Number.isInteger(value) ? value : null;
+  if (session !== null && next !== session && !diffVisible) {
+    leftSessions.delete(session);
+    leftSessions.set(session, { text: model.getValue(), position: editor.getPosition() });
+    if (leftSessions.size > KEPT_SESSIONS) leftSessions.delete(leftSessions.keys().next().value as number);
+  }
+  session = next;
+};
+// Shows the text session `earlier` had when it was left, the caret where it was; false when the
+// page holds none (loaded since).
+w.continueEditorSession = (earlier: unknown): boolean => {
+  const kept = typeof earlier === 'number' ? leftSessions.get(earlier) : undefined;
+  if (!kept) return false;
+  showText(kept.text, null);
+  if (kept.position) editor.setPosition(kept.position);
+  return true;
 };
 // The session of the text the editor holds: a save checks it names the file it writes.
 w.editorSession = () => session;

@@ -127,7 +127,8 @@ bool CurrentFileHostAdapter::settleEditorKeys()
 CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
 {
     const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
-    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument()}
+    return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument(),
+                                 keys->documentHanded()}
                 : EditorKeys{};
 }
 

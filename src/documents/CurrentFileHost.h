@@ -70,6 +70,9 @@ public:
         qint64 handled = 0;
         bool held = false;
         bool noText = false;
+        // The page loading has been handed the text it is loaded with (it asked for it before
+        // it had loaded): a text handed after it takes its turn behind it, with the keys.
+        bool textHanded = false;
     };
     virtual EditorKeys editorKeys() const { return {}; }
     // Reads the editor page's text of the document at `path`, once the page has handled the keys

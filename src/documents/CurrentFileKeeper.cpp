@@ -176,7 +176,9 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
             m_pendingEditorLoad.reset();
             m_pendingEditorLoadFollowed = false;
             showInEditor(shown);
-        } else if (followsTextLoadedAgain()) {
+        } else if (followsTextLoadedAgain() || (!m_pendingEditorLoad && m_host->editorKeys().textHanded)) {
+            // A page loading that has been handed its text already takes this one behind it:
+            // the keys typed from now on are held for this text, not handed into that one.
             showInEditor(shown);
         } else {
             // The page's functions do not exist before it has loaded: the text waits for it.

@@ -103,6 +103,8 @@ public:
     // True until the page (loaded afresh or again) has put in place the first document's text
     // it was handed.
     bool awaitsDocument() const { return m_awaitingDocument; }
+    // True once the page now shown has been handed a document's text.
+    bool documentHanded() const { return !m_awaitingDocument || m_documentHandOff > 0; }
     // A load is under way over a page that holds its text: it may yet be refused and that page
     // stay. A text put into the editor meanwhile waits here in line with the keys typed, for
     // that page or the one loaded.

@@ -761,6 +761,70 @@ private slots:
         QVERIFY(shows(user + typed));
     }
 
+    // The editor page's process ends; while it is loaded again (held, as on a loaded machine)
+    // the user clicks into it, opens a file, then another, and types into the one shown, the
+    // page let go while the keys come. The keys are the file's shown when they were pressed: they
+    // go in after its text, never into the text of the file left, nor into the one between.
+    void keysTypedRightAfterSwitchesWhileTheEditorLoadsAreTheShownFiles_data()
+    {
+        QTest::addColumn<QString>("heldFrom");
+        QTest::addColumn<bool>("letGoAmidKeys");
+        QTest::newRow("held while loading") << QString() << false;
+        QTest::newRow("held while loading, let go amid the keys") << QString() << true;
+        QTest::newRow("held once it asked for its text") << QStringLiteral("handed") << false;
+        QTest::newRow("held once it asked for its text, let go amid the keys") << QStringLiteral("handed") << true;
+        QTest::newRow("held once loaded") << QStringLiteral("loaded") << false;
+        QTest::newRow("held once loaded, let go amid the keys") << QStringLiteral("loaded") << true;
+    }
+    void keysTypedRightAfterSwitchesWhileTheEditorLoadsAreTheShownFiles()
+    {
+        QFETCH(QString, heldFrom);
+        QFETCH(bool, letGoAmidKeys);
+        const int row = (heldFrom.isEmpty() ? 0 : heldFrom == QLatin1String("handed") ? 2 : 4) + int(letGoAmidKeys);
+        const QString disk = QStringLiteral("sequenceDiagram\n  S->>W: switched %1\n").arg(row);
+        const QString left = file(QStringLiteral("switch-left-%1.msd").arg(row), disk);
+        const QString between = file(QStringLiteral("switch-between-%1.msd").arg(row), disk + QStringLiteral("%% between\n"));
+        const QString shown = file(QStringLiteral("switch-shown-%1.msd").arg(row), disk + QStringLiteral("%% shown\n"));
+        const QString user = disk + QStringLiteral(" MINE");
+        const pid_t ended = typeThenEndTheEditor(left, disk, user);
+        QVERIFY(ended > 0);
+        // The page asks for its text before it has loaded; held then, it has been handed that
+        // text and has not loaded yet.
+        if (heldFrom == QLatin1String("handed"))
+            QVERIFY(QTest::qWaitFor([this]() { return keys()->documentHanded() || editor()->isPageLoaded(); }, ORVINTA_PATIENT_TIMEOUT_MS));
+        else if (heldFrom == QLatin1String("loaded"))
+            QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded(), ORVINTA_PATIENT_TIMEOUT_MS);
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            const QPoint inside = editor()->mapToGlobal(QPoint(editor()->width() * 3 / 5, editor()->height() - 40));
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+            QVERIFY(m_delegate->openDocumentAtPath(between));
+            QVERIFY(m_delegate->openDocumentAtPath(shown));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(shown));
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+            QTRY_VERIFY(editorHasFocus());
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
+            QVERIFY(typeOnX(QStringLiteral("SHOWN")));
+            SKIP_IF_ENDED_WHILE_HELD(loading);
+            if (letGoAmidKeys)
+                loading.release();
+            QVERIFY(typeOnX(QStringLiteral("KEYS")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        const QString typedShown = disk + QStringLiteral("%% shown\nSHOWNKEYS");
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), typedShown, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(keeper()->latestEditorText(shown), std::optional<QString>(typedShown));
+        QCOMPARE(keeper()->latestEditorText(left), std::optional<QString>(user));
+        QVERIFY(!m_delegate->modifiedFiles().contains(between));
+        QVERIFY(m_delegate->openDocumentAtPath(left));
+        QVERIFY(shows(user));
+    }
+
     // Edit menu commands given while the editor page is loaded again take their turn with the
     // keys typed around them, once the page holds its text: Paste pastes the clipboard at the
     // caret, Select All then Delete deletes the text.

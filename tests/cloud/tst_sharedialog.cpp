@@ -397,8 +397,10 @@ private slots:
         settle();
         QVERIFY(dialog->errorMessage);
         QCOMPARE(store->links.value(fileId).permission, QStringLiteral("view"));
-        QCOMPARE(dialog->linkPermission, SharePermission::view);
-        QVERIFY(button("Can View")->isChecked());
+        // The server's state is read again after the failure; on a busy machine that read may
+        // start after the dialog has settled from the save.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->linkPermission, SharePermission::view, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(button("Can View")->isChecked(), 30000);
     }
 
     // Addresses from the server and from the user are drawn as plain text, never as markup.

@@ -269,8 +269,11 @@ void AppDelegate::tellPagesEnded()
                          && (m_editorEndedTold || m_diagramEndedTold);
     const bool editorTold = editorEnded || (earlier && m_editorEndedTold);
     const bool diagramTold = diagramEnded || (earlier && m_diagramEndedTold);
-    m_editorEndedTold = m_editorEndedTold || editorEnded;
-    m_diagramEndedTold = m_diagramEndedTold || diagramEnded;
+    // A page already back by now (the notice waited for a step) is told of, not awaited: a later
+    // end is another trouble with a notice of its own.
+    const auto back = [](WebView *view) { return view && view->isPageLoaded() && !view->isPageProcessGone(); };
+    m_editorEndedTold = m_editorEndedTold || (editorEnded && !back(m_sidebarWebView));
+    m_diagramEndedTold = m_diagramEndedTold || (diagramEnded && !back(m_indexWebView));
     // Only text not saved is kept in a recovery copy.
     const bool unsaved = m_currentFile->shownDocumentIsUnsaved();
     const QString what = editorTold && diagramTold ? QStringLiteral("The editor and the diagram")

@@ -683,7 +683,8 @@ void CurrentFileKeeper::editorPageLoadFinished(bool ok)
 
 void CurrentFileKeeper::editorPageGone()
 {
-    // The keys it had not reported are gone with it; what it reported is held here.
+    // What it reported is held here; the keys it had not handled are typed again into the page
+    // loaded in its place (the key ledger holds them).
     writeRecoveryCopyNow();
     m_pendingEditorLoadSent = false;
     takeBackTextNotPlaced();

@@ -40,6 +40,7 @@ void EditorKeyLedger::watch(WebView *view)
     m_view = view;
     m_handled = m_handed;
     m_pageStart = m_handed;
+    m_notHandled.clear();
     m_stuckAt = 0;
     failHeldHandOffs();
     m_held.clear();
@@ -52,7 +53,8 @@ void EditorKeyLedger::watch(WebView *view)
     // A new page counts from nought; keys handed to the page it replaces are gone with it.
     connect(view, &QWebEngineView::loadStarted, this, [this]() {
         m_beforeLoad = PageState{m_handOffs, m_placed, m_unnamed, m_awaitingDocument, m_documentHandOff,
-                                 m_pageStart, m_handled, m_stuckAt, {}};
+                                 m_pageStart, m_handled, m_stuckAt, {}, std::exchange(m_notHandled, {}),
+                                 m_lastDocumentHandOff};
         // The hand-off each input held (and kept for the page loaded next) follows there.
         for (const HeldInput &held : m_held)
             if (!(held.event && isPointer(held.event->type())))
@@ -71,11 +73,13 @@ void EditorKeyLedger::watch(WebView *view)
         m_beforeLoad.reset();
         sendHeldDocument();
     });
-    // Keys handed to a page whose process ended are gone with it: nothing waits for them.
+    // Keys handed to a page whose process ended are gone with it: nothing waits for them. Those
+    // it had not handled are typed again into the page loaded in its place.
     connect(view, &WebView::pageProcessEnded, this, [this]() {
         // A document's text held while a load was under way was for the page that ended: the
         // app hands the page loaded again the shown document's text anew.
         m_beforeLoad.reset();
+        typeAgainAfterEnd();
         failHeldHandOffs(true);
         m_handled = m_pageStart = m_handed;
         m_stuckAt = 0;
@@ -92,10 +96,58 @@ void EditorKeyLedger::watch(WebView *view)
     });
 }
 
+void EditorKeyLedger::typeAgainAfterEnd()
+{
+    std::deque<HandedKey> keys = std::exchange(m_notHandled, {});
+    if (keys.empty())
+        return;
+    // The page loaded again is handed the text of the document shown, as the app holds it: the
+    // edits the page reported, never those of keys it had not handled. Those keys were typed
+    // into that text when no other document's text was handed after them; they go in after it,
+    // ahead of the input held since. Keys followed by another text (a switch the page had not
+    // put in place) were typed into a document no longer shown: they are gone with the page.
+    const bool otherTextHeld = std::any_of(m_held.begin(), m_held.end(),
+                                           [](const HeldInput &held) { return held.handOff && held.changesDocument; });
+    qint64 dropped = 0;
+    qint64 again = 0;
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        const bool press = key->event->type() == QEvent::KeyPress;
+        if (otherTextHeld || key->after < m_lastDocumentHandOff) {
+            dropped += press ? 1 : 0;
+            continue;
+        }
+        again += press ? 1 : 0;
+        HeldInput held;
+        held.event = std::move(key->event);
+        m_held.push_front(std::move(held));
+    }
+    if (again > 0)
+        consoleLog(QStringLiteral("⌨️ %1 key(s) the editor page had not handled when it ended are typed again into the page loaded in its place")
+                       .arg(again));
+    if (dropped > 0)
+        consoleLog(QStringLiteral("⚠️ %1 key(s) the editor page had not handled when it ended were typed before another text was shown; they are lost with it")
+                       .arg(dropped));
+}
+
+void EditorKeyLedger::noteHanded(const QEvent *event)
+{
+    if (m_notHandled.size() >= maxKeysKept)
+        m_notHandled.pop_front();
+    m_notHandled.push_back(HandedKey{m_handed, m_replaying ? m_replayAfter : m_handOffs,
+                                     std::unique_ptr<QEvent>(event->clone())});
+}
+
+void EditorKeyLedger::forgetHandledKeys()
+{
+    while (!m_notHandled.empty() && m_notHandled.front().number <= m_handled)
+        m_notHandled.pop_front();
+}
+
 void EditorKeyLedger::pageReset()
 {
     ++m_pageGeneration;
     m_handOffs = m_placed = 0;
+    m_lastDocumentHandOff = 0;
     m_unnamed.clear();
     // Input held, not handed to the page that is gone, was typed into the document shown: it goes
     // in once the page loaded again holds that document's text, as what is typed meanwhile does.
@@ -129,7 +181,8 @@ void EditorKeyLedger::failHeldHandOffs(bool documentsOnly)
 
 void EditorKeyLedger::pageStayed()
 {
-    const PageState was = *std::exchange(m_beforeLoad, std::nullopt);
+    PageState was = std::move(*m_beforeLoad);
+    m_beforeLoad.reset();
     m_handOffs = was.handOffs;
     m_placed = was.placed;
     m_unnamed = was.unnamed;
@@ -139,6 +192,9 @@ void EditorKeyLedger::pageStayed()
     m_pageStart = was.pageStart;
     m_handled = was.handled;
     m_stuckAt = was.stuckAt;
+    m_notHandled = std::move(was.notHandled);
+    m_lastDocumentHandOff = was.lastDocumentHandOff;
+    forgetHandledKeys();
     // What was held before the load follows the hand-off it followed then; what came meanwhile
     // (keys, texts handed over) follows every hand-off made before, in the order it came.
     const bool kept = m_held.size() >= was.heldAfter.size();
@@ -277,8 +333,13 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
     // A key or click replayed while no page is there to take it (its process ended meanwhile) is
     // handled by no page: nothing waits for it. A page that counts such an input after all is
     // met by `pageHandled`.
-    if (changesText(event->type()) && (m_view->isPageLoaded() || m_view->isPageConnected()))
+    const QEvent::Type type = event->type();
+    if (!(m_view->isPageLoaded() || m_view->isPageConnected()))
+        return false;
+    if (changesText(type))
         ++m_handed;
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod)
+        noteHanded(event);
     return false;
 }
 
@@ -290,6 +351,9 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
         if (handled > m_beforeLoad->handled)
             m_beforeLoad->stuckAt = 0;
         m_beforeLoad->handled = handled;
+        std::deque<HandedKey> &keys = m_beforeLoad->notHandled;
+        while (!keys.empty() && keys.front().number <= handled)
+            keys.pop_front();
         return;
     }
     const qint64 handled = m_pageStart + pageKeys;
@@ -297,6 +361,7 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
         // The page saw keys counted nowhere here (handed before the view was watched).
         m_pageStart -= handled - m_handed;
         m_handled = m_handed;
+        forgetHandledKeys();
         return;
     }
     if (handled > m_handled && m_stuckAt > 0) {
@@ -305,11 +370,14 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
         m_stuckAt = 0;
     }
     m_handled = std::max(m_handled, handled);
+    forgetHandledKeys();
 }
 
 QString EditorKeyLedger::handOff(const QString &run, bool document)
 {
     const qint64 number = ++m_handOffs;
+    if (document)
+        m_lastDocumentHandOff = number;
     if (m_awaitingDocument && document && m_documentHandOff == 0) {
         // The page's first document text: what was typed while it had none goes in after it.
         m_documentHandOff = number;
@@ -365,6 +433,7 @@ void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion don
                 done(ScriptResult{false, {}, WebView::pageGoneError});
         });
         m_held.back().document = what == What::document;
+        m_held.back().changesDocument = what != What::edit;
         return;
     }
     sendToEditor(statement, std::move(done), what);
@@ -500,12 +569,14 @@ void EditorKeyLedger::release()
         // window) makes no edit of it. The input waits until the window has it again.
         if (!m_view->window()->isActiveWindow())
             break;
+        const qint64 after = m_held.front().after;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();
         if (!target)
             continue;
         m_replaying = true;
+        m_replayAfter = after;
         if (m_waitInput)
             m_waitInput->deliverOlder(target, event.get());
         else
@@ -679,51 +750,61 @@ bool EditorKeyLedger::settle(int timeoutMs, Meanwhile meanwhile)
     // editor before anything the step opens (a dialog) can take it.
     InputDuringWait input;
     bool heldTaken = true;
-    if (heldKeys) {
-        // First the page takes what was held for it, once it holds its text again; it is older
-        // than anything typed during the wait.
-        consoleLog(QStringLiteral("⌨️ Waiting for the editor page to take %1 input(s) held for it before going on").arg(m_held.size()));
-        QEventLoop loop;
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        m_waitInput = &input;
-        m_heldWait = &loop;
-        release();
-        if (self && holdsKeys() && deadline.isActive())
-            loop.exec();
-        if (!self)
-            return false;
-        m_waitInput = nullptr;
-        m_heldWait = nullptr;
-        heldTaken = !holdsKeys();
-        if (!heldTaken) {
-            consoleLog(QStringLiteral("⚠️ The editor page did not take %1 input(s) held for it in time").arg(m_held.size()));
-            m_heldStuck = true;
+    qint64 wanted = m_handed;
+    for (;;) {
+        if (holdsKeys()) {
+            // First the page takes what was held for it, once it holds its text again; it is older
+            // than anything typed during the wait.
+            consoleLog(QStringLiteral("⌨️ Waiting for the editor page to take %1 input(s) held for it before going on").arg(m_held.size()));
+            QEventLoop loop;
+            connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+            m_waitInput = &input;
+            m_heldWait = &loop;
+            release();
+            if (self && holdsKeys() && deadline.isActive() && pageComesBack())
+                loop.exec();
+            if (!self)
+                return false;
+            m_waitInput = nullptr;
+            m_heldWait = nullptr;
+            heldTaken = !holdsKeys();
+            if (!heldTaken) {
+                consoleLog(QStringLiteral("⚠️ The editor page did not take %1 input(s) held for it in time").arg(m_held.size()));
+                m_heldStuck = true;
+                break;
+            }
         }
-    }
-    const qint64 wanted = m_handed;
-    if (heldTaken && m_handled < wanted && m_view && m_view->isPageLoaded() && deadline.isActive()) {
-        consoleLog(QStringLiteral("⌨️ Waiting for the editor page to handle %1 key(s) before going on").arg(wanted - m_handled));
-        QEventLoop loop;
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        // The answer may come after this step has stopped waiting: it writes only into what it owns.
-        struct Wait
-        {
-            bool answered = false;
-            QPointer<QEventLoop> loop;
-        };
-        const auto wait = std::make_shared<Wait>();
-        wait->loop = &loop;
-        m_view->callAsyncJavaScript(
-            QStringLiteral("return typeof window.editorKeysHandled === 'function' ? await window.editorKeysHandled(wanted) : null;"),
-            {{QStringLiteral("wanted"), wanted - m_pageStart}}, [self, wait](const ScriptResult &result) {
-                wait->answered = true;
-                if (self && result.ok && !result.value.isNull() && result.value.canConvert<double>())
-                    self->pageHandled(qint64(result.value.toDouble()));
-                if (wait->loop)
-                    wait->loop->quit();
-            });
-        if (!wait->answered)
-            loop.exec();
+        wanted = m_handed;
+        if (m_handled < wanted && m_view && m_view->isPageLoaded() && deadline.isActive()) {
+            consoleLog(QStringLiteral("⌨️ Waiting for the editor page to handle %1 key(s) before going on").arg(wanted - m_handled));
+            QEventLoop loop;
+            connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+            // The answer may come after this step has stopped waiting: it writes only into what it owns.
+            struct Wait
+            {
+                bool answered = false;
+                QPointer<QEventLoop> loop;
+            };
+            const auto wait = std::make_shared<Wait>();
+            wait->loop = &loop;
+            m_view->callAsyncJavaScript(
+                QStringLiteral("return typeof window.editorKeysHandled === 'function' ? await window.editorKeysHandled(wanted) : null;"),
+                {{QStringLiteral("wanted"), wanted - m_pageStart}}, [self, wait](const ScriptResult &result) {
+                    wait->answered = true;
+                    if (self && result.ok && !result.value.isNull() && result.value.canConvert<double>())
+                        self->pageHandled(qint64(result.value.toDouble()));
+                    if (wait->loop)
+                        wait->loop->quit();
+                });
+            if (!wait->answered)
+                loop.exec();
+            if (!self)
+                return false;
+        }
+        // The page's process ended meanwhile: the keys it had not handled are held again for the
+        // page loaded in its place, and the step waits for them as for any held.
+        if (!holdsKeys() || !deadline.isActive())
+            break;
     }
     std::vector<InputDuringWait::Input> taken = input.take();
     if (!self)
@@ -739,7 +820,7 @@ bool EditorKeyLedger::settle(int timeoutMs, Meanwhile meanwhile)
     release();
     if (!self)
         return false;
-    const bool settled = heldTaken && m_handled >= wanted;
+    const bool settled = heldTaken && m_handled >= wanted && !holdsKeys();
     if (!settled && m_handled < wanted) {
         consoleLog(QStringLiteral("⚠️ The editor page did not handle %1 key(s) in time").arg(wanted - m_handled));
         // Not waited for again until the page has answered; an edit they make still names its

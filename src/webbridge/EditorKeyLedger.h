@@ -180,6 +180,16 @@ private:
         // A hand-off made while the page could not take it yet (no event then).
         std::function<void(bool)> handOff;
         bool document = false; // of a document's text
+        bool changesDocument = false; // a text in place of the one shown (the shown one's or another's)
+    };
+    // A key handed to the page and not yet reported handled: `number` in the view's count (the
+    // press's own; its release and what follows it carry that of the last press), `after` the
+    // hand-off it follows.
+    struct HandedKey
+    {
+        qint64 number = 0;
+        qint64 after = 0;
+        std::unique_ptr<QEvent> event;
     };
     std::deque<HeldInput> m_held;
     qint64 m_handOffs = 0; // made to the page now shown
@@ -202,9 +212,22 @@ private:
         qint64 handled = 0;
         qint64 stuckAt = 0;
         std::vector<qint64> heldAfter; // the hand-off each input held then follows
+        std::deque<HandedKey> notHandled;
+        qint64 lastDocumentHandOff = 0;
     };
     std::optional<PageState> m_beforeLoad;
     bool m_replaying = false;
+    qint64 m_replayAfter = 0; // while held input is handed over: the hand-off it follows
+    // Keys handed to the page it has not reported handled yet, and the last hand-off of a
+    // document's text made to it: a page whose process ends takes the keys it had not handled
+    // with it, and those typed into the text it still shows are typed again into the page loaded
+    // in its place (`typeAgainAfterEnd`).
+    std::deque<HandedKey> m_notHandled;
+    qint64 m_lastDocumentHandOff = 0;
+    static constexpr size_t maxKeysKept = 100000;
+    void noteHanded(const QEvent *event);
+    void forgetHandledKeys();
+    void typeAgainAfterEnd();
 
     QPointer<WebView> m_view;
     qint64 m_handed = 0;  // keys handed to the view

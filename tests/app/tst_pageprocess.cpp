@@ -281,18 +281,18 @@ private slots:
         QVERIFY(!keeper()->unsavedTextOf(b));
     }
 
-    // Keys handed to a page whose process then ends are gone with it: a step that waits for
-    // them (a switch, a file handed over, a quit) stops waiting when the process ends, and
-    // nothing is left waiting. The window tells of the end once, naming the file shown after
-    // the step.
-    void keysHandedToAnEndedPageAreNotWaitedFor_data()
+    // Keys handed to a page whose process then ends before it handled them are typed again into
+    // the page loaded in its place: a step that waits for them (a switch, a file handed over, a
+    // quit) waits for that page, and the keys go into the file they were typed in, before the
+    // step goes on. The window tells of the end once, naming the file shown after the step.
+    void keysHandedToAnEndedPageGoIntoTheirFileBeforeTheStep_data()
     {
         QTest::addColumn<QString>("step");
         QTest::newRow("switch") << QStringLiteral("switch");
         QTest::newRow("hand-over") << QStringLiteral("hand-over");
         QTest::newRow("quit") << QStringLiteral("quit");
     }
-    void keysHandedToAnEndedPageAreNotWaitedFor()
+    void keysHandedToAnEndedPageGoIntoTheirFileBeforeTheStep()
     {
         QFETCH(QString, step);
         const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: keys of %1\n").arg(step);
@@ -331,13 +331,53 @@ private slots:
             m_delegate->openDocumentAtPath(b);
         }
         QCOMPARE(m_delegate->editorKeyLedger()->keysInFlight(), 0);
+        const QString typed = aText + QStringLiteral(" lost");
+        QCOMPARE(keeper()->unsavedTextOf(a), std::optional<QString>(typed));
+        QCOMPARE(recoveryText(a), typed);
         QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), page.pid()), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QVERIFY(shows(bText));
-        // The window names the document the editor came back with, not the one the step left.
+        QVERIFY(!keeper()->unsavedTextOf(b));
+        QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+        // The window names the document shown after the step, not the one the step left.
+        QTRY_VERIFY(!failuresSaying(QStringLiteral("stopped unexpectedly")).isEmpty());
         const QStringList told = failuresSaying(QStringLiteral("stopped unexpectedly"));
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("“keys-b-%1.msd”").arg(step)), qPrintable(told.first()));
-        QVERIFY(!keeper()->unsavedTextOf(a));
+    }
+
+    // A switch that waited in vain for a page that lags behind hands it the other file's text;
+    // the page's process then ends before it handled the keys of the file left. Those keys were
+    // that file's: they never go into the file shown, and the keys typed after the switch do.
+    void keysOfTheFileLeftNeverGoIntoTheFileShownAfterAnEnd()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left in vain\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: shown in vain\n");
+        const QString a = file(QStringLiteral("vain-a.msd"), aText);
+        const QString b = file(QStringLiteral("vain-b.msd"), bText);
+        m_delegate->openDocumentAtPath(a);
+        QVERIFY(shows(aText));
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+        QTRY_VERIFY(editorTakesInput());
+
+        StoppedPage page(editor());
+        QVERIFY(page.pid() > 0);
+        QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" LEFT"));
+        m_delegate->editorKeyLedger()->setTimeoutMs(100);
+        m_delegate->openDocumentAtPath(b);
+        m_delegate->editorKeyLedger()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" SHOWN"));
+        QVERIFY(page.end());
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), page.pid()), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->editorKeyLedger()->holdsInput() && m_delegate->editorKeyLedger()->keysInFlight() == 0,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(editorText(), bText + QStringLiteral(" SHOWN"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(bText + QStringLiteral(" SHOWN")));
+        QVERIFY(!keeper()->unsavedTextOf(a) || !keeper()->unsavedTextOf(a)->contains(QStringLiteral("SHOWN")));
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 

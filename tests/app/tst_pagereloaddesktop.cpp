@@ -31,6 +31,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -331,13 +332,20 @@ private slots:
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user + typed));
     }
 
-    // The editor page's process ends while the user types on: keys the page had not handled
-    // when it ended are gone with it, but every key that reaches the application once it knows
-    // of the end goes in after the text, in order.
-    void keysTypedOnceTheEditorHasEndedAreKept()
+    // The editor page's process ends while the user types on, also while it lags behind (held):
+    // the keys it had not handled when it ended are typed again into the page loaded in its
+    // place, and every key goes in after the text, in order, once.
+    void everyKeyTypedAsTheEditorEndsIsKept_data()
     {
-        const QString disk = QStringLiteral("sequenceDiagram\n  T->>E: typed on\n");
-        const QString path = file(QStringLiteral("typed-on.msd"), disk);
+        QTest::addColumn<bool>("heldFirst");
+        QTest::newRow("typing on") << false;
+        QTest::newRow("held, keys handed to it") << true;
+    }
+    void everyKeyTypedAsTheEditorEndsIsKept()
+    {
+        QFETCH(bool, heldFirst);
+        const QString disk = QStringLiteral("sequenceDiagram\n  T->>E: typed on %1\n").arg(int(heldFirst));
+        const QString path = file(QStringLiteral("typed-on-%1.msd").arg(int(heldFirst)), disk);
         openForTypingInActiveWindow(path, disk);
         QTemporaryDir stop;
         const QString stopFile = stop.filePath(QStringLiteral("stop"));
@@ -345,6 +353,14 @@ private slots:
         XTypist typist(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do xdotool type --delay 60 %1 || exit 1; done").arg(chunk),
                                               QStringLiteral("typist"), stopFile});
         QTRY_VERIFY(typist.received() >= 5);
+        std::optional<HeldPage> held;
+        if (heldFirst) {
+            // The page lags behind: the keys are handed to it and it handles none.
+            held.emplace(editor());
+            QVERIFY(held->holding());
+            const qint64 before = keys()->keysInFlight();
+            QTRY_VERIFY(keys()->keysInFlight() >= before + 8);
+        }
         int atEnd = -1;
         QObject watching;
         connect(editor(), &WebView::pageProcessEnded, &watching, [&atEnd, &typist]() { atEnd = typist.received(); });
@@ -358,11 +374,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
         QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
         const QString typed = chunk.repeated(typist.received() / 10 + 1).left(typist.received());
-        const QString after = typed.mid(atEnd);
-        QTRY_VERIFY_WITH_TIMEOUT(editorText().endsWith(after) && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
-        QVERIFY2(editorText().startsWith(disk), qPrintable(editorText()));
-        // Nothing but keys typed before the end came between.
-        QVERIFY2(typed.startsWith(editorText().mid(disk.size()).chopped(after.size())), qPrintable(editorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(keys()->keysInFlight() == 0 && !keys()->holdsInput() && editorText() == disk + typed,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(editorText(), disk + typed);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(disk + typed));
     }
 
     // The diagram page's process ends while the user types, in the editor or in a dialog's

@@ -648,6 +648,18 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content, in
             return;
         }
     }
+    // Once the user has typed into the text shown (keys handed to the page since, or held for
+    // it), that text is the one being edited: a text put in its place would go in behind those
+    // keys and take them away, and their own edits, named with the session it replaces, would
+    // come in as late edits again.
+    const CurrentFileHost::EditorKeys keys = m_host->editorKeys();
+    const std::optional<EditorSessions::Owner> shown = m_editorSessions.ownerOf(m_editorSessions.current());
+    if (keys.held || (shown && keys.handed > shown->keysBefore)) {
+        consoleLog(QStringLiteral("📝 The editor goes on with the text of ")
+                   + (m_currentFilePath ? QFileInfo(*m_currentFilePath).fileName() : QStringLiteral("the untitled document"))
+                   + QStringLiteral(" typed into since it was shown again"));
+        return;
+    }
     showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
                                     content, {}, savedTextOf(m_currentFilePath)});
     m_host->showInDiagram(content);

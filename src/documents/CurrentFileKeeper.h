@@ -50,8 +50,9 @@ class RecoverySchedule;
 //   with that text instead.
 // - A newer session's text is never taken for an older file's: an edit reported with an earlier
 //   editor session is kept (recovery copy written at once) for the document it was typed in,
-//   never for the one shown now. When that document is shown again by then, the editor is given
-//   the edit's text, so the keys typed next go on from it.
+//   never for the one shown now. When that document is shown again by then and not typed into
+//   since, the editor is given the edit's text, so the keys typed next go on from it; once typed
+//   into, the text shown stays, and no text goes in behind the keys on their way.
 // - What is shown on opening: the latest unsaved text of this run, else a recovery copy (when
 //   the file is marked, gone, or older than the copy), else a proposal under review, else the
 //   disk text. Restored unsaved text is announced once, and when the file changed on disk since
@@ -265,7 +266,8 @@ private:
     void showInEditor(CurrentFileHost::EditorText text);
     bool followsTextLoadedAgain() const;
     void takeBackTextNotPlaced();
-    // An edit of an earlier session of the document shown now was kept: the editor shows it.
+    // An edit of an earlier session of the document shown now was kept: the editor shows it,
+    // unless the user has typed into the text shown since.
     void showLateEditOfCurrentDocument(const QString &content, int session);
     // Waits (bounded) for the edits of the keys the editor page was handed; false when they did
     // not come in time.

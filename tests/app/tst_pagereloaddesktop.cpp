@@ -110,6 +110,8 @@ public:
                                                        {QStringLiteral("filePathOrName"), path},
                                                        {QStringLiteral("content"), content}});
     }
+    // The assistant page's Accept All.
+    void acceptAll() { m_coordinator->handleScriptMessage(&m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{}); }
 
 private:
     WebView m_requester;
@@ -143,6 +145,12 @@ class TestPageReloadDesktop : public TypingWindowSuite
         pressKeys(user.mid(disk.size()));
         if (!QTest::qWaitFor([&]() { return keeper()->latestEditorText(path) == std::optional<QString>(user); }, ORVINTA_PATIENT_TIMEOUT_MS))
             return 0;
+        return endTheEditor();
+    }
+    // Ends the editor page's process; answers the process that ended once the page is loading
+    // again.
+    pid_t endTheEditor()
+    {
         const pid_t ended = killPage(editor());
         if (ended <= 0 || !QTest::qWaitFor([&]() { return pageProcess(editor()) > 0 && pageProcess(editor()) != ended && !editor()->isPageLoaded(); },
                                            ORVINTA_PATIENT_TIMEOUT_MS))
@@ -914,6 +922,63 @@ private slots:
         QVERIFY(shows(own));
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(own));
         QTRY_COMPARE(recoveryText(path), own);
+    }
+
+    // A file's unsaved text is under review of a proposal when the editor page's process ends;
+    // while the page is loaded again (held), the assistant's Accept All saves the review, and the
+    // user opens another file and the first again, typing into it meanwhile and after, the page
+    // let go. The edit the page reports for the review accepted comes only after the file was
+    // opened again: the keys go into the accepted text at its end, in order, each once, and no
+    // text the application shows replaces the editor's under them.
+    void keysTypedAfterAnAcceptWhileTheEditorLoadsGoIntoTheAcceptedText()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  A->>B: accepted while loading\n");
+        const QString path = file(QStringLiteral("accepted-while-loading.msd"), disk);
+        const QString other = file(QStringLiteral("opened-after-accept.msd"), disk + QStringLiteral("%% the other file\n"));
+        const QString user = disk + QStringLiteral(" OWN");
+        AssistantProposer assistant(m_delegate, m_dir.path(), diagram());
+        QVERIFY(assistant.ready());
+        openForTypingInActiveWindow(path, disk);
+        pressKeys(user.mid(disk.size()));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(user));
+        const QString proposed = user + QStringLiteral("\n  B->>A: PROPOSED\n");
+        assistant.propose(path, proposed);
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')"), ORVINTA_PATIENT_TIMEOUT_MS));
+        const pid_t ended = endTheEditor();
+        QVERIFY(ended > 0);
+        const QString first = QStringLiteral(" KM0027Z");
+        const QString second = QStringLiteral(" KM0028Z");
+        {
+            HeldPage loading(editor());
+            QVERIFY(loading.holding());
+            QTRY_VERIFY(editorHasFocus());
+            assistant.acceptAll();
+            // Typed while the opening of the other file waits for the page, and on after the
+            // first file is shown again, slower.
+            XTypist typist(QStringLiteral("sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("sleep 0.2 && xdotool key ctrl+End && xdotool type --delay 40 \"$1\" && "
+                                           "xdotool type --delay 100 \"$2\""),
+                            QStringLiteral("typist"), first, second});
+            loading.releaseOnceWaited(keys());
+            QVERIFY(m_delegate->openDocumentAtPath(other));
+            QVERIFY(m_delegate->openDocumentAtPath(path));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+            QVERIFY(QTest::qWaitFor([&]() { return typist.received() >= first.size() + second.size(); }, ORVINTA_PATIENT_TIMEOUT_MS));
+            SKIP_IF_ENDED_WHILE_HELD(loading);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(TestFiles::readBytes(path)), proposed, ORVINTA_PATIENT_TIMEOUT_MS);
+        const QString typedIn = proposed + first + second;
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), typedIn, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(typedIn));
+        QVERIFY(m_delegate->modifiedFiles().contains(path));
+        QVERIFY(!m_delegate->modifiedFiles().contains(other));
+        QVERIFY(m_delegate->openDocumentAtPath(other));
+        QCOMPARE(recoveryText(path), typedIn);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(typedIn));
     }
 
     // The editor page's process ends; the user opens another file while it loads again and types

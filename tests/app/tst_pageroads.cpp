@@ -762,6 +762,8 @@ private slots:
         });
         const auto stopWatching = qScopeGuard([] { setAtomicWriteStepObserverForTesting({}); });
         pressKeys(QStringLiteral("K"));
+        // A page's request does not wait for the keys: the save is asked once the key's edit is in.
+        QTRY_COMPARE(keeper()->latestEditorText(link), std::optional<QString>(kA + QStringLiteral("K")));
         QVERIFY(succeeded(send(road, QStringLiteral("saveFileChanges"))));
         setAtomicWriteStepObserverForTesting({});
         QVERIFY(repointed);

@@ -730,9 +730,12 @@ private slots:
             HeldPage loading(editor());
             QVERIFY(loading.holding());
             if (clickedElsewhere == QLatin1String("before")) {
-                // Back into the editor, whose page has no widget of its own yet.
+                // Back into the editor, whose page has no widget of its own yet; low in it, clear
+                // of the notice of the page's end over the middle of the window.
                 QVERIFY(clickElsewhere());
-                QVERIFY(clickAt(editor()));
+                const QPoint low = editor()->mapToGlobal(QPoint(editor()->width() / 3, editor()->height() - 40));
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(low.x()), QString::number(low.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")}));
             } else {
                 QTRY_VERIFY(editorHasFocus());
             }

@@ -95,6 +95,20 @@ class TestPageProcess : public AppWindowSuite
         return editor()->isPageLoaded() && editor()->isPageConnected() && !m_delegate->editorKeyLedger()->holdsInput();
     }
 
+    // Opens a file with the caret at the end of its text; keys pressed next are handed to the
+    // page, not held for it.
+    void openWithCaretAtEnd(const QString &path, const QString &text)
+    {
+        m_delegate->openDocumentAtPath(path);
+        QVERIFY(shows(text));
+        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
+                                                    " const m = window.codeEditor.getModel(); ed.focus();"
+                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
+        editor()->setFocus();
+        QTRY_VERIFY(editor()->focusProxy());
+        QTRY_VERIFY(editorTakesInput());
+    }
+
     // Opens a file and types `typed` at its end as the keyboard does; answers the text made.
     QString openAndType(const QString &path, const QString &text, const QString &typed)
     {
@@ -300,16 +314,8 @@ private slots:
         const QString a = file(QStringLiteral("keys-a-%1.msd").arg(step), aText);
         const QString b = file(QStringLiteral("keys-b-%1.msd").arg(step), bText);
         QVERIFY(!m_delegate->currentFilePath() || *m_delegate->currentFilePath() != b);
-        m_delegate->openDocumentAtPath(a);
-        QVERIFY(shows(aText));
+        openWithCaretAtEnd(a, aText);
         m_notices.clear();
-        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
-                                                    " const m = window.codeEditor.getModel(); ed.focus();"
-                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
-        editor()->setFocus();
-        QTRY_VERIFY(editor()->focusProxy());
-        // The keys are handed to the page, not held for it.
-        QTRY_VERIFY(editorTakesInput());
 
         StoppedPage page(editor());
         QVERIFY(page.pid() > 0);
@@ -354,14 +360,7 @@ private slots:
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: shown in vain\n");
         const QString a = file(QStringLiteral("vain-a.msd"), aText);
         const QString b = file(QStringLiteral("vain-b.msd"), bText);
-        m_delegate->openDocumentAtPath(a);
-        QVERIFY(shows(aText));
-        PageTest::evaluate(editor(), QStringLiteral("(function () { const ed = window.codeEditor.editor;"
-                                                    " const m = window.codeEditor.getModel(); ed.focus();"
-                                                    " ed.setPosition(m.getFullModelRange().getEndPosition()); })()"));
-        editor()->setFocus();
-        QTRY_VERIFY(editor()->focusProxy());
-        QTRY_VERIFY(editorTakesInput());
+        openWithCaretAtEnd(a, aText);
 
         StoppedPage page(editor());
         QVERIFY(page.pid() > 0);

@@ -382,9 +382,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(typist.done(), ORVINTA_PATIENT_TIMEOUT_MS);
         QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
         const QString typed = chunk.repeated(typist.received() / 10 + 1).left(typist.received());
-        QTRY_VERIFY_WITH_TIMEOUT(keys()->keysInFlight() == 0 && !keys()->holdsInput() && editorText() == disk + typed,
-                                 ORVINTA_PATIENT_TIMEOUT_MS);
-        QCOMPARE(editorText(), disk + typed);
+        QTRY_VERIFY_WITH_TIMEOUT(keys()->keysInFlight() == 0 && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), disk + typed, ORVINTA_PATIENT_TIMEOUT_MS);
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(disk + typed));
     }
 

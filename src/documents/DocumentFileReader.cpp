@@ -27,13 +27,64 @@ QString tooLargeReason(qint64 bytes)
     return QStringLiteral("it is too large (%1; the limit is %2)").arg(size, allowed);
 }
 
-// UTF-16 text: its byte-order mark, or without one, text whose every other byte (the high byte
-// of each character, in either order) is below 0x21 in the first few kilobytes, while read as
-// UTF-16 they are text: letters, marks, digits, punctuation, symbols and spaces. Characters
-// below U+2100 have such high bytes: NUL for ASCII, 0x04 for Cyrillic, and tab, line feed, form
-// feed and carriage return for Devanagari, Bengali, Gurmukhi, Telugu, Malayalam and their
-// neighbours, which read byte by byte are ASCII. Text read byte by byte has no such bytes at
-// almost every other place.
+// Bytes that read as text byte by byte: UTF-8 (ASCII included; a sequence cut by the end of
+// the bytes looked at counts), with no control character but tab, line feed, vertical tab, form
+// feed and carriage return. Such bytes are never taken for UTF-16, whatever their pattern (blank
+// lines, rows of spaces read as pairs are characters too).
+bool readsAsPlainText(QByteArrayView bytes, bool cut)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const uchar byte = uchar(bytes[at]);
+        if (byte < 0x80) {
+            if (byte < 0x20 && (byte < 0x09 || byte > 0x0D))
+                return false;
+            ++at;
+            continue;
+        }
+        qsizetype length = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        for (qsizetype i = 1; i < length; ++i) {
+            if (at + i >= bytes.size())
+                return cut;
+            const uchar next = uchar(bytes[at + i]);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Where characters of text written without ASCII lie: U+0100 to U+1FFF (Greek, Cyrillic,
+// Hebrew, Arabic, the scripts of India and South-East Asia, ...), and from U+2E80 the CJK
+// radicals and punctuation, kana, Hangul, the ideographs, Yi, and the full-width forms.
+bool inScriptWithoutAscii(char16_t c)
+{
+    return (c >= 0x0100 && c < 0x2000) || (c >= 0x2E80 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00)
+           || (c >= 0xFE30 && c < 0xFFF0);
+}
+
+// UTF-16 text: its byte-order mark, or without one, bytes that do not read as text byte by byte
+// (see readsAsPlainText) and that, read as UTF-16 in either order, are valid text in the first
+// few kilobytes: letters, marks, digits, punctuation, symbols and spaces. Without NUL bytes, so
+// without a single ASCII character, almost every character must also lie in a script written
+// without ASCII (bytes read as Windows-1252 are ASCII for the most part, and their spaces, line
+// ends and punctuation make no such characters); with NUL bytes (ASCII, line ends, or
+// characters such as U+4E00 and U+AC00), a looser share tells UTF-16 from a binary file. A text
+// that holds a stray NUL byte or two is no UTF-16.
 bool looksLikeUtf16(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
@@ -42,23 +93,47 @@ bool looksLikeUtf16(const QByteArray &bytes)
     if (bytes.size() % 2 != 0)
         return false;
     const qsizetype checked = qMin<qsizetype>(bytes.size(), 4096);
-    const qsizetype pairs = checked / 2;
-    const bool hasNul = bytes.contains('\0');
-    if (pairs < (hasNul ? 1 : 8))
+    const QByteArrayView sample = QByteArrayView(bytes).first(checked);
+    const bool cut = checked < bytes.size();
+    if (readsAsPlainText(sample, cut))
         return false;
+    const qsizetype nuls = sample.count('\0');
+    const qsizetype pairs = checked / 2;
+    if (pairs < (nuls > 0 ? 1 : 8))
+        return false;
+    if (nuls > 0 && nuls * 4 < checked) {
+        QByteArray rest = sample.toByteArray();
+        rest.replace('\0', QByteArray());
+        if (readsAsPlainText(rest, cut))
+            return false;
+    }
     for (const bool littleEndian : {true, false}) {
-        const qsizetype high = littleEndian ? 1 : 0;
-        qsizetype lowHigh = 0;
-        for (qsizetype i = high; i < checked; i += 2)
-            if (uchar(bytes[i]) < 0x21)
-                ++lowHigh;
-        if (lowHigh * 16 < pairs * 15)
-            continue;
         QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                                QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(QByteArrayView(bytes).first(checked));
-        qsizetype readable = 0;
-        for (const QChar c : text) {
+        QString text = decoder.decode(sample);
+        // A pair cut by the end of what is looked at is whole in the file.
+        if (cut && !text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        if (decoder.hasError() || text.isEmpty())
+            continue;
+        qsizetype readable = 0, inScript = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+                switch (QChar::category(code)) {
+                case QChar::Other_PrivateUse:
+                case QChar::Other_NotAssigned:
+                    break;
+                default:
+                    readable += 2;
+                    inScript += 2;
+                }
+                ++i;
+                continue;
+            }
+            if (inScriptWithoutAscii(c.unicode()))
+                ++inScript;
             switch (c.category()) {
             case QChar::Other_Control:
                 if (c == u'\t' || c == u'\n' || c == u'\r')
@@ -73,8 +148,8 @@ bool looksLikeUtf16(const QByteArray &bytes)
                 ++readable;
             }
         }
-        // A file with NUL bytes is no text read byte by byte: a looser share tells it apart.
-        if (!decoder.hasError() && readable * (hasNul ? 8 : 16) >= text.size() * (hasNul ? 7 : 15))
+        if (nuls > 0 ? readable * 8 >= text.size() * 7
+                     : readable * 16 >= text.size() * 15 && inScript * 16 >= text.size() * 15)
             return true;
     }
     return false;

@@ -70,6 +70,63 @@ private slots:
                 << "tabs.msd" << QByteArray("A->>B:\tx\tz\n\tA->>B:\ty\n") << true << "A->>B:\tx\tz\n\tA->>B:\ty\n"
                 << false << "";
         }
+        {
+            // Text byte by byte, whatever its bytes would read as in pairs: blank lines, rows of
+            // spaces, single letters between spaces.
+            const QByteArray blankLines = QByteArray(5000, '\n');
+            const struct
+            {
+                const char *name;
+                QByteArray bytes;
+            } plain[] = {
+                {"a diagram with 5,000 blank lines", "sequenceDiagram\n" + blankLines + "A->>B: hi\n"},
+                {"16 line feeds", QByteArray(16, '\n')},
+                {"64 spaces", QByteArray(64, ' ')},
+                {"1,000 lines of four spaces", QByteArray("    \n").repeated(1000)},
+                {"rows of digits between spaces", QByteArray("1 0 1 1 0\n").repeated(40)},
+                {"letters between spaces", QByteArray("A B C D E F G H ")},
+                {"3,000 CRLF blank lines", QByteArray("\r\n").repeated(3000)},
+                {"tabs between single letters", QByteArray("a\tb\tc\td\te\tf\tg\th\t")},
+                {"UTF-8 text between spaces", QByteArray("\xC3\xA9 \xC3\xA9 \xC3\xA9 \xC3\xA9 \xC3\xA9 \xC3\xA9 ")},
+            };
+            for (const auto &file : plain)
+                QTest::newRow(file.name) << "plain.msd" << file.bytes << true << QString::fromUtf8(file.bytes) << false << "";
+            // A text with a stray byte whose pairs read as ideographs and with a lone NUL is no
+            // UTF-16: the one is read, the other is no text.
+            QTest::newRow("Windows-1252 without spaces")
+                << "w1252.msd" << QByteArray("Caf\xE9" "Cr\xE8me" "Br\xFBl\xE9" "eNa\xEFve") << true
+                << QStringLiteral("Caf\u00e9Cr\u00e8meBr\u00fbl\u00e9eNa\u00efve") << true << "";
+            QTest::newRow("a text with a stray NUL")
+                << "nul.msd" << QByteArray("sequenceDiagram\nA->>B: hi\0\n", 27) << false << "" << false << "binary";
+        }
+        {
+            // UTF-16 without a mark in scripts written without ASCII, and with ASCII line ends.
+            const auto utf16 = [](const QString &text, QStringEncoder::Encoding order) {
+                QStringEncoder encoder(order);
+                return QByteArray(encoder.encode(text));
+            };
+            const struct
+            {
+                const char *name;
+                QString text;
+            } scripts[] = {
+                {"Japanese", QStringLiteral("こんにちは、世界。今日はいい天気ですね。シーケンス図を描きます。")},
+                {"Chinese", QStringLiteral("你好，世界。一个序列图。用户向服务器发送请求。")},
+                {"Korean", QStringLiteral("안녕하세요 세계. 가나다라마바사. 시퀀스 다이어그램.")},
+                {"emoji", QStringLiteral("😀😁😂🤣😃😄😅😆😉😊")},
+                {"Japanese lines", QStringLiteral("こんにちは\n世界\nシーケンス図\n")},
+            };
+            for (const auto &script : scripts) {
+                for (const auto order : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+                    const QByteArray name = QByteArray(script.name) + (order == QStringEncoder::Utf16LE ? " UTF-16LE" : " UTF-16BE");
+                    QTest::newRow((name + " without a mark").constData())
+                        << "cjk.msd" << utf16(script.text, order) << false << "" << false << "UTF-16 text";
+                    const QByteArray mark = order == QStringEncoder::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+                    QTest::newRow((name + " with its mark").constData())
+                        << "cjk.msd" << mark + utf16(script.text, order) << false << "" << false << "UTF-16 text";
+                }
+            }
+        }
         QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
         QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";
         QTest::newRow("folder") << "folder.msd" << QByteArray() << false << "" << false << "folder";

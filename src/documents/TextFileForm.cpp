@@ -55,13 +55,15 @@ QStringView dominantEnd(const std::vector<Line> &lines)
     return u"\n";
 }
 
-// For each line of `after`, the line of `before` it is unchanged from, or -1, in time and memory
-// linear in the lines (but for ordering the anchors). The common start and end are matched
-// first; between them, the lines found exactly once on each side anchor the match (the longest
-// run of them in the same order on both sides), and the stretches between anchors are worked
-// the same way. A stretch with no such line left, or what is left once every line was looked at
-// a few times, is matched in order: each line takes the next line alike on the other side. No
-// size of change makes an unchanged line count as changed.
+// For each line of `after`, the line of `before` it is unchanged from, or -1. The common start
+// and end are matched first; between them, the lines found exactly once on each side anchor the
+// match (the longest run of them in the same order on both sides), and the stretches between
+// anchors are worked the same way. A stretch with no such line (where every line repeats, as
+// sequence diagrams' lines often do) is diffed line by line (the shortest edit, Myers); past a
+// budget of work, the n-th occurrence of a line on one side anchors to its n-th on the other
+// where the line occurs as often on both, and only what is left then is matched in order (each
+// line takes the next line alike on the other side). The budgets keep the whole near linear in
+// the lines; no size of change makes an unchanged line count as changed.
 std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::vector<Line> &after)
 {
     std::vector<qsizetype> match(after.size(), -1);
@@ -91,6 +93,9 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
     // Every anchoring pass looks at each line of its stretch once; past this many looks the
     // stretches left are matched in order, which keeps the whole linear.
     qsizetype looksLeft = 8 * (n + m) + 64;
+    // The steps all line-by-line diffs together may take, and the most edits one may find.
+    qsizetype diffStepsLeft = 16 * (n + m) + 4000000;
+    constexpr qsizetype mostDiffEdits = 1000;
 
     // For matching in order: per line id, its next place in `before` not yet passed, and per
     // place, the next place of the same line.
@@ -116,6 +121,97 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
             nextOfLine[size_t(a[size_t(i)])] = -1;
     };
 
+    // The shortest edit between the two sides of `s` (Myers), its equal lines matched; false,
+    // with nothing matched, when it takes more edits or steps than are left.
+    const auto diff = [&](const Stretch &s) {
+        const qsizetype width = s.aEnd - s.aBegin, height = s.bEnd - s.bBegin;
+        const int *x0 = a.data() + s.aBegin;
+        const int *y0 = b.data() + s.bBegin;
+        const qsizetype most = qMin(width + height, mostDiffEdits);
+        // Per diagonal k (x - y), the furthest x reached; and what it was after each edit count.
+        std::vector<qsizetype> reach(size_t(2 * most + 3), 0);
+        const qsizetype offset = most + 1;
+        std::vector<std::vector<qsizetype>> trace;
+        qsizetype edits = -1;
+        for (qsizetype d = 0; d <= most && edits < 0; ++d) {
+            for (qsizetype k = -d; k <= d; k += 2) {
+                qsizetype x = k == -d || (k != d && reach[size_t(offset + k - 1)] < reach[size_t(offset + k + 1)])
+                                  ? reach[size_t(offset + k + 1)]
+                                  : reach[size_t(offset + k - 1)] + 1;
+                qsizetype y = x - k;
+                const qsizetype from = x;
+                while (x < width && y < height && x0[x] == y0[y]) {
+                    ++x;
+                    ++y;
+                }
+                diffStepsLeft -= 1 + (x - from);
+                reach[size_t(offset + k)] = x;
+                if (x >= width && y >= height)
+                    edits = d;
+            }
+            trace.emplace_back(reach.begin() + (offset - d), reach.begin() + (offset + d + 1));
+            if (diffStepsLeft < 0)
+                return false;
+        }
+        if (edits < 0)
+            return false;
+        qsizetype x = width, y = height;
+        for (qsizetype d = edits; d > 0; --d) {
+            const std::vector<qsizetype> &was = trace[size_t(d - 1)]; // diagonals -(d-1)..d-1
+            const auto at = [&was, d](qsizetype k) { return was[size_t(k + d - 1)]; };
+            const qsizetype k = x - y;
+            const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+            const qsizetype previousK = down ? k + 1 : k - 1;
+            const qsizetype previousX = at(previousK);
+            const qsizetype snakeFrom = down ? previousX : previousX + 1;
+            while (x > snakeFrom) {
+                --x;
+                --y;
+                match[size_t(s.bBegin + y)] = s.aBegin + x;
+            }
+            x = previousX;
+            y = previousX - previousK;
+        }
+        while (x > 0 && y > 0) {
+            --x;
+            --y;
+            match[size_t(s.bBegin + y)] = s.aBegin + x;
+        }
+        return true;
+    };
+
+    // Anchor pairs (line in before, line in after), in the order of `after`: the lines found
+    // once on each side, or with `byOccurrence`, the n-th occurrence of each line found as often
+    // on both sides paired with its n-th on the other.
+    std::vector<std::pair<qsizetype, qsizetype>> anchors;
+    const auto findAnchors = [&](const Stretch &s, bool byOccurrence) {
+        anchors.clear();
+        for (qsizetype i = s.aEnd - 1; i >= s.aBegin; --i) {
+            const size_t id = size_t(a[size_t(i)]);
+            ++countBefore[id];
+            whereBefore[id] = i; // ends at each line's first place in the stretch
+            nextSame[size_t(i)] = nextOfLine[id];
+            nextOfLine[id] = i;
+        }
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            ++countAfter[size_t(b[size_t(j)])];
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
+            const size_t id = size_t(b[size_t(j)]);
+            if (countBefore[id] != countAfter[id] || (!byOccurrence && countBefore[id] != 1))
+                continue;
+            qsizetype &place = whereBefore[id];
+            anchors.emplace_back(place, j);
+            place = nextSame[size_t(place)];
+        }
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
+            const size_t id = size_t(a[size_t(i)]);
+            countBefore[id] = 0;
+            nextOfLine[id] = -1;
+        }
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            countAfter[size_t(b[size_t(j)])] = 0;
+    };
+
     while (!stretches.empty()) {
         Stretch s = stretches.back();
         stretches.pop_back();
@@ -127,39 +223,32 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
             continue;
         const qsizetype size = (s.aEnd - s.aBegin) + (s.bEnd - s.bBegin);
         if (looksLeft < size) {
-            matchInOrder(s);
+            if (!diff(s))
+                matchInOrder(s);
             continue;
         }
         looksLeft -= size;
 
-        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
-            ++countBefore[size_t(a[size_t(i)])];
-            whereBefore[size_t(a[size_t(i)])] = i;
-        }
-        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
-            ++countAfter[size_t(b[size_t(j)])];
-        // Lines found once on each side, in the order of `after`.
-        std::vector<std::pair<qsizetype, qsizetype>> unique; // (line in before, line in after)
-        for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
-            const int id = b[size_t(j)];
-            if (countBefore[size_t(id)] == 1 && countAfter[size_t(id)] == 1)
-                unique.emplace_back(whereBefore[size_t(id)], j);
-        }
-        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
-            countBefore[size_t(a[size_t(i)])] = 0;
-        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
-            countAfter[size_t(b[size_t(j)])] = 0;
-        if (unique.empty()) {
-            matchInOrder(s);
-            continue;
+        findAnchors(s, false);
+        if (anchors.empty()) {
+            if (diff(s))
+                continue;
+            if (looksLeft >= size) {
+                looksLeft -= size;
+                findAnchors(s, true);
+            }
+            if (anchors.empty()) {
+                matchInOrder(s);
+                continue;
+            }
         }
 
-        // The longest run of them in the same order in `before` (patience sorting).
-        std::vector<size_t> tails;                          // per run length, the unique line ending it
-        std::vector<qsizetype> previous(unique.size(), -1); // the line before it in its run
-        for (size_t k = 0; k < unique.size(); ++k) {
-            const auto place = std::lower_bound(tails.begin(), tails.end(), unique[k].first,
-                                                [&unique](size_t t, qsizetype value) { return unique[t].first < value; });
+        // The longest run of anchors in the same order in `before` (patience sorting).
+        std::vector<size_t> tails;                           // per run length, the anchor ending it
+        std::vector<qsizetype> previous(anchors.size(), -1); // the anchor before it in its run
+        for (size_t k = 0; k < anchors.size(); ++k) {
+            const auto place = std::lower_bound(tails.begin(), tails.end(), anchors[k].first,
+                                                [&anchors](size_t t, qsizetype value) { return anchors[t].first < value; });
             if (place != tails.begin())
                 previous[k] = qsizetype(*(place - 1));
             if (place == tails.end())
@@ -170,7 +259,7 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
         // The stretches between the anchors, from the last anchor back.
         qsizetype aEnd = s.aEnd, bEnd = s.bEnd;
         for (qsizetype k = qsizetype(tails.back()); k >= 0; k = previous[size_t(k)]) {
-            const auto [i, j] = unique[size_t(k)];
+            const auto [i, j] = anchors[size_t(k)];
             match[size_t(j)] = i;
             stretches.push_back({i + 1, aEnd, j + 1, bEnd});
             aEnd = i;

@@ -3,7 +3,13 @@
 // one, and Latin-1 text becomes UTF-8.
 #include "documents/TextFileForm.h"
 
+#include <QMap>
+#include <QStringList>
 #include <QTest>
+
+#include <functional>
+
+using LineTexts = QMap<int, QString>;
 
 class TestTextFileForm : public QObject
 {
@@ -200,6 +206,118 @@ private slots:
         // Nothing printable shows as an invisible control character.
         for (const QChar c : got)
             QVERIFY2(c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.category() != QChar::Other_Control, qPrintable(got));
+    }
+
+    // Lines that repeat (a block written twice, as diagrams often hold) are matched to their
+    // own places: every untouched line keeps its end and its stray bytes, whichever copy it is in
+    // and whatever the changed lines now say.
+    void repeatedLinesKeepTheirOwnBytes_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        // Changes by line index (from 0): a new text, or, with a null text, the line removed;
+        // `added` holds lines put in after a line index.
+        QTest::addColumn<LineTexts>("changed");
+        QTest::addColumn<LineTexts>("added");
+
+        using Lines = QList<QByteArray>; // each with its end
+        const auto block = [](int count, const std::function<QByteArray(int)> &end) {
+            Lines lines;
+            for (int i = 0; i < count; ++i) {
+                const QByteArray content = i == 0   ? QByteArray("sequenceDiagram")
+                                           : i == 1 ? QByteArray("A->>B: \xE2\x86\x92 start")
+                                                    : "A->>B: step " + QByteArray::number(i);
+                lines << content + end(i);
+            }
+            return lines;
+        };
+        const auto join = [](const Lines &lines) { return lines.join(); };
+        {
+            Lines first = block(100, [](int) { return "\n"; });
+            Lines second = block(100, [](int i) { return i == 70 || i == 80 ? QByteArray("\r\n") : QByteArray("\n"); });
+            first[60] = "B->>A: caf\xE9 \x81 ok\n";
+            second[60] = "B->>A: caf\xE9 \x81 ok\n";
+            QTest::newRow("a 100-line block twice, a line pasted over another")
+                << join(first + second)
+                << LineTexts{{0, QStringLiteral("sequenceDiagram %% edited")},
+                             {3, QStringLiteral("A->>B: step 50")},
+                             {199, QStringLiteral("A->>B: last")}}
+                << LineTexts();
+        }
+        {
+            Lines first = block(1000, [](int i) { return i % 13 == 5 ? QByteArray("\r\n") : QByteArray("\n"); });
+            Lines second = block(1000, [](int i) { return i % 11 == 3 ? QByteArray("\r\n") : QByteArray("\n"); });
+            QTest::newRow("a 1,000-line block twice, three changes, one to the text of a later line")
+                << join(first + second)
+                << LineTexts{{9, QStringLiteral("A->>B: step 600")},
+                             {1500, QStringLiteral("A->>B: fifteen hundred")},
+                             {1998, QStringLiteral("A->>B: near the end")}}
+                << LineTexts();
+        }
+        {
+            Lines lines;
+            for (int copy = 0; copy < 3; ++copy)
+                lines += block(50, [copy](int i) { return (i + copy) % 7 == 0 ? QByteArray("\r\n") : QByteArray("\n"); });
+            QTest::newRow("three copies, a line removed from one and another added to the next")
+                << join(lines) << LineTexts{{20, QString()}, {0, QStringLiteral("sequenceDiagram %% top")}}
+                << LineTexts{{120, QStringLiteral("A->>B: added")}};
+        }
+        {
+            // Blank lines and a handful of texts, every one of them many times.
+            Lines lines;
+            for (int i = 0; i < 600; ++i)
+                lines << (i % 3 == 0 ? QByteArray() : i % 3 == 1 ? QByteArray("A->>B: hi") : QByteArray("B-->>A: ok"))
+                             + (i % 17 == 0 ? "\r\n" : "\n");
+            QTest::newRow("only repeated lines, a few changed")
+                << join(lines)
+                << LineTexts{{4, QStringLiteral("A->>B: hello")}, {301, QString()}, {550, QStringLiteral("B-->>A: fine")}}
+                << LineTexts{{100, QString()}};
+        }
+    }
+    void repeatedLinesKeepTheirOwnBytes()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(LineTexts, changed);
+        QFETCH(LineTexts, added);
+        QString text;
+        const TextFileForm form = TextFileForm::read(read, &text);
+        // The file's lines as bytes, with their ends, and as the editor shows them.
+        QList<QByteArray> lines;
+        for (qsizetype start = 0; start < read.size();) {
+            const qsizetype end = read.indexOf('\n', start);
+            lines << read.mid(start, end - start + 1);
+            start = end + 1;
+        }
+        QStringList shown = text.split(QLatin1Char('\n'));
+        shown.removeLast(); // what follows the last line end
+        QCOMPARE(shown.size(), lines.size());
+        for (QString &line : shown)
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        QString edited;
+        QByteArray expected;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!changed.contains(i)) {
+                edited += shown[i] + QLatin1Char('\n');
+                expected += lines[i];
+            } else if (!changed[i].isNull()) {
+                edited += changed[i] + QLatin1Char('\n');
+                expected += changed[i].toUtf8() + '\n'; // the file's most common end
+            }
+            if (added.contains(i)) {
+                edited += added[i] + QLatin1Char('\n');
+                expected += added[i].toUtf8() + '\n';
+            }
+        }
+        const QByteArray written = form.encode(edited);
+        if (written != expected) {
+            const QList<QByteArray> got = written.split('\n'), wanted = expected.split('\n');
+            for (int i = 0; i < qMin(got.size(), wanted.size()); ++i)
+                QVERIFY2(got[i] == wanted[i], qPrintable(QStringLiteral("line %1: %2 instead of %3")
+                                                             .arg(i + 1)
+                                                             .arg(QString::fromLatin1(got[i].toPercentEncoding(" ->:")),
+                                                                  QString::fromLatin1(wanted[i].toPercentEncoding(" ->:")))));
+            QCOMPARE(written, expected);
+        }
     }
 
     void sameLinesIgnoresOnlyLineEnds_data()

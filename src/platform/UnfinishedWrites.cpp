@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +53,46 @@ QString previousCopyPath(const QString &target)
 QString nextCopyPath(const QString &target)
 {
     return UnfinishedWrites::folder() + QLatin1Char('/') + keyOf(target) + QStringLiteral(".new");
+}
+
+QString lockPath(const QString &target)
+{
+    return UnfinishedWrites::folder() + QLatin1Char('/') + keyOf(target) + QStringLiteral(".lock");
+}
+
+// The lock on a target's note: held by its writer for as long as the write lasts, and by a
+// start's repair while it works on the note, so a repair never touches the note of a write
+// still under way in another instance that shares this cache. The descriptor holding it, or -1
+// when another holds it (or it cannot be had).
+int lockNote(const QString &target)
+{
+    if (!PrivateFiles::ensureFolder(UnfinishedWrites::folder()))
+        return -1;
+    const QByteArray path = QFile::encodeName(lockPath(target));
+    // A holder removes the file as it lets go: what was locked must still be the file there.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        struct stat held{}, there{};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 && held.st_dev == there.st_dev
+            && held.st_ino == there.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+void unlockNote(const QString &target, int &fd)
+{
+    if (fd < 0)
+        return;
+    ::unlink(QFile::encodeName(lockPath(target)).constData());
+    ::close(std::exchange(fd, -1));
 }
 
 QString sha256(const QByteArray &bytes)
@@ -215,6 +256,9 @@ void UnfinishedWrites::Replacing::write()
 {
     if (folder().isEmpty())
         return;
+    // Without the note's lock (another instance writes the same file) nothing is noted.
+    if (m_lock < 0 && (m_lock = lockNote(m_target)) < 0)
+        return;
     const QJsonObject note{{QStringLiteral("road"), replaceRoad},
                            {QStringLiteral("target"), m_target},
                            {QStringLiteral("temporary"), QFile::decodeName(m_temporary)},
@@ -228,6 +272,7 @@ void UnfinishedWrites::Replacing::finished()
 {
     if (std::exchange(m_noted, false))
         QFile::remove(notePath(m_target));
+    unlockNote(m_target, m_lock);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,9 +283,12 @@ UnfinishedWrites::Rewriting::Rewriting(const QString &target, dev_t device, ino_
 {
     if (folder().isEmpty())
         return;
+    m_lock = lockNote(target);
     // The previous text first: a copy of it is what a failed rewrite is undone with.
-    if (!PrivateFiles::write(previousCopyPath(target), previous))
+    if (m_lock < 0 || !PrivateFiles::write(previousCopyPath(target), previous)) {
+        unlockNote(target, m_lock);
         return;
+    }
     m_noted = true;
     const QJsonObject note{{QStringLiteral("road"), inPlaceRoad},
                            {QStringLiteral("target"), target},
@@ -267,6 +315,7 @@ void UnfinishedWrites::Rewriting::finished(bool keepPrevious)
     QFile::remove(nextCopyPath(m_target));
     if (!keepPrevious)
         QFile::remove(previousCopyPath(m_target));
+    unlockNote(m_target, m_lock);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,16 +333,36 @@ QStringList UnfinishedWrites::settle()
         if (!noteName.match(name).hasMatch())
             continue;
         const QString path = here + QLatin1Char('/') + name;
-        const std::optional<QByteArray> bytes = PrivateFiles::read(path, 64 * 1024);
-        const QJsonObject note = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
-        const QString target = note.value(QStringLiteral("target")).toString();
-        const QString road = note.value(QStringLiteral("road")).toString();
+        std::optional<QByteArray> bytes = PrivateFiles::read(path, 64 * 1024);
+        QJsonObject note = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+        QString target = note.value(QStringLiteral("target")).toString();
         // A note is only ever about the file it is named after.
         if (target.isEmpty() || !QFileInfo(target).isAbsolute() || keyOf(target) + QStringLiteral(".json") != name) {
             consoleLog(QStringLiteral("⚠️ An unreadable note of an unfinished write was dropped: ") + name);
             QFile::remove(path);
             continue;
         }
+        // A write whose writer still holds its note is under way in another instance that
+        // shares this cache: it is its own to finish.
+        int lock = lockNote(target);
+        if (lock < 0) {
+            consoleLog(QStringLiteral("🔒 A save of another running instance is under way; its note is left to it"));
+            continue;
+        }
+        // What the note says now, under its lock (its writer may have ended or begun meanwhile).
+        bytes = PrivateFiles::read(path, 64 * 1024);
+        if (!bytes) {
+            unlockNote(target, lock);
+            continue;
+        }
+        note = QJsonDocument::fromJson(*bytes).object();
+        if (note.value(QStringLiteral("target")).toString() != target) {
+            consoleLog(QStringLiteral("⚠️ An unreadable note of an unfinished write was dropped: ") + name);
+            QFile::remove(path);
+            unlockNote(target, lock);
+            continue;
+        }
+        const QString road = note.value(QStringLiteral("road")).toString();
         QString message;
         bool keepPrevious = false;
         if (road == replaceRoad)
@@ -304,6 +373,7 @@ QStringList UnfinishedWrites::settle()
         QFile::remove(nextCopyPath(target));
         if (!keepPrevious)
             QFile::remove(previousCopyPath(target));
+        unlockNote(target, lock);
         if (!message.isEmpty()) {
             consoleLog(QStringLiteral("🩹 ") + message);
             told << message;

@@ -17,7 +17,9 @@
 // in words for the window. The notes are the application's own store and read as outside
 // input: only a temporary file of the file's own name pattern, and the very file the note names
 // (same device and inode), is removed; a file is written back only while it holds exactly the
-// new text's start and the previous text's rest that a cut-off rewrite leaves.
+// new text's start and the previous text's rest that a cut-off rewrite leaves. Each writer holds
+// a lock on its note while its write lasts: a start leaves alone the notes of writes still under
+// way in another instance that shares the cache.
 class UnfinishedWrites
 {
 public:
@@ -48,6 +50,7 @@ public:
         quint64 m_inode = 0;
         bool m_identified = false;
         bool m_noted = false;
+        int m_lock = -1; // the note's lock, held while the write lasts
     };
 
     // A file rewritten in place: its previous and new text are kept in the folder until the
@@ -69,6 +72,7 @@ public:
     private:
         QString m_target;
         bool m_noted = false;
+        int m_lock = -1; // the note's lock, held while the rewrite lasts
     };
 
     // Undoes what earlier runs left unfinished; answers what the window says about it, one

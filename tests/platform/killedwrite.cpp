@@ -3,6 +3,9 @@
 //
 //   orvinta_killedwrite <step> <path> <file holding the new text> [<organization> <application>]
 //
+// A step written "hold:<step>" holds the write there instead: the program says "held" on its
+// output and goes on once a line arrives on its input, then ends with 0 when the write was done.
+//
 // The organization and application names (Orvinta's by default) place the cache folder where
 // the write notes what it leaves, as the suite that starts it has it.
 //
@@ -27,20 +30,33 @@ int main(int argc, char **argv)
         return 2;
     QCoreApplication::setOrganizationName(argc == 6 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Orvinta"));
     QCoreApplication::setApplicationName(argc == 6 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("Orvinta"));
-    const QByteArray step = argv[1];
+    QByteArray step = argv[1];
+    const bool hold = step.startsWith("hold:");
+    if (hold)
+        step = step.mid(5);
     QFile text(QString::fromLocal8Bit(argv[3]));
     if (!text.open(QIODevice::ReadOnly))
         return 2;
     const QByteArray bytes = text.readAll();
-    setAtomicWriteStepObserverForTesting([step](const char *reached) {
-        if (step == reached)
+    setAtomicWriteStepObserverForTesting([step, hold](const char *reached) {
+        if (step != reached)
+            return;
+        if (!hold)
             ::raise(SIGKILL);
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        [[maybe_unused]] const char *got = std::fgets(line, sizeof line, stdin);
     });
     PermissionsApply permissions;
     if (!permissions.active())
         return 3;
     QString error;
     const bool written = writeFileAtomically(QString::fromLocal8Bit(argv[2]), bytes, &error);
+    if (hold) {
+        std::fprintf(stderr, "%s\n", written ? "written" : qPrintable(error));
+        return written ? 0 : 1;
+    }
     std::fprintf(stderr, "the write was not stopped (%s)\n", written ? "written" : qPrintable(error));
     return 1;
 }

@@ -122,6 +122,54 @@ private slots:
         QVERIFY(UnfinishedWrites::settle().isEmpty());
     }
 
+    // A second instance that shares the cache starts while the first is in the middle of a save:
+    // its repair leaves that save's note alone, and the save ends with the whole new text.
+    void aStartLeavesAWriteUnderWayAlone_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("in place, held at the truncation") << QByteArray("truncating") << true;
+        QTest::newRow("in place, held before the first byte") << QByteArray("rewriting") << true;
+        QTest::newRow("through a temporary file, held once it is synced") << QByteArray("synced") << false;
+    }
+    void aStartLeavesAWriteUnderWayAlone()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath(QStringLiteral("busy.msd"));
+        QByteArray previous = "sequenceDiagram\n";
+        for (int i = 0; i < 300; ++i)
+            previous += "  A->>B: the previous text, line " + QByteArray::number(i) + "\n";
+        const QByteArray next = "sequenceDiagram\n  A->>B: the new text\n";
+        QVERIFY(writeBytes(path, previous));
+        const QString nextFile = elsewhere.filePath(QStringLiteral("next"));
+        QVERIFY(writeBytes(nextFile, next));
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        const auto writable = qScopeGuard([&dir] { QFile::setPermissions(dir.path(), writableFolder); });
+        QProcess writer;
+        writer.start(QStringLiteral(ORVINTA_KILLEDWRITE), {QStringLiteral("hold:") + QString::fromLatin1(step), path, nextFile});
+        QByteArray said;
+        while (!said.contains("held\n") && writer.state() != QProcess::NotRunning && writer.waitForReadyRead(120000))
+            said += writer.readAllStandardOutput();
+        QVERIFY2(said.contains("held\n"), writer.readAllStandardError().constData());
+
+        // The other instance's start, with the write held where a kill would cut it.
+        QCOMPARE(UnfinishedWrites::settle(), QStringList());
+        QVERIFY(!entries(unfinishedWritesFolder()).isEmpty());
+
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(120000));
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAllStandardError().constData());
+        QCOMPARE(readBytes(path), next);
+        QCOMPARE(entries(unfinishedWritesFolder()), QStringList());
+        QVERIFY(UnfinishedWrites::settle().isEmpty());
+    }
+
     // Another program writes the file while the new text is written and synced (a slow disk):
     // the check the caller gives is asked right before the file is replaced (in place: before
     // its first byte changes), and the other program's text stays.
@@ -182,8 +230,8 @@ private slots:
             UnfinishedWrites::Replacing note(path);
             note.willCreate(QFile::encodeName(other));
             note.created(1, 1);
-            // The application stops here: its note stays.
-            const QStringList notes = entries(unfinishedWritesFolder());
+            // The application stops here: its note stays (beside the lock the writer holds).
+            const QStringList notes = QDir(unfinishedWritesFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
             QCOMPARE(notes.size(), 1);
             noteName = notes.first();
             noteBytes = readBytes(unfinishedWritesFolder() + QLatin1Char('/') + noteName);

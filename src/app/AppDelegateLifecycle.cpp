@@ -227,6 +227,8 @@ void AppDelegate::restoreRecoveryFiles()
             return;
         for (const QString &told : std::exchange(self->m_unfinishedWritesTold, {}))
             self->showLastingNotice(told);
+        for (const QString &told : RecoveryFileManager::takeUnrestoredNotices())
+            self->showLastingNotice(told);
         if (self->currentFilePath() && !self->untitledText()) {
             if (const std::optional<QString> copy = RecoveryFileManager::readUntitledCopy(); copy && !copy->isEmpty())
                 self->showNotice(QStringLiteral("Unsaved text of an untitled document is kept in ")

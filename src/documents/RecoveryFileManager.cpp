@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideText.h"
 #include "platform/Preferences.h"
 
 #include <QDateTime>
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <utility>
 
 namespace {
 
@@ -312,6 +315,37 @@ void RecoveryFileManager::migrateLegacyMappings()
                + QStringLiteral(" recovery mappings from UserDefaults to JSON"));
 }
 
+namespace {
+
+// Moves a copy too large to read back aside, whole, under a name no copy has: where it went, or
+// none when it could not be moved.
+std::optional<QString> moveOversizedCopyAside(const QString &copy)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    QString aside = copy + QStringLiteral(".too-large-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = copy + QStringLiteral(".too-large-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(copy, aside)) {
+        consoleLog(QStringLiteral("❌ Could not keep aside a recovery copy too large to read back: ") + copy);
+        return std::nullopt;
+    }
+    consoleLog(QStringLiteral("📦 Kept aside a recovery copy too large to read back: ") + QFileInfo(aside).fileName());
+    return aside;
+}
+
+QStringList &unrestoredNotices()
+{
+    static QStringList notices;
+    return notices;
+}
+
+} // namespace
+
+QStringList RecoveryFileManager::takeUnrestoredNotices()
+{
+    return std::exchange(unrestoredNotices(), {});
+}
+
 void RecoveryFileManager::loadRecoveryMappings()
 {
     if (mappingsLoaded()) {
@@ -345,7 +379,27 @@ void RecoveryFileManager::loadRecoveryMappings()
     QFileInfoList toDelete;
     for (auto group = groups.begin(); group != groups.end(); ++group) {
         const QString documentPath = group.key();
-        const QFileInfoList &members = group.value();
+        QFileInfoList &members = group.value();
+        // A copy too large to read back (an earlier version wrote such copies) restores
+        // nothing: it goes aside, whole, and the window says where.
+        for (qsizetype i = members.size() - 1; i >= 0; --i) {
+            if (members[i].size() <= DocumentFileReader::maximumBytes)
+                continue;
+            const QString copy = members[i].absoluteFilePath();
+            const auto [size, allowed] = DocumentFileReader::sizeAndLimit(members[i].size());
+            const std::optional<QString> aside = moveOversizedCopyAside(copy);
+            if (aside) {
+                const QString name = members[i].fileName();
+                updateMappingFile([name](QMap<QString, QString> &m) { m.remove(name); });
+            }
+            unrestoredNotices() << QStringLiteral("The unsaved text of “%1” was not restored: its recovery copy is too large to "
+                                                  "read back (%2; the limit is %3). The copy is kept, whole, in %4.")
+                                       .arg(OutsideText::oneLine(QFileInfo(documentPath).fileName()), size, allowed,
+                                            OutsideText::oneLine(aside.value_or(copy)));
+            members.removeAt(i);
+        }
+        if (members.isEmpty())
+            continue;
         if (members.size() == 1) {
             fileMap().insert(documentPath, members.first().absoluteFilePath());
             consoleLog(QStringLiteral("📁 Mapped recovery file: ") + members.first().fileName()
@@ -409,16 +463,7 @@ bool keepOversizedCopyAside(const QString &copy)
     const QFileInfo info(copy);
     if (!info.isFile() || info.isSymLink() || info.size() <= DocumentFileReader::maximumBytes)
         return true;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    QString aside = copy + QStringLiteral(".too-large-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = copy + QStringLiteral(".too-large-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(copy, aside)) {
-        consoleLog(QStringLiteral("❌ Could not keep aside a recovery copy too large to read back: ") + copy);
-        return false;
-    }
-    consoleLog(QStringLiteral("📦 Kept aside a recovery copy too large to read back: ") + QFileInfo(aside).fileName());
-    return true;
+    return moveOversizedCopyAside(copy).has_value();
 }
 
 } // namespace

@@ -38,6 +38,9 @@ public:
     static bool writeMappingFile(const QMap<QString, QString> &mappings, QString *error = nullptr);
     static void migrateLegacyMappings();
     static void loadRecoveryMappings();
+    // What the window says of the copies the mappings name that restore nothing (too large to
+    // read back; each was moved aside, whole): one message per document, taken once.
+    static QStringList takeUnrestoredNotices();
 
     // Writes the document's copy; false (with the reason in `error`) when it could not be written,
     // or when the mapping that finds it at the next start could not (the copy stays for this run).

@@ -278,9 +278,10 @@ private slots:
         QVERIFY(RecoveryFileManager::readMappingFile().isEmpty());
     }
 
-    // A copy too large to read back (an earlier version wrote such copies) is left alone at the
-    // launch, on disk: neither the first edit of its document nor its save deletes it; it goes
-    // aside, whole, under a name no copy has, and the new text is kept as usual.
+    // A copy too large to read back (an earlier version wrote such copies) restores nothing: the
+    // launch moves it aside, whole, under a name no copy has, and says so, naming the document
+    // and where the copy is kept; neither the first edit of its document nor its save deletes
+    // it, and the new text is kept as usual.
     void aCopyTooLargeToReadBackIsKeptAside_data()
     {
         QTest::addColumn<bool>("olderName");
@@ -300,10 +301,18 @@ private slots:
         const QByteArray huge = "sequenceDiagram\n%% " + QByteArray(DocumentFileReader::maximumBytes, 'x') + "\n";
         writeFile(copy, huge, QDateTime::currentDateTime().addSecs(60));
         RecoveryFileManager::writeMappingFile({{QFileInfo(copy).fileName(), doc}});
+        RecoveryFileManager::takeUnrestoredNotices();
         RecoveryFileManager::loadRecoveryMappings();
         QVERIFY(!RecoveryFileManager::hasRecoveryCopy(doc));
         QVERIFY(RecoveryFileManager::processRecoveryFilesOnLaunch({}).isEmpty());
-        QVERIFY(QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(copy));
+        const QStringList keptAside = QDir(folder()).entryList({QFileInfo(copy).fileName() + QStringLiteral(".too-large-*")}, QDir::Files);
+        QCOMPARE(keptAside.size(), 1);
+        const QStringList told = RecoveryFileManager::takeUnrestoredNotices();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("The unsaved text of “huge.msd” was not restored: its recovery copy is too large"))
+                     && told.first().contains(folder() + QLatin1Char('/') + keptAside.first()),
+                 qPrintable(told.first()));
 
         if (saved) {
             RecoveryFileManager::deleteRecoveryFile(doc);

@@ -120,8 +120,10 @@ void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *
     dialog->setToolTip(config.message);
     if (!config.canCreateDirectories)
         dialog->setOption(QFileDialog::ReadOnly, true);
+    // A name typed without an ending gets the proposed name's (a document's ".msd"), also where
+    // other types are allowed; a name with an ending of its own keeps it.
     const QString suffix = QFileInfo(config.defaultFileName).suffix();
-    if (!suffix.isEmpty() && !config.allowsOtherFileTypes)
+    if (!suffix.isEmpty())
         dialog->setDefaultSuffix(suffix);
     if (parent)
         dialog->setWindowModality(Qt::WindowModal);

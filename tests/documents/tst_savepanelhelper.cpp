@@ -150,6 +150,44 @@ private slots:
         QCOMPARE(*answer, std::nullopt);
     }
 
+    // A name typed without an ending becomes a document: it gets the ending of the name
+    // proposed, also where other types are allowed; a name with an ending keeps its own.
+    void aNameWithoutAnEndingGetsTheDocumentsEnding_data()
+    {
+        QTest::addColumn<bool>("otherTypes");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("other types allowed, no ending") << true << "tmplA" << "tmplA.msd";
+        QTest::newRow("other types allowed, an ending of its own") << true << "notes.txt" << "notes.txt";
+        QTest::newRow("other types allowed, a notation's ending") << true << "flow.puml" << "flow.puml";
+        QTest::newRow("only documents, no ending") << false << "tmplB" << "tmplB.msd";
+    }
+    void aNameWithoutAnEndingGetsTheDocumentsEnding()
+    {
+        QFETCH(bool, otherTypes);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        SavePanelHelper::SavePanelConfig config;
+        config.title = QStringLiteral("Save Sequence Diagram");
+        config.defaultFileName = QStringLiteral("untitled.msd");
+        config.allowedContentTypes = {QStringLiteral("text/plain")};
+        config.nameFilters = {QStringLiteral("Sequence diagrams (*.msd)")};
+        config.allowsOtherFileTypes = otherTypes;
+        config.directory = dir.path();
+        SharedAnswer<std::optional<QString>> answer;
+        SavePanelHelper::showSavePanel(config, answer.receiver());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                                                : nullptr));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(dir.filePath(chosen)));
+    }
+
     // A name that disguises itself with a bidirectional control shows as it is in the dialog: its
     // row, the name the dialog proposes, and the question before the file is replaced. The row
     // chosen is the file itself.

@@ -193,6 +193,9 @@ QString settleRewriting(const QString &target, const QJsonObject &note, bool *ke
                            + QLatin1Char('.');
     const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info{};
+    if (fd < 0 && errno == ELOOP)
+        return notFinished(target) + QStringLiteral(", and a link has taken its place since, so it was left as it is")
+               + keptIn;
     if (fd < 0)
         return notFinished(target) + QStringLiteral(", and the file can no longer be opened (")
                + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')') + keptIn;

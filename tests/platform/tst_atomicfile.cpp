@@ -122,6 +122,56 @@ private slots:
         QVERIFY(UnfinishedWrites::settle().isEmpty());
     }
 
+    // A rewrite in place cut off, and the file's place taken by something else before the next
+    // start: the start leaves it as it is, says what it found there, and names where the
+    // previous text is kept.
+    void aPlaceTakenSinceTheCutIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a link") << "link" << "a link has taken its place since";
+        QTest::newRow("another file") << "file" << "so it was left as it is";
+    }
+    void aPlaceTakenSinceTheCutIsLeftAlone()
+    {
+        QFETCH(QString, since);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath(QStringLiteral("moved.msd"));
+        const QByteArray previous = "sequenceDiagram\n" + QByteArray("  A->>B: the previous text\n").repeated(50);
+        QVERIFY(writeBytes(path, previous));
+        const QString nextFile = elsewhere.filePath(QStringLiteral("next"));
+        QVERIFY(writeBytes(nextFile, "sequenceDiagram\n  A->>B: new\n"));
+        QVERIFY(QFile::setPermissions(dir.path(), readOnlyFolder));
+        QProcess writer;
+        writer.start(QStringLiteral(ORVINTA_KILLEDWRITE), {QStringLiteral("truncating"), path, nextFile});
+        const bool ended = writer.waitForFinished(120000);
+        QFile::setPermissions(dir.path(), writableFolder);
+        QVERIFY(ended);
+        const QString theirs = elsewhere.filePath(QStringLiteral("theirs.msd"));
+        QVERIFY(writeBytes(theirs, "another program's text"));
+        QVERIFY(QFile::remove(path));
+        if (since == QLatin1String("link"))
+            QVERIFY(QFile::link(theirs, path));
+        else
+            QVERIFY(QFile::copy(theirs, path));
+
+        const QStringList said = UnfinishedWrites::settle();
+        const auto emptyCache = qScopeGuard([] {
+            for (const QString &left : entries(unfinishedWritesFolder()))
+                QFile::remove(unfinishedWritesFolder() + QLatin1Char('/') + left);
+        });
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(told) && said.first().contains(QStringLiteral("its previous text is kept in ")),
+                 qPrintable(said.first()));
+        QCOMPARE(readBytes(theirs), QByteArray("another program's text"));
+        QCOMPARE(readBytes(path), QByteArray("another program's text"));
+        // Where the previous text is kept, whole.
+        const QString kept = said.first().section(QStringLiteral("its previous text is kept in "), 1).chopped(1);
+        QCOMPARE(readBytes(kept), previous);
+    }
+
     // A second instance that shares the cache starts while the first is in the middle of a save:
     // its repair leaves that save's note alone, and the save ends with the whole new text.
     void aStartLeavesAWriteUnderWayAlone_data()

@@ -1,12 +1,16 @@
 #pragma once
 
 // Collects what the process writes to standard output (the console log), or to another
-// descriptor such as standard error, while it lives, or until finish() gives it back.
+// descriptor such as standard error, while it lives, or until finish() gives it back. A check
+// that fails while the capture lives writes its FAIL line there too: when the capture ends with
+// the test failed, what it collected goes on to the stream after all, so the suite's log says
+// what failed and what led to it.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryFile>
+#include <QTest>
 #include <cstdio>
 #include <unistd.h>
 
@@ -21,7 +25,19 @@ public:
         m_saved = ::dup(m_fd);
         ::dup2(m_file.handle(), m_fd);
     }
-    ~StdoutCapture() { finish(); }
+    ~StdoutCapture()
+    {
+        const bool capturing = m_saved >= 0;
+        const QByteArray collected = finish();
+        if (capturing && QTest::currentTestFailed()) {
+            for (qsizetype written = 0; written < collected.size();) {
+                const ssize_t step = ::write(m_fd, collected.constData() + written, size_t(collected.size() - written));
+                if (step <= 0)
+                    break;
+                written += step;
+            }
+        }
+    }
     StdoutCapture(const StdoutCapture &) = delete;
     StdoutCapture &operator=(const StdoutCapture &) = delete;
 

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -45,14 +47,15 @@ class FileUtilityInterfaceTest : public QObject
     AppPages m_pages;
     QTemporaryDir m_dir;
 
-    // Calls window.fileUtilityAPI.<call> with a callback and answers the page's reply.
-    QVariantMap ask(const QString &call)
+    // Calls window.fileUtilityAPI.<call> with a callback and answers the page's reply, waiting
+    // up to `timeoutMs` for it.
+    QVariantMap ask(const QString &call, int timeoutMs = 30000)
     {
         SharedAnswer<ScriptResult> result;
         m_pages.editor->callAsyncJavaScript(QStringLiteral("return await new Promise(r => window.fileUtilityAPI.")
                                                  + call + QStringLiteral(");"),
                                              {}, result.receiver());
-        if (!result.wait(qPrintable(QStringLiteral("fileUtilityAPI.") + call)))
+        if (!result.wait(qPrintable(QStringLiteral("fileUtilityAPI.") + call.left(120)), timeoutMs))
             return QVariantMap{{QStringLiteral("timedOut"), true}};
         return result->ok ? result->value.toMap() : QVariantMap{{QStringLiteral("failed"), result->error}};
     }
@@ -240,9 +243,11 @@ private slots:
         m_pages.delegate->setCurrentFilePath(flow);
         StdoutCapture log;
         for (const QString &text : {QStringLiteral("'x'.repeat(20000001)"), QStringLiteral("'\u00e9'.repeat(10000001)")}) {
-            const QVariantMap r = ask(QStringLiteral("setFileContent('flow.puml', %1, r)").arg(text));
+            // Twenty megabytes made and counted in the page: as patient as the post below.
+            const QVariantMap r = ask(QStringLiteral("setFileContent('flow.puml', %1, r)").arg(text), 300000);
             QVERIFY2(r.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The proposed text was refused: it is too large")),
-                     qPrintable(r.value(QStringLiteral("error")).toString()));
+                     qPrintable(text + QStringLiteral(": ")
+                                + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r)).toJson(QJsonDocument::Compact))));
         }
         QVERIFY(!log.soFar().contains("Refused a proposed change"));
         QVERIFY(evaluate(m_pages.editor, QStringLiteral("window.webkit.messageHandlers.fileUtilityAPI.postMessage({ action: "

@@ -187,6 +187,9 @@ private:
     void restoreOAuthState(const KeychainManager::Result &stored, const QString &provider);
     void restoreServerToken(const KeychainManager::Result &stored, const QString &email);
     void finishRestoreStep();
+    // A sign-in's token the keyring stored, though the sign-in did not complete: the keyring
+    // gets back the server token of the session signed in now, or keeps none.
+    void restoreKeyringToken();
     // Makes the session of a server token the keyring now keeps.
     void takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name);
     // A session that a sign-in replaces, of the other kind, goes from memory and from the stores

@@ -514,25 +514,32 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
                     + QStringLiteral("” arrived; it is sent again once the server lists it, or after ")
                     + QString::number(qMax(1, (createDoubtMs + 59999) / 60000)) + QStringLiteral(" minutes"));
     const QString path = QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
+    const bool creating = !fileId;
+    // Noted before it leaves: a quit or a crash before the answer leaves the create in doubt,
+    // and the next run does not make a second copy while the first may still land.
+    if (creating)
+        setCreateInDoubt(nameKey(upload.name), true);
     QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body, upload.account);
     QPointer<CloudSyncManager> self(this);
-    const bool creating = !fileId;
     connect(reply, &QNetworkReply::finished, this, [=]() {
         reply->deleteLater();
         // Answered after a sign-out: nothing of it is the next account's.
         if (upload.account != self->m_account)
             return done(accountChangedText);
+        const QString key = nameKey(upload.name);
         if (unanswered(reply)) {
             if (creating) {
-                // Sent, and no answer: the copy may have been made, or may still be.
-                if (!NetworkFailureText::neverSent(reply))
-                    self->setCreateInDoubt(nameKey(upload.name), true);
+                // Sent, and no answer: the copy may have been made, or may still be. One that
+                // never left made nothing.
+                self->setCreateInDoubt(key, !NetworkFailureText::neverSent(reply));
                 return self->recoverLostCreate(upload, transportError(reply), done);
             }
             return done(transportError(reply));
         }
+        // Answered: the server made the copy, or refused to.
+        if (creating)
+            self->setCreateInDoubt(key, false);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QString key = nameKey(upload.name);
         const int code = status.toInt();
         if (code != 200) {
             if (code == 401 && self->onTokenRefused)

@@ -43,8 +43,9 @@ public:
     // marked "" that still exists, in the sidebar or not.
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
-    // Creates whose answer never came (too late, cut off, lost): name key -> when that was
-    // known (UTC, ISO 8601 with milliseconds). The copy may still land on the server, so that
+    // Creates sent and not answered yet, and those whose answer never came (too late, cut off,
+    // lost, or the application quit first): name key -> when that was known (UTC, ISO 8601 with
+    // milliseconds). The copy may still land on the server, so that
     // name is not created again until the server's list shows it (then it is updated) or
     // createDoubtMs have passed.
     static inline const QString createsInDoubtKey = QStringLiteral("com.orvinta.cloudCreatesInDoubt");

@@ -869,6 +869,43 @@ private slots:
             QCOMPARE(creates, 1);
     }
 
+    // The application quits while a create waits for the server's answer, and starts again
+    // before the copy lands: the launch pass does not create the name again. Once the server
+    // lists the copy, it is updated.
+    void aCreateCutOffByAQuitIsNotSentAgain()
+    {
+        const QString path = write("q.msd", "v1");
+        tree = {path};
+        int creates = 0;
+        std::function<void()> land;
+        server->on("POST", "/api/files", [this, &creates, &land](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString id = QStringLiteral("held-%1").arg(++creates);
+            land = [this, id, body]() {
+                store->files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+            };
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+        });
+        server->setDelay("/api/files", 40000, "POST");
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(creates, 1);
+        delete sync; // quits at once
+        sync = makeManager();
+        runPass();
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QVERIFY(store->files.isEmpty());
+        QVERIFY2(lines.join('\n').contains(QStringLiteral("has not confirmed whether an earlier upload of “q.msd”")),
+                 qPrintable(lines.join('\n')));
+
+        land();
+        write("q.msd", "v2");
+        runPass();
+        QCOMPARE(creates, 1);
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("v2"));
+        QVERIFY(!Preferences::standard().contains(CloudSyncManager::createsInDoubtKey));
+    }
+
     // A save whose upload failed is retried although its file is not in the sidebar, by this
     // run's retry and, after a restart, by the next run's pass.
     void aFailedSaveOutsideTheSidebarIsRetried()

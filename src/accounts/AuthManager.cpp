@@ -71,10 +71,13 @@ void AuthManager::setShared(AuthManager *manager)
 
 void AuthManager::setAuthenticated(bool on)
 {
-    if (m_isAuthenticated == on)
-        return;
+    const bool changed = m_isAuthenticated != on;
     m_isAuthenticated = on;
-    emit isAuthenticatedChanged(on);
+    if (changed)
+        emit isAuthenticatedChanged(on);
+    // A session taken while one is signed in replaces it, and its token is another one.
+    if (changed || on)
+        emit sessionChanged(on);
 }
 
 void AuthManager::setCurrentUser(const std::optional<GoogleUser> &user)

@@ -119,7 +119,9 @@ public:
     // not uploaded yet stay marked for the next pass), and what is still on its way records
     // nothing when it answers.
     void forgetAccount();
-    // An account signed in or out: a sign-in (not the session being restored, which the launch
+    // An account signed in or out, or a session replaced by another one (another kind of
+    // sign-in of the same address has a token of its own): a sign-in (not the session being
+    // restored, which the launch
     // pass serves) begins on a clean slate and starts a pass, which also sends what a refused
     // pass or save left behind; a sign-out forgets the account.
     void signedInChanged(bool signedIn);

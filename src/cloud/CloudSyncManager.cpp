@@ -7,6 +7,7 @@
 #include "platform/HttpDate.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
+#include "documents/ChosenFiles.h"
 #include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
 
@@ -60,6 +61,8 @@ bool isHeldByAnotherFile(const QString &failure)
     return failure.startsWith(QLatin1String("Not uploading "));
 }
 
+// Said of a path that now leads to another file than the one the user chose there.
+const QString notChosenText = QStringLiteral(": it no longer leads to the file chosen there");
 const QString accountChangedText = QStringLiteral("The account was signed out before the server answered.");
 const QString signInToSyncText = QStringLiteral("You must be signed in to sync files.");
 
@@ -469,6 +472,8 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
         if (!namesDiagramDocument(path)) {
             return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document"));
         }
+        if (checked && !isChosenDocument(path, *checked))
+            return done(QStringLiteral("Not uploading ") + path + notChosenText);
         // The documents' one reader: a regular file of sane size, opened once.
         const DocumentFileReader::Result read = DocumentFileReader::read(path);
         if (!read.ok || !read.diskState)
@@ -634,6 +639,24 @@ void CloudSyncManager::forceSyncFile(const QString &path, Done done)
                 done(uploadFailure);
         });
     });
+}
+
+bool CloudSyncManager::isChosenDocument(const QString &path, const FileIdentity &identity)
+{
+    return pageMayReach(path) && ChosenFiles::isChosen(path, identity);
+}
+
+std::optional<QString> CloudSyncManager::whyNotSent(const QString &path)
+{
+    if (!namesDiagramDocument(path))
+        return QStringLiteral(": it is not a diagram document");
+    // A file gone is left to the upload, which names it as one that could not be read.
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (!identity || !isChosenDocument(path, *identity))
+        return notChosenText;
+    return std::nullopt;
 }
 
 bool CloudSyncManager::sendsUnlisted(const QString &path) const

@@ -14,6 +14,7 @@
 
 class NetworkRequests;
 class QNetworkReply;
+struct FileIdentity;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
 // server file name (the file name without its extension) to the server's file id. One server
@@ -203,6 +204,14 @@ private:
     // Whether a file that is not one of the local files may be sent: a diagram document the
     // application knows (knowsFile).
     bool sendsUnlisted(const QString &path) const;
+    // The rule the pages' file gate keeps, for the file with `identity` there now: a regular
+    // diagram document outside the application's own folders, and the very file the user chose
+    // at that path (a listed row another program turned into a link to a private file is not).
+    static bool isChosenDocument(const QString &path, const FileIdentity &identity);
+    // Why a listed file is not sent (to follow "Not uploading <path>"), or none when it may go:
+    // it names no diagram document, or what is there fails the rule above. A file gone is left
+    // to its upload, which names it as one that could not be read.
+    static std::optional<QString> whyNotSent(const QString &path);
     // Whether a file could be sent: a regular file that opens and holds UTF-8 text.
     static bool readsAsText(const QString &path);
 

@@ -2,6 +2,7 @@
 // fake server on 127.0.0.1.
 
 #include "cloud/CloudSyncManager.h"
+#include "documents/FilePathResolver.h"
 #include "fakes/FakeFileStore.h"
 #include "SharedAnswer.h"
 #include "platform/NetworkRequests.h"
@@ -152,6 +153,40 @@ private slots:
         QVERIFY(store->fileNamed("Plan"));
         for (int i : {0, 1, 4})
             QVERIFY2(lines.contains("Not uploading " + tree.at(i) + ": it is not a diagram document"), qPrintable(lines.join('\n')));
+    }
+
+    // Rows of a folder the user chose: another program makes one a link to a private file of
+    // a diagram's ending outside that folder. Neither a pass, nor "Sync Now", nor a save sends
+    // that file; the other row still goes.
+    void aRowLeadingOutOfItsChosenFolderIsNotSent()
+    {
+        const QString folder = dir->filePath(QStringLiteral("chosen"));
+        const QString shared = write("chosen/s.msd", "sequenceDiagram\nA->>B: shared\n");
+        tree = {shared, write("chosen/u.msd", "sequenceDiagram\nA->>B: u\n")};
+        const QMap<QString, QByteArray> bookmarks = FilePathResolver::shared().fileBookmarks();
+        FilePathResolver::shared().saveBookmark(folder, folder);
+        const QString diary = write("private/diary.txt", "dear diary");
+        QVERIFY(QFile::remove(shared) && QFile::link(diary, shared));
+
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QVERIFY(store->fileNamed("u"));
+        QVERIFY2(lines.contains("Not uploading " + shared + ": it no longer leads to the file chosen there"),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains(QStringLiteral("Successfully uploaded file s.msd")));
+
+        const auto done = std::make_shared<std::optional<CloudSyncManager::Failure>>();
+        sync->forceSyncFile(shared, CloudSyncManager::Done([done](CloudSyncManager::Failure f) { *done = f; }));
+        QTRY_VERIFY(done->has_value());
+        QVERIFY(**done);
+        sync->uploadAfterSave(shared);
+        QTRY_VERIFY(lines.count("Cloud Sync Error: Not uploading " + shared
+                                + ": it no longer leads to the file chosen there") == 1);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QCOMPARE(store->requestCount("PUT", "/api/files"), 0);
+        for (const auto &file : store->files)
+            QVERIFY(!file.content.contains(QStringLiteral("diary")));
+        FilePathResolver::shared().loadBookmarks(bookmarks);
     }
 
     // "Sync Now" of a row keeps the pass's rule: a row another program turned into a link to a

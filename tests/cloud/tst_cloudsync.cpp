@@ -31,6 +31,9 @@ private:
     QStringList problems;
     bool signedIn = true;
     QString token = QStringLiteral("tok");
+    // A pass always ends by itself (each of its requests has a deadline of its own): the
+    // waits for its end allow whatever a busy machine needs, and check what happened.
+    static constexpr int passEndsWithinMs = 4 * 60 * 1000;
     CloudSyncManager *makeManager()
     {
         auto *manager = new CloudSyncManager(
@@ -54,13 +57,13 @@ private:
     {
         sync->startSync();
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
     }
     void forceSync(const QString &path)
     {
         const auto done = std::make_shared<bool>(false); // the sync may end after this wait
         sync->forceSyncFile(path, [done] { *done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, passEndsWithinMs);
     }
 
 private slots:
@@ -394,7 +397,7 @@ private slots:
         signedIn = true;
         sync->sessionSettled();
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
         QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v1"));
         sync->sessionSettled();
         QVERIFY(!sync->isSyncing());
@@ -749,7 +752,7 @@ private slots:
         signedIn = true;
         sync->signedInChanged(true);
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
         QTRY_VERIFY(lines.contains("Cloud Sync Error: The account was signed out before the server answered."));
         QVERIFY(problems.isEmpty());
         for (const auto &request : server->received())

@@ -71,10 +71,13 @@ void AuthManager::setShared(AuthManager *manager)
 
 void AuthManager::setAuthenticated(bool on)
 {
-    if (m_isAuthenticated == on)
-        return;
+    const bool changed = m_isAuthenticated != on;
     m_isAuthenticated = on;
-    emit isAuthenticatedChanged(on);
+    if (changed)
+        emit isAuthenticatedChanged(on);
+    // A session taken while one is signed in replaces it, and its token is another one.
+    if (changed || on)
+        emit sessionChanged(on);
 }
 
 void AuthManager::setCurrentUser(const std::optional<GoogleUser> &user)
@@ -416,14 +419,12 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                         else if (!result.ok() && store == m_tokenStores)
                             keepRetryingRemovals(tokenAccount);
                         if (signInEndedSince(generation)) {
-                            // Cancelled or signed out while the keyring answered: a token kept
-                            // for nobody goes again, unless a later sign-in stores its own.
-                            if (result.ok() && store == m_tokenStores) {
-                                if (!m_isAuthenticated)
-                                    removeSecret(tokenAccount, Removal::quiet);
-                                else
-                                    m_serverToken = token;
-                            }
+                            // Cancelled, signed out or overtaken (a session restored meanwhile)
+                            // while the keyring answered: the token is nobody's. The keyring
+                            // gets back the session signed in now, unless a later sign-in
+                            // stores its own.
+                            if (result.ok() && store == m_tokenStores)
+                                restoreKeyringToken();
                             if (done)
                                 done(AuthError(AuthError::Case::unknown));
                             return;
@@ -440,14 +441,8 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                         // Another account signed in while the keyring answered: it stays, and
                         // the keyring keeps its token again.
                         if (const auto refusal = otherUserSignedIn(email)) {
-                            if (store == m_tokenStores) {
-                                ++m_tokenStores;
-                                if (m_serverToken)
-                                    m_keychain.save(tokenAccount, m_serverToken->toUtf8(), this,
-                                                    [](const KeychainManager::Result &) {});
-                                else
-                                    removeSecret(tokenAccount, Removal::quiet);
-                            }
+                            if (store == m_tokenStores)
+                                restoreKeyringToken();
                             setLoading(false);
                             if (done)
                                 done(refusal);
@@ -457,6 +452,15 @@ void AuthManager::finalizeJWTAuthentication(const QString &token, const QString 
                         if (done)
                             done(std::nullopt);
                     });
+}
+
+void AuthManager::restoreKeyringToken()
+{
+    ++m_tokenStores;
+    if (m_serverToken)
+        m_keychain.save(tokenAccount, m_serverToken->toUtf8(), this, [](const KeychainManager::Result &) {});
+    else
+        removeSecret(tokenAccount, Removal::quiet);
 }
 
 void AuthManager::takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name)

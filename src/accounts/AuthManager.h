@@ -30,7 +30,8 @@ enum class OAuthProvider { google = 0, azure = 1 };
 //
 // One shared instance (`shared()`) lives on the main thread. Readers outside the accounts
 // code use only:
-//   - isAuthenticated() and currentUser() (id, email, name, picture), with their change signals;
+//   - isAuthenticated() and currentUser() (id, email, name, picture), with their change signals,
+//     and sessionChanged for every change of the session whose token is handed out;
 //   - getAccessToken(), the bearer token for the "Authorization" header of account-server
 //     requests (any error means: no session).
 // Every sign-in ends in this object. Sessions are restored from construction on: the server
@@ -167,6 +168,10 @@ public:
 
 signals:
     void isAuthenticatedChanged(bool authenticated);
+    // A session was taken (also one that replaces a session signed in, of the same address by
+    // another kind of sign-in: its token is another one, and may be another server account's),
+    // or the session ended. What was learned and asked under the session before belongs to it.
+    void sessionChanged(bool signedIn);
     void currentUserChanged();
     void isLoadingChanged(bool loading);
     void errorMessageChanged();
@@ -187,6 +192,9 @@ private:
     void restoreOAuthState(const KeychainManager::Result &stored, const QString &provider);
     void restoreServerToken(const KeychainManager::Result &stored, const QString &email);
     void finishRestoreStep();
+    // A sign-in's token the keyring stored, though the sign-in did not complete: the keyring
+    // gets back the server token of the session signed in now, or keeps none.
+    void restoreKeyringToken();
     // Makes the session of a server token the keyring now keeps.
     void takeServerSession(const QString &token, const QString &email, const std::optional<QString> &name);
     // A session that a sign-in replaces, of the other kind, goes from memory and from the stores

@@ -449,8 +449,12 @@ void AuthManager::readProfile(OAuthProvider provider, const QString &accessToken
                       std::optional<GoogleUser> user;
                       if (!failure)
                           user = azure ? azureUserOf(object, status) : googleUserOf(object, status);
+                      // A refusal says its status: what the user or support can go on.
                       if (!failure && !user)
-                          failure = AuthError::server(status, QStringLiteral("The profile answer could not be read"));
+                          failure = AuthError::server(status, status == 200
+                                                                  ? QStringLiteral("The profile answer could not be read")
+                                                                  : QStringLiteral("The profile could not be read (status ")
+                                                                        + QString::number(status) + QLatin1Char(')'));
                       if (failure) {
                           if (azure)
                               consoleLog(QStringLiteral("❌ Failed to fetch/decode Azure user info: ")

@@ -386,6 +386,8 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         }
         if (error && !signInEndedSince(generation))
             reportOutsideFailure(QStringLiteral("Sign-in failed: ") + error->localizedDescription());
+        else if (error)
+            refusesOtherUser(email); // another account's session was restored meanwhile
         if (done)
             done(error);
     });

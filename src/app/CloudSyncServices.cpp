@@ -34,8 +34,9 @@ void setUpCloudSync(AppDelegate *delegate)
     sync->sessionPending = [] { return AuthManager::shared()->isRestoringSession(); };
     QObject::connect(AuthManager::shared(), &AuthManager::sessionRestored, sync, &CloudSyncManager::sessionSettled,
                      Qt::UniqueConnection);
-    QObject::connect(AuthManager::shared(), &AuthManager::isAuthenticatedChanged, sync,
-                     &CloudSyncManager::signedInChanged, Qt::UniqueConnection);
+    // Every change of session is an account change, a sign-in on top of a session too.
+    QObject::connect(AuthManager::shared(), &AuthManager::sessionChanged, sync, &CloudSyncManager::signedInChanged,
+                     Qt::UniqueConnection);
 
     // A token the account server refuses will not work again: the account is signed out (its
     // files stay where they are) and the window says why, once.

@@ -7,6 +7,7 @@
 #include "platform/HttpDate.h"
 #include "platform/NetworkFailureText.h"
 #include "platform/Preferences.h"
+#include "documents/ChosenFiles.h"
 #include "documents/DiagramDocumentPath.h"
 #include "documents/DocumentFileReader.h"
 
@@ -60,6 +61,8 @@ bool isHeldByAnotherFile(const QString &failure)
     return failure.startsWith(QLatin1String("Not uploading "));
 }
 
+// Said of a path that now leads to another file than the one the user chose there.
+const QString notChosenText = QStringLiteral(": it no longer leads to the file chosen there");
 const QString accountChangedText = QStringLiteral("The account was signed out before the server answered.");
 const QString signInToSyncText = QStringLiteral("You must be signed in to sync files.");
 
@@ -469,6 +472,8 @@ void CloudSyncManager::uploadNow(const QString &path, const std::optional<QStrin
         if (!namesDiagramDocument(path)) {
             return done(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document"));
         }
+        if (checked && !isChosenDocument(path, *checked))
+            return done(QStringLiteral("Not uploading ") + path + notChosenText);
         // The documents' one reader: a regular file of sane size, opened once.
         const DocumentFileReader::Result read = DocumentFileReader::read(path);
         if (!read.ok || !read.diskState)
@@ -514,25 +519,32 @@ void CloudSyncManager::send(const Upload &upload, const std::optional<QString> &
                     + QStringLiteral("” arrived; it is sent again once the server lists it, or after ")
                     + QString::number(qMax(1, (createDoubtMs + 59999) / 60000)) + QStringLiteral(" minutes"));
     const QString path = QStringLiteral("/api/files") + (fileId ? QLatin1Char('/') + *fileId : QString());
+    const bool creating = !fileId;
+    // Noted before it leaves: a quit or a crash before the answer leaves the create in doubt,
+    // and the next run does not make a second copy while the first may still land.
+    if (creating)
+        setCreateInDoubt(nameKey(upload.name), true);
     QNetworkReply *reply = request(fileId ? "PUT" : "POST", path, upload.token, upload.body, upload.account);
     QPointer<CloudSyncManager> self(this);
-    const bool creating = !fileId;
     connect(reply, &QNetworkReply::finished, this, [=]() {
         reply->deleteLater();
         // Answered after a sign-out: nothing of it is the next account's.
         if (upload.account != self->m_account)
             return done(accountChangedText);
+        const QString key = nameKey(upload.name);
         if (unanswered(reply)) {
             if (creating) {
-                // Sent, and no answer: the copy may have been made, or may still be.
-                if (!NetworkFailureText::neverSent(reply))
-                    self->setCreateInDoubt(nameKey(upload.name), true);
+                // Sent, and no answer: the copy may have been made, or may still be. One that
+                // never left made nothing.
+                self->setCreateInDoubt(key, !NetworkFailureText::neverSent(reply));
                 return self->recoverLostCreate(upload, transportError(reply), done);
             }
             return done(transportError(reply));
         }
+        // Answered: the server made the copy, or refused to.
+        if (creating)
+            self->setCreateInDoubt(key, false);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QString key = nameKey(upload.name);
         const int code = status.toInt();
         if (code != 200) {
             if (code == 401 && self->onTokenRefused)
@@ -627,6 +639,24 @@ void CloudSyncManager::forceSyncFile(const QString &path, Done done)
                 done(uploadFailure);
         });
     });
+}
+
+bool CloudSyncManager::isChosenDocument(const QString &path, const FileIdentity &identity)
+{
+    return pageMayReach(path) && ChosenFiles::isChosen(path, identity);
+}
+
+std::optional<QString> CloudSyncManager::whyNotSent(const QString &path)
+{
+    if (!namesDiagramDocument(path))
+        return QStringLiteral(": it is not a diagram document");
+    // A file gone is left to the upload, which names it as one that could not be read.
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    if (!identity || !isChosenDocument(path, *identity))
+        return notChosenText;
+    return std::nullopt;
 }
 
 bool CloudSyncManager::sendsUnlisted(const QString &path) const

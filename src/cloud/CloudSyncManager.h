@@ -14,6 +14,7 @@
 
 class NetworkRequests;
 class QNetworkReply;
+struct FileIdentity;
 
 // Copies the user's diagram files to the account server, one way, and keeps the map from each
 // server file name (the file name without its extension) to the server's file id. One server
@@ -43,8 +44,9 @@ public:
     // marked "" that still exists, in the sidebar or not.
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
-    // Creates whose answer never came (too late, cut off, lost): name key -> when that was
-    // known (UTC, ISO 8601 with milliseconds). The copy may still land on the server, so that
+    // Creates sent and not answered yet, and those whose answer never came (too late, cut off,
+    // lost, or the application quit first): name key -> when that was known (UTC, ISO 8601 with
+    // milliseconds). The copy may still land on the server, so that
     // name is not created again until the server's list shows it (then it is updated) or
     // createDoubtMs have passed.
     static inline const QString createsInDoubtKey = QStringLiteral("com.orvinta.cloudCreatesInDoubt");
@@ -118,7 +120,9 @@ public:
     // not uploaded yet stay marked for the next pass), and what is still on its way records
     // nothing when it answers.
     void forgetAccount();
-    // An account signed in or out: a sign-in (not the session being restored, which the launch
+    // An account signed in or out, or a session replaced by another one (another kind of
+    // sign-in of the same address has a token of its own): a sign-in (not the session being
+    // restored, which the launch
     // pass serves) begins on a clean slate and starts a pass, which also sends what a refused
     // pass or save left behind; a sign-out forgets the account.
     void signedInChanged(bool signedIn);
@@ -200,6 +204,14 @@ private:
     // Whether a file that is not one of the local files may be sent: a diagram document the
     // application knows (knowsFile).
     bool sendsUnlisted(const QString &path) const;
+    // The rule the pages' file gate keeps, for the file with `identity` there now: a regular
+    // diagram document outside the application's own folders, and the very file the user chose
+    // at that path (a listed row another program turned into a link to a private file is not).
+    static bool isChosenDocument(const QString &path, const FileIdentity &identity);
+    // Why a listed file is not sent (to follow "Not uploading <path>"), or none when it may go:
+    // it names no diagram document, or what is there fails the rule above. A file gone is left
+    // to its upload, which names it as one that could not be read.
+    static std::optional<QString> whyNotSent(const QString &path);
     // Whether a file could be sent: a regular file that opens and holds UTF-8 text.
     static bool readsAsText(const QString &path);
 

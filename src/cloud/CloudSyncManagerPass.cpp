@@ -125,12 +125,14 @@ void CloudSyncManager::runPass(std::function<void(PassOutcome)> done)
         // would overwrite the first one's server copy, so it is left out with a line. A name
         // already held by a local file is uploaded from that file only.
         QStringList localFiles = self->m_localFiles ? self->m_localFiles() : QStringList();
-        // The sidebar's tree is a store another program may have written: only diagram
-        // documents go, whatever else it names.
+        // The sidebar's tree is a store another program may have written, and its rows are
+        // files other programs change: only diagram documents go, each the file the user chose
+        // there, whatever else a row names or now leads to.
         localFiles.removeIf([&self](const QString &path) {
-            if (namesDiagramDocument(path))
+            const std::optional<QString> why = whyNotSent(path);
+            if (!why)
                 return false;
-            self->writeLine(QStringLiteral("Not uploading ") + path + QStringLiteral(": it is not a diagram document"));
+            self->writeLine(QStringLiteral("Not uploading ") + path + *why);
             return true;
         });
         // A save whose upload has not been acknowledged is sent too when its file is not in the

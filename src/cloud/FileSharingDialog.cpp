@@ -97,6 +97,14 @@ void FileSharingDialog::loadShareInfo(bool showLoading)
 void FileSharingDialog::applyShareInfo(const FileShareInfo &info)
 {
     shareInfo = info;
+    // Invited after all: they are collaborators now, no longer ready to send.
+    for (const FileAccess &access : info.sharedUsers)
+        for (const QString &email : std::as_const(m_invitedInDoubt))
+            if (email.compare(access.email, Qt::CaseInsensitive) == 0) {
+                emailTokens.removeAll(email);
+                emailPermissions.remove(email);
+            }
+    m_invitedInDoubt.clear();
     if (info.shareLink)
         applyLinkFields(*info.shareLink);
 }
@@ -259,6 +267,9 @@ void FileSharingDialog::sendInvitations()
             loadShareInfo(true);
             return;
         }
+        // Lost on its way back: the share information read again says who was invited.
+        if (result.error->stateUnknown())
+            m_invitedInDoubt = emailTokens;
         fail(*result.error);
         isSharingWithUsers = false;
         changed();

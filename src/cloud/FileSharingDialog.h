@@ -139,6 +139,8 @@ private:
     QWidget *m_content = nullptr;
     bool m_loadedOnce = false;
     int m_linkAnswersPending = 0;
+    // The addresses of an invitation whose answer was lost, until the share information is read.
+    QStringList m_invitedInDoubt;
     class QLabel *m_toast = nullptr;
 
 protected:

@@ -46,7 +46,7 @@ FileSharingManager *FileSharingManager::shared()
     if (!instance || madeFor != auth) {
         madeFor = auth;
         instance = new FileSharingManager(auth->settings().apiBaseURL, accessTokensOf(auth));
-        connect(auth, &AuthManager::isAuthenticatedChanged, instance, &FileSharingManager::signedInChanged);
+        connect(auth, &AuthManager::sessionChanged, instance, &FileSharingManager::signedInChanged);
     }
     return instance;
 }

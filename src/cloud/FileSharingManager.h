@@ -59,7 +59,8 @@ public:
                           QObject *receiver, Done<FileAccess> done);
     void removeUserAccess(const QString &fileId, const QString &accessId, QObject *receiver, Finished done);
 
-    // An account signed in or out. After a sign-out, answers to requests made before it are
+    // An account signed in or out, or a session replaced by another one (whose token may be
+    // another server account's). After a sign-out, answers to requests made before it are
     // given as "not signed in", marked as of an ended session: what they hold belongs to nobody
     // signed in now.
     void signedInChanged(bool signedIn);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,6 +169,83 @@ private slots:
         QCOMPARE(lines, QStringList{QStringLiteral("Force sync failed: You must be signed in to sync files.")});
         QVERIFY(w.account.receivedAt(QStringLiteral("/api/files")).isEmpty());
         QVERIFY(store.files.isEmpty());
+    }
+
+    // Signed in by a sign-in link, the same address then signs in with Google: the session is
+    // another one, with a token of its own. Sync drops what it learned under the link's token
+    // and runs a pass with Google's; a 401 answered to a request of the replaced session signs
+    // the Google session out of nothing.
+    void aSessionReplacedForTheSameAddressIsAnAccountChange_data()
+    {
+        QTest::addColumn<bool>("refusedMeanwhile");
+        QTest::newRow("the pass after the change") << false;
+        QTest::newRow("a 401 to the replaced session") << true;
+    }
+    void aSessionReplacedForTheSameAddressIsAnAccountChange()
+    {
+        QFETCH(bool, refusedMeanwhile);
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        const QString serverToken = token({{"userId", "u"}, {"email", email}});
+        QVERIFY(!w.finalize(serverToken, email, std::nullopt));
+        FakeFileStore store(&w.account);
+        store.addFile(QStringLiteral("alpha"), QStringLiteral("server-token account"));
+        AuthManager *auth = w.auth.get();
+        CloudSyncManager sync(w.account.baseUrl(), accessTokensOf(auth), [auth] { return auth->isAuthenticated(); },
+                              [] { return QStringList(); });
+        sync.writeLine = [](const QString &) {};
+        // As the application has it: a refused token signs the account out.
+        int refusals = 0;
+        sync.onTokenRefused = [&refusals, auth]() {
+            ++refusals;
+            if (auth->isAuthenticated())
+                auth->signOut();
+        };
+        connect(auth, &AuthManager::sessionChanged, &sync, &CloudSyncManager::signedInChanged);
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        SharedAnswer<CloudSyncManager::Failure> firstPass;
+        sync.performSync(firstPass.receiver());
+        QVERIFY(firstPass.wait("the pass under the link's token"));
+        QVERIFY(!*firstPass);
+        QVERIFY(sync.fileIdCache().contains(QStringLiteral("alpha")));
+
+        bool googleSignedIn = false;
+        w.account.clearReceived();
+        if (refusedMeanwhile) {
+            // The replaced session's list is answered 401 once the Google sign-in has completed.
+            const QByteArray linkBearer = "Bearer " + serverToken.toUtf8();
+            w.account.on("GET", QStringLiteral("/api/files"), [&googleSignedIn, linkBearer](const QHttpServerRequest &request) {
+                if (request.value("Authorization") != linkBearer)
+                    return FakeHttpServer::Answer::json({{"files", QJsonArray()}});
+                (void)QTest::qWaitFor([&googleSignedIn]() { return googleSignedIn; }, 60000);
+                return FakeHttpServer::Answer::json({{"error", "Unauthorized"}}, 401);
+            });
+            sync.startSync();
+        }
+        QVERIFY(!w.run([&](auto done) {
+            w.auth->signInWithProvider(OAuthProvider::google, [&googleSignedIn, done](std::optional<AuthError> e) {
+                googleSignedIn = !e;
+                done(e);
+            });
+        }));
+        QVERIFY(!sync.fileIdCache().contains(QStringLiteral("alpha")));
+        const QByteArray googleBearer = "Bearer " + w.provider.lastAccessToken().toUtf8();
+        const auto listedWith = [&w](const QByteArray &bearer) {
+            for (const auto &request : w.account.receivedAt(QStringLiteral("/api/files")))
+                if (request.method == "GET" && request.authorization == bearer)
+                    return true;
+            return false;
+        };
+        // The next pass lists the files under Google's token.
+        QTRY_VERIFY(listedWith(googleBearer));
+        QTRY_VERIFY(!sync.isSyncing());
+        if (refusedMeanwhile) {
+            QVERIFY(listedWith("Bearer " + serverToken.toUtf8()));
+            QCOMPARE(refusals, 0);
+            QVERIFY(w.auth->isAuthenticated());
+            QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
+            QVERIFY(keyringItem(AuthManager::authStateAccount));
+        }
     }
 
     void bearerToken()

@@ -241,6 +241,57 @@ private slots:
         QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
     }
 
+    // The session kept from the last run is still being read from a locked keyring when the user
+    // signs in another account by its link: the keyring gives back the first account, which is
+    // signed in and closes the sheet. The link's sign-in, ended so, keeps and uses nothing: the
+    // window, the bearer token and the keyring name the first account, now and at the next start,
+    // and the window says why the link signed nobody in.
+    void aSignInOvertakenByTheRestoredSessionKeepsNothing()
+    {
+        SignInWorld w;
+        const QString first = QStringLiteral("a@test.org");
+        const QString firstToken = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-a")},
+                                                            {QStringLiteral("email"), first}});
+        QVERIFY(!w.finalize(firstToken, first, std::nullopt));
+
+        PausedKeyring keyring;
+        QVERIFY(keyring.valid());
+        w.auth = std::make_unique<AuthManager>(w.settings());
+        w.auth->setWindowProvider([&w]() { return &w.window; });
+        w.router.setAuthManager(w.auth.get());
+        QVERIFY(w.auth->isRestoringSession());
+        QVERIFY(!w.auth->isAuthenticated());
+        const QString second = QStringLiteral("b@test.org");
+        const QString secondToken = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-b")},
+                                                             {QStringLiteral("email"), second}});
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(second, done); }));
+        w.window.show();
+        SignInSheet sheet(w.auth.get(), &w.window);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet, 30000));
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+        SharedAnswer<std::optional<AuthError>> byLink;
+        w.auth->completeSignInLink(secondToken, second, std::nullopt, byLink.receiver());
+        QVERIFY(keyring.paused());
+        keyring.resume();
+        QVERIFY(byLink.wait("the link's sign-in"));
+        QVERIFY(*byLink);
+        QTRY_VERIFY(!sheet.isVisible());
+
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, first);
+        QCOMPARE(w.bearer(), std::optional<QString>(firstToken));
+        QTRY_COMPARE(keyringItem(AuthManager::tokenAccount).value_or(QByteArray()), firstToken.toUtf8());
+        QCOMPARE(Preferences::standard().stringValue(AuthManager::emailKey), first);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.at(0).at(0).toString().contains(first), qPrintable(failures.at(0).at(0).toString()));
+
+        w.restart();
+        QVERIFY(w.auth->isAuthenticated());
+        QCOMPARE(w.auth->currentUser()->email, first);
+        QCOMPARE(w.bearer(), std::optional<QString>(firstToken));
+    }
+
     // At start the stored session is read from a locked keyring: the application goes on, the
     // account's requests wait for the keyring and get the token once it answers. A sign-out in
     // the meantime wins over the late answer.

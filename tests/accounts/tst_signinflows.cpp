@@ -342,8 +342,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("google token refused") << 0 << "/token" << false << "invalid_grant";
         QTest::newRow("microsoft token refused") << 1 << "/common/oauth2/v2.0/token" << false << "invalid_grant";
-        QTest::newRow("google profile fails") << 0 << "/oauth2/v2/userinfo" << false << "could not be read";
-        QTest::newRow("graph fails") << 1 << "/v1.0/me" << false << "could not be read";
+        QTest::newRow("google profile fails") << 0 << "/oauth2/v2/userinfo" << false << "could not be read (status 500)";
+        QTest::newRow("graph fails") << 1 << "/v1.0/me" << false << "could not be read (status 500)";
         QTest::newRow("google user declines") << 0 << "" << true << "access_denied";
         QTest::newRow("microsoft user declines") << 1 << "" << true << "access_denied";
     }

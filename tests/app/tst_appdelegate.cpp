@@ -162,6 +162,11 @@ private slots:
                                     << QStringLiteral("orvinta://auth [query: (a value without a name)]");
         QTest::newRow("bare token among names") << QStringLiteral("orvinta://auth?state=1&secret0AX&email=")
                                                 << QStringLiteral("orvinta://auth [query: state, (a value without a name), email]");
+        // A token's padding is no value of a name: the token before it is only counted.
+        QTest::newRow("bare token with padding") << QStringLiteral("orvinta://auth?c2VjcmV0MEFYc2VjcmV0MEFYc2VjcmV0==")
+                                                 << QStringLiteral("orvinta://auth [query: (a value without a name)]");
+        QTest::newRow("padded token among names") << QStringLiteral("orvinta://auth?email=a@b.c&c2VjcmV0MEFY=")
+                                                  << QStringLiteral("orvinta://auth [query: email, (a value without a name)]");
     }
     void urlsAreLoggedWithoutSecrets()
     {
@@ -171,6 +176,7 @@ private slots:
         QCOMPARE(logged, expected);
         QVERIFY(!logged.contains(QStringLiteral("secret")));
         QVERIFY(!logged.contains(QStringLiteral("0AX")));
+        QVERIFY(!logged.contains(QStringLiteral("c2VjcmV0")));
     }
 };
 

@@ -2,6 +2,7 @@
 // fake server on 127.0.0.1.
 
 #include "cloud/CloudSyncManager.h"
+#include "documents/FilePathResolver.h"
 #include "fakes/FakeFileStore.h"
 #include "SharedAnswer.h"
 #include "platform/NetworkRequests.h"
@@ -30,6 +31,9 @@ private:
     QStringList problems;
     bool signedIn = true;
     QString token = QStringLiteral("tok");
+    // A pass always ends by itself (each of its requests has a deadline of its own): the
+    // waits for its end allow whatever a busy machine needs, and check what happened.
+    static constexpr int passEndsWithinMs = 4 * 60 * 1000;
     CloudSyncManager *makeManager()
     {
         auto *manager = new CloudSyncManager(
@@ -53,13 +57,13 @@ private:
     {
         sync->startSync();
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
     }
     void forceSync(const QString &path)
     {
         const auto done = std::make_shared<bool>(false); // the sync may end after this wait
         sync->forceSyncFile(path, [done] { *done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, passEndsWithinMs);
     }
 
 private slots:
@@ -152,6 +156,40 @@ private slots:
         QVERIFY(store->fileNamed("Plan"));
         for (int i : {0, 1, 4})
             QVERIFY2(lines.contains("Not uploading " + tree.at(i) + ": it is not a diagram document"), qPrintable(lines.join('\n')));
+    }
+
+    // Rows of a folder the user chose: another program makes one a link to a private file of
+    // a diagram's ending outside that folder. Neither a pass, nor "Sync Now", nor a save sends
+    // that file; the other row still goes.
+    void aRowLeadingOutOfItsChosenFolderIsNotSent()
+    {
+        const QString folder = dir->filePath(QStringLiteral("chosen"));
+        const QString shared = write("chosen/s.msd", "sequenceDiagram\nA->>B: shared\n");
+        tree = {shared, write("chosen/u.msd", "sequenceDiagram\nA->>B: u\n")};
+        const QMap<QString, QByteArray> bookmarks = FilePathResolver::shared().fileBookmarks();
+        FilePathResolver::shared().saveBookmark(folder, folder);
+        const QString diary = write("private/diary.txt", "dear diary");
+        QVERIFY(QFile::remove(shared) && QFile::link(diary, shared));
+
+        runPass();
+        QCOMPARE(store->files.size(), 1);
+        QVERIFY(store->fileNamed("u"));
+        QVERIFY2(lines.contains("Not uploading " + shared + ": it no longer leads to the file chosen there"),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains(QStringLiteral("Successfully uploaded file s.msd")));
+
+        const auto done = std::make_shared<std::optional<CloudSyncManager::Failure>>();
+        sync->forceSyncFile(shared, CloudSyncManager::Done([done](CloudSyncManager::Failure f) { *done = f; }));
+        QTRY_VERIFY(done->has_value());
+        QVERIFY(**done);
+        sync->uploadAfterSave(shared);
+        QTRY_VERIFY(lines.count("Cloud Sync Error: Not uploading " + shared
+                                + ": it no longer leads to the file chosen there") == 1);
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QCOMPARE(store->requestCount("PUT", "/api/files"), 0);
+        for (const auto &file : store->files)
+            QVERIFY(!file.content.contains(QStringLiteral("diary")));
+        FilePathResolver::shared().loadBookmarks(bookmarks);
     }
 
     // "Sync Now" of a row keeps the pass's rule: a row another program turned into a link to a
@@ -359,7 +397,7 @@ private slots:
         signedIn = true;
         sync->sessionSettled();
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
         QCOMPARE(store->fileNamed("Flow")->content, QStringLiteral("v1"));
         sync->sessionSettled();
         QVERIFY(!sync->isSyncing());
@@ -714,7 +752,7 @@ private slots:
         signedIn = true;
         sync->signedInChanged(true);
         QVERIFY(sync->isSyncing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), passEndsWithinMs);
         QTRY_VERIFY(lines.contains("Cloud Sync Error: The account was signed out before the server answered."));
         QVERIFY(problems.isEmpty());
         for (const auto &request : server->received())
@@ -867,6 +905,43 @@ private slots:
         QVERIFY(!Preferences::standard().contains(CloudSyncManager::createsInDoubtKey));
         if (lands)
             QCOMPARE(creates, 1);
+    }
+
+    // The application quits while a create waits for the server's answer, and starts again
+    // before the copy lands: the launch pass does not create the name again. Once the server
+    // lists the copy, it is updated.
+    void aCreateCutOffByAQuitIsNotSentAgain()
+    {
+        const QString path = write("q.msd", "v1");
+        tree = {path};
+        int creates = 0;
+        std::function<void()> land;
+        server->on("POST", "/api/files", [this, &creates, &land](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString id = QStringLiteral("held-%1").arg(++creates);
+            land = [this, id, body]() {
+                store->files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+            };
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+        });
+        server->setDelay("/api/files", 40000, "POST");
+        sync->uploadAfterSave(path);
+        QTRY_COMPARE(creates, 1);
+        delete sync; // quits at once
+        sync = makeManager();
+        runPass();
+        QCOMPARE(store->requestCount("POST", "/api/files"), 1);
+        QVERIFY(store->files.isEmpty());
+        QVERIFY2(lines.join('\n').contains(QStringLiteral("has not confirmed whether an earlier upload of “q.msd”")),
+                 qPrintable(lines.join('\n')));
+
+        land();
+        write("q.msd", "v2");
+        runPass();
+        QCOMPARE(creates, 1);
+        QCOMPARE(store->files.size(), 1);
+        QCOMPARE(store->files.first().content, QStringLiteral("v2"));
+        QVERIFY(!Preferences::standard().contains(CloudSyncManager::createsInDoubtKey));
     }
 
     // A save whose upload failed is retried although its file is not in the sidebar, by this

@@ -346,6 +346,27 @@ private slots:
         QVERIFY(!dialog->removingUserAccessId);
     }
 
+    // An invitation whose answer was lost: the server's list, read again, shows the people
+    // invited under "Current Collaborators", and they are no longer under "Ready to Send".
+    void anInvitationWhoseAnswerWasLostLeavesNoAddressReadyToSend()
+    {
+        dialog->loadShareInfo(true);
+        settle();
+        button("Share with Specific People")->click();
+        dialog->emailInput = "ann@example.org, Bob@Example.org";
+        dialog->addEmailTokens();
+        QCOMPARE(dialog->emailTokens.size(), 2);
+        server->setFault("POST", "/api/files/" + fileId + "/access", FakeHttpServer::Fault::loseAnswer, 1);
+        dialog->sendInvitations();
+        QTRY_VERIFY(!dialog->isSharingWithUsers);
+        settle();
+        QCOMPARE(store->requestCount("POST", "/api/files/" + fileId + "/access"), 1);
+        QCOMPARE(dialog->errorMessage, QStringLiteral("The server closed the connection without answering."));
+        QTRY_COMPARE(dialog->shareInfo->sharedUsers.size(), 2);
+        QVERIFY2(dialog->emailTokens.isEmpty(), qPrintable(dialog->emailTokens.join(", ")));
+        QTRY_VERIFY(shown<QPushButton>("sendInvitations") && !shown<QPushButton>("sendInvitations")->isEnabled());
+    }
+
     // After a failure that leaves the server's state unknown (the answer lost) the dialog says
     // the failure and shows what the server holds, read again; a create is never sent twice.
     void aLostAnswerIsFollowedByTheServersState()

@@ -258,9 +258,13 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     m_maxInFlight = qMax(m_maxInFlight, ++m_inFlight);
     QPointer<FakeHttpServer> self(this);
-    auto send = [responder, answer, self]() {
+    // A held answer whose client has gone (the application quit meanwhile) is not written.
+    QPointer<QTcpSocket> client(socket);
+    auto send = [responder, answer, self, client]() {
         if (self)
             --self->m_inFlight;
+        if (!client)
+            return;
         responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
         responder->writeHeader("Content-Type", answer.contentType);
         responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));

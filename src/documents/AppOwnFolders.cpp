@@ -7,22 +7,40 @@
 
 namespace {
 
-// The application's own folders, as written and as resolved.
+// `folder` with every link resolved; for a folder not made yet, the nearest folder above it that
+// is there, resolved, with the rest of the path.
+QString resolvedFolder(const QString &folder)
+{
+    QString rest;
+    for (QString at = folder; !at.isEmpty() && at != QLatin1String("/"); at = QFileInfo(at).path()) {
+        if (const QString resolved = QFileInfo(at).canonicalFilePath(); !resolved.isEmpty())
+            return QDir::cleanPath(resolved + rest);
+        rest.prepend(QLatin1Char('/') + QFileInfo(at).fileName());
+    }
+    return QDir::cleanPath(folder);
+}
+
+// The application's own folders, as written and as resolved. What they resolve to is kept while
+// they are written the same: it is asked for each file a page may be told of.
 QStringList ownFolders()
 {
-    QStringList folders;
+    QStringList written;
     for (const QStandardPaths::StandardLocation location :
          {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation, QStandardPaths::AppConfigLocation,
           QStandardPaths::CacheLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
-        if (folder.isEmpty())
-            continue;
-        folders << QDir::cleanPath(folder);
-        const QString resolved = QFileInfo(folder).canonicalFilePath();
-        if (!resolved.isEmpty())
-            folders << resolved;
+        if (!folder.isEmpty())
+            written << QDir::cleanPath(folder);
     }
-    return folders;
+    thread_local QStringList lastWritten;
+    thread_local QStringList lastFolders;
+    if (written.isEmpty() || written != lastWritten) {
+        lastFolders.clear();
+        for (const QString &folder : written)
+            lastFolders << folder << resolvedFolder(folder);
+        lastWritten = written;
+    }
+    return lastFolders;
 }
 
 bool inside(const QStringList &folders, const QString &path)
@@ -37,13 +55,18 @@ bool inside(const QStringList &folders, const QString &path)
 
 bool insideAppOwnFolders(const QString &path)
 {
+    return insideAppOwnFolders(path, QFileInfo(path).canonicalFilePath());
+}
+
+bool insideAppOwnFolders(const QString &path, const QString &resolved)
+{
     const QStringList folders = ownFolders();
     if (inside(folders, QDir::cleanPath(path)))
         return true;
-    const QFileInfo file(path);
-    if (const QString resolved = file.canonicalFilePath(); !resolved.isEmpty())
+    if (!resolved.isEmpty())
         return inside(folders, resolved);
     // Gone (or a link that leads nowhere): the folder it was in may be reached through a link.
+    const QFileInfo file(path);
     const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
     return !folder.isEmpty() && inside(folders, folder + QLatin1Char('/') + file.fileName());
 }

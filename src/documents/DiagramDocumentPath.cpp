@@ -23,6 +23,11 @@ bool namesDiagramDocument(const QString &path)
 
 bool pageMayReach(const QString &path)
 {
+    // As namesDiagramDocument has it for a file that is there, resolving the path once.
+    const QFileInfo file(path);
+    if (!file.isFile() || !isPlainAbsolutePath(path) || !MSDDocument::canRead(path))
+        return false;
+    const QString resolved = file.canonicalFilePath();
     // The application's own folders hold its stores, whatever store lists a file there.
-    return QFileInfo(path).isFile() && namesDiagramDocument(path) && !insideAppOwnFolders(path);
+    return !resolved.isEmpty() && MSDDocument::canRead(resolved) && !insideAppOwnFolders(path, resolved);
 }

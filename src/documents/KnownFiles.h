@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The diagram documents the application already knows of: its recent files, the files of its
@@ -11,8 +11,12 @@
 // there now as a regular file); the lists come from stores another program may have written, so
 // a file of any other name in them is not known.
 //
-// Paths are compared after resolving ".." and symbolic links, so a path that merely leads to a
-// known file is known, while a link that leads elsewhere is not.
+// A path is known when the lists name it, once "." and ".." parts are resolved, or when what it
+// leads to, every symbolic link resolved, is a path the lists name: a path that merely leads to
+// a known file is known, while a link that leads elsewhere is not. What is asked of the disk is
+// asked of the paths asked about only: the index over the lists is made from the lists alone,
+// and kept while they stay the same, so that an answer costs the same however many files are
+// listed.
 class KnownFiles
 {
 public:
@@ -20,6 +24,9 @@ public:
                const std::optional<QString> &currentFile);
 
     bool contains(const QString &path) const;
+    // Whether the lists name `path` or what it leads to, asking the disk nothing of the listed
+    // file: for a caller that has just found the file at `path` a diagram document itself.
+    bool lists(const QString &path) const { return listedPathOf(path).has_value(); }
 
     // A file named by full path or by bare name, answered as the application lists it. A full
     // path is taken when it is known; a bare
@@ -29,12 +36,18 @@ public:
     // reached by its name also when no row lists it (opened by a hand-over or an argument).
     std::optional<QString> findInVirtualFolders(const QString &pathOrName) const;
 
-private:
-    static QString key(const QString &path);
-    std::optional<QString> find(const QString &pathOrName, const QStringList &byName) const;
+    // The listed paths a request naming `pathOrName` may mean, in the order the finds above try
+    // them (each still to be checked: the finds take the first that names a diagram document).
+    QStringList recentFilesMeant(const QString &pathOrName) const;
+    QStringList virtualFolderFilesMeant(const QString &pathOrName) const;
 
-    QStringList m_recentFiles;
-    QStringList m_virtualFolderFiles;
-    std::optional<QString> m_currentFile;
-    QHash<QString, QString> m_known; // comparison key -> the path as the application lists it
+private:
+    struct Index;
+    static std::shared_ptr<const Index> indexOver(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
+                                                  const std::optional<QString> &currentFile);
+    // The listed path `path` names or leads to, if any.
+    std::optional<QString> listedPathOf(const QString &path) const;
+    static std::optional<QString> firstDocument(const QStringList &paths);
+
+    std::shared_ptr<const Index> m_index;
 };

@@ -8,23 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QStringList reachableOnly(QStringList paths)
-{
-    paths.removeIf([](const QString &path) { return !pageMayReach(path); });
-    return paths;
-}
-
-} // namespace
-
 PageFileGate::PageFileGate(const QStringList &recentFiles, const QStringList &virtualFolderFiles,
                            const std::optional<QString> &currentFile)
-    : m_recentFiles(recentFiles),
-      m_virtualFolderFiles(virtualFolderFiles),
-      m_current(currentFile),
-      m_known(reachableOnly(recentFiles), reachableOnly(virtualFolderFiles),
-              currentFile && pageMayReach(*currentFile) ? currentFile : std::nullopt)
+    : m_current(currentFile), m_known(recentFiles, virtualFolderFiles, currentFile)
 {
 }
 
@@ -33,7 +19,7 @@ std::optional<PassedFile> PageFileGate::pass(const QString &path) const
     // The file is taken first and must still be the same once every rule has looked: a link
     // re-pointed meanwhile passes nothing.
     const std::optional<FileIdentity> before = FileIdentity::of(path);
-    if (!before || !pageMayReach(path) || !m_known.contains(path) || !ChosenFiles::isChosen(path, *before))
+    if (!before || !pageMayReach(path) || !m_known.lists(path) || !ChosenFiles::isChosen(path, *before))
         return std::nullopt;
     if (FileIdentity::of(path) != before)
         return std::nullopt;
@@ -51,16 +37,22 @@ PageFileGate::Shown PageFileGate::shown() const
     return {std::nullopt, closedShownFile(), false};
 }
 
+std::optional<PassedFile> PageFileGate::firstPassing(const QStringList &paths) const
+{
+    for (const QString &path : paths)
+        if (std::optional<PassedFile> file = pass(path))
+            return file;
+    return std::nullopt;
+}
+
 std::optional<PassedFile> PageFileGate::findInRecentFiles(const QString &pathOrName) const
 {
-    const std::optional<QString> found = m_known.findInRecentFiles(pathOrName);
-    return found ? pass(*found) : std::nullopt;
+    return firstPassing(m_known.recentFilesMeant(pathOrName));
 }
 
 std::optional<PassedFile> PageFileGate::findInVirtualFolders(const QString &pathOrName) const
 {
-    const std::optional<QString> found = m_known.findInVirtualFolders(pathOrName);
-    return found ? pass(*found) : std::nullopt;
+    return firstPassing(m_known.virtualFolderFilesMeant(pathOrName));
 }
 
 QStringList PageFileGate::reachable(const QStringList &paths) const
@@ -84,7 +76,7 @@ std::optional<QString> PageFileGate::newFileProblem(const QString &folder, const
     if (base.trimmed().isEmpty() || name.front().isSpace() || base.back().isSpace())
         return invalid(QStringLiteral("a name cannot be blank, nor begin or end with a blank"));
     // Every diagram document the lists name, there or not.
-    if (KnownFiles(m_recentFiles, m_virtualFolderFiles, m_current).contains(QDir(folder).filePath(name)))
+    if (m_known.contains(QDir(folder).filePath(name)))
         return QStringLiteral("A file named '") + name + QStringLiteral("' is already in the application's lists");
     return std::nullopt;
 }

@@ -14,8 +14,9 @@
 // file. A file the page names and a file its request implies (the file shown, the file a
 // proposal is for) pass the same rule, and the file at a listed path must still be the one the
 // user chose there (ChosenFiles). Built over the application's lists as they are at the moment
-// of the request. The gate is asked once per file and hands back the file it passed, with its
-// identity: what the request then does reaches that file or nothing.
+// of the request, at a cost that does not grow with the files listed. The gate is asked once
+// per file and hands back the file it passed, with its identity: what the request then does
+// reaches that file or nothing.
 class PageFileGate
 {
 public:
@@ -48,8 +49,8 @@ public:
     }
 
     // A file named by full path or bare name, found as KnownFiles finds it among the files a
-    // page may reach (by name, the first of the recent files or of the folder tree), as it
-    // passes.
+    // page may reach (by name, the first of the recent files or of the folder tree that
+    // passes), as it passes.
     std::optional<PassedFile> findInRecentFiles(const QString &pathOrName) const;
     std::optional<PassedFile> findInVirtualFolders(const QString &pathOrName) const;
 
@@ -68,8 +69,11 @@ public:
     static QString closedShownFile();
 
 private:
-    QStringList m_recentFiles;
-    QStringList m_virtualFolderFiles;
+    std::optional<PassedFile> firstPassing(const QStringList &paths) const;
+
     std::optional<QString> m_current;
-    KnownFiles m_known; // the files a page may reach
+    // The files the lists name; a page reaches those of them that pass. Made without asking the
+    // disk, and kept while the lists stay the same: what the disk says is asked of the file a
+    // request acts on, as it acts.
+    KnownFiles m_known;
 };

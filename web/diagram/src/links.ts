@@ -25,14 +25,34 @@ export function visibleControls(text: string): string {
 
 /** Where a click on a link of `link` leads, as its tip tells it: for a web address the host the click opens, as the
  *  network is asked for it (an international name in its ASCII form, so a letter of another script shows; whatever
- *  stands before an "@" is not the host), for a mail address the address; the address as written, every hidden
- *  character written out, for one that is not offered. */
+ *  stands before an "@" is not the host), for a mail address every address the mail goes to (mailRecipients); the
+ *  address as written, every hidden character written out, for one that is not offered. */
 export function linkDestination(link: string): string {
   const offered = offeredAddress(link);
   if (!offered) return visibleControls(link);
   const u = new URL(offered);
-  if (u.protocol === 'mailto:') return visibleControls(decodeURIComponentSafe(u.pathname));
+  if (u.protocol === 'mailto:') return mailRecipients(u);
   return u.host;
+}
+
+/** Every address a mail link sends to, as the mail program it is handed to takes them: those before the "?" and
+ *  those of its "to" fields, then those of its "cc" and of its "bcc" fields (field names in any case), on one line:
+ *  "help@desk.example; cc: a@x.example; bcc: b@x.example", each hidden character and line break written out. */
+function mailRecipients(u: URL): string {
+  const fields: Record<string, string[]> = { to: [], cc: [], bcc: [] };
+  const take = (field: string[], text: string) => {
+    for (const address of decodeURIComponentSafe(text).split(',')) if (address.trim()) field.push(address.trim());
+  };
+  take(fields.to, u.pathname);
+  for (const piece of u.search.slice(1).split('&')) {
+    const eq = piece.indexOf('=');
+    const name = decodeURIComponentSafe(eq < 0 ? piece : piece.slice(0, eq)).trim().toLowerCase();
+    if (eq >= 0 && (name === 'to' || name === 'cc' || name === 'bcc')) take(fields[name], piece.slice(eq + 1));
+  }
+  const parts = [fields.to.join(', ')].filter(Boolean);
+  for (const name of ['cc', 'bcc']) if (fields[name].length) parts.push(`${name}: ${fields[name].join(', ')}`);
+  const line = parts.join('; ') || 'no address';
+  return visibleControls(line).replace(/[\t\n]/g, c => `\\u{${c.codePointAt(0)!.toString(16).padStart(4, '0')}}`);
 }
 
 function decodeURIComponentSafe(text: string): string {

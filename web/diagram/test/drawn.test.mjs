@@ -159,6 +159,14 @@ test('a link tip shows the host the click opens, whatever the address or its tip
     ['https://b\u0430nk.example/', '', 'xn--bnk-6cd.example'],
     ['https://files.example/\u202Efdp.exe', 'report\u202Efdp.exe', 'report\\u{202e}fdp.exe\nfiles.example'],
     ['mailto:help@desk.example', 'mail\u200Bus', 'mail\\u{200b}us\nhelp@desk.example'],
+    // a mail link's tip names every address the mail goes to, on one line
+    ['mailto:?to=evil@evil.example', '', 'evil@evil.example'],
+    ['mailto:help@bank.example?bcc=spy@evil.example&cc=x@evil.example', '',
+      'help@bank.example; cc: x@evil.example; bcc: spy@evil.example'],
+    ['mailto:a@x.example,b@x.example?TO=c@x.example&Cc=d@x.example%2Ce@x.example&subject=hi&bcc=', '',
+      'a@x.example, b@x.example, c@x.example; cc: d@x.example, e@x.example'],
+    ['mailto:help@bank.example%0Abcc:spy@evil.example', '', 'help@bank.example\\u{000a}bcc:spy@evil.example'],
+    ['mailto:?subject=hello', '', 'no address'],
   ];
   const text = '@startuml\nparticipant C\n' + cases.map(([link, tip], i) =>
     `C -> C : [[${link}${tip ? `{${tip}}` : ''} go${i}]]`).join('\n') + '\n@enduml';

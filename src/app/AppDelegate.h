@@ -239,6 +239,9 @@ public:
     void addToRecentFiles(const QString &path, const std::optional<QUrl> &url = std::nullopt);
     void openRecentFile(const QString &path);
     void clearRecentFilesAction();
+    // Clear Menu as the menu offers it: when the clear would take folders or rows out of the
+    // sidebar, it asks first (Cancel the default) and clears only on "Clear".
+    void askToClearRecentFiles();
     // A file handed to the application from outside (a second launch, the desktop).
     void readFileFromURL(const QUrl &url);
 

@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <utility>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -106,6 +108,77 @@ void AppDelegate::clearRecentFilesAction()
     consoleLog(QStringLiteral("🗑️ Cleared all virtual folders"));
     setVirtualFolders(m_virtualFolderManager->virtualFolders);
     m_menuManager->refreshOpenRecentMenu();
+}
+
+namespace {
+
+QString counted(qsizetype count, const QString &one, const QString &many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+// The folders of the tree and, below them, the folders they hold.
+qsizetype folderCount(const QList<FileTreeItem> &items)
+{
+    qsizetype count = 0;
+    for (const FileTreeItem &item : items)
+        if (!item.isFile())
+            count += 1 + folderCount(item.folderRef().children);
+    return count;
+}
+
+} // namespace
+
+void AppDelegate::askToClearRecentFiles()
+{
+    // What the clear takes out of the sidebar: every folder, and every row but the top-level
+    // rows that files with unsaved text keep.
+    qsizetype folders = 0;
+    for (const VirtualFolder &folder : std::as_const(m_virtualFolderManager->virtualFolders))
+        folders += (folder.name.isEmpty() ? 0 : 1) + folderCount(folder.children);
+    const QSet<QString> unsaved = modifiedFiles();
+    QSet<QString> keptRows;
+    qsizetype rows = 0;
+    for (const QString &path : m_virtualFolderManager->allFilePaths()) {
+        if (unsaved.contains(path) && !keptRows.contains(path))
+            keptRows.insert(path);
+        else
+            ++rows;
+    }
+    if (folders == 0 && rows == 0) {
+        clearRecentFilesAction();
+        return;
+    }
+    QWidget *parent = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property("orvintaMainWindow").toBool())
+            parent = w;
+    if (!parent)
+        parent = QApplication::activeWindow();
+    QStringList removed;
+    if (folders > 0)
+        removed << counted(folders, QStringLiteral("folder"), QStringLiteral("folders"));
+    if (rows > 0)
+        removed << counted(rows, QStringLiteral("file row"), QStringLiteral("file rows"));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear Menu"),
+                    QStringLiteral("Clear the Open Recently list and the sidebar?"), QMessageBox::NoButton, parent);
+    QString details = QStringLiteral("The sidebar's ") + removed.join(QStringLiteral(" and "))
+                      + QStringLiteral(" will be removed. This cannot be undone; the files "
+                                       "themselves stay on disk.");
+    if (!keptRows.isEmpty())
+        details += QStringLiteral(" Files with unsaved text keep a row.");
+    box.setInformativeText(details);
+    QPushButton *clear = box.addButton(QStringLiteral("Clear"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    QPointer<AppDelegate> self(this);
+    box.exec();
+    if (!self || box.clickedButton() != clear) {
+        consoleLog(QStringLiteral("ℹ️ Clear Menu cancelled: the sidebar stays as it was"));
+        return;
+    }
+    clearRecentFilesAction();
 }
 
 void AppDelegate::readFileFromURL(const QUrl &url)

@@ -101,7 +101,7 @@ void RecentFilesMenu::fill(QMenu *menu, AppDelegate *delegate)
     clear->setEnabled(true);
     QObject::connect(clear, &QAction::triggered, clear, [target]() {
         if (target)
-            target->clearRecentFilesAction();
+            target->askToClearRecentFiles();
     });
 }
 

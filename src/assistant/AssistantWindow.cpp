@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 AssistantWindow::AssistantWindow(const QString &address, AssistantServices services, QWidget *parent)
@@ -128,11 +129,48 @@ void AssistantWindow::showBeside(QWidget *mainWindow)
         const QRect placed = placeBeside(mainWindow, area);
         resize(placed.size());
         move(placed.topLeft());
+        if (m_besideOf != mainWindow) {
+            if (m_besideOf)
+                m_besideOf->removeEventFilter(this);
+            m_besideOf = mainWindow;
+            mainWindow->installEventFilter(this);
+        }
     }
     show();
     // Shown, the window has its frame: that too goes on the screen.
     keepOnScreen();
     raise();
+}
+
+bool AssistantWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_besideOf && !m_stayBesideQueued
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        m_stayBesideQueued = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_stayBesideQueued = false;
+            stayBeside();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AssistantWindow::stayBeside()
+{
+    QWidget *mainWindow = m_besideOf;
+    if (!mainWindow || !isVisible() || !mainWindow->isVisible() || isMinimized() || mainWindow->isMinimized())
+        return;
+    if (!frameGeometry().intersects(mainWindow->frameGeometry()))
+        return;
+    // Only a main window that cannot be narrower: one the user widened or moved over this
+    // window is left where the user put it.
+    const int mainMinimum = std::max(mainWindow->minimumSizeHint().width(), mainWindow->minimumWidth());
+    if (mainWindow->width() > mainMinimum)
+        return;
+    const QRect placed = placeBeside(mainWindow, ScreenFit::availableArea(mainWindow));
+    resize(placed.size());
+    move(placed.topLeft());
+    keepOnScreen();
 }
 
 QRect AssistantWindow::placeBeside(QWidget *mainWindow, const QRect &area)

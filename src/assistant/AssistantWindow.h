@@ -36,6 +36,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showRecording(bool recording, bool starting);
@@ -44,6 +45,12 @@ private:
     QRect placeBeside(QWidget *mainWindow, const QRect &area);
     // Moves the window (and makes it smaller when it must) so that its frame lies on its screen.
     void keepOnScreen();
+    // Places the window beside the main window again when the main window, grown to a minimum
+    // it could not go below (its panes settling after it showed), has come under it.
+    void stayBeside();
+
+    QPointer<QWidget> m_besideOf;
+    bool m_stayBesideQueued = false;
 
     QPointer<WebView> m_published;
     RemoteWebView *m_view;

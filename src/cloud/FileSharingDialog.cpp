@@ -17,7 +17,8 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
     // The title names the file, so two files of the same name are never mixed up here.
     setWindowTitle(name.isEmpty() ? tr("Share File") : OutsideText::windowTitle(tr("Share “%1”").arg(name)));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(520, 560);
+    setFixedWidth(560);
+    setMinimumHeight(560);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &FileSharingDialog::stateChanged, this, &FileSharingDialog::render, Qt::QueuedConnection);

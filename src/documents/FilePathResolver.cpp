@@ -122,8 +122,27 @@ FilePathResolver &FilePathResolver::shared()
     return resolver;
 }
 
+FilePathResolver::Batch::Batch()
+{
+    ++shared().m_batches;
+}
+
+FilePathResolver::Batch::~Batch()
+{
+    FilePathResolver &resolver = shared();
+    if (--resolver.m_batches == 0 && resolver.m_unwritten) {
+        resolver.m_unwritten = false;
+        writeStoredBookmarks(resolver.m_fileBookmarks);
+    }
+}
+
 void FilePathResolver::persist()
 {
+    if (m_batches > 0) {
+        m_unwritten = true;
+        return;
+    }
+    m_unwritten = false;
     writeStoredBookmarks(m_fileBookmarks);
 }
 

@@ -70,6 +70,17 @@ public:
 
     static FilePathResolver &shared();
 
+    // While one lives, bookmarks kept are written to the preferences once, when the last one
+    // ends: a drop or an import of many files stores the map once, not once per file.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
+
     QMap<QString, QByteArray> fileBookmarks() const { return m_fileBookmarks; }
 
     void saveBookmark(const QString &fileUrlPath, const QString &path);
@@ -131,4 +142,6 @@ private:
 
     QMap<QString, QByteArray> m_fileBookmarks;
     QHash<QString, int> m_activeAccess;
+    int m_batches = 0;
+    bool m_unwritten = false;
 };

@@ -129,6 +129,8 @@ void WindowDropHandler::importDroppedItems(const QList<DroppedItem> &items,
 {
     if (!m_host || !m_fileList)
         return;
+    // The bookmarks of the files and folders dropped are stored once for the whole drop.
+    const FilePathResolver::Batch bookmarks;
     QStringList openList;
     QSet<QString> seen;
     QStringList leftOut;

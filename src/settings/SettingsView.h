@@ -35,6 +35,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Escape that no control inside took (an open list, a field's own use) closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showTab();

@@ -142,16 +142,36 @@ void FileListView::finishOpening(const QString &path)
         return;
     // The selection comes back to the current file when the file could not be opened.
     const std::optional<QString> current = m_host ? m_host->currentFilePath() : std::nullopt;
-    const std::optional<QString> target = current == path || !current ? std::optional<QString>(path) : current;
-    if (m_selectedFilePath != target) {
+    if (current && current != path) {
+        returnToShownFile(rowOf(path));
+        return;
+    }
+    if (m_selectedFilePath != path) {
         m_isLoading = true; // the selection of a file already current opens nothing
-        setSelectedFilePath(target);
+        setSelectedFilePath(path);
         m_isLoading = false;
     }
 }
 
+std::optional<std::pair<QString, QUuid>> FileListView::rowOf(const QString &path) const
+{
+    if (m_selectedRow && m_selectedRow->first == path)
+        return m_selectedRow;
+    return std::nullopt;
+}
+
+void FileListView::returnToShownFile(const std::optional<std::pair<QString, QUuid>> &row)
+{
+    m_isLoading = true; // the selection of a file already current opens nothing
+    setSelectedFilePath(m_host ? m_host->currentFilePath() : std::nullopt);
+    m_isLoading = false;
+    if (row && m_selectedFilePath != row->first)
+        m_keyboardRow = row;
+}
+
 void FileListView::missingFile(const QString &path)
 {
+    const std::optional<std::pair<QString, QUuid>> row = rowOf(path);
     if (FileListHost *d = m_host) {
         // Said in the window, as everywhere a file that is gone is asked for; its row stays in
         // its folder, where the user may remove it.
@@ -165,8 +185,10 @@ void FileListView::missingFile(const QString &path)
         d->saveRecentFiles();
         setFileList(d->recentFiles());
     }
+    // The file shown stays highlighted (none when nothing is shown); the arrow keys go on from
+    // the row of the file that is gone.
     if (!m_choice)
-        setSelectedFilePath(std::nullopt);
+        returnToShownFile(row);
     m_isLoading = false;
 }
 

@@ -240,6 +240,7 @@ void FileListView::setSelectedFilePath(const std::optional<QString> &path)
         return;
     }
     const std::optional<QString> old = m_selectedFilePath;
+    m_keyboardRow.reset();
     m_selectedFilePath = path;
     showSelectionInTree();
     emit selectedFilePathChanged();
@@ -269,11 +270,15 @@ void FileListView::moveSelection(FileListState::Direction direction)
 {
     // From the selected row, not from the first row of its file: a file listed twice has two
     // places in the list.
+    std::optional<QString> from = m_selectedFilePath;
     std::optional<QUuid> folder;
     if (m_selectedFilePath && m_selectedRow && m_selectedRow->first == *m_selectedFilePath)
         folder = m_selectedRow->second;
-    if (const auto next = FileListState::moveSelection(FileListState::visibleRows(treeItems()), m_selectedFilePath,
-                                                       folder, direction))
+    if (const auto row = std::exchange(m_keyboardRow, std::nullopt)) {
+        from = row->first;
+        folder = row->second;
+    }
+    if (const auto next = FileListState::moveSelection(FileListState::visibleRows(treeItems()), from, folder, direction))
         chooseRow(next->path, next->folder);
 }
 

@@ -133,6 +133,14 @@ private:
     std::optional<QString> m_selectedFilePath;
     // The folder of the row that shows the selection: a file listed twice keeps the row chosen.
     std::optional<std::pair<QString, QUuid>> m_selectedRow;
+    // The row the arrow keys go on from while the highlight went back to the file shown: the
+    // row of a file that could not be opened. Any other selection forgets it.
+    std::optional<std::pair<QString, QUuid>> m_keyboardRow;
+    // The highlighted row when it is `path`'s.
+    std::optional<std::pair<QString, QUuid>> rowOf(const QString &path) const;
+    // Highlights the row of the file shown after `row` failed to open; the arrow keys go on
+    // from `row`.
+    void returnToShownFile(const std::optional<std::pair<QString, QUuid>> &row);
     bool m_isLoading = false;
     std::optional<QUuid> m_folderToDelete;
     std::optional<QUuid> m_folderToCreateIn;

@@ -7,6 +7,8 @@
 #include "app/FileListServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "sidebar/VirtualFolderManager.h"
+#include "../AnswerQuestion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,11 +162,81 @@ private slots:
         QCOMPARE(selected, QStringList{b});
         QCOMPARE(m_delegate->currentFilePath().value_or(QString()), b);
 
+        QString asked;
+        answerNextQuestion(QStringLiteral("Clear"), &asked); // the row b.msd got goes too
         live->actions().last()->trigger(); // Clear Menu
         QVERIFY(m_delegate->recentFiles().isEmpty());
         QCOMPARE(Preferences::standard().value(QStringLiteral("com.orvinta.recentFiles")).toList().size(), 0);
         QVERIFY(Preferences::standard().contains(QStringLiteral("com.orvinta.recentFiles")));
         QCOMPARE(titles(live), QStringList{"No recent files"});
+    }
+
+    // Clear Menu empties the sidebar's folder tree too: it asks first, naming what goes, and
+    // Cancel (also Escape, or Return on the default button) leaves the list and the tree as they
+    // were.
+    void clearMenuAsksBeforeItEmptiesTheSidebar_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("Cancel") << QStringLiteral("Cancel") << false;
+        QTest::newRow("Escape") << QStringLiteral("Escape") << false;
+        QTest::newRow("Return") << QStringLiteral("Return") << false;
+        QTest::newRow("Clear") << QStringLiteral("Clear") << true;
+    }
+    void clearMenuAsksBeforeItEmptiesTheSidebar()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, cleared);
+        const QString a = existing(QStringLiteral("designs-a.msd"));
+        const QString b = existing(QStringLiteral("designs-b.msd"));
+        VirtualFolderManager *tree = m_delegate->virtualFolderManager();
+        tree->virtualFolders = {VirtualFolder{QUuid::createUuid(), QStringLiteral("Designs"),
+                                              {FileTreeItem::file(a), FileTreeItem::file(b)}, true}};
+        tree->saveVirtualFolders();
+        m_delegate->publishVirtualFolders();
+        m_delegate->setRecentFiles({a});
+        const QList<VirtualFolder> before = tree->virtualFolders;
+
+        addPlaceholder(m_file);
+        menus()->setupOpenRecentMenu();
+        QMenu *live = menus()->openRecentItem()->menu();
+        emit live->aboutToShow();
+        QCOMPARE(live->actions().last()->text(), QStringLiteral("Clear Menu"));
+        QString asked;
+        // Keys go to the question as the user's would, once it is up.
+        QTimer keys;
+        if (answer == QLatin1String("Escape") || answer == QLatin1String("Return")) {
+            const Qt::Key key = answer == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return;
+            connect(&keys, &QTimer::timeout, &keys, [&asked, &keys, key] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                keys.stop();
+                asked = box->text() + QLatin1Char('\n') + box->informativeText();
+                QTest::keyClick(box, key);
+            });
+            keys.start(20);
+        } else {
+            answerNextQuestion(answer, &asked);
+        }
+        live->actions().last()->trigger();
+        QVERIFY2(asked.contains(QStringLiteral("1 folder")) && asked.contains(QStringLiteral("2 file rows"))
+                     && asked.contains(QStringLiteral("Open Recently")),
+                 qPrintable(asked));
+        if (cleared) {
+            QVERIFY(m_delegate->recentFiles().isEmpty());
+            QVERIFY(tree->allFilePaths().isEmpty());
+            QVERIFY(m_delegate->virtualFolders().isEmpty());
+        } else {
+            QCOMPARE(m_delegate->recentFiles(), QStringList{a});
+            QCOMPARE(tree->virtualFolders, before);
+            AppDelegate reloaded;
+            reloaded.virtualFolderManager()->loadVirtualFolders();
+            QCOMPARE(reloaded.virtualFolderManager()->allFilePaths(), (QStringList{a, b}));
+        }
+        tree->virtualFolders.clear();
+        tree->saveVirtualFolders();
+        m_delegate->publishVirtualFolders();
     }
 
     void addingARecentFileRefillsTheSubmenu()

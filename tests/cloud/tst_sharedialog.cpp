@@ -259,6 +259,8 @@ private slots:
 
     void theFooterKeepsItsButtons()
     {
+        // 560 wide, whatever it shows: no section makes it wider or narrower.
+        QCOMPARE(dialog->width(), 560);
         QVERIFY(!dialog->shareInfo->shareLink);
         QPushButton *reset = shown<QPushButton>("resetLink");
         QPushButton *disable = shown<QPushButton>("disableLink");
@@ -287,6 +289,7 @@ private slots:
         settle();
         QVERIFY(!store->links.contains(fileId));
         QVERIFY(!shown<QPushButton>("disableLink")->isEnabled());
+        QCOMPARE(dialog->width(), 560);
     }
 
     void people()

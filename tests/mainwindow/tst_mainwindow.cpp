@@ -2,6 +2,7 @@
 // shortcuts, the resize handles with their limits and stored sizes, the window's notifications,
 // its notices, dictation into an assistant page, and files and folders dropped on it.
 
+#include "documents/FilePathResolver.h"
 #include "accounts/AuthManager.h"
 #include "accounts/DeepLinkManager.h"
 #include "assistant/SpeechManager.h"
@@ -1033,7 +1034,8 @@ private slots:
     }
 
     // A drop writes the folder tree once, however many files it brings (on the window, where
-    // they go to the root level, or on a folder row): no stored tree holds a part of them.
+    // they go to the root level, or on a folder row): no stored tree holds a part of them. The
+    // bookmarks of files dropped on the window are stored alike, all at once.
     void aDropWritesTheTreeOnce_data()
     {
         QTest::addColumn<bool>("onFolderRow");
@@ -1049,8 +1051,15 @@ private slots:
             paths << file(QStringLiteral("once-%1/f%2.msd").arg(int(onFolderRow)).arg(i));
         // How many of the dropped files each stored tree holds.
         QList<int> stored;
+        // How many of them each stored map of bookmarks holds (a file dropped on the window is
+        // the user's choice, as one opened is, and keeps its bookmark).
+        QList<int> bookmarked;
         QObject listening;
         const QMetaObject::Connection watch = connect(&Preferences::standard(), &Preferences::changed, &listening, [&](const QString &key) {
+            if (key == FilePathResolver::preferenceKey) {
+                const QMap<QString, QByteArray> held = FilePathResolver::storedBookmarks();
+                bookmarked << int(std::count_if(paths.cbegin(), paths.cend(), [&held](const QString &p) { return held.contains(p); }));
+            }
             if (key != manager->key())
                 return;
             QStringList held;
@@ -1090,6 +1099,12 @@ private slots:
         QVERIFY2(std::all_of(stored.cbegin(), stored.cend(), [&](int held) { return held == 0 || held == paths.size(); }),
                  qPrintable(QStringLiteral("dropped files held by the stored trees, in turn: %1")
                                 .arg([&] { QStringList t; for (int n : stored) t << QString::number(n); return t.join(' '); }())));
+        if (!onFolderRow) {
+            QVERIFY(bookmarked.contains(int(paths.size())));
+            QVERIFY2(std::all_of(bookmarked.cbegin(), bookmarked.cend(), [&](int held) { return held == 0 || held == paths.size(); }),
+                     qPrintable(QStringLiteral("dropped files held by the stored bookmarks, in turn: %1")
+                                    .arg([&] { QStringList t; for (int n : bookmarked) t << QString::number(n); return t.join(' '); }())));
+        }
     }
 
     // A folder dropped on the window and the same folder chosen with Open Folder come in alike:

@@ -6,6 +6,7 @@
 #include "accounts/SignInSheet.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindowAdapters.h"
+#include "app/OrvintaApp.h"
 #include "assistant/AssistantWindow.h"
 #include "mainwindow/ContentView.h"
 #include "sidebar/FileListView.h"
@@ -154,6 +155,35 @@ private slots:
                  qPrintable(where));
         keepPicture(&window, QStringLiteral("main-beside-assistant-%1").arg(layout));
         keepPicture(&assistant, QStringLiteral("assistant-beside-main-%1").arg(layout));
+    }
+
+    // The assistant asked for at start opens while the main window has only just been shown,
+    // before its panes have settled and its least width has grown: once both have settled, the
+    // two windows lie side by side on the screen, in every layout.
+    void theAssistantOpenedAtStartStaysBeside_data() { theAssistantOpensBesideTheApplicationsWindow_data(); }
+    void theAssistantOpenedAtStartStaysBeside()
+    {
+        QFETCH(int, layout);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout(layout));
+        // The application's own start: its main window shown, and at once the assistant.
+        OrvintaApp app;
+        app.showMainWindow();
+        app.openAssistant(QStringLiteral("http://127.0.0.1:9/"));
+        QVERIFY(app.mainWindow() && app.assistantWindow());
+        ContentView &window = *app.mainWindow();
+        AssistantWindow &assistant = *app.assistantWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+        QVERIFY(QTest::qWaitForWindowExposed(&assistant, 30000));
+        QTRY_VERIFY(!window.isAnimating());
+        QTRY_VERIFY(window.width() >= window.minimumSizeHint().width());
+        const auto where = [&] { return describe(window.frameGeometry()) + QStringLiteral(" and ") + describe(assistant.frameGeometry()); };
+        QTRY_VERIFY2(!window.frameGeometry().intersects(assistant.frameGeometry()), qPrintable(where()));
+        QCoreApplication::processEvents();
+        QVERIFY2(!window.frameGeometry().intersects(assistant.frameGeometry()), qPrintable(where()));
+        QVERIFY2(area().contains(assistant.frameGeometry()), qPrintable(where()));
+        QVERIFY2(window.frameGeometry().left() >= area().left() && window.frameGeometry().right() <= area().right(),
+                 qPrintable(where()));
+        QVERIFY2(assistant.width() >= AssistantWindow::minimumBesideWidth, qPrintable(where()));
     }
 
     // The Sign In sheet is no taller than the screen; everything on it can be reached, the

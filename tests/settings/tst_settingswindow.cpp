@@ -110,6 +110,32 @@ private slots:
         QCOMPARE(window.size(), QSize(600, 450));
     }
 
+    // Escape closes the window, from whatever control has the keyboard; an open list of
+    // choices takes the first Escape for itself and the window stays.
+    void escapeClosesTheWindow()
+    {
+        SettingsView window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, 30000));
+        QVERIFY(openAdvanced(window, AdvancedSettingsTab::typography));
+        auto *choices = window.findChild<QComboBox *>();
+        QVERIFY(choices);
+        choices->setFocus();
+        choices->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(window.isVisible());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+        // Opened again, a key on the window itself closes it as well.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 30000));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
     // The six sub-tab buttons of the Advanced tab fit the 600-pixel window side by side: each
     // shows its whole title, none is cut off at the window's edge.
     void advancedSubTabsFitTheWindow()

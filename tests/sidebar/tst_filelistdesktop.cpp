@@ -426,6 +426,46 @@ private slots:
         QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(inDocs.at(2)));
     }
 
+    // A row whose file is gone from the disk: Down onto it says so and the file shown stays
+    // highlighted; the next Down goes on from that row (into a nested folder), not from the top.
+    void arrowKeysGoOnPastAMissingFile()
+    {
+        const QString first = make(QStringLiteral("gonekeys/first.msd"));
+        const QString shown = make(QStringLiteral("gonekeys/shown.msd"));
+        const QString gone = make(QStringLiteral("gonekeys/gone.msd"));
+        const QString after = make(QStringLiteral("gonekeys/after.msd"));
+        VirtualFolder inner = folder(QStringLiteral("inner"), {file(after)});
+        VirtualFolder docs = folder(QStringLiteral("docs"), {file(shown), file(gone)});
+        docs.children.append(FileTreeItem::folder(inner));
+        setTree({folder(QString(), {file(first)}), docs});
+        QVERIFY(showList());
+        QStringList failures;
+        QObject context;
+        connect(delegate, &AppDelegate::noticeRequested, &context,
+                [&failures](const QString &message, bool error) { if (error) failures << message; });
+
+        QVERIFY(xdotool(at(centreOf(row(docs.id, shown))) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shown));
+        QVERIFY(QFile::remove(gone));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QStringLiteral("gone.msd")), qPrintable(failures.first()));
+        QTRY_COMPARE(view->selectedFilePath(), std::optional<QString>(shown));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(shown));
+        QVERIFY(tree()->selectionModel()->isSelected(row(docs.id, shown)));
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(after));
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(after));
+        QTRY_COMPARE(tree()->currentIndex(), row(inner.id, after));
+        // Up from there goes back past the missing row's place as the list stands.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
+        QTRY_COMPARE(failures.size(), 2);
+        QTRY_COMPARE(view->selectedFilePath(), std::optional<QString>(after));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shown));
+    }
+
     // A folder and a file dragged from another program onto the list below its rows are
     // imported by the window's drop handling, as on any other part of the window.
     void filesDroppedBelowTheRowsAreImported()

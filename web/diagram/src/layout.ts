@@ -85,7 +85,11 @@ export type Item =
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
       tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[];
       /** the tag as text with its links, where it has any */
-      tagText?: TextBlock }
+      tagText?: TextBlock;
+      /** where the label beside the tab begins, when it has one */
+      labelX?: number;
+      /** where the tag begins, when not at its usual place in the tab */
+      tagX?: number }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   /** `x`: the centre of its text inside a group (else the drawing's centre) */
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number; x?: number }
@@ -341,7 +345,7 @@ function stackLayouts(parts: Layout[], breaks: number[], d: Diagram, theme: Them
 function shiftItem(it: Item, dx: number, dy: number): Item {
   const o = { ...it } as Record<string, unknown> & Item;
   const r = o as Record<string, unknown>;
-  for (const k of ['x', 'x1', 'x2', 'tx']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dx;
+  for (const k of ['x', 'x1', 'x2', 'tx', 'labelX', 'tagX']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dx;
   for (const k of ['y', 'ty', 'y1', 'y2']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dy;
   if (o.k === 'message' && o.self) o.self = { x2: o.self.x2 + dx, y2: o.self.y2 + dy, xEnd: o.self.xEnd + dx };
   if (o.k === 'group') o.sections = o.sections.map(sc => ({ ...sc, x: sc.x + dx, y: sc.y + dy }));
@@ -920,22 +924,42 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         }
         const it = g.item;
         it.x = minX - 12;
-        // the tab and the label beside it lie clear of the bars that run past the frame's top: the frame reaches
-        // further left
+        let labelX = it.x + it.tagW + 8;
         if (it.tagW) {
-          const tabBottom = it.y + it.label.lineHeight + 4;
-          const bars: number[][] = [];
+          // the tab and the label beside it lie clear of the bars that run past the frame's top
+          const headBottom = it.y + Math.max(it.label.lineHeight, it.label.height) + 4;
+          const bars: number[] = [];
           for (const [id, list] of active) {
             const i = index.get(id);
-            if (i !== undefined) for (const lv of list) if (lv.y < tabBottom) bars.push([boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2, lv.y]);
+            if (i !== undefined) for (const lv of list) if (lv.y < headBottom) bars.push(boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2);
           }
-          for (const bar of items) if (bar.k === 'activation' && bar.y < tabBottom && bar.y + bar.h > it.y) bars.push([bar.x, bar.y]);
-          bars.sort((a, b) => b[0] - a[0]);
-          const header = it.tagW + (it.label.width ? it.label.width + 12 : 0);
-          for (const [bx] of bars) if (bx < it.x + header + 2 && bx + ACT_W > it.x - 2) it.x = Math.min(it.x, bx - header - 4);
+          for (const bar of items) if (bar.k === 'activation' && bar.y < headBottom && bar.y + bar.h > it.y) bars.push(bar.x);
+          // the tab: the frame reaches further left, but never over a lifeline or bar left of it, which takes no
+          // part in the frame (nor over the room the frames around it take there)
+          let limit = -Infinity;
+          for (const b of boxes) if (b.cx < it.x) limit = Math.max(limit, b.cx);
+          for (const bx of bars) if (bx + ACT_W <= it.x) limit = Math.max(limit, bx + ACT_W);
+          limit += 6 + 12 * groups.length;
+          let tabX = it.x;
+          for (const bx of [...bars].sort((a, b) => b - a)) if (bx < tabX + it.tagW + 2 && bx + ACT_W > tabX - 2) tabX = bx - it.tagW - 4;
+          if (tabX >= limit) it.x = Math.min(it.x, tabX);
+          else {
+            // no room: the tab lies over the bars, its tag beyond them
+            let tagX = it.x + 8;
+            for (const bx of [...bars].sort((a, b) => a - b)) if (bx < tagX + it.tagW - 20 && bx + ACT_W > tagX - 2) tagX = bx + ACT_W + 4;
+            if (tagX > it.x + 8) { it.tagW += tagX - it.x - 8; it.tagX = tagX; }
+          }
+          // the label: past the bars it would cross; the frame widens to hold it
+          labelX = it.x + it.tagW + 8;
+          if (it.label.width) {
+            for (const bx of [...bars].sort((a, b) => a - b)) {
+              if (bx < labelX + it.label.width + 2 && bx + ACT_W > labelX - 2) labelX = bx + ACT_W + 6;
+            }
+            it.labelX = labelX;
+          }
         }
         let right = maxX + 12;
-        right = Math.max(right, it.x + it.tagW + it.label.width + 26);
+        right = Math.max(right, labelX + it.label.width + 18);
         // section labels start right of the first lifeline inside the frame, never on it
         let firstLine = Infinity;
         for (const b of boxes) if (b.cx > it.x + 2 && b.cx < firstLine) firstLine = b.cx;

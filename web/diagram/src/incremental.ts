@@ -157,10 +157,12 @@ function splice(old: State, cp: Checkpoint, now: State, s: Shift, kind: Kind): S
   }
   const events: DiagramEvent[] = now.d.events;
   for (let i = cp.events; i < old.d.events.length; i++) events.push(movedEvent(old.d.events[i], s));
+  // an error or a box found further on may name a line before the edit (a group never closed, a box's first line)
+  const lined = <T extends { line: number }>(x: T): T => (line(x.line, s) === x.line ? x : { ...x, line: line(x.line, s) });
   const errors: ParseError[] = now.errors;
-  for (let i = cp.errors; i < old.errors.length; i++) errors.push(moved(old.errors[i], by));
+  for (let i = cp.errors; i < old.errors.length; i++) errors.push(lined(old.errors[i]));
   const boxes = now.d.boxes;
-  for (let i = cp.boxes; i < old.d.boxes.length; i++) boxes.push(moved(old.d.boxes[i], by));
+  for (let i = cp.boxes; i < old.d.boxes.length; i++) boxes.push(lined(old.d.boxes[i]));
   end.d.events = events; end.d.boxes = boxes; end.errors = errors;
   if (end.d.readUpTo !== undefined) end.d.readUpTo += by;
   if (end.d.skinLines) for (const k in end.d.skinLines) end.d.skinLines[k] = line(end.d.skinLines[k], s);

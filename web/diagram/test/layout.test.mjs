@@ -375,7 +375,8 @@ test('random runs of edits read as a reading afresh does', () => {
       'box "G" #aqua', 'end box', 'note over A : n', 'note left', 'a note', 'end note', 'activate A', 'deactivate A',
       'A -> B ++ : on', 'return done', 'skinparam maxMessageSize 50', "' comment", '@enduml', 'hide unlinked',
       'participant Z order 5', '{s} A -> B : x', '{e} B -> A : y', '{s} <-> {e} : d', 'autoactivate on', 'title T',
-      "/' c", 'still', "'/", 'header h', '@startuml', 'hide footbox', 'skinparam ArrowColor #nocolour', 'caption c', ''],
+      "/' c", 'still', "'/", 'header h', '@startuml', 'hide footbox', 'skinparam ArrowColor #nocolour', 'caption c', '|||',
+      '== d ==', 'A ->x B : lost', ''],
   };
   for (const notation of ['mermaid', 'plantuml']) {
     for (const max of [Infinity, 25]) {

@@ -125,7 +125,7 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
   if (a.active.length !== b.active.length ||
       !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head && x.color === b.active[i].color &&
         !x.onBar === !b.active[i].onBar && !x.recolored === !b.active[i].recolored)) return false;
-  if (!a.lastMessage !== !b.lastMessage ||
+  if (!a.lastMessage !== !b.lastMessage || a.answerable !== b.answerable ||
       (a.lastMessage && (a.lastMessage.from !== b.lastMessage!.from || a.lastMessage.to !== b.lastMessage!.to))) return false;
   const x = a.numbering, y = b.numbering;
   if (!x !== !y) return false;

@@ -53,7 +53,12 @@ export interface TextBlock {
   lines: RichLine[]; width: number; height: number; lineHeight: number; size: number;
   /** creole tables: their rows (first and last line) and the width of each column */
   tables?: { first: number; last: number; cols: number[] }[];
+  /** what of the text is left out: its characters past the first `MAX_TEXT_CHARS`, its lines past the first
+   *  `MAX_TEXT_LINES`, and the lines cut at `MAX_LINE_CHARS` with the characters they lose */
+  cut?: TextCut;
 }
+
+export interface TextCut { chars?: number; lines?: number; longLines?: number; lineChars?: number }
 
 /** the room either side of a table cell's text, and either side of a separator's title */
 export const CELL_PAD = 6;
@@ -98,7 +103,7 @@ export type Item =
   | { k: 'destroy'; x: number; y: number }
   | { k: 'newpage'; y: number; text: TextBlock; line: number }
   | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
-  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
+  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' | 'leftout' }
   | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
   /** a participant's menu of links, drawn open under its head */
   | { k: 'menu'; id: string; x: number; y: number; w: number; h: number; text: TextBlock; line: number }
@@ -117,18 +122,28 @@ export interface Layout {
 
 const ACT_W = 10;
 
-// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis.
-// Nobody reads more, and measuring and drawing a megabyte of text in one label takes seconds.
-const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000, MAX_TEXT_CHARS = 100000;
+// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis, and the
+// banner and the drawing's end say what was left out. Nobody reads more, and measuring and drawing a
+// megabyte of text in one label takes seconds.
+export const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000, MAX_TEXT_CHARS = 100000;
 
-function clipLines(lines: RichLine[]): RichLine[] {
-  if (lines.length > MAX_TEXT_LINES) lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+function clipLines(lines: RichLine[], cut: TextCut): RichLine[] {
+  if (lines.length > MAX_TEXT_LINES) {
+    cut.lines = lines.length;
+    lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+  }
   return lines.map(l => {
     let n = 0;
     for (let i = 0; i < l.length; i++) {
       // a table cell's opening run counts as its mark
       n += l[i].text.length || (l[i].cell !== undefined ? 1 : 0);
-      if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+      if (n > MAX_LINE_CHARS) {
+        let total = n;
+        for (let j = i + 1; j < l.length; j++) total += l[j].text.length || (l[j].cell !== undefined ? 1 : 0);
+        cut.longLines = (cut.longLines ?? 0) + 1;
+        cut.lineChars = (cut.lineChars ?? 0) + total - MAX_LINE_CHARS;
+        return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+      }
     }
     return l;
   });
@@ -157,8 +172,9 @@ function memoBlock(font: string, text: string, notation: Diagram['notation'], si
 
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
-  if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
-  let lines = text ? clipLines(richText(text, notation)) : [[]];
+  const cut: TextCut = {};
+  if (text.length > MAX_TEXT_CHARS) { cut.chars = text.length; text = text.slice(0, MAX_TEXT_CHARS) + '…'; }
+  let lines = text ? clipLines(richText(text, notation), cut) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => (isRow(l) ? [l] : wrapLine(l, maxWidth, size, measure)));
   let biggest = size;
@@ -176,7 +192,8 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
     if (l.some(sp => sp.back) || (l[0]?.rule && l.length > 1)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   }
   const empty = lines.length === 1 && lines[0].length === 0;
-  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}) };
+  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}),
+           ...(cut.chars || cut.lines || cut.longLines ? { cut } : {}) };
 }
 
 /** The tables among a text's lines (runs of rows): each column as wide as its widest cell; each cell's start is

@@ -7,5 +7,6 @@ export { render } from './render';
 export { toXml, collectText } from './vnode';
 export { formatNumber } from './plantuml';
 export { limitDiagram } from './limit';
+export { textCuts, withLeftOut } from './leftout';
 export { parseRich, richText, decodeEntities, normalizeColor, safeColor } from './text';
 export { layerEdits, applyEdits } from './pieces';

@@ -125,7 +125,7 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
   if (a.active.length !== b.active.length ||
       !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head && x.color === b.active[i].color &&
         !x.onBar === !b.active[i].onBar && !x.recolored === !b.active[i].recolored)) return false;
-  if (!a.lastMessage !== !b.lastMessage ||
+  if (!a.lastMessage !== !b.lastMessage || a.answerable !== b.answerable ||
       (a.lastMessage && (a.lastMessage.from !== b.lastMessage!.from || a.lastMessage.to !== b.lastMessage!.to))) return false;
   const x = a.numbering, y = b.numbering;
   if (!x !== !y) return false;
@@ -157,10 +157,12 @@ function splice(old: State, cp: Checkpoint, now: State, s: Shift, kind: Kind): S
   }
   const events: DiagramEvent[] = now.d.events;
   for (let i = cp.events; i < old.d.events.length; i++) events.push(movedEvent(old.d.events[i], s));
+  // an error or a box found further on may name a line before the edit (a group never closed, a box's first line)
+  const lined = <T extends { line: number }>(x: T): T => (line(x.line, s) === x.line ? x : { ...x, line: line(x.line, s) });
   const errors: ParseError[] = now.errors;
-  for (let i = cp.errors; i < old.errors.length; i++) errors.push(moved(old.errors[i], by));
+  for (let i = cp.errors; i < old.errors.length; i++) errors.push(lined(old.errors[i]));
   const boxes = now.d.boxes;
-  for (let i = cp.boxes; i < old.d.boxes.length; i++) boxes.push(moved(old.d.boxes[i], by));
+  for (let i = cp.boxes; i < old.d.boxes.length; i++) boxes.push(lined(old.d.boxes[i]));
   end.d.events = events; end.d.boxes = boxes; end.errors = errors;
   if (end.d.readUpTo !== undefined) end.d.readUpTo += by;
   if (end.d.skinLines) for (const k in end.d.skinLines) end.d.skinLines[k] = line(end.d.skinLines[k], s);

@@ -53,7 +53,12 @@ export interface TextBlock {
   lines: RichLine[]; width: number; height: number; lineHeight: number; size: number;
   /** creole tables: their rows (first and last line) and the width of each column */
   tables?: { first: number; last: number; cols: number[] }[];
+  /** what of the text is left out: its characters past the first `MAX_TEXT_CHARS`, its lines past the first
+   *  `MAX_TEXT_LINES`, and the lines cut at `MAX_LINE_CHARS` with the characters they lose */
+  cut?: TextCut;
 }
+
+export interface TextCut { chars?: number; lines?: number; longLines?: number; lineChars?: number }
 
 /** the room either side of a table cell's text, and either side of a separator's title */
 export const CELL_PAD = 6;
@@ -85,7 +90,11 @@ export type Item =
   | { k: 'group'; g: GroupStart; x: number; y: number; w: number; h: number; depth: number; label: TextBlock; tagW: number;
       tag: string; sections: { y: number; x: number; label: TextBlock; color?: string; line: number }[];
       /** the tag as text with its links, where it has any */
-      tagText?: TextBlock }
+      tagText?: TextBlock;
+      /** where the label beside the tab begins, when it has one */
+      labelX?: number;
+      /** where the tag begins, when not at its usual place in the tab */
+      tagX?: number }
   | { k: 'divider'; y: number; text: TextBlock; line: number }
   /** `x`: the centre of its text inside a group (else the drawing's centre) */
   | { k: 'delay'; y: number; h: number; text: TextBlock; line: number; x?: number }
@@ -94,7 +103,7 @@ export type Item =
   | { k: 'destroy'; x: number; y: number }
   | { k: 'newpage'; y: number; text: TextBlock; line: number }
   | { k: 'duration'; x: number; y1: number; y2: number; text: TextBlock; line: number }
-  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' }
+  | { k: 'pagetext'; x: number; y: number; text: TextBlock; anchor: 'middle' | 'end'; what: 'header' | 'footer' | 'leftout' }
   | { k: 'legend'; x: number; y: number; w: number; h: number; text: TextBlock }
   /** a participant's menu of links, drawn open under its head */
   | { k: 'menu'; id: string; x: number; y: number; w: number; h: number; text: TextBlock; line: number }
@@ -113,18 +122,28 @@ export interface Layout {
 
 const ACT_W = 10;
 
-// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis.
-// Nobody reads more, and measuring and drawing a megabyte of text in one label takes seconds.
-const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000, MAX_TEXT_CHARS = 100000;
+// A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis, and the
+// banner and the drawing's end say what was left out. Nobody reads more, and measuring and drawing a
+// megabyte of text in one label takes seconds.
+export const MAX_TEXT_LINES = 500, MAX_LINE_CHARS = 5000, MAX_TEXT_CHARS = 100000;
 
-function clipLines(lines: RichLine[]): RichLine[] {
-  if (lines.length > MAX_TEXT_LINES) lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+function clipLines(lines: RichLine[], cut: TextCut): RichLine[] {
+  if (lines.length > MAX_TEXT_LINES) {
+    cut.lines = lines.length;
+    lines = lines.slice(0, MAX_TEXT_LINES).concat([[{ text: '…' }]]);
+  }
   return lines.map(l => {
     let n = 0;
     for (let i = 0; i < l.length; i++) {
       // a table cell's opening run counts as its mark
       n += l[i].text.length || (l[i].cell !== undefined ? 1 : 0);
-      if (n > MAX_LINE_CHARS) return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+      if (n > MAX_LINE_CHARS) {
+        let total = n;
+        for (let j = i + 1; j < l.length; j++) total += l[j].text.length || (l[j].cell !== undefined ? 1 : 0);
+        cut.longLines = (cut.longLines ?? 0) + 1;
+        cut.lineChars = (cut.lineChars ?? 0) + total - MAX_LINE_CHARS;
+        return l.slice(0, i).concat({ ...l[i], text: l[i].text.slice(0, l[i].text.length - (n - MAX_LINE_CHARS)) + '…' });
+      }
     }
     return l;
   });
@@ -153,8 +172,9 @@ function memoBlock(font: string, text: string, notation: Diagram['notation'], si
 
 export function textBlock(text: string, notation: Diagram['notation'], size: number, measure: Measure,
                           maxWidth = 0, prefix?: Span[]): TextBlock {
-  if (text.length > MAX_TEXT_CHARS) text = text.slice(0, MAX_TEXT_CHARS) + '…';
-  let lines = text ? clipLines(richText(text, notation)) : [[]];
+  const cut: TextCut = {};
+  if (text.length > MAX_TEXT_CHARS) { cut.chars = text.length; text = text.slice(0, MAX_TEXT_CHARS) + '…'; }
+  let lines = text ? clipLines(richText(text, notation), cut) : [[]];
   if (prefix && prefix.length) lines[0] = [...prefix, ...lines[0]];
   if (maxWidth > 0) lines = lines.flatMap(l => (isRow(l) ? [l] : wrapLine(l, maxWidth, size, measure)));
   let biggest = size;
@@ -172,7 +192,8 @@ export function textBlock(text: string, notation: Diagram['notation'], size: num
     if (l.some(sp => sp.back) || (l[0]?.rule && l.length > 1)) for (const sp of l) sp.w = measure(sp.text, sp.size ?? size, !!sp.bold, !!sp.italic, !!sp.mono);
   }
   const empty = lines.length === 1 && lines[0].length === 0;
-  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}) };
+  return { lines, width, height: empty ? 0 : lines.length * lineHeight, lineHeight, size, ...(tables.length ? { tables } : {}),
+           ...(cut.chars || cut.lines || cut.longLines ? { cut } : {}) };
 }
 
 /** The tables among a text's lines (runs of rows): each column as wide as its widest cell; each cell's start is
@@ -341,7 +362,7 @@ function stackLayouts(parts: Layout[], breaks: number[], d: Diagram, theme: Them
 function shiftItem(it: Item, dx: number, dy: number): Item {
   const o = { ...it } as Record<string, unknown> & Item;
   const r = o as Record<string, unknown>;
-  for (const k of ['x', 'x1', 'x2', 'tx']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dx;
+  for (const k of ['x', 'x1', 'x2', 'tx', 'labelX', 'tagX']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dx;
   for (const k of ['y', 'ty', 'y1', 'y2']) if (typeof r[k] === 'number') r[k] = (r[k] as number) + dy;
   if (o.k === 'message' && o.self) o.self = { x2: o.self.x2 + dx, y2: o.self.y2 + dy, xEnd: o.self.xEnd + dx };
   if (o.k === 'group') o.sections = o.sections.map(sc => ({ ...sc, x: sc.x + dx, y: sc.y + dy }));
@@ -920,22 +941,42 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         }
         const it = g.item;
         it.x = minX - 12;
-        // the tab and the label beside it lie clear of the bars that run past the frame's top: the frame reaches
-        // further left
+        let labelX = it.x + it.tagW + 8;
         if (it.tagW) {
-          const tabBottom = it.y + it.label.lineHeight + 4;
-          const bars: number[][] = [];
+          // the tab and the label beside it lie clear of the bars that run past the frame's top
+          const headBottom = it.y + Math.max(it.label.lineHeight, it.label.height) + 4;
+          const bars: number[] = [];
           for (const [id, list] of active) {
             const i = index.get(id);
-            if (i !== undefined) for (const lv of list) if (lv.y < tabBottom) bars.push([boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2, lv.y]);
+            if (i !== undefined) for (const lv of list) if (lv.y < headBottom) bars.push(boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2);
           }
-          for (const bar of items) if (bar.k === 'activation' && bar.y < tabBottom && bar.y + bar.h > it.y) bars.push([bar.x, bar.y]);
-          bars.sort((a, b) => b[0] - a[0]);
-          const header = it.tagW + (it.label.width ? it.label.width + 12 : 0);
-          for (const [bx] of bars) if (bx < it.x + header + 2 && bx + ACT_W > it.x - 2) it.x = Math.min(it.x, bx - header - 4);
+          for (const bar of items) if (bar.k === 'activation' && bar.y < headBottom && bar.y + bar.h > it.y) bars.push(bar.x);
+          // the tab: the frame reaches further left, but never over a lifeline or bar left of it, which takes no
+          // part in the frame (nor over the room the frames around it take there)
+          let limit = -Infinity;
+          for (const b of boxes) if (b.cx < it.x) limit = Math.max(limit, b.cx);
+          for (const bx of bars) if (bx + ACT_W <= it.x) limit = Math.max(limit, bx + ACT_W);
+          limit += 6 + 12 * groups.length;
+          let tabX = it.x;
+          for (const bx of [...bars].sort((a, b) => b - a)) if (bx < tabX + it.tagW + 2 && bx + ACT_W > tabX - 2) tabX = bx - it.tagW - 4;
+          if (tabX >= limit) it.x = Math.min(it.x, tabX);
+          else {
+            // no room: the tab lies over the bars, its tag beyond them
+            let tagX = it.x + 8;
+            for (const bx of [...bars].sort((a, b) => a - b)) if (bx < tagX + it.tagW - 20 && bx + ACT_W > tagX - 2) tagX = bx + ACT_W + 4;
+            if (tagX > it.x + 8) { it.tagW += tagX - it.x - 8; it.tagX = tagX; }
+          }
+          // the label: past the bars it would cross; the frame widens to hold it
+          labelX = it.x + it.tagW + 8;
+          if (it.label.width) {
+            for (const bx of [...bars].sort((a, b) => a - b)) {
+              if (bx < labelX + it.label.width + 2 && bx + ACT_W > labelX - 2) labelX = bx + ACT_W + 6;
+            }
+            it.labelX = labelX;
+          }
         }
         let right = maxX + 12;
-        right = Math.max(right, it.x + it.tagW + it.label.width + 26);
+        right = Math.max(right, labelX + it.label.width + 18);
         // section labels start right of the first lifeline inside the frame, never on it
         let firstLine = Infinity;
         for (const b of boxes) if (b.cx > it.x + 2 && b.cx < firstLine) firstLine = b.cx;

@@ -7,6 +7,7 @@ import { ScreenDrawing } from './screen';
 import { IdleWarmUp } from './warmup';
 import { Diagram, ParseError } from './model';
 import { ExportRefusal, exportPdfFrom, exportPngFrom, exportSvgText } from './export';
+import { textCuts, withLeftOut } from './leftout';
 import { safeColor } from './text';
 import { offerLinks } from './links';
 import { MAX_MESSAGES, limitDiagram } from './limit';
@@ -319,7 +320,12 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
   const font = w.themeOverrideSkinparams ? undefined : documentFont(diagram, theme.fontFamily);
   if (font) theme = { ...theme, fontFamily: font };
   useTheme(theme);
-  const L = layout(diagram, theme, measure);
+  // what is left out (the part of a huge diagram, texts drawn in part) is said in the banner and at the drawing's
+  // end, which every export holds
+  const drawn = layout(diagram, theme, measure);
+  const cuts = notices.concat(textCuts(drawn)).sort((a, b) => a.line - b.line);
+  const size = Math.min(72, Math.max(6, Number(theme.fontSize) || 14));
+  const L = withLeftOut(drawn, cuts, Math.max(6, Math.round(size * 0.8)), measure);
   const dropped: ParseError[] = [];
   timings.layout = now() - t; t = now();
   const opts = { overrideSkin: !!w.themeOverrideSkinparams, monochrome: !!w.renderMonochrome, inverted: !!w.renderInvertedBlackAndWhite };
@@ -333,7 +339,7 @@ function mount(whole: Diagram, theme: Theme): ParseError[] {
   timings.mount = now() - t;
   timings.draws++;
   notePaint();
-  return notices.concat(dropped.sort((a, b) => a.line - b.line));
+  return cuts.concat(dropped.sort((a, b) => a.line - b.line));
 }
 
 const renderCache: RenderCache = { context: '', messages: [] };

@@ -20,6 +20,8 @@ const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
  *  `activate` opened on the bar the call just before it opened (with autoactivate): a `deactivate`
  *  closes it without ending that bar, and the call's answer closes it with the call. */
 interface Call { caller: string; callee: string; head?: Head; color?: string; onBar?: boolean; recolored?: boolean }
+/** what may stand between a message and the `return` that answers it */
+const PASSED_BY_RETURN = new Set<DiagramEvent['type']>(['note', 'divider', 'delay', 'space']);
 const callOf = (m: Message, callee: string): Call =>
   ({ caller: m.from, callee, head: m.head, ...(m.color ? { color: m.color } : {}) });
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
@@ -41,6 +43,8 @@ export interface PlantUmlState {
   active: Call[];
   pendingCreate: Set<string>;
   lastMessage: Message | null;
+  /** a `return` with no open call answers the last message: nothing but notes, dividers, delays and spaces since */
+  answerable: boolean;
   messages: number;
   anchors: Set<string>;
   /** which diagram of the file is being read (the first is 0) */
@@ -51,7 +55,7 @@ export function plantUmlStart(headerless: boolean): PlantUmlState {
   return {
     d: emptyDiagram('plantuml'), errors: [], byId: new Map(), byLabel: new Map(), groups: [], box: -1, boxStack: [],
     started: headerless, ended: false, autoactivate: false, numbering: null, active: [], pendingCreate: new Set(),
-    lastMessage: null, messages: 0, anchors: new Set(), section: 0,
+    lastMessage: null, answerable: false, messages: 0, anchors: new Set(), section: 0,
   };
 }
 
@@ -72,7 +76,11 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
   const { d, errors, byId, byLabel, groups, boxStack, active, pendingCreate, anchors } = st;
   const err = (line: number, message: string) => errors.push({ line, message });
   const setSkin = (key: string, value: string, line: number) => { d.skin[key] = value; (d.skinLines ??= {})[key] = line; };
-  const push = (e: DiagramEvent) => { d.events.push(e); if (e.type === 'message') st.messages++; };
+  const push = (e: DiagramEvent) => {
+    d.events.push(e);
+    if (e.type === 'message') st.messages++;
+    st.answerable = e.type === 'message' || (st.answerable && PASSED_BY_RETURN.has(e.type));
+  };
   const unquote = (s: string) => s.replace(/^"(.*)"$/s, '$1');
   const ensure = (rawName: string, line: number, kind: ParticipantKind = 'participant'): Participant => {
     const quoted = /^".*"$/s.test(rawName);
@@ -318,15 +326,15 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       // the answer closes the call with the levels opened on its bar
       let top = active.pop();
       while (top?.onBar) top = active.pop();
-      // right after a message that opened no bar, the answer goes back along it and closes nothing
+      // after a message that opened no bar (notes, dividers, delays and spaces between), the answer goes back along
+      // it and closes nothing
       const last = st.lastMessage;
-      const plain = !top && last && !last.isReturn && d.events[d.events.length - 1] === last &&
-        last.from !== '[' && last.to !== ']' && last.from !== last.to;
+      const plain = !top && last && !last.isReturn && st.answerable && last.from !== '[' && last.to !== ']';
       if (plain && last) top = callOf(last, last.to);
       if (!top) { err(n, '“return” without an active call'); continue; }
       const msg: Message = {
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
-        head: top.head && top.head !== 'none' && top.head !== 'cross' ? top.head : 'open', tail: 'none',
+        head: top.head && top.head !== 'none' ? top.head : 'open', tail: 'none',
         isReturn: true, ...(top.color ? { color: top.color } : {}),
       };
       numberMessage(msg, st.numbering);

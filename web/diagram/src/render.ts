@@ -528,10 +528,11 @@ function drawPart(L: Layout, opts: RenderOptions, previous: RenderCache['message
     if (it.tagW) {
       const tabStyle = [header && `fill:${header}`, border].filter(Boolean).join(';') || undefined;
       labels.push(h('path', { class: 'group-tab', d: tab(it.x, it.y, it.tagW, tagH), style: tabStyle }));
-      if (it.tagText) labels.push(text(it.tagText, it.x + 8, it.y + (tagH - it.tagText.lineHeight) / 2, 'start', 'group-tag', groupHeaderFont));
-      else labels.push(h('text', { class: 'group-tag', x: r1(it.x + 8), y: r1(it.y + tagH * 0.72),
+      const tagX = it.tagX ?? it.x + 8;
+      if (it.tagText) labels.push(text(it.tagText, tagX, it.y + (tagH - it.tagText.lineHeight) / 2, 'start', 'group-tag', groupHeaderFont));
+      else labels.push(h('text', { class: 'group-tag', x: r1(tagX), y: r1(it.y + tagH * 0.72),
                                    style: groupHeaderFont ? `fill:${groupHeaderFont}` : undefined }, [it.tag]));
-      labelX = it.x + it.tagW + 8;
+      labelX = it.labelX ?? it.x + it.tagW + 8;
     } else if (header) {
       labels.push(h('rect', { class: 'group-tab', x: r1(it.x), y: r1(it.y), width: r1(it.w), height: r1(hh), style: `fill:${header}` }));
     }

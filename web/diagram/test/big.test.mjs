@@ -73,3 +73,49 @@ test('reading stops where the drawing does: the same drawing, without notices ab
     assert.equal(core.parse(lines.slice(0, 100).join('\n'), 5000).diagram.readUpTo, undefined);
   }
 });
+
+test('every text drawn in part is named with its line and what it loses; the drawing ends with a note listing every cut', () => {
+  const long = n => 'x'.repeat(n);
+  const note = Array.from({ length: 600 }, (_, i) => `line ${i}`).join('\n');
+  // [text, the cuts named]
+  const cases = [
+    ['@startuml\nA -> B : ' + long(6000) + '\n@enduml',
+      [{ line: 1, message: 'a message\'s text is cut: a line longer than 5,000 characters is drawn up to the first 5,000; 1,000 characters are left out' }]],
+    ['@startuml\nA -> B : hi\nnote over A\n' + note + '\nend note\n@enduml',
+      [{ line: 603, message: 'a note is cut: only its first 500 lines are drawn; 100 more are left out' }]],
+    ['sequenceDiagram\nA->>B: ' + long(150000),
+      [{ line: 1, message: 'a message\'s text is cut: only its first 100,000 characters are drawn; 50,000 more are left out; ' +
+        'a line longer than 5,000 characters is drawn up to the first 5,000; 95,001 characters are left out' }]],
+    ['@startuml\nparticipant "' + long(5001) + '\\n' + long(5002) + '" as P\nP -> Q\nalt ' + long(5003) + '\nQ -> P\nelse ' + long(5004) + '\nP -> Q\nend\n@enduml', [
+      { line: 1, message: 'the name of “P” is cut: 2 lines longer than 5,000 characters are drawn up to the first 5,000; 3 characters are left out' },
+      { line: 3, message: 'a frame\'s label is cut: a line longer than 5,000 characters is drawn up to the first 5,000; 5 characters are left out' },
+      { line: 5, message: 'a frame\'s label is cut: a line longer than 5,000 characters is drawn up to the first 5,000; 6 characters are left out' }]],
+    ['@startuml\ntitle ' + long(5001) + '\nA -> B : ' + 'a\\n'.repeat(501) + '\n@enduml', [
+      { line: 0, message: 'the title is cut: a line longer than 5,000 characters is drawn up to the first 5,000; 1 character is left out' },
+      { line: 2, message: 'a message\'s text is cut: only its first 500 lines are drawn; 2 more are left out' }]],
+    ['@startuml\nA -> B : ' + long(5000) + '\nnote over A : ' + 'a\\n'.repeat(499) + 'a\n@enduml', []],
+  ];
+  for (const [text, want] of cases) {
+    const r = core.parse(text);
+    assert.deepEqual(r.errors, [], text.slice(0, 40));
+    const L = core.layout(r.diagram, core.defaultTheme);
+    const cuts = core.textCuts(L);
+    assert.deepEqual(cuts, want, text.slice(0, 40));
+    const marked = core.withLeftOut(L, cuts, 11, core.approxMeasure);
+    const notes = marked.items.filter(i => i.k === 'pagetext' && i.what === 'leftout');
+    if (!want.length) { assert.equal(marked, L); continue; }
+    assert.equal(notes.length, 1);
+    const [n] = notes;
+    assert.deepEqual(n.text.lines.map(l => l.map(s => s.text).join('')),
+      ['Left out of this drawing:', ...want.map(c => `Line ${c.line + 1}: ${c.message}`)]);
+    // the note lies below everything else, inside the drawing's bounds
+    assert.ok(n.y >= L.minY + L.height && n.y + n.text.height <= marked.minY + marked.height, 'below the drawing');
+    assert.ok(n.x - n.text.width / 2 >= marked.minX && n.x + n.text.width / 2 <= marked.minX + marked.width, 'inside it');
+  }
+  // a long list of cuts ends by saying how many more there are
+  const many = Array.from({ length: 25 }, (_, i) => ({ line: i, message: 'cut' }));
+  const L = core.layout(core.parse('sequenceDiagram\nA->>B: x').diagram, core.defaultTheme);
+  const last = core.withLeftOut(L, many, 11, core.approxMeasure).items.at(-1).text.lines;
+  assert.equal(last.length, 22);
+  assert.equal(last.at(-1)[0].text, 'and 5 more cuts, named in the banner');
+});

@@ -256,3 +256,17 @@ test('a `group`\'s own label reads its links as every frame text does, in the he
     ['only link', 'https://h.example.org/'], ['plain', undefined]]);
   for (const g of got) assert.equal(g.fill, 'rgb(255, 255, 255)', `${g.tag}: in the header font colour`);
 });
+
+test('a `return` after a self message, a note, a space or a divider is drawn as the answer to the last message, a cross as a cross', async () => {
+  await draw('@startuml\nA -> A : think\nnote right : aside\nreturn done\nA ->x B : ask\n|||\nreturn answer\nA -> B : q\n== later ==\nreturn a\n@enduml');
+  assert.equal(await banner(), '');
+  const drawn = await page.evaluate(() => [...document.querySelectorAll('.msd-container .message')].map(m => ({
+    text: m.querySelector('.message-text')?.textContent,
+    dotted: getComputedStyle(m.querySelector('.signal-line')).strokeDasharray !== 'none',
+    cross: !!m.querySelector('.arrowhead.cross'),
+  })));
+  assert.deepEqual(drawn.map(m => [m.text, m.dotted, m.cross]), [
+    ['think', false, false], ['done', true, false], ['ask', false, true], ['answer', true, true], ['q', false, false], ['a', true, false],
+  ]);
+  assert.deepEqual(errors, []);
+});

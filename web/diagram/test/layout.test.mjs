@@ -324,6 +324,9 @@ test('a reading after each of a run of edits equals one made afresh, in both not
     ['autonumber stopped half way', l => { l.splice(50, 0, 'autonumber stop'); }],
     ['and resumed', l => { l.splice(55, 0, 'autonumber resume'); }],
     ['an activation and a return', l => { l.splice(30, 0, 'A -> B ++ : call', 'return done'); }],
+    ['a return past a note and a space', l => { l.splice(32, 0, 'A -> B : ask', 'note right : n', '|||', 'return answer'); }],
+    ['a group opened between them', l => { l.splice(34, 0, 'group g'); l.splice(38, 0, 'end'); }],
+    ['and removed', l => { l.splice(34, 1); l.splice(37, 1); }],
     ['autoactivate', l => { l.splice(2, 0, 'autoactivate on'); }],
     ['an activate on the bar a call opened', l => { l.splice(31, 0, 'A -> B : call', 'activate B #pink'); }],
     ['and a deactivate for it', l => { l.splice(33, 0, 'deactivate B'); }],
@@ -375,7 +378,8 @@ test('random runs of edits read as a reading afresh does', () => {
       'box "G" #aqua', 'end box', 'note over A : n', 'note left', 'a note', 'end note', 'activate A', 'deactivate A',
       'A -> B ++ : on', 'return done', 'skinparam maxMessageSize 50', "' comment", '@enduml', 'hide unlinked',
       'participant Z order 5', '{s} A -> B : x', '{e} B -> A : y', '{s} <-> {e} : d', 'autoactivate on', 'title T',
-      "/' c", 'still', "'/", 'header h', '@startuml', 'hide footbox', 'skinparam ArrowColor #nocolour', 'caption c', ''],
+      "/' c", 'still', "'/", 'header h', '@startuml', 'hide footbox', 'skinparam ArrowColor #nocolour', 'caption c', '|||',
+      '== d ==', 'A ->x B : lost', ''],
   };
   for (const notation of ['mermaid', 'plantuml']) {
     for (const max of [Infinity, 25]) {

@@ -60,39 +60,46 @@ export function caseText(tpl, ch, size) {
   return tpl.split('@').join(run);
 }
 
-// Times one case: rich texts alone for the `notation:` rows, the whole parse for the rest.
+// The processor time one case takes (the whole process's, so a busy machine's waits are left out): rich texts
+// alone for the `notation:` rows, the whole parse for the rest.
 export function timeCase(tpl, ch, size) {
   const text = caseText(tpl, ch, size);
-  const t0 = performance.now();
   const rich = /^(mermaid|plantuml):/.exec(tpl);
-  if (rich) core.richText(text.slice(rich[0].length), rich[1]);
-  else core.parse(text);
-  return performance.now() - t0;
+  return cpu(() => rich ? core.richText(text.slice(rich[0].length), rich[1]) : core.parse(text));
+}
+
+function cpu(f) {
+  const t0 = process.cpuUsage();
+  f();
+  const t = process.cpuUsage(t0);
+  return (t.user + t.system) / 1000;
 }
 
 const MB = 1 << 20;
 
 test('every statement reads a 1 MB run in linear time', () => {
-  // The bound: 100 ms, or ten times some plain linear work on 1 MB when this machine is too busy for
-  // that. Quadratic work on a 1 MB run takes minutes, so the bound stays far from it either way.
+  // Processor time, never the clock's: other programs on a busy machine change neither the work nor the bound.
+  // The bound: 100 ms, or ten times some plain linear work on 1 MB where this machine does that slowly.
+  // Quadratic work on a 1 MB run takes minutes, so the bound stays far from it either way.
   const base = [];
-  for (let i = 0; i < 3; i++) {
-    const t0 = performance.now();
-    'a '.repeat(MB / 2).split(' ').map(w => w.trim()).filter(Boolean);
-    base.push(performance.now() - t0);
-  }
+  for (let i = 0; i < 3; i++) base.push(cpu(() => 'a '.repeat(MB / 2).split(' ').map(w => w.trim()).filter(Boolean)));
   const bound = Math.max(100, 10 * Math.min(...base));
   const slow = [];
   for (const [tpl, chars] of CASES) {
     // a formatted text makes a span per mark, so a megabyte of marks is allowed more time: still linear
     const limit = /^(mermaid|plantuml):/.test(tpl) ? 5 * bound : bound;
     for (const ch of chars) {
-      // shorter runs first, so that a quadratic case fails in seconds rather than running for minutes
+      // a short run first, so that a quadratic case fails in seconds rather than running for minutes
       const first = timeCase(tpl, ch, 32 * 1024);
-      const small = first > limit ? first : Math.max(first, timeCase(tpl, ch, 128 * 1024));
-      const ms = small > limit ? Infinity : Math.min(timeCase(tpl, ch, MB), timeCase(tpl, ch, MB));
-      if (ms > limit) slow.push(`${JSON.stringify(tpl)} with ${JSON.stringify(ch)}: ${small.toFixed(0)} ms for a short run, ${ms.toFixed(0)} ms for 1 MB`);
+      let ms = first > limit ? Infinity : timeCase(tpl, ch, MB);
+      // over the bound: slow only if it is so again and grows as no linear work does, more than 8 times from a
+      // quarter of the run (16 times when quadratic, 4 when linear)
+      if (ms > limit && Number.isFinite(ms)) {
+        ms = Math.min(ms, timeCase(tpl, ch, MB));
+        if (ms <= 8 * timeCase(tpl, ch, MB / 4)) continue;
+      }
+      if (ms > limit) slow.push(`${JSON.stringify(tpl)} with ${JSON.stringify(ch)}: ${first.toFixed(0)} ms for a short run, ${ms.toFixed(0)} ms for 1 MB`);
     }
   }
-  assert.deepEqual(slow, [], `bound ${bound.toFixed(0)} ms`);
+  assert.deepEqual(slow, [], `bound ${bound.toFixed(0)} ms of processor time`);
 });

@@ -184,6 +184,30 @@ test('each documented statement of both notations reads into the model, never in
   }
 });
 
+test('a `return` with no open call answers the last message, past notes, dividers, delays and spaces; a cross comes back', () => {
+  // [lines between the message and its answer, the message]
+  const cases = [
+    ['', 'A -> B : ask'], ['', 'A -> A : think'], ['note right : aside', 'A -> B : ask'], ['note over B : aside', 'A -> A : think'],
+    ['note left\ntwo\nlines\nend note', 'A -> B : ask'], ['== later ==', 'A -> B : ask'], ['...', 'A -> B : ask'],
+    ['... 5 minutes ...', 'A -> A : think'], ['|||', 'A -> B : ask'], ['||45||', 'A -> B : ask'],
+    ['note over A : n\n|||\n== d ==\n...', 'A -> B : ask'], ['', 'A ->x B : ask'], ['|||', 'A -->x B : ask'],
+  ];
+  for (const [between, message] of cases) {
+    const text = [message, between, 'return answer', 'B -> C : go'].filter(Boolean).join('\n');
+    const { diagram, errors } = puml(text);
+    assert.deepEqual(errors, [], text);
+    const [call, answer, next] = messages(diagram);
+    assert.deepEqual([answer.from, answer.to, answer.text, answer.style, !!answer.isReturn], [call.to, call.from, 'answer', 'dotted', true], text);
+    assert.equal(answer.head, call.head, text);
+    assert.equal(next.text, 'go', text);
+    assert.ok(!diagram.events.some(e => e.type === 'deactivate'), text);
+  }
+  // an answer to a call that opened a bar keeps its cross as well, and closes the bar
+  const { diagram } = puml('A ->x B ++ : ask\nreturn answer');
+  assert.deepEqual(messages(diagram).map(m => m.head), ['cross', 'cross']);
+  assert.equal(diagram.events.at(-1).type, 'deactivate');
+});
+
 test('creole markup of the guide becomes styled runs', () => {
   const cases = [
     ['~~waved~~', [{ text: 'waved', wave: true }]],

@@ -475,6 +475,58 @@ test('huge texts draw their first part with a notice; a failure while drawing en
   assert.deepEqual(errors, []);
 });
 
+test('every cut is said in the banner and at the drawing\'s end, which the SVG, PNG and PDF hold', async () => {
+  const note = Array.from({ length: 520 }, (_, i) => `line ${i}`).join('\n');
+  const messages = 'sequenceDiagram\n' + Array.from({ length: 6000 }, (_, i) => `A->>B: message ${i}`).join('\n');
+  // [text, the banner, what the drawing's end says, the exports read back]
+  const cases = [
+    [messages, 'Line 5002: only the first 5,000 messages are drawn; the rest is left out',
+      ['Line 5002: only the first 5,000 messages are drawn; the rest is left out'], ['svg']],
+    [`@startuml\nA -> B : hi\nnote over A\n${note}\nend note\nB -> A : ${'w'.repeat(5001)}\n@enduml`,
+      'Line 524: a note is cut: only its first 500 lines are drawn; 20 more are left out (and 1 more)',
+      ['Line 524: a note is cut: only its first 500 lines are drawn; 20 more are left out',
+       'Line 525: a message\'s text is cut: a line longer than 5,000 characters is drawn up to the first 5,000; 1 character is left out'],
+      ['svg']],
+    [`@startuml\nA -> B : hi\nnote over A\n${note}\nend note\n@enduml`,
+      'Line 524: a note is cut: only its first 500 lines are drawn; 20 more are left out',
+      ['Line 524: a note is cut: only its first 500 lines are drawn; 20 more are left out'], ['svg', 'png', 'pdf']],
+  ];
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-cut-'));
+  for (const [text, shown, said, exports] of cases) {
+    await draw(text);
+    assert.equal(await banner(), shown);
+    // the drawing's last piece (on screen where the view reaches its end)
+    const end = await page.evaluate(() => {
+      const last = window.__diagram.layout().items.at(-1);
+      return last.what === 'leftout' ? last.text.lines.map(l => l.map(s => s.text).join('')) : [];
+    });
+    assert.deepEqual(end, ['Left out of this drawing:', ...said]);
+    if (exports.includes('svg')) {
+      const svg = await page.evaluate(() => window.exportSvg());
+      for (const line of said) assert.ok(svg.includes(line.replace(/'/g, '&apos;')) || svg.includes(line), `the SVG: ${line}`);
+    }
+    if (exports.includes('png')) {
+      // the PNG is as tall as the drawing with its note
+      const { height } = await page.evaluate(() => window.__pngPixels().then(p => ({ height: p.height })));
+      const L = await page.evaluate(() => window.__diagram.layout());
+      assert.ok(L.items.at(-1).what === 'leftout' && Math.abs(height - Math.round(L.height * Math.min(2, 16000 / L.height))) <= 1, `${height}`);
+    }
+    if (exports.includes('pdf')) {
+      const pdf = await page.evaluate(() => window.exportPdf());
+      const file = path.join(dir, 'cut.pdf');
+      writeFileSync(file, Buffer.from(pdf.split('base64,')[1], 'base64'));
+      const printed = execFileSync('pdftotext', [file, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+      for (const line of ['Left out of this drawing:', ...said]) assert.ok(printed.includes(line), `the PDF: ${line}`);
+    }
+  }
+  // a drawing without cuts ends with no such note
+  await draw('sequenceDiagram\nA->>B: whole');
+  assert.equal(await banner(), '');
+  assert.equal(await page.evaluate(() => window.__diagram.layout().items.some(i => i.what === 'leftout')), false);
+  assert.ok(!(await page.evaluate(() => window.exportSvg())).includes('Left out'));
+  assert.deepEqual(errors, []);
+});
+
 test('a tall drawing is on screen around the view; scrolling, zooming, edits and exports reach all of it', async () => {
   const lines = Array.from({ length: 600 }, (_, i) => `A->>B${i % 3}: message ${i}`);
   const text = () => 'sequenceDiagram\n' + lines.join('\n');

@@ -311,16 +311,43 @@ test('smaller forms: the Mermaid-style width sets the participants\' width and n
   assert.equal(anchor('note-note'), 'start');
 });
 
-test('a frame\'s tab and the label beside it lie clear of the bars running past its top', () => {
-  for (const text of [
-    '@startuml\nparticipant A\nparticipant B\nA -> B ++ : call\ngroup retry loop\nB -> A : x\nA -> B : y\nend\nreturn done\n@enduml',
-    '@startuml\nA -> B ++ : call\nB -> C ++ : deeper\nalt ok\nC -> B : fine\nelse fail\nC -> B : bad\nend\nC --> B -- : back\nB --> A -- : done\n@enduml',
-  ]) {
+test('a frame covers the lifelines of its own participants only; its tab and label lie clear of the bars past its top', () => {
+  const long = 'a rather long label that runs on and on over everything';
+  // [text, per frame in order: the participants whose lifelines it covers, whether its tab has room left of the bars]
+  const cases = [
+    ['@startuml\nparticipant A\nparticipant B\nA -> B ++ : call\ngroup retry loop\nB -> A : x\nA -> B : y\nend\nreturn done\n@enduml',
+      [['AB', true]]],
+    ['@startuml\nA -> B ++ : call\nB -> C ++ : deeper\nalt ok\nC -> B : fine\nelse fail\nC -> B : bad\nend\nC --> B -- : back\nB --> A -- : done\n@enduml',
+      [['BC', true]]],
+    // a long label widens the frame to the right, never over the participants left of it
+    [`@startuml\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nA -> B ++ : go\nB -> C ++ : on\nalt ok\nloop ${long}\nC -> D : only\nend\nend\n@enduml`,
+      [['CD', true], ['CD', false]]],
+    [`@startuml\nA -> B ++ : go\nB -> C ++ : on\nloop ${long}\nC -> D : only\nend\n@enduml`, [['CD', true]]],
+    [`@startuml\nparticipant "Alice the first" as A\nparticipant "Bob the second" as B\nparticipant "Carol the third" as C\nparticipant D\n` +
+      `A -> B ++ : go\nB -> C ++ : on\nalt ok\nloop ${long}\nC -> D : only\nend\nend\n@enduml`, [['CD', true], ['CD', true]]],
+    [`sequenceDiagram\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nA->>+B: go\nB->>+C: on\nloop ${long}\nC->>D: only\nend\n` +
+      'C-->>-B: back\nB-->>-A: done', [['CD', true]]],
+  ];
+  for (const [text, want] of cases) {
     const L = lay(text);
-    const g = L.items.find(i => i.k === 'group');
-    const headerEnd = g.x + g.tagW + (g.label.width ? g.label.width + 8 : 0);
-    for (const bar of L.items.filter(i => i.k === 'activation' && i.y < g.y + 20 && i.y + i.h > g.y)) {
-      assert.ok(bar.x >= headerEnd || bar.x + bar.w <= g.x, `${text}: the header ${g.x}–${headerEnd} on the bar at ${bar.x}`);
-    }
+    const frames = L.items.filter(i => i.k === 'group');
+    assert.equal(frames.length, want.length, text);
+    frames.forEach((g, n) => {
+      const [ids, room] = want[n];
+      const what = `${text}\nframe ${g.tag} at ${g.x.toFixed(0)}–${(g.x + g.w).toFixed(0)}`;
+      const covered = L.participants.filter(b => b.cx > g.x && b.cx < g.x + g.w).map(b => b.p.id).join('');
+      assert.equal(covered, ids, what);
+      const bars = L.items.filter(i => i.k === 'activation' && i.y < g.y + 20 && i.y + i.h > g.y);
+      const clear = (l, r) => bars.every(b => b.x >= r || b.x + b.w <= l);
+      const labelX = g.labelX ?? g.x + g.tagW + 8;
+      if (g.label.width) {
+        assert.ok(clear(labelX, labelX + g.label.width), `${what}: its label at ${labelX}`);
+        assert.ok(labelX + g.label.width < g.x + g.w, `${what}: its label inside it`);
+      }
+      // the tag's text lies clear of the bars either way; the tab too where there is room
+      const tagX = g.tagX ?? g.x + 8;
+      assert.ok(clear(tagX, tagX + g.tagW - 22), `${what}: its tag at ${tagX}`);
+      if (room) assert.ok(clear(g.x, g.x + g.tagW), `${what}: its tab`);
+    });
   }
 });

@@ -675,13 +675,15 @@ void CurrentFileKeeper::editorPageLoadStarted()
 
 void CurrentFileKeeper::takeBackTextNotPlaced()
 {
-    // A text that others follow, sent to a page that is gone or loaded again before it put that
-    // text in place (loaded without its message channel): it goes first again, with the keys
-    // held for it.
-    std::optional<EditorText> sent = std::exchange(m_sentTextFollowed, std::nullopt);
+    // A text sent to a page that is gone or loaded again before it put that text in place
+    // (loaded without its message channel): it goes first again, with the keys held for it and
+    // the texts that follow it. One no text follows goes only while its document is shown (see
+    // sendPendingEditorLoad), or while keys held for it are followed by another (a switch).
+    std::optional<EditorText> sent = std::exchange(m_sentTextNotPlaced, std::nullopt);
+    const bool followed = std::exchange(m_sentTextFollowed, false);
     if (sent && !m_pendingEditorLoad && m_host->editorKeys().noText) {
         m_pendingEditorLoad = std::move(sent);
-        m_pendingEditorLoadFollowed = true;
+        m_pendingEditorLoadFollowed = followed;
     }
 }
 
@@ -790,8 +792,8 @@ bool CurrentFileKeeper::sendPendingEditorLoad()
     const bool followed = std::exchange(m_pendingEditorLoadFollowed, false);
     if (!pending || !m_host->hasEditor() || (m_currentFilePath != pending->path && !followed))
         return false;
-    if (followed)
-        m_sentTextFollowed = pending;
+    m_sentTextNotPlaced = pending;
+    m_sentTextFollowed = followed;
     // The text held is the shown document's latest from here on: nothing the page loaded afresh
     // reported before it holds this text is the user's.
     if (pending->path && pending->kind == EditorText::Kind::unsavedText)

@@ -303,8 +303,12 @@ private:
     bool m_pendingEditorLoadSent = false;
     // Texts were shown after the one waiting for the page (they wait in line behind it).
     bool m_pendingEditorLoadFollowed = false;
-    // Such a text, sent to the page: until the page has put it in place, or is loaded again.
-    std::optional<CurrentFileHost::EditorText> m_sentTextFollowed;
+    // The text sent to the page loading (and whether texts follow it): until the page has put
+    // it in place, or is loaded again. A page loaded again before it put that text in place (it
+    // came without its message channel) is handed it anew: the keys held for the page were typed
+    // into it.
+    std::optional<CurrentFileHost::EditorText> m_sentTextNotPlaced;
+    bool m_sentTextFollowed = false;
     // While texts follow the one the page is loaded again with: each document's last session in
     // that line, and the sessions that go on from an earlier one's text (see showInEditor).
     QHash<QString, int> m_followedSessions;

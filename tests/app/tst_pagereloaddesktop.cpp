@@ -12,6 +12,9 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
+#include "sidebar/FileListModel.h"
+#include "sidebar/FileListView.h"
+#include "sidebar/FileTreeView.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/LocalWebPage.h"
 
@@ -848,6 +851,109 @@ private slots:
         QVERIFY(!m_delegate->modifiedFiles().contains(between));
         QVERIFY(m_delegate->openDocumentAtPath(left));
         QVERIFY(shows(user));
+    }
+
+    // Both pages' processes end while a file is shown; a moment later the user clicks into the
+    // editor, types, and clicks another file's row in the list (then, in a row, the first file's
+    // row again), all before the editor is back, as a hurried user on a loaded machine does; the
+    // page may come back without its message channel (loaded again, then made anew). The keys are
+    // the file's they were typed into: its unsaved text holds them once the page is back, the
+    // file clicked shows its own text, and nothing is doubled.
+    void keysTypedAsTheEditorComesBackThenAnotherRowStayTheirFile_data()
+    {
+        QTest::addColumn<QString>("comesBack");
+        QTest::addColumn<bool>("backToFirst");
+        QTest::newRow("comes back") << QString() << false;
+        QTest::newRow("without its channel, made anew") << QStringLiteral("made anew") << false;
+        QTest::newRow("without its channel, made anew, first row again") << QStringLiteral("made anew") << true;
+        QTest::newRow("without its channel once, held as it loads again") << QStringLiteral("held") << false;
+        QTest::newRow("without its channel once, held as it loads again, first row again") << QStringLiteral("held") << true;
+    }
+    void keysTypedAsTheEditorComesBackThenAnotherRowStayTheirFile()
+    {
+        QFETCH(QString, comesBack);
+        QFETCH(bool, backToFirst);
+        const bool held = comesBack == QLatin1String("held");
+        const int row = (comesBack.isEmpty() ? 0 : held ? 3 : 1) + int(backToFirst);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        const auto layoutBack = qScopeGuard([this]() {
+            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+            m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+        });
+        QTRY_VERIFY(!m_window->isAnimating());
+        FileListView *list = m_window->fileList();
+        QTRY_VERIFY(list->isVisible() && list->height() > 200 && editor()->isVisible() && editor()->width() > 200);
+        const QString diskD = QStringLiteral("@startuml\nA -> B: hello d %1\n@enduml\n").arg(row);
+        const QString diskA = QStringLiteral("sequenceDiagram\n  A->>B: hello a %1\n").arg(row);
+        const QString d = file(QStringLiteral("back-d-%1.puml").arg(row), diskD);
+        const QString a = file(QStringLiteral("back-a-%1.msd").arg(row), diskA);
+        QVERIFY(m_delegate->openDocumentAtPath(a));
+        openForTypingInActiveWindow(d, diskD);
+        const auto rowOf = [list](const QString &path) {
+            FileTreeView *tree = list->treeView();
+            const QModelIndex index = list->model()->indexForPath(path, QUuid());
+            return index.isValid() ? tree->viewport()->mapToGlobal(tree->visualRect(index).center()) : QPoint();
+        };
+        const QPoint rowA = rowOf(a);
+        const QPoint rowD = rowOf(d);
+        QVERIFY(!rowA.isNull() && !rowD.isNull());
+        // Low in the editor, clear of the notice of the page's end over the middle of the window.
+        const QPoint inEditor = editor()->mapToGlobal(QPoint(editor()->width() / 3, editor()->height() - 40));
+
+        QObject watching; // only while this test runs
+        if (comesBack == QLatin1String("made anew"))
+            PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), &watching);
+        // Held: the page is loaded without its channel once, and held as it is loaded again,
+        // until the click on the row has gone on without it.
+        int loads = 0;
+        if (held)
+            connect(editor(), &QWebEngineView::loadStarted, &watching, [this, &loads]() {
+                if (++loads == 1)
+                    PageTest::leaveOutMessageChannel(editor()->page());
+            });
+        bool told = false;
+        connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        killPage(diagram());
+        QTRY_VERIFY(told);
+        const QString typed = QStringLiteral(" RK2X");
+        const auto clickAt = [](QPoint point) {
+            return QStringLiteral("xdotool mousemove %1 %2 click 1").arg(point.x()).arg(point.y());
+        };
+        QString steps = QStringLiteral("sleep 0.3 && ") + clickAt(inEditor) + QStringLiteral(" && xdotool type --delay 40 \"$1\" && ")
+                        + clickAt(rowA);
+        if (backToFirst)
+            steps += QStringLiteral(" && sleep 0.3 && ") + clickAt(rowD);
+        std::optional<HeldPage> loading;
+        if (held) {
+            QTRY_VERIFY_WITH_TIMEOUT(loads >= 2, ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+            loading.emplace(editor());
+            QVERIFY(loading->holding());
+        }
+        XTypist user(QStringLiteral("sh"), {QStringLiteral("-c"), steps, QStringLiteral("user"), typed});
+        QTRY_VERIFY_WITH_TIMEOUT(user.done(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY2(user.succeeded(), qPrintable(user.errors()));
+        QCOMPARE(user.receivedText(), typed);
+        const QString shown = backToFirst ? d : a;
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(shown), ORVINTA_PATIENT_TIMEOUT_MS);
+        if (loading) {
+            QTRY_VERIFY(!keys()->isWaiting());
+            SKIP_IF_ENDED_WHILE_HELD((*loading));
+            loading.reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected() && !editor()->isPageProcessGone()
+                                     && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(d), std::optional<QString>(diskD + typed), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(!m_delegate->modifiedFiles().contains(a));
+        QCOMPARE(keeper()->latestEditorText(a), std::nullopt);
+        QVERIFY(shows(backToFirst ? diskD + typed : diskA));
+        QVERIFY(m_delegate->openDocumentAtPath(backToFirst ? a : d));
+        QVERIFY(shows(backToFirst ? diskA : diskD + typed));
+        QCOMPARE(recoveryText(d), diskD + typed);
     }
 
     // Edit menu commands given while the editor page is loaded again take their turn with the

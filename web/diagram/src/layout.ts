@@ -470,6 +470,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   };
   const noteW = (t: TextBlock) => t.width + 2 * notePad + (theme.noteStyle === 'folded' ? 8 : 0);
   const noteTexts = new Map<Note | Ref, TextBlock>();
+  // wrapped notes over several lifelines: they wrap again to the room between those once it is known
+  const wrappedNotes: { n: Note; lo: number; hi: number }[] = [];
   // how far a note reaches left of one lifeline and right of another: `/ note` rows keep apart by them
   type Reach = { li: number; lo: number; ri: number; ro: number };
   let lastReach: Reach | null = null;
@@ -496,7 +498,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     } else if (e.type === 'duration') {
       leftNeed = Math.max(leftNeed, textBlock(e.text, notation, F, measure).width + 36);
     } else if (e.type === 'note' || e.type === 'ref') {
-      const t = textBlock(e.text, notation, F, measure, e.type === 'note' && (e.wrap ?? d.wrap) ? wrapW : noteWrap);
+      const wrapNote = e.type === 'note' && (e.wrap ?? d.wrap);
+      const t = textBlock(e.text, notation, F, measure, wrapNote ? wrapW : noteWrap);
       noteTexts.set(e, t);
       const w = e.type === 'ref' ? t.width + 2 * notePad + 24 : noteW(t);
       const [lo, hi] = spanOf(e.targets.map(id => index.get(id) ?? 0), N);
@@ -520,7 +523,10 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         else leftNeed = Math.max(leftNeed, w / 2 - boxes[0].w / 2);
         if (lo < N - 1) need(lo, lo + 1, w / 2 + boxes[lo + 1].w / 2 + 8);
         else rightNeed = Math.max(rightNeed, w / 2 - boxes[lo].w / 2);
-      } else need(lo, hi, w - 30);
+      } else {
+        need(lo, hi, w - 30);
+        if (wrapNote && e.type === 'note') wrappedNotes.push({ n: e, lo, hi });
+      }
     }
   }
   cons.sort((a, b) => (a.j - a.i) - (b.j - b.i));
@@ -540,12 +546,18 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   }
   const cx = new Array<number>(N);
   for (let i = 0; i < N; i++) cx[i] = boxes[0].w / 2 + pushAt(i);
-  // a wrapped text takes the width of its message where its lifelines lie further apart than that
+  // a wrapped text takes the room between its message's lifelines where they lie further apart than the wrap
+  // width; a wrapped note over several lifelines the room between them, as it is drawn as wide as that
   for (const { e, prefix, prefixKey } of wrapped) {
     const a = index.get(e.from), b = index.get(e.to);
     if (a === undefined || b === undefined || a === b) continue;
-    const room = Math.floor(Math.abs(cx[b] - cx[a]) - 28 - ACT_W - createdReach(e));
+    const room = Math.floor(Math.abs(cx[b] - cx[a]) - createdReach(e));
     if (room > wrapW) texts.set(e, textBlock(e.text, notation, F, measure, room, prefix, prefixKey));
+  }
+  for (const { n, lo, hi } of wrappedNotes) {
+    const t = noteTexts.get(n)!;
+    const room = Math.floor(cx[hi] - cx[lo] + 30 - (noteW(t) - t.width));
+    if (room > wrapW) noteTexts.set(n, textBlock(n.text, notation, F, measure, room));
   }
   const hasBoxes = d.boxes.length > 0 && boxes.some(b => b.p.box !== undefined);
   const left0 = Math.max(leftNeed, 0) + 10 + (hasBoxes ? 14 : 0) + (N ? extraOf(boxes[0]) : 0);

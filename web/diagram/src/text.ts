@@ -121,6 +121,9 @@ export const ICONS: Record<string, string> = {
   'action-redo': '\u21b7', 'zoom-in': '\u2295', 'zoom-out': '\u2296',
   'lock-locked': '\u22a0', key: '\u26b7', people: '\u263a\u263a', cart: '\u22ce', trash: '\u2327', calendar: '\u25a6',
   globe: '\u2641', bug: '\u2623', timer: '\u25f4', terminal: '>_', 'cloud-upload': '\u2601\u2191',
+  'lock-unlocked': '\u22a1', 'cloud-download': '\u2601\u2193', bell: '\u2229', wifi: '\u25e0', signal: '\u2582\u2584\u2586',
+  'thumb-down': '\u261f', infinity: '\u221e', loop: '\u21bb', 'media-record': '\u25cf', eject: '\u23cf',
+  'data-transfer-download': '\u21e9', 'data-transfer-upload': '\u21e7', yen: '\u00a5', 'british-pound': '\u00a3',
 };
 const TOGGLES: Record<string, keyof Fmt> = {
   '**': 'bold', '//': 'italic', '__': 'underline', '--': 'strike', '""': 'mono', '~~': 'wave',

@@ -284,7 +284,8 @@ test('an image in a PlantUML-style text is drawn as a small mark, never as its t
 
 test('Mermaid-style `wrap` in a directive or the front matter wraps long labels and notes; `nowrap:` keeps a line', async () => {
   const long = 'a rather long message text that goes on well past the width of a message';
-  const body = `sequenceDiagram\nA->>B: ${long}\nNote over A,B: ${long}\nA->>B: nowrap: ${long}\nA->>B: short`;
+  // the line kept whole lies between other lifelines: it would set A and B apart, and leave their texts the room to stay whole
+  const body = `sequenceDiagram\nA->>B: ${long}\nNote over A,B: ${long}\nB->>C: nowrap: ${long}\nA->>B: short`;
   const lineCounts = () => page.evaluate(() => [...document.querySelectorAll('.msd-container .message-text, .msd-container .note-text')]
     .map(t => t.querySelectorAll(':scope > tspan').length));
   for (const config of ['%%{init: {"sequence": {"wrap": true}}}%%\n', "%%{init: {'sequence': {'wrap': true}}}%%\n",

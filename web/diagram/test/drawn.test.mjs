@@ -2,6 +2,10 @@
 // how lines are dashed and decorated.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { openPage } from './page.mjs';
 
 let page;
@@ -268,5 +272,30 @@ test('a `return` after a self message, a note, a space or a divider is drawn as 
   assert.deepEqual(drawn.map(m => [m.text, m.dotted, m.cross]), [
     ['think', false, false], ['done', true, false], ['ask', false, true], ['answer', true, true], ['q', false, false], ['a', true, false],
   ]);
+  assert.deepEqual(errors, []);
+});
+
+test('icons of the common names are drawn and printed as symbols; Mermaid-style `wrap` fills the room of a note over several', async () => {
+  await draw('@startuml\nA -> B : <&lock-unlocked> open <&cloud-download> get <&bell> ring <&wifi> air <&signal> bars\n@enduml');
+  assert.equal(await banner(), '');
+  const label = await page.evaluate(() => document.querySelector('.msd-container .message-text').textContent);
+  assert.equal(label, '\u22a1 open \u2601\u2193 get \u2229 ring \u25e0 air \u2582\u2584\u2586 bars');
+  // the faces the PDF embeds have every one of them: the PDF is made, and holds them
+  const pdf = await page.evaluate(() => window.exportPdf().then(v => v, e => String(e && e.message)));
+  assert.match(pdf, /^data:application\/pdf;/);
+  const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'orvinta-icons-')), 'icons.pdf');
+  writeFileSync(file, Buffer.from(pdf.split('base64,')[1], 'base64'));
+  const printed = execFileSync('pdftotext', [file, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  for (const symbol of ['\u22a1', '\u2601\u2193', '\u2229', '\u25e0', '\u2582\u2584\u2586']) assert.ok(printed.includes(symbol), symbol);
+
+  await draw('%%{init: {"wrap": true}}%%\nsequenceDiagram\nparticipant Scheduler\nparticipant Inventory\nparticipant Store\nparticipant Audit\n' +
+    'Scheduler->>Audit: nowrap: a long first message that sets the participants well apart from each other\n' +
+    'note over Scheduler,Audit: a note over all four of them that is long enough to need wrapping once over the room it has');
+  assert.equal(await banner(), '');
+  const note = await page.evaluate(() => {
+    const n = window.__diagram.layout().items.find(i => i.k === 'note');
+    return { lines: n.text.lines.length, text: n.text.width, w: n.w };
+  });
+  assert.ok(note.lines <= 2 && note.text > 200 && note.text < note.w, JSON.stringify(note));
   assert.deepEqual(errors, []);
 });

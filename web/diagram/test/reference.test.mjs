@@ -351,3 +351,21 @@ test('a frame covers the lifelines of its own participants only; its tab and lab
     });
   }
 });
+
+test('Mermaid-style `wrap` wraps to the room there is: a label to the space between its lifelines, a note over several to its width', () => {
+  const head = '%%{init: {"wrap": true}}%%\nsequenceDiagram\nparticipant A\nparticipant B\nparticipant C\nparticipant D\n';
+  // a label kept on one line by the unwrapped one beside it; a note over four participants as wide as they lie apart
+  const L = lay(head + `A->>B: nowrap: ${'x'.repeat(40)}\nA->>B: candidate host 192.168.1.20 now\nB->>C: nowrap: ${'y'.repeat(60)}\n` +
+    'note over A,D: a note over all four of them, long enough to need a second line where it has the room of all of them to fill, ' +
+    'and then a few words more to go on with');
+  const [, label] = msgs(L);
+  const space = Math.abs(label.x2 - label.x1);
+  assert.ok(label.text.width > 200 && label.text.width < space, `${label.text.width} in ${space}`);
+  assert.equal(label.text.lines.length, 1);
+  const note = L.items.find(i => i.k === 'note');
+  assert.equal(note.text.lines.length, 2, JSON.stringify(note.text.lines.map(l => l.map(s => s.text).join(''))));
+  assert.ok(note.text.width + 12 <= note.w, `${note.text.width} in ${note.w}`);
+  // where the lifelines lie close, the usual width holds
+  const close = lay(head + 'A->>B: the scheduler picks candidate host 1\nnote over A,B: a note over two of them, long enough to need more lines than two');
+  assert.ok(msgs(close)[0].text.lines.length === 2 && close.items.find(i => i.k === 'note').text.lines.length > 2);
+});

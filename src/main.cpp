@@ -122,9 +122,29 @@ int main(int argc, char *argv[])
         case SingleInstance::HandOver::noAnswer:
             unanswered = true;
             break;
-        case SingleInstance::HandOver::noInstance:
+        case SingleInstance::HandOver::noInstance: {
+            // An instance on the same cache may listen in another runtime folder.
+            const QString owner = SingleInstance::cacheOwnerServerName();
+            if (!owner.isEmpty() && owner != instance.serverName()) {
+                SingleInstance cacheOwner(owner);
+                const SingleInstance::HandOver handed = cacheOwner.handOver(request, 3000, kHandOverPatienceMs);
+                if (handed == SingleInstance::HandOver::delivered) {
+                    consoleLog(QStringLiteral("⚠️ Another instance detected during launch. This instance will terminate."));
+                    return 0;
+                }
+                if (handed == SingleInstance::HandOver::noAnswer) {
+                    unanswered = true;
+                    break;
+                }
+            }
             first = instance.listen();
+            // Listening here but with another live instance on the cache: never a second one.
+            if (first && !instance.claimCache()) {
+                first = false;
+                unanswered = true;
+            }
             break;
+        }
         }
     }
     // A running instance that does not answer is never joined by a second one on the same

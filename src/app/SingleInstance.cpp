@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/PrivateFiles.h"
 
 #include <QRegularExpression>
 #include <QDir>
@@ -29,6 +30,20 @@ constexpr int kMaxConnections = 16;
 // An assistant address longer than this is no address anyone typed.
 constexpr qsizetype kMaxAssistantAddress = 4096;
 const QByteArray kReceipt = QByteArrayLiteral("ok\n");
+
+// The cache's lock and the name of the socket its holder listens on.
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+QString cacheLockPath()
+{
+    return cacheFolder() + QStringLiteral("/instance.lock");
+}
+QString cacheSocketNotePath()
+{
+    return cacheFolder() + QStringLiteral("/instance-socket");
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
@@ -37,6 +52,44 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::claimCache()
+{
+    if (m_cacheLock && m_cacheLock->isLocked())
+        return true;
+    if (cacheFolder().isEmpty() || !PrivateFiles::ensureFolder(cacheFolder()))
+        return true; // no cache: nothing another instance could share
+    auto lock = std::make_unique<QLockFile>(cacheLockPath());
+    // A lock left by a process that is gone is taken over at once.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return false;
+        consoleLog(QStringLiteral("⚠️ Could not take the cache's instance lock; going on without it"));
+        return true;
+    }
+    if (!PrivateFiles::write(cacheSocketNotePath(), QFile::encodeName(m_serverName)))
+        consoleLog(QStringLiteral("⚠️ Could not name this instance's socket in the cache"));
+    m_cacheLock = std::move(lock);
+    return true;
+}
+
+QString SingleInstance::cacheOwnerServerName()
+{
+    if (cacheFolder().isEmpty() || !QFileInfo::exists(cacheLockPath()))
+        return {};
+    QLockFile probe(cacheLockPath());
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return {};
+    }
+    if (probe.error() != QLockFile::LockFailedError)
+        return {};
+    const std::optional<QByteArray> named = PrivateFiles::read(cacheSocketNotePath(), 4096);
+    const QString server = named ? QFile::decodeName(*named) : QString();
+    return QFileInfo(server).isAbsolute() ? server : QString();
+}
 
 bool SingleInstance::isPrivateFolder(const QString &folder)
 {

@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
+class QLockFile;
 
 // One running instance per user. The first process listens on a per-user local socket; a later
 // process hands its files and links to it and ends. Files are sent as absolute paths, resolved
@@ -70,6 +72,15 @@ public:
     bool isListening() const;
     QString serverName() const { return m_serverName; }
 
+    // The running instance also holds a lock in the application's cache folder and names there
+    // the socket it listens on: a launch with another runtime folder (so another socket) but the
+    // same cache, settings and recovery copies finds it through the cache. True when this
+    // process holds that lock now; false when a live instance holds it.
+    bool claimCache();
+    // The socket the live holder of the cache's lock listens on; empty when no live process
+    // holds it (or it named no socket).
+    static QString cacheOwnerServerName();
+
     static QByteArray encode(const Request &request);
     static std::optional<Request> decode(const QByteArray &line);
 
@@ -84,4 +95,5 @@ private:
     QString m_serverName;
     QLocalServer *m_server = nullptr;
     int m_openConnections = 0;
+    std::unique_ptr<QLockFile> m_cacheLock;
 };

@@ -173,6 +173,10 @@ std::optional<QString> FolderImporter::leftOutNotice(const FolderScanner::Result
     if (scan.brokenLinks > 0)
         said << leftOutSentence(scan.brokenLinks, false, QStringLiteral("link"), QStringLiteral("links"), name,
                                 QStringLiteral("it leads nowhere"), QStringLiteral("they lead nowhere"));
+    if (scan.hidden > 0)
+        said << leftOutSentence(scan.hidden, false, QStringLiteral("hidden diagram file"), QStringLiteral("hidden diagram files"),
+                                name, QStringLiteral("its name begins with a dot"),
+                                QStringLiteral("their names begin with a dot"));
     if (scan.otherFiles > 0)
         said << leftOutSentence(scan.otherFiles, false, QStringLiteral("file"), QStringLiteral("files"), name,
                                 QStringLiteral("it is not a diagram document"),
@@ -186,9 +190,9 @@ QString FolderImporter::nothingBroughtInNotice(const FolderScanner::Result &scan
 {
     // Written as every other notice of the folder writes its name.
     const QString name = OutsideText::name(QFileInfo(folder).fileName(), 80);
-    // A folder whose documents were all left out (too deep, or no regular files) holds some:
+    // A folder whose documents were all left out (too deep, hidden, or no regular files) holds some:
     // nothing of them was brought in.
-    const bool holdsSome = scan.tooDeep > 0 || scan.notRegular > 0;
+    const bool holdsSome = scan.tooDeep > 0 || scan.notRegular > 0 || scan.hidden > 0;
     QString said = holdsSome
                        ? QStringLiteral("Nothing of “%1” was added to the file list.").arg(name)
                        : QStringLiteral("“%1” holds no diagram documents: nothing was added to the file list.").arg(name);

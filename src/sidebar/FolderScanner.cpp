@@ -74,9 +74,9 @@ struct Walk
     void visit(const QString &dirPath, const QStringList &components, bool countOnly = false)
     {
         // In name order, a folder's files before its subfolders, so a limited scan takes the
-        // same files every time.
-        const QFileInfoList entries =
-            QDir(dirPath).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::DirsLast);
+        // same files every time. Hidden entries are listed to be counted.
+        const QFileInfoList entries = QDir(dirPath).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name | QDir::DirsLast);
         const int depth = int(components.size()) + 1;
         for (const QFileInfo &info : entries) {
             if (stopped)
@@ -86,8 +86,12 @@ struct Walk
                 return;
             }
             const QString name = info.fileName();
-            if (name.startsWith(QLatin1Char('.')))
+            if (name.startsWith(QLatin1Char('.'))) {
+                // Hidden: passed over, and a hidden diagram file within the depth is counted.
+                if (depth <= maxDepth && info.isFile() && FolderScanner::isDiagramFile(name))
+                    ++result.hidden;
                 continue;
+            }
             if (result.files.size() >= maxCount)
                 countOnly = true;
             if (countOnly && ++counted > FolderScanner::maxCountedEntries) {

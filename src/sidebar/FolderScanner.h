@@ -17,7 +17,7 @@
 // began, every link resolved) is passed over, and so is
 // a link that leads nowhere; both are counted. A link to a folder inside it counts as a folder,
 // but a folder already visited under another path is not entered again, so a loop of links ends.
-// Hidden entries are skipped. Only regular files are documents: a pipe, a device or a socket
+// Hidden entries are skipped; hidden diagram files are counted. Only regular files are documents: a pipe, a device or a socket
 // named like a document is counted and left out.
 class FolderScanner
 {
@@ -52,6 +52,8 @@ public:
         // Links passed over: those leading out of the scanned folder, and those leading nowhere.
         int linksOut = 0;
         int brokenLinks = 0;
+        // Hidden diagram files (their names begin with a dot) within the depth, passed over.
+        int hidden = 0;
     };
 
     static constexpr int defaultMaxDepth = 3;

@@ -465,6 +465,9 @@ private slots:
             << utf16(QStringLiteral("sequenceDiagram\n  A->>B: hi\n"), true) << "UTF-16 text";
         QTest::newRow("UTF-16 Devanagari without a mark")
             << utf16(QStringLiteral("नमस्तेदुनियासंसार"), false) << "UTF-16 text";
+        // Read byte by byte it would be Windows-1252, and a save would write UTF-8 over it.
+        QTest::newRow("UTF-16 Japanese without a mark")
+            << utf16(QStringLiteral("こんにちは、世界。シーケンス図を描きます。"), false) << "UTF-16 text";
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17) << "binary file";
     }
     void anOutsideChangeIntoAnUnreadableFileIsTold()

@@ -509,6 +509,56 @@ private slots:
         }
     }
 
+    // A launch with another runtime folder (so another socket) but the same cache and settings
+    // finds the running instance through the cache: it hands its file over and ends, and never
+    // runs beside it on the same recovery copies and notes of unfinished saves.
+    void aLaunchWithAnotherRuntimeFolderFindsTheInstanceOfItsCache()
+    {
+        QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
+        QTemporaryDir docs;
+        const QString document = docs.filePath(QStringLiteral("same cache.msd"));
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("sequenceDiagram\n  A->>B: hi\n");
+        f.close();
+
+        QProcess first;
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(appPath(), {});
+        QVERIFY(first.waitForStarted());
+        const auto stop = qScopeGuard([&first] {
+            first.terminate();
+            if (!first.waitForFinished(20000)) {
+                first.kill();
+                first.waitForFinished(5000);
+            }
+        });
+        QByteArray firstOutput;
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("applicationDidFinishLaunching called"), 30000);
+
+        QTemporaryDir otherRuntime; // made private (0700), as a runtime folder is
+        QVERIFY(otherRuntime.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setProcessEnvironment(environment);
+        second.start(appPath(), {document});
+        const bool ended = second.waitForFinished(60000);
+        const QByteArray secondOutput = second.readAll();
+        if (!ended) {
+            second.kill();
+            second.waitForFinished(5000);
+        }
+        QVERIFY2(ended, secondOutput.constData());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(secondOutput.contains("Another instance detected during launch"), secondOutput.constData());
+        QVERIFY(!secondOutput.contains("applicationDidFinishLaunching"));
+        QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll())
+                                     .contains(("Opening file handed to the application: " + document).toUtf8()),
+                                 30000);
+    }
+
     // Two real launches of the application.
     void aSecondLaunchHandsOverAndExits()
     {

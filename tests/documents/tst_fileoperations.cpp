@@ -520,6 +520,61 @@ private slots:
         QTRY_COMPARE(read(file), typed);
         QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
     }
+
+    // A file whose lines repeat (a block written twice, one line holding stray bytes, some lines
+    // ending in CRLF in one copy only): a save after edits at its top, in its middle (a line's
+    // text pasted over another) and at its end writes every untouched line as it was read.
+    void aSaveOfRepeatedLinesRewritesOnlyWhatChanged()
+    {
+        QList<QByteArray> lines;
+        for (int copy = 0; copy < 2; ++copy)
+            for (int i = 0; i < 100; ++i) {
+                const QByteArray content = i == 0    ? QByteArray("sequenceDiagram")
+                                           : i == 1  ? QByteArray("A->>B: \xE2\x86\x92 start")
+                                           : i == 60 ? QByteArray("B->>A: caf\xE9 \x81 ok")
+                                                     : "A->>B: step " + QByteArray::number(i);
+                lines << content + (copy == 1 && (i == 70 || i == 80) ? "\r\n" : "\n");
+            }
+        const QString file = path(QStringLiteral("twice.msd"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lines.join());
+        }
+        m_openAnswer = file;
+        m_pages.delegate->openFile();
+        QTRY_COMPARE(m_pages.delegate->currentFilePath().value_or(QString()), file);
+        QTRY_VERIFY(editorText().startsWith(QStringLiteral("sequenceDiagram\nA->>B: \u2192 start")));
+        QStringList shown = editorText().split(QLatin1Char('\n'));
+        for (QString &line : shown)
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        QCOMPARE(shown.size(), 201);
+        const QMap<int, QString> changed{{0, QStringLiteral("sequenceDiagram %% edited")},
+                                         {3, QStringLiteral("A->>B: step 50")},
+                                         {199, QStringLiteral("A->>B: last")}};
+        QByteArray expected;
+        for (auto it = changed.begin(); it != changed.end(); ++it) {
+            shown[it.key()] = it.value();
+            lines[it.key()] = it.value().toUtf8() + '\n';
+        }
+        expected = lines.join();
+        const QString edited = shown.join(QLatin1Char('\n'));
+        setEditorText(edited);
+        m_pages.delegate->recordEditorContentChange(edited, file);
+        m_pages.delegate->saveCurrentFile();
+        QTRY_VERIFY(!m_pages.delegate->modifiedFiles().contains(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        const QList<QByteArray> got = written.split('\n'), wanted = expected.split('\n');
+        QCOMPARE(got.size(), wanted.size());
+        for (int i = 0; i < got.size(); ++i)
+            QVERIFY2(got[i] == wanted[i], qPrintable(QStringLiteral("line %1: %2 instead of %3")
+                                                         .arg(i + 1)
+                                                         .arg(QString::fromLatin1(got[i].toPercentEncoding(" ->:")),
+                                                              QString::fromLatin1(wanted[i].toPercentEncoding(" ->:")))));
+    }
 };
 
 ORVINTA_WEBENGINE_TEST_MAIN(FileOperationsTest)

@@ -968,8 +968,9 @@ private slots:
         // The notations' own files come in beside the app's own; what is left out is said.
         QVERIFY(openList.contains(plantUml));
         QVERIFY(openList.contains(mermaid));
-        QCOMPARE(messages(), QStringList{QStringLiteral("1 link in “project” was left out: it leads out of the folder. 1 file "
-                                                        "in “project” was left out: it is not a diagram document.")});
+        QCOMPARE(messages(), QStringList{QStringLiteral("1 link in “project” was left out: it leads out of the folder. 1 hidden "
+                                                        "diagram file in “project” was left out: its name begins with a dot. "
+                                                        "1 file in “project” was left out: it is not a diagram document.")});
         QCOMPARE(openList.count(loose), 1);
         QVERIFY(!openList.join('\n').contains(QStringLiteral("secret")));
         QVERIFY(!openList.join('\n').contains(QStringLiteral(".hidden")));

@@ -54,8 +54,11 @@ private slots:
         QCOMPARE(relativePaths(result), (QStringList{"a.MSD", "b.txt", "c.sequence", "g.puml", "h.mmd", "i.Mermaid", "j.plantuml"}));
         QVERIFY(result.directories.isEmpty());
         QCOMPARE(result.otherFiles, 3); // d.md, e, k.png
+        // The hidden document is counted and said; a hidden folder is passed over.
+        QCOMPARE(result.hidden, 1);
         QCOMPARE(FolderImporter::leftOutNotice(result, m_dir.filePath(QStringLiteral("ext"))),
-                 std::optional<QString>(QStringLiteral("3 files in “ext” were left out: they are not diagram documents.")));
+                 std::optional<QString>(QStringLiteral("1 hidden diagram file in “ext” was left out: its name begins with a "
+                                                       "dot. 3 files in “ext” were left out: they are not diagram documents.")));
         // A folder's name is written as its row writes it, controls and all, never as a blank.
         const QList<QPair<QString, QString>> names = {{QStringLiteral("\u202E"), QStringLiteral("\\u{202e}")},
                                                       {QStringLiteral("a\u202Edsm.b"), QStringLiteral("a\\u{202e}dsm.b")},
@@ -92,6 +95,9 @@ private slots:
         QTest::newRow("only document one level too deep") << QStringLiteral("deep") << QStringList{}
             << QStringLiteral("Nothing of “said-deep” was added to the file list. 1 diagram file in “said-deep” was left "
                               "out: it lies more than 3 levels down, and a folder brings in files down to 3 levels.");
+        QTest::newRow("only hidden documents") << QStringLiteral("hidden") << QStringList{}
+            << QStringLiteral("Nothing of “said-hidden” was added to the file list. 2 hidden diagram files in “said-hidden” "
+                              "were left out: their names begin with a dot.");
         QTest::newRow("documents far too deep") << QStringLiteral("deeper") << QStringList{QStringLiteral("x/top.msd")}
             << QStringLiteral("2 diagram files in “said-deeper” were left out: they lie more than 3 levels down, and a "
                               "folder brings in files down to 3 levels.");
@@ -114,6 +120,9 @@ private slots:
         } else if (kind == QLatin1String("pipe")) {
             touch(QStringLiteral("said-pipe/a.msd"));
             QVERIFY(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.msd")).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("hidden")) {
+            touch(QStringLiteral("said-hidden/.draft.msd"));
+            touch(QStringLiteral("said-hidden/x/.notes.puml"));
         } else if (kind == QLatin1String("deep")) {
             touch(QStringLiteral("said-deep/x/y/z/deep.msd"));
         } else {

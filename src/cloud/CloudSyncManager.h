@@ -46,9 +46,8 @@ public:
 
     // Creates sent and not answered yet, and those whose answer never came (too late, cut off,
     // lost, or the application quit first): name key -> when that was known (UTC, ISO 8601 with
-    // milliseconds). The copy may still land on the server, so that
-    // name is not created again until the server's list shows it (then it is updated) or
-    // createDoubtMs have passed.
+    // milliseconds). The copy may still land on the server, so that name is not created again
+    // until the server's list shows it (then it is updated) or createDoubtMs have passed.
     static inline const QString createsInDoubtKey = QStringLiteral("com.orvinta.cloudCreatesInDoubt");
     int createDoubtMs = 10 * 60 * 1000;
 
@@ -122,9 +121,8 @@ public:
     void forgetAccount();
     // An account signed in or out, or a session replaced by another one (another kind of
     // sign-in of the same address has a token of its own): a sign-in (not the session being
-    // restored, which the launch
-    // pass serves) begins on a clean slate and starts a pass, which also sends what a refused
-    // pass or save left behind; a sign-out forgets the account.
+    // restored, which the launch pass serves) begins on a clean slate and starts a pass, which
+    // also sends what a refused pass or save left behind; a sign-out forgets the account.
     void signedInChanged(bool signedIn);
     // The stored session was read (signed in or not): runs the pass that waited for it.
     void sessionSettled();

@@ -6,10 +6,12 @@
 #include "accounts/JWTClaims.h"
 #include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
+#include "cloud/FileSharingManager.h"
 #include "fakes/FakeFileStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,16 +213,39 @@ private slots:
 
         bool googleSignedIn = false;
         w.account.clearReceived();
+        // Sharing, as the application has it, under the same account manager.
+        AuthManager::setShared(auth);
+        const auto unshare = qScopeGuard([] { AuthManager::setShared(nullptr); });
+        FileSharingManager *sharing = FileSharingManager::shared();
+        sharing->onTokenRefused = sync.onTokenRefused;
+        const auto quiet = qScopeGuard([sharing] { sharing->onTokenRefused = [] {}; });
+        QObject receiver;
+        std::optional<SharingError> shareError;
+        bool shareAnswered = false;
         if (refusedMeanwhile) {
-            // The replaced session's list is answered 401 once the Google sign-in has completed.
+            // The replaced session's requests are answered 401 once the Google sign-in has
+            // completed.
             const QByteArray linkBearer = "Bearer " + serverToken.toUtf8();
-            w.account.on("GET", QStringLiteral("/api/files"), [&googleSignedIn, linkBearer](const QHttpServerRequest &request) {
+            const auto refuseLater = [&googleSignedIn, linkBearer](const QHttpServerRequest &request,
+                                                                   const FakeHttpServer::Answer &otherwise) {
                 if (request.value("Authorization") != linkBearer)
-                    return FakeHttpServer::Answer::json({{"files", QJsonArray()}});
+                    return otherwise;
                 (void)QTest::qWaitFor([&googleSignedIn]() { return googleSignedIn; }, 60000);
                 return FakeHttpServer::Answer::json({{"error", "Unauthorized"}}, 401);
+            };
+            w.account.on("GET", QStringLiteral("/api/files"), [refuseLater](const QHttpServerRequest &request) {
+                return refuseLater(request, FakeHttpServer::Answer::json({{"files", QJsonArray()}}));
             });
+            const QString fileId = sync.fileIdCache().value(QStringLiteral("alpha"));
+            w.account.on("GET", QStringLiteral("/api/files/") + fileId + QStringLiteral("/share"),
+                         [refuseLater](const QHttpServerRequest &request) {
+                             return refuseLater(request, FakeHttpServer::Answer::json({}, 404));
+                         });
             sync.startSync();
+            sharing->getShareInfo(fileId, &receiver, [&](const SharingResult<FileShareInfo> &result) {
+                shareAnswered = true;
+                shareError = result.error;
+            });
         }
         QVERIFY(!w.run([&](auto done) {
             w.auth->signInWithProvider(OAuthProvider::google, [&googleSignedIn, done](std::optional<AuthError> e) {
@@ -241,6 +266,8 @@ private slots:
         QTRY_VERIFY(!sync.isSyncing());
         if (refusedMeanwhile) {
             QVERIFY(listedWith("Bearer " + serverToken.toUtf8()));
+            QTRY_VERIFY(shareAnswered);
+            QVERIFY(shareError && shareError->endedSession());
             QCOMPARE(refusals, 0);
             QVERIFY(w.auth->isAuthenticated());
             QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));

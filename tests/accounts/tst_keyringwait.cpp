@@ -253,6 +253,14 @@ private slots:
         const QString firstToken = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-a")},
                                                             {QStringLiteral("email"), first}});
         QVERIFY(!w.finalize(firstToken, first, std::nullopt));
+        // The other account's link is asked for first, so that the keyring is held only as long
+        // as the start and the link's arrival take (the request is kept in the preferences).
+        const QString second = QStringLiteral("b@test.org");
+        const QString secondToken = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-b")},
+                                                             {QStringLiteral("email"), second}});
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(second, done); }));
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, 30000));
 
         PausedKeyring keyring;
         QVERIFY(keyring.valid());
@@ -261,11 +269,6 @@ private slots:
         w.router.setAuthManager(w.auth.get());
         QVERIFY(w.auth->isRestoringSession());
         QVERIFY(!w.auth->isAuthenticated());
-        const QString second = QStringLiteral("b@test.org");
-        const QString secondToken = FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u-b")},
-                                                             {QStringLiteral("email"), second}});
-        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(second, done); }));
-        w.window.show();
         SignInSheet sheet(w.auth.get(), &w.window);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet, 30000));

@@ -1,6 +1,7 @@
 // The delegate's view of the virtual folder tree, and renaming a file listed in it.
 
 #include "app/AppDelegate.h"
+#include "platform/OutsideText.h"
 #include "documents/FileDiskState.h"
 #include "platform/ConsoleLog.h"
 #include "documents/FilePathResolver.h"
@@ -36,7 +37,9 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
 {
     const QFileInfo old(path);
     const QString base = newBaseName.trimmed();
-    if (base.isEmpty() || base.contains(QLatin1Char('/')) || base == QLatin1String(".") || base == QLatin1String("..")) {
+    // A name holding a character that shows nothing would look like another name in the list.
+    if (base.isEmpty() || base.contains(QLatin1Char('/')) || base == QLatin1String(".") || base == QLatin1String("..")
+        || OutsideText::firstShowingNothing(base)) {
         reportFailure(QStringLiteral("Cannot Rename File: '") + newBaseName + QStringLiteral("' is not a file name."));
         return std::nullopt;
     }

@@ -16,12 +16,11 @@ std::optional<QString> newFileNameProblem(const QString &name)
         // "invoice_dsm.pdf").
         if (OutsideText::isBidiControl(u))
             return QStringLiteral("a name cannot hold a bidirectional control character");
-        // Marks that show nothing: a name holding one looks like another name in the list.
-        if (u == 0x200e || u == 0x200f || u == 0x061c || u == 0x200b || u == 0x2060 || u == 0x00ad || u == 0x034f
-            || u == 0xfeff)
-            return QStringLiteral("a name cannot hold an invisible character (U+%1)")
-                .arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     }
+    // Characters that show nothing: a name holding one looks like another name in the list.
+    if (const std::optional<char32_t> invisible = OutsideText::firstShowingNothing(name))
+        return QStringLiteral("a name cannot hold an invisible character (U+%1)")
+            .arg(QString::number(*invisible, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     if (name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
         return QStringLiteral("a name cannot start with \"-\" or \".\"");
     if (name.toUtf8().size() > 255)

@@ -9,6 +9,33 @@
 
 namespace OutsideText {
 
+bool showsNothing(char32_t u)
+{
+    // Other_Default_Ignorable_Code_Point
+    const bool otherIgnorable = u == 0x034f || u == 0x115f || u == 0x1160 || u == 0x17b4 || u == 0x17b5 || u == 0x2065
+                                || u == 0x3164 || u == 0xffa0 || (u >= 0xfff0 && u <= 0xfff8) || u == 0xe0000
+                                || (u >= 0xe0002 && u <= 0xe001f) || (u >= 0xe0080 && u <= 0xe00ff)
+                                || (u >= 0xe01f0 && u <= 0xe0fff);
+    const bool variationSelector = (u >= 0x180b && u <= 0x180d) || u == 0x180f || (u >= 0xfe00 && u <= 0xfe0f)
+                                   || (u >= 0xe0100 && u <= 0xe01ef);
+    // Format characters that are drawn: the marks standing before a number or a verse
+    // (Prepended_Concatenation_Mark) and the Egyptian hieroglyph format controls.
+    const bool drawnFormat = (u >= 0x0600 && u <= 0x0605) || u == 0x06dd || u == 0x070f || u == 0x0890 || u == 0x0891
+                             || u == 0x08e2 || u == 0x110bd || u == 0x110cd || (u >= 0x13430 && u <= 0x1343f);
+    const bool format = QChar::category(u) == QChar::Other_Format && !drawnFormat;
+    // The interlinear annotation marks are format characters too, left out of the default-ignorable
+    // ones only because they should be drawn where they are not understood: they are not, here.
+    return otherIgnorable || variationSelector || format || u == 0x2800;
+}
+
+std::optional<char32_t> firstShowingNothing(const QString &text)
+{
+    for (const char32_t u : text.toUcs4())
+        if (showsNothing(u))
+            return u;
+    return std::nullopt;
+}
+
 QString oneLine(const QString &text, qsizetype maxLength)
 {
     QString flat;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QLabel;
 class QMessageBox;
@@ -26,6 +27,15 @@ constexpr bool isBidiControl(char16_t u)
 {
     return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
 }
+
+// A character that shows nothing where it stands, so that a name holding one looks like the
+// name without it: a default-ignorable code point as Unicode defines it (the format characters,
+// the variation selectors and the other default-ignorable code points such as the Hangul fillers,
+// less the white space and the format characters that are drawn), the interlinear annotation
+// marks (U+FFF9–U+FFFB) and the blank braille pattern (U+2800), which is drawn empty.
+bool showsNothing(char32_t u);
+// The first such character of `text`, if any.
+std::optional<char32_t> firstShowingNothing(const QString &text);
 
 // The text with each bidirectional control (U+202A–U+202E, U+2066–U+2069) written out as
 // "\u{202e}": a file name holding one cannot show its characters in another order

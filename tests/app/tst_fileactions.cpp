@@ -194,6 +194,12 @@ private slots:
         QCOMPARE(m_delegate->recentFiles(), QStringList{path(QStringLiteral("a.msd"))});
         QCOMPARE(m_delegate->renameFile(path(QStringLiteral("a.msd")), QStringLiteral("../elsewhere")), std::nullopt);
         QVERIFY(QFileInfo::exists(path(QStringLiteral("a.msd"))));
+        // A name that looks like another one, a character in it showing nothing, is no name.
+        for (const QString &lookalike : {QStringLiteral("b\u2062"), QStringLiteral("\u3164b"), QStringLiteral("b\U000e0041")}) {
+            QCOMPARE(m_delegate->renameFile(path(QStringLiteral("a.msd")), lookalike), std::nullopt);
+            QVERIFY(m_failures.last().contains(QLatin1String("is not a file name")));
+        }
+        QCOMPARE(read(path(QStringLiteral("a.msd"))), QByteArray("A"));
     }
 
     void renameCarriesEverythingKeptForTheFile()

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QScopeGuard>
+#include <string>
 #include <sys/stat.h>
 
 using Assistant::Fixture;
@@ -335,13 +336,26 @@ private slots:
             return road == QLatin1String("editor") ? askEditor(QStringLiteral("createNewFile(%1, r)").arg(jsonLiteral(name))).toMap()
                                                    : f.ask(QStringLiteral("createNewFile"), jsonLiteral(name));
         };
-        for (const char16_t invisible : {u'\u200e', u'\u200f', u'\u061c', u'\u200b', u'\u2060', u'\u00ad', u'\u034f', u'\ufeff'}) {
-            const QString name = QStringLiteral("plan") + QChar(invisible) + QStringLiteral(".msd");
+        // Marks, format characters, variation selectors, Hangul fillers, tags, and a blank
+        // that is drawn empty, in the middle of a name.
+        for (const char32_t invisible :
+             {U'\u200e', U'\u200f', U'\u061c', U'\u200b', U'\u2060', U'\u00ad', U'\u034f', U'\ufeff', U'\u180e', U'\u2061',
+              U'\u2064', U'\u206a', U'\u206f', U'\u3164', U'\u115f', U'\u1160', U'\uffa0', U'\u2800', U'\U000e0041',
+              U'\U0001d173', U'\u17b4', U'\ufff9', U'\ufe0f', U'\U000e0100', U'\u2065', U'\U0001bca0'}) {
+            const QString name = QString::fromStdU32String(std::u32string(U"pla") + invisible + U"n.msd");
             const QVariantMap refused = create(name);
             QVERIFY2(!refused.value(QStringLiteral("success")).toBool()
                          && refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("invisible")),
                      qPrintable(QString::number(invisible, 16) + QStringLiteral(": ") + refused.value(QStringLiteral("error")).toString()));
             QVERIFY(!QFileInfo::exists(QDir(documents).filePath(name)));
+        }
+        // Letters of every script are names: Hangul syllables and accented letters, whole or
+        // composed.
+        for (const QString &name : {QStringLiteral("%1-\uacc4\ud68d.msd"), QStringLiteral("%1-pla\u0301n.msd"),
+                                    QStringLiteral("%1-\u00e9t\u00e9.msd")}) {
+            const QVariantMap created = create(name.arg(road));
+            QVERIFY2(created.value(QStringLiteral("success")).toBool(), qPrintable(name + QStringLiteral(": ")
+                                                                                 + created.value(QStringLiteral("error")).toString()));
         }
 
         const QString recovery = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Recovery");

@@ -40,11 +40,7 @@ void AppDelegate::addFilesToSidebar(const QStringList &paths)
 {
     QStringList recent = m_recentFiles;
     bool recentChanged = false;
-    {
-        const VirtualFolderManager::Batch batch(m_virtualFolderManager);
-        for (const QString &path : paths)
-            m_virtualFolderManager->addFile(path, recent, [](const QString &) {}, [&recentChanged]() { recentChanged = true; });
-    }
+    m_virtualFolderManager->addFiles(paths, recent, [&recentChanged]() { recentChanged = true; });
     setRecentFiles(recent);
     if (recentChanged)
         saveRecentFiles();

@@ -9,6 +9,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/RecoveryFileManager.h"
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideText.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -35,6 +36,7 @@ void DiskChangeFollower::follow(const std::optional<QString> &path)
 {
     m_lastChangeNoticed.reset();
     m_reloadOnItsWay.reset();
+    m_goneNoticed = false;
     m_watcher->watch(path);
 }
 
@@ -86,8 +88,22 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
         return;
     const std::optional<FileDiskState> known = KnownDiskStates::recorded(path);
     const std::optional<FileDiskState> now = FileDiskState::capture(path);
-    // Nothing read yet, or nothing there any more: nothing to compare (a vanished file keeps
-    // its text in the editor and its recovery copy).
+    if (known && !now) {
+        // Moved, renamed or deleted by another program: the editor keeps the text, and the
+        // window says so once, so that Save asking where to keep the file is no surprise.
+        if (m_goneNoticed)
+            return;
+        m_goneNoticed = true;
+        consoleLog(QStringLiteral("⚠️ No longer on disk: ") + path);
+        m_host->showNotice(QStringLiteral("“") + OutsideText::name(QFileInfo(path).fileName())
+                               + QStringLiteral("” is no longer on disk: it, or its folder, was moved or deleted. "
+                                                "The editor keeps its text; Save asks where to keep it."),
+                           false);
+        return;
+    }
+    if (now)
+        m_goneNoticed = false;
+    // Nothing read yet: nothing to compare.
     if (!known || !now || known->changeTo(*now) == FileDiskState::Change::none)
         return;
     // The change the editor page is about to take (the page is slow to answer), told again.

@@ -44,6 +44,9 @@ private:
     CurrentFileWatcher *m_watcher;
     // The outside change of the current file last told about, so it is told once.
     std::optional<FileDiskState> m_lastChangeNoticed;
+    // The current file is gone from its path and the window has said so; said again only after
+    // it has come back.
+    bool m_goneNoticed = false;
     // The texts read again that the editor page has been asked to take and has not answered
     // about yet: the page compares the next one with the last of them, which it shows by then
     // unless an edit came first, and the same change told again is not read again.

@@ -193,6 +193,14 @@ bool samePath(const QString &a, const QString &b)
            && first.st_ino == second.st_ino;
 }
 
+QString samePathKey(const QString &path)
+{
+    for (const QChar c : path)
+        if (c.unicode() >= 0x80)
+            return path.normalized(QString::NormalizationForm_D).toCaseFolded();
+    return path.toLower();
+}
+
 FileTreeItem FileTreeItem::file(const QString &path)
 {
     FileTreeItem item;

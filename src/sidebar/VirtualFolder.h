@@ -67,3 +67,6 @@ bool sameText(const QString &a, const QString &b);
 // capitals or not) that the file system takes for one existing file. Where it keeps them apart,
 // as Linux file systems do, they are two files.
 bool samePath(const QString &a, const QString &b);
+// A key two paths share whenever samePath may hold for them (their spelling folded): paths with
+// different keys are never one file.
+QString samePathKey(const QString &path);

@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -366,6 +367,42 @@ void VirtualFolderManager::addFile(const QString &path, QStringList &recentFiles
     if (fileCallback)
         fileCallback(path);
     consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
+}
+
+void VirtualFolderManager::addFiles(const QStringList &paths, QStringList &recentFiles,
+                                    const std::function<void()> &saveCallback)
+{
+    const Batch batch(this);
+    QStringList listed;
+    for (const VirtualFolder &folder : std::as_const(virtualFolders))
+        collectFilePaths(folder.children, listed);
+    QSet<QString> keys;
+    for (const QString &path : std::as_const(listed))
+        keys.insert(samePathKey(path));
+    for (const QString &path : paths) {
+        const QString key = samePathKey(path);
+        // Only a path that shares its key with a listed one may be listed already.
+        if (keys.contains(key)) {
+            addFile(path, recentFiles, {}, saveCallback);
+            continue;
+        }
+        keys.insert(key);
+        VirtualFolder *root = nullptr;
+        for (VirtualFolder &folder : virtualFolders)
+            if (folder.name.isEmpty()) {
+                root = &folder;
+                break;
+            }
+        if (!root) {
+            virtualFolders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
+            root = &virtualFolders.last();
+        }
+        root->children.append(FileTreeItem::file(path));
+        saveVirtualFolders();
+        if (recentFiles.removeAll(path) > 0 && saveCallback)
+            saveCallback();
+        consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
+    }
 }
 
 void VirtualFolderManager::moveFile(const QString &path, const QUuid &targetFolderId, QStringList &recentFiles,

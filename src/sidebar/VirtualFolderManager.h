@@ -55,6 +55,9 @@ public:
                   const std::function<void(const QString &)> &fileCallback, const std::function<void()> &saveCallback);
     void addFile(const QString &path, QStringList &recentFiles, const std::function<void(const QString &)> &fileCallback,
                  const std::function<void()> &saveCallback);
+    // addFile for each path, in order: a path no folder lists yet gets a row at the root
+    // level. Looks each path up once among those listed, whatever their number.
+    void addFiles(const QStringList &paths, QStringList &recentFiles, const std::function<void()> &saveCallback);
     QStringList rootFiles() const;
     void renameFolder(const QUuid &folderId, const QString &newName);
     QStringList filesInFolder(const QUuid &folderId) const;

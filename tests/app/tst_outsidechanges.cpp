@@ -497,6 +497,52 @@ private slots:
         QCOMPARE(readBytes(path), bytes);
     }
 
+    // The file shown moved or deleted by another program: the window says so once, with or
+    // without unsaved edits, and the editor keeps the text.
+    void theFileShownGoneFromTheDiskIsTold_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("deleted") << false << false;
+        QTest::newRow("renamed, with unsaved edits") << true << true;
+    }
+    void theFileShownGoneFromTheDiskIsTold()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, renamed);
+        const QString name = QStringLiteral("vanishing-%1.msd").arg(int(edited));
+        const QByteArray first = "sequenceDiagram\n  A->>B: as read\n";
+        const QString path = file(name, first);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(first)));
+        QString text = QString::fromUtf8(first);
+        if (edited) {
+            type(QStringLiteral("  A->>B: mine\n"));
+            QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+            text = editorText();
+        }
+        const auto goneNotices = [this, &name]() {
+            return std::count_if(m_notices.cbegin(), m_notices.cend(), [&name](const auto &notice) {
+                return notice.first.contains(QStringLiteral("“") + name + QStringLiteral("” is no longer on disk"));
+            });
+        };
+        if (renamed)
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+        else
+            QVERIFY(QFile::remove(path));
+        QTRY_COMPARE(goneNotices(), 1);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(path));
+        QVERIFY(shows(text));
+        // Told once, however often its folder changes meanwhile.
+        file(QStringLiteral("neighbour-%1.msd").arg(int(edited)), "sequenceDiagram\n");
+        QTest::qWait(CurrentFileWatcherSettle);
+        QCOMPARE(goneNotices(), 1);
+        if (edited) {
+            m_delegate->markFileUnmodified(path);
+            RecoveryFileManager::deleteRecoveryFile(path);
+        }
+    }
+
     void aRestoredCopyTellsWhenTheFileChangedAfterIt_data()
     {
         QTest::addColumn<bool>("copyKnowsItsBase");

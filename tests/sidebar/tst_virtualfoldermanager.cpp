@@ -194,6 +194,16 @@ private slots:
         manager.removeFile(decomposed);
         QCOMPARE(manager.rootFiles(), (QStringList{composed, capital}));
         QCOMPARE(manager.filesInFolder(named.id), QStringList{decomposed});
+
+        // Many paths at once (a drop) are told apart alike: one a nested folder lists gets no
+        // row, nor does a path given twice; the other spellings are files of their own.
+        VirtualFolderManager many(key);
+        VirtualFolder outer = folder(QStringLiteral("outer"));
+        outer.children.append(FileTreeItem::folder(folder(QStringLiteral("inner"), {file(decomposed)})));
+        many.virtualFolders = {outer};
+        many.addFiles({composed, decomposed, capital, composed, absent}, recent, {});
+        QCOMPARE(many.rootFiles(), (QStringList{composed, capital, absent}));
+        QCOMPARE(many.allFilePaths(), (QStringList{decomposed, composed, capital, absent}));
     }
 
     // A dragged row leaves the folder it stood in: the entry of that folder goes, the root

@@ -90,8 +90,13 @@ void EditorKeyLedger::watch(WebView *view)
     // loaded, whichever comes last.
     connect(view, &QWebEngineView::loadFinished, this, &EditorKeyLedger::pageConnected);
     connect(view, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
+        if (name != QLatin1String("contentChangeHandler"))
+            return;
         const QJsonValue keys = body.toObject().value(QStringLiteral("keys"));
-        if (name == QLatin1String("contentChangeHandler") && keys.isDouble())
+        const QJsonValue caret = body.toObject().value(QStringLiteral("caret"));
+        if (caret.isDouble() && caret.toDouble() >= 0 && !pageMayStay())
+            m_caret = qint64(caret.toDouble());
+        if (keys.isDouble())
             pageHandled(qint64(keys.toDouble()));
     });
 }
@@ -99,8 +104,6 @@ void EditorKeyLedger::watch(WebView *view)
 void EditorKeyLedger::typeAgainAfterEnd()
 {
     std::deque<HandedKey> keys = std::exchange(m_notHandled, {});
-    if (keys.empty())
-        return;
     // The page loaded again is handed the text of the document shown, as the app holds it: the
     // edits the page reported, never those of keys it had not handled. Those keys were typed
     // into that text when no other document's text was handed after them; they go in after it,
@@ -108,6 +111,16 @@ void EditorKeyLedger::typeAgainAfterEnd()
     // put in place) were typed into a document no longer shown: they are gone with the page.
     const bool otherTextHeld = std::any_of(m_held.begin(), m_held.end(),
                                            [](const HeldInput &held) { return held.handOff && held.changesDocument; });
+    // They go in at the caret of the page's last edit, in that same text (its end when the page
+    // had made none since it was handed its text), and so do the keys typed on meanwhile. A page
+    // that ended before it held its text keeps the caret of the one before.
+    const std::optional<qint64> caret = std::exchange(m_caret, std::nullopt);
+    if (otherTextHeld)
+        m_caretAfterEnd.reset();
+    else if (!m_awaitingDocument)
+        m_caretAfterEnd = caret;
+    if (keys.empty())
+        return;
     qint64 dropped = 0;
     qint64 again = 0;
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
@@ -147,6 +160,7 @@ void EditorKeyLedger::pageReset()
 {
     ++m_pageGeneration;
     m_handOffs = m_placed = 0;
+    m_caret.reset();
     m_lastDocumentHandOff = 0;
     m_unnamed.clear();
     // Input held, not handed to the page that is gone, was typed into the document shown: it goes
@@ -154,7 +168,8 @@ void EditorKeyLedger::pageReset()
     m_awaitingDocument = true;
     m_documentHandOff = 0;
     // A click held for it was made on what that page showed: replayed on the page loaded
-    // again it would put the caret, and the keys after it, anywhere. The keys go at the end.
+    // again it would put the caret, and the keys after it, anywhere. The keys go at the caret of
+    // that page's last edit (see typeAgainAfterEnd), else at the end.
     std::erase_if(m_held, [](const HeldInput &held) { return held.event && isPointer(held.event->type()); });
     for (HeldInput &held : m_held)
         held.after = 0;
@@ -376,8 +391,10 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
 QString EditorKeyLedger::handOff(const QString &run, bool document)
 {
     const qint64 number = ++m_handOffs;
-    if (document)
+    if (document) {
         m_lastDocumentHandOff = number;
+        m_caret.reset();
+    }
     if (m_awaitingDocument && document && m_documentHandOff == 0) {
         // The page's first document text: what was typed while it had none goes in after it.
         m_documentHandOff = number;
@@ -405,19 +422,24 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
 
 QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
 {
-    // The first text of a page loaded afresh: the keys typed while it loaded go on at its end
-    // (where the caret was in the page that ended is gone with it), into the text, also when
-    // the view no longer had the keyboard as the page loaded (the user clicked elsewhere, a
-    // row of the file list): nothing in the page has the focus then, and the keys held for
-    // it would reach the page but no text.
+    // The first text of a page loaded afresh: the keys typed while it loaded go on where the
+    // page that ended had the caret as it made its last edit in that text (the keys it had not
+    // handled were typed there), else at its end, into the text, also when the view no longer
+    // had the keyboard as the page loaded (the user clicked elsewhere, a row of the file list):
+    // nothing in the page has the focus then, and the keys held for it would reach the page
+    // but no text.
     const bool first = document && m_awaitingDocument && m_documentHandOff == 0;
-    const QString caretToEnd = first ? QStringLiteral("; if (window.codeEditor && window.codeEditor.editor) {"
+    const QString caretAt = m_caretAfterEnd ? QStringLiteral("m.getPositionAt(%1)").arg(*m_caretAfterEnd)
+                                          : QStringLiteral("m.getFullModelRange().getEndPosition()");
+    const QString caretPlaced = first ? QStringLiteral("; if (window.codeEditor && window.codeEditor.editor) {"
                                                       " const ed = window.codeEditor.editor; const m = ed.getModel();"
-                                                      " if (m) ed.setPosition(m.getFullModelRange().getEndPosition());"
-                                                      " if (!document.activeElement || document.activeElement === document.body)"
-                                                      " window.codeEditor.focus(); }")
+                                                      " if (m) ed.setPosition(")
+                                           + caretAt
+                                           + QStringLiteral(");"
+                                                            " if (!document.activeElement || document.activeElement === document.body)"
+                                                            " window.codeEditor.focus(); }")
                                      : QString();
-    return QStringLiteral("(function () { const run = function () { ") + statement + caretToEnd + QStringLiteral("; }; ")
+    return QStringLiteral("(function () { const run = function () { ") + statement + caretPlaced + QStringLiteral("; }; ")
            + handOff(QStringLiteral("run"), document) + QStringLiteral(" })()");
 }
 
@@ -535,6 +557,7 @@ void EditorKeyLedger::placed(qint64 placed)
     m_placed = std::min(placed, m_handOffs);
     if (m_awaitingDocument && m_documentHandOff > 0 && m_placed >= m_documentHandOff) {
         m_awaitingDocument = false;
+        m_caretAfterEnd.reset();
         m_heldStuck = false; // the page holds its text: a step may wait for what is held again
     }
     release();

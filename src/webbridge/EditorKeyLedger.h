@@ -224,6 +224,11 @@ private:
     // in its place (`typeAgainAfterEnd`).
     std::deque<HandedKey> m_notHandled;
     qint64 m_lastDocumentHandOff = 0;
+    // The caret's offset in the text of the page's last edit (none once another text is handed),
+    // and, after a page's end, that caret: the page loaded in its place puts the caret there with
+    // the text, so the keys it had not handled and those typed since go in where the user typed.
+    std::optional<qint64> m_caret;
+    std::optional<qint64> m_caretAfterEnd;
     static constexpr size_t maxKeysKept = 100000;
     void noteHanded(const QEvent *event);
     void forgetHandledKeys();

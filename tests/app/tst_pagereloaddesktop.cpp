@@ -345,19 +345,29 @@ private slots:
 
     // The editor page's process ends while the user types on, also while it lags behind (held):
     // the keys it had not handled when it ended are typed again into the page loaded in its
-    // place, and every key goes in after the text, in order, once.
+    // place, and every key goes in once, in order, where it was typed: at the end of the text,
+    // or inside it where the caret was (after a word of the second line, its end further on).
     void everyKeyTypedAsTheEditorEndsIsKept_data()
     {
         QTest::addColumn<bool>("heldFirst");
-        QTest::newRow("typing on") << false;
-        QTest::newRow("held, keys handed to it") << true;
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("typing on") << false << false;
+        QTest::newRow("held, keys handed to it") << true << false;
+        QTest::newRow("typing on inside the text") << false << true;
+        QTest::newRow("held, keys handed to it, inside the text") << true << true;
     }
     void everyKeyTypedAsTheEditorEndsIsKept()
     {
         QFETCH(bool, heldFirst);
-        const QString disk = QStringLiteral("sequenceDiagram\n  T->>E: typed on %1\n").arg(int(heldFirst));
-        const QString path = file(QStringLiteral("typed-on-%1.msd").arg(int(heldFirst)), disk);
+        QFETCH(bool, inside);
+        const int row = int(heldFirst) + 2 * int(inside);
+        const QString head = QStringLiteral("@startuml\nA -> B: hello");
+        const QString tail = QStringLiteral(" d %1\n@enduml\n").arg(row);
+        const QString disk = inside ? head + tail : QStringLiteral("sequenceDiagram\n  T->>E: typed on %1\n").arg(row);
+        const QString path = file(QStringLiteral("typed-on-%1.%2").arg(row).arg(inside ? QStringLiteral("puml") : QStringLiteral("msd")), disk);
         openForTypingInActiveWindow(path, disk);
+        if (inside)
+            PageTest::evaluate(editor(), QStringLiteral("window.codeEditor.editor.setPosition({ lineNumber: 2, column: 14 })"));
         QTemporaryDir stop;
         const QString stopFile = stop.filePath(QStringLiteral("stop"));
         const QString chunk = QStringLiteral("uvwxyzabcd");
@@ -386,8 +396,11 @@ private slots:
         QVERIFY2(typist.succeeded(), qPrintable(typist.errors()));
         const QString typed = chunk.repeated(typist.received() / 10 + 1).left(typist.received());
         QTRY_VERIFY_WITH_TIMEOUT(keys()->keysInFlight() == 0 && !keys()->holdsInput(), ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(editorText(), disk + typed, ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(disk + typed));
+        // Keys typed once the application knew of the end go on after those typed again, where
+        // they lead (the page loaded again has the caret there).
+        const QString expected = inside ? head + typed + tail : disk + typed;
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(), expected, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
     }
 
     // The diagram page's process ends while the user types, in the editor or in a dialog's

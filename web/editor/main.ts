@@ -335,11 +335,19 @@ function isModified(): boolean {
 let session: number | null = null;
 
 // An edit names the text it made, which has just been posted.
-function reportEdit() {
+function reportEdit(changes?: readonly { rangeOffset: number; text: string }[]) {
   postText();
   edited = true;
   const tag = session === null ? {} : { session };
-  post('contentChangeHandler', { text: textNumber, keys: keysSeen, ...tag });
+  // Where the caret is in the text just posted: keys this page had not handled when its process
+  // ended are typed again there, into the page loaded in its place. While the model tells of a
+  // change the caret has not moved yet: a key's one change leaves it after what went in.
+  const typing = activeEditor();
+  const position = typing.getModel() === model ? typing.getPosition() : null;
+  const at = changes && changes.length === 1 ? changes[0].rangeOffset + changes[0].text.length
+    : position ? model.getOffsetAt(position) : null;
+  const caret = at === null ? {} : { caret: at };
+  post('contentChangeHandler', { text: textNumber, keys: keysSeen, ...tag, ...caret });
   post('fileContentChangedHandler', { isModified: isModified(), ...tag });
 }
 
@@ -351,7 +359,7 @@ model.onDidChangeContent((e) => {
   }
   noteChanges(e.changes);
   scheduleDraw();
-  reportEdit();
+  reportEdit(e.changes);
 });
 
 // ---- loading texts ----

@@ -217,6 +217,11 @@ public:
     // that could not be written before; answers the documents whose unsaved text no copy holds
     // (path, empty for the untitled document -> why its copy could not be written).
     QMap<QString, QString> writeRecoveryCopyOnQuit();
+    // The user's unsaved text of `path` is what was last written to it (or there is none): the
+    // latest editor text while it is marked, the user's own text under review. A save ends the
+    // unsaved text (mark, recovery copy, stored texts) only then; keys typed while it asked or
+    // wrote stay unsaved.
+    bool holdsOnlyWrittenText(const QString &path) const;
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
     // A save of `path` ended after another document was opened: `path` alone is marked saved.
@@ -255,7 +260,8 @@ private:
     void reviewStoreFailed(const QString &reason);
     // A save wrote the user's text to `path`: it is unmodified (unless a proposal is still under
     // review) and no recovery copy of it is owed any more.
-    void settleSavedFile(const QString &path);
+    // False when the editor holds text typed since the save read it: that stays unsaved.
+    bool settleSavedFile(const QString &path);
     // A file written over by the user's choice: a proposal recorded for it is gone.
     void forgetProposal(const QString &path);
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.

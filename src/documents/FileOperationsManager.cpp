@@ -133,12 +133,13 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     // so both routes write the editor text and the document takes it over afterwards.
     QPointer<MSDDocument> doc(document);
     const QString target = *path;
-    saveEditorText(target, [doc, target, completion](bool ok) {
-        if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
+    QPointer<FileOperationsManager> self(this);
+    saveEditorText(target, [self, doc, target, completion](bool ok) {
+        if (ok && self && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
             if (const DocumentFileReader::Result read = DocumentFileReader::read(target); read.ok)
                 doc->setContent(read.text);
             // Still changed while a proposal is in review: the editor shows the proposal.
-            if (!pendingProposal(target))
+            if (!pendingProposal(target) && self->editorHoldsOnlyWrittenText(target))
                 doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
         }
         if (completion)
@@ -318,12 +319,17 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     // never found stale at the next save. It is the bookmark of the very file written, not of
     // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen).
     filePathResolver->keepBookmark(path, Bookmark::ofWritten(path, where));
-    RecoveryFileManager::deleteRecoveryFile(path);
+    // Text typed while the save asked or wrote stays unsaved, with its recovery copy.
+    const bool settled = editorHoldsOnlyWrittenText(path);
+    if (settled)
+        RecoveryFileManager::deleteRecoveryFile(path);
     if (fileModificationTracker) {
         // What is on disk is now the file's original; no pending text may come back on reopen.
         fileModificationTracker->storeOriginalContent(*text, path);
-        fileModificationTracker->clearUpdatedContent(path);
-        fileModificationTracker->clearRecoveryContent(path);
+        if (settled) {
+            fileModificationTracker->clearUpdatedContent(path);
+            fileModificationTracker->clearRecoveryContent(path);
+        }
     }
     if (onFileSaved)
         onFileSaved(path);

@@ -372,6 +372,55 @@ private slots:
         QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
     }
 
+    // A save asks about a change another program made, and the user types on meanwhile (keys
+    // that reached the editor before the question held it): Overwrite writes the text the save
+    // read, and what was typed since stays unsaved, marked, in its recovery copy.
+    void keysTypedWhileASaveAsksStayUnsaved_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+        QTest::newRow("Save") << QStringLiteral("Save");
+    }
+    void keysTypedWhileASaveAsksStayUnsaved()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("typed-on-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        const QString mine = kA + QStringLiteral(" X1");
+        openForTyping(a, kA);
+        pressKeys(QStringLiteral(" X1"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(mine));
+        TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
+        OverwritePrompt::Completion overwrite;
+        OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            overwrite = std::move(done);
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        QString save;
+        if (road == QLatin1String("Save"))
+            m_delegate->saveCurrentFile();
+        else
+            save = send(road, QStringLiteral("saveFileChanges"));
+        QTRY_VERIFY(bool(overwrite));
+        pressKeys(QStringLiteral(" KEYS2"));
+        const QString typed = mine + QStringLiteral(" KEYS2");
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        std::exchange(overwrite, {})(true);
+        if (!save.isEmpty())
+            QVERIFY(succeeded(save));
+        QTRY_COMPARE(disk(a), mine);
+        // The keys typed since are the file's unsaved text: kept in its copy, the file marked.
+        QTRY_COMPARE(recoveryText(a), typed);
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QCOMPARE(editorText(), typed);
+        // A save now writes them, and the file is saved.
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(disk(a), typed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+    }
+
     // A proposal is reviewed against the user's own text with every key typed before it, also
     // keys still on their way to a held page, on either road: Reject gives them all back.
     void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()

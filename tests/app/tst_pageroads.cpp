@@ -421,6 +421,52 @@ private slots:
         QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
     }
 
+    // b.msd shown, the editor page lagging; the assistant proposes a change of a.msd, which opens,
+    // and Save (Ctrl+S) and Save As come before the page has shown the proposal: neither writes
+    // the proposal nobody accepted. It is reviewed, and Reject gives the user's text back.
+    void aSaveWhileAProposalIsOnItsWayWritesNoProposal_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save") << false;
+        QTest::newRow("Save As") << true;
+    }
+    void aSaveWhileAProposalIsOnItsWayWritesNoProposal()
+    {
+        QFETCH(bool, saveAs);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("on-its-way-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("on-its-way-b") + tag + QStringLiteral(".msd"), kB);
+        const QString copy = m_dir.filePath(QStringLiteral("on-its-way-copy") + tag + QStringLiteral(".msd"));
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(b, kB);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: PROPOSED BY ASSISTANT\n");
+        SavePanelHelper::setPresenter([copy](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                             SavePanelHelper::Completion done) { done(copy); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QString proposal;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                            {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+            keys()->setTimeoutMs(300);
+            if (saveAs)
+                m_delegate->saveCurrentFileAs();
+            else
+                m_delegate->saveCurrentFile();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(succeeded(proposal));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QCOMPARE(disk(a), kA);
+        QVERIFY(!QFileInfo::exists(copy) || disk(copy) != proposed);
+        QVERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(kA));
+        QCOMPARE(disk(a), kA);
+    }
+
     // A proposal is reviewed against the user's own text with every key typed before it, also
     // keys still on their way to a held page, on either road: Reject gives them all back.
     void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()

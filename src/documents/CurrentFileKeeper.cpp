@@ -595,25 +595,34 @@ int CurrentFileKeeper::beginEditorSession(const std::optional<QString> &path)
 
 bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) const
 {
-    if (!session || *session == m_editorSessions.current())
-        return false;
     // Also an earlier session of the document shown now (left and opened again): the editor
     // shows the text it was opened with, not the one that edit made.
-    return m_editorSessions.ownerOf(*session).has_value();
+    return session && *session != m_editorSessions.current();
 }
 
 std::optional<std::optional<QString>> CurrentFileKeeper::documentOfEarlierSession(const std::optional<int> &session) const
 {
     if (!isEarlierSession(session))
         return std::nullopt;
-    return m_editorSessions.ownerOf(*session)->path;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    return owner ? std::optional<std::optional<QString>>(owner->path) : std::nullopt;
 }
 
 bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
 {
     if (!isEarlierSession(session))
         return false;
-    const std::optional<QString> path = m_editorSessions.ownerOf(*session)->path;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    if (!owner) {
+        // Which document it was typed in is no longer known: it goes into none (never into the
+        // one shown now).
+        consoleLog(QStringLiteral("🚫 An edit of editor session ") + QString::number(*session)
+                   + QStringLiteral(", no longer remembered, was put into no document"));
+        reportFailure(QStringLiteral("An edit made in a document left before many other files were opened came "
+                                     "too late and could not be kept; the documents keep their text."));
+        return true;
+    }
+    const std::optional<QString> path = owner->path;
     if (!path) {
         m_untitledText = content;
         emit untitledTextChanged();

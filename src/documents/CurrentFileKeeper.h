@@ -177,12 +177,16 @@ public:
     // Begins the editor session of the document about to be shown; answers its number.
     int beginEditorSession(const std::optional<QString> &path);
     int currentEditorSession() const { return m_editorSessions.current(); }
+    // `session` is given and is not the current one: an edit, a click or a mark of it belongs to
+    // another document than the one shown, also when the session is no longer remembered
+    // (which document it showed is then unknown, and it acts on none).
     bool isEarlierSession(const std::optional<int> &session) const;
     // The document of an earlier session (its file; none inside: the untitled document); none
     // when `session` is not an earlier one still remembered.
     std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const;
     // An edit reported with its session: kept for that session's document (true) when it is no
-    // longer the current one.
+    // longer the current one; an edit of a session no longer remembered is put nowhere (true),
+    // and the window says so.
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
     // The editor page began loading again / has loaded.
     void editorPageLoadStarted();

@@ -103,6 +103,8 @@ void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
     std::optional<QString> path = host->currentFilePath();
     if (const std::optional<std::optional<QString>> clickedIn = host->documentOfEarlierSession(sessionOf(body)))
         path = *clickedIn;
+    else if (host->isEarlierSession(sessionOf(body)))
+        return consoleLog(QStringLiteral("🚫 An Accept clicked in a document no longer known accepts nothing"));
     if (!path) {
         // The untitled document's review: its text is the accepted one, unsaved.
         host->endUntitledReview(content.toString());
@@ -150,6 +152,8 @@ void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &bod
                        + QFileInfo(**clickedIn).fileName() + QStringLiteral("' - nothing restored"));
         return;
     }
+    if (host && host->isEarlierSession(sessionOf(body)))
+        return consoleLog(QStringLiteral("🚫 A Reject clicked in a document no longer known restores nothing"));
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
     WebView *view = host ? host->sidebarWebView() : nullptr;
     if (host && !path) {

@@ -96,7 +96,27 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
         }
     }
     // The change is shown in the file it is for: that file becomes current the way every other
-    // does, which keeps the unsaved text of the file being left.
+    // does, which keeps the unsaved text of the file being left; as a file handed over, once no
+    // dialog is open and no step waits (a quit, a save: it never takes their document's place).
+    if (host->currentFilePath() != path) {
+        QPointer<AssistantHost> owner(host);
+        host->whenFilesMayOpen([this, owner, request, path, after, shown, attempt, taken, unread, before]() mutable {
+            if (owner && !request.senderGone())
+                showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+        });
+        return;
+    }
+    showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+}
+
+void ProposalReview::showAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
+                                 const QString &ownText, std::optional<QString> shown, int attempt, Taking taken,
+                                 bool unread)
+{
+    AssistantHost *host = m_host;
+    if (!host)
+        return;
+    const std::optional<QString> before = ownText;
     if (host->currentFilePath() != path && !host->openDocumentAtPath(path)) {
         request.replyError(QStringLiteral("Failed to open ") + QFileInfo(path).fileName());
         return;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,6 +119,10 @@ public:
     void openNewlyCreatedFile(const QString &path);
     // A file handed over from outside: opens now, or once an open dialog has closed.
     void openHandedOverFile(const QString &path);
+    // Runs `open` (an opening of a file not asked for by the user's own step: a hand-over, a
+    // proposal's file) now, or, while a dialog is open or a step waits, once they have ended,
+    // in the order asked. `what` names it in the log.
+    void whenFilesMayOpen(std::function<void()> open, const QString &what);
     // The current file stops being current (its recovery copy written first); the editor shows
     // the untitled document as it was kept, else it is emptied.
     void closeCurrentFile();
@@ -321,7 +326,7 @@ private:
     QHash<int, int> m_continuedSessions;
 
     // Files handed over while a dialog was open; they open once it closes.
-    QStringList m_filesWaitingForDialog;
+    QList<std::function<void()>> m_filesWaitingForDialog;
     QTimer m_dialogWatch;
     int m_handOverHolds = 0;
 };

@@ -18,6 +18,7 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -465,6 +466,45 @@ private slots:
         QVERIFY(m_delegate->rejectProposal(a));
         QTRY_VERIFY(shows(kA));
         QCOMPARE(disk(a), kA);
+    }
+
+    // Keys typed into a.msd with the editor page lagging, then a quit: while it waits for them,
+    // the assistant proposes a change of b.msd. b.msd opens only once the quit's step has ended,
+    // as a file handed over does, and the question of keys not handed over names a.msd.
+    void aProposalsFileWaitsForAStepUnderWay()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("quit-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("quit-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        const QString proposed = kB + QStringLiteral("    Bob->>Alice: during the quit\n");
+        auto proposal = std::make_shared<QString>();
+        QMap<QString, QString> unkept;
+        std::optional<QString> currentAfterStep;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral(" KQ"));
+            keys()->setTimeoutMs(1500);
+            QTimer::singleShot(0, this, [this, proposal, b, proposed]() {
+                *proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                 {{QStringLiteral("filePathOrName"), b}, {QStringLiteral("content"), proposed}});
+            });
+            unkept = m_delegate->writeRecoveryCopyOnQuit();
+            currentAfterStep = m_delegate->currentFilePath();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(!proposal->isEmpty());
+        QCOMPARE(currentAfterStep, std::optional<QString>(a));
+        QCOMPARE(unkept.keys(), QStringList{a});
+        QVERIFY(succeeded(*proposal));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral(" KQ")));
+        QVERIFY(m_delegate->rejectProposal(b));
+        QTRY_VERIFY(shows(kB));
+        QCOMPARE(disk(b), kB);
     }
 
     // A proposal is reviewed against the user's own text with every key typed before it, also

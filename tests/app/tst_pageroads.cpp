@@ -507,6 +507,36 @@ private slots:
         QCOMPARE(disk(b), kB);
     }
 
+    // The text of a.msd exported as a diagram document onto a.msd itself is a save of a.msd; when
+    // b.msd was opened (and typed into) while the dialog was open, nothing is written: b.msd
+    // keeps its unsaved text, a.msd its own.
+    void anExportOntoItsOwnFileSavesNoOtherDocument()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("export-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("export-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        pressKeys(QStringLiteral(" KA"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral(" KA")));
+        SavePanelHelper::Completion chosen;
+        SavePanelHelper::setPresenter([&chosen](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                SavePanelHelper::Completion done) { chosen = std::move(done); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        m_notices.clear();
+        m_delegate->exportCurrentFile(QStringLiteral("msd"));
+        QTRY_VERIFY(bool(chosen));
+        openForTyping(b, kB);
+        pressKeys(QStringLiteral(" KB"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(kB + QStringLiteral(" KB")));
+        std::exchange(chosen, {})(a);
+        QTRY_VERIFY(failures().join(QLatin1Char('\n')).contains(QStringLiteral("was not exported")));
+        QCOMPARE(disk(a), kA);
+        QCOMPARE(disk(b), kB);
+        QVERIFY(m_delegate->modifiedFiles().contains(b));
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+    }
+
     // A proposal is reviewed against the user's own text with every key typed before it, also
     // keys still on their way to a held page, on either road: Reject gives them all back.
     void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()

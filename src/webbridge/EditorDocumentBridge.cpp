@@ -185,9 +185,15 @@ void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &bod
     const QString filePath = *path;
     host->putInEditor(
         QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(*original) + QLatin1Char(')'),
-        [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &) {
+        [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &result) {
             if (!host)
                 return;
+            if (!result.ok) {
+                // The editor did not take the text back: what it holds stays the file's unsaved text.
+                consoleLog(QStringLiteral("❌ The original content of '") + name + QStringLiteral("' was not restored: ")
+                           + result.error);
+                return;
+            }
             host->clearContentStorage(filePath);
             host->markFileUnmodified(filePath);
             consoleLog(QStringLiteral("📝 FILE_TRACKING: Restored original and cleared storage for '") + name

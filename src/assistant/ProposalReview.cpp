@@ -150,8 +150,17 @@ void ProposalReview::showAgainst(const FileUtilityRequest &request, const QStrin
         [this, owner, request, path, target, beforeText, after, generation, review, attempt, taken](const ScriptResult &r) mutable {
             if (!owner)
                 return;
-            if (r.ok && !r.value.toBool() && attempt < 5 && !request.senderGone()) {
-                propose(request, path, after, attempt + 1, std::move(taken));
+            if (r.ok && !r.value.toBool()) {
+                if (attempt < 5 && !request.senderGone()) {
+                    propose(request, path, after, attempt + 1, std::move(taken));
+                    return;
+                }
+                // The user kept typing: the proposal was never shown against the text they have,
+                // so it is not recorded, and the page learns that it failed.
+                consoleLog(QStringLiteral("⏭️ The proposed change of ") + QFileInfo(path).fileName()
+                           + QStringLiteral(" was not shown: the text changed each time"));
+                request.replyError(QStringLiteral("The change was not proposed: ") + QFileInfo(path).fileName()
+                                   + QStringLiteral(" kept changing while it was put up for review; propose it again"));
                 return;
             }
             record(path, beforeText, after, std::move(taken));

@@ -537,6 +537,39 @@ private slots:
         QVERIFY(m_delegate->modifiedFiles().contains(a));
     }
 
+    // The user types on while a proposal is put up for review, each try finding the text changed
+    // since it was read: the proposal counts only once it is shown against the text the user
+    // has. Until then nothing is recorded, and when it never is the page learns that it failed.
+    void aProposalCountsOnlyOnceItIsShown()
+    {
+        const QString a = file(QStringLiteral("typing-on-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: PROPOSAL-SEEN\n");
+        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                      {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+        // The text changes between any two things the page does, until the page has its answer:
+        // each try to show the proposal finds a text other than the one read for it.
+        PageTest::evaluate(editor(), QStringLiteral(
+            "(function () { window.typingOn = true; const c = new MessageChannel();"
+            " c.port1.onmessage = function () { if (!window.typingOn) return;"
+            " window.codeEditor.editor.trigger('keyboard', 'type', { text: 'x' }); c.port2.postMessage(0); };"
+            " c.port2.postMessage(0); })()"));
+        const QVariantMap answered = answer(proposal);
+        PageTest::evaluate(editor(), QStringLiteral("window.typingOn = false"));
+        const bool counted = answered.value(QStringLiteral("success")).toBool();
+        // What counts is what the user saw: the proposal in the editor, under review.
+        QCOMPARE(editorText().contains(QStringLiteral("PROPOSAL-SEEN")), counted);
+        QTRY_COMPARE(m_delegate->pendingProposalPaths().contains(a), counted);
+        if (counted)
+            QVERIFY(m_delegate->rejectProposal(a));
+        else
+            QVERIFY2(answered.value(QStringLiteral("error")).toString().contains(QStringLiteral("not proposed")),
+                     qPrintable(answerText(proposal)));
+        QCOMPARE(disk(a), kA);
+        QTRY_VERIFY(!editorText().contains(QStringLiteral("PROPOSAL-SEEN")));
+    }
+
     // A proposal is reviewed against the user's own text with every key typed before it, also
     // keys still on their way to a held page, on either road: Reject gives them all back.
     void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()

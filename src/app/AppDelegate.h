@@ -81,8 +81,6 @@ public:
     void setChatWebView(WebView *view) { m_chatWebView = view; }
 
     std::optional<QString> currentFilePath() const { return m_currentFile->currentFilePath(); }
-    // `path` names the current file (also through another path to the same file).
-    bool isCurrentFile(const QString &path) const;
     void setCurrentFilePath(const std::optional<QString> &path);
     void loadCurrentFilePath();
     void saveCurrentFilePath();

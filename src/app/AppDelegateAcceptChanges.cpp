@@ -43,7 +43,8 @@ bool saveEditorTextFor(AppDelegate *delegate, const QString &path, std::function
         if (!self)
             return done(false);
         self->fileOperationsManager()->writeContentToFile(text, path, [self, path, done](bool ok) {
-            if (ok && self)
+            // Keys typed while it asked or wrote stay unsaved.
+            if (ok && self && self->fileOperationsManager()->editorHoldsOnlyWrittenText(path))
                 self->markFileUnmodified(path);
             done(ok && self);
         });
@@ -281,10 +282,13 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
     QPointer<AppDelegate> self(this);
     const auto saved = [self, path, accepted, done](bool ok) {
         if (ok && self) {
-            self->m_currentFile->forgetLatestText(path);
-            self->m_fileModificationTracker->clearUpdatedContent(path);
             self->m_fileModificationTracker->storeOriginalContent(accepted, path);
-            self->markFileUnmodified(path);
+            // Keys typed into the accepted text while the save asked or wrote stay unsaved.
+            if (self->m_currentFile->holdsOnlyWrittenText(path)) {
+                self->m_currentFile->forgetLatestText(path);
+                self->m_fileModificationTracker->clearUpdatedContent(path);
+                self->markFileUnmodified(path);
+            }
             consoleLog(QStringLiteral("✅ File saved after Accept All: ") + path);
         } else {
             consoleLog(QStringLiteral("❌ Failed to save file after Accept All: ") + path);

@@ -116,10 +116,12 @@ QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 {
     // Keys typed just before the quit are in the copy; when the page does not hand them over in
     // time, the quit asks as for a copy that could not be written.
+    // The question names the document the keys were typed into, shown as the quit began.
+    const std::optional<QString> typedInto = currentFilePath();
     const bool settled = settleEditorKeys();
     QMap<QString, QString> unkept = m_currentFile->writeRecoveryCopyOnQuit();
     if (!settled)
-        unkept.insert(currentFilePath().value_or(QString()),
+        unkept.insert(typedInto.value_or(QString()),
                       QStringLiteral("the editor did not hand over the last keys typed in time"));
     return unkept;
 }

@@ -17,6 +17,19 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+namespace {
+
+// Both paths name one file (the same path, or links to one file).
+bool sameFile(const QString &path, const QString &other)
+{
+    const QFileInfo chosen(path), own(other);
+    if (chosen.absoluteFilePath() == own.absoluteFilePath())
+        return true;
+    return chosen.exists() && own.exists() && chosen.canonicalFilePath() == own.canonicalFilePath();
+}
+
+} // namespace
+
 void AppDelegate::newDocument()
 {
     newFromTemplate(FileOperationsManager::newDocumentText, FileOperationsManager::defaultFileName);
@@ -168,17 +181,6 @@ void AppDelegate::handleSaveAsCompletion(const CurrentFileKeeper::Document &begu
     keepRowInSidebar({*path});
 }
 
-bool AppDelegate::isCurrentFile(const QString &path) const
-{
-    const std::optional<QString> current = currentFilePath();
-    if (!current)
-        return false;
-    const QFileInfo chosen(path), own(*current);
-    if (chosen.absoluteFilePath() == own.absoluteFilePath())
-        return true;
-    return chosen.exists() && own.exists() && chosen.canonicalFilePath() == own.canonicalFilePath();
-}
-
 void AppDelegate::exportCurrentFile(const QString &format)
 {
     // The drawing exported is of the document shown when Export was chosen, keys typed included;
@@ -204,12 +206,19 @@ void AppDelegate::exportCurrentFile(const QString &format)
             }
             SavePanelHelper::showSavePanel(
                 SavePanelHelper::makeExportConfig(extension, defaultName, current),
-                [self, format, content, isBase64](std::optional<QString> path) {
+                [self, format, content, isBase64, session, current](std::optional<QString> path) {
                     if (!path || !self)
                         return; // cancelled: no notice
-                    if (!isBase64 && self->isCurrentFile(*path) && format != QLatin1String("svg")) {
+                    if (!isBase64 && current && sameFile(*path, *current) && format != QLatin1String("svg")) {
                         // The editor's text exported onto its own file is a save of it: written in
-                        // the file's own form, and the file no longer has unsaved changes.
+                        // the file's own form, and the file no longer has unsaved changes. Only
+                        // while it is the document shown: another one opened meanwhile is not it.
+                        if (self->m_currentFile->currentEditorSession() != session) {
+                            self->reportFailure(QStringLiteral("“") + QFileInfo(*current).fileName()
+                                                + QStringLiteral("” was not exported onto itself: another document was "
+                                                                 "opened while the dialog was open. Nothing was written."));
+                            return;
+                        }
                         self->saveCurrentFile();
                         return;
                     }

@@ -99,6 +99,12 @@ VirtualFolderManager *AssistantServicesProvider::virtualFolderManager() const
     return m_delegate ? m_delegate->virtualFolderManager() : nullptr;
 }
 
+void AssistantServicesProvider::whenFilesMayOpen(std::function<void()> open)
+{
+    if (m_delegate)
+        m_delegate->currentFileKeeper()->whenFilesMayOpen(std::move(open), QStringLiteral("the file of a proposed change"));
+}
+
 bool AssistantServicesProvider::openDocumentAtPath(const QString &path)
 {
     return m_delegate && m_delegate->openDocumentAtPath(path);

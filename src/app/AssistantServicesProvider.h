@@ -36,6 +36,7 @@ public:
     void setVirtualFolders(const QList<VirtualFolder> &folders) override;
     VirtualFolderManager *virtualFolderManager() const override;
     bool openDocumentAtPath(const QString &path) override;
+    void whenFilesMayOpen(std::function<void()> open) override;
     void addFileToSidebar(const QString &path) override;
 
     FileModificationTracker *fileModificationTracker() const override;

@@ -29,6 +29,12 @@ QString EditorTextSourceAdapter::readBehindKeys(const QString &expression) const
     return keys ? keys->readBehindKeys(expression) : QStringLiteral("return null;");
 }
 
+bool EditorTextSourceAdapter::holdsOnlyWrittenText(const QString &path) const
+{
+    const CurrentFileKeeper *keeper = m_delegate ? m_delegate->currentFileKeeper() : nullptr;
+    return !keeper || keeper->holdsOnlyWrittenText(path);
+}
+
 std::optional<QString> EditorTextSourceAdapter::heldText(const QString &path) const
 {
     const CurrentFileKeeper *keeper = m_delegate ? m_delegate->currentFileKeeper() : nullptr;

@@ -17,6 +17,7 @@ public:
     std::optional<int> shownSession() const override;
     QString readBehindKeys(const QString &expression) const override;
     std::optional<QString> heldText(const QString &path) const override;
+    bool holdsOnlyWrittenText(const QString &path) const override;
 
 private:
     QPointer<AppDelegate> m_delegate;

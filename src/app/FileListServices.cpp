@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "documents/CurrentFileKeeper.h"
 #include "app/FileMenuActionsManager.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -123,6 +124,11 @@ void FileListServices::rowClosedWhileOpen(const QString &path)
 bool FileListServices::settleEditorKeys()
 {
     return !m_delegate || m_delegate->settleEditorKeys();
+}
+
+bool FileListServices::holdsOnlyWrittenText(const QString &path) const
+{
+    return !m_delegate || m_delegate->currentFileKeeper()->holdsOnlyWrittenText(path);
 }
 
 std::optional<QString> FileListServices::latestEditorText(const QString &path) const

@@ -38,6 +38,7 @@ public:
     void rowClosedWhileOpen(const QString &path) override;
     bool settleEditorKeys() override;
     std::optional<QString> latestEditorText(const QString &path) const override;
+    bool holdsOnlyWrittenText(const QString &path) const override;
     void clearRecoveryContent(const QString &path) override;
 
     void newDocument(const std::optional<QUuid> &folderId) override;

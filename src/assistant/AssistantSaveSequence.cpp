@@ -44,7 +44,9 @@ void saveAssistantChange(AssistantHost *host, const QString &path,
             // A proposal made while the save went on stays under review, its file marked.
             if (owner && start.settlesFile()) {
                 owner->fileModificationTracker()->markModificationApplied(path);
-                owner->markFileUnmodified(path);
+                // Keys typed while it asked or wrote stay unsaved.
+                if (owner->fileOperationsManager()->editorHoldsOnlyWrittenText(path))
+                    owner->markFileUnmodified(path);
             }
             completion(true, {});
         }, onlyFile);

@@ -96,7 +96,27 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
         }
     }
     // The change is shown in the file it is for: that file becomes current the way every other
-    // does, which keeps the unsaved text of the file being left.
+    // does, which keeps the unsaved text of the file being left; as a file handed over, once no
+    // dialog is open and no step waits (a quit, a save: it never takes their document's place).
+    if (host->currentFilePath() != path) {
+        QPointer<AssistantHost> owner(host);
+        host->whenFilesMayOpen([this, owner, request, path, after, shown, attempt, taken, unread, before]() mutable {
+            if (owner && !request.senderGone())
+                showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+        });
+        return;
+    }
+    showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+}
+
+void ProposalReview::showAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
+                                 const QString &ownText, std::optional<QString> shown, int attempt, Taking taken,
+                                 bool unread)
+{
+    AssistantHost *host = m_host;
+    if (!host)
+        return;
+    const std::optional<QString> before = ownText;
     if (host->currentFilePath() != path && !host->openDocumentAtPath(path)) {
         request.replyError(QStringLiteral("Failed to open ") + QFileInfo(path).fileName());
         return;
@@ -130,8 +150,17 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
         [this, owner, request, path, target, beforeText, after, generation, review, attempt, taken](const ScriptResult &r) mutable {
             if (!owner)
                 return;
-            if (r.ok && !r.value.toBool() && attempt < 5 && !request.senderGone()) {
-                propose(request, path, after, attempt + 1, std::move(taken));
+            if (r.ok && !r.value.toBool()) {
+                if (attempt < 5 && !request.senderGone()) {
+                    propose(request, path, after, attempt + 1, std::move(taken));
+                    return;
+                }
+                // The user kept typing: the proposal was never shown against the text they have,
+                // so it is not recorded, and the page learns that it failed.
+                consoleLog(QStringLiteral("⏭️ The proposed change of ") + QFileInfo(path).fileName()
+                           + QStringLiteral(" was not shown: the text changed each time"));
+                request.replyError(QStringLiteral("The change was not proposed: ") + QFileInfo(path).fileName()
+                                   + QStringLiteral(" kept changing while it was put up for review; propose it again"));
                 return;
             }
             record(path, beforeText, after, std::move(taken));

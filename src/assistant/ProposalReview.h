@@ -50,6 +50,9 @@ private:
                         std::optional<QString> shown, int attempt, Taking taken, bool unread = false);
     bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt,
                  Taking taken);
+    // Shows the proposal against `ownText` in the file it is for, opening it.
+    void showAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
+                     const QString &ownText, std::optional<QString> shown, int attempt, Taking taken, bool unread);
     // Records the proposal; `taken` is let go once the record is in place.
     void record(const QString &path, const QString &before, const QString &after, Taking taken);
     void hideDiffEditorsAfterSave();

@@ -263,18 +263,28 @@ void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)
 
 void CurrentFileKeeper::openHandedOverFile(const QString &path)
 {
-    if (m_host->isDialogOpen() || m_handOverHolds > 0) {
+    QPointer<CurrentFileKeeper> self(this);
+    whenFilesMayOpen([self, path]() {
+        if (!self)
+            return;
+        consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
+        self->openDocumentAtPath(path);
+    }, QStringLiteral("A file handed to the application: ") + path);
+}
+
+void CurrentFileKeeper::whenFilesMayOpen(std::function<void()> open, const QString &what)
+{
+    if (m_host->isDialogOpen() || m_handOverHolds > 0 || !m_filesWaitingForDialog.isEmpty()) {
         // A dialog of the application is open, the keys typed are being taken in, or a Save As
         // is still writing: the document does not change under it. The file opens once it has
-        // ended.
-        consoleLog(QStringLiteral("📂 A file handed to the application waits for the open dialog: ") + path);
-        m_filesWaitingForDialog.append(path);
+        // ended, after those that waited before it.
+        consoleLog(QStringLiteral("📂 Waits for the open dialog or the step under way: ") + what);
+        m_filesWaitingForDialog.append(std::move(open));
         if (!m_dialogWatch.isActive())
             m_dialogWatch.start();
         return;
     }
-    consoleLog(QStringLiteral("📂 Opening file handed to the application: ") + path);
-    openDocumentAtPath(path);
+    open();
 }
 
 void CurrentFileKeeper::openFilesWaitingForDialog()
@@ -282,9 +292,17 @@ void CurrentFileKeeper::openFilesWaitingForDialog()
     if (m_host->isDialogOpen() || m_handOverHolds > 0)
         return;
     m_dialogWatch.stop();
-    const QStringList waiting = std::exchange(m_filesWaitingForDialog, {});
-    for (const QString &path : waiting)
-        openHandedOverFile(path);
+    QList<std::function<void()>> waiting = std::exchange(m_filesWaitingForDialog, {});
+    while (!waiting.isEmpty()) {
+        // One that opens a dialog or begins a step leaves the others waiting for it.
+        if (m_host->isDialogOpen() || m_handOverHolds > 0) {
+            m_filesWaitingForDialog = waiting + m_filesWaitingForDialog;
+            if (!m_dialogWatch.isActive())
+                m_dialogWatch.start();
+            return;
+        }
+        waiting.takeFirst()();
+    }
 }
 
 bool CurrentFileKeeper::settleEditorKeys()
@@ -595,25 +613,34 @@ int CurrentFileKeeper::beginEditorSession(const std::optional<QString> &path)
 
 bool CurrentFileKeeper::isEarlierSession(const std::optional<int> &session) const
 {
-    if (!session || *session == m_editorSessions.current())
-        return false;
     // Also an earlier session of the document shown now (left and opened again): the editor
     // shows the text it was opened with, not the one that edit made.
-    return m_editorSessions.ownerOf(*session).has_value();
+    return session && *session != m_editorSessions.current();
 }
 
 std::optional<std::optional<QString>> CurrentFileKeeper::documentOfEarlierSession(const std::optional<int> &session) const
 {
     if (!isEarlierSession(session))
         return std::nullopt;
-    return m_editorSessions.ownerOf(*session)->path;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    return owner ? std::optional<std::optional<QString>>(owner->path) : std::nullopt;
 }
 
 bool CurrentFileKeeper::keepEditOfEarlierSession(const std::optional<int> &session, const QString &content)
 {
     if (!isEarlierSession(session))
         return false;
-    const std::optional<QString> path = m_editorSessions.ownerOf(*session)->path;
+    const std::optional<EditorSessions::Owner> owner = m_editorSessions.ownerOf(*session);
+    if (!owner) {
+        // Which document it was typed in is no longer known: it goes into none (never into the
+        // one shown now).
+        consoleLog(QStringLiteral("🚫 An edit of editor session ") + QString::number(*session)
+                   + QStringLiteral(", no longer remembered, was put into no document"));
+        reportFailure(QStringLiteral("An edit made in a document left before many other files were opened came "
+                                     "too late and could not be kept; the documents keep their text."));
+        return true;
+    }
+    const std::optional<QString> path = owner->path;
     if (!path) {
         m_untitledText = content;
         emit untitledTextChanged();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,6 +119,10 @@ public:
     void openNewlyCreatedFile(const QString &path);
     // A file handed over from outside: opens now, or once an open dialog has closed.
     void openHandedOverFile(const QString &path);
+    // Runs `open` (an opening of a file not asked for by the user's own step: a hand-over, a
+    // proposal's file) now, or, while a dialog is open or a step waits, once they have ended,
+    // in the order asked. `what` names it in the log.
+    void whenFilesMayOpen(std::function<void()> open, const QString &what);
     // The current file stops being current (its recovery copy written first); the editor shows
     // the untitled document as it was kept, else it is emptied.
     void closeCurrentFile();
@@ -177,12 +182,16 @@ public:
     // Begins the editor session of the document about to be shown; answers its number.
     int beginEditorSession(const std::optional<QString> &path);
     int currentEditorSession() const { return m_editorSessions.current(); }
+    // `session` is given and is not the current one: an edit, a click or a mark of it belongs to
+    // another document than the one shown, also when the session is no longer remembered
+    // (which document it showed is then unknown, and it acts on none).
     bool isEarlierSession(const std::optional<int> &session) const;
     // The document of an earlier session (its file; none inside: the untitled document); none
     // when `session` is not an earlier one still remembered.
     std::optional<std::optional<QString>> documentOfEarlierSession(const std::optional<int> &session) const;
     // An edit reported with its session: kept for that session's document (true) when it is no
-    // longer the current one.
+    // longer the current one; an edit of a session no longer remembered is put nowhere (true),
+    // and the window says so.
     bool keepEditOfEarlierSession(const std::optional<int> &session, const QString &content);
     // The editor page began loading again / has loaded.
     void editorPageLoadStarted();
@@ -217,6 +226,11 @@ public:
     // that could not be written before; answers the documents whose unsaved text no copy holds
     // (path, empty for the untitled document -> why its copy could not be written).
     QMap<QString, QString> writeRecoveryCopyOnQuit();
+    // The user's unsaved text of `path` is what was last written to it (or there is none): the
+    // latest editor text while it is marked, the user's own text under review. A save ends the
+    // unsaved text (mark, recovery copy, stored texts) only then; keys typed while it asked or
+    // wrote stay unsaved.
+    bool holdsOnlyWrittenText(const QString &path) const;
     // A save of the current file ended: answers the saved path on success.
     std::optional<QString> currentFileSaved(bool success);
     // A save of `path` ended after another document was opened: `path` alone is marked saved.
@@ -255,7 +269,8 @@ private:
     void reviewStoreFailed(const QString &reason);
     // A save wrote the user's text to `path`: it is unmodified (unless a proposal is still under
     // review) and no recovery copy of it is owed any more.
-    void settleSavedFile(const QString &path);
+    // False when the editor holds text typed since the save read it: that stays unsaved.
+    bool settleSavedFile(const QString &path);
     // A file written over by the user's choice: a proposal recorded for it is gone.
     void forgetProposal(const QString &path);
     // Keeps the untitled document's text (and its proposal under review) for after a crash or a quit.
@@ -315,7 +330,7 @@ private:
     QHash<int, int> m_continuedSessions;
 
     // Files handed over while a dialog was open; they open once it closes.
-    QStringList m_filesWaitingForDialog;
+    QList<std::function<void()>> m_filesWaitingForDialog;
     QTimer m_dialogWatch;
     int m_handOverHolds = 0;
 };

@@ -6,8 +6,10 @@
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
+#include "documents/TextFileForm.h"
 #include "platform/ConsoleLog.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -294,8 +296,8 @@ std::optional<QString> CurrentFileKeeper::currentFileSaved(bool success)
         return std::nullopt;
     }
     const QString path = *m_currentFilePath;
-    settleSavedFile(path);
-    m_recovery->cancelQuietDelay();
+    if (settleSavedFile(path))
+        m_recovery->cancelQuietDelay();
     return path;
 }
 
@@ -311,8 +313,35 @@ void CurrentFileKeeper::fileLeftWasSaved(const QString &path, bool success)
     settleSavedFile(path);
 }
 
-void CurrentFileKeeper::settleSavedFile(const QString &path)
+bool CurrentFileKeeper::holdsOnlyWrittenText(const QString &path) const
 {
+    std::optional<QString> held;
+    if (const FileModificationTracker::FileModificationRef proposal =
+            FileModificationTracker::sharedModificationHistory().value(path);
+        proposal && !proposal->applied)
+        held = proposal->before;
+    else if (FileModificationTracker::sharedModifiedFiles().contains(path))
+        held = latestEditorText(path);
+    if (!held)
+        return true;
+    // What was written, as the write recorded it: its bytes, in the file's own form.
+    const std::optional<FileDiskState> written = KnownDiskStates::recorded(path);
+    return written
+           && written->sha256
+                  == QCryptographicHash::hash(KnownTextForms::encodeFor(path, *held), QCryptographicHash::Sha256);
+}
+
+bool CurrentFileKeeper::settleSavedFile(const QString &path)
+{
+    if (!holdsOnlyWrittenText(path)) {
+        // Typed into while the save asked or wrote: the file keeps its mark, and its copy holds
+        // what was typed.
+        consoleLog(QStringLiteral("📝 ") + QFileInfo(path).fileName()
+                   + QStringLiteral(" was saved, and the editor holds text typed since: it stays unsaved"));
+        if (const std::optional<QString> latest = latestEditorText(path))
+            keepTextForRecovery(path, *latest);
+        return false;
+    }
     // A proposal still in review keeps the file marked: the editor shows text that is not the
     // saved one.
     const FileModificationTracker::FileModificationRef proposal =
@@ -321,6 +350,7 @@ void CurrentFileKeeper::settleSavedFile(const QString &path)
         markFileUnmodified(path);
     m_unkeptCopies.settled(path);
     m_tracker->clearRecoveryContent(path);
+    return true;
 }
 
 std::optional<QString> CurrentFileKeeper::currentFileSavedAs(const Document &begunFor, const std::optional<SavedAs> &saved)

@@ -24,4 +24,7 @@ public:
     // taken in: for a save whose page moved on to another document before it answered. None
     // when the file has no unsaved text.
     virtual std::optional<QString> heldText(const QString &path) const = 0;
+    // The unsaved text of `path` is what was last written to it (or there is none): a save ends
+    // the file's unsaved text only then.
+    virtual bool holdsOnlyWrittenText(const QString &path) const = 0;
 };

@@ -9,6 +9,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "documents/TextFileForm.h"
@@ -119,6 +120,21 @@ std::optional<QString> pendingProposal(const QString &path)
     return record->before;
 }
 
+// A proposal of the file is on its way to review (taken, not recorded yet): the editor may show
+// it any moment, and the user's own text it is reviewed against is still being read. A save
+// then writes nothing.
+bool refusedForProposalOnItsWay(const QString &path, const std::function<void(const QString &, const QString &)> &told)
+{
+    if (!ProposalsAwaitingReview::pathsBeingTaken().contains(path))
+        return false;
+    consoleLog(QStringLiteral("❌ Save refused: a proposed change of ") + QFileInfo(path).fileName()
+               + QStringLiteral(" is on its way to review"));
+    if (told)
+        told(path, QStringLiteral("a proposed change of it is being put up for review; nothing was written. Save "
+                                  "again once the change is shown"));
+    return true;
+}
+
 } // namespace
 
 void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, MSDDocument *document,
@@ -133,12 +149,13 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
     // so both routes write the editor text and the document takes it over afterwards.
     QPointer<MSDDocument> doc(document);
     const QString target = *path;
-    saveEditorText(target, [doc, target, completion](bool ok) {
-        if (ok && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
+    QPointer<FileOperationsManager> self(this);
+    saveEditorText(target, [self, doc, target, completion](bool ok) {
+        if (ok && self && doc && doc->filePath() == QFileInfo(target).absoluteFilePath()) {
             if (const DocumentFileReader::Result read = DocumentFileReader::read(target); read.ok)
                 doc->setContent(read.text);
             // Still changed while a proposal is in review: the editor shows the proposal.
-            if (!pendingProposal(target))
+            if (!pendingProposal(target) && self->editorHoldsOnlyWrittenText(target))
                 doc->updateChangeCount(MSDDocument::ChangeKind::Cleared);
         }
         if (completion)
@@ -149,6 +166,11 @@ void FileOperationsManager::saveCurrentFile(const std::optional<QString> &path, 
 void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletion completion)
 {
     if (!sidebarWebView) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    if (refusedForProposalOnItsWay(path, onSaveFailed)) {
         if (completion)
             completion(false);
         return;
@@ -318,12 +340,17 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     // never found stale at the next save. It is the bookmark of the very file written, not of
     // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen).
     filePathResolver->keepBookmark(path, Bookmark::ofWritten(path, where));
-    RecoveryFileManager::deleteRecoveryFile(path);
+    // Text typed while the save asked or wrote stays unsaved, with its recovery copy.
+    const bool settled = editorHoldsOnlyWrittenText(path);
+    if (settled)
+        RecoveryFileManager::deleteRecoveryFile(path);
     if (fileModificationTracker) {
         // What is on disk is now the file's original; no pending text may come back on reopen.
         fileModificationTracker->storeOriginalContent(*text, path);
-        fileModificationTracker->clearUpdatedContent(path);
-        fileModificationTracker->clearRecoveryContent(path);
+        if (settled) {
+            fileModificationTracker->clearUpdatedContent(path);
+            fileModificationTracker->clearRecoveryContent(path);
+        }
     }
     if (onFileSaved)
         onFileSaved(path);
@@ -365,6 +392,8 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
     const std::optional<int> asked = m_editor->shownSession();
     SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath, asked](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView || (steps.mayWrite && !steps.mayWrite(*path)))
+            return failed();
+        if (currentPath && refusedForProposalOnItsWay(*currentPath, self->onSaveFailed))
             return failed();
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
         if (const std::optional<TextFileForm> form = currentPath ? KnownTextForms::recorded(*currentPath) : std::nullopt)

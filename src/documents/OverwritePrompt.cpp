@@ -41,10 +41,9 @@ Questions &questions()
     return state;
 }
 
+// The window that shows the document asked about (whichever window is active when a page asks).
 QWidget *mainWindow()
 {
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->property("orvintaMainWindow").toBool())
             return w;
@@ -130,12 +129,15 @@ void OverwritePrompt::presentMessageBox(const QString &path, const QString &reas
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Every window that can change the document waits for the answer: the main window with its
+    // editor, and the assistant's, whose requests change it too. (QDialog::open would make it
+    // modal to its parent alone.)
+    box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [box, overwrite, done](int) {
         done(box->clickedButton() == overwrite);
     });
     // A box that goes away unanswered (its window closed) counts as Cancel.
     QObject::connect(box, &QObject::destroyed, [done]() { done(false); });
-    box->open();
+    box->show();
 }

@@ -7,7 +7,8 @@ class QWidget;
 
 // Asks whether a save may write over a file that changed on disk (or was replaced) since the
 // application last read or wrote it: Overwrite, or Cancel (the default; Escape cancels). The
-// question is window-modal over the main window and never blocks; it sits behind `Presenter`
+// question shows over the main window, modal to every window of the application (any of them
+// can change the document), and never blocks the event loop; it sits behind `Presenter`
 // so tests can answer it. The completion runs exactly once, on the main thread.
 //
 // One question at a time, whoever asks (a page may ask for saves in a loop): a question about

@@ -268,7 +268,7 @@ void FileListView::saveRow(const QString &path)
     // another program, and a failure is told in the window.
     QPointer<FileListHost> weak(d);
     d->writeContentToFile(text, path, [weak, path](bool ok) {
-        if (!ok || !weak)
+        if (!ok || !weak || !weak->holdsOnlyWrittenText(path))
             return;
         weak->markFileUnmodified(path);
         weak->clearRecoveryContent(path);

@@ -65,6 +65,8 @@ public:
     virtual bool settleEditorKeys() = 0;
     // The latest editor text of a file, as the editor page reported it with its last edit.
     virtual std::optional<QString> latestEditorText(const QString &path) const = 0;
+    // The unsaved text of a file is what was last written to it: a save marks it saved only then.
+    virtual bool holdsOnlyWrittenText(const QString &path) const = 0;
     // Forgets the stored recovery text of a file that was just saved.
     virtual void clearRecoveryContent(const QString &path) = 0;
 

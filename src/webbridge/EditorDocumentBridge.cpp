@@ -103,6 +103,8 @@ void EditorDocumentBridge::handleAcceptChangesMessage(const QJsonValue &body)
     std::optional<QString> path = host->currentFilePath();
     if (const std::optional<std::optional<QString>> clickedIn = host->documentOfEarlierSession(sessionOf(body)))
         path = *clickedIn;
+    else if (host->isEarlierSession(sessionOf(body)))
+        return consoleLog(QStringLiteral("🚫 An Accept clicked in a document no longer known accepts nothing"));
     if (!path) {
         // The untitled document's review: its text is the accepted one, unsaved.
         host->endUntitledReview(content.toString());
@@ -150,6 +152,8 @@ void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &bod
                        + QFileInfo(**clickedIn).fileName() + QStringLiteral("' - nothing restored"));
         return;
     }
+    if (host && host->isEarlierSession(sessionOf(body)))
+        return consoleLog(QStringLiteral("🚫 A Reject clicked in a document no longer known restores nothing"));
     const std::optional<QString> path = host ? host->currentFilePath() : std::nullopt;
     WebView *view = host ? host->sidebarWebView() : nullptr;
     if (host && !path) {
@@ -181,9 +185,15 @@ void EditorDocumentBridge::handleGetOriginalContentMessage(const QJsonValue &bod
     const QString filePath = *path;
     host->putInEditor(
         QStringLiteral("window.setEditorContentForRegularFile(") + jsonLiteral(*original) + QLatin1Char(')'),
-        [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &) {
+        [host = QPointer<PageBridgeHost>(host), filePath, name](const ScriptResult &result) {
             if (!host)
                 return;
+            if (!result.ok) {
+                // The editor did not take the text back: what it holds stays the file's unsaved text.
+                consoleLog(QStringLiteral("❌ The original content of '") + name + QStringLiteral("' was not restored: ")
+                           + result.error);
+                return;
+            }
             host->clearContentStorage(filePath);
             host->markFileUnmodified(filePath);
             consoleLog(QStringLiteral("📝 FILE_TRACKING: Restored original and cleared storage for '") + name

@@ -229,7 +229,8 @@ void FileUtilityInterface::saveFileChanges(WebView *sender, const QString &id, c
             if (!ok)
                 return self->fail(target, id, QStringLiteral("Failed to save file"));
             // A proposal made while the save went on stays under review, its file marked.
-            if (start.settlesFile())
+            // Keys typed while it asked or wrote stay unsaved.
+            if (start.settlesFile() && self->m_host->fileOperationsManager()->editorHoldsOnlyWrittenText(path))
                 self->m_host->markFileUnmodified(path);
             self->reply(target, id, success());
             QPointer<FileRequestHost> host = self->m_host;

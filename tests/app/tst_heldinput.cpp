@@ -282,6 +282,45 @@ private slots:
         QCOMPARE(editorText(), expected);
     }
 
+    // An Edit menu command (not a key) made while the page lags behind, then many other files
+    // opened: by the time its edit comes, which document it was made in is no longer remembered.
+    // It goes into none of them, and the window says so.
+    void anEditOfAForgottenSessionGoesIntoNoOtherDocument()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: forgotten\n");
+        const QString a = file(QStringLiteral("forgotten-a.msd"), aText);
+        QStringList others, otherTexts;
+        for (int i = 0; i < 17; ++i) {
+            otherTexts << QStringLiteral("sequenceDiagram\n  F->>G: f%1\n").arg(i);
+            others << file(QStringLiteral("forgotten-f%1.msd").arg(i), otherTexts.last());
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral(" PASTE5"));
+        openForTypingInActiveWindow(a, aText);
+        pressKeys(QStringLiteral(" KA"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" KA")));
+        m_notices.clear();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            m_delegate->paste();
+            keys()->setTimeoutMs(300);
+            for (const QString &other : std::as_const(others))
+                QVERIFY(m_delegate->openDocumentAtPath(other));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(shows(otherTexts.last()));
+        QTRY_VERIFY2(failures().join(QLatin1Char('\n')).contains(QStringLiteral("could not be kept")),
+                     qPrintable(failures().join(QLatin1Char('\n'))));
+        for (const QString &other : std::as_const(others)) {
+            QVERIFY2(!keeper()->latestEditorText(other).value_or(QString()).contains(QStringLiteral("PASTE5")),
+                     qPrintable(other));
+            QVERIFY2(!recoveryText(other).contains(QStringLiteral("PASTE5")), qPrintable(other));
+            QVERIFY2(!m_delegate->modifiedFiles().contains(other), qPrintable(other));
+        }
+        QCOMPARE(editorText(), otherTexts.last());
+        QCOMPARE(keeper()->latestEditorText(a), std::optional<QString>(aText + QStringLiteral(" KA")));
+    }
+
     // Keys held up across many switches stay the file's they were typed into: its session is
     // remembered while they are on their way, however many documents were shown since.
     void keysHeldAcrossManySwitchesStayWithTheirFile()

@@ -2,13 +2,20 @@
 // were typed once the wait ends, before anything the step opens (a dialog) can take them.
 #include "TypingWindowSuite.h"
 #include "HeldPage.h"
+#include "SharedAnswer.h"
+#include "app/AssistantServicesProvider.h"
+#include "assistant/AssistantSaveSequence.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/SavePanelHelper.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
 #include <QClipboard>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -149,6 +156,54 @@ private slots:
         const QString expected = QStringLiteral("sequenceDiagram\n  P->>Q: paste PASTEDZ\n");
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
         QCOMPARE(editorText(), expected);
+    }
+
+    // The assistant's window is the active one when its save asks whether to write over a change
+    // another program made: the question shows over the main window and holds every window, the
+    // editor's included; Overwrite writes the text the save read, which is all the editor holds.
+    void aSaveQuestionAskedFromAnotherWindowHoldsTheEditor()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  Q->>A: asked\n");
+        const QString path = file(QStringLiteral("asked-elsewhere.msd"), text);
+        openForTypingInActiveWindow(path, text);
+        pressKeys(QStringLiteral(" X1"));
+        const QString mine = text + QStringLiteral(" X1");
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
+        TestFiles::writeBytes(path, (text + QStringLiteral("  O->>A: another program\n")).toUtf8());
+        OverwritePrompt::setPresenter({});
+
+        // The assistant's window, away from the editor's lower left.
+        QWidget assistant;
+        assistant.resize(220, 120);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        assistant.move(screen.right() - 240, screen.top() + 20);
+        assistant.show();
+        assistant.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&assistant));
+        SharedAnswer<bool> saved;
+        saveAssistantChange(AssistantServicesProvider::of(m_delegate), path,
+                            [receive = saved.receiver()](bool ok, const QString &) { receive(ok); });
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) && box->isVisible());
+        QAbstractButton *overwrite = nullptr;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QLatin1String("Overwrite"))
+                overwrite = button;
+        QVERIFY(overwrite);
+        QTRY_VERIFY(overwrite->isVisible());
+
+        // Every window waits for the answer, the main window with the editor included, also
+        // when another window was the active one as the question came.
+        QWindow *modal = QGuiApplication::modalWindow();
+        QVERIFY(modal && modal == box->windowHandle());
+        QCOMPARE(modal->modality(), Qt::ApplicationModal);
+        QCOMPARE(box->parentWidget() ? box->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_window));
+        overwrite->click();
+        QTRY_VERIFY(saved.has_value());
+        QVERIFY(*saved);
+        QCOMPARE(QString::fromUtf8(TestFiles::readBytes(path)), mine);
+        QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
+        QCOMPARE(editorText(), mine);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -370,6 +371,203 @@ private slots:
         QVERIFY(m_delegate->rejectProposal(a));
         QTRY_VERIFY(shows(mine));
         QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+    }
+
+    // A save asks about a change another program made, and the user types on meanwhile (keys
+    // that reached the editor before the question held it): Overwrite writes the text the save
+    // read, and what was typed since stays unsaved, marked, in its recovery copy.
+    void keysTypedWhileASaveAsksStayUnsaved_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("assistant") << QStringLiteral("assistant");
+        QTest::newRow("editor page") << QStringLiteral("editor page");
+        QTest::newRow("Save") << QStringLiteral("Save");
+    }
+    void keysTypedWhileASaveAsksStayUnsaved()
+    {
+        QFETCH(QString, road);
+        const QString a = file(QStringLiteral("typed-on-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        const QString mine = kA + QStringLiteral(" X1");
+        openForTyping(a, kA);
+        pressKeys(QStringLiteral(" X1"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(mine));
+        TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
+        OverwritePrompt::Completion overwrite;
+        OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            overwrite = std::move(done);
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        QString save;
+        if (road == QLatin1String("Save"))
+            m_delegate->saveCurrentFile();
+        else
+            save = send(road, QStringLiteral("saveFileChanges"));
+        QTRY_VERIFY(bool(overwrite));
+        pressKeys(QStringLiteral(" KEYS2"));
+        const QString typed = mine + QStringLiteral(" KEYS2");
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(typed));
+        std::exchange(overwrite, {})(true);
+        if (!save.isEmpty())
+            QVERIFY(succeeded(save));
+        QTRY_COMPARE(disk(a), mine);
+        // The keys typed since are the file's unsaved text: kept in its copy, the file marked.
+        QTRY_COMPARE(recoveryText(a), typed);
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+        QCOMPARE(editorText(), typed);
+        // A save now writes them, and the file is saved.
+        m_delegate->saveCurrentFile();
+        QTRY_COMPARE(disk(a), typed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+    }
+
+    // b.msd shown, the editor page lagging; the assistant proposes a change of a.msd, which opens,
+    // and Save (Ctrl+S) and Save As come before the page has shown the proposal: neither writes
+    // the proposal nobody accepted. It is reviewed, and Reject gives the user's text back.
+    void aSaveWhileAProposalIsOnItsWayWritesNoProposal_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save") << false;
+        QTest::newRow("Save As") << true;
+    }
+    void aSaveWhileAProposalIsOnItsWayWritesNoProposal()
+    {
+        QFETCH(bool, saveAs);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("on-its-way-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("on-its-way-b") + tag + QStringLiteral(".msd"), kB);
+        const QString copy = m_dir.filePath(QStringLiteral("on-its-way-copy") + tag + QStringLiteral(".msd"));
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(b, kB);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: PROPOSED BY ASSISTANT\n");
+        SavePanelHelper::setPresenter([copy](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                             SavePanelHelper::Completion done) { done(copy); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        QString proposal;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                            {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+            keys()->setTimeoutMs(300);
+            if (saveAs)
+                m_delegate->saveCurrentFileAs();
+            else
+                m_delegate->saveCurrentFile();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(succeeded(proposal));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QCOMPARE(disk(a), kA);
+        QVERIFY(!QFileInfo::exists(copy) || disk(copy) != proposed);
+        QVERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(kA));
+        QCOMPARE(disk(a), kA);
+    }
+
+    // Keys typed into a.msd with the editor page lagging, then a quit: while it waits for them,
+    // the assistant proposes a change of b.msd. b.msd opens only once the quit's step has ended,
+    // as a file handed over does, and the question of keys not handed over names a.msd.
+    void aProposalsFileWaitsForAStepUnderWay()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("quit-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("quit-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        const QString proposed = kB + QStringLiteral("    Bob->>Alice: during the quit\n");
+        auto proposal = std::make_shared<QString>();
+        QMap<QString, QString> unkept;
+        std::optional<QString> currentAfterStep;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral(" KQ"));
+            keys()->setTimeoutMs(1500);
+            QTimer::singleShot(0, this, [this, proposal, b, proposed]() {
+                *proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                 {{QStringLiteral("filePathOrName"), b}, {QStringLiteral("content"), proposed}});
+            });
+            unkept = m_delegate->writeRecoveryCopyOnQuit();
+            currentAfterStep = m_delegate->currentFilePath();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QVERIFY(!proposal->isEmpty());
+        QCOMPARE(currentAfterStep, std::optional<QString>(a));
+        QCOMPARE(unkept.keys(), QStringList{a});
+        QVERIFY(succeeded(*proposal));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral(" KQ")));
+        QVERIFY(m_delegate->rejectProposal(b));
+        QTRY_VERIFY(shows(kB));
+        QCOMPARE(disk(b), kB);
+    }
+
+    // The text of a.msd exported as a diagram document onto a.msd itself is a save of a.msd; when
+    // b.msd was opened (and typed into) while the dialog was open, nothing is written: b.msd
+    // keeps its unsaved text, a.msd its own.
+    void anExportOntoItsOwnFileSavesNoOtherDocument()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("export-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("export-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        pressKeys(QStringLiteral(" KA"));
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral(" KA")));
+        SavePanelHelper::Completion chosen;
+        SavePanelHelper::setPresenter([&chosen](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                SavePanelHelper::Completion done) { chosen = std::move(done); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        m_notices.clear();
+        m_delegate->exportCurrentFile(QStringLiteral("msd"));
+        QTRY_VERIFY(bool(chosen));
+        openForTyping(b, kB);
+        pressKeys(QStringLiteral(" KB"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(kB + QStringLiteral(" KB")));
+        std::exchange(chosen, {})(a);
+        QTRY_VERIFY(failures().join(QLatin1Char('\n')).contains(QStringLiteral("was not exported")));
+        QCOMPARE(disk(a), kA);
+        QCOMPARE(disk(b), kB);
+        QVERIFY(m_delegate->modifiedFiles().contains(b));
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+    }
+
+    // The user types on while a proposal is put up for review, each try finding the text changed
+    // since it was read: the proposal counts only once it is shown against the text the user
+    // has. Until then nothing is recorded, and when it never is the page learns that it failed.
+    void aProposalCountsOnlyOnceItIsShown()
+    {
+        const QString a = file(QStringLiteral("typing-on-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: PROPOSAL-SEEN\n");
+        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                      {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}});
+        // The text changes between any two things the page does, until the page has its answer:
+        // each try to show the proposal finds a text other than the one read for it.
+        PageTest::evaluate(editor(), QStringLiteral(
+            "(function () { window.typingOn = true; const c = new MessageChannel();"
+            " c.port1.onmessage = function () { if (!window.typingOn) return;"
+            " window.codeEditor.editor.trigger('keyboard', 'type', { text: 'x' }); c.port2.postMessage(0); };"
+            " c.port2.postMessage(0); })()"));
+        const QVariantMap answered = answer(proposal);
+        PageTest::evaluate(editor(), QStringLiteral("window.typingOn = false"));
+        const bool counted = answered.value(QStringLiteral("success")).toBool();
+        // What counts is what the user saw: the proposal in the editor, under review.
+        QCOMPARE(editorText().contains(QStringLiteral("PROPOSAL-SEEN")), counted);
+        QTRY_COMPARE(m_delegate->pendingProposalPaths().contains(a), counted);
+        if (counted)
+            QVERIFY(m_delegate->rejectProposal(a));
+        else
+            QVERIFY2(answered.value(QStringLiteral("error")).toString().contains(QStringLiteral("not proposed")),
+                     qPrintable(answerText(proposal)));
+        QCOMPARE(disk(a), kA);
+        QTRY_VERIFY(!editorText().contains(QStringLiteral("PROPOSAL-SEEN")));
     }
 
     // A proposal is reviewed against the user's own text with every key typed before it, also

@@ -37,6 +37,7 @@ public:
     std::optional<int> shownSession() const override { return std::nullopt; }
     QString readBehindKeys(const QString &) const override { return QStringLiteral("return null;"); }
     std::optional<QString> heldText(const QString &) const override { return std::nullopt; }
+    bool holdsOnlyWrittenText(const QString &) const override { return true; }
 };
 
 } // namespace

@@ -7,14 +7,15 @@
 #include "sidebar/VirtualFolderPaths.h"
 #include "platform/WebViewJavaScriptHelper.h"
 #include "platform/PageLiteral.h"
+#include "platform/PageRequestAllowance.h"
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 
 RemoteFileUtilityHandler::RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView,
-                                                   const QString &documentsFolder)
-    : m_host(host), m_documentsFolder(documentsFolder), m_review(host, std::move(indexWebView))
+                                                   const QString &documentsFolder, PageRequestAllowance *allowance)
+    : m_host(host), m_documentsFolder(documentsFolder), m_review(host, std::move(indexWebView)), m_allowance(allowance)
 {
 }
 
@@ -93,6 +94,7 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
 {
     const PageFileGate gate = m_host->pageFiles();
     QJsonArray entries;
+    qsizetype looked = 0;
     // Appends the rows of `items`; a folder is named only when it holds, at any depth, a file the
     // page may reach: a folder of nothing the page may reach is none of its business either.
     std::function<bool(const QList<FileTreeItem> &)> collect = [&](const QList<FileTreeItem> &items) {
@@ -102,6 +104,7 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
                 // Only what the page may reach is named to it: other files the user keeps in
                 // the list (their names, where they live, rows of files gone) are none of its
                 // business.
+                ++looked;
                 if (!gate.mayReach(item.path()))
                     continue;
                 entries.append(QJsonObject{{QStringLiteral("name"), QFileInfo(item.path()).fileName()},
@@ -124,6 +127,8 @@ void RemoteFileUtilityHandler::getFileList(const Request &request)
     };
     for (const VirtualFolder &folder : m_host->virtualFolders())
         collect({FileTreeItem::folder(folder)});
+    if (m_allowance)
+        m_allowance->chargeFiles(looked);
     request.reply({{QStringLiteral("success"), true}, {QStringLiteral("data"), entries}});
 }
 

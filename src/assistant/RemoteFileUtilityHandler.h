@@ -6,6 +6,8 @@
 #include "webbridge/LocalHTMLWebView.h"
 #include "webbridge/PageFileRequests.h"
 
+class PageRequestAllowance;
+
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
@@ -20,7 +22,9 @@
 class RemoteFileUtilityHandler
 {
 public:
-    RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView, const QString &documentsFolder);
+    // A listing is charged to `allowance`, when given, for the files it looked at.
+    RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView, const QString &documentsFolder,
+                             PageRequestAllowance *allowance = nullptr);
 
     void handle(WebView *sender, const QJsonValue &body);
 
@@ -45,4 +49,5 @@ private:
     QPointer<AssistantHost> m_host;
     QString m_documentsFolder;
     ProposalReview m_review;
+    PageRequestAllowance *m_allowance;
 };

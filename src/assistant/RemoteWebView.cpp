@@ -173,6 +173,8 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
             consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
             return;
         }
+        if (!m_coordinator->admit(this, name, body))
+            return;
         // Starting dictation turns the microphone on, and Accept All saves files: only the
         // user's own input in this view may do either (stopping dictation needs nothing).
         const SpeechManager *speech = m_coordinator->speech();

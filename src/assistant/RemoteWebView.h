@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PageLogLimiter.h"
+#include "platform/PageRequestAllowance.h"
 #include "assistant/AssistantServices.h"
 #include "platform/WebView.h"
 #include "webbridge/LocalHTMLWebView.h"
@@ -34,6 +35,10 @@ public:
 
         WebViewBinding indexWebView;
 
+        // Whether a message of the page is taken: the page's requests are taken at a bounded
+        // rate (PageRequestAllowance). A file request past it is answered with its refusal;
+        // console lines have an allowance of their own, and stopping dictation is always taken.
+        bool admit(WebView *sender, const QString &name, const QJsonValue &body);
         void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
         void sendSequenceCode(WebView *sender, const QJsonValue &body);
         void handleFileUtilityMessage(WebView *sender, const QJsonValue &body);
@@ -51,6 +56,7 @@ public:
         void sendUserCredentials(WebView *sender);
 
         AssistantServices m_services;
+        PageRequestAllowance m_requests{QStringLiteral("The assistant page")};
         std::unique_ptr<RemoteFileUtilityHandler> m_fileUtility;
         // the page's console lines, at a bounded rate
         PageLogLimiter m_consoleLines;

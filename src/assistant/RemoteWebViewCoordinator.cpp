@@ -32,7 +32,19 @@ QString describeBody(const QJsonValue &body)
 RemoteWebView::Coordinator::Coordinator(WebViewBinding index, AssistantServices services, QObject *parent)
     : QObject(parent), indexWebView(std::move(index)), m_services(std::move(services))
 {
-    m_fileUtility = std::make_unique<RemoteFileUtilityHandler>(m_services.host, indexWebView, m_services.documentsFolder);
+    m_fileUtility = std::make_unique<RemoteFileUtilityHandler>(m_services.host, indexWebView, m_services.documentsFolder,
+                                                               &m_requests);
+}
+
+bool RemoteWebView::Coordinator::admit(WebView *sender, const QString &name, const QJsonValue &body)
+{
+    if (name == QLatin1String("consoleLogHandler") || name == QLatin1String("stopSpeechRecording") || m_requests.admit())
+        return true;
+    const QJsonValue requestId = body.toObject().value(QStringLiteral("requestId"));
+    if (name == QLatin1String("fileUtilityAPI") && requestId.isString())
+        FileUtilityRequest{sender, requestId.toString(), {}}.replyError(
+            QStringLiteral("Too many requests: the page asks faster than the application answers; ask again in a moment"));
+    return false;
 }
 
 RemoteWebView::Coordinator::~Coordinator() = default;
@@ -247,6 +259,7 @@ void RemoteWebView::Coordinator::sendFileList(WebView *sender)
     // Only what the page may reach is named to it, with the folders holding those files: not a
     // folder, another kind of file or a file gone that the store of recent files names.
     const QStringList files = host ? host->pageFiles().reachable(recent) : QStringList();
+    m_requests.chargeFiles(recent.size());
     QJsonArray entries;
     QStringList parents;
     for (const QString &path : files) {

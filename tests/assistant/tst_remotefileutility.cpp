@@ -19,6 +19,9 @@
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <sys/stat.h>
 
 using Assistant::Fixture;
@@ -353,6 +356,60 @@ private slots:
         QVERIFY2(counted > 0 && written < posted, qPrintable(QStringLiteral("%1 written, %2 dropped").arg(written).arg(counted)));
         PageTest::evaluate(f.view, QStringLiteral("window.webkit.messageHandlers.consoleLogHandler.postMessage('after the flood'); true"));
         QTRY_VERIFY(log.soFar().contains("[chatbot] : after the flood"));
+    }
+
+    // A page that posts requests without end, with 1,000 files listed: its requests are taken at
+    // a bounded rate and the rest refused with an answer each, said once in the log; a key the
+    // user types meanwhile is taken at once, and the page is answered again once it slows down.
+    void aFloodOfRequestsLeavesTheWindowAnswering()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("many"));
+        VirtualFolder many{QUuid::createUuid(), QStringLiteral("Many"), {}, true};
+        for (int i = 0; i < 1000; ++i) {
+            const QString path = dir.filePath(QStringLiteral("many/%1.msd").arg(i));
+            QVERIFY(Assistant::writeFile(path, kDiagram));
+            many.children.append(FileTreeItem::file(path));
+        }
+        setTree({many});
+        StdoutCapture log;
+        QLineEdit keys;
+        keys.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&keys));
+
+        // The key is typed once the flood has begun to arrive.
+        QElapsedTimer sinceKey;
+        QObject context;
+        connect(f.view, &WebView::scriptMessageReceived, &context, [&keys, &sinceKey](const QString &name) {
+            if (name != QLatin1String("fileUtilityAPI") || sinceKey.isValid())
+                return;
+            sinceKey.start();
+            QCoreApplication::postEvent(&keys, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        });
+        const int posted = 3000;
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.flood = { listed: 0, refused: 0, other: 0 };"
+            " setTimeout(function () { for (let i = 0; i < %1; ++i) window.fileUtilityAPI.getFileList(function (r) {"
+            "   if (r.success && r.data.length === 1001) window.flood.listed++;"
+            "   else if (!r.success && /^Too many requests/.test(r.error)) window.flood.refused++;"
+            "   else window.flood.other++; }); }, 0); true").arg(posted));
+        QTRY_COMPARE(keys.text(), QStringLiteral("a"));
+        const qint64 keyMs = sinceKey.elapsed();
+        // Generous for a very busy machine; handling the whole flood took minutes.
+        QVERIFY2(keyMs < 15000, qPrintable(QStringLiteral("the key waited %1 ms").arg(keyMs)));
+
+        const auto answered = [this]() {
+            return PageTest::value(f.view, QStringLiteral("window.flood.listed + window.flood.refused + window.flood.other")).toInt();
+        };
+        QTRY_COMPARE(answered(), posted);
+        const QVariantMap tally = PageTest::value(f.view, QStringLiteral("window.flood")).toMap();
+        QVERIFY2(tally.value(QStringLiteral("listed")).toInt() > 0 && tally.value(QStringLiteral("refused")).toInt() > posted / 2
+                     && tally.value(QStringLiteral("other")).toInt() == 0,
+                 QJsonDocument::fromVariant(tally).toJson(QJsonDocument::Compact).constData());
+        QCOMPARE(QString::fromUtf8(log.soFar()).count(QStringLiteral("sends requests faster than they are taken")), 1);
+
+        // The page is answered again once it keeps within its allowance.
+        QTRY_VERIFY(f.ask(QStringLiteral("getCurrentSelectedFile")).value(QStringLiteral("error")).toString()
+                    == QStringLiteral("No file currently selected"));
     }
 
     void fileContentPrefersUnsavedAndProposedText()

@@ -193,6 +193,14 @@ std::optional<QString> AssistantServicesProvider::untitledReviewedAgainst() cons
     return m_delegate ? m_delegate->untitledReviewedAgainst() : std::nullopt;
 }
 
+std::optional<QString> AssistantServicesProvider::untitledReviewedText() const
+{
+    // Under review the untitled text is the proposal, with the keys typed into it.
+    if (!m_delegate || !m_delegate->untitledReviewedAgainst())
+        return std::nullopt;
+    return m_delegate->currentFileKeeper()->untitledText();
+}
+
 void AssistantServicesProvider::endUntitledReview(const std::optional<QString> &accepted)
 {
     if (m_delegate)

@@ -54,6 +54,7 @@ public:
     void reportFailure(const QString &message) override;
     void reviewUntitledProposal(const QString &before, const QString &after) override;
     std::optional<QString> untitledReviewedAgainst() const override;
+    std::optional<QString> untitledReviewedText() const override;
     void endUntitledReview(const std::optional<QString> &accepted) override;
 
 private:

@@ -93,6 +93,9 @@ public:
     // ends, accepted with the text it showed or rejected.
     virtual void reviewUntitledProposal(const QString &before, const QString &after) = 0;
     virtual std::optional<QString> untitledReviewedAgainst() const = 0;
+    // What the untitled document's review shows (its proposal with the keys typed into it),
+    // also while a file is shown; none without a review.
+    virtual std::optional<QString> untitledReviewedText() const = 0;
     virtual void endUntitledReview(const std::optional<QString> &accepted) = 0;
 
     // ---- Messages

@@ -230,6 +230,9 @@ void RemoteWebView::Coordinator::handleAcceptAll()
             });
         return;
     }
+    // The untitled document's review, left when a file was opened, is one of all too.
+    if (const std::optional<QString> untitled = host->untitledReviewedText())
+        host->endUntitledReview(*untitled);
     host->acceptAllProposals(ProposalReview::acceptFailureReporter(host));
 }
 
@@ -246,6 +249,9 @@ void RemoteWebView::Coordinator::handleRejectAll()
             QStringLiteral("(function() { if (typeof window.rejectAllChanges === 'function') { window.rejectAllChanges(); } "
                            "return null; })()"),
             {});
+    // The untitled document's review, left when a file was opened, gets its own text back too.
+    else if (host->untitledReviewedAgainst())
+        host->endUntitledReview(std::nullopt);
     // Each proposal gives its own file back the text it had when the proposal came; files
     // without one, and their unsaved typing, are left alone.
     for (const QString &path : host->pendingProposalPaths())

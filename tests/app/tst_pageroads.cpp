@@ -570,6 +570,43 @@ private slots:
         QTRY_VERIFY(!editorText().contains(QStringLiteral("PROPOSAL-SEEN")));
     }
 
+    // Code sent while no file is open is under review for the untitled document; a file opened
+    // since is shown. The assistant's Accept All and Reject All end that review too, whichever
+    // document is shown: Accept keeps the code as the untitled text, Reject gives the user's back.
+    void acceptAllAndRejectAllEndTheUntitledReviewWhileAFileIsShown_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Accept All") << true;
+        QTest::newRow("Reject All") << false;
+    }
+    void acceptAllAndRejectAllEndTheUntitledReviewWhileAFileIsShown()
+    {
+        QFETCH(bool, accept);
+        const QString a = file(QStringLiteral("beside-untitled-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        keeper()->closeCurrentFile();
+        QTRY_VERIFY(!m_delegate->currentFilePath());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        pressKeys(QStringLiteral(" MINE") + QString::number(m_ids));
+        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + QString::number(m_ids)));
+        const QString own = *m_delegate->untitledText();
+        const QString code = QStringLiteral("sequenceDiagram\n    U->>V: CODE-SENT\n");
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
+                                         QJsonObject{{QStringLiteral("code"), code}});
+        QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
+        openForTyping(a, kA);
+        m_assistant->handleScriptMessage(m_requester, accept ? QStringLiteral("hideDiffEditor")
+                                                             : QStringLiteral("hideDiffAndRestoreOriginal"),
+                                         QJsonObject{});
+        QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
+        QCOMPARE(m_delegate->untitledText(), std::optional<QString>(accept ? code : own));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QCOMPARE(editorText(), kA);
+        QCOMPARE(disk(a), kA);
+    }
+
     // A proposal is reviewed against the user's own text with every key typed before it, also
     // keys still on their way to a held page, on either road: Reject gives them all back.
     void aProposalIsReviewedAgainstTheKeysOnTheirWay_data()

@@ -177,6 +177,9 @@ public:
     // Begins the editor session of the document about to be shown; answers its number.
     int beginEditorSession(const std::optional<QString> &path);
     int currentEditorSession() const { return m_editorSessions.current(); }
+    // The document key number `key` (in the count of keys handed to the editor) was typed into,
+    // while its session is remembered.
+    std::optional<EditorSessions::Owner> documentOfKey(qint64 key) const { return m_editorSessions.ownerOfKey(key); }
     bool isEarlierSession(const std::optional<int> &session) const;
     // The document of an earlier session (its file; none inside: the untitled document); none
     // when `session` is not an earlier one still remembered.

@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -80,6 +82,21 @@ AppDelegate::AppDelegate(QObject *parent)
     m_currentFileHost = std::make_unique<CurrentFileHostAdapter>(this);
     m_currentFile = new CurrentFileKeeper(currentFilePathKey, m_fileModificationTracker, m_currentFileHost.get(), this);
     m_editorKeys = new EditorKeyLedger(this);
+    // Keys gone with an ended editor page are said, naming the document they were typed into.
+    m_editorKeys->onKeysLost([self = QPointer<AppDelegate>(this)](qint64 firstKey, qint64 count) {
+        QTimer::singleShot(0, self, [self, firstKey, count]() {
+            if (!self)
+                return;
+            const std::optional<EditorSessions::Owner> owner = self->m_currentFile->documentOfKey(firstKey);
+            const QString name = !owner          ? QStringLiteral("the document left")
+                                 : owner->path ? QStringLiteral("“") + QFileInfo(*owner->path).fileName() + QStringLiteral("”")
+                                               : QStringLiteral("the untitled document");
+            self->reportFailure(QStringLiteral("%1 key(s) typed into %2 were lost: the editor ended before it had taken them "
+                                               "in, and another document was shown by then.")
+                                    .arg(count)
+                                    .arg(name));
+        });
+    });
     connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, &AppDelegate::currentFilePathChanged);
     // Opened again, such a file is edited like any other: its row is the user's to give.
     connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, [this]() {

@@ -284,7 +284,9 @@ void AppDelegate::tellPagesEnded()
     const QString message =
         what + QStringLiteral(" stopped unexpectedly and %1 being loaded again with the text of %2")
                    .arg(editorTold && diagramTold ? QStringLiteral("are") : QStringLiteral("is"), name)
-        + (editorTold && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.") : QStringLiteral("."));
+        + (editorTold && unsaved ? QStringLiteral("; until then its text is kept in its recovery copy.") : QStringLiteral("."))
+        // The page held the undo history: what was typed before cannot be undone.
+        + (editorTold ? QStringLiteral(" Undo does not go back past this point.") : QString());
     if (earlier) {
         consoleLog(QStringLiteral("❌ ") + message);
         emit noticeRevised(std::exchange(m_pageEndNotice, message), message);

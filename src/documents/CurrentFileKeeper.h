@@ -182,6 +182,9 @@ public:
     // Begins the editor session of the document about to be shown; answers its number.
     int beginEditorSession(const std::optional<QString> &path);
     int currentEditorSession() const { return m_editorSessions.current(); }
+    // The document key number `key` (in the count of keys handed to the editor) was typed into,
+    // while its session is remembered.
+    std::optional<EditorSessions::Owner> documentOfKey(qint64 key) const { return m_editorSessions.ownerOfKey(key); }
     // `session` is given and is not the current one: an edit, a click or a mark of it belongs to
     // another document than the one shown, also when the session is no longer remembered
     // (which document it showed is then unknown, and it acts on none).

@@ -19,6 +19,18 @@ std::optional<EditorSessions::Owner> EditorSessions::ownerOf(int session) const
     return it == m_owners.constEnd() ? std::nullopt : std::optional<Owner>(*it);
 }
 
+std::optional<EditorSessions::Owner> EditorSessions::ownerOfKey(qint64 key) const
+{
+    // Sessions begin in order, each after the keys handed before it: the last one begun before
+    // the key was handed is its document's.
+    for (auto it = m_owners.constEnd(); it != m_owners.constBegin();) {
+        --it;
+        if (it->keysBefore < key)
+            return *it;
+    }
+    return std::nullopt;
+}
+
 void EditorSessions::documentMoved(const std::optional<QString> &from, const QString &to, int upTo)
 {
     for (auto it = m_owners.begin(); it != m_owners.end() && it.key() <= upTo; ++it)

@@ -24,6 +24,9 @@ public:
     // The document of an earlier session still remembered: a few are, and every session whose
     // keys are still on their way (the editor may be held up for any number of switches).
     std::optional<Owner> ownerOf(int session) const;
+    // The document of the session key number `key` (in the count of keys handed) was typed in,
+    // while that session is remembered.
+    std::optional<Owner> ownerOfKey(qint64 key) const;
     // The document of `from` now lives at `to` (saved under a new name): its sessions up to
     // `upTo` are that document's, so a late edit typed in them is kept for it at its new path.
     void documentMoved(const std::optional<QString> &from, const QString &to, int upTo);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -123,10 +124,17 @@ void EditorKeyLedger::typeAgainAfterEnd()
         return;
     qint64 dropped = 0;
     qint64 again = 0;
+    qint64 firstDropped = 0;
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
         const bool press = key->event->type() == QEvent::KeyPress;
         if (otherTextHeld || key->after < m_lastDocumentHandOff) {
-            dropped += press ? 1 : 0;
+            // A modifier pressed with a key is not told as a key of its own.
+            const auto *pressed = press ? static_cast<const QKeyEvent *>(key->event.get()) : nullptr;
+            const bool modifier = pressed
+                                  && (pressed->key() == Qt::Key_Shift || pressed->key() == Qt::Key_Control || pressed->key() == Qt::Key_Alt
+                                      || pressed->key() == Qt::Key_Meta || pressed->key() == Qt::Key_AltGr);
+            dropped += press && !modifier ? 1 : 0;
+            firstDropped = key->number;
             continue;
         }
         again += press ? 1 : 0;
@@ -137,9 +145,12 @@ void EditorKeyLedger::typeAgainAfterEnd()
     if (again > 0)
         consoleLog(QStringLiteral("⌨️ %1 key(s) the editor page had not handled when it ended are typed again into the page loaded in its place")
                        .arg(again));
-    if (dropped > 0)
+    if (dropped > 0) {
         consoleLog(QStringLiteral("⚠️ %1 key(s) the editor page had not handled when it ended were typed before another text was shown; they are lost with it")
                        .arg(dropped));
+        if (m_keysLost)
+            m_keysLost(firstDropped, dropped);
+    }
 }
 
 void EditorKeyLedger::noteHanded(const QEvent *event)

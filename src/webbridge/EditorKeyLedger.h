@@ -118,6 +118,11 @@ public:
 
     static constexpr int defaultTimeoutMs = 4000;
 
+    // Told when keys the user typed are gone with a page whose process ended (they were typed
+    // into a document whose text was no longer to be shown): how many, and the number of the
+    // first in the count of keys handed (keysHanded), so the window names their document.
+    void onKeysLost(std::function<void(qint64 firstKey, qint64 count)> told) { m_keysLost = std::move(told); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -249,4 +254,5 @@ private:
     bool m_heldStuck = false;
     std::vector<std::function<void()>> m_afterWait;
     int m_timeoutMs = defaultTimeoutMs;
+    std::function<void(qint64, qint64)> m_keysLost;
 };

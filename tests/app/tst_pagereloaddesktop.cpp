@@ -403,6 +403,45 @@ private slots:
         QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(expected));
     }
 
+    // A switch waits in vain for an editor page that lags behind (held) and hands it the other
+    // file's text; the page's process then ends before it handled the keys typed into the file
+    // left. Those keys never go into the file shown, and the window says they are lost, naming
+    // the file they were typed into; it says as well that undo does not go back past the end.
+    void keysGoneWithAnEndedPageAreSaid()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: said left\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: said shown\n");
+        const QString a = file(QStringLiteral("said-left.msd"), aText);
+        const QString b = file(QStringLiteral("said-shown.msd"), bText);
+        openForTypingInActiveWindow(a, aText);
+        m_notices.clear();
+        pid_t ended = 0;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            QVERIFY(typeOnX(QStringLiteral(" LOST")));
+            QTRY_VERIFY(keys()->keysInFlight() >= 5);
+            keys()->setTimeoutMs(100);
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            keys()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+            ended = killPage(editor());
+            QVERIFY(ended > 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended) && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QVERIFY(shows(bText));
+        QVERIFY(!keeper()->latestEditorText(b));
+        QTRY_VERIFY(!failures().filter(QStringLiteral("were lost")).isEmpty());
+        const QStringList lost = failures().filter(QStringLiteral("were lost"));
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(lost.first().startsWith(QStringLiteral("5 key(s) typed into “said-left.msd”")), qPrintable(lost.first()));
+        const QStringList ends = failures().filter(QStringLiteral("stopped unexpectedly"));
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(ends.first().contains(QStringLiteral("Undo does not go back past this point")), qPrintable(ends.first()));
+    }
+
     // The diagram page's process ends while the user types, in the editor or in a dialog's
     // field over the window (a Save As name): the typing goes on across the page's end and its
     // loading again, and every key goes where the user types, none to the diagram loaded again.

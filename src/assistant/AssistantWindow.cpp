@@ -145,7 +145,7 @@ void AssistantWindow::showBeside(QWidget *mainWindow)
 bool AssistantWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_besideOf && !m_stayBesideQueued
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        && event->type() == QEvent::Resize) {
         m_stayBesideQueued = true;
         QTimer::singleShot(0, this, [this]() {
             m_stayBesideQueued = false;
@@ -162,8 +162,8 @@ void AssistantWindow::stayBeside()
         return;
     if (!frameGeometry().intersects(mainWindow->frameGeometry()))
         return;
-    // Only a main window that cannot be narrower: one the user widened or moved over this
-    // window is left where the user put it.
+    // Only a main window that grew to a width it cannot go below: one the user widened, or
+    // moved over this window, is left where the user put it.
     const int mainMinimum = std::max(mainWindow->minimumSizeHint().width(), mainWindow->minimumWidth());
     if (mainWindow->width() > mainMinimum)
         return;

@@ -184,6 +184,21 @@ private slots:
         QVERIFY2(window.frameGeometry().left() >= area().left() && window.frameGeometry().right() <= area().right(),
                  qPrintable(where()));
         QVERIFY2(assistant.width() >= AssistantWindow::minimumBesideWidth, qPrintable(where()));
+
+        // Later the main window's least width grows (its panes settling, a wider toolbar), as far
+        // as the screen leaves the assistant its least width beside it: the window grows under
+        // the assistant, which moves aside again.
+        const int decoration = window.frameGeometry().width() - window.width();
+        const int wider = std::min(window.width() + 40,
+                                   area().width() - 8 - AssistantWindow::minimumBesideWidth - 2 * decoration);
+        if (wider <= window.width())
+            return;
+        window.setMinimumWidth(wider);
+        QTRY_VERIFY2(window.width() >= wider, qPrintable(where()));
+        QTRY_VERIFY2(!window.frameGeometry().intersects(assistant.frameGeometry()), qPrintable(where()));
+        QVERIFY2(area().contains(assistant.frameGeometry()), qPrintable(where()));
+        QVERIFY2(assistant.width() >= AssistantWindow::minimumBesideWidth, qPrintable(where()));
+        window.setMinimumWidth(0);
     }
 
     // The Sign In sheet is no taller than the screen; everything on it can be reached, the

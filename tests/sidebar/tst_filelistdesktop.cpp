@@ -299,6 +299,25 @@ private slots:
         }
     }
 
+    // The row of the file shown, dragged into a folder, stays highlighted where it lands, and the
+    // file stays the one shown.
+    void theShownFileDraggedIntoAFolderStaysHighlighted()
+    {
+        const QString shown = make(QStringLiteral("dragshown/shown.msd"));
+        const QString other = make(QStringLiteral("dragshown/other.msd"));
+        VirtualFolder target = folder(QStringLiteral("Target"), {file(other)});
+        setTree({folder(QString(), {file(shown)}), target});
+        QVERIFY(showList());
+        QVERIFY(xdotool(at(centreOf(row(shown))) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(delegate->currentFilePath(), std::optional<QString>(shown));
+        const QPoint from = centreOf(row(shown));
+        QVERIFY(drag(from, from + QPoint(0, 12), centreOf(row(target.id))));
+        QTRY_VERIFY(row(target.id, shown).isValid());
+        QTRY_VERIFY(tree()->selectionModel()->isSelected(row(target.id, shown)));
+        QCOMPARE(view->selectedFilePath(), std::optional<QString>(shown));
+        QCOMPARE(delegate->currentFilePath(), std::optional<QString>(shown));
+    }
+
     // Closing the folder that holds the selected file keeps it closed, in the view and in the
     // stored tree; Down then takes the first file the list shows.
     void folderHoldingTheSelectionCloses()

@@ -281,7 +281,8 @@ function drawText(text: string, force: boolean) {
     lastGood = null;
     screen.clear();
     lastLayout = null;
-    emptyState.hidden = false;
+    // the hint only for a document known to be empty, not while the app has yet to send one
+    emptyState.hidden = !documentGiven;
     return;
   }
   // A line that cannot be read costs only that line: the rest is drawn. With nothing readable
@@ -419,8 +420,11 @@ w.receiveContent = guard('receiveContent', (text: unknown) => {
 // changed, against that number and length; a change made against anything else is refused
 // (null), and the app sends the text whole.
 let relayed: { number: number; text: string } | null = null;
+// Whether the app has sent a document's text: until then an empty text means none has come yet.
+let documentGiven = false;
 w.receiveRelayedText = guard('receiveRelayedText', (number: unknown, text: unknown) => {
   const s = typeof text === 'string' ? text : '';
+  documentGiven = true;
   relayed = Number.isSafeInteger(number) ? { number: number as number, text: s } : null;
   w.receiveContent(s);
   return relayed ? relayed.number : null;
@@ -440,6 +444,8 @@ w.receiveRelayedChange = guard('receiveRelayedChange',
 // Another document is about to be shown: nothing drawn for the previous one may stay on screen
 // or be exported for it.
 w.beginDocument = guard('beginDocument', () => {
+  // its text comes next
+  documentGiven = true;
   lastGood = null;
   lastKey = '';
   lastLayout = null;
@@ -596,4 +602,3 @@ w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings
 // defaults when the page is opened on its own
 setTimelineOpacity(1);
 if (w.previousContent) w.receiveContent(w.previousContent);
-else emptyState.hidden = false;

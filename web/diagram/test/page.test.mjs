@@ -762,3 +762,26 @@ test('the banner never covers the drawing', async () => {
   }
   await page.setViewportSize({ width: 1280, height: 720 });
 });
+
+test('the empty hint shows only once the app has sent a document that is empty', async () => {
+  const p = await ctx.newPage();
+  await p.addInitScript(recordingHandlersScript);
+  await p.goto(pageUrl);
+  const hint = () => p.isVisible('#empty-state');
+  // at load, and on a style redraw of the text it does not have yet, the editor may be about to
+  // send a restored or opened text
+  assert.equal(await hint(), false, 'at load');
+  await p.evaluate(() => window.receiveContent(window.previousContent));
+  assert.equal(await hint(), false, 'after a style redraw before any document');
+  const roads = [
+    ['a relayed empty text', () => window.receiveRelayedText(1, '')],
+    ['a document shown whole', () => { window.beginDocument(); window.receiveContent('\n  '); }],
+  ];
+  for (const [name, send] of roads) {
+    await p.evaluate(() => { window.beginDocument(); window.receiveContent('sequenceDiagram\nA->>B: hi'); });
+    assert.equal(await hint(), false, `${name}: a drawing`);
+    await p.evaluate(send);
+    assert.equal(await hint(), true, name);
+  }
+  await p.close();
+});

@@ -255,7 +255,8 @@ type PdfPage = { x: number; y: number; w: number; h: number };
 
 /** The pages a drawing prints on, in the drawing's units: one where it fits, else strips of at most
  *  `PDF_MAX_PAGE` from top to bottom (and from left to right in each), cut between messages, notes
- *  and the other rows, so that each of those is whole on one page where one can hold it. */
+ *  and the other rows, and between participants, so that each of those is whole on one page where
+ *  one can hold it. */
 export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
   const cut = (from: number, size: number, busy: [number, number][]) => {
     busy.sort((a, b) => a[0] - b[0]);
@@ -300,8 +301,11 @@ export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
       default: break;
     }
   }
+  // across, the pages are cut between participants
+  const cols: [number, number][] = [];
+  for (const b of L.participants) if (b.w > 0) cols.push([b.cx - b.w / 2 - 2, b.cx + b.w / 2 + 2]);
   const ys = cut(L.minY, L.height, rows);
-  const xs = cut(L.minX, L.width, []);
+  const xs = cut(L.minX, L.width, cols);
   const pages: PdfPage[] = [];
   for (let i = 0; i + 1 < ys.length; i++) {
     for (let j = 0; j + 1 < xs.length; j++) pages.push({ x: xs[j], y: ys[i], w: xs[j + 1] - xs[j], h: ys[i + 1] - ys[i] });

@@ -370,3 +370,26 @@ test('right-to-left text with marks, digits, Latin words and brackets prints joi
   }
 });
 
+test('a diagram wider than a PDF page prints on several pages, cut between participants', async () => {
+  const n = 119;
+  const text = 'sequenceDiagram\n' + Array.from({ length: n }, (_, i) => `participant P${i + 1} as Service number ${i + 1}`).join('\n') +
+    '\n' + Array.from({ length: n - 1 }, (_, i) => `P${i + 1}->>P${i + 2}: call ${i + 1}`).join('\n');
+  const { file, error } = await exportPdf(text, 'wide');
+  assert.equal(error, undefined);
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
+  assert.ok(pages >= 2, `${pages} pages`);
+  const seen = new Set();
+  for (let p = 1; p <= pages; p++) {
+    const size = execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString();
+    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(size).map(Number);
+    assert.ok(w <= 14400, `page ${p}: ${w} wide`);
+    // the words that lie wholly on the page, in the reader's order
+    const html = execFileSync('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), file, '-']).toString();
+    const words = [...html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)]
+      .filter(([, lo, hi]) => Number(lo) >= 0 && Number(hi) <= w).map(m => m[3]);
+    for (const [, k] of words.join(' ').matchAll(/Service number (\d+)/g)) seen.add(Number(k));
+  }
+  // every participant's name whole on a page: none cut through
+  const lost = Array.from({ length: n }, (_, i) => i + 1).filter(k => !seen.has(k));
+  assert.deepEqual(lost, [], `names not whole on any page: ${lost.join(', ')}`);
+});

@@ -1,7 +1,8 @@
 // Standalone SVG, PNG and PDF of the drawn diagram.
 import type { Layout } from './layout';
-import { Face, assignFaces, faceFor, faceStyle, missingMessage } from './glyphs';
-import { fixText } from './pdf-text';
+import { Face, Widths, assignFaces, covers, faceFor, faceStyle, missingMessage } from './glyphs';
+import { joinArabic } from './joining';
+import { SCREEN_FAMILY, fixText } from './pdf-text';
 
 const PROPS = [
   'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'fill-opacity',
@@ -146,14 +147,24 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
     for (const child of Array.from(node.children)) compound(child, opacity);
   };
   compound(el, 1);
-  const faces = assignFaces(el, fonts, fallback);
+  const faces = assignFaces(el, fonts, fallback, screenWidths());
   if (faces.missing.length) throw new ExportRefusal(missingMessage(faces.missing));
   const host = document.createElement('div');
   host.style.cssText = 'position:fixed;left:-100000px;top:0;visibility:hidden';
   host.appendChild(document.importNode(el, true));
   document.body.appendChild(host);
   try {
-    fixText(host.firstChild as SVGSVGElement, t => jsPDF.API.processArabic(t));
+    // Arabic letters take the forms the screen joins them in, where the face that prints them has those
+    const faceOf = (run: Element) => {
+      const attr = (name: string) => run.closest(`[${name}]`)?.getAttribute(name) ?? '';
+      const family = attr('font-family');
+      const style = attr('font-weight') === '700' ? (attr('font-style') === 'italic' ? 'bolditalic' : 'bold') : attr('font-style') === 'italic' ? 'italic' : 'normal';
+      return family === fallback?.family ? fallback : faceFor(fonts as Face[], family, style);
+    };
+    fixText(host.firstChild as SVGSVGElement, (text, run, before, after) => {
+      const face = faceOf(run);
+      return face ? joinArabic(text, cp => covers(face.coverage, cp), before, after) : text;
+    }, run => faceOf(run)?.family !== 'orvintamono');
     const pages = pdfPages(L);
     const first = pages[0];
     const pdf = new jsPDF({ orientation: first.w > first.h ? 'l' : 'p', unit: 'pt', format: [first.w, first.h], compress: true });
@@ -211,6 +222,31 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
   }
 }
 
+/** Widths of characters as the page's canvas measures them: in a face the PDF embeds, and in the
+ *  font an element of the drawing shows on screen (where the browser may draw a character its
+ *  face lacks in a face of its own choice). */
+function screenWidths(): Widths | undefined {
+  const ctx = document.createElement('canvas').getContext('2d');
+  if (!ctx) return undefined;
+  const seen = new Map<string, number>();
+  const width = (ch: string, font: string) => {
+    const key = `${font}|${ch}`;
+    let w = seen.get(key);
+    if (w === undefined) { ctx.font = font; w = ctx.measureText(ch).width; seen.set(key, w); }
+    return w;
+  };
+  const font = (family: string, weight: string | number, italic: boolean) =>
+    `${italic ? 'italic ' : ''}${weight} 100px ${SCREEN_FAMILY[family] ?? "'DejaVu Sans'"}`;
+  return {
+    face: (ch, f) => width(ch, font(f.family, /bold/.test(f.style) ? 700 : f.family === 'orvintasanslight' ? 300 : 400, /italic/.test(f.style))),
+    screen: (ch, el) => {
+      const family = el.closest('[font-family]')?.getAttribute('font-family') ?? '';
+      const weight = family === 'orvintasanslight' ? 300 : el.closest('[font-weight]')?.getAttribute('font-weight') === '700' ? 700 : 400;
+      return width(ch, font(family, weight, el.closest('[font-style]')?.getAttribute('font-style') === 'italic'));
+    },
+  };
+}
+
 // No page of a PDF is more than this many units wide or high: a larger drawing is printed on
 // several pages, at full size, rather than cut off.
 export const PDF_MAX_PAGE = 14400;
@@ -219,7 +255,8 @@ type PdfPage = { x: number; y: number; w: number; h: number };
 
 /** The pages a drawing prints on, in the drawing's units: one where it fits, else strips of at most
  *  `PDF_MAX_PAGE` from top to bottom (and from left to right in each), cut between messages, notes
- *  and the other rows, so that each of those is whole on one page where one can hold it. */
+ *  and the other rows, and between participants, so that each of those is whole on one page where
+ *  one can hold it. */
 export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
   const cut = (from: number, size: number, busy: [number, number][]) => {
     busy.sort((a, b) => a[0] - b[0]);
@@ -264,8 +301,11 @@ export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
       default: break;
     }
   }
+  // across, the pages are cut between participants
+  const cols: [number, number][] = [];
+  for (const b of L.participants) if (b.w > 0) cols.push([b.cx - b.w / 2 - 2, b.cx + b.w / 2 + 2]);
   const ys = cut(L.minY, L.height, rows);
-  const xs = cut(L.minX, L.width, []);
+  const xs = cut(L.minX, L.width, cols);
   const pages: PdfPage[] = [];
   for (let i = 0; i + 1 < ys.length; i++) {
     for (let j = 0; j + 1 < xs.length; j++) pages.push({ x: xs[j], y: ys[i], w: xs[j + 1] - xs[j], h: ys[i + 1] - ys[i] });

@@ -6,7 +6,7 @@ const SVG = 'http://www.w3.org/2000/svg';
 
 // The family the browser knows by name for each embedded PDF family: measured with it, a run
 // of text sits where the PDF puts it.
-const SCREEN_FAMILY: Record<string, string> = {
+export const SCREEN_FAMILY: Record<string, string> = {
   orvintasans: "'DejaVu Sans'", orvintasanslight: "'DejaVu Sans'", orvintamono: "'DejaVu Sans Mono'",
   orvintaserif: "'DejaVu Serif'",
   orvintalibsans: "'Liberation Sans'", orvintalibserif: "'Liberation Serif'", orvintalibmono: "'Liberation Mono'",
@@ -17,7 +17,9 @@ const r2 = (n: number) => String(Math.round(n * 100) / 100);
 
 /** Places every run of text and draws its decorations; `root` is on the page, with its styles
  *  moved into attributes. */
-export function fixText(root: SVGSVGElement, shape: (text: string) => string = t => t): void {
+export function fixText(root: SVGSVGElement,
+  shape: (text: string, run: Element, before: string, after: string) => string = t => t,
+  stacks: (run: Element) => boolean = () => true): void {
   const texts = Array.from(root.querySelectorAll('text')) as SVGTextElement[];
   if (!texts.length) return;
   const runs = texts.flatMap(wrapRuns);
@@ -32,7 +34,9 @@ export function fixText(root: SVGSVGElement, shape: (text: string) => string = t
   try {
     // everything is measured before anything moves: one layout of the page
     starts = runs.map(r => (r.getNumberOfChars() > 0 ? r.getStartPositionOfChar(0).x : NaN));
-    pieces = runs.map(r => (RTL.test(r.textContent ?? '') ? directionPieces(r) : null));
+    // a run beside right-to-left text may be laid out from right to left too (the spaces, digits
+    // and brackets between its words, in a face of their own): every run of such a text is cut
+    pieces = runs.map(r => (RTL.test(r.closest('text')?.textContent ?? '') ? directionPieces(r) : null));
     lines = Array.from(root.querySelectorAll('[text-decoration]')).map(el => decorationLines(el as SVGTextContentElement));
   } finally {
     for (const t of styled) {
@@ -47,14 +51,37 @@ export function fixText(root: SVGSVGElement, shape: (text: string) => string = t
     if (!parts) { run.setAttribute('x', r2(starts[i])); return; }
     // a run with right-to-left text: each stretch of one direction at its own left end; the PDF
     // step writes text from left to right, so a right-to-left stretch goes in turned round (its
-    // letters joined as they are on screen first), its marks after their letters
+    // letters joined as they are on screen first, in the face that prints them)
     run.textContent = '';
     for (const part of parts) {
       const span = document.createElementNS(SVG, 'tspan');
       span.setAttribute('x', r2(part.left));
       span.setAttribute('text-anchor', 'start');
-      span.textContent = part.rtl ? visualOrder(shape(part.text)) : part.text;
       run.appendChild(span);
+      if (!part.rtl) { span.textContent = part.text; continue; }
+      // (where the face stacks them on screen)
+      const segs: Cut[] = stacks(run) ? liftOverShadda(part) : [{ text: part.text, marks: '', x: part.left }];
+      if (segs.length === 1 && !segs[0].marks) { span.textContent = visualOrder(shape(part.text, run, '', '')); continue; }
+      // a vowel on a shadda is raised over it: the stretch is cut after each letter that has one,
+      // and each cut piece, from the left, goes at its own place, the vowel over its letter first
+      const rise = OVER_SHADDA_RISE * (parseFloat(getComputedStyle(run).fontSize) || 14);
+      const texts = segs.map(g => g.text);
+      for (let k = segs.length - 1; k >= 0; k--) {
+        const g = segs[k];
+        const x = g.marks ? g.x : part.left;
+        if (g.marks) {
+          const mark = document.createElementNS(SVG, 'tspan');
+          mark.setAttribute('x', r2(x));
+          mark.setAttribute('dy', r2(-rise));
+          mark.textContent = g.marks;
+          span.appendChild(mark);
+        }
+        const bit = document.createElementNS(SVG, 'tspan');
+        bit.setAttribute('x', r2(x));
+        if (g.marks) bit.setAttribute('dy', r2(rise));
+        bit.textContent = visualOrder(shape(g.text, run, texts.slice(0, k).join(''), texts.slice(k + 1).join('')));
+        span.appendChild(bit);
+      }
     }
   });
   // the spaces as written: the run after one starts where the screen has it
@@ -72,15 +99,50 @@ export function fixText(root: SVGSVGElement, shape: (text: string) => string = t
 // letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko …)
 const RTL = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]|\uD802[\uDC00-\uDFFF]|\uD83A[\uDC00-\uDFFF]|\uD83B[\uDC00-\uDEFF]/;
 
-interface Piece { text: string; left: number; rtl: boolean }
+const MARK = /[\p{M}\u200C\u200D]/u;
+
+// a stretch of a run, with where each of its characters starts (its left end, and its line)
+interface Piece { text: string; left: number; rtl: boolean; at: { x: number; y: number }[] }
 
 const MIRRORED: Record<string, string> = { '(': ')', ')': '(', '[': ']', ']': '[', '{': '}', '}': '{', '<': '>', '>': '<', '«': '»', '»': '«' };
 
 /** A right-to-left stretch in the order it is seen from the left: its characters turned round,
- *  each with the marks that go on it, and the brackets mirrored as the screen draws them. */
+ *  and the brackets mirrored as the screen draws them. The marks on a letter come just before it:
+ *  the faces draw a mark of these scripts without width, over the glyph that follows it. */
 function visualOrder(text: string): string {
   const clusters = text.match(/\P{M}\p{M}*|\p{M}+/gu) ?? [];
-  return clusters.reverse().map(c => MIRRORED[c] ?? c).join('');
+  return clusters.reverse().map(c => {
+    const [base, ...marks] = Array.from(c);
+    return MIRRORED[c] ?? (/\p{M}/u.test(base) ? c : marks.join('') + base);
+  }).join('');
+}
+
+// the shadda, and the marks the screen stacks over it rather than on the letter
+const SHADDA = '\u0651', OVER_SHADDA = /[\u064B\u064C\u064E\u064F\u0652\u0670]/u;
+// how far such a mark is raised, in ems: the height of the shadda, as the screen stacks them
+const OVER_SHADDA_RISE = 0.3;
+
+type Cut = { text: string; marks: string; x: number };
+
+/** A stretch's text cut after each letter with a vowel on its shadda, in the order written: each
+ *  piece without those vowels, with the vowels it ends with and the left end of their letter. The
+ *  faces would draw such a vowel on the letter, through the shadda. */
+function liftOverShadda(part: Piece): Cut[] {
+  const out: Cut[] = [{ text: '', marks: '', x: part.left }];
+  if (!part.text.includes(SHADDA)) return [{ text: part.text, marks: '', x: part.left }];
+  for (const m of part.text.matchAll(/\P{M}\p{M}*|\p{M}+/gu)) {
+    const c = m[0], chars = Array.from(c);
+    const over = c.includes(SHADDA) ? chars.filter((ch, k) => k > 0 && OVER_SHADDA.test(ch)) : [];
+    const at = part.at[m.index!];
+    const last = out[out.length - 1];
+    if (!over.length || !at) { last.text += c; continue; }
+    last.text += chars.filter((ch, k) => k === 0 || !OVER_SHADDA.test(ch)).join('');
+    last.marks = over.join('');
+    last.x = at.x;
+    out.push({ text: '', marks: '', x: part.left });
+  }
+  if (!out[out.length - 1].text) out.pop();
+  return out;
 }
 
 /** A run cut where its direction changes or its characters stop following each other on the
@@ -90,18 +152,22 @@ function directionPieces(run: SVGTextContentElement): Piece[] | null {
   const n = run.getNumberOfChars();
   if (n !== text.length) return null;
   const out: Piece[] = [];
+  const at: { x: number; y: number }[] = [];
   let from = 0, left = Infinity, dir = 0, edge = NaN;
   const close = (to: number) => {
-    if (to > from) out.push({ text: text.slice(from, to), left: Number.isFinite(left) ? left : 0, rtl: dir < 0 });
+    if (to > from) out.push({ text: text.slice(from, to), left: Number.isFinite(left) ? left : 0, rtl: dir < 0, at: at.slice(from, to) });
     from = to; left = Infinity; dir = 0; edge = NaN;
   };
   for (let i = 0; i < n; i++) {
-    const a = run.getStartPositionOfChar(i).x, b = run.getEndPositionOfChar(i).x;
+    const start = run.getStartPositionOfChar(i);
+    const a = start.x, b = run.getEndPositionOfChar(i).x;
+    at.push({ x: Math.min(a, b), y: start.y });
     const own = b > a + 0.01 ? 1 : b < a - 0.01 ? -1 : 0;
-    // the second half of a pair and marks without width stay with what they belong to
-    const joined = own === 0 || /[\uDC00-\uDFFF]/.test(text[i]);
+    // the second half of a pair, marks without width and joiners stay with what they belong to;
+    // so do marks the browser gives their letter's extent: they sit on that letter
+    const joined = own === 0 || /[\uDC00-\uDFFF]/.test(text[i]) || MARK.test(text[i]);
     if (!joined && i > from && (own !== dir && dir !== 0 || Math.abs(a - edge) > 0.5)) close(i);
-    if (own !== 0) { dir = dir || own; edge = b; }
+    if (own !== 0 && !joined) { dir = dir || own; edge = b; }
     left = Math.min(left, a, b);
   }
   close(n);

@@ -299,3 +299,97 @@ test('a PNG too large to hold the drawing readably is refused, naming the limit'
   const w = await page.evaluate(() => Number(document.querySelector('.msd-container svg').getAttribute('viewBox').split(' ')[2]));
   assert.equal(width, Math.round(w * 2));
 });
+
+test('right-to-left text with marks, digits, Latin words and brackets prints joined and whole in every family and style', async () => {
+  // each text in a colour of its own, to find its ink in the PDF and in the PNG
+  const lines = [
+    ['blue', 'بِسْمِ اللَّهِ و بسم الله (مُحَمَّد) 123 ok', blue],
+    ['#00A000', 'پرداخت //فوری// انجام شد [۱۲۳] می‌خواهم API', ([r, g, b]) => g > 110 && r < 90 && b < 90],
+    ['red', 'שָׁלוֹם **עוֹלָם** (v2) ""קוד"" לְךָ', red],
+  ];
+  const text = '@startuml\nparticipant "كَتَبَ" as K\nparticipant "שרת" as S\n' +
+    lines.map(([colour, words]) => `K -> S : <color:${colour}>${words}</color>`).join('\n') + '\n@enduml';
+  const wordsOf = s => s.replace(/\/\/|\*\*|""|[()[\]]/g, ' ').split(/\s+/).filter(w => /\p{L}/u.test(w));
+  const plain = s => s.normalize('NFKC').replace(/[\u202A-\u202E\u200C]/g, '');
+  // the families of the settings (DejaVu and Liberation, sans, serif and mono), each in the
+  // styles that take other faces for these scripts
+  const table = [['system', ['regular', 'italic', 'light', 'bold']], ['georgia', ['regular', 'bold']],
+    ['timesNewRoman', ['regular', 'italic']], ['courierNew', ['regular', 'bold']], ['menlo', ['italic']]];
+  try {
+    for (const [family, styles] of table) {
+      for (const style of styles) {
+        const name = `${family} ${style}`;
+        await page.evaluate(([f, s]) => window.updateThemeSettings({ descriptionFontFamily: f, descriptionFontStyle: s }), [family, style]);
+        const { file, error } = await exportPdf(text, `rtl-${family}-${style}`);
+        assert.equal(error, undefined, `${name}: the PDF is made`);
+        const printed = pdftext(file);
+        // every word is there, with its marks
+        for (const [, words] of lines) {
+          for (const w of wordsOf(words)) assert.ok(plain(printed).includes(plain(w)), `${name}: ${w} in ${JSON.stringify(printed)}`);
+        }
+        // the letters print joined: every Arabic letter in the form its neighbours give it
+        const loose = printed.match(/[\u0620-\u064A\u067E\u0686\u0698\u06A9\u06AF\u06CC]/g);
+        assert.equal(loose, null, `${name}: letters printed unjoined in ${JSON.stringify(printed)}`);
+        // and each text's ink lies where the PNG has it: about its middle, as high and as wide.
+        // The screen moves marks on tall letters and under dots a little further out than the
+        // faces place them on their own, and it may draw a word of a script the text's face lacks
+        // in a narrower face than the nearest the PDF has.
+        execFileSync('pdftoppm', ['-r', '144', '-singlefile', file, path.join(dir, 'rtl-table')]);
+        const b = readFileSync(path.join(dir, 'rtl-table.ppm'));
+        const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+        const start = b.length - w * h * 3;
+        const pdf = { w, h, px: (x, y) => Array.from(b.subarray(start + (y * w + x) * 3, start + (y * w + x) * 3 + 3)) };
+        const png = await pngRaster(text);
+        // the box of each colour's ink, in one look at the pixels
+        const boxes = r => {
+          const out = lines.map(() => ({ lo: Infinity, hi: -Infinity, top: Infinity, bottom: -Infinity }));
+          for (let y = 0; y < r.h; y++) {
+            for (let x = 0; x < r.w; x++) {
+              const p = r.px(x, y);
+              lines.forEach(([, , isColour], k) => {
+                if (!isColour(p)) return;
+                const o = out[k];
+                o.lo = Math.min(o.lo, x); o.hi = Math.max(o.hi, x); o.top = Math.min(o.top, y); o.bottom = Math.max(o.bottom, y);
+              });
+            }
+          }
+          return out;
+        };
+        const inPdf = boxes(pdf), inPng = boxes(png);
+        for (const [k, [colour, words]] of lines.entries()) {
+          const a = inPdf[k], e = inPng[k];
+          const mid = x => (x.lo + x.hi) / 2, wide = x => x.hi - x.lo;
+          assert.ok(Math.abs(mid(a) - mid(e)) <= 5 && Math.abs(wide(a) - wide(e)) <= 0.12 * wide(e) &&
+            Math.abs(a.top - e.top) <= 8 && Math.abs(a.bottom - e.bottom) <= 8,
+            `${name}, ${colour} «${words}»: ${JSON.stringify(a)} in the PDF, ${JSON.stringify(e)} in the PNG`);
+        }
+      }
+    }
+  } finally {
+    await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
+  }
+});
+
+test('a diagram wider than a PDF page prints on several pages, cut between participants', async () => {
+  const n = 119;
+  const text = 'sequenceDiagram\n' + Array.from({ length: n }, (_, i) => `participant P${i + 1} as Service number ${i + 1}`).join('\n') +
+    '\n' + Array.from({ length: n - 1 }, (_, i) => `P${i + 1}->>P${i + 2}: call ${i + 1}`).join('\n');
+  const { file, error } = await exportPdf(text, 'wide');
+  assert.equal(error, undefined);
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
+  assert.ok(pages >= 2, `${pages} pages`);
+  const seen = new Set();
+  for (let p = 1; p <= pages; p++) {
+    const size = execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString();
+    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(size).map(Number);
+    assert.ok(w <= 14400, `page ${p}: ${w} wide`);
+    // the words that lie wholly on the page, in the reader's order
+    const html = execFileSync('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), file, '-']).toString();
+    const words = [...html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)]
+      .filter(([, lo, hi]) => Number(lo) >= 0 && Number(hi) <= w).map(m => m[3]);
+    for (const [, k] of words.join(' ').matchAll(/Service number (\d+)/g)) seen.add(Number(k));
+  }
+  // every participant's name whole on a page: none cut through
+  const lost = Array.from({ length: n }, (_, i) => i + 1).filter(k => !seen.has(k));
+  assert.deepEqual(lost, [], `names not whole on any page: ${lost.join(', ')}`);
+});

@@ -495,7 +495,7 @@ private slots:
         const auto opened = [&](const QString &name) {
             const QByteArray path = docs.filePath(name).toUtf8();
             return output.contains("Opening file handed to the application: " + path)
-                   || output.contains("handed to the application waits for the open dialog: " + path);
+                   || output.contains("Waits for the open dialog or the step under way: A file handed to the application: " + path);
         };
         QTRY_VERIFY2_WITH_TIMEOUT((output += app.readAll(), opened(QStringLiteral("-reverse"))), output.constData(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT((output += app.readAll(), opened(QStringLiteral("-stylesheet=evil.qss"))),
@@ -615,7 +615,7 @@ private slots:
         // (The sign-in link handed over before may still hold a dialog: the files then wait for it.)
         for (const QString &name : {QStringLiteral("design:login.msd"), QStringLiteral("-dash.msd")})
             QVERIFY2(firstOutput.contains(("Opening file handed to the application: " + docs.filePath(name)).toUtf8())
-                         || firstOutput.contains(("handed to the application waits for the open dialog: " + docs.filePath(name)).toUtf8()),
+                         || firstOutput.contains(("Waits for the open dialog or the step under way: A file handed to the application: " + docs.filePath(name)).toUtf8()),
                      qPrintable(name));
         QVERIFY(firstOutput.contains("does not open links that begin with “nothere:”"));
         QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAll()).contains("does not know the link “orvinta://nowhere/x”"), 20000);

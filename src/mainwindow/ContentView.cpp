@@ -11,6 +11,7 @@
 #include "mainwindow/ToolbarIcons.h"
 #include "mainwindow/WindowDropHandler.h"
 #include "mainwindow/WindowNotices.h"
+#include "platform/BusySign.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppLayoutManager.h"
@@ -98,6 +99,9 @@ void ContentView::buildPanes()
         view->setAcceptDrops(false);
         view->installEventFilter(m_drops);
     }
+    // each pane says when its page is long behind what it was asked
+    new BusySign(m_editorView);
+    new BusySign(m_diagramView);
 }
 
 void ContentView::buildToolbar()

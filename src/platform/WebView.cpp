@@ -138,6 +138,8 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         m_pageLoaded = false;
         m_connected = false;
         ++m_loadNumber;
+        m_loading = true;
+        noteBusy();
     });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
         // A navigation that was refused or stopped before it committed leaves the document that
@@ -151,7 +153,15 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
             m_processGone = false;
         if (m_pageLoaded && ok)
             checkChannel();
+        m_loading = false;
+        noteBusy();
     });
+}
+
+void WebView::noteBusy()
+{
+    if (isBusy() != m_toldBusy)
+        emit busyChanged(m_toldBusy = !m_toldBusy);
 }
 
 void WebView::pageSpoke()
@@ -243,6 +253,7 @@ void WebView::processEnded()
     m_pageLoaded = false;
     m_connected = false;
     m_loadedUrl = QUrl();
+    m_loading = false;
     // Nothing owed by the process that ended will come: whoever waits for it is answered.
     answerOwedAsGone();
     emit pageProcessEnded();
@@ -252,6 +263,7 @@ void WebView::answerOwedAsGone()
 {
     const auto runs = std::exchange(m_awaitedRuns, {});
     const auto calls = std::exchange(m_pendingCalls, {});
+    noteBusy();
     if (runs.isEmpty() && calls.isEmpty())
         return;
     QTimer::singleShot(0, this, [runs, calls]() {
@@ -267,18 +279,22 @@ void WebView::runInPage(const QString &program, std::function<void(const std::op
     // Gone, and no new load has brought a process of its own yet: nothing would answer.
     const bool noProcess = m_processGone && page()->renderProcessPid() <= 0;
     if (!done) {
-        if (!noProcess)
-            page()->runJavaScript(program, QWebEngineScript::MainWorld);
-        return;
+        if (noProcess)
+            return;
+        // awaited all the same, so the view knows while the page is behind
+        done = [](const std::optional<QVariant> &) {};
     }
     const quint64 id = ++m_nextRunId;
     m_awaitedRuns.insert(id, std::move(done));
+    noteBusy();
     QPointer<WebView> self(this);
     if (noProcess) {
         // A page whose process is gone answers nothing: the answer comes now, from the loop.
         QTimer::singleShot(0, this, [self, id]() {
-            if (const auto answer = self ? self->m_awaitedRuns.take(id) : nullptr)
+            if (const auto answer = self ? self->m_awaitedRuns.take(id) : nullptr) {
+                self->noteBusy();
                 answer(std::nullopt);
+            }
         });
         return;
     }
@@ -287,6 +303,7 @@ void WebView::runInPage(const QString &program, std::function<void(const std::op
             return;
         // Taken already when the process ended meanwhile.
         if (const auto answer = self->m_awaitedRuns.take(id)) {
+            self->noteBusy();
             const DeliveringFromPage delivering;
             answer(value);
         }
@@ -300,6 +317,8 @@ void WebView::replacePage(QWebEnginePage *newPage)
     m_pageLoaded = false;
     m_connected = false;
     m_loadedUrl = QUrl();
+    m_loading = false;
+    noteBusy();
     setPage(newPage);
     watchProcessOf(newPage);
     newPage->setWebChannel(m_channel, QWebEngineScript::MainWorld);

@@ -95,6 +95,9 @@ public:
     // as failed (`pageGoneError`), and so is every script asked before a new load has brought a
     // process of its own.
     bool isPageProcessGone() const { return m_processGone; }
+    // The page has not finished what it was asked: a load is under way, or a script sent to it
+    // has not run yet (a page whose process is gone owes nothing).
+    bool isBusy() const { return m_loading || !m_awaitedRuns.isEmpty(); }
     static const QString pageGoneError;
 
     // Wraps a script for evaluation with try/catch (exposed for tests).
@@ -118,6 +121,8 @@ signals:
     // A new page was put in place of the one shown (see renewPage) and is loading: what the
     // page replaced showed is gone with it.
     void pageRenewed();
+    // `isBusy` changed.
+    void busyChanged(bool busy);
 
 protected:
     // Puts a page of the subclass's own in place of the one shown (the default one, before
@@ -147,6 +152,8 @@ private:
     void pageSpoke();
     // After a load: a page whose message channel is missing is loaded again, then made anew.
     void checkChannel();
+    // Emits `busyChanged` when `isBusy` differs from what was last told.
+    void noteBusy();
     static constexpr int maxLoadsWithoutChannel = 4;
 
     QStringList m_handlerNames;
@@ -161,6 +168,8 @@ private:
     bool m_processGone = false;
     int m_batchDepth = 0;
     bool m_pageLoaded = false;
+    bool m_loading = false;
+    bool m_toldBusy = false;
     bool m_connected = false;
     bool m_connectedBeforeLoad = false; // the loaded document's channel, should a load be refused
     int m_loadsWithoutChannel = 0;

@@ -12,6 +12,7 @@
 #include <QLineF>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolTip>
 
 FileTreeView::FileTreeView(QWidget *parent) : QTreeView(parent)
@@ -407,6 +408,9 @@ void FileTreeView::dropEvent(QDropEvent *event)
     }
     event->setDropAction(data->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction : event->proposedAction());
     event->accept();
+    // A drop of thousands of files takes a while to go in: the pointer says it is under way.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([]() { QGuiApplication::restoreOverrideCursor(); });
     if (index.data(FileListModel::IsFolderRole).toBool()) {
         const QList<DropItem> items = SidebarDrag::folderRowItems(data);
         if (!items.isEmpty())

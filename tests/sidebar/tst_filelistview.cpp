@@ -514,12 +514,28 @@ private slots:
         QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), QStringList{a});
         QVERIFY(delegate->virtualFolderManager()->filesInFolder(source.id).isEmpty());
         QVERIFY(!delegate->recentFiles().contains(a));
+        // While a drop goes in (thousands of files take a while), the pointer is busy; after, it
+        // is as it was.
+        QList<Qt::CursorShape> pointerDuringDrops;
+        const auto notePointer = [&pointerDuringDrops]() {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            pointerDuringDrops << (c ? c->shape() : Qt::ArrowCursor);
+        };
+        connect(tree, &FileTreeView::folderDrop, this, notePointer);
+        connect(tree, &FileTreeView::fileRowDrop, this, notePointer);
         // A sidebar row is not taken by a file row; a file from outside is, into its folder.
         std::unique_ptr<QMimeData> again(SidebarDrag::fileRowData(a));
         QVERIFY(!dropOn(view.model()->indexForPath(b), again.get()));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(outsider)});
         QVERIFY(dropOn(view.model()->indexForPath(a), &files));
+        std::unique_ptr<QMimeData> toFolder(SidebarDrag::fileRowData(outsider));
+        QVERIFY(dropOn(view.model()->indexForFolder(source.id), toFolder.get()));
+        QCOMPARE(pointerDuringDrops, (QList<Qt::CursorShape>{Qt::BusyCursor, Qt::BusyCursor}));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // the file goes back where the rest of this test expects it
+        std::unique_ptr<QMimeData> back(SidebarDrag::fileRowData(outsider));
+        QVERIFY(dropOn(view.model()->indexForFolder(target.id), back.get()));
         QCOMPARE(delegate->virtualFolderManager()->filesInFolder(target.id), (QStringList{a, outsider}));
         // A folder dropped on a file's row is the window's drop (below the rows alike).
         QList<QString> windowDrops;

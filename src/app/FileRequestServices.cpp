@@ -4,7 +4,14 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
+#include "accounts/AuthManager.h"
+#include "cloud/CloudSyncManager.h"
+#include "cloud/ShareSheet.h"
+#include "cloud/SharingError.h"
 #include "webbridge/EditorKeyLedger.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 FileRequestServices::FileRequestServices(AppDelegate *delegate, QObject *parent)
     : FileRequestHost(parent), m_delegate(delegate),
@@ -106,4 +113,25 @@ void FileRequestServices::putInEditor(const QString &statement, ScriptCompletion
 WebView *FileRequestServices::chatWebView() const
 {
     return m_delegate ? m_delegate->chatWebView() : nullptr;
+}
+
+std::optional<QString> FileRequestServices::shareFile(const QString &path)
+{
+    if (!m_delegate)
+        return QStringLiteral("The application is closing");
+    if (!AuthManager::shared()->isAuthenticated())
+        return SharingError(SharingError::Case::notAuthenticated).localizedDescription();
+    // Only the server copy this file holds is shared; a file not on the server has nothing to
+    // share yet (its row's Share… offers to sync it).
+    const CloudSyncManager &sync = CloudSyncManager::shared();
+    if (!sync.fileIdFor(path)) {
+        if (const std::optional<QString> holder = sync.otherHolderOf(path))
+            return ShareSheet::heldByAnotherFileText(path, *holder);
+        return QStringLiteral("“%1” is not on the server yet. Sync it now to share it.").arg(QFileInfo(path).fileName());
+    }
+    WebView *editor = m_delegate->sidebarWebView();
+    QWidget *window = editor ? editor->window() : QApplication::activeWindow();
+    if (!ShareSheet::open(path, window, nullptr, m_delegate->modifiedFiles().contains(path)))
+        return QStringLiteral("The share dialog could not be opened.");
+    return std::nullopt;
 }

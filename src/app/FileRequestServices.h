@@ -35,6 +35,7 @@ public:
     WebView *sidebarWebView() const override;
     void putInEditor(const QString &statement, ScriptCompletion done) override;
     WebView *chatWebView() const override;
+    std::optional<QString> shareFile(const QString &path) override;
 
 private:
     QPointer<AppDelegate> m_delegate;

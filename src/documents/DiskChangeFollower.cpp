@@ -16,11 +16,15 @@
 
 namespace {
 
-QString editsKeptNotice(const QString &path)
+// What the window says when the editor keeps its text over a change on disk: the user's unsaved
+// edits only when the document holds some (a proposal under review over the saved text is none).
+QString textKeptNotice(const QString &path, bool unsavedEdits)
 {
     return QStringLiteral("“") + QFileInfo(path).fileName()
-           + QStringLiteral("” changed on disk. Your unsaved edits are kept; saving asks before it replaces the "
-                            "version on disk.");
+           + (unsavedEdits ? QStringLiteral("” changed on disk. Your unsaved edits are kept; saving asks before it "
+                                            "replaces the version on disk.")
+                           : QStringLiteral("” changed on disk. The editor keeps the text it shows; saving asks before "
+                                            "it replaces the version on disk."));
 }
 
 } // namespace
@@ -135,8 +139,8 @@ void DiskChangeFollower::changedOnDisk(const QString &path)
     if (m_lastChangeNoticed == now)
         return;
     m_lastChangeNoticed = now;
-    consoleLog(QStringLiteral("⚠️ Changed on disk while it has unsaved edits: ") + path);
-    m_host->showNotice(editsKeptNotice(path), false);
+    consoleLog(QStringLiteral("⚠️ Changed on disk while its document is modified: ") + path);
+    m_host->showNotice(textKeptNotice(path, m_keeper->shownDocumentIsUnsaved()), false);
 }
 
 void DiskChangeFollower::reloadQuietly(const QString &path, const FileDiskState &now)
@@ -188,7 +192,7 @@ void DiskChangeFollower::reloadQuietly(const QString &path, const FileDiskState 
             if (self->m_lastChangeNoticed == state)
                 return;
             self->m_lastChangeNoticed = state;
-            self->m_host->showNotice(editsKeptNotice(path), false);
+            self->m_host->showNotice(textKeptNotice(path, self->m_keeper->shownDocumentIsUnsaved()), false);
             return;
         }
         // Bytes another program wrote in another form than before (Windows-1252 over UTF-8,

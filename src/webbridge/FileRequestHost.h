@@ -54,6 +54,10 @@ public:
     virtual void acceptAllProposals(std::function<void(const QStringList &failed)> done) = 0;
     virtual void undoAllModifications(std::function<void(int restored, const QStringList &errors)> done) = 0;
 
+    // Opens the share dialog of the known file `path`: none when it opened, else the reason it
+    // could not (no account signed in, the file not on the server).
+    virtual std::optional<QString> shareFile(const QString &path) = 0;
+
     // Writing files and the pages told about a save.
     virtual FileOperationsManager *fileOperationsManager() const = 0;
     virtual WebView *sidebarWebView() const = 0;

@@ -181,6 +181,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!file)
             return;
         post(QStringLiteral("ShareFile"), {}, {{QStringLiteral("filePath"), file->path}, {QStringLiteral("fileName"), name}});
+        // Success only once the share dialog is open; else the page is told why it is not.
+        if (const std::optional<QString> refusal = m_host->shareFile(file->path))
+            return fail(sender, id, *refusal);
         reply(sender, id, success({{QStringLiteral("fileName"), name}}));
     } else {
         fail(sender, id, QStringLiteral("Unknown action: ") + action);

@@ -4,6 +4,9 @@
 // undone edits never come back from a recovery copy nor leave a modified mark, and a save
 // changes only the bytes the user changed.
 #include "AppWindowSuite.h"
+#include "app/AssistantServicesProvider.h"
+#include "assistant/FileUtilityRequest.h"
+#include "assistant/ProposalReview.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
@@ -353,6 +356,29 @@ private slots:
         m_asked.clear();
         QVERIFY(save());
         QVERIFY(m_asked.isEmpty());
+    }
+
+    // A proposal under review over the saved text is no edit of the user's: when another program
+    // changes the file meanwhile, the editor keeps the review and the window says the file changed,
+    // without telling of unsaved edits there are none of.
+    void anOutsideChangeDuringAReviewClaimsNoUnsavedEdits()
+    {
+        const QByteArray disk = "sequenceDiagram\n  A->>B: saved before the review\n";
+        const QString name = QStringLiteral("reviewed.msd");
+        const QString path = file(name, disk);
+        QVERIFY(m_delegate->openDocumentAtPath(path));
+        QVERIFY(shows(QString::fromUtf8(disk)));
+        m_delegate->setRecentFiles(m_delegate->recentFiles() << path);
+        ProposalReview review(AssistantServicesProvider::of(m_delegate), WebViewBinding{[this]() { return diagram(); }, {}});
+        const QString proposed = QString::fromUtf8(disk) + QStringLiteral("  B->>A: proposed\n");
+        QVERIFY(review.propose(FileUtilityRequest{{}, QStringLiteral("p"), {}, false}, path, proposed));
+        QTRY_VERIFY_WITH_TIMEOUT(value(editor(), QStringLiteral("document.body.classList.contains('reviewing')")).toBool(), 30000);
+
+        writeBytes(path, "sequenceDiagram\n  X->>Y: written by another program\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_notices.isEmpty(), 30000);
+        const QString notice = m_notices.last().first;
+        QVERIFY2(notice.contains(name) && notice.contains(QStringLiteral("changed on disk")), qPrintable(notice));
+        QVERIFY2(!notice.contains(QStringLiteral("unsaved edits")), qPrintable(notice));
     }
 
     // The question is about the disk as it was when asked: when another program changes the

@@ -4,6 +4,10 @@
 
 #include "PageTestSupport.h"
 #include "StdoutCapture.h"
+#include "accounts/AuthManager.h"
+#include "cloud/CloudSyncManager.h"
+#include "cloud/FileSharingDialog.h"
+#include "fakes/FakeFileStore.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/ProposalsAwaitingReview.h"
 #include "documents/RecoveryFileManager.h"
@@ -12,6 +16,7 @@
 #include "webbridge/FileUtilityInterface.h"
 #include "webbridge/PageScripts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,8 +287,54 @@ private slots:
         QCOMPARE(posted.last().at(0).toString(), QStringLiteral("SaveFileAs"));
         QCOMPARE(posted.last().at(2).toMap().value(QStringLiteral("format")).toString(), QStringLiteral("msd"));
         r = ask(QStringLiteral("shareFile('x.msd', r)"));
-        QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
         QCOMPARE(posted.last().at(2).toMap().value(QStringLiteral("filePath")).toString(), path(QStringLiteral("a/x.msd")));
+    }
+
+    // The page's Share answers success only once the file's share dialog is open: signed out,
+    // or with the file not on the server, the page is told why nothing opened.
+    void shareFileSucceedsOnlyWhenTheShareDialogOpens()
+    {
+        const auto dialogs = []() {
+            int open = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                open += qobject_cast<FileSharingDialog *>(widget) && widget->isVisible() ? 1 : 0;
+            return open;
+        };
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeFileStore store(&server);
+        CloudSyncManager sync(server.baseUrl(), [](TokenReply reply) { reply(QStringLiteral("tok"), QString()); },
+                              [] { return true; }, [this] { return QStringList{path(QStringLiteral("a/x.msd"))}; });
+        CloudSyncManager::setShared(&sync);
+        const auto unset = qScopeGuard([] { CloudSyncManager::setShared(nullptr); });
+
+        QVERIFY(!AuthManager::shared()->isAuthenticated());
+        QVariantMap r = ask(QStringLiteral("shareFile('x.msd', r)"));
+        QVERIFY(!r.value(QStringLiteral("success")).toBool());
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("You must be signed in to share files"));
+
+        SharedAnswer<std::optional<AuthError>> signedIn;
+        AuthManager::shared()->finalizeJWTAuthentication(FakeHttpServer::makeJWT({{QStringLiteral("userId"), QStringLiteral("u1")}}),
+                                                         QStringLiteral("ada@example.org"), std::nullopt, signedIn.receiver());
+        QVERIFY(signedIn.wait("the sign-in"));
+        QVERIFY(!*signedIn);
+        const auto signOut = qScopeGuard([] { AuthManager::shared()->signOut(); });
+        r = ask(QStringLiteral("shareFile('x.msd', r)"));
+        QVERIFY(!r.value(QStringLiteral("success")).toBool());
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), QStringLiteral("“x.msd” is not on the server yet. Sync it now to share it."));
+        QCOMPARE(dialogs(), 0);
+
+        SharedAnswer<CloudSyncManager::Failure> synced;
+        sync.forceSyncFile(path(QStringLiteral("a/x.msd")), CloudSyncManager::Done(synced.receiver()));
+        QVERIFY(synced.wait("the upload"));
+        QVERIFY2(!*synced, qPrintable(synced->value_or(QString())));
+        r = ask(QStringLiteral("shareFile('x.msd', r)"));
+        QVERIFY2(r.value(QStringLiteral("success")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+        QCOMPARE(r.value(QStringLiteral("fileName")).toString(), QStringLiteral("x.msd"));
+        QTRY_COMPARE(dialogs(), 1);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<FileSharingDialog *>(widget))
+                widget->close();
     }
 
     void requestWithoutIdIsNotAnswered()

@@ -148,6 +148,8 @@ export async function runPage({ inputs, seed = 1, from = 0, log = () => {} }) {
     page.on('pageerror', e => problems.push(`page error: ${e.message}`));
     page.on('request', req => { if (!req.url().startsWith('file:') && !req.url().startsWith('data:')) problems.push(`request: ${req.url()}`); });
     await page.goto(pathToFileURL(path.join(webContentDir(), 'index.html')).href);
+    // as the app does before the first document it shows: an empty text is then an empty document
+    await page.evaluate(() => window.beginDocument());
     const batch = 50;
     for (let start = 0; start < inputs; start += batch) {
       const texts = [];

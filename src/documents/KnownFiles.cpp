@@ -98,16 +98,15 @@ bool KnownFiles::contains(const QString &path) const
 
 QStringList KnownFiles::recentFilesMeant(const QString &pathOrName) const
 {
-    if (pathOrName.isEmpty())
-        return {};
-    if (const std::optional<QString> listed = listedPathOf(pathOrName))
-        return {*listed};
-    if (pathOrName.contains(QLatin1Char('/')))
-        return {};
-    return m_index->recentByName.value(pathOrName);
+    return filesMeant(pathOrName, m_index->recentByName);
 }
 
 QStringList KnownFiles::virtualFolderFilesMeant(const QString &pathOrName) const
+{
+    return filesMeant(pathOrName, m_index->virtualFolderByName);
+}
+
+QStringList KnownFiles::filesMeant(const QString &pathOrName, const QHash<QString, QStringList> &byName) const
 {
     if (pathOrName.isEmpty())
         return {};
@@ -115,7 +114,7 @@ QStringList KnownFiles::virtualFolderFilesMeant(const QString &pathOrName) const
         return {*listed};
     if (pathOrName.contains(QLatin1Char('/')))
         return {};
-    return m_index->virtualFolderByName.value(pathOrName);
+    return byName.value(pathOrName);
 }
 
 std::optional<QString> KnownFiles::findInRecentFiles(const QString &pathOrName) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -47,6 +48,8 @@ private:
                                                   const std::optional<QString> &currentFile);
     // The listed path `path` names or leads to, if any.
     std::optional<QString> listedPathOf(const QString &path) const;
+    // The listed path `pathOrName` is, or the files of that name in `byName` (a bare name only).
+    QStringList filesMeant(const QString &pathOrName, const QHash<QString, QStringList> &byName) const;
     static std::optional<QString> firstDocument(const QStringList &paths);
 
     std::shared_ptr<const Index> m_index;

@@ -349,6 +349,14 @@ void VirtualFolderManager::addFile(const QString &path, QStringList &recentFiles
 {
     if (folderIdContainingFile(path))
         return;
+    addAtRootLevel(path, recentFiles, saveCallback);
+    if (fileCallback)
+        fileCallback(path);
+}
+
+void VirtualFolderManager::addAtRootLevel(const QString &path, QStringList &recentFiles,
+                                          const std::function<void()> &saveCallback)
+{
     VirtualFolder *root = nullptr;
     for (VirtualFolder &folder : virtualFolders) {
         if (folder.name.isEmpty()) {
@@ -364,8 +372,6 @@ void VirtualFolderManager::addFile(const QString &path, QStringList &recentFiles
     saveVirtualFolders();
     if (recentFiles.removeAll(path) > 0 && saveCallback)
         saveCallback();
-    if (fileCallback)
-        fileCallback(path);
     consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
 }
 
@@ -387,21 +393,7 @@ void VirtualFolderManager::addFiles(const QStringList &paths, QStringList &recen
             continue;
         }
         keys.insert(key);
-        VirtualFolder *root = nullptr;
-        for (VirtualFolder &folder : virtualFolders)
-            if (folder.name.isEmpty()) {
-                root = &folder;
-                break;
-            }
-        if (!root) {
-            virtualFolders.append(VirtualFolder{QUuid::createUuid(), QString(), {}, true});
-            root = &virtualFolders.last();
-        }
-        root->children.append(FileTreeItem::file(path));
-        saveVirtualFolders();
-        if (recentFiles.removeAll(path) > 0 && saveCallback)
-            saveCallback();
-        consoleLog(QStringLiteral("✅ Added file to root level: ") + path);
+        addAtRootLevel(path, recentFiles, saveCallback);
     }
 }
 

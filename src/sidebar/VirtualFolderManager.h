@@ -90,6 +90,8 @@ public:
     static QString setAsideDirectory();
 
 private:
+    // A row for `path` at the root level, made when none is there; the path leaves the recent files.
+    void addAtRootLevel(const QString &path, QStringList &recentFiles, const std::function<void()> &saveCallback);
     bool fillRootFromRecentFiles(const QStringList &recentFiles);
     void keepUnreadableValueAside(const QByteArray &data, const QString &reason);
 

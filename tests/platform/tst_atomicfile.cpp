@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,7 +131,9 @@ private slots:
         QTest::addColumn<QString>("since");
         QTest::addColumn<QString>("told");
         QTest::newRow("a link") << "link" << "a link has taken its place since";
-        QTest::newRow("another file") << "file" << "so it was left as it is";
+        // A file copied in may be given the removed one's inode again: then it reads as the file
+        // changed since, else as another file.
+        QTest::newRow("another file") << "file" << "another file has taken its place since|so it was left as it is";
     }
     void aPlaceTakenSinceTheCutIsLeftAlone()
     {
@@ -163,7 +166,7 @@ private slots:
                 QFile::remove(unfinishedWritesFolder() + QLatin1Char('/') + left);
         });
         QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().contains(told) && said.first().contains(QStringLiteral("its previous text is kept in ")),
+        QVERIFY2(said.first().contains(QRegularExpression(told)) && said.first().contains(QStringLiteral("its previous text is kept in ")),
                  qPrintable(said.first()));
         QCOMPARE(readBytes(theirs), QByteArray("another program's text"));
         QCOMPARE(readBytes(path), QByteArray("another program's text"));

@@ -4,6 +4,7 @@
 // scripts/bench-drops.sh.
 // Usage: orvinta_drop_bench <files listed before> <files dropped> <dir for the files>
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/OrvintaApp.h"
 #include "mainwindow/ContentView.h"
@@ -27,21 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-QStringList makeFiles(const QString &dir, const QString &prefix, int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/%1-%2.msd").arg(prefix).arg(i);
-        if (!QFile::exists(path)) {
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write("sequenceDiagram\n    A->>B: " + QByteArray::number(i) + "\n");
-        }
-        paths << path;
-    }
-    return paths;
-}
 
 // Spins until every path is in the tree; false after ten minutes.
 bool waitForAll(VirtualFolderManager *manager, const QStringList &paths)
@@ -77,7 +63,7 @@ int main(int argc, char *argv[])
 
     // The tree before: a folder of files, and an empty folder the second drop goes to.
     VirtualFolder listed{QUuid::createUuid(), QStringLiteral("Listed"), {}, true};
-    for (const QString &path : makeFiles(dir, QStringLiteral("listed"), before))
+    for (const QString &path : Bench::makeFiles(dir, QStringLiteral("listed"), before))
         listed.children.append(FileTreeItem::file(path));
     const VirtualFolder target{QUuid::createUuid(), QStringLiteral("Target"), {}, true};
     Preferences::standard().setData(QStringLiteral("com.orvinta.virtualFolders"), encodeVirtualFolders({listed, target}));
@@ -90,7 +76,7 @@ int main(int argc, char *argv[])
     VirtualFolderManager *manager = app.appDelegate()->virtualFolderManager();
 
     // Files dropped on the window.
-    const QStringList onWindow = makeFiles(dir, QStringLiteral("window"), dropped);
+    const QStringList onWindow = Bench::makeFiles(dir, QStringLiteral("window"), dropped);
     QMimeData windowDrop;
     QList<QUrl> urls;
     for (const QString &path : onWindow)
@@ -104,7 +90,7 @@ int main(int argc, char *argv[])
     const qint64 windowMs = timer.elapsed();
 
     // Files dropped on a folder row.
-    const QStringList onRow = makeFiles(dir, QStringLiteral("row"), dropped);
+    const QStringList onRow = Bench::makeFiles(dir, QStringLiteral("row"), dropped);
     QList<DropItem> items;
     for (const QString &path : onRow)
         items << DropItem::file(path);

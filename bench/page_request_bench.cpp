@@ -4,6 +4,7 @@
 // messages are. Run through scripts/bench-page-requests.sh.
 // Usage: orvinta_page_request_bench <files listed> <dir for the files> [requests]
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AssistantServicesProvider.h"
 #include "app/OrvintaApp.h"
@@ -25,21 +26,6 @@
 #include <vector>
 
 namespace {
-
-QStringList makeFiles(const QString &dir, int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/listed-%1.msd").arg(i);
-        if (!QFile::exists(path)) {
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write("sequenceDiagram\n    A->>B: " + QByteArray::number(i) + "\n");
-        }
-        paths << path;
-    }
-    return paths;
-}
 
 // Median microseconds of `count` requests of `action`, each handled to its answer's sending.
 double medianMicroseconds(RemoteFileUtilityHandler &handler, WebView *sender, const QString &action, int count)
@@ -70,7 +56,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
     QApplication::setOrganizationName(QStringLiteral("Orvinta"));
 
-    const QStringList paths = makeFiles(dir, listed);
+    const QStringList paths = Bench::makeFiles(dir, QStringLiteral("listed"), listed);
     VirtualFolder folder{QUuid::createUuid(), QStringLiteral("Listed"), {}, true};
     for (const QString &path : paths)
         folder.children.append(FileTreeItem::file(path));

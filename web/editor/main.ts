@@ -492,7 +492,16 @@ function rejectAllChanges() {
   if (!diffVisible) return;
   const restore = originalModel.getValue();
   hideDiff();
-  if (restore !== model.getValue()) replaceText(restore);
+  if (restore !== model.getValue()) {
+    // The caret stays where it was in the review, also while the page has no focus (the reject
+    // came from another window): the keys typed next go where the user left it.
+    const at = editor.getPosition();
+    replaceText(restore);
+    if (at) {
+      const line = Math.min(at.lineNumber, model.getLineCount());
+      editor.setPosition({ lineNumber: line, column: Math.min(at.column, model.getLineMaxColumn(line)) });
+    }
+  }
   baseline = restore;
   // the text put back goes with it: the native side does not put it in again over keys typed since.
   // The session names the document the review was rejected in, whichever is shown when this arrives.

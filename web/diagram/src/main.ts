@@ -597,7 +597,7 @@ w.exportPng = guard('exportPng', async () => (screen.svg && lastLayout ? exportP
 w.exportPdf = guard('exportPdf', async () => (screen.svg && lastLayout ? exportPdfFrom(exportText(lastLayout), lastLayout) : ''));
 
 // for tests and tools
-w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), timings, shownRange: () => screen.shownRange() };
+w.__diagram = { parse, layout: () => lastLayout, redraw: () => redraw(), rehearse: () => rehearse(), timings, shownRange: () => screen.shownRange() };
 
 // defaults when the page is opened on its own
 setTimelineOpacity(1);

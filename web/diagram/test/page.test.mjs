@@ -151,7 +151,9 @@ test('a drawing changed piece by piece equals the same text drawn afresh', async
   await fresh.close();
 });
 
-test('an idle page rehearses a key and leaves the drawing, the banner and the next edit as they were', async () => {
+// Whether an idle page finds the time to rehearse depends on the machine's speed, which the bench
+// measures; here a rehearsal runs when asked for.
+test('a rehearsed key leaves the drawing, the banner and the next edit as they were', async () => {
   const fresh = await ctx.newPage();
   await fresh.goto(pageUrl);
   // an open note at the end: a blank line added by the rehearsal changes what is drawn
@@ -168,7 +170,7 @@ test('an idle page rehearses a key and leaves the drawing, the banner and the ne
       .observe(document.querySelector('.msd-container'), { subtree: true, childList: true, attributes: true, characterData: true });
   }, text);
   const drawn = await state();
-  await fresh.evaluate(() => new Promise(r => { let n = 0; const f = () => (++n < 20 ? requestIdleCallback(f) : r()); requestIdleCallback(f); }));
+  await fresh.evaluate(() => { window.__diagram.rehearse(); window.__diagram.rehearse(); });
   assert.ok(await fresh.evaluate(() => window.__mutations) > 0, 'the rehearsals ran');
   assert.deepEqual(await state(), drawn);
   const edited = text.replace('there', 'there again');
@@ -185,7 +187,7 @@ test('an idle page rehearses a key and leaves the drawing, the banner and the ne
       autonumber: false, events: [{ type: 'message', from: 'A', to: 'B', text: 'from the model', style: 'solid', head: 'filled', tail: 'none', line: 1 }],
     });
   }, edited);
-  await fresh.evaluate(() => new Promise(r => { let n = 0; const f = () => (++n < 20 ? requestIdleCallback(f) : r()); requestIdleCallback(f); }));
+  await fresh.evaluate(() => window.__diagram.rehearse());
   assert.match(await fresh.textContent('.msd-container'), /from the model/);
   await fresh.close();
 });

@@ -457,6 +457,19 @@ describe('reviewing proposed changes', () => {
     });
   }
 
+  test('a Reject while the page has no focus keeps the caret where it was in the review', async () => {
+    const page = await openEditor(context);
+    await page.evaluate(([p, o]) => window.setEditorContentForRegularFile(p, o), [proposed, original]);
+    await placeCaret(page, 2, 4);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.evaluate(() => window.rejectAllChanges());
+    assert.equal(await value(page), original);
+    await page.evaluate(() => window.codeEditor.editor.focus());
+    await page.keyboard.type('K');
+    assert.equal(await value(page), 'A -> B : one\nB -K> A : two\n');
+    await page.close();
+  });
+
   test('rejectAllChanges without a review leaves the typed text alone', async () => {
     const page = await openEditor(context);
     await page.evaluate((o) => window.setEditorContentForRegularFile(o), original);

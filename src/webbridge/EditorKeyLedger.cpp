@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -581,6 +582,15 @@ void EditorKeyLedger::release()
     if (!pageTakesInput() || m_replaying || (m_settling && !m_waitInput) || m_awaitingDocument)
         return;
     QPointer<EditorKeyLedger> self(this);
+    QPointer<QWidget> focusBack;
+    const auto giveFocusBack = qScopeGuard([self, &focusBack]() {
+        if (!self || !self->m_view || !focusBack || !focusBack->isVisible() || !focusBack->isEnabled()
+            || focusBack->window() != self->m_view->window())
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == self->m_view || self->m_view->isAncestorOf(focus)))
+            focusBack->setFocus(Qt::OtherFocusReason);
+    });
     if (!m_held.empty() && m_held.front().after <= m_placed && m_view->focusProxy() && !QApplication::focusWidget()
         && m_view->window()->isActiveWindow()) {
         // The keys were typed into the page that is gone, and its widget took the focus with it
@@ -609,6 +619,19 @@ void EditorKeyLedger::release()
         QWidget *target = m_view->focusProxy();
         if (!target)
             continue;
+        // A key reaches the page's text as typed only while the view has the keyboard, as it had
+        // when the key was typed: a page without it leaves keys such as Ctrl+End to the hidden
+        // field its editor reads typing from, and the editor then takes what that field holds
+        // (the whole text) for text typed. The user may have moved on since (another file's row
+        // clicked): the view has the keyboard for the keys typed into it, and the widget the user
+        // moved to has it back after them.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod) && !target->hasFocus()) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focusBack && focus && focus != m_view && !m_view->isAncestorOf(focus))
+                focusBack = focus;
+            target->setFocus(Qt::OtherFocusReason);
+        }
         m_replaying = true;
         m_replayAfter = after;
         if (m_waitInput)

@@ -1013,6 +1013,104 @@ private slots:
         QCOMPARE(recoveryText(d), diskD + typed);
     }
 
+    // A file's review is shown and the user has typed into it; the editor page's process ends
+    // and the user goes on typing (a click into the text, Ctrl+End, letters) while it is loaded
+    // again; then, the page held as it comes back (a loaded machine), another file's row is
+    // clicked. The text the page loaded again is handed is never typed into it as keys: the
+    // review kept for the file holds the text reviewed with the keys typed since, once.
+    void aReviewedTextIsNotTypedAgainAfterTheEditorEnds_data()
+    {
+        QTest::addColumn<bool>("otherRow");
+        QTest::newRow("typed as it loads") << false;
+        QTest::newRow("typed as it loads, then held, another row") << true;
+    }
+    void aReviewedTextIsNotTypedAgainAfterTheEditorEnds()
+    {
+        QFETCH(bool, otherRow);
+        const QString tag = QString::number(int(otherRow));
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        const auto layoutBack = qScopeGuard([this]() {
+            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+            m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+        });
+        QTRY_VERIFY(!m_window->isAnimating());
+        FileListView *list = m_window->fileList();
+        QTRY_VERIFY(list->isVisible() && list->height() > 200 && editor()->isVisible() && editor()->width() > 200);
+        const QString diskC = QStringLiteral("@startuml\nA -> B: hello c %1\n@enduml\n").arg(tag);
+        const QString diskB = QStringLiteral("sequenceDiagram\n  A->>B: hello b %1\n").arg(tag);
+        const QString c = file(QStringLiteral("typed-review-c%1.puml").arg(tag), diskC);
+        const QString b = file(QStringLiteral("typed-review-b%1.msd").arg(tag), diskB);
+        AssistantProposer assistant(m_delegate, m_dir.path(), diagram());
+        QVERIFY(assistant.ready());
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        openForTypingInActiveWindow(c, diskC);
+        const QPoint inEditor = editor()->mapToGlobal(QPoint(editor()->width() * 3 / 5, editor()->height() - 40));
+        const auto clickInEditor = [&inEditor]() {
+            return xdotool({QStringLiteral("mousemove"), QString::number(inEditor.x()), QString::number(inEditor.y()),
+                            QStringLiteral("click"), QStringLiteral("1")})
+                   && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+        };
+        // Two proposals, the second while the first is under review, and keys typed into it.
+        const QString first = diskC + QStringLiteral("    Assistant->>User: Here is a suggested step\n");
+        assistant.propose(c, first);
+        QVERIFY(PageTest::waitFor(editor(), QStringLiteral("document.body.classList.contains('reviewing')"), ORVINTA_PATIENT_TIMEOUT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->lookupFileModification(c), ORVINTA_PATIENT_TIMEOUT_MS);
+        const QString second = first + QStringLiteral("    Assistant->>User: Here is a suggested step\n");
+        assistant.propose(c, second);
+        QVERIFY(shows(second));
+        QVERIFY(clickInEditor());
+        const QString inReview = QStringLiteral(" KMREVIEW");
+        QVERIFY(typeOnX(inReview));
+        const QString reviewed = second + inReview;
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(reviewed), ORVINTA_PATIENT_TIMEOUT_MS);
+
+        const pid_t ended = endTheEditor();
+        QVERIFY(ended > 0);
+        QVERIFY(clickInEditor());
+        const QString whileLoading = QStringLiteral(" KMLOADING");
+        QVERIFY(typeOnX(whileLoading));
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected() && !editor()->isPageProcessGone()
+                                     && !keys()->holdsInput() && keys()->keysInFlight() == 0,
+                                 ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QString kept = reviewed + whileLoading;
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(kept), ORVINTA_PATIENT_TIMEOUT_MS);
+        if (otherRow) {
+            // The page loaded again is held (a loaded machine) as it is handed an Edit menu
+            // command: the keys typed next (Ctrl+End, letters) are held for it until it has put the
+            // command in place, and it does so only once the user has clicked the other row.
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            m_delegate->copy();
+            QVERIFY(keys()->holdsInput());
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
+            const QString whileHeld = QStringLiteral(" KMHELD");
+            QVERIFY(typeOnX(whileHeld));
+            kept += whileHeld;
+            FileTreeView *tree = list->treeView();
+            const QModelIndex index = list->model()->indexForPath(b, QUuid());
+            QVERIFY(index.isValid());
+            const QPoint rowB = tree->viewport()->mapToGlobal(tree->visualRect(index).center());
+            // Let go while the click on the row waits for the keys held for the page.
+            held.releaseOnceWaited(keys());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(rowB.x()), QString::number(rowB.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->currentFilePath(), std::optional<QString>(b), ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_VERIFY(!keys()->isWaiting());
+            SKIP_IF_ENDED_WHILE_HELD(held);
+            QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput() && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(kept), ORVINTA_PATIENT_TIMEOUT_MS);
+        }
+        QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
+        QCOMPARE(PendingProposalStore::load().value(c).reviewed, kept);
+        if (otherRow) {
+            QVERIFY(shows(diskB));
+            QVERIFY(m_delegate->openDocumentAtPath(c));
+        }
+        QVERIFY(shows(kept));
+    }
+
     // Edit menu commands given while the editor page is loaded again take their turn with the
     // keys typed around them, once the page holds its text: Paste pastes the clipboard at the
     // caret, Select All then Delete deletes the text.

@@ -1075,11 +1075,17 @@ private slots:
                                      && !keys()->holdsInput() && keys()->keysInFlight() == 0,
                                  ORVINTA_PAGE_LOAD_TIMEOUT_MS);
         QString kept = reviewed + whileLoading;
-        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(kept), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c).value_or(QString()), kept, ORVINTA_PATIENT_TIMEOUT_MS);
         if (otherRow) {
-            // The page loaded again is held (a loaded machine) as it is handed an Edit menu
-            // command: the keys typed next (Ctrl+End, letters) are held for it until it has put the
-            // command in place, and it does so only once the user has clicked the other row.
+            // The caret at the start of the review; then the page loaded again is held (a loaded
+            // machine) as it is handed an Edit menu command: the keys typed next (Ctrl+End,
+            // letters) are held for it until it has put the command in place, and it does so only
+            // once the user has clicked the other row.
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home")}));
+            QVERIFY(PageTest::waitFor(editor(),
+                                      QStringLiteral("(function () { const p = window.editorPage.diffEditor().getModifiedEditor()"
+                                                     ".getPosition(); return p.lineNumber === 1 && p.column === 1; })()"),
+                                      ORVINTA_PATIENT_TIMEOUT_MS));
             HeldPage held(editor());
             QVERIFY(held.holding());
             m_delegate->copy();
@@ -1100,7 +1106,9 @@ private slots:
             QTRY_VERIFY(!keys()->isWaiting());
             SKIP_IF_ENDED_WHILE_HELD(held);
             QTRY_VERIFY_WITH_TIMEOUT(!keys()->holdsInput() && keys()->keysInFlight() == 0, ORVINTA_PATIENT_TIMEOUT_MS);
-            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c), std::optional<QString>(kept), ORVINTA_PATIENT_TIMEOUT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(c).value_or(QString()), kept, ORVINTA_PATIENT_TIMEOUT_MS);
+            // The list the user clicked into has the keyboard after those keys.
+            QVERIFY2(QApplication::focusWidget() == tree, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
         }
         QVERIFY(m_delegate->writeRecoveryCopyOnQuit().isEmpty());
         QCOMPARE(PendingProposalStore::load().value(c).reviewed, kept);

@@ -1085,6 +1085,16 @@ private slots:
             if (top.name == QLatin1String("passed"))
                 m_delegate->virtualFolderManager()->removeFolder(top.id);
         m_delegate->publishVirtualFolders();
+
+        // What a drop names but is gone when it lands (moved or deleted since the drag began).
+        m_notices.clear();
+        QMimeData goneDrop;
+        goneDrop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("passed-moved")))});
+        QVERIFY(m_window->handleWindowDrop(&goneDrop));
+        QVERIFY2(imported.wait(30000), "the drop's import");
+        QVERIFY(imported.last().first().toStringList().isEmpty());
+        QCOMPARE(messages(), QStringList{QStringLiteral("“passed-moved” dropped from %1 was not added: it is no longer there.")
+                                             .arg(QDir::toNativeSeparators(QDir::cleanPath(m_dir.path())))});
     }
 
     // A drop writes the folder tree once, however many files it brings (on the window, where

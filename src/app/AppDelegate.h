@@ -375,6 +375,11 @@ public:
     // in; false when the page did not answer in time.
     // Input made meanwhile goes on after the step, or, before a dialog, ahead of it.
     bool settleEditorKeys(bool dialogNext = false);
+    // Runs `then` at once when no key reached the editor since `keysBefore` (the ledger's count
+    // of keys handed) was read, else once the typing has paused for typingPauseMs: a panel that
+    // opens mid-typing would take the keys meant for the text into its own fields.
+    void afterTypingPause(qint64 keysBefore, std::function<void()> then);
+    static constexpr int typingPauseMs = 800;
     // While the editor page is loaded again after its process ended, its text cannot be read: a
     // step that needs it (`step`: "saved", "exported") says so in the window, naming the
     // document, keeps the text held here in its recovery copy and answers true.

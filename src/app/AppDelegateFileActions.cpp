@@ -14,7 +14,10 @@
 #include "platform/NotificationCenter.h"
 #include "webbridge/LocalHTMLWebView.h"
 
+#include "webbridge/EditorKeyLedger.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <QScopeGuard>
 
 namespace {
@@ -191,47 +194,87 @@ void AppDelegate::exportCurrentFile(const QString &format)
     QPointer<AppDelegate> self(this);
     const int session = m_currentFile->currentEditorSession();
     const std::optional<QString> current = currentFilePath();
+    const qint64 keysBefore = m_editorKeys ? m_editorKeys->keysHanded() : 0;
     m_fileOperationsManager->exportFile(
         format, current,
-        [self, format, session, current](const QString &content, const QString &extension, bool isBase64,
-                                         const QString &defaultName) {
+        [self, format, session, current, keysBefore](const QString &content, const QString &extension, bool isBase64,
+                                                     const QString &defaultName) {
             if (!self)
                 return;
-            if (self->m_currentFile->currentEditorSession() != session) {
-                const QString name = current ? QStringLiteral("“") + QFileInfo(*current).fileName() + QStringLiteral("”")
-                                             : QStringLiteral("The untitled document");
-                self->reportFailure(name + QStringLiteral(" was not exported: another document was opened before its "
-                                                          "drawing was ready. Nothing was written."));
-                return;
-            }
-            SavePanelHelper::showSavePanel(
-                SavePanelHelper::makeExportConfig(extension, defaultName, current),
-                [self, format, content, isBase64, session, current](std::optional<QString> path) {
-                    if (!path || !self)
-                        return; // cancelled: no notice
-                    if (!isBase64 && current && sameFile(*path, *current) && format != QLatin1String("svg")) {
-                        // The editor's text exported onto its own file is a save of it: written in
-                        // the file's own form, and the file no longer has unsaved changes. Only
-                        // while it is the document shown: another one opened meanwhile is not it.
-                        if (self->m_currentFile->currentEditorSession() != session) {
-                            self->reportFailure(QStringLiteral("“") + QFileInfo(*current).fileName()
-                                                + QStringLiteral("” was not exported onto itself: another document was "
-                                                                 "opened while the dialog was open. Nothing was written."));
+            // The user may type on while the page makes the drawing (a PDF takes seconds): the
+            // panel waits for a pause, so the keys stay in the text and the panel keeps the name
+            // it proposes.
+            self->afterTypingPause(keysBefore, [self, format, session, current, content, extension, isBase64,
+                                                defaultName]() {
+                if (!self)
+                    return;
+                if (self->m_currentFile->currentEditorSession() != session) {
+                    const QString name = current ? QStringLiteral("“") + QFileInfo(*current).fileName() + QStringLiteral("”")
+                                                 : QStringLiteral("The untitled document");
+                    self->reportFailure(name + QStringLiteral(" was not exported: another document was opened before its "
+                                                              "drawing was ready. Nothing was written."));
+                    return;
+                }
+                // Keys on their way go into the text before the panel can take any.
+                self->settleEditorKeys(true);
+                SavePanelHelper::showSavePanel(
+                    SavePanelHelper::makeExportConfig(extension, defaultName, current),
+                    [self, format, content, isBase64, session, current](std::optional<QString> path) {
+                        if (!path || !self)
+                            return; // cancelled: no notice
+                        if (!isBase64 && current && sameFile(*path, *current) && format != QLatin1String("svg")) {
+                            // The editor's text exported onto its own file is a save of it: written in
+                            // the file's own form, and the file no longer has unsaved changes. Only
+                            // while it is the document shown: another one opened meanwhile is not it.
+                            if (self->m_currentFile->currentEditorSession() != session) {
+                                self->reportFailure(QStringLiteral("“") + QFileInfo(*current).fileName()
+                                                    + QStringLiteral("” was not exported onto itself: another document was "
+                                                                     "opened while the dialog was open. Nothing was written."));
+                                return;
+                            }
+                            self->saveCurrentFile();
                             return;
                         }
-                        self->saveCurrentFile();
-                        return;
-                    }
-                    QString error;
-                    if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error)) {
-                        // The diagram's text written to a file is a save of that file's text (it
-                        // may be a synced one).
-                        if (!isBase64 && namesDiagramDocument(*path)
-                            && self->m_fileOperationsManager->onFileSaved)
-                            self->m_fileOperationsManager->onFileSaved(*path);
-                        self->showNotice(FileOperationsManager::exportedMessage(format, *path));
-                    } else
-                        self->setShowExportErrorToast(true, QStringLiteral("Export failed: ") + error);
-                });
+                        QString error;
+                        if (FileOperationsManager::writeExportedContent(*path, isBase64, content, &error)) {
+                            // The diagram's text written to a file is a save of that file's text (it
+                            // may be a synced one).
+                            if (!isBase64 && namesDiagramDocument(*path)
+                                && self->m_fileOperationsManager->onFileSaved)
+                                self->m_fileOperationsManager->onFileSaved(*path);
+                            self->showNotice(FileOperationsManager::exportedMessage(format, *path));
+                        } else
+                            self->setShowExportErrorToast(true, QStringLiteral("Export failed: ") + error);
+                    });
+            });
         });
+}
+
+void AppDelegate::afterTypingPause(qint64 keysBefore, std::function<void()> then)
+{
+    if (!m_editorKeys || m_editorKeys->keysHanded() == keysBefore) {
+        then();
+        return;
+    }
+    // Looked at a few times a pause: the last key counted restarts the pause.
+    auto timer = new QTimer(this);
+    timer->setInterval(typingPauseMs / 4);
+    auto quiet = std::make_shared<QElapsedTimer>();
+    quiet->start();
+    auto seen = std::make_shared<qint64>(m_editorKeys->keysHanded());
+    QPointer<EditorKeyLedger> keys(m_editorKeys);
+    connect(timer, &QTimer::timeout, this, [timer, quiet, seen, keys, then = std::move(then)]() {
+        const qint64 now = keys ? keys->keysHanded() : *seen;
+        if (now != *seen) {
+            *seen = now;
+            quiet->restart();
+            return;
+        }
+        if (quiet->elapsed() < typingPauseMs)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        then();
+    });
+    timer->start();
 }

@@ -1,10 +1,10 @@
 #include "mainwindow/ToastView.h"
 
+#include "mainwindow/NoticePlacement.h"
 #include "mainwindow/NoticeSource.h"
 #include "platform/OutsideText.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -26,6 +26,14 @@ ToastView::ToastView(NoticeSource *source, QWidget *parent) : QWidget(parent), m
     connect(&m_spinTimer, &QTimer::timeout, this, [this]() {
         m_spinStep = (m_spinStep + 1) % 12;
         update();
+    });
+    m_placeTimer.setSingleShot(true);
+    m_placeTimer.setInterval(0);
+    connect(&m_placeTimer, &QTimer::timeout, this, [this]() {
+        if (!m_notice || isHidden())
+            return;
+        place();
+        raise();
     });
     connect(source, &NoticeSource::flagsChanged, this, &ToastView::refresh);
     connect(source, &NoticeSource::noticeRequested, this, [this](const QString &message, bool error, bool lasting) {
@@ -129,47 +137,27 @@ void ToastView::showNotice(const Notice &notice)
         m_spinTimer.start();
     else
         m_spinTimer.stop();
-    followDialog();
     place();
     show();
     raise();
     update();
 }
 
-void ToastView::followDialog()
+QRect ToastView::coveredByDialogs()
 {
-    QWidget *host = m_window;
-    // The dialog the user works in now: the topmost modal window opened over this window.
-    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible();
-         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr) {
-        if (modal->windowModality() == Qt::NonModal || !modal->parentWidget())
-            break;
-        if (modal->parentWidget()->window() == m_window) {
-            // A question (a message box) is never covered: its text is what the user reads,
-            // so the notice stays in the window, above the question's place (see place()).
-            if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                host = QApplication::activeModalWidget();
-            break;
+    QRect covered;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget == m_window || !widget->isVisible() || !widget->isModal())
+            continue;
+        if (!m_watchedDialogs.contains(widget)) {
+            m_watchedDialogs.append(widget);
+            widget->installEventFilter(this);
         }
+        const QRect frame = widget->frameGeometry();
+        covered |= QRect(m_window->mapFromGlobal(frame.topLeft()), frame.size());
     }
-    if (host == parentWidget())
-        return;
-    if (parentWidget() != m_window)
-        parentWidget()->removeEventFilter(this);
-    setParent(host);
-    if (host != m_window)
-        host->installEventFilter(this);
-}
-
-void ToastView::returnToWindow()
-{
-    parentWidget()->removeEventFilter(this);
-    setParent(m_window);
-    if (!m_notice)
-        return;
-    place();
-    show();
-    raise();
+    m_watchedDialogs.removeAll(nullptr);
+    return covered;
 }
 
 void ToastView::close(bool lowering)
@@ -198,19 +186,13 @@ void ToastView::mousePressEvent(QMouseEvent *event)
 
 void ToastView::place()
 {
-    if (!parentWidget() || !m_notice)
+    if (!m_notice)
         return;
     QFont titleFont = font();
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
     const QFontMetrics sub(font());
-    // The notice stays within the window or dialog it shows over, however small: in a narrow
-    // one its text takes the whole width, in a low one the mark goes first, then what does not
-    // fit of the text.
-    const int margin = 8;
-    const QSize area = parentWidget()->size();
-    const int widest = qMax(1, area.width() - 2 * margin);
-    const int highest = qMax(1, area.height() - 2 * margin);
+    const int margin = NoticePlacement::margin;
     const int wanted = qMax(title.horizontalAdvance(m_notice->title), sub.horizontalAdvance(m_notice->subtitle));
     const auto textHeight = [&](int textWidth) {
         const int titleHeight =
@@ -219,17 +201,25 @@ void ToastView::place()
             ? 0 : sub.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_notice->subtitle).height() + 4;
         return titleHeight + subHeight + 32;
     };
-    int textWidth = qMin(qMin(qMax(160, area.width() - 160), wanted), qMax(1, widest - 48));
-    if (textHeight(textWidth) > highest)
-        textWidth = qMin(wanted, qMax(1, widest - 48));
     const bool mark = m_notice->kind != Kind::message;
-    m_showsMark = mark && textHeight(textWidth) + 44 <= highest;
-    const int w = qMin(widest, qMax(180, textWidth + 48));
-    const int h = qMin(highest, (m_showsMark ? 44 : 0) + textHeight(textWidth));
-    resize(w, h);
-    // While a question is open over the window (centred on it), the notice goes to the top.
-    const bool questionOpen = parentWidget() == m_window && qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    move(qMax(margin, (area.width() - w) / 2), questionOpen ? 16 : qMax(margin, (area.height() - h) / 2));
+    // The notice stays within the area it is given, however small: in a narrow one its text takes
+    // the whole width, in a low one the mark goes first, then what does not fit of the text.
+    bool showsMark = mark;
+    const auto fitIn = [&](const QSize &area) {
+        const int widest = qMax(1, area.width() - 2 * margin);
+        const int highest = qMax(1, area.height() - 2 * margin);
+        int textWidth = qMin(qMin(qMax(160, area.width() - 160), wanted), qMax(1, widest - 48));
+        if (textHeight(textWidth) > highest)
+            textWidth = qMin(wanted, qMax(1, widest - 48));
+        showsMark = mark && textHeight(textWidth) + 44 <= highest;
+        const int w = qMin(widest, qMax(180, textWidth + 48));
+        const int h = qMin(highest, (showsMark ? 44 : 0) + textHeight(textWidth));
+        return NoticePlacement::Fit{QSize(w, h), textHeight(textWidth) <= highest && textWidth + 48 <= widest};
+    };
+    const QRect area = NoticePlacement::area(m_window->rect(), coveredByDialogs(), fitIn);
+    const NoticePlacement::Fit fit = fitIn(area.size());
+    m_showsMark = showsMark;
+    setGeometry(NoticePlacement::centredIn(area, fit.size));
 }
 
 void ToastView::paintEvent(QPaintEvent *)
@@ -297,20 +287,15 @@ void ToastView::paintEvent(QPaintEvent *)
 
 bool ToastView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == m_window && event->type() == QEvent::Resize)
         place();
-    // A dialog opened over the window while a notice shows: the notice goes where one shown
-    // now would go (into the dialog, or above a question), never left under it; when the
-    // question closes it comes back to the middle.
-    if (watched == m_window && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
-        && m_notice && !isHidden()) {
-        followDialog();
-        place();
-        show();
-        raise();
-    }
-    // Before the dialog that shows the notice goes, with its children.
-    if (watched == parentWidget() && watched != m_window && event->type() == QEvent::Hide)
-        returnToWindow();
+    // A dialog opened over the window, moved, resized or gone: the notice goes to the part of
+    // the window left free, once the dialog's coming or going has settled.
+    const QEvent::Type type = event->type();
+    const bool windowBlocking = watched == m_window && (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked);
+    const bool dialogChange = watched != m_window
+        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize);
+    if ((windowBlocking || dialogChange) && m_notice && !isHidden())
+        m_placeTimer.start();
     return QWidget::eventFilter(watched, event);
 }

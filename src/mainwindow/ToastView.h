@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -11,7 +12,8 @@ class NoticeSource;
 // application asks the window to show, both read from the NoticeSource it is handed (failures
 // name the file and the reason). A notice goes away after its time, or on a click when it allows
 // that, and then lowers its flag. The progress notice stays until the export lowers its flag; a
-// lasting message stays until it is clicked, making way for others meanwhile.
+// lasting message stays until it is clicked, making way for others meanwhile. While dialogs stand
+// over the window the notice moves to the part of the window they leave free (NoticePlacement).
 class ToastView : public QWidget
 {
     Q_OBJECT
@@ -50,10 +52,9 @@ private:
     static bool isLasting(const Notice &notice);
     void close(bool lowering);
     void place();
-    // A window-modal dialog of the window covers its centre: while one is open the notice is
-    // drawn in it, and goes back to the window when it closes.
-    void followDialog();
-    void returnToWindow();
+    // The part of the window that the modal dialogs shown over it take, in the window's
+    // coordinates; each such dialog is watched, so the notice moves when one moves or goes.
+    QRect coveredByDialogs();
 
     NoticeSource *m_source;
     QWidget *m_window;
@@ -62,5 +63,7 @@ private:
     QTimer m_hideTimer;
     QList<Notice> m_pending; // messages waiting for the one shown
     QTimer m_spinTimer;
+    QTimer m_placeTimer; // places the notice again once a dialog's coming or going has settled
+    QList<QPointer<QWidget>> m_watchedDialogs;
     int m_spinStep = 0;
 };

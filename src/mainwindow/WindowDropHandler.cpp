@@ -3,6 +3,7 @@
 #include "documents/FilePathResolver.h"
 #include "mainwindow/MainWindowHost.h"
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideFileDrop.h"
 #include "platform/PageDragSource.h"
 #include "sidebar/FileListHost.h"
 #include "sidebar/FolderImporter.h"
@@ -42,7 +43,7 @@ bool WindowDropHandler::carriesLocalFiles(const QMimeData *data)
 void WindowDropHandler::dragOver(QDragMoveEvent *event)
 {
     if (carriesLocalFiles(event->mimeData()) && !PageDragSource::startedInAPage(event))
-        event->acceptProposedAction();
+        OutsideFileDrop::accept(event);
     else
         event->ignore();
 }
@@ -54,10 +55,11 @@ void WindowDropHandler::drop(QDropEvent *event)
         event->ignore();
         return;
     }
-    if (handleDrop(event->mimeData()))
-        event->acceptProposedAction();
+    // The files stay where they are: the drop is never answered as a move.
+    if (OutsideFileDrop::action(event) != Qt::IgnoreAction && handleDrop(event->mimeData()))
+        OutsideFileDrop::accept(event);
     else
-        event->ignore();
+        OutsideFileDrop::refuse(event);
 }
 
 bool WindowDropHandler::eventFilter(QObject *watched, QEvent *event)
@@ -82,14 +84,20 @@ bool WindowDropHandler::handleDrop(const QMimeData *data)
     if (!carriesLocalFiles(data))
         return false;
     QList<DroppedItem> items;
+    QStringList gone;
     for (const QUrl &url : data->urls()) {
         if (!url.isLocalFile())
             continue;
         const QFileInfo info(url.toLocalFile());
-        if (!info.exists())
+        if (!info.exists()) {
+            gone.append(QDir::cleanPath(info.absoluteFilePath()));
             continue;
+        }
         items.append({QDir::cleanPath(info.absoluteFilePath()), info.isDir()});
     }
+    // What the drop named but is no longer there (moved or deleted meanwhile) is said.
+    if (!gone.isEmpty() && m_host)
+        m_host->showNotice(goneNotice(gone));
     // Folders are scanned away from the window, which stays responsive; the import and the
     // opening run here once the scans are done.
     QList<QString> folders;
@@ -117,6 +125,17 @@ bool WindowDropHandler::handleDrop(const QMimeData *data)
         }, Qt::QueuedConnection);
     });
     return true;
+}
+
+QString WindowDropHandler::goneNotice(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("”");
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" dropped from ")
+           + QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath())
+           + (paths.size() == 1 ? QStringLiteral(" was not added: it is no longer there.")
+                                : QStringLiteral(" were not added: they are no longer there."));
 }
 
 QString WindowDropHandler::leftOutNotice(const QStringList &paths)

@@ -33,9 +33,12 @@ public:
     // What the window says of dropped files it left out, naming them, with why: not a regular
     // file, or not a diagram document.
     static QString leftOutNotice(const QStringList &paths);
+    // What the window says of dropped files and folders that are no longer there.
+    static QString goneNotice(const QStringList &paths);
 
     // Accepts a drag that carries local files from outside the application's pages, ignores any
-    // other (enter and move alike).
+    // other (enter and move alike). The files are listed where they are: a drop is taken as a
+    // copy or a link, never as a move (OutsideFileDrop).
     void dragOver(QDragMoveEvent *event);
     void drop(QDropEvent *event);
     // Files and folders dropped; false when the data holds no local file.

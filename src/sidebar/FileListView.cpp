@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,6 +296,13 @@ void FileListView::chooseRow(const QString &path, const QUuid &folder)
 
 bool FileListView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Files and folders dragged onto the search field are no text to search for: the field
+    // leaves them to the window, whose drop brings them into the list.
+    if (watched == m_search && event->type() == QEvent::DragEnter
+        && SidebarDrag::carriesLocalFiles(static_cast<QDropEvent *>(event)->mimeData())) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

@@ -2,6 +2,7 @@
 
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListRowDelegate.h"
+#include "platform/OutsideFileDrop.h"
 #include "platform/PageDragSource.h"
 
 #include <QApplication>
@@ -351,8 +352,13 @@ void FileTreeView::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     const QMimeData *data = event->mimeData();
-    if (data && (data->hasFormat(SidebarDrag::rowMimeType) || data->hasUrls())) {
+    if (data && data->hasFormat(SidebarDrag::rowMimeType)) {
         event->acceptProposedAction();
+        return;
+    }
+    // Files from another program stay where they are: never taken as a move.
+    if (data && data->hasUrls()) {
+        OutsideFileDrop::accept(event);
         return;
     }
     event->ignore();
@@ -366,14 +372,15 @@ void FileTreeView::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (acceptsDrop(index, event->mimeData())) {
+    const bool row = event->mimeData()->hasFormat(SidebarDrag::rowMimeType);
+    const Qt::DropAction outside = OutsideFileDrop::action(event);
+    if (acceptsDrop(index, event->mimeData()) && (row || outside != Qt::IgnoreAction)) {
         setDropTarget(index);
-        event->setDropAction(event->mimeData()->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction
-                                                                                    : event->proposedAction());
+        event->setDropAction(row ? Qt::MoveAction : outside);
         event->accept(visualRect(index));
     } else if (takesOnEmptyArea(index, event->mimeData())) {
         setDropTarget({});
-        event->acceptProposedAction();
+        OutsideFileDrop::accept(event);
     } else {
         setDropTarget({});
         event->ignore();
@@ -395,31 +402,47 @@ void FileTreeView::dropEvent(QDropEvent *event)
         return;
     }
     const QMimeData *data = event->mimeData();
+    const bool row = data->hasFormat(SidebarDrag::rowMimeType);
+    // Files from another program are listed where they are: the drop is never answered as a
+    // move (the program would take them as moved away).
+    if (!row && OutsideFileDrop::action(event) == Qt::IgnoreAction) {
+        OutsideFileDrop::refuse(event);
+        return;
+    }
     if (takesOnEmptyArea(index, data)) {
         if (m_emptyAreaDrop(data))
-            event->acceptProposedAction();
+            OutsideFileDrop::accept(event);
         else
-            event->ignore();
+            OutsideFileDrop::refuse(event);
         return;
     }
     if (!acceptsDrop(index, data)) {
         event->ignore();
         return;
     }
-    event->setDropAction(data->hasFormat(SidebarDrag::rowMimeType) ? Qt::MoveAction : event->proposedAction());
-    event->accept();
     // A drop of thousands of files takes a while to go in: the pointer says it is under way.
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const auto restoreCursor = qScopeGuard([]() { QGuiApplication::restoreOverrideCursor(); });
+    // A drop that brings nothing into the list is refused (what was left out is said).
+    bool taken = false;
     if (index.data(FileListModel::IsFolderRole).toBool()) {
         const QList<DropItem> items = SidebarDrag::folderRowItems(data);
-        if (!items.isEmpty())
+        taken = !items.isEmpty();
+        if (taken)
             emit folderDrop(index.data(FileListModel::FolderIdRole).toUuid(), items);
         if (const QStringList leftOut = SidebarDrag::folderRowLeftOut(data); !leftOut.isEmpty())
             emit dropLeftOut(leftOut);
     } else {
         const QStringList paths = SidebarDrag::droppedDiagramFiles(data);
-        if (!paths.isEmpty())
+        taken = !paths.isEmpty();
+        if (taken)
             emit fileRowDrop(FileListModel::folderOf(index), paths);
     }
+    if (!taken)
+        OutsideFileDrop::refuse(event);
+    else if (row) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else
+        OutsideFileDrop::accept(event);
 }

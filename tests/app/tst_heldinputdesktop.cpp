@@ -12,6 +12,8 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -104,6 +106,47 @@ private slots:
         dialog->reject();
         QTRY_VERIFY(!dialog);
         QCOMPARE(editorText(), text + QStringLiteral(" KBEFORE TYPED"));
+    }
+
+    // Keys typed on while the PDF is made (seconds, under load) go on into the editor: the save
+    // panel opens once the typing pauses, proposing the file's name, and takes none of them.
+    void keysTypedWhileAPdfIsMadeStayInTheEditor()
+    {
+        const QString text = QStringLiteral("sequenceDiagram\n  P->>D: export\n");
+        const QString path = file(QStringLiteral("export typed.v2.msd"), text);
+        openForTypingInActiveWindow(path, text);
+        const auto panel = []() -> QFileDialog * {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        const auto closePanel = qScopeGuard([&panel]() {
+            if (QFileDialog *left = panel())
+                left->reject();
+        });
+        m_delegate->exportCurrentFile(QStringLiteral("pdf"));
+        // The X server's keyboard, a key at a time, until the PDF is made and a while after.
+        QString typed;
+        for (int after = 0; after < 10 && typed.size() < 600;) {
+            if (!m_delegate->showExportLoadingToast())
+                ++after;
+            const QString key(QChar(char16_t(u'a' + typed.size() % 26)));
+            QProcess typist;
+            typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), key});
+            QVERIFY(typist.waitForStarted());
+            QTRY_VERIFY(typist.state() == QProcess::NotRunning);
+            typed += key;
+            QTest::qWait(120);
+        }
+        QFileDialog *shown = nullptr;
+        QTRY_VERIFY((shown = panel()));
+        auto *name = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("export typed.v2.pdf"));
+        QTRY_COMPARE(keeper()->latestEditorText(path), std::optional<QString>(text + typed));
+        shown->reject();
+        QTRY_VERIFY(!panel());
     }
 
     // Keys typed while a switch to another file waits for the page to hand over the keys typed

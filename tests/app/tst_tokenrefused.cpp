@@ -190,10 +190,13 @@ private slots:
             // The dialog tells why nothing is shown, and is left usable.
             QTRY_VERIFY(!dialog->isLoading);
             QTRY_COMPARE(dialog->errorMessage.value_or(QString()), signedOutInDialogText);
-            // The window's word is drawn over the dialog, which covers the window's centre.
+            // The window's word is read beside the dialog, which covers the window's centre: it
+            // covers none of the dialog and is not left under it.
             QTRY_COMPARE(window()->toasts()->currentNotice().value_or(ToastView::Notice()).title, signedOutText);
-            QCOMPARE(window()->toasts()->window(), static_cast<QWidget *>(dialog.data()));
+            QCOMPARE(window()->toasts()->window(), static_cast<QWidget *>(window()));
             QVERIFY(window()->toasts()->isVisible());
+            QTRY_VERIFY(!dialog->frameGeometry().intersects(
+                QRect(window()->toasts()->mapToGlobal(QPoint()), window()->toasts()->size())));
             again = [dialog]() {
                 QPushButton *retry = nullptr;
                 QTRY_VERIFY((retry = dialog->findChild<QPushButton *>(QStringLiteral("retryLoad")))
@@ -253,7 +256,7 @@ private slots:
         QCOMPARE(m_server.received().size(), requests);
         QCOMPARE(m_failures, QStringList{signedOutText});
 
-        // The dialog closed, the window's notices are drawn in the window again.
+        // The dialog closed, the window's notices show in its middle again.
         if (QPointer<FileSharingDialog> dialog = window()->findChild<FileSharingDialog *>()) {
             dialog->close();
             QTRY_VERIFY(!dialog);

@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QAction>
@@ -594,16 +596,40 @@ private slots:
         }
     }
 
-    // A notice shown over a small dialog stays within it, whatever its length: a long one
-    // takes the dialog's width and leaves its mark out rather than run past the dialog's edges.
-    void aNoticeStaysWithinASmallDialog_data()
+    // A dialog over the window is a window of its own: where it stands, in the window's coordinates.
+    QRect dialogArea(QWidget *dialog) const
+    {
+        const QRect frame = dialog->frameGeometry();
+        return QRect(m_window->mapFromGlobal(frame.topLeft()), frame.size());
+    }
+
+    // The notice is read beside a dialog over the window, never drawn over the dialog's text and
+    // buttons nor left under the dialog: it stays in the window, within it, off the dialog.
+    void verifyNoticeBeside(QWidget *dialog)
+    {
+        ToastView *toasts = m_window->toasts();
+        QVERIFY(toasts->isVisible());
+        QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        QVERIFY(!dialog->isAncestorOf(toasts));
+        QVERIFY2(m_window->rect().contains(toasts->geometry()), qPrintable(describe(toasts->geometry())));
+        QTRY_VERIFY2(!dialogArea(dialog).intersects(toasts->geometry()),
+                     qPrintable(describe(toasts->geometry()) + QStringLiteral(" over ") + describe(dialogArea(dialog))));
+    }
+    static QString describe(const QRect &rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+
+    // A notice that comes while a small dialog is open stays in the window beside it, whole,
+    // whatever its length; it follows the dialog when the dialog moves.
+    void aNoticeStaysBesideASmallDialog_data()
     {
         QTest::addColumn<QString>("message");
         QTest::newRow("short") << QStringLiteral("Sync failed.");
         QTest::newRow("long") << QStringLiteral("“a very long file name of a diagram.msd” was saved but not uploaded: "
                                                 "the server did not answer in time. It is sent with the next sync.");
     }
-    void aNoticeStaysWithinASmallDialog()
+    void aNoticeStaysBesideASmallDialog()
     {
         QFETCH(QString, message);
         QDialog dialog(m_window);
@@ -613,13 +639,13 @@ private slots:
         QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
         emit m_delegate->noticeRequested(message, true);
         ToastView *toasts = m_window->toasts();
-        QTRY_COMPARE(toasts->parentWidget(), &dialog);
-        QVERIFY(toasts->isVisible());
-        QVERIFY2(dialog.rect().contains(toasts->geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(toasts->x()).arg(toasts->y()).arg(toasts->width())
-                                .arg(toasts->height())));
-        QTest::mouseClick(toasts, Qt::LeftButton);
+        QTRY_VERIFY(toasts->currentNotice() && toasts->currentNotice()->title == message);
+        verifyNoticeBeside(&dialog);
+        dialog.move(dialog.pos() + QPoint(0, -dialog.y() + m_window->y() + 20));
+        verifyNoticeBeside(&dialog);
         dialog.close();
+        QTest::mouseClick(toasts, Qt::LeftButton);
+        QTRY_VERIFY(!toasts->currentNotice());
     }
 
     // A lasting message makes way: it waits for "Saved" and for the messages that wait already,
@@ -693,27 +719,54 @@ private slots:
         QVERIFY(!toasts->currentNotice());
     }
 
-    // A panel that opens while a notice shows (the save panel right after "PDF Generated")
-    // takes the notice along, as it takes one that comes while it is open: the notice is read
-    // in the panel, never left under it.
-    void aPanelOpenedOverANoticeShowsIt()
+    // A panel that opens while a notice shows (the save panel right after "PDF Generated",
+    // Share… over the notice of text kept from the last session) leaves the notice beside it:
+    // the panel's own message and buttons stay readable, and the notice is not hidden under the
+    // panel. Once the panel closes the notice is back in the middle.
+    void aPanelOpenedOverANoticeLeavesBothReadable_data()
     {
+        QTest::addColumn<bool>("shareSheet");
+        QTest::newRow("save panel") << false;
+        QTest::newRow("Share… of a file not on the server") << true;
+    }
+    void aPanelOpenedOverANoticeLeavesBothReadable()
+    {
+        QFETCH(bool, shareSheet);
         ToastView *toasts = m_window->toasts();
-        const QString message = QStringLiteral("A notice showing when the panel opens");
+        const QString message = QStringLiteral("Unsaved changes from the last session are kept for “shared.msd”; it is "
+                                               "marked in the file list.");
         emit m_delegate->noticeRequested(message, false, true);
         QTRY_VERIFY(toasts->currentNotice() && toasts->currentNotice()->title == message);
         QCOMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
-        QDialog panel(m_window);
-        panel.resize(m_window->size() * 0.8);
-        panel.setWindowModality(Qt::WindowModal);
-        panel.open();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(&panel));
-        QVERIFY(toasts->isVisible());
+        const QRect middle = toasts->geometry();
+        QPointer<QDialog> panel;
+        if (shareSheet) {
+            // The row's Share…, signed out: the "File Not Synced" panel, small, in the window's middle.
+            const QString path = file(QStringLiteral("notice/shared.msd"));
+            m_delegate->addFileToSidebar(path);
+            QScopedPointer<QMenu> menu(m_window->fileList()->buildFileRowMenu(path));
+            QAction *share = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Share…"))
+                    share = action;
+            QVERIFY(share);
+            share->trigger();
+            QTRY_VERIFY((panel = qobject_cast<QDialog *>(QApplication::activeModalWidget())));
+            QVERIFY(panel->findChild<QLabel *>(QStringLiteral("message")));
+        } else {
+            panel = new QDialog(m_window);
+            panel->setAttribute(Qt::WA_DeleteOnClose);
+            panel->resize(m_window->size() * 0.8);
+            panel->setWindowModality(Qt::WindowModal);
+            panel->open();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(dialogArea(panel).intersects(middle));
+        verifyNoticeBeside(panel);
         QCOMPARE(toasts->currentNotice()->title, message);
-        QVERIFY(panel.rect().contains(toasts->geometry()));
-        panel.close();
-        QTRY_COMPARE(toasts->parentWidget(), static_cast<QWidget *>(m_window));
+        panel->close();
+        QTRY_VERIFY(!panel);
+        QTRY_COMPARE(toasts->geometry(), middle);
         QVERIFY(toasts->isVisible());
         QTest::mouseClick(toasts, Qt::LeftButton);
         QVERIFY(!toasts->currentNotice() || toasts->currentNotice()->title != message);
@@ -1032,6 +1085,16 @@ private slots:
             if (top.name == QLatin1String("passed"))
                 m_delegate->virtualFolderManager()->removeFolder(top.id);
         m_delegate->publishVirtualFolders();
+
+        // What a drop names but is gone when it lands (moved or deleted since the drag began).
+        m_notices.clear();
+        QMimeData goneDrop;
+        goneDrop.setUrls({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("passed-moved")))});
+        QVERIFY(m_window->handleWindowDrop(&goneDrop));
+        QVERIFY2(imported.wait(30000), "the drop's import");
+        QVERIFY(imported.last().first().toStringList().isEmpty());
+        QCOMPARE(messages(), QStringList{QStringLiteral("“passed-moved” dropped from %1 was not added: it is no longer there.")
+                                             .arg(QDir::toNativeSeparators(QDir::cleanPath(m_dir.path())))});
     }
 
     // A drop writes the folder tree once, however many files it brings (on the window, where

@@ -2,7 +2,9 @@
 // when the left button goes down in it, drags the files and folders named on its command line as
 // file URLs. It prints "ready" once its window is on screen and, when the drag ends, the action
 // the target took ("copy", "move", "link" or "ignore"). It stays until it is ended, as a file
-// manager would, so a target may still read the data after the drop.
+// manager would, so a target may still read the data after the drop. The drag offers copy, move
+// and link and proposes copy; ORVINTA_DRAG_ACTIONS names the actions offered instead, the first
+// one proposed ("move", "link,copy", ...), as file managers offer a move or a link.
 //
 //   orvinta_dragsource X Y PATH...
 
@@ -37,7 +39,21 @@ protected:
         data->setUrls(m_urls);
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
-        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        Qt::DropAction proposed = Qt::CopyAction;
+        const QStringList named = qEnvironmentVariable("ORVINTA_DRAG_ACTIONS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!named.isEmpty()) {
+            offered = {};
+            for (const QString &name : named) {
+                const Qt::DropAction one = name == QLatin1String("move") ? Qt::MoveAction
+                                           : name == QLatin1String("link") ? Qt::LinkAction
+                                                                           : Qt::CopyAction;
+                if (!offered)
+                    proposed = one;
+                offered |= one;
+            }
+        }
+        const Qt::DropAction action = drag->exec(offered, proposed);
         const char *name = action == Qt::CopyAction   ? "copy"
                            : action == Qt::MoveAction ? "move"
                            : action == Qt::LinkAction ? "link"

@@ -1,6 +1,7 @@
 // The sidebar of the real main window, with its editor page, driven by the X server's pointer: a
 // press on a row opens its file, and the title the editor page then reports (or takes away)
-// moves no row, so the row under the pointer is the row a drag or a click acts on.
+// moves no row, so the row under the pointer is the row a drag or a click acts on; folders
+// dragged from another program onto each part of the window.
 
 #include "AppWindowSuite.h"
 #include "DesktopPointer.h"
@@ -14,7 +15,10 @@
 #include "sidebar/VirtualFolderManager.h"
 
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 
 using DesktopPointer::at;
 using DesktopPointer::settle;
@@ -102,6 +106,40 @@ class TestSidebarWindowDesktop : public AppWindowSuite
         return {};
     }
 
+    // A folder dragged from another program (a file manager offering `actions`, the first one
+    // proposed) and let go at `to`; answers what that program was told was done with it.
+    QByteArray dropFromOutside(const QString &path, const QString &actions, QPoint to)
+    {
+        QProcess source;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVINTA_DRAG_ACTIONS"), actions);
+        source.setProcessEnvironment(environment);
+        source.start(QStringLiteral(ORVINTA_DRAGSOURCE), {QStringLiteral("1110"), QStringLiteral("800"), path});
+        if (!source.waitForStarted())
+            return "not started";
+        QByteArray said;
+        if (!QTest::qWaitFor([&]() { return (said += source.readAllStandardOutput()).contains("ready"); }, 30000))
+            return "not ready";
+        const QPoint from(1190, 840);
+        if (!pointer(at(from) + settle() + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + at(from - QPoint(20, 10))
+                     + settle() + at(to + QPoint(10, 10)) + settle() + at(to - QPoint(0, 3)) + settle() + at(to) + settle()
+                     + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}))
+            return "no pointer";
+        QByteArray action;
+        QTest::qWaitFor([&]() { return (action += source.readAllStandardOutput()).contains('\n'); }, 30000);
+        source.kill();
+        source.waitForFinished(10000);
+        return action.trimmed();
+    }
+
+    bool listsFolder(const QString &name) const
+    {
+        for (const VirtualFolder &top : m_delegate->virtualFolders())
+            if (top.name == name)
+                return true;
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -160,6 +198,61 @@ private slots:
         QCOMPARE(m_delegate->virtualFolderManager()->rootFiles(), (QStringList{titled, n1}));
         QTest::qWait(200);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(t1));
+    }
+
+    // A folder dragged from another program onto the editor, the diagram, the file list's search
+    // field or below its rows is brought into the list, whichever action the program proposes;
+    // the files stay where they are, so the program is told of a copy or a link, never of a move
+    // (it would take the folder as moved away). A drag that offers only a move is refused.
+    void aFolderDroppedFromAnotherProgramIsBroughtIn_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<QByteArray>("told");
+        for (const char *target : {"editor", "diagram", "search field", "below the rows"}) {
+            QTest::addRow("%s, copy", target) << target << "copy,move,link" << QByteArray("copy");
+            QTest::addRow("%s, move proposed", target) << target << "move,copy,link" << QByteArray("copy");
+            QTest::addRow("%s, link", target) << target << "link" << QByteArray("link");
+        }
+        QTest::addRow("editor, move only") << "editor" << "move" << QByteArray("ignore");
+        QTest::addRow("below the rows, move only") << "below the rows" << "move" << QByteArray("ignore");
+    }
+    void aFolderDroppedFromAnotherProgramIsBroughtIn()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, actions);
+        QFETCH(QByteArray, told);
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        const auto restore = qScopeGuard([this]() {
+            list()->searchField()->clear();
+            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, 30000);
+        });
+        QTRY_VERIFY(!m_window->isAnimating());
+        const QString listed = diagram(QStringLiteral("dropped/listed.msd"), QString());
+        setTree({folder(QString(), {FileTreeItem::file(listed)})});
+        QTRY_VERIFY(editor()->isVisible() && AppWindowSuite::diagram()->isVisible() && list()->isVisible());
+        const QString name = QStringLiteral("Project %1").arg(QTest::currentDataTag()).replace(QLatin1Char(','), QString());
+        const QString inside = diagram(QStringLiteral("dropped/") + name + QStringLiteral("/inside.msd"), QString());
+
+        QWidget *onto = target == QLatin1String("editor")    ? static_cast<QWidget *>(editor())
+                        : target == QLatin1String("diagram") ? static_cast<QWidget *>(AppWindowSuite::diagram())
+                        : target == QLatin1String("search field") ? static_cast<QWidget *>(list()->searchField())
+                                                                  : tree()->viewport();
+        const QPoint to = target == QLatin1String("below the rows")
+            ? onto->mapToGlobal(QPoint(onto->width() / 2, onto->height() - 20))
+            : onto->mapToGlobal(onto->rect().center());
+        QCOMPARE(dropFromOutside(QFileInfo(inside).absolutePath(), actions, to), told);
+        if (told == "ignore") {
+            QTest::qWait(500);
+            QVERIFY(!listsFolder(name));
+            QVERIFY(m_delegate->currentFilePath() != inside);
+            return;
+        }
+        QTRY_VERIFY(listsFolder(name));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(inside));
+        // Nothing of the drop went into the search field.
+        QCOMPARE(list()->searchField()->text(), QString());
     }
 };
 

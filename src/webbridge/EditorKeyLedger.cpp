@@ -549,9 +549,17 @@ void EditorKeyLedger::askPlaced(qint64 number)
             {{QStringLiteral("wanted"), number}}, [self, number, generation](const ScriptResult &result) {
                 if (!self || self->m_pageGeneration != generation)
                     return;
-                if (result.ok && !result.value.isNull() && result.value.canConvert<double>())
-                    self->placed(qint64(result.value.toDouble()));
-                else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
+                if (result.ok && !result.value.isNull() && result.value.canConvert<double>()) {
+                    const qint64 inPlace = qint64(result.value.toDouble());
+                    if (inPlace < number)
+                        // The page never got it (its script failed there): the page shows what it
+                        // showed before, not what the keys held since were typed for. They stay
+                        // held (a page loaded again takes them after the document's text).
+                        consoleLog(QStringLiteral("⚠️ The editor page did not put in place what it was handed (hand-off %1); "
+                                                  "the keys typed since are held until it holds the document's text")
+                                       .arg(number));
+                    self->placed(inPlace);
+                } else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
                     // A page without hand-offs (or one that cannot answer) puts nothing in place
                     // to wait for; a page loaded again starts afresh. A page loaded without its
                     // message channel (loaded again, or made anew, next) cannot say what it

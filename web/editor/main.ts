@@ -137,8 +137,10 @@ function editorKeysBefore(number: unknown, after: unknown) {
   waitAtMost(entry);
   runWaitingShows();
 }
-// Answers (with the number of the last hand-off in place) once hand-off `wanted` is in place. One
-// that never came (the native side did not send it after all) is not waited for long.
+// Answers with the number of the last hand-off in place, once hand-off `wanted` is in place. One
+// that never came (its script never reached this page, or failed before it was handed over) is not
+// waited for long: the answer then names what is in place, short of `wanted`; it is never said to
+// be in place.
 function editorHandOffPlaced(wanted: unknown): Promise<number> {
   const n = asCount(wanted) ?? 0;
   return new Promise((resolve) => {
@@ -149,7 +151,7 @@ function editorHandOffPlaced(wanted: unknown): Promise<number> {
       setTimeout(() => {
         if (!placedWaiters.includes(waiter) || n <= handOffsSeen) return;
         placedWaiters = placedWaiters.filter((w) => w !== waiter);
-        resolve(n);
+        resolve(handOffsPlaced);
       }, SHOW_WAIT_MS);
     }
   });

@@ -172,8 +172,9 @@ describe('user edits', () => {
     await page.waitForFunction(() => window.placedAnswers.length === 1);
     assert.deepEqual(await page.evaluate(() => window.placedAnswers), [2]);
     assert.equal((await edits(page)).at(-1).content, 'A -> B : firstx\n');
-    // Asked for a hand-off that never comes: answered after a few seconds all the same.
-    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(9)), 9);
+    // Asked for a hand-off that never comes: answered after a few seconds with what is in place,
+    // never as in place itself.
+    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(9)), 2);
     await page.close();
   });
 

@@ -608,8 +608,11 @@ void EditorKeyLedger::release()
         }
         // A page takes keys only while its view's window has the keyboard: one handed a key
         // without it (a question over the window was just cancelled, the user is in another
-        // window) makes no edit of it. The input waits until the window has it again.
-        if (!m_view->window()->isActiveWindow())
+        // window) makes no edit of it. The input waits until the window has it again. What makes
+        // no edit anyway (the release of the key that closed a dialog over the window) goes on:
+        // a text handed after it does not wait for the window.
+        if (!m_view->window()->isActiveWindow() && (changesText(m_held.front().event->type())
+                                                    || m_held.front().event->type() == QEvent::InputMethod))
             break;
         const qint64 after = m_held.front().after;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);

@@ -276,12 +276,25 @@ private slots:
         QVERIFY(modal && modal == box->windowHandle());
         QCOMPARE(modal->modality(), Qt::ApplicationModal);
         QCOMPARE(box->parentWidget() ? box->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_window));
+        // A click into the editor and keys typed on the keyboard meanwhile change nothing there,
+        // now or once the question is answered.
+        const QPoint inEditor = editor()->mapToGlobal(QPoint(40, editor()->height() - 40));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inEditor.x()), QString::number(inEditor.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        XTypist typing({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("jq79")});
+        QTRY_VERIFY2(typing.succeeded(), qPrintable(typing.errors()));
+        QTRY_COMPARE(typing.received(), 4);
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(editorText(), mine);
+        QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
         overwrite->click();
         QTRY_VERIFY(saved.has_value());
         QVERIFY(*saved);
         QCOMPARE(QString::fromUtf8(TestFiles::readBytes(path)), mine);
+        QTRY_VERIFY(!keys()->holdsInput());
         QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
         QCOMPARE(editorText(), mine);
+        QVERIFY(!m_delegate->modifiedFiles().contains(path));
     }
 };
 

@@ -551,13 +551,20 @@ void EditorKeyLedger::askPlaced(qint64 number)
                     return;
                 if (result.ok && !result.value.isNull() && result.value.canConvert<double>()) {
                     const qint64 inPlace = qint64(result.value.toDouble());
-                    if (inPlace < number)
-                        // The page never got it (its script failed there): the page shows what it
-                        // showed before, not what the keys held since were typed for. They stay
+                    if (inPlace < number && self->m_lastDocumentHandOff > inPlace) {
+                        // A document's text the page never got, or could not put in: it shows what
+                        // it showed before, not what the keys held since were typed for. They stay
                         // held (a page loaded again takes them after the document's text).
                         consoleLog(QStringLiteral("⚠️ The editor page did not put in place what it was handed (hand-off %1); "
                                                   "the keys typed since are held until it holds the document's text")
                                        .arg(number));
+                    } else if (inPlace < number) {
+                        // Only an edit did not go in: the page holds the document's text the keys
+                        // were typed for.
+                        consoleLog(QStringLiteral("⚠️ The editor page did not make an edit it was handed (hand-off %1)").arg(number));
+                        self->placed(number);
+                        return;
+                    }
                     self->placed(inPlace);
                 } else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
                     // A page without hand-offs (or one that cannot answer) puts nothing in place

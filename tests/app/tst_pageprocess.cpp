@@ -381,22 +381,28 @@ private slots:
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 
-    // Another file's text the page never took (its script failed there): the page still shows
-    // the file left, and the keys typed for the file the window names are not handed to it: they
-    // wait, and go into that file's text once a page holds it (here the page loaded again after
-    // an end). The file left gets none of them.
+    // Another file's text the page never took (its script failed there, or the text could not be
+    // put in): the page still shows the file left, and the keys typed for the file the window
+    // names are not handed to it: they wait, and go into that file's text once a page holds it
+    // (here the page loaded again after an end). The file left gets none of them.
+    void keysTypedForATextThePageNeverTookWaitForIt_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the hand-over fails") << QStringLiteral("editorHandOff");
+        QTest::newRow("the text fails to go in") << QStringLiteral("setEditorContentForRegularFile");
+    }
     void keysTypedForATextThePageNeverTookWaitForIt()
     {
+        QFETCH(QString, failing);
         const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left, still shown\n");
         const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: named, never taken\n");
-        const QString a = file(QStringLiteral("untaken-a.msd"), aText);
-        const QString b = file(QStringLiteral("untaken-b.msd"), bText);
+        const QString a = file(QStringLiteral("untaken-a-%1.msd").arg(failing), aText);
+        const QString b = file(QStringLiteral("untaken-b-%1.msd").arg(failing), bText);
         openWithCaretAtEnd(a, aText);
         // Keys held for the page go in only while its window has the keyboard.
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        // The page's hand-over fails before it takes the next text.
-        PageTest::evaluate(editor(), QStringLiteral("window.editorHandOff = function () { throw new Error('not taken'); }"));
+        PageTest::evaluate(editor(), QStringLiteral("window.%1 = function () { throw new Error('not taken'); }").arg(failing));
 
         StdoutCapture log;
         QVERIFY(m_delegate->openDocumentAtPath(b));

@@ -550,9 +550,24 @@ void EditorKeyLedger::askPlaced(qint64 number)
             {{QStringLiteral("wanted"), number}}, [self, number, generation](const ScriptResult &result) {
                 if (!self || self->m_pageGeneration != generation)
                     return;
-                if (result.ok && !result.value.isNull() && result.value.canConvert<double>())
-                    self->placed(qint64(result.value.toDouble()));
-                else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
+                if (result.ok && !result.value.isNull() && result.value.canConvert<double>()) {
+                    const qint64 inPlace = qint64(result.value.toDouble());
+                    if (inPlace < number && self->m_lastDocumentHandOff > inPlace) {
+                        // A document's text the page never got, or could not put in: it shows what
+                        // it showed before, not what the keys held since were typed for. They stay
+                        // held (a page loaded again takes them after the document's text).
+                        consoleLog(QStringLiteral("⚠️ The editor page did not put in place what it was handed (hand-off %1); "
+                                                  "the keys typed since are held until it holds the document's text")
+                                       .arg(number));
+                    } else if (inPlace < number) {
+                        // Only an edit did not go in: the page holds the document's text the keys
+                        // were typed for.
+                        consoleLog(QStringLiteral("⚠️ The editor page did not make an edit it was handed (hand-off %1)").arg(number));
+                        self->placed(number);
+                        return;
+                    }
+                    self->placed(inPlace);
+                } else if (result.error != WebView::pageGoneError && self->m_view && self->m_view->isPageConnected())
                     // A page without hand-offs (or one that cannot answer) puts nothing in place
                     // to wait for; a page loaded again starts afresh. A page loaded without its
                     // message channel (loaded again, or made anew, next) cannot say what it
@@ -610,8 +625,11 @@ void EditorKeyLedger::release()
         }
         // A page takes keys only while its view's window has the keyboard: one handed a key
         // without it (a question over the window was just cancelled, the user is in another
-        // window) makes no edit of it. The input waits until the window has it again.
-        if (!m_view->window()->isActiveWindow())
+        // window) makes no edit of it. The input waits until the window has it again. What makes
+        // no edit anyway (the release of the key that closed a dialog over the window) goes on:
+        // a text handed after it does not wait for the window.
+        if (!m_view->window()->isActiveWindow() && (changesText(m_held.front().event->type())
+                                                    || m_held.front().event->type() == QEvent::InputMethod))
             break;
         const qint64 after = m_held.front().after;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);

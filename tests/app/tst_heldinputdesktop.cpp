@@ -2,6 +2,9 @@
 // were typed once the wait ends, before anything the step opens (a dialog) can take them.
 #include "TypingWindowSuite.h"
 #include "HeldPage.h"
+#include "XTypist.h"
+#include "app/SingleInstance.h"
+#include "app/URLHandler.h"
 #include "SharedAnswer.h"
 #include "app/AssistantServicesProvider.h"
 #include "assistant/AssistantSaveSequence.h"
@@ -14,6 +17,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -149,6 +153,79 @@ private slots:
         QTRY_VERIFY(!panel());
     }
 
+    // A file handed over by a second launch of the application while the Save As panel of the
+    // untitled document is open opens once the panel has saved it, and the editor shows that
+    // file's text: the release of the Return that closed the panel reaches the editor while its
+    // window may not have the keyboard (here no window manager gives it back), and the text
+    // handed after it does not wait for the window.
+    void aFileHandedOverBySecondLaunchDuringSaveAsIsShown()
+    {
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: handed over by a launch\n");
+        const QString a = file(QStringLiteral("launched-a.msd"), aText);
+        const QString u2 = m_dir.filePath(QStringLiteral("launched-u2.msd"));
+        // The running instance, listening as the application does, takes the launch's files the
+        // way the application's hand-over does.
+        SingleInstance instance;
+        QVERIFY(instance.listen());
+        QSignalSpy handedOver(&instance, &SingleInstance::requestReceived);
+        connect(&instance, &SingleInstance::requestReceived, this, [this](const SingleInstance::Request &request) {
+            m_window->raise();
+            m_window->activateWindow();
+            // An open dialog stays in front of the window it belongs to.
+            if (QWindow *dialog = QGuiApplication::modalWindow()) {
+                dialog->raise();
+                dialog->requestActivate();
+            }
+            for (const QString &file : request.files)
+                m_delegate->urlHandler()->handleIncomingURL({QUrl::fromLocalFile(file)});
+        });
+
+        if (m_delegate->currentFilePath())
+            keeper()->closeCurrentFile();
+        const QString untitled = m_delegate->untitledText().value_or(QString());
+        QVERIFY(shows(untitled));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        pressKeys(QStringLiteral(" UNTITLED-U2"));
+        const QString typed = untitled + QStringLiteral(" UNTITLED-U2");
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+
+        // Ctrl+S on the keyboard opens the application's own save panel.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        QPointer<QFileDialog> panel;
+        QTRY_VERIFY((panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())));
+        QTRY_VERIFY(panel->isActiveWindow());
+
+        QProcess launch;
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(QDir(qEnvironmentVariable("ORVINTA_RESOURCE_DIR")).filePath(QStringLiteral("orvinta")), {a});
+        QVERIFY(launch.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(launch.state() == QProcess::NotRunning, ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launch.readAll().constData());
+        QCOMPARE(handedOver.size(), 1);
+        // The file waits for the panel.
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(panel);
+
+        // The name typed into the panel, and Return, as a user types them: the release of Return
+        // comes while the application goes on.
+        XTypist name({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), u2});
+        QTRY_VERIFY2(name.succeeded(), qPrintable(name.errors()));
+        QTRY_COMPARE(name.received(), int(u2.size()));
+        XTypist enter({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(!panel);
+        QTRY_VERIFY2(enter.succeeded(), qPrintable(enter.errors()));
+        QTRY_COMPARE(QString::fromUtf8(TestFiles::readBytes(u2)), typed);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        // The editor shows the file the window names, not the text saved as u2.
+        QVERIFY2(shows(aText), qPrintable(editorText()));
+        QTRY_VERIFY(!keys()->holdsInput());
+        QVERIFY(!m_delegate->modifiedFiles().contains(a));
+        QVERIFY(!keeper()->unsavedTextOf(a));
+        QCOMPARE(QString::fromUtf8(TestFiles::readBytes(a)), aText);
+    }
+
     // Keys typed while a switch to another file waits for the page to hand over the keys typed
     // before it (the user clicked the other file's row, then typed) go into the file switched
     // to; the keys typed before stay with the file left.
@@ -241,12 +318,25 @@ private slots:
         QVERIFY(modal && modal == box->windowHandle());
         QCOMPARE(modal->modality(), Qt::ApplicationModal);
         QCOMPARE(box->parentWidget() ? box->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_window));
+        // A click into the editor and keys typed on the keyboard meanwhile change nothing there,
+        // now or once the question is answered.
+        const QPoint inEditor = editor()->mapToGlobal(QPoint(40, editor()->height() - 40));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inEditor.x()), QString::number(inEditor.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        XTypist typing({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("jq79")});
+        QTRY_VERIFY2(typing.succeeded(), qPrintable(typing.errors()));
+        QTRY_COMPARE(typing.received(), 4);
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(editorText(), mine);
+        QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
         overwrite->click();
         QTRY_VERIFY(saved.has_value());
         QVERIFY(*saved);
         QCOMPARE(QString::fromUtf8(TestFiles::readBytes(path)), mine);
+        QTRY_VERIFY(!keys()->holdsInput());
         QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
         QCOMPARE(editorText(), mine);
+        QVERIFY(!m_delegate->modifiedFiles().contains(path));
     }
 };
 

@@ -5,6 +5,7 @@
 // gone (a save under way, the keys handed to it, a file handed over meanwhile).
 #include "AppWindowSuite.h"
 #include "SharedAnswer.h"
+#include "StdoutCapture.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -377,6 +378,53 @@ private slots:
         QTRY_COMPARE(editorText(), bText + QStringLiteral(" SHOWN"));
         QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(bText + QStringLiteral(" SHOWN")));
         QVERIFY(!keeper()->unsavedTextOf(a) || !keeper()->unsavedTextOf(a)->contains(QStringLiteral("SHOWN")));
+        QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
+    }
+
+    // Another file's text the page never took (its script failed there, or the text could not be
+    // put in): the page still shows the file left, and the keys typed for the file the window
+    // names are not handed to it: they wait, and go into that file's text once a page holds it
+    // (here the page loaded again after an end). The file left gets none of them.
+    void keysTypedForATextThePageNeverTookWaitForIt_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("the hand-over fails") << QStringLiteral("editorHandOff");
+        QTest::newRow("the text fails to go in") << QStringLiteral("setEditorContentForRegularFile");
+    }
+    void keysTypedForATextThePageNeverTookWaitForIt()
+    {
+        QFETCH(QString, failing);
+        const QString aText = QStringLiteral("sequenceDiagram\n  A->>B: left, still shown\n");
+        const QString bText = QStringLiteral("sequenceDiagram\n  B->>A: named, never taken\n");
+        const QString a = file(QStringLiteral("untaken-a-%1.msd").arg(failing), aText);
+        const QString b = file(QStringLiteral("untaken-b-%1.msd").arg(failing), bText);
+        openWithCaretAtEnd(a, aText);
+        // Keys held for the page go in only while its window has the keyboard.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        PageTest::evaluate(editor(), QStringLiteral("window.%1 = function () { throw new Error('not taken'); }").arg(failing));
+
+        StdoutCapture log;
+        QVERIFY(m_delegate->openDocumentAtPath(b));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTest::keyClicks(editor()->focusProxy(), QStringLiteral(" TYPED-FOR-B"));
+        // The page answers once it has waited for that text in vain, and says what it holds (a
+        // text taken as in place would let the keys into the text left).
+        QTRY_VERIFY_WITH_TIMEOUT(log.soFar().contains("did not put in place what it was handed")
+                                     || editorText().contains(QStringLiteral("TYPED")),
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        QCOMPARE(editorText(), aText);
+        QVERIFY(m_delegate->editorKeyLedger()->holdsInput());
+        QCOMPARE(keeper()->latestEditorText(a).value_or(aText), aText);
+        QVERIFY(!keeper()->unsavedTextOf(a));
+
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loadedAgain(editor(), ended), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editorTakesInput(), ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(editorText(), bText + QStringLiteral(" TYPED-FOR-B"));
+        QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(bText + QStringLiteral(" TYPED-FOR-B")));
+        QVERIFY(!keeper()->unsavedTextOf(a));
         QCOMPARE(QString::fromUtf8(readBytes(a)), aText);
     }
 

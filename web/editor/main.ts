@@ -85,10 +85,26 @@ function handOffPlaced(number: number | null) {
   placedWaiters = placedWaiters.filter((w) => w.wanted > handOffsPlaced);
   for (const w of ready) w.resolve(handOffsPlaced);
 }
+// A hand-off whose text could not be put in (it threw) is not in place: those waiting to hear of
+// it, and those who ask later, are told what is.
+let handOffsFailed = 0;
+function handOffFailed(number: number | null) {
+  if (number === null) return;
+  handOffsFailed = Math.max(handOffsFailed, number);
+  const told = placedWaiters.filter((w) => w.wanted <= number);
+  placedWaiters = placedWaiters.filter((w) => w.wanted > number);
+  for (const w of told) w.resolve(handOffsPlaced);
+}
 function runWaitingShows() {
   while (waitingShows.length > 0 && waitingShows[0].after !== null && waitingShows[0].after <= keysSeen) {
     const next = waitingShows.shift()!;
-    try { next.run(); } catch (err) { console.error('Could not show a text:', err); }
+    try {
+      next.run();
+    } catch (err) {
+      console.error('Could not show a text:', err);
+      handOffFailed(next.number);
+      continue;
+    }
     handOffPlaced(next.number);
   }
 }
@@ -137,19 +153,21 @@ function editorKeysBefore(number: unknown, after: unknown) {
   waitAtMost(entry);
   runWaitingShows();
 }
-// Answers (with the number of the last hand-off in place) once hand-off `wanted` is in place. One
-// that never came (the native side did not send it after all) is not waited for long.
+// Answers with the number of the last hand-off in place, once hand-off `wanted` is in place. One
+// whose text could not be put in is answered at once, and one that never came (its script never
+// reached this page, or failed before it was handed over) is not waited for long: the answer then
+// names what is in place, short of `wanted`; neither is ever said to be in place.
 function editorHandOffPlaced(wanted: unknown): Promise<number> {
   const n = asCount(wanted) ?? 0;
   return new Promise((resolve) => {
-    if (n <= handOffsPlaced) { resolve(handOffsPlaced); return; }
+    if (n <= handOffsPlaced || n <= handOffsFailed) { resolve(handOffsPlaced); return; }
     const waiter = { wanted: n, resolve };
     placedWaiters.push(waiter);
     if (n > handOffsSeen) {
       setTimeout(() => {
         if (!placedWaiters.includes(waiter) || n <= handOffsSeen) return;
         placedWaiters = placedWaiters.filter((w) => w !== waiter);
-        resolve(n);
+        resolve(handOffsPlaced);
       }, SHOW_WAIT_MS);
     }
   });

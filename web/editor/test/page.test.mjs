@@ -172,8 +172,17 @@ describe('user edits', () => {
     await page.waitForFunction(() => window.placedAnswers.length === 1);
     assert.deepEqual(await page.evaluate(() => window.placedAnswers), [2]);
     assert.equal((await edits(page)).at(-1).content, 'A -> B : firstx\n');
-    // Asked for a hand-off that never comes: answered after a few seconds all the same.
-    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(9)), 9);
+    // Asked for a hand-off that never comes: answered after a few seconds with what is in place,
+    // never as in place itself.
+    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(9)), 2);
+    // One whose text could not be put in is not in place either.
+    assert.equal(await page.evaluate(() => {
+      const answer = window.editorHandOffPlaced(3);
+      window.editorHandOff(3, 0, () => { throw new Error('no text'); });
+      return answer;
+    }), 2);
+    assert.equal(await page.evaluate(() => window.editorHandOffPlaced(3)), 2);
+    assert.equal(await value(page), 'A -> B : second\n');
     await page.close();
   });
 

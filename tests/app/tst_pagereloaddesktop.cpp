@@ -976,10 +976,11 @@ private slots:
         QVERIFY(killPage(diagram()) > 0);
         QTRY_VERIFY(told && diagramTold);
         // The notice of the pages' end covers the middle of the window, where the rows clicked
-        // below may be (each row of this table lists two more files): the user taps it away first.
+        // below may be (each row of this table lists two more files): the user taps it away
+        // first, and the notices still waiting behind it.
         ToastView *notice = m_window->toasts();
         QTRY_VERIFY(notice->isVisible());
-        for (int taps = 0; notice->isVisible() && taps < 4; ++taps) {
+        for (int taps = 0; notice->isVisible() && taps < 40; ++taps) {
             const QString shown = notice->currentNotice().value_or(ToastView::Notice()).title;
             const QPoint centre = notice->mapToGlobal(notice->rect().center());
             QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),

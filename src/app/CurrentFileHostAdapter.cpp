@@ -129,7 +129,7 @@ CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
 {
     const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
     return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument(),
-                                 keys->documentHanded()}
+                                 keys->documentHanded(), keys->latestSessionTypedIn()}
                 : EditorKeys{};
 }
 

@@ -398,8 +398,11 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (!(m_view->isPageLoaded() || m_view->isPageConnected()))
         return false;
-    if (changesText(type))
+    if (changesText(type)) {
         ++m_handed;
+        const int session = m_replaying ? m_replaySession : m_shownSession ? m_shownSession() : 0;
+        m_latestTypedSession = std::max(m_latestTypedSession, session);
+    }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod)
         noteHanded(event);
     return false;
@@ -645,6 +648,7 @@ void EditorKeyLedger::release()
         if (!m_view->window()->isActiveWindow())
             break;
         const qint64 after = m_held.front().after;
+        const int session = m_held.front().session;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();
@@ -652,6 +656,7 @@ void EditorKeyLedger::release()
             continue;
         m_replaying = true;
         m_replayAfter = after;
+        m_replaySession = session;
         if (m_waitInput)
             m_waitInput->deliverOlder(target, event.get());
         else
@@ -696,6 +701,15 @@ void EditorKeyLedger::keepFocusWhileRemade()
         if (!now || (self->m_view->isAncestorOf(now) && now != self->m_view->focusProxy()))
             self->m_view->setFocus(Qt::OtherFocusReason);
     });
+}
+
+int EditorKeyLedger::latestSessionTypedIn() const
+{
+    int latest = m_latestTypedSession;
+    for (const HeldInput &held : m_held)
+        if (held.event && changesText(held.event->type()))
+            latest = std::max(latest, held.session);
+    return latest;
 }
 
 bool EditorKeyLedger::holdsKeys() const

@@ -131,6 +131,10 @@ public:
     // another document. `told`: keys held for the page that no text it is handed took (typed into
     // a document whose text is not handed to it first again), the session they were typed in and
     // how many, so the window names their document.
+    // The latest of those sessions a key or click for the editor was typed in, handed to the page
+    // or held for it (none: 0): a key held while one document was shown and handed once another
+    // was shown was typed into the first.
+    int latestSessionTypedIn() const;
     void markHeldInput(std::function<int()> shownSession, std::function<bool(int, int)> sameDocument,
                        std::function<void(int session, qint64 count)> told)
     {
@@ -240,6 +244,8 @@ private:
     std::optional<PageState> m_beforeLoad;
     bool m_replaying = false;
     qint64 m_replayAfter = 0; // while held input is handed over: the hand-off it follows
+    int m_replaySession = 0;  // and the session it was typed in
+    int m_latestTypedSession = 0; // see latestSessionTypedIn
     // Keys handed to the page it has not reported handled yet, and the last hand-off of a
     // document's text made to it: a page whose process ends takes the keys it had not handled
     // with it, and those typed into the text it still shows are typed again into the page loaded

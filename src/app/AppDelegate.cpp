@@ -97,6 +97,31 @@ AppDelegate::AppDelegate(QObject *parent)
                                     .arg(name));
         });
     });
+    // Input held for the editor page is the document's shown when it came (its session), and
+    // goes in after no other document's text.
+    m_editorKeys->markHeldInput(
+        [self = QPointer<AppDelegate>(this)]() { return self ? self->m_currentFile->currentEditorSession() : 0; },
+        [self = QPointer<AppDelegate>(this)](int typedIn, int handed) {
+            if (typedIn == handed)
+                return true;
+            const std::optional<EditorSessions::Owner> typed = self ? self->m_currentFile->documentOfSession(typedIn) : std::nullopt;
+            const std::optional<EditorSessions::Owner> shown = self ? self->m_currentFile->documentOfSession(handed) : std::nullopt;
+            return typed && shown && typed->path == shown->path;
+        },
+        [self = QPointer<AppDelegate>(this)](int session, qint64 count) {
+            QTimer::singleShot(0, self, [self, session, count]() {
+                if (!self)
+                    return;
+                const std::optional<EditorSessions::Owner> owner = self->m_currentFile->documentOfSession(session);
+                const QString name = !owner          ? QStringLiteral("the document left")
+                                     : owner->path ? QStringLiteral("“") + QFileInfo(*owner->path).fileName() + QStringLiteral("”")
+                                                   : QStringLiteral("the untitled document");
+                self->reportFailure(QStringLiteral("%1 key(s) typed into %2 were lost: the editor was loading again, and another "
+                                                   "document was shown before it had taken them in.")
+                                        .arg(count)
+                                        .arg(name));
+            });
+        });
     connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, &AppDelegate::currentFilePathChanged);
     // Opened again, such a file is edited like any other: its row is the user's to give.
     connect(m_currentFile, &CurrentFileKeeper::currentFilePathChanged, this, [this]() {

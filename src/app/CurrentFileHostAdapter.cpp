@@ -91,7 +91,8 @@ void CurrentFileHostAdapter::showInEditor(const EditorText &text)
             if (logged && !result.ok)
                 consoleLog(QStringLiteral("❌ Error loading file in editor: ") + result.error);
         },
-        text.followsTextLoadedAgain ? EditorKeyLedger::What::nextDocument : EditorKeyLedger::What::document);
+        text.followsTextLoadedAgain ? EditorKeyLedger::What::nextDocument : EditorKeyLedger::What::document,
+        text.session > 0 ? std::optional<int>(text.session) : std::nullopt);
 }
 
 void CurrentFileHostAdapter::reloadEditorFromDisk(const QString &text, const std::optional<QString> &savedText, int session,
@@ -128,7 +129,7 @@ CurrentFileHost::EditorKeys CurrentFileHostAdapter::editorKeys() const
 {
     const EditorKeyLedger *keys = m_delegate->editorKeyLedger();
     return keys ? EditorKeys{keys->keysHanded(), keys->keysHandled(), keys->holdsKeys(), keys->awaitsDocument(),
-                                 keys->documentHanded()}
+                                 keys->documentHanded(), keys->latestSessionTypedIn()}
                 : EditorKeys{};
 }
 

@@ -73,6 +73,8 @@ public:
         // The page loading has been handed the text it is loaded with (it asked for it before
         // it had loaded): a text handed after it takes its turn behind it, with the keys.
         bool textHanded = false;
+        // The latest editor session a key was typed in (handed to the page or held for it).
+        int typedInSession = 0;
     };
     virtual EditorKeys editorKeys() const { return {}; }
     // Reads the editor page's text of the document at `path`, once the page has handled the keys

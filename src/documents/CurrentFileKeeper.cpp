@@ -675,19 +675,20 @@ void CurrentFileKeeper::showLateEditOfCurrentDocument(const QString &content, in
             return;
         }
     }
-    // Once the user has typed into the text shown (keys handed to the page since, or held for
-    // it), that text is the one being edited: a text put in its place would go in behind those
-    // keys and take them away, and their own edits, named with the session it replaces, would
-    // come in as late edits again.
-    const CurrentFileHost::EditorKeys keys = m_host->editorKeys();
-    const std::optional<EditorSessions::Owner> shown = m_editorSessions.ownerOf(m_editorSessions.current());
-    if (keys.held || (shown && keys.handed > shown->keysBefore)) {
+    // Once the user has typed into the text shown (a key typed since it was shown, handed to
+    // the page or held for it), that text is the one being edited: a text put in its place would
+    // go in behind those keys and take them away, and their own edits, named with the session it
+    // replaces, would come in as late edits again. Keys typed before it was shown and handed to
+    // the page only since (held while it loaded) edit the earlier text: they are this edit's.
+    if (m_host->editorKeys().typedInSession >= m_editorSessions.current()) {
         consoleLog(QStringLiteral("📝 The editor goes on with the text of ")
                    + (m_currentFilePath ? QFileInfo(*m_currentFilePath).fileName() : QStringLiteral("the untitled document"))
                    + QStringLiteral(" typed into since it was shown again"));
         return;
     }
-    showInEditor(EditorText{EditorText::Kind::unsavedText, beginEditorSession(m_currentFilePath), m_currentFilePath,
+    // In the session shown: it is the same document's text, and the edits of a run of keys come
+    // in one by one, each shown in turn.
+    showInEditor(EditorText{EditorText::Kind::unsavedText, m_editorSessions.current(), m_currentFilePath,
                                     content, {}, savedTextOf(m_currentFilePath)});
     m_host->showInDiagram(content);
     if (m_currentDocument)

@@ -185,6 +185,8 @@ public:
     // The document key number `key` (in the count of keys handed to the editor) was typed into,
     // while its session is remembered.
     std::optional<EditorSessions::Owner> documentOfKey(qint64 key) const { return m_editorSessions.ownerOfKey(key); }
+    // The document of a session, the current one or an earlier one still remembered.
+    std::optional<EditorSessions::Owner> documentOfSession(int session) const { return m_editorSessions.ownerOf(session); }
     // `session` is given and is not the current one: an edit, a click or a mark of it belongs to
     // another document than the one shown, also when the session is no longer remembered
     // (which document it showed is then unknown, and it acts on none).

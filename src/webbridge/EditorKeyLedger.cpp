@@ -130,16 +130,13 @@ void EditorKeyLedger::typeAgainAfterEnd()
         const bool press = key->event->type() == QEvent::KeyPress;
         if (otherTextHeld || key->after < m_lastDocumentHandOff) {
             // A modifier pressed with a key is not told as a key of its own.
-            const auto *pressed = press ? static_cast<const QKeyEvent *>(key->event.get()) : nullptr;
-            const bool modifier = pressed
-                                  && (pressed->key() == Qt::Key_Shift || pressed->key() == Qt::Key_Control || pressed->key() == Qt::Key_Alt
-                                      || pressed->key() == Qt::Key_Meta || pressed->key() == Qt::Key_AltGr);
-            dropped += press && !modifier ? 1 : 0;
+            dropped += press && !isModifierPress(key->event.get()) ? 1 : 0;
             firstDropped = key->number;
             continue;
         }
         again += press ? 1 : 0;
         HeldInput held;
+        held.session = m_shownSession ? m_shownSession() : 0;
         held.event = std::move(key->event);
         m_held.push_front(std::move(held));
     }
@@ -152,6 +149,44 @@ void EditorKeyLedger::typeAgainAfterEnd()
         if (m_keysLost)
             m_keysLost(firstDropped, dropped);
     }
+}
+
+bool EditorKeyLedger::isModifierPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+void EditorKeyLedger::dropInputOfOtherDocuments(int textSession)
+{
+    // The page takes the input held for it after the first text it holds. What was typed into
+    // another document than that text's (a switch went on while the page loaded, and the text
+    // the keys were typed into is not handed first again) would edit a file it was never typed
+    // into: it goes into none, and the window says so, naming its document. Input behind another
+    // document's text held for the page follows that text, and is that text's.
+    if (!m_isSameDocument)
+        return;
+    qint64 lost = 0;
+    int session = 0;
+    const auto firstText = std::find_if(m_held.begin(), m_held.end(), [](const HeldInput &held) {
+        return held.handOff && held.changesDocument;
+    });
+    const auto dropped = std::remove_if(m_held.begin(), firstText, [&](const HeldInput &held) {
+        if (!held.event || m_isSameDocument(held.session, textSession))
+            return false;
+        if (held.event->type() == QEvent::KeyPress && !isModifierPress(held.event.get()) && lost++ == 0)
+            session = held.session;
+        return true;
+    });
+    m_held.erase(dropped, firstText);
+    if (lost == 0)
+        return;
+    consoleLog(QStringLiteral("⚠️ %1 key(s) held for the editor page were typed into another document than the text it is handed; they are lost")
+                   .arg(lost));
+    if (m_heldKeysLost)
+        m_heldKeysLost(session, lost);
 }
 
 void EditorKeyLedger::noteHanded(const QEvent *event)
@@ -353,6 +388,7 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
             return true; // a page that takes nothing for that long is lost; so is what comes now
         HeldInput held;
         held.after = m_handOffs;
+        held.session = m_shownSession ? m_shownSession() : 0;
         held.event.reset(event->clone());
         m_held.push_back(std::move(held));
         return true;
@@ -363,8 +399,11 @@ bool EditorKeyLedger::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (!(m_view->isPageLoaded() || m_view->isPageConnected()))
         return false;
-    if (changesText(type))
+    if (changesText(type)) {
         ++m_handed;
+        const int session = m_replaying ? m_replaySession : m_shownSession ? m_shownSession() : 0;
+        m_latestTypedSession = std::max(m_latestTypedSession, session);
+    }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod)
         noteHanded(event);
     return false;
@@ -400,7 +439,7 @@ void EditorKeyLedger::pageHandled(qint64 pageKeys)
     forgetHandledKeys();
 }
 
-QString EditorKeyLedger::handOff(const QString &run, bool document)
+QString EditorKeyLedger::handOff(const QString &run, bool document, int session)
 {
     const qint64 number = ++m_handOffs;
     if (document) {
@@ -408,8 +447,10 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
         m_caret.reset();
     }
     if (m_awaitingDocument && document && m_documentHandOff == 0) {
-        // The page's first document text: what was typed while it had none goes in after it.
+        // The page's first document text: what was typed while it had none goes in after it,
+        // what was typed into that document.
         m_documentHandOff = number;
+        dropInputOfOtherDocuments(session);
         for (HeldInput &held : m_held)
             held.after = std::max(held.after, number);
     }
@@ -432,7 +473,7 @@ QString EditorKeyLedger::handOff(const QString &run, bool document)
         .arg(keysHandedToPage());
 }
 
-QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
+QString EditorKeyLedger::behindKeys(const QString &statement, bool document, int session)
 {
     // The first text of a page loaded afresh: the keys typed while it loaded go on where the
     // page that ended had the caret as it made its last edit in that text (the keys it had not
@@ -452,17 +493,20 @@ QString EditorKeyLedger::behindKeys(const QString &statement, bool document)
                                                             " window.codeEditor.focus(); }")
                                      : QString();
     return QStringLiteral("(function () { const run = function () { ") + statement + caretPlaced + QStringLiteral("; }; ")
-           + handOff(QStringLiteral("run"), document) + QStringLiteral(" })()");
+           + handOff(QStringLiteral("run"), document, session) + QStringLiteral(" })()");
 }
 
-void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion done, What what)
+void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion done, What what, std::optional<int> textSession)
 {
     if (!m_view)
         return;
+    // A document's text is handed once the app has begun its session: the session shown now,
+    // unless the text names its own (one that waited for the page while others were shown).
+    const int session = what == What::edit ? 0 : textSession ? *textSession : m_shownSession ? m_shownSession() : 0;
     if (holdsHandOff(what)) {
-        holdHandOff([this, statement, done = std::move(done), what](bool send) {
+        holdHandOff([this, statement, done = std::move(done), what, session](bool send) {
             if (send)
-                sendToEditor(statement, done, what);
+                sendToEditor(statement, done, what, session);
             else if (done)
                 done(ScriptResult{false, {}, WebView::pageGoneError});
         });
@@ -470,13 +514,13 @@ void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion don
         m_held.back().changesDocument = what != What::edit;
         return;
     }
-    sendToEditor(statement, std::move(done), what);
+    sendToEditor(statement, std::move(done), what, session);
 }
 
-void EditorKeyLedger::sendToEditor(const QString &statement, ScriptCompletion done, What what)
+void EditorKeyLedger::sendToEditor(const QString &statement, ScriptCompletion done, What what, int session)
 {
     if (m_view)
-        m_view->evaluateJavaScript(behindKeys(statement, what != What::edit), std::move(done));
+        m_view->evaluateJavaScript(behindKeys(statement, what != What::edit, session), std::move(done));
 }
 
 void EditorKeyLedger::putInEditorAnswering(const QString &expression, ScriptCompletion done)
@@ -632,6 +676,7 @@ void EditorKeyLedger::release()
                                                     || m_held.front().event->type() == QEvent::InputMethod))
             break;
         const qint64 after = m_held.front().after;
+        const int session = m_held.front().session;
         std::unique_ptr<QEvent> event = std::move(m_held.front().event);
         m_held.pop_front();
         QWidget *target = m_view->focusProxy();
@@ -652,6 +697,7 @@ void EditorKeyLedger::release()
         }
         m_replaying = true;
         m_replayAfter = after;
+        m_replaySession = session;
         if (m_waitInput)
             m_waitInput->deliverOlder(target, event.get());
         else
@@ -696,6 +742,15 @@ void EditorKeyLedger::keepFocusWhileRemade()
         if (!now || (self->m_view->isAncestorOf(now) && now != self->m_view->focusProxy()))
             self->m_view->setFocus(Qt::OtherFocusReason);
     });
+}
+
+int EditorKeyLedger::latestSessionTypedIn() const
+{
+    int latest = m_latestTypedSession;
+    for (const HeldInput &held : m_held)
+        if (held.event && changesText(held.event->type()))
+            latest = std::max(latest, held.session);
+    return latest;
 }
 
 bool EditorKeyLedger::holdsKeys() const

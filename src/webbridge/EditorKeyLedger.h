@@ -84,7 +84,10 @@ public:
     // command, a proposal) waits here in line with the input held, and so does everything handed
     // after one that waits. `done` has the script's outcome (not the statement's value).
     enum class What { edit, document, nextDocument };
-    void putInEditor(const QString &statement, ScriptCompletion done = {}, What what = What::edit);
+    // `textSession`: the app's session of a document's text (see markHeldInput), when it is not
+    // the one shown now.
+    void putInEditor(const QString &statement, ScriptCompletion done = {}, What what = What::edit,
+                     std::optional<int> textSession = std::nullopt);
     // The same for `expression`, whose value `done` gets once the page has evaluated it there.
     void putInEditorAnswering(const QString &expression, ScriptCompletion done);
     // The body of an async function that reads `expression` in the page once it has handled
@@ -122,6 +125,23 @@ public:
     // into a document whose text was no longer to be shown): how many, and the number of the
     // first in the count of keys handed (keysHanded), so the window names their document.
     void onKeysLost(std::function<void(qint64 firstKey, qint64 count)> told) { m_keysLost = std::move(told); }
+    // The app's number for the document shown (its editor session, begun before its text is
+    // handed to the page), and whether two sessions show the same document: input held for the
+    // page is marked with the session it was typed in, and never goes in after the text of
+    // another document. `told`: keys held for the page that no text it is handed took (typed into
+    // a document whose text is not handed to it first again), the session they were typed in and
+    // how many, so the window names their document.
+    // The latest of those sessions a key or click for the editor was typed in, handed to the page
+    // or held for it (none: 0): a key held while one document was shown and handed once another
+    // was shown was typed into the first.
+    int latestSessionTypedIn() const;
+    void markHeldInput(std::function<int()> shownSession, std::function<bool(int, int)> sameDocument,
+                       std::function<void(int session, qint64 count)> told)
+    {
+        m_shownSession = std::move(shownSession);
+        m_isSameDocument = std::move(sameDocument);
+        m_heldKeysLost = std::move(told);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,8 +152,8 @@ private:
     // Puts `send` in line with the held input: called with true when its turn comes, with false
     // when the page will not come back to take it.
     void holdHandOff(std::function<void(bool)> send);
-    // Hands a statement to the page now.
-    void sendToEditor(const QString &statement, ScriptCompletion done, What what);
+    // Hands a statement to the page now; `session`: the app's session of a document's text.
+    void sendToEditor(const QString &statement, ScriptCompletion done, What what, int session);
     // Answers every hand-off held (or every document's text held) as gone and drops it.
     void failHeldHandOffs(bool documentsOnly = false);
     // The input events of the view's widget that the page counts as well.
@@ -146,9 +166,9 @@ private:
     // The page's count (keys since it loaded) in the view's count.
     void pageHandled(qint64 pageKeys);
     // Numbers the next hand-off and answers the page's call that runs `run` behind the keys.
-    QString handOff(const QString &run, bool document = false);
+    QString handOff(const QString &run, bool document = false, int session = 0);
     // A program that runs `statement` in the page behind the keys (see putInEditor).
-    QString behindKeys(const QString &statement, bool document);
+    QString behindKeys(const QString &statement, bool document, int session);
     // The body of an async function that answers `expression` evaluated behind the keys.
     QString behindKeysAnswering(const QString &expression);
     void askPlaced(qint64 handOff);
@@ -186,6 +206,7 @@ private:
         std::function<void(bool)> handOff;
         bool document = false; // of a document's text
         bool changesDocument = false; // a text in place of the one shown (the shown one's or another's)
+        int session = 0; // the app's session of the document shown when it came (see markHeldInput)
     };
     // A key handed to the page and not yet reported handled: `number` in the view's count (the
     // press's own; its release and what follows it carry that of the last press), `after` the
@@ -223,6 +244,8 @@ private:
     std::optional<PageState> m_beforeLoad;
     bool m_replaying = false;
     qint64 m_replayAfter = 0; // while held input is handed over: the hand-off it follows
+    int m_replaySession = 0;  // and the session it was typed in
+    int m_latestTypedSession = 0; // see latestSessionTypedIn
     // Keys handed to the page it has not reported handled yet, and the last hand-off of a
     // document's text made to it: a page whose process ends takes the keys it had not handled
     // with it, and those typed into the text it still shows are typed again into the page loaded
@@ -236,6 +259,10 @@ private:
     std::optional<qint64> m_caretAfterEnd;
     static constexpr size_t maxKeysKept = 100000;
     void noteHanded(const QEvent *event);
+    // The first text of the page is handed, of session `textSession`'s document: input held for
+    // it that was typed into another document is dropped (see markHeldInput).
+    void dropInputOfOtherDocuments(int textSession);
+    static bool isModifierPress(const QEvent *event);
     void forgetHandledKeys();
     void typeAgainAfterEnd();
 
@@ -255,4 +282,7 @@ private:
     std::vector<std::function<void()>> m_afterWait;
     int m_timeoutMs = defaultTimeoutMs;
     std::function<void(qint64, qint64)> m_keysLost;
+    std::function<int()> m_shownSession;
+    std::function<bool(int, int)> m_isSameDocument;
+    std::function<void(int, qint64)> m_heldKeysLost;
 };

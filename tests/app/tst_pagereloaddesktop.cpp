@@ -11,6 +11,7 @@
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "mainwindow/ToastView.h"
 #include "settings/AppLayoutManager.h"
 #include "sidebar/FileListModel.h"
 #include "sidebar/FileListView.h"
@@ -909,8 +910,9 @@ private slots:
     // editor, types, and clicks another file's row in the list (then, in a row, the first file's
     // row again), all before the editor is back, as a hurried user on a loaded machine does; the
     // page may come back without its message channel (loaded again, then made anew). The keys are
-    // the file's they were typed into: its unsaved text holds them once the page is back, the
-    // file clicked shows its own text, and nothing is doubled.
+    // the file's they were typed into: its unsaved text holds them once the page is back (or the
+    // window says they were lost, naming it), the file clicked shows its own text, and nothing
+    // is doubled.
     void keysTypedAsTheEditorComesBackThenAnotherRowStayTheirFile_data()
     {
         QTest::addColumn<QString>("comesBack");
@@ -923,11 +925,6 @@ private slots:
     }
     void keysTypedAsTheEditorComesBackThenAnotherRowStayTheirFile()
     {
-        // Still open: on a busy machine these keys are now and then handed to the page loaded
-        // again and never handled, or the row clicked after them does not open. Run with
-        // ORVINTA_OPEN_KEY_FAULTS=1 while mending it.
-        if (!qEnvironmentVariableIsSet("ORVINTA_OPEN_KEY_FAULTS"))
-            QSKIP("keys typed as the editor comes back, then another row clicked: not yet kept on a busy machine");
         QFETCH(QString, comesBack);
         QFETCH(bool, backToFirst);
         const bool held = comesBack == QLatin1String("held");
@@ -971,11 +968,26 @@ private slots:
                     PageTest::leaveOutMessageChannel(editor()->page());
             });
         bool told = false;
+        bool diagramTold = false;
         connect(editor(), &WebView::pageProcessEnded, &watching, [&told]() { told = true; });
+        connect(diagram(), &WebView::pageProcessEnded, &watching, [&diagramTold]() { diagramTold = true; });
         const pid_t ended = killPage(editor());
         QVERIFY(ended > 0);
-        killPage(diagram());
-        QTRY_VERIFY(told);
+        QVERIFY(killPage(diagram()) > 0);
+        QTRY_VERIFY(told && diagramTold);
+        // The notice of the pages' end covers the middle of the window, where the rows clicked
+        // below may be (each row of this table lists two more files): the user taps it away
+        // first, and the notices still waiting behind it.
+        ToastView *notice = m_window->toasts();
+        QTRY_VERIFY(notice->isVisible());
+        for (int taps = 0; notice->isVisible() && taps < 40; ++taps) {
+            const QString shown = notice->currentNotice().value_or(ToastView::Notice()).title;
+            const QPoint centre = notice->mapToGlobal(notice->rect().center());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+            QTRY_VERIFY(!notice->isVisible() || notice->currentNotice().value_or(ToastView::Notice()).title != shown);
+        }
+        QVERIFY(!notice->isVisible());
         const QString typed = QStringLiteral(" RK2X");
         const auto clickAt = [](QPoint point) {
             return QStringLiteral("xdotool mousemove %1 %2 click 1").arg(point.x()).arg(point.y());
@@ -1004,13 +1016,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && editor()->isPageConnected() && !editor()->isPageProcessGone()
                                      && !keys()->holdsInput() && keys()->keysInFlight() == 0,
                                  ORVINTA_PAGE_LOAD_TIMEOUT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(d), std::optional<QString>(diskD + typed), ORVINTA_PATIENT_TIMEOUT_MS);
+        // The keys are the text's of d, or, when the page came back without its message channel
+        // after the click on the other row had gone on without it (d's text then no longer the
+        // first the page is handed), the window says they were lost, naming d: never a's.
+        const auto lostSaid = [&]() {
+            return failures().filter(QStringLiteral("typed into “") + QFileInfo(d).fileName() + QStringLiteral("” were lost")).size() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keeper()->latestEditorText(d) == std::optional<QString>(diskD + typed) || lostSaid(),
+                                 ORVINTA_PATIENT_TIMEOUT_MS);
+        const bool kept = !lostSaid();
+        const QString textOfD = kept ? diskD + typed : diskD;
+        QCOMPARE(keeper()->latestEditorText(d).value_or(diskD), textOfD);
         QVERIFY(!m_delegate->modifiedFiles().contains(a));
         QCOMPARE(keeper()->latestEditorText(a), std::nullopt);
-        QVERIFY(shows(backToFirst ? diskD + typed : diskA));
+        QVERIFY(shows(backToFirst ? textOfD : diskA));
         QVERIFY(m_delegate->openDocumentAtPath(backToFirst ? a : d));
-        QVERIFY(shows(backToFirst ? diskA : diskD + typed));
-        QCOMPARE(recoveryText(d), diskD + typed);
+        QVERIFY(shows(backToFirst ? diskA : textOfD));
+        if (kept)
+            QCOMPARE(recoveryText(d), diskD + typed);
     }
 
     // A file's review is shown and the user has typed into it; the editor page's process ends

@@ -130,6 +130,18 @@ class TestPageReloadDesktop : public TypingWindowSuite
     Q_OBJECT
 
     EditorKeyLedger *keys() const { return m_delegate->editorKeyLedger(); }
+    // The file list and the editor both on screen, so rows are clicked while the editor is seen;
+    // the returned guard puts the usual layout back.
+    auto showListBesideEditor()
+    {
+        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
+        return qScopeGuard([this]() {
+            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+            m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
+            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
+        });
+    }
     bool editorHasFocus() const
     {
         QWidget *focus = QApplication::focusWidget();
@@ -929,13 +941,7 @@ private slots:
         QFETCH(bool, backToFirst);
         const bool held = comesBack == QLatin1String("held");
         const int row = (comesBack.isEmpty() ? 0 : held ? 3 : 1) + int(backToFirst);
-        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
-        const auto layoutBack = qScopeGuard([this]() {
-            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
-            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
-            m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
-            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
-        });
+        const auto layoutBack = showListBesideEditor();
         QTRY_VERIFY(!m_window->isAnimating());
         FileListView *list = m_window->fileList();
         QTRY_VERIFY(list->isVisible() && list->height() > 200 && editor()->isVisible() && editor()->width() > 200);
@@ -1051,13 +1057,7 @@ private slots:
     {
         QFETCH(bool, otherRow);
         const QString tag = QString::number(int(otherRow));
-        AppLayoutManager::shared().setSelectedLayout(AppLayout::codeEditorLeftMainAndFileListRight);
-        const auto layoutBack = qScopeGuard([this]() {
-            AppLayoutManager::shared().setSelectedLayout(AppLayout::leftAndMain);
-            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
-            m_window->setLeftSidebarMode(LeftSidebarMode::codeEditor);
-            QTest::qWaitFor([this]() { return !m_window->isAnimating(); }, ORVINTA_PATIENT_TIMEOUT_MS);
-        });
+        const auto layoutBack = showListBesideEditor();
         QTRY_VERIFY(!m_window->isAnimating());
         FileListView *list = m_window->fileList();
         QTRY_VERIFY(list->isVisible() && list->height() > 200 && editor()->isVisible() && editor()->width() > 200);

@@ -46,8 +46,11 @@ public:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->text().isEmpty() && !key->isAutoRepeat() && !m_seen.contains(key->timestamp())) {
-                m_seen.insert(key->timestamp());
+            // Two keys typed on a busy X server may carry one timestamp: a press is known by its
+            // timestamp and its text together.
+            const QString seen = QString::number(key->timestamp()) + QLatin1Char(' ') + key->text();
+            if (!key->text().isEmpty() && !key->isAutoRepeat() && !m_seen.contains(seen)) {
+                m_seen.insert(seen);
                 ++m_received;
                 m_text += key->text();
             }
@@ -59,7 +62,7 @@ private:
     QProcess m_typist;
     int m_received = 0;
     QString m_text;
-    QSet<quint64> m_seen; // the timestamps of the presses counted: a press handed on again is the same
+    QSet<QString> m_seen; // the presses counted: a press handed on again is the same
 };
 
 // Runs one xdotool command to its end; true when it succeeded.

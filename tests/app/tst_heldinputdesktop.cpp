@@ -323,9 +323,13 @@ private slots:
         const QPoint inEditor = editor()->mapToGlobal(QPoint(40, editor()->height() - 40));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inEditor.x()), QString::number(inEditor.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
+        // The question keeps the keyboard, as a window manager gives it back to the modal window
+        // after a click on a window it blocks (there is none here): the keys reach the application.
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
         XTypist typing({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("jq79")});
         QTRY_VERIFY2(typing.succeeded(), qPrintable(typing.errors()));
-        QTRY_COMPARE(typing.received(), 4);
+        QTRY_VERIFY2_WITH_TIMEOUT(typing.received() == 4, qPrintable(typing.receivedText()), ORVINTA_PATIENT_TIMEOUT_MS);
         QVERIFY(box && box->isVisible());
         QCOMPARE(editorText(), mine);
         QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));

@@ -125,16 +125,16 @@ public:
     // into a document whose text was no longer to be shown): how many, and the number of the
     // first in the count of keys handed (keysHanded), so the window names their document.
     void onKeysLost(std::function<void(qint64 firstKey, qint64 count)> told) { m_keysLost = std::move(told); }
+    // The latest session (see markHeldInput) a key or click for the editor was typed in, handed
+    // to the page or held for it (none: 0): a key held while one document was shown and handed
+    // once another was shown was typed into the first.
+    int latestSessionTypedIn() const;
     // The app's number for the document shown (its editor session, begun before its text is
     // handed to the page), and whether two sessions show the same document: input held for the
     // page is marked with the session it was typed in, and never goes in after the text of
     // another document. `told`: keys held for the page that no text it is handed took (typed into
     // a document whose text is not handed to it first again), the session they were typed in and
     // how many, so the window names their document.
-    // The latest of those sessions a key or click for the editor was typed in, handed to the page
-    // or held for it (none: 0): a key held while one document was shown and handed once another
-    // was shown was typed into the first.
-    int latestSessionTypedIn() const;
     void markHeldInput(std::function<int()> shownSession, std::function<bool(int, int)> sameDocument,
                        std::function<void(int session, qint64 count)> told)
     {

@@ -141,8 +141,11 @@ private slots:
         assistant.showBeside(&window);
         QVERIFY(QTest::qWaitForWindowExposed(&assistant));
         QTRY_VERIFY(area().contains(assistant.frameGeometry()));
+        // The main window may still grow to its panes' width after the assistant is placed; the
+        // assistant is placed beside it again then.
+        QTRY_VERIFY2(!window.frameGeometry().intersects(assistant.frameGeometry()),
+                     qPrintable(describe(window.frameGeometry()) + QStringLiteral(" and ") + describe(assistant.frameGeometry())));
         const QString where = describe(window.frameGeometry()) + QStringLiteral(" and ") + describe(assistant.frameGeometry());
-        QVERIFY2(!window.frameGeometry().intersects(assistant.frameGeometry()), qPrintable(where));
         QVERIFY2(window.width() >= window.minimumSizeHint().width(), qPrintable(where));
         QVERIFY2(assistant.width() >= AssistantWindow::minimumBesideWidth, qPrintable(where));
         QVERIFY2(window.frameGeometry().left() >= area().left() && window.frameGeometry().right() <= area().right(),

@@ -324,6 +324,7 @@ void WebView::replacePage(QWebEnginePage *newPage)
     newPage->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     if (!m_handlerNames.isEmpty())
         installMessageShim();
+    emit pageReplaced();
 }
 
 void WebView::setTrustedPageUrl(const QUrl &url)

@@ -118,6 +118,10 @@ signals:
     // The page kept coming up without its message channel, loaded again and made anew: it is
     // left as it is and can tell the app nothing.
     void pageLeftWithoutChannel();
+    // Another page was put in place of the one shown (see replacePage), before it loads: what
+    // the page replaced held, and what was handed to it, is gone with it, as with a page whose
+    // process ended. What is handed to the view from now on is the new page's.
+    void pageReplaced();
     // A new page was put in place of the one shown (see renewPage) and is loading: what the
     // page replaced showed is gone with it.
     void pageRenewed();

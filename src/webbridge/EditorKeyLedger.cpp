@@ -76,17 +76,11 @@ void EditorKeyLedger::watch(WebView *view)
         sendHeldDocument();
     });
     // Keys handed to a page whose process ended are gone with it: nothing waits for them. Those
-    // it had not handled are typed again into the page loaded in its place.
-    connect(view, &WebView::pageProcessEnded, this, [this]() {
-        // A document's text held while a load was under way was for the page that ended: the
-        // app hands the page loaded again the shown document's text anew.
-        m_beforeLoad.reset();
-        typeAgainAfterEnd();
-        failHeldHandOffs(true);
-        m_handled = m_pageStart = m_handed;
-        m_stuckAt = 0;
-        pageReset();
-    });
+    // it had not handled are typed again into the page loaded in its place. So with a page
+    // replaced by a new one: at once, before the new one loads, as what is handed to the view
+    // from then on would run in a page that holds nothing yet.
+    connect(view, &WebView::pageProcessEnded, this, &EditorKeyLedger::pageGone);
+    connect(view, &WebView::pageReplaced, this, &EditorKeyLedger::pageGone);
     connect(view, &WebView::pageConnected, this, &EditorKeyLedger::pageConnected);
     // The app sends a page loaded again its document's text once it has spoken or once it has
     // loaded, whichever comes last.
@@ -101,6 +95,18 @@ void EditorKeyLedger::watch(WebView *view)
         if (keys.isDouble())
             pageHandled(qint64(keys.toDouble()));
     });
+}
+
+void EditorKeyLedger::pageGone()
+{
+    // A document's text held while a load was under way was for the page that is gone: the app
+    // hands the page loaded in its place the shown document's text anew.
+    m_beforeLoad.reset();
+    typeAgainAfterEnd();
+    failHeldHandOffs(true);
+    m_handled = m_pageStart = m_handed;
+    m_stuckAt = 0;
+    pageReset();
 }
 
 void EditorKeyLedger::typeAgainAfterEnd()

@@ -174,6 +174,8 @@ private:
     void askPlaced(qint64 handOff);
     // The page has put hand-offs up to `placed` in place.
     void placed(qint64 placed);
+    // The page's process ended, or another page took its place.
+    void pageGone();
     // A new page (or none): what was handed to the one before is gone with it; input held for it
     // waits for the document's text the new page is handed.
     void pageReset();

@@ -706,6 +706,48 @@ private slots:
         QVERIFY(failuresSaying(QStringLiteral("could not talk")).isEmpty());
     }
 
+    // The editor's page ends and comes up without its message channel, twice, and is made anew
+    // while keys typed into the file shown wait for it; another file's row is clicked as the new
+    // page is put in place, before it has begun to load, and the wait for those keys has run
+    // out. The new page takes the keys into the file they were typed into, then shows the file
+    // opened.
+    void aFileOpenedAsTheEditorIsMadeAnewIsShownOnceItIsBack()
+    {
+        const QString diskD = QStringLiteral("sequenceDiagram\n  D->>E: typed into\n");
+        const QString diskA = QStringLiteral("sequenceDiagram\n  A->>B: opened meanwhile\n");
+        const QString d = file(QStringLiteral("anew-typed.msd"), diskD);
+        const QString a = file(QStringLiteral("anew-opened.msd"), diskA);
+        openWithCaretAtEnd(d, diskD);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+        QObject watching; // only while this test runs
+        const QPointer<QWebEnginePage> old = editor()->page();
+        PageTest::leaveOutMessageChannelFromNextLoads(old, &watching);
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
+                    && !editor()->isPageLoaded());
+        const QString typed = QStringLiteral(" KEPT");
+        QTest::keyClicks(editor()->focusProxy(), typed);
+        QVERIFY(m_delegate->editorKeyLedger()->holdsKeys());
+        bool opened = false;
+        connect(editor(), &WebView::pageRenewed, &watching, [&]() {
+            if (std::exchange(opened, true))
+                return;
+            m_delegate->editorKeyLedger()->setTimeoutMs(0);
+            QVERIFY(m_delegate->openDocumentAtPath(a));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened && old.isNull(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QTRY_VERIFY_WITH_TIMEOUT(editorTakesInput(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QVERIFY(shows(diskA));
+        QTRY_COMPARE(keeper()->latestEditorText(d), std::optional<QString>(diskD + typed));
+        QCOMPARE(keeper()->latestEditorText(a), std::nullopt);
+        QVERIFY(m_delegate->openDocumentAtPath(d));
+        QVERIFY(shows(diskD + typed));
+    }
+
     // A page that ends each time it is loaded again is left, and the window says so, after
     // telling once that it ended; it is not said to be loaded again after that. The recovery
     // copy is spoken of only for text of the user's own that no file holds: not for a saved

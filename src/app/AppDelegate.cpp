@@ -653,8 +653,21 @@ void AppDelegate::runEditCommand(EditCommand command)
         break;
     }
     // In the editor a command acts on the text as the keys typed before it left it (Select All
-    // then a key replaces everything, not the keys typed before the command).
-    if (editor)
+    // then a key replaces everything, not the keys typed before the command). A paste that the
+    // editor, loading again meanwhile, could not take into the document it was made in goes
+    // into no other: the window says so, naming that document.
+    if (editor && command == EditCommand::Paste) {
+        const std::optional<QString> path = currentFilePath();
+        const QString pastedInto = path ? QStringLiteral("“") + QFileInfo(*path).fileName() + QStringLiteral("”")
+                                        : QStringLiteral("the untitled document");
+        QPointer<AppDelegate> self(this);
+        m_editorKeys->putInEditor(script, [self, pastedInto](const ScriptResult &result) {
+            if (self && !result.ok && result.error == EditorKeyLedger::madeInAnotherDocumentError)
+                self->reportFailure(QStringLiteral("The paste into %1 was lost: the editor was loading again, and another "
+                                                   "document was shown before it had taken it in.")
+                                        .arg(pastedInto));
+        });
+    } else if (editor)
         m_editorKeys->putInEditor(script);
     else
         view->evaluateJavaScript(script, [](const ScriptResult &) {});

@@ -176,6 +176,7 @@ void AppDelegate::recordProposal(const QString &path, const QString &before, con
     m_fileModificationTracker->storeUpdatedContent(after, path, false);
     m_fileModificationTracker->recordModification(path, QFileInfo(path).fileName(), before, after);
     markFileModified(path);
+    consoleLog(QStringLiteral("📝 Under review: the proposed change of ") + QFileInfo(path).fileName());
 }
 
 bool AppDelegate::rejectProposal(const QString &path, const std::optional<QString> &shownByPage)

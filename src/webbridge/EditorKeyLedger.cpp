@@ -19,6 +19,9 @@
 #include <memory>
 #include <utility>
 
+const QString EditorKeyLedger::madeInAnotherDocumentError =
+    QStringLiteral("The editor was loading again, and another document was shown before it had taken this in");
+
 EditorKeyLedger::EditorKeyLedger(QObject *parent) : QObject(parent)
 {
     // Input held while the view's window had no keyboard goes in once it has it again (see
@@ -176,17 +179,31 @@ void EditorKeyLedger::dropInputOfOtherDocuments(int textSession)
         return;
     qint64 lost = 0;
     int session = 0;
+    std::vector<HeldHandOff> edits; // an edit made there (a paste) goes into no other text either
     const auto firstText = std::find_if(m_held.begin(), m_held.end(), [](const HeldInput &held) {
         return held.handOff && held.changesDocument;
     });
-    const auto dropped = std::remove_if(m_held.begin(), firstText, [&](const HeldInput &held) {
-        if (!held.event || m_isSameDocument(held.session, textSession))
+    const auto dropped = std::remove_if(m_held.begin(), firstText, [&](HeldInput &held) {
+        if ((!held.event && held.session == 0) || m_isSameDocument(held.session, textSession))
             return false;
+        if (!held.event) {
+            edits.push_back(std::move(held.handOff));
+            return true;
+        }
         if (held.event->type() == QEvent::KeyPress && !isModifierPress(held.event.get()) && lost++ == 0)
             session = held.session;
         return true;
     });
     m_held.erase(dropped, firstText);
+    if (!edits.empty()) {
+        consoleLog(QStringLiteral("⚠️ %1 edit(s) held for the editor page were made in another document than the text it is handed; they are put into none")
+                       .arg(edits.size()));
+        // From the loop: an answer may hand the page something again.
+        QTimer::singleShot(0, qApp, [edits = std::move(edits)]() {
+            for (const HeldHandOff &send : edits)
+                send(madeInAnotherDocumentError);
+        });
+    }
     if (lost == 0)
         return;
     consoleLog(QStringLiteral("⚠️ %1 key(s) held for the editor page were typed into another document than the text it is handed; they are lost")
@@ -233,7 +250,7 @@ void EditorKeyLedger::pageReset()
 
 void EditorKeyLedger::failHeldHandOffs(bool documentsOnly)
 {
-    std::vector<std::function<void(bool)>> failed;
+    std::vector<HeldHandOff> failed;
     for (HeldInput &held : m_held)
         if (held.handOff && (held.document || !documentsOnly))
             failed.push_back(std::move(held.handOff));
@@ -242,8 +259,8 @@ void EditorKeyLedger::failHeldHandOffs(bool documentsOnly)
         return;
     // From the loop: an answer may hand the page something again.
     QTimer::singleShot(0, qApp, [failed = std::move(failed)]() {
-        for (const std::function<void(bool)> &send : failed)
-            send(false);
+        for (const HeldHandOff &send : failed)
+            send(WebView::pageGoneError);
     });
 }
 
@@ -283,9 +300,9 @@ void EditorKeyLedger::sendHeldDocument()
     const auto document = std::find_if(m_held.begin(), m_held.end(), [](const HeldInput &held) { return held.document; });
     if (document == m_held.end())
         return;
-    std::function<void(bool)> send = std::move(document->handOff);
+    HeldHandOff send = std::move(document->handOff);
     m_held.erase(document);
-    send(true);
+    send(std::nullopt);
 }
 
 bool EditorKeyLedger::isPointer(QEvent::Type type)
@@ -510,12 +527,16 @@ void EditorKeyLedger::putInEditor(const QString &statement, ScriptCompletion don
     // unless the text names its own (one that waited for the page while others were shown).
     const int session = what == What::edit ? 0 : textSession ? *textSession : m_shownSession ? m_shownSession() : 0;
     if (holdsHandOff(what)) {
-        holdHandOff([this, statement, done = std::move(done), what, session](bool send) {
-            if (send)
-                sendToEditor(statement, done, what, session);
-            else if (done)
-                done(ScriptResult{false, {}, WebView::pageGoneError});
-        });
+        // An edit is the document's shown when it was made, as a key is.
+        const int madeIn = what == What::edit && m_shownSession ? m_shownSession() : 0;
+        holdHandOff(
+            [this, statement, done = std::move(done), what, session](const std::optional<QString> &failure) {
+                if (!failure)
+                    sendToEditor(statement, done, what, session);
+                else if (done)
+                    done(ScriptResult{false, {}, *failure});
+            },
+            madeIn);
         m_held.back().document = what == What::document;
         m_held.back().changesDocument = what != What::edit;
         return;
@@ -534,11 +555,11 @@ void EditorKeyLedger::putInEditorAnswering(const QString &expression, ScriptComp
     if (!m_view)
         return;
     if (holdsHandOff(What::edit)) {
-        holdHandOff([this, expression, done = std::move(done)](bool send) {
-            if (send && m_view)
+        holdHandOff([this, expression, done = std::move(done)](const std::optional<QString> &failure) {
+            if (!failure && m_view)
                 m_view->callAsyncJavaScript(behindKeysAnswering(expression), {}, done);
             else if (done)
-                done(ScriptResult{false, {}, WebView::pageGoneError});
+                done(ScriptResult{false, {}, failure.value_or(WebView::pageGoneError)});
         });
         return;
     }
@@ -561,10 +582,11 @@ bool EditorKeyLedger::holdsHandOff(What what) const
            || std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return bool(held.handOff); });
 }
 
-void EditorKeyLedger::holdHandOff(std::function<void(bool)> send)
+void EditorKeyLedger::holdHandOff(HeldHandOff send, int session)
 {
     HeldInput held;
     held.after = m_handOffs;
+    held.session = session;
     held.handOff = std::move(send);
     m_held.push_back(std::move(held));
 }
@@ -663,12 +685,12 @@ void EditorKeyLedger::release()
         m_view->setFocus(Qt::OtherFocusReason);
     }
     while (!m_held.empty() && m_held.front().after <= m_placed) {
-        if (std::function<void(bool)> send = std::move(m_held.front().handOff)) {
+        if (HeldHandOff send = std::move(m_held.front().handOff)) {
             m_held.pop_front();
             // What came after it follows the hand-off it makes now.
             for (HeldInput &later : m_held)
                 later.after = std::max(later.after, m_handOffs + 1);
-            send(true);
+            send(std::nullopt);
             if (!self)
                 return;
             continue;

@@ -120,6 +120,10 @@ public:
     void afterWait(std::function<void()> then);
 
     static constexpr int defaultTimeoutMs = 4000;
+    // What a statement put into the editor is answered when it was made while one document was
+    // shown and the page, loaded again, is handed another document's text first: it is put into
+    // no document.
+    static const QString madeInAnotherDocumentError;
 
     // Told when keys the user typed are gone with a page whose process ended (they were typed
     // into a document whose text was no longer to be shown): how many, and the number of the
@@ -149,9 +153,12 @@ protected:
 private:
     // True when a hand-off of `what` waits in line with the held input (see putInEditor).
     bool holdsHandOff(What what) const;
-    // Puts `send` in line with the held input: called with true when its turn comes, with false
-    // when the page will not come back to take it.
-    void holdHandOff(std::function<void(bool)> send);
+    // A hand-off held: called with no failure when its turn comes, with why it is not handed
+    // over when it will not be (the page will not come back to take it, or it was made in a
+    // document whose text the page is not handed first).
+    using HeldHandOff = std::function<void(const std::optional<QString> &failure)>;
+    // Puts `send` in line with the held input; `session`: the document shown when it was made.
+    void holdHandOff(HeldHandOff send, int session = 0);
     // Hands a statement to the page now; `session`: the app's session of a document's text.
     void sendToEditor(const QString &statement, ScriptCompletion done, What what, int session);
     // Answers every hand-off held (or every document's text held) as gone and drops it.
@@ -205,7 +212,7 @@ private:
         qint64 after = 0; // the hand-off it follows (the count of hand-offs made when it came)
         std::unique_ptr<QEvent> event;
         // A hand-off made while the page could not take it yet (no event then).
-        std::function<void(bool)> handOff;
+        HeldHandOff handOff;
         bool document = false; // of a document's text
         bool changesDocument = false; // a text in place of the one shown (the shown one's or another's)
         int session = 0; // the app's session of the document shown when it came (see markHeldInput)

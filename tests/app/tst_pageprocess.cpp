@@ -14,6 +14,8 @@
 #include "webbridge/ZoomControlsToolbar.h"
 #include "webbridge/ZoomManager.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -746,6 +748,47 @@ private slots:
         QCOMPARE(keeper()->latestEditorText(a), std::nullopt);
         QVERIFY(m_delegate->openDocumentAtPath(d));
         QVERIFY(shows(diskD + typed));
+    }
+
+    // Edit ▸ Paste into a file while its editor page is loaded again; another file is opened
+    // while the page shows nothing yet, and the page, without its message channel twice, is
+    // made anew: the first text the new page is handed is the file opened. The paste was made
+    // in the other file: it goes into no file, and the window says so, naming it.
+    void aPasteMadeAsTheEditorComesBackGoesIntoNoOtherFile()
+    {
+        const QString diskP = QStringLiteral("sequenceDiagram\n  P->>Q: pasted into\n");
+        const QString diskO = QStringLiteral("sequenceDiagram\n  O->>R: opened meanwhile\n");
+        const QString pastedInto = file(QStringLiteral("paste-anew.msd"), diskP);
+        const QString opened = file(QStringLiteral("paste-anew-opened.msd"), diskO);
+        openWithCaretAtEnd(pastedInto, diskP);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+        QObject watching; // only while this test runs
+        PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), &watching);
+        bool openedThen = false;
+        connect(editor(), &QWebEngineView::loadFinished, &watching, [&]() {
+            if (openedThen || !editor()->isPageLoaded() || editor()->isPageConnected())
+                return;
+            openedThen = true;
+            m_delegate->editorKeyLedger()->setTimeoutMs(0);
+            QVERIFY(m_delegate->openDocumentAtPath(opened));
+        });
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
+                    && !editor()->isPageLoaded());
+        editor()->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
+        m_delegate->paste();
+        QTRY_VERIFY_WITH_TIMEOUT(openedThen, ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(editorTakesInput(), ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QVERIFY(shows(diskO));
+        QTRY_COMPARE(failuresSaying(QStringLiteral("The paste into “paste-anew.msd” was lost")).size(), 1);
+        QVERIFY(!editorText().contains(QStringLiteral("PASTED")));
+        QCOMPARE(keeper()->latestEditorText(opened), std::nullopt);
+        QVERIFY(!m_delegate->modifiedFiles().contains(opened));
+        QVERIFY(!keeper()->latestEditorText(pastedInto).value_or(diskP).contains(QStringLiteral("PASTED")));
     }
 
     // A page that ends each time it is loaded again is left, and the window says so, after

@@ -707,24 +707,53 @@ class Hunt:
             log(f'{name}{" (under review)" if reviewing else ""}: {texts[name]!r}')
         return texts
 
-    def dropped_review_keys(self):
-        """When the window said that a newer proposal of a file replaced the one under review and
-        dropped the keys typed into it, per file: the application's own account of those keys."""
+    def app_said(self, pattern):
+        """The lines of the application's output (every start) that match `pattern`, whose last
+        group names a file: per file, the times they were written."""
         said = {}
-        notice = re.compile(r'\[(\d+):(\d+):(\d+):(\d+)\].*A newer proposed change of “([^”]+)” replaced the one under review')
+        line_pattern = re.compile(r'\[(\d+):(\d+):(\d+):(\d+)\].*' + pattern)
         for start in range(1, self.app.starts + 1):
             path = os.path.join(WORK, f'app-{start}.log')
             if not os.path.exists(path):
                 continue
             with open(path, encoding='utf-8', errors='replace') as output:
                 for line in output:
-                    found = notice.search(line)
+                    found = line_pattern.search(line)
                     if found:
-                        h, m, sec, ms, name = found.groups()
+                        h, m, sec, ms = found.groups()[:4]
+                        name = os.path.basename(found.groups()[-1])
                         day = time.localtime()
                         when = time.mktime((day.tm_year, day.tm_mon, day.tm_mday, int(h), int(m), int(sec), 0, 0, -1))
                         said.setdefault(name, []).append(when + int(ms) / 1000)
         return said
+
+    def dropped_review_keys(self):
+        """When the window said that a newer proposal of a file replaced the one under review and
+        dropped the keys typed into it, per file: the application's own account of those keys."""
+        return self.app_said(r'A newer proposed change of “([^”]+)” replaced the one under review')
+
+    def rejected_review_typed_into(self):
+        """The application's own account of the reviews: per file, when a proposal came under
+        review (or was restored at a start) and when one was accepted or rejected. A step's Accept
+        or Reject may take no effect (clicked on a page still loading, which shows no bar; a
+        proposal landing after it), so the steps' own account of a review can be off. Answers,
+        for a file and the time a marker was typed, the time the application rejected the review
+        that file was under then, when the next thing that happened to its reviews was that Reject."""
+        events = {}
+        for kind, pattern in (('review', r'(?:📝 Under review: the proposed change of|Proposal under review restored for) (\S+)\s*$'),
+                              ('accepted', r'✅ Accepted the proposed change of (\S+)\s*$'),
+                              ('rejected', r'↩️ Rejected the proposed change of (\S+)\s*$')):
+            for name, times in self.app_said(pattern).items():
+                events.setdefault(name, []).extend((when, kind) for when in times)
+
+        def answer(name, typed_at):
+            timeline = sorted(events.get(name, []))
+            before = [kind for when, kind in timeline if when <= typed_at]
+            after = [(when, kind) for when, kind in timeline if when > typed_at]
+            if before and before[-1] == 'review' and after and after[0][1] == 'rejected':
+                return after[0][0]
+            return None
+        return answer
 
     def verdict(self, texts):
         # A file under review shows the proposal; the user's own text beside it (what Reject
@@ -735,6 +764,7 @@ class Hunt:
             with open(store, encoding='utf-8') as kept:
                 own_texts = {os.path.basename(path): entry.get('before', '') for path, entry in json.load(kept).items()}
         dropped = self.dropped_review_keys()
+        rejected_then = self.rejected_review_typed_into()
         bad = 0
         for marker, where in sorted(self.markers.items()):
             counts = {name: len(re.findall(re.escape(marker), text or '')) for name, text in texts.items()}
@@ -753,6 +783,12 @@ class Hunt:
             if own == 0 and not elsewhere and said:
                 log(f'{marker}: dropped from the review of {where["file"]} by a newer proposal, as the window said'
                     f' at {time.strftime("%H:%M:%S", time.localtime(said[0]))}')
+                continue
+            rejected_at = rejected_then(where['file'], where['at']) if own == 0 and not elsewhere else None
+            if rejected_at is not None:
+                log(f'{marker}: typed into the review of {where["file"]} the application had then, gone with it as the'
+                    f' application rejected it at {time.strftime("%H:%M:%S", time.localtime(rejected_at))} (right;'
+                    f' the steps did not see that review or its end)')
                 continue
             bad += 1
             kind = 'DOUBLED' if own > 1 else ('MOVED' if elsewhere else 'LOST')

@@ -363,8 +363,13 @@ private slots:
         const QString lost = failures.first().first().toString();
         QVERIFY2(lost.startsWith(QLatin1String("Dictation stopped: The audio input device was lost")), qPrintable(lost));
         QVERIFY(Assistant::waitUntil(page, QStringLiteral("window.isRecording === false && window.dictationStartPosition === undefined"), 60000));
+        // The recogniser's final pass over the words cut off may hear them otherwise than its
+        // running guess did (on a loaded machine the sound reaches it unevenly); that words
+        // heard stay after the prompt's own text does not vary.
         const QString heard = prompt();
-        QVERIFY2(heard.startsWith(QLatin1String("Draw this: ")) && heard.endsWith(QLatin1String(" world")), qPrintable(heard));
+        const QString promptText = QStringLiteral("Draw this: ");
+        QVERIFY2(heard.startsWith(promptText) && !heard.mid(promptText.size()).trimmed().isEmpty(), qPrintable(heard));
+        QCOMPARE(heard, promptText + speechManager->transcript());
 
         // Dictate while there is no server: it says so.
         QVERIFY(assistant.pressDictate());

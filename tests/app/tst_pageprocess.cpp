@@ -112,6 +112,20 @@ class TestPageProcess : public AppWindowSuite
         QTRY_VERIFY(editorTakesInput());
     }
 
+    // The window has the keyboard; the editor page's process ends, and while `watching` lives
+    // every document the page loads comes without its message channel (it is loaded again, then
+    // made anew). Returns once the page is loading again, before it has loaded.
+    void endEditorLoadingWithoutItsChannel(QObject *watching)
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), watching);
+        const pid_t ended = killPage(editor());
+        QVERIFY(ended > 0);
+        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
+                    && !editor()->isPageLoaded());
+    }
+
     // Opens a file and types `typed` at its end as the keyboard does; answers the text made.
     QString openAndType(const QString &path, const QString &text, const QString &typed)
     {
@@ -720,16 +734,11 @@ private slots:
         const QString d = file(QStringLiteral("anew-typed.msd"), diskD);
         const QString a = file(QStringLiteral("anew-opened.msd"), diskA);
         openWithCaretAtEnd(d, diskD);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-
         QObject watching; // only while this test runs
         const QPointer<QWebEnginePage> old = editor()->page();
-        PageTest::leaveOutMessageChannelFromNextLoads(old, &watching);
-        const pid_t ended = killPage(editor());
-        QVERIFY(ended > 0);
-        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
-                    && !editor()->isPageLoaded());
+        endEditorLoadingWithoutItsChannel(&watching);
+        if (QTest::currentTestFailed())
+            return;
         const QString typed = QStringLiteral(" KEPT");
         QTest::keyClicks(editor()->focusProxy(), typed);
         QVERIFY(m_delegate->editorKeyLedger()->holdsKeys());
@@ -761,11 +770,10 @@ private slots:
         const QString pastedInto = file(QStringLiteral("paste-anew.msd"), diskP);
         const QString opened = file(QStringLiteral("paste-anew-opened.msd"), diskO);
         openWithCaretAtEnd(pastedInto, diskP);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-
         QObject watching; // only while this test runs
-        PageTest::leaveOutMessageChannelFromNextLoads(editor()->page(), &watching);
+        endEditorLoadingWithoutItsChannel(&watching);
+        if (QTest::currentTestFailed())
+            return;
         bool openedThen = false;
         connect(editor(), &QWebEngineView::loadFinished, &watching, [&]() {
             if (openedThen || !editor()->isPageLoaded() || editor()->isPageConnected())
@@ -774,10 +782,6 @@ private slots:
             m_delegate->editorKeyLedger()->setTimeoutMs(0);
             QVERIFY(m_delegate->openDocumentAtPath(opened));
         });
-        const pid_t ended = killPage(editor());
-        QVERIFY(ended > 0);
-        QTRY_VERIFY(pageProcess(editor()) > 0 && pageProcess(editor()) != ended && editor()->focusProxy()
-                    && !editor()->isPageLoaded());
         editor()->setFocus();
         QGuiApplication::clipboard()->setText(QStringLiteral(" PASTED"));
         m_delegate->paste();

@@ -578,7 +578,9 @@ bool EditorKeyLedger::holdsHandOff(What what) const
     // the text then, in line with the input held.
     if (what == What::document && noDocumentYet && !pageMayStay())
         return false;
-    return noDocumentYet
+    // A page that has not spoken yet (loading, or loaded without its message channel) cannot
+    // answer: an edit or a question waits until it can, in line with the keys typed before it.
+    return noDocumentYet || (what == What::edit && !pageTakesInput())
            || std::any_of(m_held.begin(), m_held.end(), [](const HeldInput &held) { return bool(held.handOff); });
 }
 

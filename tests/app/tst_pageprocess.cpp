@@ -795,6 +795,34 @@ private slots:
         QVERIFY(!keeper()->latestEditorText(pastedInto).value_or(diskP).contains(QStringLiteral("PASTED")));
     }
 
+    // A question put to the editor (behind the keys typed, as the review of a proposal asks
+    // whether the text is still the one it read) while the page loaded again has not spoken
+    // yet is answered once a page can answer, not failed: the page, without its message channel,
+    // is made anew first.
+    void aQuestionToTheEditorWaitsForAPageThatCanAnswer()
+    {
+        const QString disk = QStringLiteral("sequenceDiagram\n  Q->>A: asked\n");
+        const QString path = file(QStringLiteral("asked-anew.msd"), disk);
+        openWithCaretAtEnd(path, disk);
+        QObject watching; // only while this test runs
+        endEditorLoadingWithoutItsChannel(&watching);
+        if (QTest::currentTestFailed())
+            return;
+        SharedAnswer<ScriptResult> answer;
+        bool asked = false;
+        connect(editor(), &QWebEngineView::loadFinished, &watching, [&]() {
+            if (asked || !editor()->isPageLoaded() || editor()->isPageConnected())
+                return;
+            asked = true;
+            m_delegate->editorKeyLedger()->putInEditorAnswering(QStringLiteral("window.codeEditor.getValue()"),
+                                                                answer.receiver());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(asked, ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        QVERIFY(answer.wait("the editor's answer", ORVINTA_PAGE_LOAD_TIMEOUT_MS));
+        QVERIFY2(answer->ok, qPrintable(answer->error));
+        QCOMPARE(answer->value.toString(), disk);
+    }
+
     // A page that ends each time it is loaded again is left, and the window says so, after
     // telling once that it ended; it is not said to be loaded again after that. The recovery
     // copy is spoken of only for text of the user's own that no file holds: not for a saved

@@ -657,9 +657,7 @@ void AppDelegate::runEditCommand(EditCommand command)
     // editor, loading again meanwhile, could not take into the document it was made in goes
     // into no other: the window says so, naming that document.
     if (editor && command == EditCommand::Paste) {
-        const std::optional<QString> path = currentFilePath();
-        const QString pastedInto = path ? QStringLiteral("“") + QFileInfo(*path).fileName() + QStringLiteral("”")
-                                        : QStringLiteral("the untitled document");
+        const QString pastedInto = shownDocumentName(currentFilePath());
         QPointer<AppDelegate> self(this);
         m_editorKeys->putInEditor(script, [self, pastedInto](const ScriptResult &result) {
             if (self && !result.ok && result.error == EditorKeyLedger::madeInAnotherDocumentError)

@@ -384,6 +384,8 @@ public:
     // step that needs it (`step`: "saved", "exported") says so in the window, naming the
     // document, keeps the text held here in its recovery copy and answers true.
     bool refuseWhileEditorIsGone(const QString &step);
+    // A document as the window names it: its file's name in quotes, or "the untitled document".
+    static QString shownDocumentName(const std::optional<QString> &path);
 
     // Window handling used by the URL routers.
     void bringAppToFront();

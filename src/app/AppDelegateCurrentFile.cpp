@@ -204,13 +204,13 @@ MSDDocument::ModifiedMarker AppDelegate::documentModifiedMarker()
 // ---------------------------------------------------------------------------------------------
 // A page whose process ended
 
-namespace {
-
-QString shownDocumentName(const std::optional<QString> &path)
+QString AppDelegate::shownDocumentName(const std::optional<QString> &path)
 {
     return path ? QStringLiteral("“") + QFileInfo(*path).fileName() + QStringLiteral("”")
                 : QStringLiteral("the untitled document");
 }
+
+namespace {
 
 bool isDiagramPage(WebView *view)
 {

@@ -778,11 +778,13 @@ private slots:
         QVERIFY(!sync->otherHolderOf(after));
         write("two/Move.msd", "v2");
         known << after; // a file saved is the current one
+        lines.clear();
         sync->uploadAfterSave(after);
-        QTRY_COMPARE(store->fileNamed("Move")->content, QStringLiteral("v2"));
+        // The server holds the text before its answer is read: the name moves with the answer.
+        QTRY_VERIFY(lines.contains("Successfully uploaded file Move.msd"));
+        QCOMPARE(store->fileNamed("Move")->content, QStringLiteral("v2"));
         QCOMPARE(store->files.size(), 1);
         QCOMPARE(sync->fileIdFor(after), id);
-        QTRY_VERIFY(lines.contains("Successfully uploaded file Move.msd"));
         QVERIFY(problems.isEmpty());
 
         // A second file of that name, while the first is there: its save says so in the window.

@@ -1,5 +1,7 @@
 #include "documents/FileOperationsManager.h"
 
+#include "documents/PendingProposalStore.h"
+
 #include "platform/ConsoleLog.h"
 #include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"
@@ -9,6 +11,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
+#include "documents/PendingProposalStore.h"
 #include "documents/ProposalsAwaitingReview.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -336,6 +339,9 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     SavePanelHelper::rememberFolderOf(path);
     KnownDiskStates::recordContents(path, bytes);
     KnownTextForms::recordWritten(path, bytes);
+    // A review of the file kept for a restart is based on the file as written here: its Accept
+    // then asks only about a change another program makes.
+    PendingProposalStore::keepWrittenBase(path);
     // The write replaced the file (a new one at the same place): its bookmark is made afresh,
     // never found stale at the next save. It is the bookmark of the very file written, not of
     // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen).

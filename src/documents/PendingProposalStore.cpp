@@ -172,6 +172,17 @@ void PendingProposalStore::setReviewedText(const QString &path, const QString &t
     write(entries);
 }
 
+void PendingProposalStore::keepWrittenBase(const QString &path)
+{
+    QHash<QString, Entry> entries = wanted();
+    const auto it = entries.find(path);
+    const std::optional<FileDiskState> written = KnownDiskStates::recorded(path);
+    if (it == entries.end() || !written || it->base == written)
+        return;
+    it->base = written;
+    write(entries);
+}
+
 std::optional<QString> PendingProposalStore::unwrittenReason()
 {
     return state().unwritten ? std::optional<QString>(state().reason) : std::nullopt;

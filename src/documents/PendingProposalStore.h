@@ -42,6 +42,9 @@ public:
     static void keep(const FileModificationTracker::History &history);
     // The text the review of `path` shows now (kept only while its proposal is stored).
     static void setReviewedText(const QString &path, const QString &text);
+    // The file of a review was written here (the user's own text saved during the review): the
+    // review is based on the file as written, as an Accept in this run finds it.
+    static void keepWrittenBase(const QString &path);
     // The proposals of files stored by an earlier run, by file path.
     static QHash<QString, Entry> load();
     // The untitled document's proposal under review: kept (or dropped), and as stored.

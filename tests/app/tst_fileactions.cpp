@@ -778,24 +778,35 @@ private slots:
 
     // A review restored at start keeps the disk state its file was based on: Accept All asks,
     // as it does in the same run, before it creates again a file deleted since or writes over
-    // what another program wrote.
+    // what another program wrote. A save made here during the review is no such change.
     void acceptOfARestoredReviewAsksBeforeWritingOverAChange_data()
     {
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("deleted since") << true;
-        QTest::newRow("changed by another program") << false;
+        QTest::addColumn<QString>("since");
+        QTest::newRow("deleted since") << QStringLiteral("deleted");
+        QTest::newRow("changed by another program") << QStringLiteral("changed");
+        QTest::newRow("saved here during the review") << QStringLiteral("saved");
     }
     void acceptOfARestoredReviewAsksBeforeWritingOverAChange()
     {
-        QFETCH(bool, deleted);
+        QFETCH(QString, since);
         const QString a = path(QStringLiteral("restoredreview/a.msd"));
         const QString b = path(QStringLiteral("restoredreview/b.msd"));
         const QByteArray disk = "sequenceDiagram\n    A->>B: on disk";
+        const QString own = QString::fromUtf8(disk) + QStringLiteral("\n    B->>A: typed before the proposal");
+        const QString proposed = QStringLiteral("sequenceDiagram\n    A->>B: proposed");
         write(a, disk);
         write(b, "sequenceDiagram\n");
         QVERIFY(m_delegate->openDocumentAtPath(a));
-        m_delegate->recordProposal(a, QString::fromUtf8(disk), QStringLiteral("sequenceDiagram\n    A->>B: proposed"));
+        m_delegate->recordProposal(a, own, proposed);
         QTRY_VERIFY(PendingProposalStore::load().contains(a));
+        if (since == QLatin1String("saved")) {
+            // Saved during the review: Save writes the user's own text, a new file in its place.
+            SharedAnswer<bool> saved;
+            m_delegate->fileOperationsManager()->writeContentToFile(own, a, saved.receiver());
+            QVERIFY(saved.wait("the save of the user's own text"));
+            QVERIFY(*saved);
+            QCOMPARE(read(a), own.toUtf8());
+        }
         QVERIFY(m_delegate->openDocumentAtPath(b));
         m_delegate->writeRecoveryCopyOnQuit();
 
@@ -803,9 +814,9 @@ private slots:
         KnownDiskStates::forget(a);
         restart();
         QCOMPARE(m_delegate->pendingProposalPaths(), QStringList{a});
-        if (deleted)
+        if (since == QLatin1String("deleted"))
             QVERIFY(QFile::remove(a));
-        else
+        else if (since == QLatin1String("changed"))
             write(a, "sequenceDiagram\n    C->>D: another program's");
         auto asked = std::make_shared<QStringList>();
         OverwritePrompt::setPresenter([asked](const QString &, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
@@ -816,12 +827,18 @@ private slots:
         m_delegate->acceptAllProposals(failed.receiver());
         QVERIFY(failed.wait("the end of Accept All", 30000));
         OverwritePrompt::setPresenter({});
-        QCOMPARE(asked->size(), 1);
-        QCOMPARE(*failed, QStringList{a});
-        if (deleted)
-            QVERIFY(!QFileInfo::exists(a));
-        else
-            QCOMPARE(read(a), QByteArray("sequenceDiagram\n    C->>D: another program's"));
+        if (since == QLatin1String("saved")) {
+            QVERIFY2(asked->isEmpty(), qPrintable(asked->join(QLatin1Char('\n'))));
+            QVERIFY(failed->isEmpty());
+            QCOMPARE(read(a), proposed.toUtf8());
+        } else {
+            QCOMPARE(asked->size(), 1);
+            QCOMPARE(*failed, QStringList{a});
+            if (since == QLatin1String("deleted"))
+                QVERIFY(!QFileInfo::exists(a));
+            else
+                QCOMPARE(read(a), QByteArray("sequenceDiagram\n    C->>D: another program's"));
+        }
         m_delegate->markFileUnmodified(a);
         RecoveryFileManager::deleteRecoveryFile(a);
     }

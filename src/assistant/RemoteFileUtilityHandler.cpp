@@ -1,6 +1,8 @@
 #include "assistant/RemoteFileUtilityHandler.h"
 
 #include "assistant/FileTextReader.h"
+#include "documents/ChosenFiles.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/PageFileGate.h"
 #include "platform/ConsoleLog.h"
 #include "platform/NotificationCenter.h"
@@ -61,13 +63,13 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
         request.reply(files().currentSelectedFile());
     } else if (name == QLatin1String("getCurrentFile") || name == QLatin1String("getCurrentSelectedFileContent")) {
         if (const std::optional<PassedFile> current = take(request, files().shown()))
-            request.reply(files().fileContent(*current, true, readFileText));
+            replyWithText(request, *current, true);
     } else if (name == QLatin1String("getFileContent")) {
         const std::optional<QString> pathOrName = text("filePathOrName");
         if (!pathOrName)
             request.replyError(QStringLiteral("filePathOrName is required"));
         else if (const std::optional<PassedFile> file = take(request, files().named(*pathOrName)))
-            request.reply(files().fileContent(*file, false, readFileText));
+            replyWithText(request, *file, false);
     } else if (name == QLatin1String("setFileContent")) {
         setFileContent(request);
     } else if (name == QLatin1String("saveFileChanges")) {
@@ -88,6 +90,40 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     } else {
         request.replyError(QStringLiteral("Unknown action: ") + name);
     }
+}
+
+void RemoteFileUtilityHandler::replyWithText(const Request &request, const PassedFile &file, bool withFileInfo)
+{
+    // The file the editor shows is read from the editor, behind every key typed before the
+    // request (keys the page has not handled yet, and keys held for a page that is loaded again
+    // after its process ended): a proposal made from the answer keeps them. Text the editor took
+    // in through a link to another file, an editor that shows another document, or one that
+    // cannot answer, leaves the answer to what is held for the file itself.
+    const FileOperationsManager *operations = m_host->fileOperationsManager();
+    if (!m_host->editorWebView() || !operations || !operations->editorShows(file.path)
+        || ChosenFiles::holdsAnotherFilesText(file.path)) {
+        request.reply(files().fileContent(file, withFileInfo, readFileText));
+        return;
+    }
+    const QPointer<AssistantHost> host = m_host;
+    const QString folder = documentsFolder();
+    host->putInEditorAnswering(QStringLiteral("window.codeEditor ? window.codeEditor.getValue() : null"),
+                               [host, folder, request, file, withFileInfo](const ScriptResult &read) {
+                                   if (!host || request.senderGone())
+                                       return;
+                                   if (!read.ok || read.value.typeId() != QMetaType::QString
+                                       || ChosenFiles::holdsAnotherFilesText(file.path)) {
+                                       request.reply(PageFileRequests(*host, folder).fileContent(file, withFileInfo, readFileText));
+                                       return;
+                                   }
+                                   QJsonObject answer{{QStringLiteral("success"), true},
+                                                      {QStringLiteral("data"), read.value.toString()}};
+                                   if (withFileInfo) {
+                                       answer.insert(QStringLiteral("fileName"), QFileInfo(file.path).fileName());
+                                       answer.insert(QStringLiteral("filePath"), file.path);
+                                   }
+                                   request.reply(answer);
+                               });
 }
 
 void RemoteFileUtilityHandler::getFileList(const Request &request)

@@ -41,6 +41,8 @@ private:
     // The file `target` names, or none once the request is answered with its refusal.
     std::optional<PassedFile> take(const Request &request, const PageFileRequests::Target &target) const;
 
+    // Answers the text of `file` as a proposal is to be made against it.
+    void replyWithText(const Request &request, const PassedFile &file, bool withFileInfo);
     void getFileList(const Request &request);
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);

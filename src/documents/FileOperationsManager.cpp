@@ -444,6 +444,11 @@ void FileOperationsManager::readEditorTextOf(const QString &path, EditorTextComp
     readEditorTextInSession(asked, std::move(done));
 }
 
+bool FileOperationsManager::editorShows(const QString &path) const
+{
+    return m_editor->sessionShowing(path).has_value();
+}
+
 void FileOperationsManager::readShownEditorText(EditorTextCompletion done)
 {
     readEditorTextInSession(m_editor->shownSession(), std::move(done));

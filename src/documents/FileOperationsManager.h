@@ -54,6 +54,8 @@ public:
     // process ended), or could not be read: the act then has no editor text to use.
     using EditorTextCompletion = std::function<void(std::optional<QString> text)>;
     void readEditorTextOf(const QString &path, EditorTextCompletion done);
+    // True while the editor shows the document at `path`, whatever state its page is in.
+    bool editorShows(const QString &path) const;
     // After a save of `path`: the editor holds no text of it but what was written (nothing was
     // typed while the save asked or wrote). Only then does a save mark the file saved.
     bool editorHoldsOnlyWrittenText(const QString &path) const { return m_editor->holdsOnlyWrittenText(path); }

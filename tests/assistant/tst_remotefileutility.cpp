@@ -4,6 +4,7 @@
 #include "assistant/AssistantFixture.h"
 #include "ReadOnlyFolder.h"
 #include "StdoutCapture.h"
+#include "HeldPage.h"
 
 #include "documents/DocumentFileReader.h"
 #include "documents/FileModificationTracker.h"
@@ -13,6 +14,7 @@
 #include "documents/SavePanelHelper.h"
 #include "platform/NotificationCenter.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <sys/stat.h>
+#include <csignal>
 
 using Assistant::Fixture;
 
@@ -47,6 +50,11 @@ private:
     QStringList posted;
 
     void setTree(const QList<VirtualFolder> &tree) { f.pages.delegate->setVirtualFolders(tree); }
+    // The user opens `path`; the editor shows `text`.
+    bool show(const QString &path, const QString &text)
+    {
+        return f.pages.delegate->openDocumentAtPath(path) && PageTest::editorShows(f.pages.editor, text, 60000);
+    }
 
     // A root folder holding a.msd and b.msd, and a folder "Work" holding another b.msd.
     QList<VirtualFolder> standardTree()
@@ -132,7 +140,7 @@ private slots:
         QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("error")).toString(),
                  QStringLiteral("No file currently selected"));
 
-        f.pages.delegate->setCurrentFilePath(a);
+        QVERIFY(show(a, QString::fromUtf8(Assistant::readFile(a))));
         const QVariantMap selected = f.ask(QStringLiteral("getCurrentSelectedFile")).value(QStringLiteral("data")).toMap();
         QCOMPARE(selected.value(QStringLiteral("name")).toString(), QStringLiteral("a.msd"));
         QCOMPARE(selected.value(QStringLiteral("path")).toString(), a);
@@ -230,7 +238,10 @@ private slots:
         QList<VirtualFolder> tree = standardTree();
         tree.first().children.append(FileTreeItem::file(path));
         setTree(tree);
-        f.pages.delegate->setCurrentFilePath(path);
+        if (reachable)
+            QVERIFY(show(path, QString::fromUtf8(held)));
+        else
+            f.pages.delegate->setCurrentFilePath(path);
 
         for (const QString &given : {path, name}) {
             const QVariantMap read = f.ask(QStringLiteral("getFileContent"), js(given));
@@ -454,7 +465,7 @@ private slots:
                      Assistant::readFile(a));
 
         QVERIFY(RecoveryFileManager::saveRecoveryVersion(a, typed));
-        f.pages.delegate->setCurrentFilePath(a);
+        QVERIFY(show(a, typed));
         QCOMPARE(f.ask(QStringLiteral("getCurrentFile")).value(QStringLiteral("data")).toString(), typed);
         RecoveryFileManager::deleteRecoveryFile(a);
     }
@@ -1126,6 +1137,59 @@ private slots:
         const QVariantList only = replies.first().toList();
         QCOMPARE(only.at(0).toString(), oddId);
         QCOMPARE(only.at(1).toMap().value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + oddName);
+    }
+
+    // The text of the file the editor shows is read behind every key typed before the request:
+    // keys the editor page has not handled yet (it lags), or keys held for it while it is loaded
+    // again after its process ended, are in the answer a proposal is made from. (Last: it ends
+    // the suite's editor page.)
+    void theShownTextHoldsTheKeysTypedBeforeTheRequest_data()
+    {
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("the editor lags") << false;
+        QTest::newRow("the editor is loaded again after its end") << true;
+    }
+    void theShownTextHoldsTheKeysTypedBeforeTheRequest()
+    {
+        QFETCH(bool, ended);
+        WebView *editor = f.pages.editor;
+        EditorKeyLedger *keys = f.pages.delegate->editorKeyLedger();
+        f.pages.delegate->setRecentFiles({a});
+        QVERIFY(f.pages.delegate->openDocumentAtPath(a));
+        QVERIFY(PageTest::editorShows(editor, QString::fromUtf8(Assistant::readFile(a)), 60000));
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor->window()));
+        editor->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == editor
+                                                    || editor->isAncestorOf(QApplication::focusWidget())));
+        QTRY_VERIFY_WITH_TIMEOUT(!keys->holdsInput(), 60000);
+        const auto processOf = [](WebView *view) { return pid_t(view->page()->renderProcessPid()); };
+        QVERIFY(processOf(editor) != processOf(f.view));
+        if (ended) {
+            const pid_t gone = processOf(editor);
+            QVERIFY(gone > 0 && ::kill(gone, SIGKILL) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processOf(editor) > 0 && processOf(editor) != gone && editor->focusProxy()
+                                         && !editor->isPageLoaded(),
+                                     60000);
+        }
+        {
+            HeldPage held(editor);
+            QVERIFY(held.holding());
+            QTest::keyClicks(editor->focusProxy(), QStringLiteral(" KEYS"));
+            PageTest::evaluate(f.view, QStringLiteral("window.asked = window.ask('getCurrentFile'); true"));
+            // The request has reached the application and waits behind the keys (a page loaded
+            // again holds the input anyway).
+            if (!ended)
+                QTRY_VERIFY(keys->holdsInput());
+            held.releaseOnceWaited(keys);
+        }
+        const QVariantMap answer = Assistant::await(f.view, QStringLiteral("window.asked"), 120000).toMap();
+        QVERIFY(answer.value(QStringLiteral("success")).toBool());
+        const QString read = answer.value(QStringLiteral("data")).toString();
+        QVERIFY2(read.contains(QLatin1String(" KEYS")), qPrintable(read));
+        QTRY_COMPARE_WITH_TIMEOUT(f.editorText(), read, 60000);
+        QCOMPARE(answer.value(QStringLiteral("filePath")).toString(), a);
+        keys->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
     }
 };
 

@@ -566,10 +566,25 @@ class Hunt:
         self.follow_title()
         self.into_editor()
         delay = self.rng.choice([20, 40, 60, 100])
+        began = self.app.output_offset()
         xdo('key', 'ctrl+End')
         xdo('type', '--delay', delay, ' ' + marker)
         self.note_typed(marker)
         log(f'  typed {marker} into {self.current} ({delay} ms a key)')
+        self.note_typed_across(marker, began)
+
+    def note_typed_across(self, marker, began):
+        """A file a late step opened while the marker was typed takes the keys pressed after it
+        showed (they go into the file shown); a question that came up meanwhile takes them."""
+        titles = [t for t in self.app.titles_since(began) if t != self.current]
+        if titles:
+            self.markers[marker]['switched'] = titles[-1]
+            log(f'  the window showed {titles[-1]} while {marker} was typed')
+            self.current = titles[-1]
+            self.switched_at = None
+        if any(w not in (self.app.main_window, self.app.assistant_window) for w, _ in self.app.windows()):
+            self.markers[marker]['question'] = True
+            log(f'  a question window was open as {marker} was typed')
 
     def note_typed(self, marker):
         """Files the marker just typed under the file shown, and under its review when one is shown.
@@ -783,6 +798,14 @@ class Hunt:
             if own == 0 and not elsewhere and said:
                 log(f'{marker}: dropped from the review of {where["file"]} by a newer proposal, as the window said'
                     f' at {time.strftime("%H:%M:%S", time.localtime(said[0]))}')
+                continue
+            switched = where.get('switched')
+            if switched and own == 0 and set(elsewhere) <= {switched} and elsewhere.get(switched, 0) <= 1:
+                log(f'{marker}: typed as the window came to show {switched}; '
+                    + ('it went there (right)' if elsewhere else 'its keys went part into each file (right)'))
+                continue
+            if own == 0 and not elsewhere and where.get('question'):
+                log(f'{marker}: typed while a question window was open, which took the keys (right)')
                 continue
             rejected_at = rejected_then(where['file'], where['at']) if own == 0 and not elsewhere else None
             if rejected_at is not None:

@@ -474,6 +474,7 @@ class Hunt:
         self.count = 0
         self.current = None
         self.review = {}  # file -> markers typed into its review
+        self.proposed_at = {}  # file -> when the steps asked the assistant for a proposal
         self.switched_at = None  # where the application's output was when a row was clicked last
         self.step = 0
         self.findings = []
@@ -629,6 +630,7 @@ class Hunt:
         click(*self.app.assistant_buttons['propose'])
         self.app.focus_main()
         self.review.setdefault(self.current, [])
+        self.proposed_at.setdefault(self.current, []).append(time.time())
         log(f'  the assistant proposes a change to {self.current}')
 
     def end_review(self, accept, road):
@@ -773,7 +775,22 @@ class Hunt:
             if before and before[-1] == 'review' and after and after[0][1] == 'rejected':
                 return after[0][0]
             return None
+        self.review_events = events
         return answer
+
+    def accepted_proposal_left_out(self, name, typed_at):
+        """A marker typed into a file with no review open, after a proposal for it was asked and
+        before it came under review: the proposal was made from the text read before the marker
+        (the review shows the marker's removal). Answers when that review was accepted, when the
+        next end of the file's reviews was an Accept."""
+        asked = [t for t in self.proposed_at.get(name, []) if t < typed_at]
+        timeline = sorted(getattr(self, 'review_events', {}).get(name, []))
+        before = [kind for when, kind in timeline if when <= typed_at]
+        after = [(when, kind) for when, kind in timeline if when > typed_at]
+        if not asked or (before and before[-1] == 'review') or not after or after[0][1] != 'review':
+            return None
+        ends = [(when, kind) for when, kind in after if kind != 'review']
+        return ends[0][0] if ends and ends[0][1] == 'accepted' else None
 
     def verdict(self, texts):
         # A file under review shows the proposal; the user's own text beside it (what Reject
@@ -817,6 +834,11 @@ class Hunt:
                 continue
             if own == 0 and not elsewhere and where.get('question'):
                 log(f'{marker}: typed while a question window was open, which took the keys (right)')
+                continue
+            accepted_at = self.accepted_proposal_left_out(where['file'], where['at']) if own == 0 and not elsewhere else None
+            if accepted_at is not None:
+                log(f'{marker}: typed into {where["file"]} as a proposal asked before was on its way; the proposal'
+                    f' leaves it out, and its review was accepted at {time.strftime("%H:%M:%S", time.localtime(accepted_at))} (right)')
                 continue
             rejected_at = rejected_then(where['file'], where['at']) if own == 0 and not elsewhere else None
             if rejected_at is not None:

@@ -129,13 +129,6 @@ void ProposalReview::showAgainst(const FileUtilityRequest &request, const QStrin
         request.replySuccess();
         return;
     }
-    // The text it is reviewed against was not read from the editor (the file was not shown when
-    // the proposal came): now that the file is shown, keys typed into it meanwhile are the
-    // user's own, and the proposal is made again against the editor's text.
-    if (!shown && !unread && attempt < 5) {
-        propose(request, path, after, attempt + 1, std::move(taken));
-        return;
-    }
     // The editor takes the proposal only while it still shows the text read above: a key typed
     // meanwhile is the user's own and the proposal is made again against it.
     // An editor loaded again gets the text it is reviewed against first: keys typed while it

@@ -1139,43 +1139,6 @@ private slots:
         QCOMPARE(only.at(1).toMap().value(QStringLiteral("error")).toString(), QStringLiteral("File not found: ") + oddName);
     }
 
-    // A proposal for a file not shown opens it; keys typed into the file once it shows, before the
-    // editor has taken the proposal in, are the user's own: the review is made against them, and
-    // Reject gives them back.
-    void keysTypedIntoAFileOpenedForAProposalAreTheUsersOwn()
-    {
-        WebView *editor = f.pages.editor;
-        EditorKeyLedger *keys = f.pages.delegate->editorKeyLedger();
-        f.pages.delegate->setRecentFiles({a, b});
-        QVERIFY(show(b, QString::fromUtf8(Assistant::readFile(b))));
-        editor->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(editor->window()));
-        editor->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == editor
-                                                    || editor->isAncestorOf(QApplication::focusWidget())));
-        QTRY_VERIFY_WITH_TIMEOUT(!keys->holdsInput(), 60000);
-        const QString own = QString::fromUtf8(Assistant::readFile(a));
-        {
-            HeldPage held(editor);
-            QVERIFY(held.holding());
-            PageTest::evaluate(f.view, QStringLiteral("window.asked = window.ask('setFileContent', %1, %2); true")
-                                           .arg(js(a), js(kProposed)));
-            // a.msd is shown, its text on its way to the held page; the user types into it.
-            QTRY_COMPARE(f.pages.delegate->currentFilePath(), std::optional<QString>(a));
-            QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
-            QTest::keyClicks(editor->focusProxy(), QStringLiteral(" KEYS"));
-            held.releaseOnceWaited(keys);
-        }
-        const QVariantMap answer = Assistant::await(f.view, QStringLiteral("window.asked"), 120000).toMap();
-        QVERIFY2(answer.value(QStringLiteral("success")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-        QTRY_VERIFY(f.pages.delegate->lookupFileModification(a));
-        const QString before = f.pages.delegate->lookupFileModification(a)->before;
-        QVERIFY2(before.startsWith(own.trimmed()) && before.contains(QLatin1String(" KEYS")), qPrintable(before));
-        QVERIFY(f.pages.delegate->rejectProposal(a));
-        QTRY_COMPARE(f.editorText(), before);
-        keys->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
-    }
-
     // The text of the file the editor shows is read behind every key typed before the request:
     // keys the editor page has not handled yet (it lags), or keys held for it while it is loaded
     // again after its process ended, are in the answer a proposal is made from. (Last: it ends

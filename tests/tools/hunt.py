@@ -744,6 +744,11 @@ class Hunt:
                         said.setdefault(name, []).append(when + int(ms) / 1000)
         return said
 
+    def lost_keys_said(self):
+        """When the window said that keys typed into a file were lost with an editor page that
+        ended before it took them in, per file."""
+        return self.app_said(r'key\(s\) typed into “([^”]+)” were lost')
+
     def dropped_review_keys(self):
         """When the window said that a newer proposal of a file replaced the one under review and
         dropped the keys typed into it, per file: the application's own account of those keys."""
@@ -796,6 +801,7 @@ class Hunt:
             with open(store, encoding='utf-8') as kept:
                 own_texts = {os.path.basename(path): entry.get('before', '') for path, entry in json.load(kept).items()}
         dropped = self.dropped_review_keys()
+        lost_said = self.lost_keys_said()
         rejected_then = self.rejected_review_typed_into()
         bad = 0
         for marker, where in sorted(self.markers.items()):
@@ -820,6 +826,11 @@ class Hunt:
             if switched and own == 0 and set(elsewhere) <= {switched} and elsewhere.get(switched, 0) <= 1:
                 log(f'{marker}: typed as the window came to show {switched}; '
                     + ('it went there (right)' if elsewhere else 'its keys went part into each file (right)'))
+                continue
+            told = [(name, t) for name, times in lost_said.items() for t in times if where['at'] - 2 < t < where['at'] + 15]
+            if own == 0 and told:
+                log(f'{marker}: keys of it lost with an editor page that ended, as the window said of'
+                    f' {told[0][0]} at {time.strftime("%H:%M:%S", time.localtime(told[0][1]))}')
                 continue
             if own == 0 and not elsewhere and where.get('question'):
                 log(f'{marker}: typed while a question window was open, which took the keys (right)')

@@ -568,9 +568,11 @@ class Hunt:
         self.into_editor()
         delay = self.rng.choice([20, 40, 60, 100])
         began = self.app.output_offset()
+        typing_from = time.time()
         xdo('key', 'ctrl+End')
         xdo('type', '--delay', delay, ' ' + marker)
         self.note_typed(marker)
+        self.markers[marker]['from'] = typing_from
         log(f'  typed {marker} into {self.current} ({delay} ms a key)')
         self.note_typed_across(marker, began)
 
@@ -816,7 +818,7 @@ class Hunt:
             if own == 0 and not elsewhere and 'rejected' in where:
                 log(f'{marker}: gone with the review of {where["file"]} rejected at step {where["rejected"]} (right)')
                 continue
-            said = [t for t in dropped.get(where['file'], []) if where['review'] and t > where['at']
+            said = [t for t in dropped.get(where['file'], []) if where['review'] and t > where.get('from', where['at'])
                     and t < where.get('ended', float('inf'))]
             if own == 0 and not elsewhere and said:
                 log(f'{marker}: dropped from the review of {where["file"]} by a newer proposal, as the window said'

@@ -116,13 +116,7 @@ void RemoteFileUtilityHandler::replyWithText(const Request &request, const Passe
                                        request.reply(PageFileRequests(*host, folder).fileContent(file, withFileInfo, readFileText));
                                        return;
                                    }
-                                   QJsonObject answer{{QStringLiteral("success"), true},
-                                                      {QStringLiteral("data"), read.value.toString()}};
-                                   if (withFileInfo) {
-                                       answer.insert(QStringLiteral("fileName"), QFileInfo(file.path).fileName());
-                                       answer.insert(QStringLiteral("filePath"), file.path);
-                                   }
-                                   request.reply(answer);
+                                   request.reply(PageFileRequests::contentAnswer(file.path, read.value.toString(), withFileInfo));
                                });
 }
 

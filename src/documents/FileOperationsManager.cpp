@@ -1,7 +1,5 @@
 #include "documents/FileOperationsManager.h"
 
-#include "documents/PendingProposalStore.h"
-
 #include "platform/ConsoleLog.h"
 #include "documents/ChosenFiles.h"
 #include "documents/DocumentFileReader.h"

@@ -111,9 +111,14 @@ QJsonObject PageFileRequests::fileContent(const PassedFile &file, bool withFileI
             return failure(QStringLiteral("Failed to read file: ") + error);
         text = *fromDisk;
     }
+    return contentAnswer(path, text, withFileInfo);
+}
+
+QJsonObject PageFileRequests::contentAnswer(const QString &path, const QString &text, bool withFileInfo)
+{
     QJsonObject content = success({{QStringLiteral("data"), text}});
     if (withFileInfo) {
-        content.insert(QStringLiteral("fileName"), name);
+        content.insert(QStringLiteral("fileName"), fileNameOf(path));
         content.insert(QStringLiteral("filePath"), path);
     }
     return content;

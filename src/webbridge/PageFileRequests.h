@@ -66,6 +66,9 @@ public:
     // with its name and path when `withFileInfo`. Texts held for the path that were read from
     // another file than the one chosen there (ChosenFiles) are no page's: the file is read.
     QJsonObject fileContent(const PassedFile &file, bool withFileInfo, const ReadFile &read) const;
+    // The answer that gives `text` as the content of the file at `path` (with its name and path
+    // when `withFileInfo`).
+    static QJsonObject contentAnswer(const QString &path, const QString &text, bool withFileInfo);
     // Why a proposed text cannot be taken (larger than a document may be), as its answer.
     static std::optional<QJsonObject> proposalRefusal(const QString &content);
     // The error a page gives a proposal it refuses itself for its size, before sending it.

@@ -3,7 +3,7 @@ import { copyFile, readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { fontCoverage } from './font-coverage.mjs';
+import { fontCoverage, spacingMarks, zeroMarkAdvances } from './font-coverage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -55,7 +55,9 @@ const pdfFonts = {
         // a face left out would print its text in another face than the screen shows
         if (!existsSync(full)) throw new Error(`font ${full} is missing: run scripts/setup.sh (fonts-dejavu-core, fonts-dejavu-extra, fonts-liberation2)`);
         const bytes = await readFile(full);
-        list.push({ file, family, style, data: bytes.toString('base64'), coverage: fontCoverage(bytes) });
+        // the marks the face gives an advance print without it, set on their letter as on screen
+        const marks = spacingMarks(bytes);
+        list.push({ file, family, style, data: zeroMarkAdvances(bytes, marks).toString('base64'), coverage: fontCoverage(bytes), spacingMarks: marks });
       }
       let fallback = null;
       if (hasFallback) {

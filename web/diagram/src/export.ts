@@ -164,7 +164,10 @@ export async function exportPdfFrom(svgText: string, L: Layout): Promise<string>
     fixText(host.firstChild as SVGSVGElement, (text, run, before, after) => {
       const face = faceOf(run);
       return face ? joinArabic(text, cp => covers(face.coverage, cp), before, after) : text;
-    }, run => faceOf(run)?.family !== 'orvintamono');
+    }, run => {
+      const marks = faceOf(run)?.spacingMarks;
+      return cp => !!marks && covers(marks, cp);
+    });
     const pages = pdfPages(L);
     const first = pages[0];
     const pdf = new jsPDF({ orientation: first.w > first.h ? 'l' : 'p', unit: 'pt', format: [first.w, first.h], compress: true });
@@ -235,14 +238,16 @@ function screenWidths(): Widths | undefined {
     if (w === undefined) { ctx.font = font; w = ctx.measureText(ch).width; seen.set(key, w); }
     return w;
   };
-  const font = (family: string, weight: string | number, italic: boolean) =>
-    `${italic ? 'italic ' : ''}${weight} 100px ${SCREEN_FAMILY[family] ?? "'DejaVu Sans'"}`;
+  const font = (family: string, weight: string | number, italic: boolean, generic = '') =>
+    `${italic ? 'italic ' : ''}${weight} 100px ${SCREEN_FAMILY[family] ?? "'DejaVu Sans'"}${generic}`;
   return {
     face: (ch, f) => width(ch, font(f.family, /bold/.test(f.style) ? 700 : f.family === 'orvintasanslight' ? 300 : 400, /italic/.test(f.style))),
+    // the screen draws a character its face lacks in the face its generic family gives
     screen: (ch, el) => {
       const family = el.closest('[font-family]')?.getAttribute('font-family') ?? '';
       const weight = family === 'orvintasanslight' ? 300 : el.closest('[font-weight]')?.getAttribute('font-weight') === '700' ? 700 : 400;
-      return width(ch, font(family, weight, el.closest('[font-style]')?.getAttribute('font-style') === 'italic'));
+      const generic = /mono/.test(family) ? ', monospace' : /serif/.test(family) ? ', serif' : ', sans-serif';
+      return width(ch, font(family, weight, el.closest('[font-style]')?.getAttribute('font-style') === 'italic', generic));
     },
   };
 }
@@ -258,18 +263,29 @@ type PdfPage = { x: number; y: number; w: number; h: number };
  *  and the other rows, and between participants, so that each of those is whole on one page where
  *  one can hold it. */
 export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
-  const cut = (from: number, size: number, busy: [number, number][]) => {
-    busy.sort((a, b) => a[0] - b[0]);
+  // `busy` holds what is kept whole, `also` what is kept whole too where that leaves room
+  const cut = (from: number, size: number, busy: [number, number][], also: [number, number][] = []) => {
+    // each list as the stretches it covers, overlapping ones joined
+    const covered = (list: [number, number][]) => {
+      const out: [number, number][] = [];
+      for (const [top, bottom] of [...list].sort((a, b) => a[0] - b[0])) {
+        const last = out[out.length - 1];
+        if (last && top < last[1]) last[1] = Math.max(last[1], bottom); else out.push([top, bottom]);
+      }
+      return out;
+    };
+    const lists = also.length ? [covered([...busy, ...also]), covered(busy)] : [covered(busy)];
     const cuts = [from];
-    let at = from, k = 0;
+    let at = from;
     const end = from + size;
     while (end - at > most) {
       const limit = at + most;
-      // the last place up to the limit that lies between rows
+      // the last place up to the limit that lies between rows (of both kinds where one is)
       let best = limit;
-      while (k < busy.length && busy[k][1] <= at) k++;
-      for (let j = k; j < busy.length && busy[j][0] < limit; j++) {
-        if (busy[j][1] > limit) best = Math.min(best, busy[j][0]);
+      for (const list of lists) {
+        const across = list.find(([top, bottom]) => top < limit && bottom > limit);
+        best = across ? across[0] : limit;
+        if (best - at >= most / 2) break;
       }
       // a row taller than half a page is cut where the page ends
       if (best - at < most / 2) best = limit;
@@ -301,11 +317,18 @@ export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
       default: break;
     }
   }
-  // across, the pages are cut between participants
-  const cols: [number, number][] = [];
+  // across, the pages are cut between participants, and where there is room, beside the texts
+  // of messages and notes rather than through them
+  const cols: [number, number][] = [], texts: [number, number][] = [];
   for (const b of L.participants) if (b.w > 0) cols.push([b.cx - b.w / 2 - 2, b.cx + b.w / 2 + 2]);
+  for (const it of L.items) {
+    if (it.k === 'message' && it.text.width > 0) {
+      const left = it.anchor === 'middle' ? it.tx - it.text.width / 2 : it.tx;
+      texts.push([left - 2, left + it.text.width + 2]);
+    } else if (it.k === 'note') texts.push([it.x - 2, it.x + it.w + 2]);
+  }
   const ys = cut(L.minY, L.height, rows);
-  const xs = cut(L.minX, L.width, cols);
+  const xs = cut(L.minX, L.width, cols, texts);
   const pages: PdfPage[] = [];
   for (let i = 0; i + 1 < ys.length; i++) {
     for (let j = 0; j + 1 < xs.length; j++) pages.push({ x: xs[j], y: ys[i], w: xs[j + 1] - xs[j], h: ys[i + 1] - ys[i] });

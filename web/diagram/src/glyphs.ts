@@ -3,7 +3,14 @@
 // Liberation one, the upright face, the DejaVu sans faces), else the fallback face. A character
 // no face has is named rather than printed as an empty box.
 
-export interface Face { file: string; family: string; style: string; coverage: number[] }
+import { INVISIBLE } from './pdf-text';
+
+export interface Face {
+  file: string; family: string; style: string; coverage: number[];
+  /** the marks the face gives an advance of their own, as ranges like `coverage`: its embedded
+   *  copy gives them none, and draws each over the glyph after it */
+  spacingMarks?: number[];
+}
 
 /** Whether a face's ranges [first, last, first, last, …] hold a code point. */
 export function covers(ranges: number[], cp: number): boolean {
@@ -91,7 +98,9 @@ export function assignFaces(root: Element, list: Face[], fallback: Face | null, 
     for (const ch of node.data) {
       const cp = ch.codePointAt(0)!;
       const last = stretches[stretches.length - 1];
-      const lacking = last?.[1] && /\p{M}/u.test(ch) ? true : !SILENT.test(ch) && !covers(face.coverage, cp);
+      // a mark goes with its letter; so does a joiner or a mark of direction, which then stays
+      // between the letters it joins or parts (the PDF leaves it out once they are joined)
+      const lacking = last?.[1] && (/\p{M}/u.test(ch) || INVISIBLE.test(ch)) ? true : !SILENT.test(ch) && !covers(face.coverage, cp);
       if (last && last[1] === lacking) last[0] += ch; else stretches.push([ch, lacking]);
     }
     const runs: [string, Face | null][] = [];

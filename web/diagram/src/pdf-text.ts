@@ -1,6 +1,8 @@
 // The text of a PDF where the screen has it. The PDF step lays text out itself: it drops
-// spaces, and it draws no decoration. So every run of text is given the place the browser
-// measures for it, and every underline, strike-through and wave is drawn as a line of its own.
+// spaces, kerns nothing, prints the characters the screen leaves invisible, and it draws no
+// decoration. So every run of text is given the place the browser measures for it (a kerned
+// stretch beside right-to-left text too), what the screen does not draw is left out, and every
+// underline, strike-through and wave is drawn as a line of its own.
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -13,16 +15,32 @@ export const SCREEN_FAMILY: Record<string, string> = {
   orvintafallback: "'Droid Sans Fallback'",
 };
 
+// What the screen's shaper draws nothing for (joiners, marks of direction, the soft hyphen, …):
+// the default ignorable characters but the Hangul fillers and the shorthand format controls,
+// which it draws as spaces. Their effect is taken (the joiners join or part the letters, the
+// marks order the text) before they are left out.
+export const INVISIBLE = /(?![\u115F\u1160\u3164\uFFA0\u{1BCA0}-\u{1BCA3}])\p{Default_Ignorable_Code_Point}/u;
+const INVISIBLE_ALL = new RegExp(INVISIBLE.source, 'gu');
+
 const r2 = (n: number) => String(Math.round(n * 100) / 100);
 
 /** Places every run of text and draws its decorations; `root` is on the page, with its styles
- *  moved into attributes. */
+ *  moved into attributes. `shape` gives a right-to-left stretch its letters as the screen joins
+ *  them; `leading` tells, for a run, which marks its face draws over the glyph after them (see
+ *  `zeroMarkAdvances`), which then go before their letter in left-to-right text too. */
 export function fixText(root: SVGSVGElement,
   shape: (text: string, run: Element, before: string, after: string) => string = t => t,
-  stacks: (run: Element) => boolean = () => true): void {
+  leading: (run: Element) => (cp: number) => boolean = () => () => false): void {
   const texts = Array.from(root.querySelectorAll('text')) as SVGTextElement[];
   if (!texts.length) return;
   const runs = texts.flatMap(wrapRuns);
+  const marksFirst = runs.map(r => {
+    const lead = leading(r);
+    return (t: string) => t.replace(/(\P{M})(\p{M}+)/gu, (all, base: string, marks: string) => {
+      const ahead = Array.from(marks).filter(m => lead(m.codePointAt(0)!)).join('');
+      return ahead ? ahead + base + Array.from(marks).filter(m => !lead(m.codePointAt(0)!)).join('') : all;
+    });
+  });
   const styled = Array.from(root.querySelectorAll('text, tspan')) as SVGElement[];
   for (const t of styled) {
     const family = SCREEN_FAMILY[t.getAttribute('font-family') ?? ''];
@@ -35,8 +53,16 @@ export function fixText(root: SVGSVGElement,
     // everything is measured before anything moves: one layout of the page
     starts = runs.map(r => (r.getNumberOfChars() > 0 ? r.getStartPositionOfChar(0).x : NaN));
     // a run beside right-to-left text may be laid out from right to left too (the spaces, digits
-    // and brackets between its words, in a face of their own): every run of such a text is cut
-    pieces = runs.map(r => (RTL.test(r.closest('text')?.textContent ?? '') ? directionPieces(r) : null));
+    // and brackets between its words, in a face of their own): every run of such a text is cut;
+    // where the screen kerns a stretch of left-to-right text in it, that is cut too, as the PDF
+    // step would make it wider than the screen, over the space after it
+    const advance = advances();
+    pieces = runs.map(r => {
+      if (!BIDI.test(r.closest('text')?.textContent ?? '')) return null;
+      const parts = directionPieces(r);
+      for (const p of parts ?? []) if (!p.rtl) p.cuts = kernCuts(p, ch => advance(ch, r));
+      return parts;
+    });
     lines = Array.from(root.querySelectorAll('[text-decoration]')).map(el => decorationLines(el as SVGTextContentElement));
   } finally {
     for (const t of styled) {
@@ -48,23 +74,35 @@ export function fixText(root: SVGSVGElement,
     if (!Number.isFinite(starts[i])) return;
     run.setAttribute('text-anchor', 'start');
     const parts = pieces[i];
-    if (!parts) { run.setAttribute('x', r2(starts[i])); return; }
+    const before = marksFirst[i];
+    if (!parts) { run.setAttribute('x', r2(starts[i])); if (run.textContent) run.textContent = before(run.textContent); return; }
     // a run with right-to-left text: each stretch of one direction at its own left end; the PDF
     // step writes text from left to right, so a right-to-left stretch goes in turned round (its
     // letters joined as they are on screen first, in the face that prints them)
     run.textContent = '';
+    const rise = OVER_SHADDA_RISE * (parseFloat(getComputedStyle(run).fontSize) || 14);
     for (const part of parts) {
       const span = document.createElementNS(SVG, 'tspan');
       span.setAttribute('x', r2(part.left));
       span.setAttribute('text-anchor', 'start');
       run.appendChild(span);
-      if (!part.rtl) { span.textContent = part.text; continue; }
-      // (where the face stacks them on screen)
-      const segs: Cut[] = stacks(run) ? liftOverShadda(part) : [{ text: part.text, marks: '', x: part.left }];
+      if (!part.rtl) {
+        // each kerned stretch where the screen has it
+        const cuts = part.cuts ?? [];
+        if (!cuts.length) { span.textContent = before(part.text); continue; }
+        [0, ...cuts].forEach((from, k) => {
+          const bit = document.createElementNS(SVG, 'tspan');
+          bit.setAttribute('x', r2(from ? part.at[from].x : part.left));
+          bit.textContent = before(part.text.slice(from, cuts[k] ?? part.text.length));
+          span.appendChild(bit);
+        });
+        continue;
+      }
+      // (the faces draw a vowel on a shadda through it)
+      const segs: Cut[] = liftOverShadda(part);
       if (segs.length === 1 && !segs[0].marks) { span.textContent = visualOrder(shape(part.text, run, '', '')); continue; }
       // a vowel on a shadda is raised over it: the stretch is cut after each letter that has one,
       // and each cut piece, from the left, goes at its own place, the vowel over its letter first
-      const rise = OVER_SHADDA_RISE * (parseFloat(getComputedStyle(run).fontSize) || 14);
       const texts = segs.map(g => g.text);
       for (let k = segs.length - 1; k >= 0; k--) {
         const g = segs[k];
@@ -84,6 +122,15 @@ export function fixText(root: SVGSVGElement,
       }
     }
   });
+  // what the screen does not draw is not printed: the PDF step would print the glyph a face has
+  // for it (a bar, a hyphen) and move on by its advance
+  for (const t of texts) {
+    const walker = document.createTreeWalker(t, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const node = n as Text;
+      if (INVISIBLE.test(node.data)) node.data = node.data.replace(INVISIBLE_ALL, '');
+    }
+  }
   // the spaces as written: the run after one starts where the screen has it
   for (const t of texts) t.setAttribute('xml:space', 'preserve');
   const decorated = Array.from(root.querySelectorAll('[text-decoration]'));
@@ -96,13 +143,52 @@ export function fixText(root: SVGSVGElement,
   });
 }
 
+/** How far the PDF step moves on after a character of a run: its advance in the run's face,
+ *  without kerning (as the canvas measures it, the run's font as the browser has it now). */
+function advances(): (ch: string, run: Element) => number {
+  const ctx = document.createElement('canvas').getContext('2d');
+  const seen = new Map<string, number>();
+  return (ch, run) => {
+    const cs = getComputedStyle(run);
+    const font = `${cs.fontStyle} ${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+    const key = `${font}|${ch}`;
+    let w = seen.get(key);
+    if (w === undefined) {
+      w = 0;
+      if (ctx) { ctx.font = font; ctx.fontKerning = 'none'; w = ctx.measureText(ch).width; }
+      seen.set(key, w);
+    }
+    return w;
+  };
+}
+
+/** Where a left-to-right stretch strays from where the PDF step would put its characters one
+ *  after the other (the screen kerns them): the characters to start anew from, in order. */
+function kernCuts(part: Piece, advance: (ch: string) => number): number[] {
+  const cuts: number[] = [];
+  const chars = part.text;
+  let pen = part.at[0]?.x ?? part.left;
+  for (let i = 0; i < chars.length; i++) {
+    const ch = chars.codePointAt(i)! > 0xFFFF ? chars.slice(i, i + 2) : chars[i];
+    if (i > 0 && !MARK.test(ch) && !INVISIBLE.test(ch) && Math.abs(part.at[i].x - pen) > 0.25) {
+      cuts.push(i);
+      pen = part.at[i].x;
+    }
+    pen += advance(ch);
+    if (ch.length === 2) i++;
+  }
+  return cuts;
+}
+
 // letters of the scripts written from right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko …)
 const RTL = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]|\uD802[\uDC00-\uDFFF]|\uD83A[\uDC00-\uDFFF]|\uD83B[\uDC00-\uDEFF]/;
+// a text the screen may lay out from right to left: such letters, or a mark that turns text round
+const BIDI = new RegExp(`${RTL.source}|[\u061C\u200F\u202B\u202E\u2067]`);
 
 const MARK = /[\p{M}\u200C\u200D]/u;
 
 // a stretch of a run, with where each of its characters starts (its left end, and its line)
-interface Piece { text: string; left: number; rtl: boolean; at: { x: number; y: number }[] }
+interface Piece { text: string; left: number; rtl: boolean; at: { x: number; y: number }[]; cuts?: number[] }
 
 const MIRRORED: Record<string, string> = { '(': ')', ')': '(', '[': ']', ']': '[', '{': '}', '}': '{', '<': '>', '>': '<', '«': '»', '»': '«' };
 

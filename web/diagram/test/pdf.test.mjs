@@ -393,3 +393,111 @@ test('a diagram wider than a PDF page prints on several pages, cut between parti
   const lost = Array.from({ length: n }, (_, i) => i + 1).filter(k => !seen.has(k));
   assert.deepEqual(lost, [], `names not whole on any page: ${lost.join(', ')}`);
 });
+
+// colours as ranges of red, green and blue, for looking at many pixels at once
+const BLUE = [[0, 109], [0, 109], [151, 255]], RED = [[151, 255], [0, 109], [0, 109]];
+const GREEN = [[0, 89], [111, 255], [0, 89]], MAGENTA = [[151, 255], [0, 89], [151, 255]], CYAN = [[0, 89], [111, 255], [111, 255]];
+/** The box of each colour's ink in RGB(A) pixels. */
+function inkBoxes(data, w, h, step, ranges) {
+  const out = ranges.map(() => ({ lo: Infinity, hi: -Infinity, top: Infinity, bottom: -Infinity }));
+  for (let y = 0, i = 0; y < h; y++) {
+    for (let x = 0; x < w; x++, i += step) {
+      ranges.forEach(([[r0, r1], [g0, g1], [b0, b1]], k) => {
+        if (data[i] < r0 || data[i] > r1 || data[i + 1] < g0 || data[i + 1] > g1 || data[i + 2] < b0 || data[i + 2] > b1) return;
+        const o = out[k];
+        o.lo = Math.min(o.lo, x); o.hi = Math.max(o.hi, x); o.top = Math.min(o.top, y); o.bottom = Math.max(o.bottom, y);
+      });
+    }
+  }
+  return out;
+}
+/** The ink boxes of a PDF file at two pixels per point, and of the PNG of the drawing shown. */
+async function pdfAndPngInk(file, ranges) {
+  execFileSync('pdftoppm', ['-r', '144', '-singlefile', file, path.join(dir, 'ink')]);
+  const b = readFileSync(path.join(dir, 'ink.ppm'));
+  const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+  const pdf = inkBoxes(b.subarray(b.length - w * h * 3), w, h, 3, ranges);
+  const png = await page.evaluate(async ([source, ranges]) => {
+    const { width, height, data } = await window.__pngPixels();
+    return new Function(`return ${source}`)()(data, width, height, 4, ranges);
+  }, [inkBoxes.toString(), ranges]);
+  return { pdf, png };
+}
+/** The words of a PDF with where they are, in points. */
+const pdfWords = file => [...execFileSync('pdftotext', ['-bbox', file, '-']).toString()
+  .matchAll(/<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)<\/word>/g)]
+  .map(([, lo, top, hi, bottom, w]) => ({ lo: Number(lo), hi: Number(hi), top: Number(top), bottom: Number(bottom), w }));
+// what the screen leaves undrawn: joiners, marks of direction, the soft hyphen (the reader's
+// own marks of direction, U+202A–U+202E, aside)
+const INVISIBLE = /[\u00AD\u061C\u200B-\u200F\u2060-\u2064\u2066-\u2069\uFEFF]/u;
+
+test('right-to-left texts print what the screen shows in every family: no invisible character, marks on their letters, the spaces beside a Latin word', async () => {
+  // each text in a colour of its own; `words` must be read back from the PDF as written (NFKC,
+  // the reader's marks of direction aside; the marks of lam and alef after their ligature)
+  const cases = [
+    // Persian needs the zero-width non-joiner; Hebrew with marks of direction, a joiner; a soft hyphen
+    ['blue', 'می\u200Cخواهم شب\u200Cها \u200Fשלום\u200F and \u200Eok\u200D x', BLUE, ['میخواهم', 'شبها', 'שלום', 'ok']],
+    // vowelled Arabic, a lone shadda and tanwin, digits and brackets
+    ['red', 'بِسْمِ اللَّهِ — فاتورة رقم 17 (مُسْتَعْجَلَة) تمّ شكرًا', RED, ['بِسْمِ', 'فاتورة', 'رقم', '17', 'مُسْتَعْجَلَة', 'تمّ', 'شكرًا']],
+    ['#00A000', 'أهلًا وسهلًا ההזמנה אושרה\u200F (OK)', GREEN, ['أهلاً', 'وسهلاً', 'ההזמנה', 'אושרה', 'OK']],
+    // a Latin word in right-to-left text, with the spaces either side of it
+    ['magenta', 'اگر VerifyTransaction تا ۳۰ دقیقه soft\u00ADhyphen', MAGENTA, ['اگر', 'VerifyTransaction', 'دقیقه', 'softhyphen']],
+    ['#00A0A0', 'אם **VerifyTransaction** תוך 30 דקות', CYAN, ['אם', 'VerifyTransaction', 'דקות']],
+  ];
+  const text = '@startuml\nparticipant A\nparticipant S\n' +
+    cases.map(([colour, words]) => `A -> S : <color:${colour}>${words}</color>`).join('\n') + '\n@enduml';
+  const plain = s => s.normalize('NFKC').replace(/[\u202A-\u202E]/g, '');
+  const table = [['timesNewRoman', ['regular', 'bold']], ['helveticaNeue', ['regular']], ['courierNew', ['regular', 'bold']],
+    ['menlo', ['regular', 'bold', 'italic']], ['consolas', ['regular']], ['system', ['regular', 'bold']], ['georgia', ['italic']]];
+  try {
+    for (const [family, styles] of table) {
+      for (const style of styles) {
+        const name = `${family} ${style}`;
+        await page.evaluate(([f, s]) => window.updateThemeSettings({ descriptionFontFamily: f, descriptionFontStyle: s }), [family, style]);
+        const { file, error } = await exportPdf(text, `rtl-print-${family}-${style}`);
+        assert.equal(error, undefined, `${name}: the PDF is made`);
+        const printed = pdftext(file);
+        assert.ok(!INVISIBLE.test(plain(printed)), `${name}: an invisible character printed in ${JSON.stringify(printed)}`);
+        for (const [, , , words] of cases) {
+          for (const w of words) assert.ok(plain(printed).includes(plain(w)), `${name}: «${w}» in ${JSON.stringify(printed)}`);
+        }
+        // the screen's texts, each with where it lies and where its spaces are
+        const screen = await page.evaluate(() => {
+          const svg = document.querySelector('.msd-container svg');
+          const [minX, minY] = svg.getAttribute('viewBox').split(' ').map(Number);
+          return Array.from(svg.querySelectorAll('.message-text')).map(t => {
+            const b = t.getBBox();
+            return { lo: b.x - minX, hi: b.x + b.width - minX, top: b.y - minY, bottom: b.y + b.height - minY };
+          });
+        });
+        const words = pdfWords(file);
+        for (const [k, at] of screen.entries()) {
+          // the words of one text, from the left: each within the text's place on screen, none over
+          // another, and a space's room between a Latin word and a right-to-left one
+          const own = words.filter(x => (x.top + x.bottom) / 2 > at.top && (x.top + x.bottom) / 2 < at.bottom).sort((a, b) => a.lo - b.lo);
+          assert.ok(own.length >= 2, `${name}, «${cases[k][1]}»: ${own.length} words in the PDF`);
+          // (a monospaced family draws Hebrew in a narrower face than any the PDF has)
+          const slack = 3 + 0.05 * (at.hi - at.lo);
+          for (const x of own) assert.ok(x.lo >= at.lo - slack && x.hi <= at.hi + slack, `${name}: «${x.w}» at ${x.lo}–${x.hi}, the text on screen at ${at.lo}–${at.hi}`);
+          const latin = w => /^[A-Za-z]{3,}$/.test(w), rtl = w => /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]/.test(w);
+          for (let j = 1; j < own.length; j++) {
+            const [p, q] = [own[j - 1], own[j]];
+            const room = (latin(p.w) && rtl(q.w)) || (rtl(p.w) && latin(q.w)) ? 2 : -0.5;
+            assert.ok(q.lo - p.hi >= room, `${name}: «${p.w}» ends at ${p.hi}, «${q.w}» starts at ${q.lo}`);
+          }
+        }
+        // each text's ink lies where the PNG has it: about its middle, as high and as wide
+        const { pdf: inPdf, png: inPng } = await pdfAndPngInk(file, cases.map(c => c[2]));
+        for (const [k, [, words]] of cases.entries()) {
+          const a = inPdf[k], e = inPng[k];
+          const mid = x => (x.lo + x.hi) / 2, wide = x => x.hi - x.lo;
+          assert.ok(Math.abs(mid(a) - mid(e)) <= 5 && Math.abs(wide(a) - wide(e)) <= 0.06 * wide(e) &&
+            Math.abs(a.top - e.top) <= 8 && Math.abs(a.bottom - e.bottom) <= 8,
+            `${name}, «${words}»: ${JSON.stringify(a)} in the PDF, ${JSON.stringify(e)} in the PNG`);
+        }
+      }
+    }
+  } finally {
+    await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
+  }
+});

@@ -260,35 +260,43 @@ type PdfPage = { x: number; y: number; w: number; h: number };
 
 /** The pages a drawing prints on, in the drawing's units: one where it fits, else strips of at most
  *  `PDF_MAX_PAGE` from top to bottom (and from left to right in each), cut between messages, notes
- *  and the other rows, and between participants, so that each of those is whole on one page where
- *  one can hold it. */
+ *  and the other rows, and between participants (beside the labels of messages and notes where
+ *  there is room), so that each of those is whole on one page where one can hold it. */
 export function pdfPages(L: Layout, most = PDF_MAX_PAGE): PdfPage[] {
-  // `busy` holds what is kept whole, `also` what is kept whole too where that leaves room
-  const cut = (from: number, size: number, busy: [number, number][], also: [number, number][] = []) => {
-    // each list as the stretches it covers, overlapping ones joined
-    const covered = (list: [number, number][]) => {
-      const out: [number, number][] = [];
-      for (const [top, bottom] of [...list].sort((a, b) => a[0] - b[0])) {
-        const last = out[out.length - 1];
-        if (last && top < last[1]) last[1] = Math.max(last[1], bottom); else out.push([top, bottom]);
-      }
-      return out;
-    };
-    const lists = also.length ? [covered([...busy, ...also]), covered(busy)] : [covered(busy)];
+  // `busy` holds what is kept whole; `texts` what is cut as little as can be among the places that
+  // keep `busy` whole
+  const cut = (from: number, size: number, busy: [number, number][], texts: [number, number][] = []) => {
+    // the stretches `busy` covers, overlapping ones joined
+    const covered: [number, number][] = [];
+    for (const [top, bottom] of [...busy].sort((a, b) => a[0] - b[0])) {
+      const last = covered[covered.length - 1];
+      if (last && top < last[1]) last[1] = Math.max(last[1], bottom); else covered.push([top, bottom]);
+    }
     const cuts = [from];
     let at = from;
     const end = from + size;
     while (end - at > most) {
       const limit = at + most;
-      // the last place up to the limit that lies between rows (of both kinds where one is)
-      let best = limit;
-      for (const list of lists) {
-        const across = list.find(([top, bottom]) => top < limit && bottom > limit);
-        best = across ? across[0] : limit;
-        if (best - at >= most / 2) break;
-      }
+      // the last place up to the limit that lies between rows
+      const across = covered.find(([top, bottom]) => top < limit && bottom > limit);
+      let best = across ? across[0] : limit;
       // a row taller than half a page is cut where the page ends
       if (best - at < most / 2) best = limit;
+      else if (texts.length) {
+        // of the places between rows in the page's last half (the ends of rows and texts), the one
+        // through the least text (the last of those)
+        const lo = at + most / 2;
+        const near = texts.filter(([top, bottom]) => bottom > lo && top < best);
+        const free = (x: number) => !covered.some(([top, bottom]) => top < x && bottom > x);
+        const through = (x: number) => near.reduce((n, [top, bottom]) => n + (top < x && bottom > x ? bottom - top : 0), 0);
+        let fewest = through(best), pick = best;
+        for (const x of [...near.flat(), ...covered.flat()]) {
+          if (x < lo || x > best || !free(x)) continue;
+          const n = through(x);
+          if (n < fewest || (n === fewest && x > pick)) { fewest = n; pick = x; }
+        }
+        best = pick;
+      }
       cuts.push(best);
       at = best;
     }

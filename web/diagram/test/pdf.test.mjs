@@ -501,3 +501,28 @@ test('right-to-left texts print what the screen shows in every family: no invisi
     await page.evaluate(() => window.updateThemeSettings({ descriptionFontFamily: 'system', descriptionFontStyle: 'regular' }));
   }
 });
+
+test('a wide PDF is cut beside the labels of messages, not through them, where there is room', async () => {
+  // short labels between neighbours, and a long one over four participants from every fifth
+  const n = 150;
+  const long = i => `a_long_label_of_a_message_over_four_participants_that_is_number_${i}`;
+  const text = 'sequenceDiagram\n' + Array.from({ length: n }, (_, i) => `participant P${i + 1} as Service${i + 1}`).join('\n') + '\n' +
+    Array.from({ length: n - 1 }, (_, i) => `P${i + 1}->>P${i + 2}: m${i + 1}`).join('\n') + '\n' +
+    Array.from({ length: Math.floor((n - 5) / 5) }, (_, k) => `P${5 * k + 2}->>P${5 * k + 6}: ${long(5 * k + 2)}`).join('\n');
+  const { file, error } = await exportPdf(text, 'wide-labels');
+  assert.equal(error, undefined);
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
+  assert.ok(pages >= 2, `${pages} pages`);
+  const whole = new Set();
+  for (let p = 1; p <= pages; p++) {
+    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString()).map(Number);
+    const html = execFileSync('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), file, '-']).toString();
+    for (const [, lo, hi, word] of html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)) {
+      if (Number(lo) >= 0 && Number(hi) <= w) whole.add(word);
+    }
+  }
+  const split = Array.from({ length: Math.floor((n - 5) / 5) }, (_, k) => long(5 * k + 2)).filter(l => !whole.has(l));
+  assert.deepEqual(split, [], 'labels not whole on any page');
+  const names = Array.from({ length: n }, (_, i) => `Service${i + 1}`).filter(l => !whole.has(l));
+  assert.deepEqual(names, [], 'participants not whole on any page');
+});

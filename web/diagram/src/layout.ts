@@ -249,7 +249,7 @@ function wrapLine(l: RichLine, max: number, size: number, measure: Measure): Ric
 function sameFmt(a: Span, b: Span) {
   return a.bold === b.bold && a.italic === b.italic && a.underline === b.underline && a.strike === b.strike &&
     a.mono === b.mono && a.color === b.color && a.wave === b.wave && a.waveColor === b.waveColor && a.back === b.back &&
-    a.size === b.size && a.link === b.link && a.tip === b.tip;
+    a.size === b.size && a.link === b.link && a.tip === b.tip && a.icon === b.icon;
 }
 
 const LETTERS = 'abcdefghijklmnopqrstuvwxyz';

@@ -60,7 +60,10 @@ export function fixText(root: SVGSVGElement,
     pieces = runs.map(r => {
       if (!BIDI.test(r.closest('text')?.textContent ?? '')) return null;
       const parts = directionPieces(r);
-      for (const p of parts ?? []) if (!p.rtl) p.cuts = kernCuts(p, ch => advance(ch, r));
+      if (parts?.some(p => !p.rtl)) {
+        const cs = getComputedStyle(r), font = `${cs.fontStyle} ${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+        for (const p of parts) if (!p.rtl) p.cuts = kernCuts(p, ch => advance(ch, font));
+      }
       return parts;
     });
     lines = Array.from(root.querySelectorAll('[text-decoration]')).map(el => decorationLines(el as SVGTextContentElement));
@@ -75,7 +78,12 @@ export function fixText(root: SVGSVGElement,
     run.setAttribute('text-anchor', 'start');
     const parts = pieces[i];
     const before = marksFirst[i];
-    if (!parts) { run.setAttribute('x', r2(starts[i])); if (run.textContent) run.textContent = before(run.textContent); return; }
+    if (!parts) {
+      run.setAttribute('x', r2(starts[i]));
+      const own = run.textContent ?? '', put = before(own);
+      if (put !== own) run.textContent = put;
+      return;
+    }
     // a run with right-to-left text: each stretch of one direction at its own left end; the PDF
     // step writes text from left to right, so a right-to-left stretch goes in turned round (its
     // letters joined as they are on screen first, in the face that prints them)
@@ -143,14 +151,12 @@ export function fixText(root: SVGSVGElement,
   });
 }
 
-/** How far the PDF step moves on after a character of a run: its advance in the run's face,
- *  without kerning (as the canvas measures it, the run's font as the browser has it now). */
-function advances(): (ch: string, run: Element) => number {
+/** How far the PDF step moves on after a character in a font (a run's, as the browser has it):
+ *  its advance without kerning, as the canvas measures it. */
+function advances(): (ch: string, font: string) => number {
   const ctx = document.createElement('canvas').getContext('2d');
   const seen = new Map<string, number>();
-  return (ch, run) => {
-    const cs = getComputedStyle(run);
-    const font = `${cs.fontStyle} ${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+  return (ch, font) => {
     const key = `${font}|${ch}`;
     let w = seen.get(key);
     if (w === undefined) {

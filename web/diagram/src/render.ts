@@ -736,7 +736,8 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
       const coloured = decos.filter(d => d[1]);
       if (sp.color) st.push(`fill:${cssColor(sp.color) ?? 'inherit'}`);
       else if (coloured.length) st.push('fill:currentColor');
-      let run: VNode | string = st.length ? h('tspan', { style: st.join(';') }, [sp.text]) : sp.text;
+      // an icon drawn as its shape stands on a blank the page draws it over (see icons.ts)
+      let run: VNode | string = st.length || sp.icon ? h('tspan', { style: st.length ? st.join(';') : undefined, 'data-icon': sp.icon }, [sp.text]) : sp.text;
       for (const colour of new Set(coloured.map(d => d[1]))) {
         const lines = coloured.filter(d => d[1] === colour).map(d => d[0]);
         run = h('tspan', { style: `text-decoration:${lines.join(' ')}${wavy(lines)};fill:${colour}` }, [run]);
@@ -780,7 +781,8 @@ export function text(block: TextBlock, x: number, top: number, anchor: 'middle' 
   // `color` is the text's colour too: a run inside a coloured decoration takes it back from there
   const node = h('text', { class: cls, 'text-anchor': anchor === 'middle' ? 'middle' : 'start',
                            style: color ? `fill:${color};color:${color}` : undefined }, lines);
-  return backs.length ? h('g', { class: 'text-backs' }, [...backs, node]) : node;
+  const icons = block.lines.some(l => l.some(sp => sp.icon)) ? [h('g', { class: 'text-icons' })] : [];
+  return backs.length || icons.length ? h('g', { class: 'text-backs' }, [...backs, node, ...icons]) : node;
 }
 
 /** The backgrounds of the runs of one line that have one (`<back:x>`), from the widths the layout measured. */

@@ -2,6 +2,7 @@
 // keeps its full size, so the page scrolls over all of it, and scrolling or zooming brings in the
 // pieces that come into view. An edit then rebuilds and repaints only what is near the view, even
 // when it moves every message (a label that becomes the widest between two lifelines).
+import { drawIcons } from './icons';
 import type { Layout } from './layout';
 import { layerEdits, shownPieces } from './pieces';
 import { VNode, toDom, toXml } from './vnode';
@@ -97,6 +98,7 @@ export class ScreenDrawing {
     this.layers = layers;
     this.range = range;
     this.applyZoom();
+    drawIcons(this.svg!);
   }
 
   applyZoom() {

@@ -1,5 +1,7 @@
 // Text helpers: line breaks, entity codes, the small set of formatting tags, colours.
 
+import { ICON_BLANK, SHAPED_ICONS } from './icons';
+
 export interface Span {
   text: string;
   bold?: boolean;
@@ -30,6 +32,8 @@ export interface Span {
   /** a link's address (`[[address label]]`), and the tip written for it (`[[address{tip} label]]`) */
   link?: string;
   tip?: string;
+  /** an icon drawn as its shape (`<&bell>`) over the run, which holds only a blank (see icons.ts) */
+  icon?: string;
 }
 export type RichLine = Span[];
 
@@ -107,7 +111,8 @@ const LINK_END = /[\s{}\[\]]/;
 // `<&name>`: an icon's name
 const ICON = /<&([a-z0-9][a-z0-9-]{0,40})>/iy;
 
-/** Icons of the `<&name>` form drawn as the symbol of an installed face closest to each; other names stay text. */
+/** Icons of the `<&name>` form drawn as the symbol of an installed face closest to each (those of
+ *  `SHAPED_ICONS` as their own shapes); other names stay text. */
 export const ICONS: Record<string, string> = {
   check: '\u2713', x: '\u2717', 'circle-check': '\u2714', 'circle-x': '\u2716', warning: '\u26a0', info: '\u2139',
   'question-mark': '?', plus: '+', minus: '\u2212', star: '\u2605', heart: '\u2665', bolt: '\u26a1', flash: '\u26a1',
@@ -121,7 +126,7 @@ export const ICONS: Record<string, string> = {
   'action-redo': '\u21b7', 'zoom-in': '\u2295', 'zoom-out': '\u2296',
   'lock-locked': '\u22a0', key: '\u26b7', people: '\u263a\u263a', cart: '\u22ce', trash: '\u2327', calendar: '\u25a6',
   globe: '\u2641', bug: '\u2623', timer: '\u25f4', terminal: '>_', 'cloud-upload': '\u2601\u2191',
-  'lock-unlocked': '\u22a1', 'cloud-download': '\u2601\u2193', bell: '\u2229', wifi: '\u25e0', signal: '\u2582\u2584\u2586',
+  'cloud-download': '\u2601\u2193', signal: '\u2582\u2584\u2586',
   'thumb-down': '\u261f', infinity: '\u221e', loop: '\u21bb', 'media-record': '\u25cf', eject: '\u23cf',
   'data-transfer-download': '\u21e9', 'data-transfer-upload': '\u21e7', yen: '\u00a5', 'british-pound': '\u00a3',
 };
@@ -145,12 +150,14 @@ export function parseRich(line: string, creole: boolean): RichLine {
   const f: Fmt = { bold: 0, italic: 0, underline: 0, strike: 0, mono: 0, wave: 0, colors: [], waveColors: [], backs: [], sizes: [],
                    underlineColors: [], strikeColors: [] };
   let buf = '';
-  // the link the run being flushed is the label of
+  // the link the run being flushed is the label of, the icon it stands for
   let linkOf: { link: string; tip?: string } | null = null;
+  let iconOf = '';
   const flush = () => {
     if (!buf) return;
     const sp: Span = { text: buf };
     if (linkOf) { sp.link = linkOf.link; if (linkOf.tip) sp.tip = linkOf.tip; }
+    if (iconOf) sp.icon = iconOf;
     if (f.bold > 0) sp.bold = true;
     if (f.italic > 0) sp.italic = true;
     if (f.underline > 0) sp.underline = true;
@@ -210,7 +217,16 @@ export function parseRich(line: string, creole: boolean): RichLine {
     if (creole && ch === '<' && line[i + 1] === '&') {
       ICON.lastIndex = i;
       const m = ICON.exec(line);
-      const symbol = m ? ICONS[m[1].toLowerCase()] : undefined;
+      const name = m ? m[1].toLowerCase() : '';
+      if (m && SHAPED_ICONS.has(name)) {
+        flush();
+        buf = ICON_BLANK; iconOf = name;
+        flush();
+        iconOf = '';
+        i += m[0].length;
+        continue;
+      }
+      const symbol = m ? ICONS[name] : undefined;
       if (m && symbol) { buf += symbol; i += m[0].length; continue; }
     }
     // `<img:file>`, `<img file>`: an image of the document is never loaded; a small mark stands for it

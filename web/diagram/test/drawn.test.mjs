@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { openPage } from './page.mjs';
@@ -275,18 +275,54 @@ test('a `return` after a self message, a note, a space or a divider is drawn as 
   assert.deepEqual(errors, []);
 });
 
-test('icons of the common names are drawn and printed as symbols; Mermaid-style `wrap` fills the room of a note over several', async () => {
-  await draw('@startuml\nA -> B : <&lock-unlocked> open <&cloud-download> get <&bell> ring <&wifi> air <&signal> bars\n@enduml');
+test('icons of the common names are drawn and printed as symbols or shapes; Mermaid-style `wrap` fills the room of a note over several', async () => {
+  // (the bell, the wifi and the open lock as their shapes, in text of either direction)
+  await draw('@startuml\nA -> B : <&lock-unlocked> open <&cloud-download> get <&bell> ring <&wifi> air <&signal> bars\n' +
+    'B -> A : <color:red>צלצול <&bell> פעמון</color>\n@enduml');
   assert.equal(await banner(), '');
   const label = await page.evaluate(() => document.querySelector('.msd-container .message-text').textContent);
-  assert.equal(label, '\u22a1 open \u2601\u2193 get \u2229 ring \u25e0 air \u2582\u2584\u2586 bars');
-  // the faces the PDF embeds have every one of them: the PDF is made, and holds them
+  assert.equal(label, '\u2003 open \u2601\u2193 get \u2003 ring \u2003 air \u2582\u2584\u2586 bars');
+  // each shape over the blank that stands for it, in the colour of its text
+  const shapes = await page.evaluate(() => {
+    const svg = document.querySelector('.msd-container svg');
+    const [minX, minY] = svg.getAttribute('viewBox').split(' ').map(Number);
+    return Array.from(svg.querySelectorAll('tspan[data-icon]')).map(span => {
+      const blank = span.getExtentOfChar(0);
+      const group = span.closest('text').nextElementSibling;
+      const paths = Array.from(group.querySelectorAll('path'));
+      const boxes = paths.map(p => p.getBoundingClientRect());
+      const frame = svg.getBoundingClientRect(), k = Number(svg.getAttribute('viewBox').split(' ')[2]) / frame.width;
+      const near = boxes.filter(b => Math.abs((b.left + b.right) / 2 - frame.left - (blank.x + blank.width / 2 - minX) / k) < blank.width / k / 2);
+      return { icon: span.dataset.icon, parts: near.length, colour: getComputedStyle(paths[0]).fill + getComputedStyle(paths[0]).stroke,
+               text: getComputedStyle(span).fill, at: [blank.x - minX, blank.y - minY, blank.width, blank.height] };
+    });
+  });
+  assert.deepEqual(shapes.map(s => [s.icon, s.parts >= 1, s.colour.includes(s.text)]),
+    [['lock-unlocked', true, true], ['bell', true, true], ['wifi', true, true], ['bell', true, true]], JSON.stringify(shapes));
+  // the faces the PDF embeds have every symbol: the PDF is made, holds them, and draws the shapes
   const pdf = await page.evaluate(() => window.exportPdf().then(v => v, e => String(e && e.message)));
   assert.match(pdf, /^data:application\/pdf;/);
-  const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'orvinta-icons-')), 'icons.pdf');
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'orvinta-icons-'));
+  const file = path.join(dir, 'icons.pdf');
   writeFileSync(file, Buffer.from(pdf.split('base64,')[1], 'base64'));
   const printed = execFileSync('pdftotext', [file, '-'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
-  for (const symbol of ['\u22a1', '\u2601\u2193', '\u2229', '\u25e0', '\u2582\u2584\u2586']) assert.ok(printed.includes(symbol), symbol);
+  for (const symbol of ['\u2601\u2193', '\u2582\u2584\u2586']) assert.ok(printed.includes(symbol), symbol);
+  for (const standIn of ['\u22a1', '\u2229', '\u25e0']) assert.ok(!printed.includes(standIn), `${standIn} in ${printed}`);
+  execFileSync('pdftoppm', ['-r', '144', '-singlefile', file, path.join(dir, 'icons')]);
+  const b = readFileSync(path.join(dir, 'icons.ppm'));
+  const [, w, h] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.subarray(0, 40).toString('latin1')).map(Number);
+  const px = b.subarray(b.length - w * h * 3);
+  for (const { icon, at: [x, y, bw, bh] } of shapes) {
+    // the ink in the blank's box, at two pixels to a unit: a shape fills a good part of it
+    let ink = 0, all = 0;
+    for (let j = Math.round(2 * y); j < Math.round(2 * (y + bh)); j++) {
+      for (let i = Math.round(2 * x); i < Math.round(2 * (x + bw)); i++, all++) {
+        const o = 3 * (j * w + i);
+        if (px[o] + px[o + 1] + px[o + 2] < 3 * 160) ink++;
+      }
+    }
+    assert.ok(ink > 0.12 * all, `${icon}: ${ink} of ${all} pixels inked in the PDF`);
+  }
 
   await draw('%%{init: {"wrap": true}}%%\nsequenceDiagram\nparticipant Scheduler\nparticipant Inventory\nparticipant Store\nparticipant Audit\n' +
     'Scheduler->>Audit: nowrap: a long first message that sets the participants well apart from each other\n' +

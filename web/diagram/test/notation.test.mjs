@@ -232,7 +232,9 @@ test('creole markup of the guide becomes styled runs', () => {
     ['[[ https://x.example label]]', [{ text: 'label', link: 'https://x.example' }]],
     ['<&lock-locked><&key><&people><&cart><&trash><&calendar><&globe><&bug><&timer><&terminal><&cloud-upload>',
       [{ text: '\u22a0\u26b7\u263a\u263a\u22ce\u2327\u25a6\u2641\u2623\u25f4>_\u2601\u2191' }]],
-    ['<&lock-unlocked> <&cloud-download> <&bell> <&wifi> <&signal>', [{ text: '\u22a1 \u2601\u2193 \u2229 \u25e0 \u2582\u2584\u2586' }]],
+    // the bell, the wifi and the open lock are drawn as their shapes over a blank
+    ['<&lock-unlocked> <&cloud-download> <&bell> <&wifi> <&signal>', [{ text: '\u2003', icon: 'lock-unlocked' },
+      { text: ' \u2601\u2193 ' }, { text: '\u2003', icon: 'bell' }, { text: ' ' }, { text: '\u2003', icon: 'wifi' }, { text: ' \u2582\u2584\u2586' }]],
     // links: the label (or the address) as the link's text; a `[[` without an address stays text
     ['[[https://a.example/b?c=1]] **[[mailto:x@y.example mail]]** [[ no]] [[x{open]]',
       [{ text: 'https://a.example/b?c=1', link: 'https://a.example/b?c=1' }, { text: ' ' },

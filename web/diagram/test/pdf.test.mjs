@@ -370,25 +370,30 @@ test('right-to-left text with marks, digits, Latin words and brackets prints joi
   }
 });
 
+/** The words that lie wholly on each page of a PDF, page by page in the reader's order; every
+ *  page is at most 14,400 units wide. */
+function wordsOnPages(file) {
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
+  return Array.from({ length: pages }, (_, i) => {
+    const p = String(i + 1);
+    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync('pdfinfo', ['-f', p, '-l', p, file]).toString()).map(Number);
+    assert.ok(w <= 14400, `page ${p}: ${w} wide`);
+    const html = execFileSync('pdftotext', ['-bbox', '-f', p, '-l', p, file, '-']).toString();
+    return [...html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)]
+      .filter(([, lo, hi]) => Number(lo) >= 0 && Number(hi) <= w).map(m => m[3]);
+  });
+}
+
 test('a diagram wider than a PDF page prints on several pages, cut between participants', async () => {
   const n = 119;
   const text = 'sequenceDiagram\n' + Array.from({ length: n }, (_, i) => `participant P${i + 1} as Service number ${i + 1}`).join('\n') +
     '\n' + Array.from({ length: n - 1 }, (_, i) => `P${i + 1}->>P${i + 2}: call ${i + 1}`).join('\n');
   const { file, error } = await exportPdf(text, 'wide');
   assert.equal(error, undefined);
-  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
-  assert.ok(pages >= 2, `${pages} pages`);
+  const pages = wordsOnPages(file);
+  assert.ok(pages.length >= 2, `${pages.length} pages`);
   const seen = new Set();
-  for (let p = 1; p <= pages; p++) {
-    const size = execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString();
-    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(size).map(Number);
-    assert.ok(w <= 14400, `page ${p}: ${w} wide`);
-    // the words that lie wholly on the page, in the reader's order
-    const html = execFileSync('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), file, '-']).toString();
-    const words = [...html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)]
-      .filter(([, lo, hi]) => Number(lo) >= 0 && Number(hi) <= w).map(m => m[3]);
-    for (const [, k] of words.join(' ').matchAll(/Service number (\d+)/g)) seen.add(Number(k));
-  }
+  for (const words of pages) for (const [, k] of words.join(' ').matchAll(/Service number (\d+)/g)) seen.add(Number(k));
   // every participant's name whole on a page: none cut through
   const lost = Array.from({ length: n }, (_, i) => i + 1).filter(k => !seen.has(k));
   assert.deepEqual(lost, [], `names not whole on any page: ${lost.join(', ')}`);
@@ -511,16 +516,9 @@ test('a wide PDF is cut beside the labels of messages, not through them, where t
     Array.from({ length: Math.floor((n - 5) / 5) }, (_, k) => `P${5 * k + 2}->>P${5 * k + 6}: ${long(5 * k + 2)}`).join('\n');
   const { file, error } = await exportPdf(text, 'wide-labels');
   assert.equal(error, undefined);
-  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString())[1]);
-  assert.ok(pages >= 2, `${pages} pages`);
-  const whole = new Set();
-  for (let p = 1; p <= pages; p++) {
-    const [, w] = /Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync('pdfinfo', ['-f', String(p), '-l', String(p), file]).toString()).map(Number);
-    const html = execFileSync('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), file, '-']).toString();
-    for (const [, lo, hi, word] of html.matchAll(/<word xMin="([\d.-]+)" yMin="[\d.-]+" xMax="([\d.-]+)" yMax="[\d.-]+">([^<]*)<\/word>/g)) {
-      if (Number(lo) >= 0 && Number(hi) <= w) whole.add(word);
-    }
-  }
+  const pages = wordsOnPages(file);
+  assert.ok(pages.length >= 2, `${pages.length} pages`);
+  const whole = new Set(pages.flat());
   const split = Array.from({ length: Math.floor((n - 5) / 5) }, (_, k) => long(5 * k + 2)).filter(l => !whole.has(l));
   assert.deepEqual(split, [], 'labels not whole on any page');
   const names = Array.from({ length: n }, (_, i) => `Service${i + 1}`).filter(l => !whole.has(l));

@@ -36,8 +36,10 @@ export function faceFor<F extends Face>(list: F[], family: string, style: string
   return list.find(x => x.family === family && x.style === style) ?? list.find(x => x.family === family && x.style === upright);
 }
 
-// spaces, controls, joiners and variation selectors print no glyph of their own
+// spaces, controls, joiners and variation selectors print no glyph of their own (nor does what
+// the screen draws nothing for: the PDF leaves it out)
 const SILENT = /^[\s\p{Cc}\p{Cf}\u{FE00}-\u{FE0F}]$/u;
+const silent = (ch: string) => SILENT.test(ch) || INVISIBLE.test(ch);
 
 // A Liberation face lacks many symbols; the screen draws those in the DejaVu face of the same
 // kind (the generic family behind it), and so does the PDF.
@@ -100,7 +102,7 @@ export function assignFaces(root: Element, list: Face[], fallback: Face | null, 
       const last = stretches[stretches.length - 1];
       // a mark goes with its letter; so does a joiner or a mark of direction, which then stays
       // between the letters it joins or parts (the PDF leaves it out once they are joined)
-      const lacking = last?.[1] && (/\p{M}/u.test(ch) || INVISIBLE.test(ch)) ? true : !SILENT.test(ch) && !covers(face.coverage, cp);
+      const lacking = last?.[1] && (/\p{M}/u.test(ch) || INVISIBLE.test(ch)) ? true : !silent(ch) && !covers(face.coverage, cp);
       if (last && last[1] === lacking) last[0] += ch; else stretches.push([ch, lacking]);
     }
     const runs: [string, Face | null][] = [];
@@ -110,7 +112,7 @@ export function assignFaces(root: Element, list: Face[], fallback: Face | null, 
     };
     for (const [text, lacking] of stretches) {
       if (!lacking) { put(text, null); continue; }
-      const cps = Array.from(text, c => c.codePointAt(0)!).filter((cp, k) => !SILENT.test(Array.from(text)[k]));
+      const cps = Array.from(text, c => c.codePointAt(0)!).filter((cp, k) => !silent(Array.from(text)[k]));
       const having = others.filter(f => cps.every(cp => covers(f.coverage, cp)));
       if (having.length) {
         const want = widths?.screen(text, parent);
@@ -121,8 +123,8 @@ export function assignFaces(root: Element, list: Face[], fallback: Face | null, 
       }
       for (const ch of text) {
         const cp = ch.codePointAt(0)!;
-        const other = SILENT.test(ch) || covers(face.coverage, cp) ? null : others.find(f => covers(f.coverage, cp)) ?? null;
-        if (!other && !SILENT.test(ch) && !covers(face.coverage, cp)) missing.add(ch);
+        const other = silent(ch) || covers(face.coverage, cp) ? null : others.find(f => covers(f.coverage, cp)) ?? null;
+        if (!other && !silent(ch) && !covers(face.coverage, cp)) missing.add(ch);
         put(ch, other);
       }
     }

@@ -440,12 +440,13 @@ test('right-to-left texts print what the screen shows in every family: no invisi
   // each text in a colour of its own; `words` must be read back from the PDF as written (NFKC,
   // the reader's marks of direction aside; the marks of lam and alef after their ligature)
   const cases = [
-    // Persian needs the zero-width non-joiner; Hebrew with marks of direction, a joiner; a soft hyphen
-    ['blue', 'می\u200Cخواهم شب\u200Cها \u200Fשלום\u200F and \u200Eok\u200D x', BLUE, ['میخواهم', 'شبها', 'שלום', 'ok']],
+    // Persian needs the zero-width non-joiner; Hebrew with marks of direction, a joiner, a variation
+    // selector no face has
+    ['blue', 'می\u200Cخواهم شب\u200Cها \u200Fשלום\u200F and \u200Eok\u200D x\u2060y\u180B', BLUE, ['میخواهم', 'شبها', 'שלום', 'ok', 'xy']],
     // vowelled Arabic, a lone shadda and tanwin, digits and brackets
     ['red', 'بِسْمِ اللَّهِ — فاتورة رقم 17 (مُسْتَعْجَلَة) تمّ شكرًا', RED, ['بِسْمِ', 'فاتورة', 'رقم', '17', 'مُسْتَعْجَلَة', 'تمّ', 'شكرًا']],
     ['#00A000', 'أهلًا وسهلًا ההזמנה אושרה\u200F (OK)', GREEN, ['أهلاً', 'وسهلاً', 'ההזמנה', 'אושרה', 'OK']],
-    // a Latin word in right-to-left text, with the spaces either side of it
+    // a Latin word in right-to-left text, with the spaces either side of it; a soft hyphen
     ['magenta', 'اگر VerifyTransaction تا ۳۰ دقیقه soft\u00ADhyphen', MAGENTA, ['اگر', 'VerifyTransaction', 'دقیقه', 'softhyphen']],
     ['#00A0A0', 'אם **VerifyTransaction** תוך 30 דקות', CYAN, ['אם', 'VerifyTransaction', 'דקות']],
   ];

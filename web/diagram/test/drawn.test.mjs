@@ -20,6 +20,10 @@ test('frame tags and labels stay readable where activation bars cross them', asy
       'loop many times\nB -> A : z\nend\ncritical\nA -> B : w\nend\nreturn done\ndeactivate A\n@enduml',
     'sequenceDiagram\nparticipant A\nactivate A\nA->>+B: go\nloop every minute\nB->>A: x\nend\nalt ok\nB->>A: y\nelse again\nB->>A: z\nend\n' +
       'deactivate B\ndeactivate A',
+    // the Mermaid-style labels wrap inside their frames' own participants, and no frame reaches Billing's lifeline
+    'sequenceDiagram\nparticipant O as Orders\nparticipant S as Stock\nparticipant B as Billing\nO->>+S: hold\n' +
+      'loop every order line that is still waiting for a reservation\nO->>S: reserve\nend\nalt the stock was counted again\nS->>O: found\n' +
+      'else nothing of the kind was found anywhere\nS->>O: none\nend\nS-->>-O: held\nO->>B: charge',
   ];
   for (const text of texts) {
     await draw(text);
@@ -45,6 +49,12 @@ test('frame tags and labels stay readable where activation bars cross them', asy
         .some(b => frames.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
     });
     assert.ok(crossing, `${text}: a bar runs through a frame`);
+    const billing = await page.evaluate(() => {
+      const line = document.querySelector('.msd-container [data-participant="B"] .lifeline')?.getBoundingClientRect();
+      return line && [...document.querySelectorAll('.msd-container .group-frame')].map(e => e.getBoundingClientRect())
+        .filter(f => f.left < line.left && f.right > line.left).length;
+    });
+    if (text.includes('Billing')) assert.equal(billing, 0, `${text}: a frame over Billing`);
   }
   assert.deepEqual(errors, []);
 });

@@ -1004,19 +1004,20 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         let label = textBlock(beside, notation, F, measure);
         const f = frames.get(e);
         let room: Room | undefined;
-        if (f && (label.width || f.sections.some(sc => sc.label))) {
-          // it reaches from where what it holds begins to a little short of the next participant's head; past the
-          // last participant, where no lifeline is in the way, as far as its label needs, up to the width texts wrap
-          // to; inside the room of the frame around it
-          const left = frameLeft.get(e)!;
-          const head = { x: left - 12, tagW };
-          const bars = barsPast(y, y + 1);
-          if (tagW) placeTab(head, bars, groups.length);
+        if (f) {
+          // it reaches a little short of the head of the next participant, or past the last one as far as a frame
+          // reaches past what it holds (inside the frame around it); its labels wrap to the room that leaves
+          const around = groups[groups.length - 1]?.room?.right ?? Infinity;
           const last = f.lo <= f.hi ? boxes[f.hi] : undefined, next = f.lo <= f.hi ? boxes[f.hi + 1] : undefined;
           const edge = last ? last.cx + last.w / 2 : fullR;
-          const right = Math.min(next ? next.cx - next.w / 2 - FRAME_GAP : Math.max(edge + 12, head.x + head.tagW + 8 + wrapW + 18),
-                                 (groups[groups.length - 1]?.room?.right ?? Infinity) - 12);
-          // its label beside its tab where that will lie, wrapped to the room up to there
+          let right = Math.min(next ? next.cx - next.w / 2 - FRAME_GAP : edge + 12, around - 12);
+          // it lies from where what it holds begins, its tab where that will lie
+          const left = frameLeft.get(e)!;
+          const head = { x: left - 12, tagW };
+          const bars = label.width ? barsPast(y, y + 1) : [];
+          if (tagW && label.width) placeTab(head, bars, groups.length);
+          // past the last participant, where no lifeline is in the way, its label has the width texts wrap to
+          if (!next && label.width) right = Math.min(Math.max(right, head.x + head.tagW + 8 + wrapW + 18), around - 12);
           room = { left, right, x: head.x, labelAt: head.x + head.tagW + 8 };
           if (label.width) {
             const r = labelRoom(room.labelAt, right - 18, bars, ACT_W, label.width, widest(beside));
@@ -1053,7 +1054,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         let minX = g.minX, maxX = g.maxX;
         if (!Number.isFinite(minX)) { minX = fullL; maxX = fullR; }
         // a frame that keeps to its own participants lies where its label was wrapped for
-        if (g.room) minX = Math.min(minX, g.room.left);
+        if (g.room && g.item.label.width) minX = Math.min(minX, g.room.left);
         for (const dl of g.delays) {
           const cx = (minX + maxX) / 2, half = dl.text.width / 2 + 4;
           dl.x = cx;

@@ -347,6 +347,9 @@ test('a frame covers the lifelines of its own participants only; its tab and lab
     [`${shop}loop ${long}\nS->>S: recount\nend\nO->>B: charge`, [['S', true]]],
     [`${shop}loop Reconciliation_of_all_outstanding_invoices\nO->>S: reserve\nend\nO->>B: charge`, [['OS', true]]],
     [`${shop}critical Reconciliation_of_all_outstanding_invoices\nS->>S: recount\nend\nO->>B: charge`, [['S', true]]],
+    // inside frames without a label of their own, before a narrow participant
+    ['sequenceDiagram\nparticipant O as Orders\nparticipant S as Stock\nparticipant X\nloop\nopt\nalt\n' +
+      `loop ${long}\nO->>S: reserve\nend\nend\nend\nend\nO->>X: charge`, [['OS', true], ['OS', true], ['OS', true], ['OS', true]]],
   ];
   for (const [text, want] of cases) {
     const L = lay(text);

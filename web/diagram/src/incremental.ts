@@ -123,10 +123,14 @@ function sameState(o: State, n: State, s: Shift, kind: Kind, cp: Checkpoint): bo
   if (a.boxStack.length !== b.boxStack.length ||
       !a.boxStack.every((x, i) => x.index === b.boxStack[i].index && line(x.line, s) === b.boxStack[i].line)) return false;
   if (a.active.length !== b.active.length ||
-      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head && x.color === b.active[i].color &&
+      !a.active.every((x, i) => x.caller === b.active[i].caller && x.callee === b.active[i].callee && x.head === b.active[i].head &&
+        !x.headCircle === !b.active[i].headCircle && x.color === b.active[i].color &&
         !x.onBar === !b.active[i].onBar && !x.recolored === !b.active[i].recolored)) return false;
-  if (!a.lastMessage !== !b.lastMessage || a.answerable !== b.answerable ||
-      (a.lastMessage && (a.lastMessage.from !== b.lastMessage!.from || a.lastMessage.to !== b.lastMessage!.to))) return false;
+  // the last message: what a `return` or an `activate` after it takes from it (who, its head, circle and colour)
+  const p = a.lastMessage, q = b.lastMessage;
+  if (!p !== !q || a.answerable !== b.answerable) return false;
+  if (p && q && (p.from !== q.from || p.to !== q.to || p.head !== q.head || !p.headCircle !== !q.headCircle ||
+                 p.color !== q.color || !p.isReturn !== !q.isReturn)) return false;
   const x = a.numbering, y = b.numbering;
   if (!x !== !y) return false;
   return !x || (x.inc === y!.inc && x.format === y!.format && x.on === y!.on && x.used === y!.used &&

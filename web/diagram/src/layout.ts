@@ -4,6 +4,7 @@ import {
 } from './model';
 import { RichLine, Span, parseRich, plainOf, richText } from './text';
 import { formatNumber } from './plantuml';
+import { FrameSpan, frameLefts, frameSpans, labelRoom, pastBars } from './frames';
 
 export interface Theme {
   fontSize: number;
@@ -121,6 +122,8 @@ export interface Layout {
 }
 
 const ACT_W = 10;
+// how far short of the head of the next participant, which takes no part in it, a Mermaid-style frame ends
+const FRAME_GAP = 8;
 
 // A text is drawn up to this many lines of this many characters; the rest ends in an ellipsis, and the
 // banner and the drawing's end say what was left out. Nobody reads more, and measuring and drawing a
@@ -386,6 +389,19 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
                      prefixKey?: string) =>
     memoBlock(font, text, n, size, m, maxWidth, prefix, prefixKey);
 
+  /** A frame's tag (its kind, or a `group`'s own label), the text beside its tab, and the tab's width. */
+  const frameHead = (e: GroupStart) => {
+    // a `group` shows its own label in the tab and its second label beside it
+    const beside = e.kind === 'group' ? (e.secondLabel ? `[${e.secondLabel}]` : '') : e.label ? `[${e.label}]` : '';
+    const tag = e.kind === 'group' ? (e.label || 'group') : e.kind === 'rect' ? '' : e.kind;
+    // a `group`'s own label may carry a link: read as every other text is
+    const tagText = e.kind === 'group' && tag.includes('[[') ? textBlock(tag, notation, F * 0.9, measure) : undefined;
+    const tagW = tagText ? tagText.width * 1.06 + 22 : tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
+    return { beside, tag, tagText, tagW };
+  };
+  /** the width of a text's widest word */
+  const widest = (text: string) => (text ? textBlock(text, notation, F, measure, 1).width : 0);
+
   // texts wrap to this width; the Mermaid-style `width` (the participants' width) sets it, and wraps their names too
   const given = notation === 'mermaid' ? skinNumber(d, 'participantwidth') : undefined;
   const boxW = given !== undefined && given >= 40 ? Math.min(given, 2000) : 0;
@@ -529,6 +545,22 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
       }
     }
   }
+  // a Mermaid-style frame keeps to its own participants' lifelines, its labels wrapped to the room they leave (below):
+  // the widest word of each label still fits before the next participant, with the room the frames around it take
+  const frames = notation === 'mermaid' ? frameSpans(d.events, index) : new Map<GroupStart, FrameSpan>();
+  for (const [g, f] of frames) {
+    if (f.lo > f.hi || f.hi + 1 >= N) continue;
+    const { beside, tagW } = frameHead(g);
+    const around = 12 * f.depth + boxes[f.hi + 1].w / 2 + FRAME_GAP;
+    const word = widest(beside);
+    // the label beside its tab, or past the last bar in its way
+    if (word) need(f.lo, f.hi + 1, tagW + word + 14 + around);
+    let barred = -1;
+    for (const i of f.bars.keys()) if (i >= f.lo && i <= f.hi) barred = Math.max(barred, i);
+    if (word && barred >= 0) need(barred, f.hi + 1, ACT_W / 2 * f.bars.get(barred)! + 6 + word + 18 + around);
+    // a section's label right of the first lifeline
+    for (const sc of f.sections) if (sc.label) need(f.lo, f.hi + 1, widest(`[${sc.label}]`) + 20 + around);
+  }
   cons.sort((a, b) => (a.j - a.i) - (b.j - b.i));
   // Every participant starts at the first one's centre; a constraint that is not met pushes its right
   // end and everything after it. The pushes are kept in a Fenwick tree, so each costs log N, not N.
@@ -566,6 +598,29 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
   const rightEdgeX = N ? boxes[N - 1].cx + boxes[N - 1].w / 2 + Math.max(rightNeed, 20) : 200;
   const fullL = N ? boxes[0].cx - boxes[0].w / 2 : 0;
   const fullR = N ? boxes[N - 1].cx + boxes[N - 1].w / 2 : 200;
+  /** Where a note that is not beside its message lies and how wide it is drawn; `edge` gives where a lifeline's bars
+   *  end on a side. */
+  const notePlace = (e: Note, w: number, lo: number, hi: number, edge: (i: number, side: 1 | -1) => number) => {
+    if (N === 0) return { x: 0, nw: w };
+    if (e.position === 'left') return { x: edge(lo, -1) - 8 - w, nw: w };
+    if (e.position === 'right') return { x: edge(hi, 1) + 8, nw: w };
+    if (e.position === 'across') return { x: fullL, nw: Math.max(w, fullR - fullL) };
+    if (lo === hi) return { x: boxes[lo].cx - w / 2, nw: w };
+    const a = boxes[lo].cx - 15, b = boxes[hi].cx + 15, nw = Math.max(w, b - a);
+    return { x: (a + b) / 2 - nw / 2, nw };
+  };
+  const noteSpan = (e: Note | Ref) => spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
+  // where what each Mermaid-style frame holds begins (its bars aside): its frame lies there, and its label beside
+  const frameLeft = frames.size ? frameLefts(d.events, e => {
+    if (e.type === 'message') {
+      const a = index.get(e.from), b = index.get(e.to);
+      return a === undefined ? (b === undefined ? undefined : boxes[b].cx) : b === undefined ? boxes[a].cx : Math.min(boxes[a].cx, boxes[b].cx);
+    }
+    if (e.type !== 'note') return undefined;
+    const t = noteTexts.get(e)!;
+    const [lo, hi] = noteSpan(e);
+    return notePlace(e, noteW(t), lo, hi, i => boxes[i].cx).x;
+  }, fullL) : new Map<GroupStart, number>();
 
   // ---- vertical pass
   let y = 10;
@@ -618,8 +673,40 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
     if (dep <= 0) return boxes[i].cx;
     return boxes[i].cx + (dep - 1) * (ACT_W / 2) + side * ACT_W / 2;
   };
-  // the groups open, and the delays inside each (their texts are centred in its frame, which holds them)
-  const groups: { item: Extract<Item, { k: 'group' }>; minX: number; maxX: number; delays: Extract<Item, { k: 'delay' }>[] }[] = [];
+  // the groups open, and the delays inside each (their texts are centred in its frame, which holds them); `room`: where
+  // a Mermaid-style frame that keeps to its own participants reaches (`left`, where what it holds begins, and `right`)
+  // and where its label begins
+  type Room = { left: number; right: number; x: number; labelAt: number };
+  const groups: { item: Extract<Item, { k: 'group' }>; minX: number; maxX: number; delays: Extract<Item, { k: 'delay' }>[];
+                  room?: Room }[] = [];
+  /** The left edges of the bars that run past a frame's top at `top`, down to `bottom` (the foot of its header), ascending. */
+  const barsPast = (top: number, bottom: number): number[] => {
+    const bars: number[] = [];
+    for (const [id, list] of active) {
+      const i = index.get(id);
+      if (i !== undefined) for (const lv of list) if (lv.y < bottom) bars.push(boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2);
+    }
+    for (const bar of items) if (bar.k === 'activation' && bar.y < bottom && bar.y + bar.h > top) bars.push(bar.x);
+    return bars.sort((a, b) => a - b);
+  };
+  /** Places a frame's tab clear of the bars past its top: the frame reaches further left for it, but never over a
+   *  lifeline or bar left of it, which takes no part in the frame (nor over the room the `around` frames around it take
+   *  there); with no room, the tab lies over the bars, its tag beyond them. */
+  const placeTab = (it: { x: number; tagW: number; tagX?: number }, bars: number[], around: number) => {
+    let limit = -Infinity;
+    for (const b of boxes) if (b.cx < it.x) limit = Math.max(limit, b.cx);
+    for (const bx of bars) if (bx + ACT_W <= it.x) limit = Math.max(limit, bx + ACT_W);
+    limit += 6 + 12 * around;
+    let tabX = it.x;
+    for (let k = bars.length - 1; k >= 0; k--) {
+      const bx = bars[k];
+      if (bx < tabX + it.tagW + 2 && bx + ACT_W > tabX - 2) tabX = bx - it.tagW - 4;
+    }
+    if (tabX >= limit) { it.x = Math.min(it.x, tabX); return; }
+    let tagX = it.x + 8;
+    for (const bx of bars) if (bx < tagX + it.tagW - 20 && bx + ACT_W > tagX - 2) tagX = bx + ACT_W + 4;
+    if (tagX > it.x + 8) { it.tagW += tagX - it.x - 8; it.tagX = tagX; }
+  };
   const extend = (a: number, b: number) => {
     const g = groups[groups.length - 1];
     if (g) { g.minX = Math.min(g.minX, a, b); g.maxX = Math.max(g.maxX, a, b); }
@@ -867,8 +954,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
       case 'note': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
         const w = noteW(t), h = t.height + 2 * notePad;
-        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
-        let x: number, nw = w;
+        const [lo, hi] = noteSpan(e);
         const beside = e.attached && lastMsgItem && lastMsgItem.m === lastMsg &&
           (e.position === 'left' || e.position === 'right') ? lastMsgItem : null;
         if (beside) {
@@ -884,19 +970,14 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
             right = Math.max(right, b.cx + half);
             left = Math.min(left, b.cx - half);
           }
-          x = e.position === 'right' ? right + 10 : left - 10 - w;
+          const x = e.position === 'right' ? right + 10 : left - 10 - w;
           const ny = Math.max(mi.ty, mi.y - h / 2);
           items.push({ k: 'note', n: e, x, y: ny, w, h, text: t });
           extend(x, x + w);
           y = Math.max(y, ny + h + 10);
           continue;
         }
-        if (N === 0) x = 0;
-        else if (e.position === 'left') x = edge(boxes[lo].p.id, -1) - 8 - w;
-        else if (e.position === 'right') x = edge(boxes[hi].p.id, 1) + 8;
-        else if (e.position === 'across') { x = fullL; nw = Math.max(w, fullR - fullL); }
-        else if (lo === hi) x = boxes[lo].cx - w / 2;
-        else { const a = boxes[lo].cx - 15, b = boxes[hi].cx + 15; nw = Math.max(w, b - a); x = (a + b) / 2 - nw / 2; }
+        const { x, nw } = notePlace(e, w, lo, hi, (i, side) => edge(boxes[i].p.id, side));
         // `/ note`: beside the note before, on its row
         const rowEnd = y;
         if (e.aligned && lastNote) y = lastNote.y;
@@ -908,7 +989,7 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
       }
       case 'ref': {
         const t = noteTexts.get(e) ?? textBlock(e.text, notation, F, measure);
-        const [lo, hi] = spanOf(e.targets.map(id => index.get(id)).filter((i): i is number => i !== undefined), N);
+        const [lo, hi] = noteSpan(e);
         const a = N ? boxes[lo].cx - 20 : 0, b = N ? boxes[hi].cx + 20 : 100;
         const w = Math.max(t.width + 2 * notePad + 24, b - a);
         const x = (a + b) / 2 - w / 2;
@@ -919,24 +1000,50 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         continue;
       }
       case 'group': {
-        // a `group` shows its own label in the tab and its second label beside it
-        const beside = e.kind === 'group' ? (e.secondLabel ? `[${e.secondLabel}]` : '') : e.label ? `[${e.label}]` : '';
-        const label = textBlock(beside, notation, F, measure);
-        const tag = e.kind === 'group' ? (e.label || 'group') : e.kind === 'rect' ? '' : e.kind;
-        // a `group`'s own label may carry a link: read as every other text is
-        const tagText = e.kind === 'group' && tag.includes('[[') ? textBlock(tag, notation, F * 0.9, measure) : undefined;
-        const tagW = tagText ? tagText.width * 1.06 + 22 : tag ? measure(tag, F * 0.9, true, false, false) + 22 : 0;
+        const { beside, tag, tagText, tagW } = frameHead(e);
+        let label = textBlock(beside, notation, F, measure);
+        const f = frames.get(e);
+        let room: Room | undefined;
+        if (f) {
+          // it reaches a little short of the head of the next participant, or past the last one as far as a frame
+          // reaches past what it holds (inside the frame around it); its labels wrap to the room that leaves
+          const around = groups[groups.length - 1]?.room?.right ?? Infinity;
+          const last = f.lo <= f.hi ? boxes[f.hi] : undefined, next = f.lo <= f.hi ? boxes[f.hi + 1] : undefined;
+          const edge = last ? last.cx + last.w / 2 : fullR;
+          let right = Math.min(next ? next.cx - next.w / 2 - FRAME_GAP : edge + 12, around - 12);
+          // it lies from where what it holds begins, its tab where that will lie
+          const left = frameLeft.get(e)!;
+          const head = { x: left - 12, tagW };
+          const bars = label.width ? barsPast(y, y + 1) : [];
+          if (tagW && label.width) placeTab(head, bars, groups.length);
+          // past the last participant, where no lifeline is in the way, its label has the width texts wrap to
+          if (!next && label.width) right = Math.min(Math.max(right, head.x + head.tagW + 8 + wrapW + 18), around - 12);
+          room = { left, right, x: head.x, labelAt: head.x + head.tagW + 8 };
+          if (label.width) {
+            const r = labelRoom(room.labelAt, right - 18, bars, ACT_W, label.width, widest(beside));
+            room.labelAt = r.at;
+            if (r.width < label.width) label = textBlock(beside, notation, F, measure, Math.floor(r.width));
+          }
+        }
         const item: Extract<Item, { k: 'group' }> = { k: 'group', g: e, x: 0, y, w: 0, h: 0, depth: groups.length,
           label, tagW, tag, sections: [], ...(tagText ? { tagText } : {}) };
         items.push(item);
-        groups.push({ item, minX: Infinity, maxX: -Infinity, delays: [] });
+        groups.push({ item, minX: Infinity, maxX: -Infinity, delays: [], ...(room ? { room } : {}) });
         y += e.kind === 'rect' && !label.height ? 10 : Math.max(LH, label.height) + 12;
         continue;
       }
       case 'else': {
         const g = groups[groups.length - 1];
         if (!g) continue;
-        const label = textBlock(e.label ? `[${e.label}]` : '', notation, F, measure);
+        const text = e.label ? `[${e.label}]` : '';
+        let label = textBlock(text, notation, F, measure);
+        // in a frame that keeps to its own participants, wrapped to the room right of the first lifeline it holds
+        const room = g.room;
+        if (room && label.width) {
+          const first = boxes[frames.get(g.item.g)!.lo]?.cx ?? (N ? boxes[0].cx : -Infinity);
+          const width = room.right - 12 - Math.max(room.x + 8, first + 8);
+          if (label.width > width) label = textBlock(text, notation, F, measure, Math.floor(Math.max(width, widest(text))));
+        }
         g.item.sections.push({ y: y - 4, x: 0, label, color: e.color, line: e.line });
         y += Math.max(label.height, 6) + 10;
         continue;
@@ -946,6 +1053,8 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         if (!g) continue;
         let minX = g.minX, maxX = g.maxX;
         if (!Number.isFinite(minX)) { minX = fullL; maxX = fullR; }
+        // a frame that keeps to its own participants lies where its label was wrapped for
+        if (g.room && g.item.label.width) minX = Math.min(minX, g.room.left);
         for (const dl of g.delays) {
           const cx = (minX + maxX) / 2, half = dl.text.width / 2 + 4;
           dl.x = cx;
@@ -956,36 +1065,11 @@ function layoutOne(d: Diagram, theme: Theme, measure: Measure): Layout {
         let labelX = it.x + it.tagW + 8;
         if (it.tagW) {
           // the tab and the label beside it lie clear of the bars that run past the frame's top
-          const headBottom = it.y + Math.max(it.label.lineHeight, it.label.height) + 4;
-          const bars: number[] = [];
-          for (const [id, list] of active) {
-            const i = index.get(id);
-            if (i !== undefined) for (const lv of list) if (lv.y < headBottom) bars.push(boxes[i].cx - ACT_W / 2 + lv.level * ACT_W / 2);
-          }
-          for (const bar of items) if (bar.k === 'activation' && bar.y < headBottom && bar.y + bar.h > it.y) bars.push(bar.x);
-          // the tab: the frame reaches further left, but never over a lifeline or bar left of it, which takes no
-          // part in the frame (nor over the room the frames around it take there)
-          let limit = -Infinity;
-          for (const b of boxes) if (b.cx < it.x) limit = Math.max(limit, b.cx);
-          for (const bx of bars) if (bx + ACT_W <= it.x) limit = Math.max(limit, bx + ACT_W);
-          limit += 6 + 12 * groups.length;
-          let tabX = it.x;
-          for (const bx of [...bars].sort((a, b) => b - a)) if (bx < tabX + it.tagW + 2 && bx + ACT_W > tabX - 2) tabX = bx - it.tagW - 4;
-          if (tabX >= limit) it.x = Math.min(it.x, tabX);
-          else {
-            // no room: the tab lies over the bars, its tag beyond them
-            let tagX = it.x + 8;
-            for (const bx of [...bars].sort((a, b) => a - b)) if (bx < tagX + it.tagW - 20 && bx + ACT_W > tagX - 2) tagX = bx + ACT_W + 4;
-            if (tagX > it.x + 8) { it.tagW += tagX - it.x - 8; it.tagX = tagX; }
-          }
-          // the label: past the bars it would cross; the frame widens to hold it
-          labelX = it.x + it.tagW + 8;
-          if (it.label.width) {
-            for (const bx of [...bars].sort((a, b) => a - b)) {
-              if (bx < labelX + it.label.width + 2 && bx + ACT_W > labelX - 2) labelX = bx + ACT_W + 6;
-            }
-            it.labelX = labelX;
-          }
+          const bars = barsPast(it.y, it.y + Math.max(it.label.lineHeight, it.label.height) + 4);
+          placeTab(it, bars, groups.length);
+          // the label: past the bars it would cross, and where it was wrapped for; the frame widens to hold it
+          labelX = Math.max(it.x + it.tagW + 8, g.room?.labelAt ?? -Infinity);
+          if (it.label.width) it.labelX = labelX = pastBars(labelX, it.label.width, bars, ACT_W);
         }
         let right = maxX + 12;
         right = Math.max(right, labelX + it.label.width + 18);

@@ -16,14 +16,17 @@ const IGNORED = /^(hide|show|!pragma\b|scale|left to right|top to bottom|skin\s)
 const MAX_BOX_DEPTH = 20;
 const NAME = String.raw`(?:"[^"]*"|[^\s"\-<>\[\]:+*!#]+)`;
 
-/** An open call: a `return` answers it with the head and the colour of its arrow. `onBar`: a level that
+/** An open call: a `return` answers it with the head, the circle and the colour of its arrow. `onBar`: a level that
  *  `activate` opened on the bar the call just before it opened (with autoactivate): a `deactivate`
  *  closes it without ending that bar, and the call's answer closes it with the call. */
-interface Call { caller: string; callee: string; head?: Head; color?: string; onBar?: boolean; recolored?: boolean }
-/** what may stand between a message and the `return` that answers it */
-const PASSED_BY_RETURN = new Set<DiagramEvent['type']>(['note', 'divider', 'delay', 'space']);
+interface Call {
+  caller: string; callee: string; head?: Head; headCircle?: boolean; color?: string; onBar?: boolean; recolored?: boolean;
+}
+/** what may stand between a message and the `return` that answers it: what opens and closes no call (a ref, and
+ *  the lines that open, divide and close a frame, as well) */
+const PASSED_BY_RETURN = new Set<DiagramEvent['type']>(['note', 'divider', 'delay', 'space', 'ref', 'group', 'else', 'end']);
 const callOf = (m: Message, callee: string): Call =>
-  ({ caller: m.from, callee, head: m.head, ...(m.color ? { color: m.color } : {}) });
+  ({ caller: m.from, callee, head: m.head, ...(m.headCircle ? { headCircle: true } : {}), ...(m.color ? { color: m.color } : {}) });
 interface Numbering { levels: number[]; inc: number; format?: string; on: boolean; used: boolean }
 
 /** Everything the parser carries from one line to the next. */
@@ -43,7 +46,7 @@ export interface PlantUmlState {
   active: Call[];
   pendingCreate: Set<string>;
   lastMessage: Message | null;
-  /** a `return` with no open call answers the last message: nothing but notes, dividers, delays and spaces since */
+  /** a `return` with no open call answers the last message: nothing but what `PASSED_BY_RETURN` names since */
   answerable: boolean;
   messages: number;
   anchors: Set<string>;
@@ -326,8 +329,8 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       // the answer closes the call with the levels opened on its bar
       let top = active.pop();
       while (top?.onBar) top = active.pop();
-      // after a message that opened no bar (notes, dividers, delays and spaces between), the answer goes back along
-      // it and closes nothing
+      // after a message that opened no bar (with only notes, dividers, delays, spaces, refs and frame lines between), the
+      // answer goes back along it and closes nothing
       const last = st.lastMessage;
       const plain = !top && last && !last.isReturn && st.answerable && last.from !== '[' && last.to !== ']';
       if (plain && last) top = callOf(last, last.to);
@@ -335,7 +338,7 @@ export function plantUmlRead(st: PlantUmlState, lines: LineSource, n0: number, m
       const msg: Message = {
         type: 'message', from: top.callee, to: top.caller, text: rest.trim(), line: n, style: 'dotted',
         head: top.head && top.head !== 'none' ? top.head : 'open', tail: 'none',
-        isReturn: true, ...(top.color ? { color: top.color } : {}),
+        isReturn: true, ...(top.headCircle ? { headCircle: true } : {}), ...(top.color ? { color: top.color } : {}),
       };
       numberMessage(msg, st.numbering);
       push(msg);

@@ -20,6 +20,10 @@ test('frame tags and labels stay readable where activation bars cross them', asy
       'loop many times\nB -> A : z\nend\ncritical\nA -> B : w\nend\nreturn done\ndeactivate A\n@enduml',
     'sequenceDiagram\nparticipant A\nactivate A\nA->>+B: go\nloop every minute\nB->>A: x\nend\nalt ok\nB->>A: y\nelse again\nB->>A: z\nend\n' +
       'deactivate B\ndeactivate A',
+    // the Mermaid-style labels wrap inside their frames' own participants, and no frame reaches Billing's lifeline
+    'sequenceDiagram\nparticipant O as Orders\nparticipant S as Stock\nparticipant B as Billing\nO->>+S: hold\n' +
+      'loop every order line that is still waiting for a reservation\nO->>S: reserve\nend\nalt the stock was counted again\nS->>O: found\n' +
+      'else nothing of the kind was found anywhere\nS->>O: none\nend\nS-->>-O: held\nO->>B: charge',
   ];
   for (const text of texts) {
     await draw(text);
@@ -45,6 +49,12 @@ test('frame tags and labels stay readable where activation bars cross them', asy
         .some(b => frames.some(t => b.left < t.right && b.right > t.left && b.top < t.bottom && b.bottom > t.top));
     });
     assert.ok(crossing, `${text}: a bar runs through a frame`);
+    const billing = await page.evaluate(() => {
+      const line = document.querySelector('.msd-container [data-participant="B"] .lifeline')?.getBoundingClientRect();
+      return line && [...document.querySelectorAll('.msd-container .group-frame')].map(e => e.getBoundingClientRect())
+        .filter(f => f.left < line.left && f.right > line.left).length;
+    });
+    if (text.includes('Billing')) assert.equal(billing, 0, `${text}: a frame over Billing`);
   }
   assert.deepEqual(errors, []);
 });
@@ -261,16 +271,25 @@ test('a `group`\'s own label reads its links as every frame text does, in the he
   for (const g of got) assert.equal(g.fill, 'rgb(255, 255, 255)', `${g.tag}: in the header font colour`);
 });
 
-test('a `return` after a self message, a note, a space or a divider is drawn as the answer to the last message, a cross as a cross', async () => {
-  await draw('@startuml\nA -> A : think\nnote right : aside\nreturn done\nA ->x B : ask\n|||\nreturn answer\nA -> B : q\n== later ==\nreturn a\n@enduml');
+test('a `return` after a self message, a note, a space, a divider, a ref or a frame line is drawn as the answer to the last ' +
+     'message, a cross as a cross and a circle as a circle', async () => {
+  await draw('@startuml\nA -> A : think\nnote right : aside\nreturn done\nA ->x B : ask\n|||\nreturn answer\nA -> B : q\n== later ==\nreturn a\n' +
+    'A ->o B : ping\nref over B, C : look up\nreturn pong\nA -> B : check\nalt found\nreturn yes\nend\n@enduml');
   assert.equal(await banner(), '');
-  const drawn = await page.evaluate(() => [...document.querySelectorAll('.msd-container .message')].map(m => ({
-    text: m.querySelector('.message-text')?.textContent,
-    dotted: getComputedStyle(m.querySelector('.signal-line')).strokeDasharray !== 'none',
-    cross: !!m.querySelector('.arrowhead.cross'),
-  })));
-  assert.deepEqual(drawn.map(m => [m.text, m.dotted, m.cross]), [
-    ['think', false, false], ['done', true, false], ['ask', false, true], ['answer', true, true], ['q', false, false], ['a', true, false],
+  const drawn = await page.evaluate(() => [...document.querySelectorAll('.msd-container .message')].map(m => {
+    const line = m.querySelector('.signal-line').getBBox();
+    const circle = m.querySelector('.arrowhead-circle')?.getBBox();
+    return {
+      text: m.querySelector('.message-text')?.textContent,
+      dotted: getComputedStyle(m.querySelector('.signal-line')).strokeDasharray !== 'none',
+      cross: !!m.querySelector('.arrowhead.cross'),
+      // the circle at the arrow's head: at its right end going right, at its left end coming back
+      circle: circle ? (Math.abs(circle.x + circle.width / 2 - line.x) < Math.abs(circle.x + circle.width / 2 - line.x - line.width) ? 'left' : 'right') : '',
+    };
+  }));
+  assert.deepEqual(drawn.map(m => [m.text, m.dotted, m.cross, m.circle]), [
+    ['think', false, false, ''], ['done', true, false, ''], ['ask', false, true, ''], ['answer', true, true, ''], ['q', false, false, ''],
+    ['a', true, false, ''], ['ping', false, false, 'right'], ['pong', true, false, 'left'], ['check', false, false, ''], ['yes', true, false, ''],
   ]);
   assert.deepEqual(errors, []);
 });

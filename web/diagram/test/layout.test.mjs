@@ -327,6 +327,13 @@ test('a reading after each of a run of edits equals one made afresh, in both not
     ['a return past a note and a space', l => { l.splice(32, 0, 'A -> B : ask', 'note right : n', '|||', 'return answer'); }],
     ['a group opened between them', l => { l.splice(34, 0, 'group g'); l.splice(38, 0, 'end'); }],
     ['and removed', l => { l.splice(34, 1); l.splice(37, 1); }],
+    // the answer takes the head, circle and colour of its call, which lies further up than a checkpoint's spacing
+    ['a return far below its call', l => {
+      l.splice(30, 0, 'A -> B : ask', ...Array.from({ length: 40 }, (_, i) => `note over A : wait ${i}`), 'loop', 'return answer', 'end');
+    }],
+    ['and the call\'s arrow changed', l => { l[at(l, /^A -> B : ask$/)] = 'A ->o B : ask'; }],
+    ['and its colour', l => { l[at(l, /^A ->o B : ask$/)] = 'A -[#red]>x B : ask'; }],
+    ['and made an answer itself', l => { l[at(l, /^A -\[#red\]>x B : ask$/)] = 'return ask'; }],
     ['autoactivate', l => { l.splice(2, 0, 'autoactivate on'); }],
     ['an activate on the bar a call opened', l => { l.splice(31, 0, 'A -> B : call', 'activate B #pink'); }],
     ['and a deactivate for it', l => { l.splice(33, 0, 'deactivate B'); }],

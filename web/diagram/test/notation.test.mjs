@@ -184,28 +184,45 @@ test('each documented statement of both notations reads into the model, never in
   }
 });
 
-test('a `return` with no open call answers the last message, past notes, dividers, delays and spaces; a cross comes back', () => {
-  // [lines between the message and its answer, the message]
+test('a `return` with no open call answers the last message, past notes, dividers, delays, spaces, refs and frame lines; ' +
+     'a cross or a circle comes back', () => {
+  // [lines between the message and its answer, the message, lines after the answer]
   const cases = [
     ['', 'A -> B : ask'], ['', 'A -> A : think'], ['note right : aside', 'A -> B : ask'], ['note over B : aside', 'A -> A : think'],
     ['note left\ntwo\nlines\nend note', 'A -> B : ask'], ['== later ==', 'A -> B : ask'], ['...', 'A -> B : ask'],
     ['... 5 minutes ...', 'A -> A : think'], ['|||', 'A -> B : ask'], ['||45||', 'A -> B : ask'],
     ['note over A : n\n|||\n== d ==\n...', 'A -> B : ask'], ['', 'A ->x B : ask'], ['|||', 'A -->x B : ask'],
+    // a ref over the callee and others, on one line or as a block
+    ['ref over B, C : look it up', 'A -> B : ask'], ['ref over A, B\ntwo\nlines\nend ref', 'A -> A : think'],
+    // the first line inside a frame, of its first branch or of a later one; the line after a frame's end
+    ['alt found', 'A -> B : ask', 'end'], ['opt', 'A -> B : ask', 'end'], ['loop 3 times', 'A -> B : ask', 'end'],
+    ['group batch [nightly]', 'A -> B : ask', 'end'], ['critical\nnote over B : n', 'A -> B : ask', 'end'],
+    ['else not found', 'alt found\nA -> B : ask', 'end'], ['end', 'loop 3 times\nA -> B : ask'],
+    ['end\nref over B : r', 'opt\nA -> B : ask'],
+    // the circle of `->o` comes back on the answer
+    ['', 'A ->o B : ask'], ['alt ok', 'A -->o B : ask', 'end'], ['ref over B, C : r', 'A -o B : ask'],
   ];
-  for (const [between, message] of cases) {
-    const text = [message, between, 'return answer', 'B -> C : go'].filter(Boolean).join('\n');
+  for (const [between, message, after] of cases) {
+    const text = [message, between, 'return answer', after, 'B -> C : go'].filter(Boolean).join('\n');
     const { diagram, errors } = puml(text);
     assert.deepEqual(errors, [], text);
     const [call, answer, next] = messages(diagram);
     assert.deepEqual([answer.from, answer.to, answer.text, answer.style, !!answer.isReturn], [call.to, call.from, 'answer', 'dotted', true], text);
-    assert.equal(answer.head, call.head, text);
+    assert.equal(answer.head, call.head === 'none' ? 'open' : call.head, text);
+    assert.equal(!!answer.headCircle, !!call.headCircle, text);
     assert.equal(next.text, 'go', text);
     assert.ok(!diagram.events.some(e => e.type === 'deactivate'), text);
   }
-  // an answer to a call that opened a bar keeps its cross as well, and closes the bar
-  const { diagram } = puml('A ->x B ++ : ask\nreturn answer');
-  assert.deepEqual(messages(diagram).map(m => m.head), ['cross', 'cross']);
-  assert.equal(diagram.events.at(-1).type, 'deactivate');
+  // an answer to a call that opened a bar keeps its cross or circle as well, and closes the bar
+  for (const [arrow, head, circle] of [['->x', 'cross', false], ['->o', 'filled', true]]) {
+    const { diagram } = puml(`A ${arrow} B ++ : ask\nalt ok\nreturn answer\nend`);
+    assert.deepEqual(messages(diagram).map(m => [m.head, !!m.headCircle]), [[head, circle], [head, circle]], arrow);
+    assert.deepEqual(diagram.events.slice(-2).map(e => e.type), ['deactivate', 'end'], arrow);
+  }
+  // still refused: before any message, after an answer, and after a message from or to the border
+  for (const text of ['alt\nreturn x\nend', 'A -> B : ask\nreturn yes\nalt\nreturn again\nend', '[-> B : in\nloop\nreturn x\nend']) {
+    assert.deepEqual(puml(text).errors.map(e => e.message), ['“return” without an active call'], text);
+  }
 });
 
 test('creole markup of the guide becomes styled runs', () => {

@@ -51,9 +51,13 @@ test('a Mermaid-style block label ends at a comment sign', () => {
   assert.deepEqual(r.errors, []);
   const labels = r.diagram.events.filter(e => e.type === 'group' || e.type === 'else').map(e => e.label);
   assert.deepEqual(labels, ['-:<>,', '-:<>,', ',<>:-', '', '', '', 'every #59; time', '']);
-  const xml = draw(core.layout(r.diagram, core.defaultTheme));
+  const L = core.layout(r.diagram, core.defaultTheme);
+  const xml = draw(L);
   assert.ok(!xml.includes('comment') && !xml.includes('[#'), 'no comment text drawn');
-  assert.ok(xml.includes('every ; time'), 'an entity code stays one');
+  // (wrapped to the room of the frame's participants, over lines)
+  const critical = L.items.find(i => i.k === 'group' && i.g.kind === 'critical').label;
+  assert.equal(critical.lines.map(l => l.map(sp => sp.text).join('')).join(' ').replace(/\s+/g, ' '), '[every ; time]', 'an entity code stays one');
+  assert.ok(!xml.includes('#59'), 'an entity code stays one');
 });
 
 test('a Mermaid-style note after a message takes its own row below the arrow', () => {
@@ -313,6 +317,7 @@ test('smaller forms: the Mermaid-style width sets the participants\' width and n
 
 test('a frame covers the lifelines of its own participants only; its tab and label lie clear of the bars past its top', () => {
   const long = 'a rather long label that runs on and on over everything';
+  const shop = 'sequenceDiagram\nparticipant O as Orders\nparticipant S as Stock\nparticipant B as Billing\n';
   // [text, per frame in order: the participants whose lifelines it covers, whether its tab has room left of the bars]
   const cases = [
     ['@startuml\nparticipant A\nparticipant B\nA -> B ++ : call\ngroup retry loop\nB -> A : x\nA -> B : y\nend\nreturn done\n@enduml',
@@ -327,6 +332,24 @@ test('a frame covers the lifelines of its own participants only; its tab and lab
       `A -> B ++ : go\nB -> C ++ : on\nalt ok\nloop ${long}\nC -> D : only\nend\nend\n@enduml`, [['CD', true], ['CD', true]]],
     [`sequenceDiagram\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nA->>+B: go\nB->>+C: on\nloop ${long}\nC->>D: only\nend\n` +
       'C-->>-B: back\nB-->>-A: done', [['CD', true]]],
+    // a Mermaid-style frame wraps its label to the room of its own participants, the PlantUML-style one widens
+    [`${shop}loop ${long}\nO->>S: reserve\nend\nO->>B: charge`, [['OS', true]]],
+    [`@startuml\nparticipant Orders as O\nparticipant Stock as S\nparticipant Billing as B\nloop ${long}\nO -> S : reserve\nend\nO -> B : charge\n@enduml`,
+      [['OSB', true]]],
+    // pushed past the bars running past its top, still inside
+    [`sequenceDiagram\nparticipant A\nparticipant B\nparticipant C\nparticipant D\nparticipant E\nA->>+B: go\nB->>+C: on\nloop ${long}\n` +
+      'C->>D: only\nend\nC-->>-B: back\nB-->>-A: done\nD->>E: next', [['CD', true]]],
+    [`${shop}O->>+S: hold\nloop ${long}\nO->>S: reserve\nend\nS-->>-O: held\nO->>B: charge`, [['OS', true]]],
+    // nested, the inner one with a label as long; sections' labels too
+    [`${shop}alt ${long}\nloop ${long}\nO->>S: reserve\nend\nelse ${long}\nS->>O: none\nend\nO->>B: charge`, [['OS', true], ['OS', true]]],
+    [`${shop}par ${long}\nO->>S: reserve\nand ${long}\nO->>S: count\nend\nO->>B: charge`, [['OS', true]]],
+    // over one participant, and a word wider than the room of its participants
+    [`${shop}loop ${long}\nS->>S: recount\nend\nO->>B: charge`, [['S', true]]],
+    [`${shop}loop Reconciliation_of_all_outstanding_invoices\nO->>S: reserve\nend\nO->>B: charge`, [['OS', true]]],
+    [`${shop}critical Reconciliation_of_all_outstanding_invoices\nS->>S: recount\nend\nO->>B: charge`, [['S', true]]],
+    // inside frames without a label of their own, before a narrow participant
+    ['sequenceDiagram\nparticipant O as Orders\nparticipant S as Stock\nparticipant X\nloop\nopt\nalt\n' +
+      `loop ${long}\nO->>S: reserve\nend\nend\nend\nend\nO->>X: charge`, [['OS', true], ['OS', true], ['OS', true], ['OS', true]]],
   ];
   for (const [text, want] of cases) {
     const L = lay(text);
@@ -343,6 +366,13 @@ test('a frame covers the lifelines of its own participants only; its tab and lab
       if (g.label.width) {
         assert.ok(clear(labelX, labelX + g.label.width), `${what}: its label at ${labelX}`);
         assert.ok(labelX + g.label.width < g.x + g.w, `${what}: its label inside it`);
+      }
+      // every label whole, its words kept, inside the frame
+      const words = t => t.lines.map(l => l.map(sp => sp.text).join('')).join(' ').split(/\s+/).filter(Boolean).join(' ');
+      assert.equal(words(g.label), g.g.label && g.g.kind !== 'group' ? `[${g.g.label}]` : g.g.secondLabel ? `[${g.g.secondLabel}]` : '', what);
+      for (const sc of g.sections) {
+        if (sc.label.width) assert.ok(sc.x + sc.label.width < g.x + g.w, `${what}: its section's label inside it`);
+        assert.ok(sc.label.width === 0 || words(sc.label).length > 1, what);
       }
       // the tag's text lies clear of the bars either way; the tab too where there is room
       const tagX = g.tagX ?? g.x + 8;

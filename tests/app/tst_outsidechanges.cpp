@@ -200,20 +200,36 @@ private slots:
     // The question shows the file's name, and where a link now points, as the text they are.
     // Another program re-encodes the file shown: it is read again and the window says how, as
     // an opening does, so the next save's UTF-8 is no surprise. The same form again says nothing.
+    // Windows-1252 without spaces (whose pairs of letters would read as ideographs) is read too.
+    void anOutsideChangeThatReencodesTheFileIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents and curly quotes") << QByteArray("sequenceDiagram\n  A->>B: caf\xe9 \x93quoted\x94\n")
+                                                  << QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cquoted\u201d\n");
+        const QString compact = QStringLiteral("@startuml\nparticipant Alice\nparticipant Systeme\nSysteme->Alice:envoyé\n"
+                                               "Alice->Systeme:reçu\nSysteme->Alice:terminé\nSysteme->Alice:noté\n"
+                                               "Systeme->Alice:traité\nSysteme->Alice:soldé\nSysteme->Alice:validé\n"
+                                               "Systeme->Alice:payé\n@enduml\n");
+        QTest::newRow("PlantUML without spaces") << compact.toLatin1() << compact;
+    }
     void anOutsideChangeThatReencodesTheFileIsSaid()
     {
-        const QString path = file(QStringLiteral("reencoded.msd"), "sequenceDiagram\n  A->>B: caf\xc3\xa9\n");
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString name = QStringLiteral("reencoded-%1.msd").arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0));
+        const QString path = file(name, "sequenceDiagram\n  A->>B: caf\xc3\xa9\n");
         QVERIFY(m_delegate->openDocumentAtPath(path));
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9\n")));
         QVERIFY(m_notices.isEmpty());
-        replaceAtomically(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93quoted\x94\n");
-        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cquoted\u201d\n")));
+        replaceAtomically(path, bytes);
+        QVERIFY(shows(text));
         QTRY_COMPARE(m_notices.size(), 1);
-        QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201creencoded.msd\u201d is not UTF-8 text")),
+        QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201c") + name + QStringLiteral("\u201d is not UTF-8 text")),
                  qPrintable(m_notices.first().first));
         QVERIFY(!m_delegate->isCurrentDocumentModified());
-        writeBytes(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93" "again\x94\n");
-        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cagain\u201d\n")));
+        writeBytes(path, bytes + "\n");
+        QVERIFY(shows(text + QLatin1Char('\n')));
         QCOMPARE(m_notices.size(), 1);
     }
 

@@ -66,6 +66,14 @@ QList<QByteArray> repeatedBlock(int lines)
         all += block.mid(0, lines - all.size());
     return all;
 }
+// Lines as the editor holds them after an edit: each ends in LF.
+QString editedText(const QList<QByteArray> &lines)
+{
+    QString text;
+    for (const QByteArray &line : lines)
+        text += QString::fromLatin1(line.trimmed()) + QLatin1Char('\n');
+    return text;
+}
 QList<QByteArray> moveAThird(QList<QByteArray> lines)
 {
     const int from = int(lines.size()) / 6, count = int(lines.size()) / 3;
@@ -126,34 +134,18 @@ int main(int argc, char **argv)
          },
          {1000, 20000, 400000}},
         {"repeated messages, a third cut and pasted at the end",
-         [](int lines) {
-             const QByteArray read = repeatedMessages(lines).join();
-             QString edited;
-             for (const QByteArray &line : moveAThird(repeatedMessages(lines)))
-                 edited += QString::fromLatin1(line.trimmed()) + QLatin1Char('\n');
-             return std::pair{read, edited};
-         },
+         [](int lines) { return std::pair{repeatedMessages(lines).join(), editedText(moveAThird(repeatedMessages(lines)))}; },
          {1500, 20000},
          [](int lines) { return moveAThird(repeatedMessages(lines)); }},
         {"a 2,000-line block of them written over and over, the same",
-         [](int lines) {
-             const QByteArray read = repeatedBlock(lines).join();
-             QString edited;
-             for (const QByteArray &line : moveAThird(repeatedBlock(lines)))
-                 edited += QString::fromLatin1(line.trimmed()) + QLatin1Char('\n');
-             return std::pair{read, edited};
-         },
+         [](int lines) { return std::pair{repeatedBlock(lines).join(), editedText(moveAThird(repeatedBlock(lines)))}; },
          {20000}},
         {"repeated messages, two of them swapped by Replace All",
          [](int lines) {
-             const QByteArray read = repeatedMessages(lines).join();
-             QString edited;
-             for (const QByteArray &line : repeatedMessages(lines)) {
-                 const QByteArray content = line.trimmed();
-                 edited += QString::fromLatin1(content == messages[0] ? messages[1] : content == messages[1] ? messages[0] : content)
-                           + QLatin1Char('\n');
-             }
-             return std::pair{read, edited};
+             QList<QByteArray> swapped = repeatedMessages(lines);
+             for (QByteArray &line : swapped)
+                 line = line.startsWith(messages[0]) ? messages[1] : line.startsWith(messages[1]) ? messages[0] : line;
+             return std::pair{repeatedMessages(lines).join(), editedText(swapped)};
          },
          {1500, 20000},
          [](int lines) {
@@ -166,13 +158,9 @@ int main(int argc, char **argv)
          }},
         {"repeated messages put in another order (the most edits)",
          [](int lines) {
-             const QByteArray read = repeatedMessages(lines).join();
              QList<QByteArray> reordered = repeatedMessages(lines);
              std::reverse(reordered.begin(), reordered.end());
-             QString edited;
-             for (const QByteArray &line : reordered)
-                 edited += QString::fromLatin1(line.trimmed()) + QLatin1Char('\n');
-             return std::pair{read, edited};
+             return std::pair{repeatedMessages(lines).join(), editedText(reordered)};
          },
          {1500, 20000}},
     };

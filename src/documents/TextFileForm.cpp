@@ -62,7 +62,8 @@ class ShortestEdit
 {
 public:
     ShortestEdit(const int *a, const int *b, qsizetype n, qsizetype m, std::vector<qsizetype> &kept)
-        : m_a(a), m_b(b), m_kept(kept), m_forward(size_t(n + m + 5)), m_backward(size_t(n + m + 5))
+        : m_a(a), m_b(b), m_kept(kept), m_mostDepth(std::clamp<qsizetype>(mostWork / qMax<qsizetype>(1, n + m), 256, 4096)),
+          m_forward(size_t(n + m + 5)), m_backward(size_t(n + m + 5))
     {
         m_kept.assign(size_t(m), -1);
         work(0, n, 0, m);
@@ -102,10 +103,10 @@ private:
 
     // The snake in the middle of a shortest edit of a[aBegin, aEnd) into b[bBegin, bEnd), found
     // from both ends at once; its places count from the beginnings. The two differ at both ends.
-    // Past `mostDepth` edits from each end (an edit of tens of thousands of lines, every line
-    // put in another order for instance), the furthest point either end has reached splits the
-    // work instead, so the time stays near the lines times that depth; below it, the edit found
-    // is a shortest one.
+    // Past `m_mostDepth` edits from each end (an edit of thousands of lines, every line put in
+    // another order for instance), the furthest point either end has reached splits the work
+    // instead, so the time stays near the lines times that depth; below it, the edit found is a
+    // shortest one.
     Snake middleSnake(qsizetype aBegin, qsizetype aEnd, qsizetype bBegin, qsizetype bEnd)
     {
         const int *a = m_a + aBegin, *b = m_b + bBegin;
@@ -116,14 +117,16 @@ private:
         // diagonal k of the sequences read backwards, the furthest x reached that way; -1 where
         // none was reached yet.
         qsizetype *forward = m_forward.data() + offset, *backward = m_backward.data() + offset;
-        std::fill(m_forward.begin(), m_forward.begin() + 2 * offset + 1, -1);
-        std::fill(m_backward.begin(), m_backward.begin() + 2 * offset + 1, -1);
+        // Only the diagonals this search can reach are cleared (and looked at).
+        const qsizetype reach = qMin(most, m_mostDepth) + 1;
+        std::fill(forward - reach, forward + reach + 1, -1);
+        std::fill(backward - reach, backward + reach + 1, -1);
         forward[1] = 0;
         backward[1] = 0;
         // Diagonals that have run off the grid on each side are left out from then on.
         qsizetype forwardStart = 0, forwardEnd = 0, backwardStart = 0, backwardEnd = 0;
         for (qsizetype d = 0; d <= most; ++d) {
-            if (d > mostDepth)
+            if (d > m_mostDepth)
                 return furthest(n, m, d - 1, forward, backward);
             for (qsizetype k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
                 qsizetype x = k == -d || (k != d && forward[k - 1] < forward[k + 1]) ? forward[k + 1] : forward[k - 1] + 1;
@@ -141,7 +144,7 @@ private:
                 } else if (odd) {
                     // The backward path on the same diagonal, when it has one.
                     const qsizetype back = delta - k;
-                    if (back >= -offset && back <= offset && backward[back] >= 0 && x + backward[back] >= n)
+                    if (back >= -reach && back <= reach && backward[back] >= 0 && x + backward[back] >= n)
                         return {x0, y0, x, y};
                 }
             }
@@ -160,7 +163,7 @@ private:
                     backwardStart += 2;
                 } else if (!odd) {
                     const qsizetype ahead = delta - k;
-                    if (ahead >= -offset && ahead <= offset && forward[ahead] >= 0 && x + forward[ahead] >= n)
+                    if (ahead >= -reach && ahead <= reach && forward[ahead] >= 0 && x + forward[ahead] >= n)
                         return {n - x, m - y, n - x0, m - y0};
                 }
             }
@@ -195,13 +198,16 @@ private:
         return {bestX, bestY, bestX, bestY};
     }
 
-    static constexpr qsizetype mostDepth = 4096;
+    // The depth: 4,096 edits from each end, less for texts so long that their lines times that
+    // depth would pass `mostWork` steps (a few hundred milliseconds).
+    static constexpr qsizetype mostWork = 200000000;
 
     const int *m_a;
     const int *m_b;
     void pairUp(qsizetype i, qsizetype j) { m_kept[size_t(j)] = i; }
 
     std::vector<qsizetype> &m_kept;
+    const qsizetype m_mostDepth;
     std::vector<qsizetype> m_forward, m_backward;
 };
 

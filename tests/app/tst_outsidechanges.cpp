@@ -788,14 +788,27 @@ private slots:
     }
 
     // A file with a byte-order mark and both kinds of line end: undoing back to it leaves
-    // nothing modified, and a save writes the mark and every untouched line's end as read.
+    // nothing modified, and a save writes the mark and every untouched line's end as read. A
+    // U+FEFF after the mark is the text's first character: it opens unmodified, with no review,
+    // and stays.
+    void aSaveKeepsTheBytesTheUserDidNotTouch_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("U+FEFF after the mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF");
+    }
     void aSaveKeepsTheBytesTheUserDidNotTouch()
     {
-        const QByteArray disk = "\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: two\r\n  A->>B: three\n  A->>B: four\r\n";
-        const QString path = file(QStringLiteral("bom-and-mixed-ends.msd"), disk);
+        QFETCH(QByteArray, mark);
+        const QByteArray disk = mark + "sequenceDiagram\r\n  A->>B: one\n  A->>B: two\r\n  A->>B: three\n  A->>B: four\r\n";
+        const QString path = file(QStringLiteral("bom-and-mixed-ends-%1.msd").arg(mark.size()), disk);
         QVERIFY(m_delegate->openDocumentAtPath(path));
         QTRY_VERIFY(editorText().contains(QStringLiteral("four")));
-        QVERIFY(!editorText().startsWith(QChar(0xFEFF)));
+        // (A string handed back by the page loses a first U+FEFF on its way: it is asked for here.)
+        QCOMPARE(value(editor(), QStringLiteral("window.codeEditor.getValue().charCodeAt(0) === 0xfeff")).toBool(),
+                 mark.size() > 3);
+        QVERIFY(!value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
 
         replaceLine(3, QStringLiteral("  A->>B: TWO"));
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
@@ -808,8 +821,7 @@ private slots:
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
         QVERIFY(save());
         QCOMPARE(readBytes(path),
-                 QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: TWO\r\n  A->>B: three\n  A->>B: four\r\n"
-                            "  A->>B: five\r\n"));
+                 mark + "sequenceDiagram\r\n  A->>B: one\n  A->>B: TWO\r\n  A->>B: three\n  A->>B: four\r\n  A->>B: five\r\n");
         // Our own save is no outside change, and the next save has nothing to ask.
         QTest::qWait(CurrentFileWatcherSettle);
         QVERIFY(m_notices.isEmpty());

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,14 +31,19 @@ QString tooLargeReason(qint64 bytes)
 
 // Bytes that read as text byte by byte: UTF-8 (ASCII included; a sequence cut by the end of
 // the bytes looked at counts), with no control character but tab, line feed, vertical tab, form
-// feed and carriage return. Such bytes are never taken for UTF-16, whatever their pattern (blank
-// lines, rows of spaces read as pairs are characters too).
-bool readsAsPlainText(QByteArrayView bytes, bool cut)
+// feed, carriage return and escape (colour codes pasted from a terminal). With `windows1252`, a
+// byte that starts no UTF-8 sequence may also be any character Windows-1252 gives a byte from
+// 0x80 (all but the five bytes it leaves undefined), as such a file is read.
+bool readsAsText(QByteArrayView bytes, bool cut, bool windows1252)
 {
+    const auto isWindows1252 = [windows1252](uchar byte) {
+        return windows1252 && byte >= 0x80 && byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90
+               && byte != 0x9D;
+    };
     for (qsizetype at = 0; at < bytes.size();) {
         const uchar byte = uchar(bytes[at]);
         if (byte < 0x80) {
-            if (byte < 0x20 && (byte < 0x09 || byte > 0x0D))
+            if (byte < 0x20 && (byte < 0x09 || byte > 0x0D) && byte != 0x1B)
                 return false;
             ++at;
             continue;
@@ -53,19 +60,48 @@ bool readsAsPlainText(QByteArrayView bytes, bool cut)
             length = 4;
             low = byte == 0xF0 ? 0x90 : 0x80;
             high = byte == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool whole = length > 0;
+        for (qsizetype i = 1; whole && i < length; ++i) {
+            if (at + i >= bytes.size()) {
+                if (cut)
+                    return true;
+                whole = false;
+                break;
+            }
+            const uchar next = uchar(bytes[at + i]);
+            whole = next >= (i == 1 ? low : 0x80) && next <= (i == 1 ? high : 0xBF);
+        }
+        if (whole) {
+            at += length;
+        } else if (isWindows1252(byte)) {
+            ++at;
         } else {
             return false;
         }
-        for (qsizetype i = 1; i < length; ++i) {
-            if (at + i >= bytes.size())
-                return cut;
-            const uchar next = uchar(bytes[at + i]);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-                return false;
-        }
-        at += length;
     }
     return true;
+}
+
+// The pattern UTF-16 text in a script of U+0100 to U+1FFF (Greek, Cyrillic, Hebrew, Arabic, the
+// scripts of India, ...) has without ASCII: every character's high byte is the same byte below
+// 0x20, so one of every two bytes is that byte (tab, line feed, form feed or carriage return for
+// the scripts of India). Text read byte by byte never has one such byte at almost every other
+// place.
+bool hasScriptHighBytes(QByteArrayView bytes)
+{
+    for (const qsizetype parity : {0, 1}) {
+        std::array<qsizetype, 0x20> counts{};
+        qsizetype places = 0;
+        for (qsizetype at = parity; at < bytes.size(); at += 2) {
+            ++places;
+            if (const uchar byte = uchar(bytes[at]); byte < 0x20)
+                ++counts[byte];
+        }
+        if (places > 0 && *std::max_element(counts.begin(), counts.end()) * 16 >= places * 15)
+            return true;
+    }
+    return false;
 }
 
 // Where characters of text written without ASCII lie: U+0100 to U+1FFF (Greek, Cyrillic,
@@ -78,13 +114,14 @@ bool inScriptWithoutAscii(char16_t c)
 }
 
 // UTF-16 text: its byte-order mark, or without one, bytes that do not read as text byte by byte
-// (see readsAsPlainText) and that, read as UTF-16 in either order, are valid text in the first
-// few kilobytes: letters, marks, digits, punctuation, symbols and spaces. Without NUL bytes, so
+// (see readsAsText) and that, read as UTF-16 in either order, are valid text in the first few
+// kilobytes: letters, marks, digits, punctuation, symbols and spaces. Without NUL bytes, so
 // without a single ASCII character, almost every character must also lie in a script written
-// without ASCII (bytes read as Windows-1252 are ASCII for the most part, and their spaces, line
-// ends and punctuation make no such characters); with NUL bytes (ASCII, line ends, or
-// characters such as U+4E00 and U+AC00), a looser share tells UTF-16 from a binary file. A text
-// that holds a stray NUL byte or two is no UTF-16.
+// without ASCII; and bytes that read as Windows-1252 (or UTF-8 with stray bytes) are that text,
+// however their pairs read (two ASCII letters make an ideograph), unless they show the pattern of
+// a script's high bytes (see hasScriptHighBytes). With NUL bytes (ASCII, line ends, or characters
+// such as U+4E00 and U+AC00), a looser share tells UTF-16 from a binary file. A text that holds a
+// stray NUL byte or two is no UTF-16.
 bool looksLikeUtf16(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
@@ -95,16 +132,18 @@ bool looksLikeUtf16(const QByteArray &bytes)
     const qsizetype checked = qMin<qsizetype>(bytes.size(), 4096);
     const QByteArrayView sample = QByteArrayView(bytes).first(checked);
     const bool cut = checked < bytes.size();
-    if (readsAsPlainText(sample, cut))
+    if (readsAsText(sample, cut, false))
         return false;
     const qsizetype nuls = sample.count('\0');
+    if (nuls == 0 && readsAsText(sample, cut, true) && !hasScriptHighBytes(sample))
+        return false;
     const qsizetype pairs = checked / 2;
     if (pairs < (nuls > 0 ? 1 : 8))
         return false;
     if (nuls > 0 && nuls * 4 < checked) {
         QByteArray rest = sample.toByteArray();
         rest.replace('\0', QByteArray());
-        if (readsAsPlainText(rest, cut))
+        if (readsAsText(rest, cut, false))
             return false;
     }
     for (const bool littleEndian : {true, false}) {

@@ -55,15 +55,173 @@ QStringView dominantEnd(const std::vector<Line> &lines)
     return u"\n";
 }
 
+// The shortest edit between two sequences of line ids (Myers), in space linear in their length
+// at any number of edits: the middle snake of the edit splits it in two, and each half is worked
+// the same way. `kept` gets, for each place of `b`, the place of `a` it is kept from, or -1.
+class ShortestEdit
+{
+public:
+    ShortestEdit(const int *a, const int *b, qsizetype n, qsizetype m, std::vector<qsizetype> &kept)
+        : m_a(a), m_b(b), m_kept(kept), m_mostDepth(std::clamp<qsizetype>(mostWork / qMax<qsizetype>(1, n + m), 256, 4096)),
+          m_forward(size_t(n + m + 5)), m_backward(size_t(n + m + 5))
+    {
+        m_kept.assign(size_t(m), -1);
+        work(0, n, 0, m);
+    }
+
+private:
+    struct Snake
+    {
+        qsizetype x, y, u, v; // from (x, y) to (u, v): equal lines
+    };
+
+    void work(qsizetype aBegin, qsizetype aEnd, qsizetype bBegin, qsizetype bEnd)
+    {
+        for (;;) {
+            while (aBegin < aEnd && bBegin < bEnd && m_a[aBegin] == m_b[bBegin])
+                pairUp(aBegin++, bBegin++);
+            while (aBegin < aEnd && bBegin < bEnd && m_a[aEnd - 1] == m_b[bEnd - 1])
+                pairUp(--aEnd, --bEnd);
+            if (aBegin == aEnd || bBegin == bEnd)
+                return;
+            const Snake s = middleSnake(aBegin, aEnd, bBegin, bEnd);
+            for (qsizetype i = 0; i < s.u - s.x; ++i)
+                pairUp(aBegin + s.x + i, bBegin + s.y + i);
+            // The smaller half by recursion, the other in this loop: the depth stays small.
+            const qsizetype firstSize = s.x + s.y, secondSize = (aEnd - aBegin - s.u) + (bEnd - bBegin - s.v);
+            if (firstSize <= secondSize) {
+                work(aBegin, aBegin + s.x, bBegin, bBegin + s.y);
+                aBegin += s.u;
+                bBegin += s.v;
+            } else {
+                work(aBegin + s.u, aEnd, bBegin + s.v, bEnd);
+                aEnd = aBegin + s.x;
+                bEnd = bBegin + s.y;
+            }
+        }
+    }
+
+    // The snake in the middle of a shortest edit of a[aBegin, aEnd) into b[bBegin, bEnd), found
+    // from both ends at once; its places count from the beginnings. The two differ at both ends.
+    // Past `m_mostDepth` edits from each end (an edit of thousands of lines, every line put in
+    // another order for instance), the furthest point either end has reached splits the work
+    // instead, so the time stays near the lines times that depth; below it, the edit found is a
+    // shortest one.
+    Snake middleSnake(qsizetype aBegin, qsizetype aEnd, qsizetype bBegin, qsizetype bEnd)
+    {
+        const int *a = m_a + aBegin, *b = m_b + bBegin;
+        const qsizetype n = aEnd - aBegin, m = bEnd - bBegin, delta = n - m;
+        const bool odd = delta % 2 != 0;
+        const qsizetype most = (n + m + 1) / 2, offset = most + 1;
+        // Per diagonal k (x - y), the furthest x reached from the start; from the end, per
+        // diagonal k of the sequences read backwards, the furthest x reached that way; -1 where
+        // none was reached yet.
+        qsizetype *forward = m_forward.data() + offset, *backward = m_backward.data() + offset;
+        // Only the diagonals this search can reach are cleared (and looked at).
+        const qsizetype reach = qMin(most, m_mostDepth) + 1;
+        std::fill(forward - reach, forward + reach + 1, -1);
+        std::fill(backward - reach, backward + reach + 1, -1);
+        forward[1] = 0;
+        backward[1] = 0;
+        // Diagonals that have run off the grid on each side are left out from then on.
+        qsizetype forwardStart = 0, forwardEnd = 0, backwardStart = 0, backwardEnd = 0;
+        for (qsizetype d = 0; d <= most; ++d) {
+            if (d > m_mostDepth)
+                return furthest(n, m, d - 1, forward, backward);
+            for (qsizetype k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
+                qsizetype x = k == -d || (k != d && forward[k - 1] < forward[k + 1]) ? forward[k + 1] : forward[k - 1] + 1;
+                qsizetype y = x - k;
+                const qsizetype x0 = x, y0 = y;
+                while (x < n && y < m && a[x] == b[y]) {
+                    ++x;
+                    ++y;
+                }
+                forward[k] = x;
+                if (x > n) {
+                    forwardEnd += 2;
+                } else if (y > m) {
+                    forwardStart += 2;
+                } else if (odd) {
+                    // The backward path on the same diagonal, when it has one.
+                    const qsizetype back = delta - k;
+                    if (back >= -reach && back <= reach && backward[back] >= 0 && x + backward[back] >= n)
+                        return {x0, y0, x, y};
+                }
+            }
+            for (qsizetype k = -d + backwardStart; k <= d - backwardEnd; k += 2) {
+                qsizetype x = k == -d || (k != d && backward[k - 1] < backward[k + 1]) ? backward[k + 1] : backward[k - 1] + 1;
+                qsizetype y = x - k;
+                const qsizetype x0 = x, y0 = y;
+                while (x < n && y < m && a[n - 1 - x] == b[m - 1 - y]) {
+                    ++x;
+                    ++y;
+                }
+                backward[k] = x;
+                if (x > n) {
+                    backwardEnd += 2;
+                } else if (y > m) {
+                    backwardStart += 2;
+                } else if (!odd) {
+                    const qsizetype ahead = delta - k;
+                    if (ahead >= -reach && ahead <= reach && forward[ahead] >= 0 && x + forward[ahead] >= n)
+                        return {n - x, m - y, n - x0, m - y0};
+                }
+            }
+        }
+        Q_UNREACHABLE();
+        return {1, 0, 1, 0};
+    }
+
+    // Of the points reached from either end after `d` edits, the one furthest along (x + y),
+    // as a snake of no lines: never a corner, so both sides of it are smaller.
+    static Snake furthest(qsizetype n, qsizetype m, qsizetype d, const qsizetype *forward, const qsizetype *backward)
+    {
+        qsizetype bestX = -1, bestY = -1, bestReach = -1;
+        for (qsizetype k = -d; k <= d; k += 2) {
+            const qsizetype x = forward[k], y = x - k;
+            if (x >= 0 && x <= n && y >= 0 && y <= m && x + y > bestReach && x + y < n + m) {
+                bestReach = x + y;
+                bestX = x;
+                bestY = y;
+            }
+        }
+        for (qsizetype k = -d; k <= d; k += 2) {
+            const qsizetype x = backward[k], y = x - k;
+            if (x >= 0 && x <= n && y >= 0 && y <= m && x + y > bestReach && x + y < n + m) {
+                bestReach = x + y;
+                bestX = n - x;
+                bestY = m - y;
+            }
+        }
+        if (bestX < 0)
+            return {1, 0, 1, 0}; // not met: the first line of `a` as removed
+        return {bestX, bestY, bestX, bestY};
+    }
+
+    // The depth: 4,096 edits from each end, less for texts so long that their lines times that
+    // depth would pass `mostWork` steps (a few hundred milliseconds).
+    static constexpr qsizetype mostWork = 200000000;
+
+    const int *m_a;
+    const int *m_b;
+    void pairUp(qsizetype i, qsizetype j) { m_kept[size_t(j)] = i; }
+
+    std::vector<qsizetype> &m_kept;
+    const qsizetype m_mostDepth;
+    std::vector<qsizetype> m_forward, m_backward;
+};
+
 // For each line of `after`, the line of `before` it is unchanged from, or -1. The common start
 // and end are matched first; between them, the lines found exactly once on each side anchor the
 // match (the longest run of them in the same order on both sides), and the stretches between
 // anchors are worked the same way. A stretch with no such line (where every line repeats, as
-// sequence diagrams' lines often do) is diffed line by line (the shortest edit, Myers); past a
-// budget of work, the n-th occurrence of a line on one side anchors to its n-th on the other
-// where the line occurs as often on both, and only what is left then is matched in order (each
-// line takes the next line alike on the other side). The budgets keep the whole near linear in
-// the lines; no size of change makes an unchanged line count as changed.
+// sequence diagrams' lines often do) is anchored by its runs of lines found once on each side
+// (a block of repeated messages moved), else by the shortest edit between its lines found as
+// often on each side (what a Replace All left), and what is left is diffed line by line: the
+// shortest edit (Myers), without the lines found on one side only. Anchoring looks at each line
+// a bounded number of times; the diff's memory grows with the lines, its time with the lines
+// times the edits, up to a depth past which it splits at the furthest point reached. No size of
+// change makes the match be given up.
 std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::vector<Line> &after)
 {
     std::vector<qsizetype> match(after.size(), -1);
@@ -91,156 +249,179 @@ std::vector<qsizetype> matchLines(const std::vector<Line> &before, const std::ve
     std::vector<int> countBefore(size_t(ids.size()), 0), countAfter(size_t(ids.size()), 0);
     std::vector<qsizetype> whereBefore(size_t(ids.size()), -1);
     // Every anchoring pass looks at each line of its stretch once; past this many looks the
-    // stretches left are matched in order, which keeps the whole linear.
+    // stretches left are diffed as they are, which keeps the anchoring linear.
     qsizetype looksLeft = 8 * (n + m) + 64;
-    // The steps all line-by-line diffs together may take, and the most edits one may find.
-    qsizetype diffStepsLeft = 16 * (n + m) + 4000000;
-    constexpr qsizetype mostDiffEdits = 1000;
 
-    // For matching in order: per line id, its next place in `before` not yet passed, and per
-    // place, the next place of the same line.
-    std::vector<qsizetype> nextOfLine(size_t(ids.size()), -1), nextSame(size_t(n), -1);
-    const auto matchInOrder = [&](const Stretch &s) {
-        for (qsizetype i = s.aEnd - 1; i >= s.aBegin; --i) {
-            const size_t id = size_t(a[size_t(i)]);
-            nextSame[size_t(i)] = nextOfLine[id];
-            nextOfLine[id] = i;
+    // Anchor pairs (line in before, line in after), in the order of `after`.
+    std::vector<std::pair<qsizetype, qsizetype>> anchors;
+
+    // The shortest edit between the two sides of a stretch, as anchors, without the lines
+    // found on one side only (they match nothing); with `asOftenOnly`, of the lines found as
+    // often on each side alone (those a Replace All or a move left as they were, among lines it
+    // changed into others found elsewhere), and false when that is every line there is.
+    std::vector<int> keptA, keptB;
+    std::vector<qsizetype> placeA, placeB, keptFrom;
+    const auto editAnchors = [&](const Stretch &s, bool asOftenOnly) {
+        anchors.clear();
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
+            ++countBefore[size_t(a[size_t(i)])];
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            ++countAfter[size_t(b[size_t(j)])];
+        const auto kept = [&](int id) {
+            return asOftenOnly ? countBefore[size_t(id)] == countAfter[size_t(id)]
+                               : countBefore[size_t(id)] > 0 && countAfter[size_t(id)] > 0;
+        };
+        keptA.clear();
+        keptB.clear();
+        placeA.clear();
+        placeB.clear();
+        bool leftOut = false;
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
+            const int id = a[size_t(i)];
+            if (kept(id)) {
+                keptA.push_back(id);
+                placeA.push_back(i);
+            } else {
+                leftOut = leftOut || countAfter[size_t(id)] > 0;
+            }
         }
-        qsizetype last = s.aBegin - 1;
         for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
-            qsizetype &at = nextOfLine[size_t(b[size_t(j)])];
-            while (at >= 0 && at <= last)
-                at = nextSame[size_t(at)];
-            if (at < 0)
-                continue;
-            last = at;
-            match[size_t(j)] = at;
-            at = nextSame[size_t(at)];
+            const int id = b[size_t(j)];
+            if (kept(id)) {
+                keptB.push_back(id);
+                placeB.push_back(j);
+            } else {
+                leftOut = leftOut || countBefore[size_t(id)] > 0;
+            }
         }
         for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
-            nextOfLine[size_t(a[size_t(i)])] = -1;
-    };
-
-    // The shortest edit between the two sides of `s` (Myers), its equal lines matched; false,
-    // with nothing matched, when it takes more edits or steps than are left.
-    const auto diff = [&](const Stretch &s) {
-        const qsizetype width = s.aEnd - s.aBegin, height = s.bEnd - s.bBegin;
-        const int *x0 = a.data() + s.aBegin;
-        const int *y0 = b.data() + s.bBegin;
-        const qsizetype most = qMin(width + height, mostDiffEdits);
-        // Per diagonal k (x - y), the furthest x reached; and what it was after each edit count.
-        std::vector<qsizetype> reach(size_t(2 * most + 3), 0);
-        const qsizetype offset = most + 1;
-        std::vector<std::vector<qsizetype>> trace;
-        qsizetype edits = -1;
-        for (qsizetype d = 0; d <= most && edits < 0; ++d) {
-            for (qsizetype k = -d; k <= d; k += 2) {
-                qsizetype x = k == -d || (k != d && reach[size_t(offset + k - 1)] < reach[size_t(offset + k + 1)])
-                                  ? reach[size_t(offset + k + 1)]
-                                  : reach[size_t(offset + k - 1)] + 1;
-                qsizetype y = x - k;
-                const qsizetype from = x;
-                while (x < width && y < height && x0[x] == y0[y]) {
-                    ++x;
-                    ++y;
-                }
-                diffStepsLeft -= 1 + (x - from);
-                reach[size_t(offset + k)] = x;
-                if (x >= width && y >= height)
-                    edits = d;
-            }
-            trace.emplace_back(reach.begin() + (offset - d), reach.begin() + (offset + d + 1));
-            if (diffStepsLeft < 0)
-                return false;
-        }
-        if (edits < 0)
+            countBefore[size_t(a[size_t(i)])] = 0;
+        for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
+            countAfter[size_t(b[size_t(j)])] = 0;
+        if (asOftenOnly && !leftOut)
             return false;
-        qsizetype x = width, y = height;
-        for (qsizetype d = edits; d > 0; --d) {
-            const std::vector<qsizetype> &was = trace[size_t(d - 1)]; // diagonals -(d-1)..d-1
-            const auto at = [&was, d](qsizetype k) { return was[size_t(k + d - 1)]; };
-            const qsizetype k = x - y;
-            const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
-            const qsizetype previousK = down ? k + 1 : k - 1;
-            const qsizetype previousX = at(previousK);
-            const qsizetype snakeFrom = down ? previousX : previousX + 1;
-            while (x > snakeFrom) {
-                --x;
-                --y;
-                match[size_t(s.bBegin + y)] = s.aBegin + x;
-            }
-            x = previousX;
-            y = previousX - previousK;
-        }
-        while (x > 0 && y > 0) {
-            --x;
-            --y;
-            match[size_t(s.bBegin + y)] = s.aBegin + x;
-        }
+        ShortestEdit(keptA.data(), keptB.data(), qsizetype(keptA.size()), qsizetype(keptB.size()), keptFrom);
+        for (size_t j = 0; j < keptFrom.size(); ++j)
+            if (keptFrom[j] >= 0)
+                anchors.emplace_back(placeA[size_t(keptFrom[j])], placeB[j]);
         return true;
     };
+    const auto diff = [&](const Stretch &s) {
+        editAnchors(s, false);
+        for (const auto &[i, j] : anchors)
+            match[size_t(j)] = i;
+    };
 
-    // Anchor pairs (line in before, line in after), in the order of `after`: the lines found
-    // once on each side, or with `byOccurrence`, the n-th occurrence of each line found as often
-    // on both sides paired with its n-th on the other.
-    std::vector<std::pair<qsizetype, qsizetype>> anchors;
-    const auto findAnchors = [&](const Stretch &s, bool byOccurrence) {
+    // The lines found once on each side, as anchors.
+    const auto findAnchors = [&](const Stretch &s) {
         anchors.clear();
-        for (qsizetype i = s.aEnd - 1; i >= s.aBegin; --i) {
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
             const size_t id = size_t(a[size_t(i)]);
             ++countBefore[id];
-            whereBefore[id] = i; // ends at each line's first place in the stretch
-            nextSame[size_t(i)] = nextOfLine[id];
-            nextOfLine[id] = i;
+            whereBefore[id] = i;
         }
         for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
             ++countAfter[size_t(b[size_t(j)])];
         for (qsizetype j = s.bBegin; j < s.bEnd; ++j) {
             const size_t id = size_t(b[size_t(j)]);
-            if (countBefore[id] != countAfter[id] || (!byOccurrence && countBefore[id] != 1))
-                continue;
-            qsizetype &place = whereBefore[id];
-            anchors.emplace_back(place, j);
-            place = nextSame[size_t(place)];
+            if (countBefore[id] == 1 && countAfter[id] == 1)
+                anchors.emplace_back(whereBefore[id], j);
         }
-        for (qsizetype i = s.aBegin; i < s.aEnd; ++i) {
-            const size_t id = size_t(a[size_t(i)]);
-            countBefore[id] = 0;
-            nextOfLine[id] = -1;
-        }
+        for (qsizetype i = s.aBegin; i < s.aEnd; ++i)
+            countBefore[size_t(a[size_t(i)])] = 0;
         for (qsizetype j = s.bBegin; j < s.bEnd; ++j)
             countAfter[size_t(b[size_t(j)])] = 0;
+    };
+
+    // Where no line is found once on each side, runs of lines are: every run of `runLength`
+    // lines found exactly once on each side anchors its first line. Lines that repeat in no fixed
+    // order (a few messages, over and over) make runs found once, so a block of them moved
+    // leaves the lines around it matched to their own places, not to the first alike.
+    constexpr qsizetype runLength = 16;
+    struct Run
+    {
+        int before = 0, after = 0;
+        qsizetype place = -1; // in `before`
+    };
+    QHash<quint64, Run> runs;
+    const auto findRunAnchors = [&](const Stretch &s) {
+        anchors.clear();
+        if (s.aEnd - s.aBegin < runLength || s.bEnd - s.bBegin < runLength)
+            return;
+        // A run's hash, rolled along the lines.
+        constexpr quint64 base = 0x9E3779B97F4A7C15ull;
+        quint64 dropped = 1; // base to the power runLength - 1
+        for (qsizetype i = 1; i < runLength; ++i)
+            dropped *= base;
+        const auto forEachRun = [&](const std::vector<int> &ids, qsizetype begin, qsizetype end, const auto &take) {
+            quint64 hash = 0;
+            for (qsizetype i = begin; i < end; ++i) {
+                if (i - begin >= runLength)
+                    hash -= dropped * quint64(ids[size_t(i - runLength)] + 1);
+                hash = hash * base + quint64(ids[size_t(i)] + 1);
+                if (i - begin >= runLength - 1)
+                    take(hash, i - runLength + 1);
+            }
+        };
+        runs.clear();
+        forEachRun(a, s.aBegin, s.aEnd, [&](quint64 hash, qsizetype at) {
+            Run &run = runs[hash];
+            if (run.before++ == 0)
+                run.place = at;
+        });
+        forEachRun(b, s.bBegin, s.bEnd, [&](quint64 hash, qsizetype) {
+            const auto it = runs.find(hash);
+            if (it != runs.end())
+                ++it->after;
+        });
+        forEachRun(b, s.bBegin, s.bEnd, [&](quint64 hash, qsizetype at) {
+            const Run run = runs.value(hash);
+            if (run.before == 1 && run.after == 1
+                && std::equal(a.begin() + run.place, a.begin() + run.place + runLength, b.begin() + at))
+                anchors.emplace_back(run.place, at);
+        });
+        runs.clear();
     };
 
     while (!stretches.empty()) {
         Stretch s = stretches.back();
         stretches.pop_back();
-        while (s.aBegin < s.aEnd && s.bBegin < s.bEnd && a[size_t(s.aBegin)] == b[size_t(s.bBegin)])
+        // The common start and end. Where lines repeat, the common start may run on past the
+        // place a block was cut from, into its first lines that happen to read as the ones
+        // after it: the last lines of each are matched again with the rest, by their runs.
+        qsizetype head = 0, tail = 0;
+        while (s.aBegin + head < s.aEnd && s.bBegin + head < s.bEnd && a[size_t(s.aBegin + head)] == b[size_t(s.bBegin + head)])
+            ++head;
+        while (s.aBegin + head < s.aEnd - tail && s.bBegin + head < s.bEnd - tail
+               && a[size_t(s.aEnd - 1 - tail)] == b[size_t(s.bEnd - 1 - tail)])
+            ++tail;
+        if (s.aBegin + head + tail < s.aEnd && s.bBegin + head + tail < s.bEnd) {
+            head = qMax<qsizetype>(0, head - runLength);
+            tail = qMax<qsizetype>(0, tail - runLength);
+        }
+        for (; head > 0; --head)
             match[size_t(s.bBegin++)] = s.aBegin++;
-        while (s.aBegin < s.aEnd && s.bBegin < s.bEnd && a[size_t(s.aEnd - 1)] == b[size_t(s.bEnd - 1)])
+        for (; tail > 0; --tail)
             match[size_t(--s.bEnd)] = --s.aEnd;
         if (s.aBegin == s.aEnd || s.bBegin == s.bEnd)
             continue;
         const qsizetype size = (s.aEnd - s.aBegin) + (s.bEnd - s.bBegin);
         if (looksLeft < size) {
-            if (!diff(s))
-                matchInOrder(s);
+            diff(s);
             continue;
         }
         looksLeft -= size;
 
-        findAnchors(s, false);
+        findAnchors(s);
+        if (anchors.empty() && looksLeft >= size) {
+            looksLeft -= size;
+            findRunAnchors(s);
+        }
+        if (anchors.empty())
+            editAnchors(s, true);
         if (anchors.empty()) {
-            if (diff(s))
-                continue;
-            if (looksLeft >= size) {
-                looksLeft -= size;
-                findAnchors(s, true);
-            }
-            if (anchors.empty()) {
-                matchInOrder(s);
-                continue;
-            }
+            diff(s);
+            continue;
         }
 
         // The longest run of anchors in the same order in `before` (patience sorting).

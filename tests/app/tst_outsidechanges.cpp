@@ -200,20 +200,36 @@ private slots:
     // The question shows the file's name, and where a link now points, as the text they are.
     // Another program re-encodes the file shown: it is read again and the window says how, as
     // an opening does, so the next save's UTF-8 is no surprise. The same form again says nothing.
+    // Windows-1252 without spaces (whose pairs of letters would read as ideographs) is read too.
+    void anOutsideChangeThatReencodesTheFileIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents and curly quotes") << QByteArray("sequenceDiagram\n  A->>B: caf\xe9 \x93quoted\x94\n")
+                                                  << QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cquoted\u201d\n");
+        const QString compact = QStringLiteral("@startuml\nparticipant Alice\nparticipant Systeme\nSysteme->Alice:envoyé\n"
+                                               "Alice->Systeme:reçu\nSysteme->Alice:terminé\nSysteme->Alice:noté\n"
+                                               "Systeme->Alice:traité\nSysteme->Alice:soldé\nSysteme->Alice:validé\n"
+                                               "Systeme->Alice:payé\n@enduml\n");
+        QTest::newRow("PlantUML without spaces") << compact.toLatin1() << compact;
+    }
     void anOutsideChangeThatReencodesTheFileIsSaid()
     {
-        const QString path = file(QStringLiteral("reencoded.msd"), "sequenceDiagram\n  A->>B: caf\xc3\xa9\n");
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString name = QStringLiteral("reencoded-%1.msd").arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0));
+        const QString path = file(name, "sequenceDiagram\n  A->>B: caf\xc3\xa9\n");
         QVERIFY(m_delegate->openDocumentAtPath(path));
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9\n")));
         QVERIFY(m_notices.isEmpty());
-        replaceAtomically(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93quoted\x94\n");
-        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cquoted\u201d\n")));
+        replaceAtomically(path, bytes);
+        QVERIFY(shows(text));
         QTRY_COMPARE(m_notices.size(), 1);
-        QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201creencoded.msd\u201d is not UTF-8 text")),
+        QVERIFY2(m_notices.first().first.contains(QStringLiteral("\u201c") + name + QStringLiteral("\u201d is not UTF-8 text")),
                  qPrintable(m_notices.first().first));
         QVERIFY(!m_delegate->isCurrentDocumentModified());
-        writeBytes(path, "sequenceDiagram\n  A->>B: caf\xe9 \x93" "again\x94\n");
-        QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: caf\u00e9 \u201cagain\u201d\n")));
+        writeBytes(path, bytes + "\n");
+        QVERIFY(shows(text + QLatin1Char('\n')));
         QCOMPARE(m_notices.size(), 1);
     }
 
@@ -772,14 +788,27 @@ private slots:
     }
 
     // A file with a byte-order mark and both kinds of line end: undoing back to it leaves
-    // nothing modified, and a save writes the mark and every untouched line's end as read.
+    // nothing modified, and a save writes the mark and every untouched line's end as read. A
+    // U+FEFF after the mark is the text's first character: it opens unmodified, with no review,
+    // and stays.
+    void aSaveKeepsTheBytesTheUserDidNotTouch_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("U+FEFF after the mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF");
+    }
     void aSaveKeepsTheBytesTheUserDidNotTouch()
     {
-        const QByteArray disk = "\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: two\r\n  A->>B: three\n  A->>B: four\r\n";
-        const QString path = file(QStringLiteral("bom-and-mixed-ends.msd"), disk);
+        QFETCH(QByteArray, mark);
+        const QByteArray disk = mark + "sequenceDiagram\r\n  A->>B: one\n  A->>B: two\r\n  A->>B: three\n  A->>B: four\r\n";
+        const QString path = file(QStringLiteral("bom-and-mixed-ends-%1.msd").arg(mark.size()), disk);
         QVERIFY(m_delegate->openDocumentAtPath(path));
         QTRY_VERIFY(editorText().contains(QStringLiteral("four")));
-        QVERIFY(!editorText().startsWith(QChar(0xFEFF)));
+        // (A string handed back by the page loses a first U+FEFF on its way: it is asked for here.)
+        QCOMPARE(value(editor(), QStringLiteral("window.codeEditor.getValue().charCodeAt(0) === 0xfeff")).toBool(),
+                 mark.size() > 3);
+        QVERIFY(!value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QVERIFY(!m_delegate->isCurrentDocumentModified());
 
         replaceLine(3, QStringLiteral("  A->>B: TWO"));
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
@@ -792,8 +821,7 @@ private slots:
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
         QVERIFY(save());
         QCOMPARE(readBytes(path),
-                 QByteArray("\xEF\xBB\xBFsequenceDiagram\r\n  A->>B: one\n  A->>B: TWO\r\n  A->>B: three\n  A->>B: four\r\n"
-                            "  A->>B: five\r\n"));
+                 mark + "sequenceDiagram\r\n  A->>B: one\n  A->>B: TWO\r\n  A->>B: three\n  A->>B: four\r\n  A->>B: five\r\n");
         // Our own save is no outside change, and the next save has nothing to ask.
         QTest::qWait(CurrentFileWatcherSettle);
         QVERIFY(m_notices.isEmpty());

@@ -1466,15 +1466,16 @@ private slots:
         // A step asked now waits for the keys the page had not handled: the file left has them.
         QVERIFY(keys()->settle());
         QCOMPARE(keeper()->latestEditorText(a).value_or(aText), aText + before);
-        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b).value_or(bText), bText + during, ORVINTA_PATIENT_TIMEOUT_MS);
-        QTRY_COMPARE(editorText(), bText + during);
+        // The file opened opens at its start, whatever line the caret was on in the file left.
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b).value_or(bText), during + bText, ORVINTA_PATIENT_TIMEOUT_MS);
+        QTRY_COMPARE(editorText(), during + bText);
         QCOMPARE(keeper()->latestEditorText(a).value_or(aText), aText + before);
         QTRY_VERIFY(!keys()->holdsInput());
         // Keys typed now go on into the file shown, at once.
         QVERIFY(typeOnX(QStringLiteral("end")));
-        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b), std::optional<QString>(bText + during + QStringLiteral("end")),
+        QTRY_COMPARE_WITH_TIMEOUT(keeper()->latestEditorText(b), std::optional<QString>(during + QStringLiteral("end") + bText),
                                   ORVINTA_PATIENT_TIMEOUT_MS);
-        QCOMPARE(editorText(), bText + during + QStringLiteral("end"));
+        QCOMPARE(editorText(), during + QStringLiteral("end") + bText);
     }
 
     // The editor page's process ends and the page loaded again stays held (a loaded machine);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include <QTest>
@@ -126,6 +127,66 @@ private slots:
                         << "cjk.msd" << mark + utf16(script.text, order) << false << "" << false << "UTF-16 text";
                 }
             }
+        }
+        {
+            // Diagrams saved as Windows-1252 ("ANSI") in each style, of even and of odd size: read
+            // in pairs, their ASCII letters make ideographs, yet without NUL bytes or a mark they
+            // are Windows-1252 text. Their accents are Latin-1, so the bytes are the text's. (Read
+            // in pairs, those of even size without CRLF or indents are valid text in scripts
+            // without ASCII.)
+            const auto ofParity = [](QString text, int parity) {
+                if (text.toLatin1().size() % 2 != parity)
+                    text.insert(text.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))), u' '); // at the first line's end
+                return text;
+            };
+            const struct
+            {
+                const char *name;
+                QString text;
+            } ansi[] = {
+                {"PlantUML without spaces, 226 bytes",
+                 QStringLiteral("@startuml\nparticipant Alice\nparticipant Systeme\nSysteme->Alice:envoyé\n"
+                                "Alice->Systeme:reçu\nSysteme->Alice:terminé\nSysteme->Alice:noté\nSysteme->Alice:traité\n"
+                                "Systeme->Alice:soldé\nSysteme->Alice:validé\nSysteme->Alice:payé\n@enduml\n")},
+                {"PlantUML without spaces",
+                 QStringLiteral("@startuml\nBob->Systeme:à\nBob->Carol:reçu\nAlice->Bob:payé\nServeur->Bob:à\n"
+                                "Carol->Alice:noté\nClient->Carol:à\nClient->Serveur:terminé\n@enduml\n")},
+                {"PlantUML without spaces, CRLF",
+                 QStringLiteral("@startuml\r\nparticipant Alice\r\nSysteme->Alice:envoyé\r\nAlice->Systeme:reçu\r\n"
+                                "Systeme->Alice:traité\r\n@enduml\r\n")},
+                {"PlantUML with spaces",
+                 QStringLiteral("@startuml\nClient->Serveur: noté\nClient->Serveur: terminé\nBob->Serveur: fermé\n"
+                                "Carol->Serveur: répété\nAlice->Client: créé\n@enduml\n")},
+                {"Mermaid without spaces",
+                 QStringLiteral("sequenceDiagram\nClient->>Systeme:déjà\nBob->>Client:envoyé\nSysteme->>Client:soldé\n"
+                                "Carol->>Client:payé\nServeur->>Alice:refusé\nClient->>Systeme:répété\n")},
+                {"Mermaid with spaces",
+                 QStringLiteral("sequenceDiagram\n    Alice->>Bob: payé\n    Bob-->>Alice: reçu\n")},
+            };
+            for (const auto &file : ansi) {
+                for (const int parity : {0, 1}) {
+                    const QString text = ofParity(file.text, parity);
+                    QTest::newRow(qPrintable(QStringLiteral("Windows-1252 %1, %2 size").arg(QLatin1String(file.name),
+                                                                                          parity ? u"odd" : u"even")))
+                        << "ansi.msd" << text.toLatin1() << true << text << true << "";
+                }
+            }
+            // The app's own template with three accents typed into it, saved as "ANSI".
+            QFile templateFile(QStringLiteral(":/templates/basic-example-09-hide-unlinked.msd"));
+            QVERIFY(templateFile.open(QIODevice::ReadOnly));
+            const QString accented = QString::fromUtf8(templateFile.readAll())
+                                         .replace(QStringLiteral("Hide Unlinked"), QStringLiteral("Hidé Unlinked"))
+                                         .replace(QStringLiteral("Charlie"), QStringLiteral("Charlié"))
+                                         .replace(QStringLiteral("hello"), QStringLiteral("héllo"))
+                                     + QLatin1Char('\n');
+            QTest::newRow("Windows-1252 template with three accents")
+                << "template.msd" << accented.toLatin1() << true << accented << true << "";
+            // Colour codes pasted from a log, as the app saves them: clean UTF-8 with escape bytes.
+            const QByteArray colours = "sequenceDiagram\nA->>B: \x1B[31mred\x1B[0m\n";
+            QTest::newRow("escape codes, as saved") << "esc.msd" << colours << true << QString::fromUtf8(colours) << false << "";
+            QTest::newRow("escape codes and Windows-1252")
+                << "esc1252.msd" << QByteArray("sequenceDiagram\nAlice->>Bob:\x1B[31mre\xE7u\x1B[0m\n") << true
+                << QStringLiteral("sequenceDiagram\nAlice->>Bob:\x1B[31mreçu\x1B[0m\n") << true << "";
         }
         QTest::newRow("binary") << "b.msd" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false << "" << false << "binary";
         QTest::newRow("missing") << "missing.msd" << QByteArray() << false << "" << false << "no such file";

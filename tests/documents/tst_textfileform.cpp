@@ -272,6 +272,45 @@ private slots:
                 << LineTexts{{4, QStringLiteral("A->>B: hello")}, {301, QString()}, {550, QStringLiteral("B-->>A: fine")}}
                 << LineTexts{{100, QString()}};
         }
+        {
+            // Four messages repeated in no order, a third of them with CRLF: a block cut and
+            // pasted at the end takes as many edits as twice its lines, which no size makes too many.
+            // The lines at the cut's edges read unlike those beside them, so the text tells which
+            // lines moved (where they read alike, either could have).
+            const struct
+            {
+                int lines, from, moved;
+            } moves[] = {{1500, 300, 490}, {1500, 300, 510}, {1500, 100, 600}, {8000, 1000, 3000}};
+            const QByteArray messages[] = {"Alice->>Bob: ping", "Bob-->>Alice: pong", "Alice->>Carol: ask",
+                                           "Carol-->>Alice: answer"};
+            for (const auto &move : moves) {
+                quint32 seed = 100;
+                const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+                Lines lines;
+                for (int i = 0; i < move.lines; ++i) {
+                    const QByteArray &message = messages[next() % 4];
+                    lines << message + (next() % 3 == 0 ? "\r\n" : "\n");
+                }
+                const auto set = [&lines](int at, const QByteArray &message) {
+                    lines[at] = message + (lines[at].endsWith("\r\n") ? "\r\n" : "\n");
+                };
+                set(move.from - 1, messages[0]);
+                set(move.from + move.moved - 1, messages[1]);
+                set(move.from, messages[2]);
+                set(move.from + move.moved, messages[3]);
+                LineTexts cut, pasted;
+                QStringList moved;
+                for (int i = move.from; i < move.from + move.moved; ++i) {
+                    cut.insert(i, QString());
+                    moved << QString::fromLatin1(lines[i].trimmed());
+                }
+                pasted.insert(move.lines - 1, moved.join(QLatin1Char('\n')));
+                QTest::newRow(qPrintable(QStringLiteral("%1 lines of repeated messages, %2 cut and pasted at the end")
+                                             .arg(move.lines)
+                                             .arg(move.moved)))
+                    << join(lines) << cut << pasted;
+            }
+        }
     }
     void repeatedLinesKeepTheirOwnBytes()
     {

@@ -382,12 +382,24 @@ model.onDidChangeContent((e) => {
 
 // ---- loading texts ----
 
+// Puts `text` in a model whole. Monaco takes a first U+FEFF for a byte-order mark and keeps it
+// out of the text; a text that starts with one (a file's own, after the mark the native side
+// keeps apart) keeps it as its first character, so the text shown is the text given.
+function setModelText(target: typeof model, text: string) {
+  target.setValue(text);
+  if (text.charCodeAt(0) === 0xfeff) target.applyEdits([{ range: new monaco.Range(1, 1, 1, 1), text: '\ufeff' }]);
+}
+
 // Monaco keeps one line-ending style per document; compare texts in the form the model holds.
 function normalised(text: string): string {
   if (!text.includes('\r')) return text;
-  originalModel.setValue(text);
+  setModelText(originalModel, text);
   return originalModel.getValue();
 }
+
+// The session whose text the editor holds: a text put in under another one is another
+// document's.
+let shownSession: number | null = null;
 
 // Replaces the whole text. The undo history starts afresh, so undo never brings back the text
 // of a file shown before.
@@ -395,12 +407,21 @@ function replaceText(text: string) {
   loading++;
   try {
     const same = model.getValue() === text;
-    const view = same ? activeEditor().saveViewState() : null;
+    // Another document opens at its start; the caret and scroll of the one left are not its.
+    const another = session !== shownSession;
+    shownSession = session;
+    const view = same && !another ? activeEditor().saveViewState() : null;
     const posted = postedLength;
-    // While the user types, the caret stays where it was (on the same line of the new text).
-    const typing = activeEditor().hasTextFocus() ? activeEditor().getPosition() : null;
-    model.setValue(text);
-    if (view) activeEditor().restoreViewState(view);
+    // While the user types, the caret stays where it was (on the same line of the document's new
+    // text, a proposal for instance).
+    const typing = !another && activeEditor().hasTextFocus() ? activeEditor().getPosition() : null;
+    setModelText(model, text);
+    if (another) {
+      for (const ed of diffEditor ? [editor, diffEditor.getModifiedEditor()] : [editor]) {
+        ed.setPosition({ lineNumber: 1, column: 1 });
+        ed.setScrollPosition({ scrollTop: 0, scrollLeft: 0 });
+      }
+    } else if (view) activeEditor().restoreViewState(view);
     else if (typing) {
       const line = Math.min(typing.lineNumber, model.getLineCount());
       activeEditor().setPosition({ lineNumber: line, column: Math.min(typing.column, model.getLineMaxColumn(line)) });
@@ -454,7 +475,7 @@ function ensureDiffEditor(): DiffEditor {
 function showDiff(original: string) {
   loading++;
   try {
-    if (originalModel.getValue() !== original) originalModel.setValue(original);
+    if (originalModel.getValue() !== original) setModelText(originalModel, original);
   } finally {
     loading--;
   }

@@ -81,6 +81,46 @@ describe('loading texts', () => {
     await page.close();
   });
 
+  // The text shown is the text given, a first U+FEFF (a file's own, after its byte-order mark)
+  // included; another document's text opens at its start, wherever the caret and the sideways
+  // scroll were in the one left, while the same document's text put in again keeps the caret.
+  test('a text put in is shown as given; another document opens at its start', async () => {
+    const first = `sequenceDiagram\n    A->>B: ${'x'.repeat(300)}\n    B-->>A: ok\n`;
+    const cases = [
+      { name: 'another document, after End on a long line', session: 2,
+        text: `sequenceDiagram\n    C->>D: ${'y'.repeat(300)}\n    D-->>C: ok\n`, caret: [1, 1] },
+      { name: 'another document of one line', session: 2, text: 'y'.repeat(400), caret: [1, 1] },
+      { name: 'the same document\'s text, a proposal', session: 1, text: first.replace(': ok', ': fine'), original: first,
+        caret: [2, 312] },
+      { name: 'a text starting with U+FEFF', session: 2, text: '\ufeffsequenceDiagram\n    A->>B: hi\n', caret: [1, 1] },
+      { name: 'a text starting with U+FEFF and CRLF', session: 2, text: '\ufeffsequenceDiagram\r\n    A->>B: hi\r\n', caret: [1, 1] },
+    ];
+    for (const c of cases) {
+      const page = await openEditor(context);
+      await page.evaluate((t) => { window.setEditorSession(1); window.setEditorContentForRegularFile(t); }, first);
+      await placeCaret(page, 2, 1);
+      await page.keyboard.press('End');
+      assert.ok(await page.evaluate(() => window.codeEditor.editor.getScrollLeft()) > 0, c.name);
+      await clearPosted(page);
+      await page.evaluate(({ session, text, original }) => {
+        window.setEditorSession(session);
+        window.setEditorContentForRegularFile(text, original ?? text);
+      }, c);
+      assert.equal(await value(page), c.text, c.name);
+      assert.deepEqual(await drawnTexts(page), [c.text], c.name);
+      assert.equal(await diffVisible(page), c.original !== undefined, c.name);
+      assert.equal(await page.evaluate(() => window.editorPage.isModified), c.original !== undefined, c.name);
+      const shown = await page.evaluate(() => {
+        const ed = window.editorPage.diffVisible ? window.editorPage.diffEditor().getModifiedEditor() : window.codeEditor.editor;
+        const at = ed.getPosition();
+        return { caret: [at.lineNumber, at.column], left: ed.getScrollLeft() };
+      });
+      assert.deepEqual(shown.caret, c.caret, c.name);
+      if (c.caret[1] === 1) assert.equal(shown.left, 0, c.name);
+      await page.close();
+    }
+  });
+
   test('a text read again from disk replaces only the saved text, keeping the cursor line', async () => {
     const page = await openEditor(context);
     const saved = 'A -> B : one\nA -> B : two\nA -> B : three\n';

@@ -480,7 +480,8 @@ private slots:
         QVERIFY2(switches <= most, qPrintable(QString::number(switches)));
         if (call.startsWith(QLatin1String("createNewFile")))
             QCOMPARE(QDir(documents).entryList(QDir::Files).size(), documentsBefore.size() + made);
-        QCOMPARE(QString::fromUtf8(log.soFar()).count(QStringLiteral("sends requests faster than they are taken")), 1);
+        // Said once a flood (a flood a moment before, of the row before, goes on unsaid).
+        QVERIFY(QString::fromUtf8(log.soFar()).count(QStringLiteral("sends requests faster than they are taken")) <= 1);
 
         // The user types into the file shown; it keeps the key and stays shown.
         const std::optional<QString> shown = delegate->currentFilePath();

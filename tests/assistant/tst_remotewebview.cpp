@@ -586,9 +586,7 @@ private slots:
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
         QVERIFY(f.showFile(path, original));
         const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: the page's\n");
-        QVERIFY(f.ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed))
-                    .value(QStringLiteral("success")).toBool());
-        QTRY_VERIFY(f.diffShown());
+        QVERIFY(f.propose(path, proposed));
 
         StdoutCapture capture;
         const QString accept = QStringLiteral("window.webViewAPI.acceptAllChanges();");
@@ -640,9 +638,7 @@ private slots:
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
         QVERIFY(f.showFile(path, original));
         const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: two\n");
-        QVERIFY(f.ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed))
-                    .value(QStringLiteral("success")).toBool());
-        QTRY_VERIFY(f.diffShown());
+        QVERIFY(f.propose(path, proposed));
 
         // The page asks without end, in runs of a few hundred, until it is told to stop.
         PageTest::evaluate(f.view, QStringLiteral(

@@ -41,6 +41,12 @@ PageFileRequests RemoteFileUtilityHandler::files() const
 
 // ---------------------------------------------------------------------------------------------
 
+bool RemoteFileUtilityHandler::changesFiles(const QJsonValue &body)
+{
+    const QJsonValue action = body.toObject().value(QStringLiteral("action"));
+    return action == QLatin1String("createNewFile") || action == QLatin1String("selectFileAndShowCodeEditor");
+}
+
 void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
 {
     const QJsonObject object = body.toObject();
@@ -179,7 +185,14 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
-    request.reply(files().createNewFile(request.body.value(QStringLiteral("fileName"))));
+    answerFileChange(request, files().createNewFile(request.body.value(QStringLiteral("fileName"))));
+}
+
+void RemoteFileUtilityHandler::answerFileChange(const Request &request, const QJsonObject &answer)
+{
+    if (m_allowance && answer.value(QStringLiteral("success")).toBool())
+        m_allowance->chargeFileChange();
+    request.reply(answer);
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request)
@@ -191,5 +204,5 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         return;
     }
     if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
-        request.reply(files().openInTextEditor(file->path));
+        answerFileChange(request, files().openInTextEditor(file->path));
 }

@@ -22,11 +22,15 @@ class PageRequestAllowance;
 class RemoteFileUtilityHandler
 {
 public:
-    // A listing is charged to `allowance`, when given, for the files it looked at.
+    // A listing is charged to `allowance`, when given, for the files it looked at, and a request
+    // for a file made or opened.
     RemoteFileUtilityHandler(QPointer<AssistantHost> host, WebViewBinding indexWebView, const QString &documentsFolder,
                              PageRequestAllowance *allowance = nullptr);
 
     void handle(WebView *sender, const QJsonValue &body);
+    // Whether the request `body` may make a file or open one, so that the file shown changes
+    // (createNewFile, selectFileAndShowCodeEditor): the allowance charges it for each it does.
+    static bool changesFiles(const QJsonValue &body);
 
     ProposalReview &review() { return m_review; }
 
@@ -47,6 +51,8 @@ private:
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);
     void selectFileAndShowCodeEditor(const Request &request);
+    // Answers a request that made or opened a file when `answer` says so, charging the allowance.
+    void answerFileChange(const Request &request, const QJsonObject &answer);
 
     QPointer<AssistantHost> m_host;
     QString m_documentsFolder;

@@ -167,31 +167,37 @@ RemoteWebView::RemoteWebView(const QString &url, WebViewBinding webViewBinding, 
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     setMessageHandlerNames(messageHandlerNames);
 
-    connect(this, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body) {
+    connect(this, &WebView::scriptMessageReceived, this, [this](const QString &name, const QJsonValue &body, double postedAt) {
         // The native interfaces belong to the assistant's own pages only.
         if (!isAssistantOrigin(page()->url())) {
             consoleLog(QStringLiteral("❌ Ignored assistant message '") + name + QStringLiteral("' from another origin"));
             return;
         }
-        if (!m_coordinator->admit(this, name, body))
-            return;
-        // Starting dictation turns the microphone on, and Accept All saves files: only the
-        // user's own input in this view may do either (stopping dictation needs nothing).
+        // Accept All, Reject All and Dictate are the user's own when they come in the handling
+        // of the user's own input in this view (a click, or Return or Space on a control): then
+        // they are taken whatever the page asked before. Starting dictation turns the microphone
+        // on, and Accept All saves files: only the user's own input may do either (stopping
+        // dictation needs nothing). Whatever else the page sends is its own, and taken within its
+        // allowance.
         const SpeechManager *speech = m_coordinator->speech();
         const bool startsDictation = name == QLatin1String("toggleSpeechRecording") && !speech->isRecording() && !speech->isStarting();
-        if (startsDictation || name == QLatin1String("hideDiffEditor")) {
+        const bool needsUserInput = startsDictation || name == QLatin1String("hideDiffEditor");
+        if (needsUserInput || name == QLatin1String("hideDiffAndRestoreOriginal") || name == QLatin1String("toggleSpeechRecording")) {
             QPointer<RemoteWebView> self(this);
-            m_userInput->askUserInput([self, name, body](bool granted) {
+            m_userInput->askUserInput([self, name, body, postedAt, needsUserInput](bool granted) {
                 if (!self)
                     return;
                 if (granted)
                     self->m_coordinator->handleScriptMessage(self, name, body);
-                else
+                else if (needsUserInput)
                     self->refuseOutsideUserInput(name);
+                else if (self->m_coordinator->admit(self, name, body, postedAt))
+                    self->m_coordinator->handleScriptMessage(self, name, body);
             });
             return;
         }
-        m_coordinator->handleScriptMessage(this, name, body);
+        if (m_coordinator->admit(this, name, body, postedAt))
+            m_coordinator->handleScriptMessage(this, name, body);
     });
     connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)

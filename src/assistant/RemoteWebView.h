@@ -6,6 +6,7 @@
 #include "platform/WebView.h"
 #include "webbridge/LocalHTMLWebView.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QUrl>
@@ -21,7 +22,8 @@ class RemoteFileUtilityHandler;
 // opens in the desktop browser only when it is the link the user clicked, one per click; all
 // others are refused. Messages from any other origin are ignored. Dictation starts, and the
 // page's Accept All saves, only in the handling of the user's own input in the view (a click,
-// or Return or Space on a control).
+// or Return or Space on a control); then they, and Reject All, are the user's and are never
+// refused for what the page asked before.
 class RemoteWebView : public WebView
 {
     Q_OBJECT
@@ -35,12 +37,18 @@ public:
 
         WebViewBinding indexWebView;
 
-        // Whether a message of the page is taken: the page's requests are taken at a bounded
-        // rate (PageRequestAllowance). A file request past it is answered with its refusal;
-        // console lines have an allowance of their own, and stopping dictation is always taken.
-        bool admit(WebView *sender, const QString &name, const QJsonValue &body);
+        // Whether a message the page posted at `postedAt` (its word, WebView) is taken: the
+        // page's requests are taken at a bounded rate (PageRequestAllowance), a file made or
+        // opened weighing more. A request past it that has an answer (a file request, a request
+        // for the editor's code) is answered with its refusal; console lines have an allowance of
+        // their own, and stopping dictation is always taken. The user's own input is no
+        // request of the page's and never comes here.
+        bool admit(WebView *sender, const QString &name, const QJsonValue &body, double postedAt);
         void handleScriptMessage(WebView *sender, const QString &name, const QJsonValue &body);
         void sendSequenceCode(WebView *sender, const QJsonValue &body);
+        // Answers the page's request `requestId` for the editor's code with `fields` (the code or
+        // an error).
+        static void answerSequenceCode(WebView *sender, const QString &requestId, const QJsonObject &fields);
         void handleFileUtilityMessage(WebView *sender, const QJsonValue &body);
 
         SpeechManager *speech() const;

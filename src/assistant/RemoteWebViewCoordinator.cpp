@@ -36,14 +36,19 @@ RemoteWebView::Coordinator::Coordinator(WebViewBinding index, AssistantServices 
                                                                &m_requests);
 }
 
-bool RemoteWebView::Coordinator::admit(WebView *sender, const QString &name, const QJsonValue &body)
+bool RemoteWebView::Coordinator::admit(WebView *sender, const QString &name, const QJsonValue &body, double postedAt)
 {
-    if (name == QLatin1String("consoleLogHandler") || name == QLatin1String("stopSpeechRecording") || m_requests.admit())
+    if (name == QLatin1String("consoleLogHandler") || name == QLatin1String("stopSpeechRecording"))
+        return true;
+    const bool fileRequest = name == QLatin1String("fileUtilityAPI");
+    const int needed = fileRequest && RemoteFileUtilityHandler::changesFiles(body) ? PageRequestAllowance::fileChangeUnits : 1;
+    if (m_requests.admit(postedAt, needed))
         return true;
     const QJsonValue requestId = body.toObject().value(QStringLiteral("requestId"));
-    if (name == QLatin1String("fileUtilityAPI") && requestId.isString())
-        FileUtilityRequest{sender, requestId.toString(), {}}.replyError(
-            QStringLiteral("Too many requests: the page asks faster than the application answers; ask again in a moment"));
+    if (fileRequest && requestId.isString())
+        FileUtilityRequest{sender, requestId.toString(), {}}.replyError(PageRequestAllowance::refusal(needed));
+    else if (name == QLatin1String("getSequenceCodeHandler") && requestId.isString())
+        answerSequenceCode(sender, requestId.toString(), {{QStringLiteral("error"), PageRequestAllowance::refusal(needed)}});
     return false;
 }
 
@@ -105,21 +110,7 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
         return;
     QPointer<WebView> reply(sender);
     const QString id = requestId.toString();
-    auto answer = [reply, id](const QJsonObject &fields) {
-        if (!reply)
-            return;
-        QJsonObject response = fields;
-        response.insert(QStringLiteral("requestId"), id);
-        reply->evaluateJavaScript(
-            QStringLiteral("    if (typeof window.handleSequenceCodeResponse === 'function') {\n"
-                           "        window.handleSequenceCodeResponse(")
-                + compactJson(response) + QStringLiteral(");\n    }"),
-            [](const ScriptResult &r) {
-                if (!r.ok)
-                    consoleLog(QStringLiteral("❌ Error sending sequence code response: ") + r.error
-                               + QStringLiteral(" - Test Name"));
-            });
-    };
+    auto answer = [reply, id](const QJsonObject &fields) { answerSequenceCode(reply, id, fields); };
     WebView *editor = editorPage();
     if (!editor) {
         answer({{QStringLiteral("error"), QStringLiteral("Sidebar not available")}});
@@ -150,6 +141,22 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
         files->readEditorTextOf(*shown, handOver);
     else
         files->readShownEditorText(handOver); // the untitled document, while it stays shown
+}
+
+void RemoteWebView::Coordinator::answerSequenceCode(WebView *sender, const QString &requestId, const QJsonObject &fields)
+{
+    if (!sender)
+        return;
+    QJsonObject response = fields;
+    response.insert(QStringLiteral("requestId"), requestId);
+    sender->evaluateJavaScript(
+        QStringLiteral("    if (typeof window.handleSequenceCodeResponse === 'function') {\n"
+                       "        window.handleSequenceCodeResponse(")
+            + compactJson(response) + QStringLiteral(");\n    }"),
+        [](const ScriptResult &r) {
+            if (!r.ok)
+                consoleLog(QStringLiteral("❌ Error sending sequence code response: ") + r.error + QStringLiteral(" - Test Name"));
+        });
 }
 
 void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)

@@ -2,10 +2,12 @@
 
 #include "documents/DiagramDocumentPath.h"
 #include "documents/MSDDocument.h"
+#include "platform/OutsideText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 struct KnownFiles::Index
 {
@@ -18,9 +20,18 @@ struct KnownFiles::Index
     // a file name -> the listed paths of that name, in the order a bare name finds them
     QHash<QString, QStringList> recentByName;
     QHash<QString, QStringList> virtualFolderByName;
+    // every listed path as it is seen (seenPath)
+    QSet<QString> seen;
 };
 
 namespace {
+
+// A path as its row shows it: its folder, and its name as seen (OutsideText::asSeen).
+QString seenPath(const QString &path)
+{
+    const QFileInfo file(QDir::cleanPath(path));
+    return file.path() + QLatin1Char('/') + OutsideText::asSeen(file.fileName());
+}
 
 // Whether a listed path may name a diagram document, from its text alone.
 bool mayNameDocument(const QString &path)
@@ -47,8 +58,10 @@ std::shared_ptr<const KnownFiles::Index> KnownFiles::indexOver(const QStringList
     const auto list = [&index](const QString &path, QHash<QString, QStringList> *byName) {
         if (!mayNameDocument(path))
             return;
-        if (!index->listed.contains(path))
+        if (!index->listed.contains(path)) {
             index->listed.insert(path, path);
+            index->seen.insert(seenPath(path));
+        }
         if (byName)
             (*byName)[QFileInfo(path).fileName()].append(path);
     };
@@ -80,6 +93,11 @@ std::optional<QString> KnownFiles::listedPathOf(const QString &path) const
     if (const auto found = m_index->listed.constFind(canonical); !canonical.isEmpty() && found != m_index->listed.constEnd())
         return found.value();
     return std::nullopt;
+}
+
+bool KnownFiles::listsLookalike(const QString &path) const
+{
+    return QDir::isAbsolutePath(path) && m_index->seen.contains(seenPath(path));
 }
 
 std::optional<QString> KnownFiles::firstDocument(const QStringList &paths)

@@ -28,6 +28,10 @@ public:
     // Whether the lists name `path` or what it leads to, asking the disk nothing of the listed
     // file: for a caller that has just found the file at `path` a diagram document itself.
     bool lists(const QString &path) const { return listedPathOf(path).has_value(); }
+    // Whether the lists name a file in the folder of `path` whose name looks like its name
+    // (OutsideText::asSeen: the same once what shows nothing is left out and blanks folded), the
+    // path itself included, asking the disk nothing.
+    bool listsLookalike(const QString &path) const;
 
     // A file named by full path or by bare name, answered as the application lists it. A full
     // path is taken when it is known; a bare

@@ -76,8 +76,13 @@ std::optional<QString> PageFileGate::newFileProblem(const QString &folder, const
     if (base.trimmed().isEmpty() || name.front().isSpace() || base.back().isSpace())
         return invalid(QStringLiteral("a name cannot be blank, nor begin or end with a blank"));
     // Every diagram document the lists name, there or not.
-    if (m_known.contains(QDir(folder).filePath(name)))
+    const QString path = QDir(folder).filePath(name);
+    if (m_known.contains(path))
         return QStringLiteral("A file named '") + name + QStringLiteral("' is already in the application's lists");
+    // Nor a name that looks like one of them there: two rows the user cannot tell apart.
+    if (m_known.listsLookalike(path))
+        return QStringLiteral("A file whose name looks like '") + name
+               + QStringLiteral("' is already in the application's lists in that folder");
     return std::nullopt;
 }
 

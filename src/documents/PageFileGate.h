@@ -61,7 +61,8 @@ public:
     // file name (newFileNameProblem) with a diagram document's ending, around a name that is
     // more than blanks and neither begins nor ends with one ("Invalid file name: …"); and not
     // the path of a file the application lists or shows, gone or not (its unsaved text may be
-    // all that is left of it). Creating never replaces what is there: that is the creation's.
+    // all that is left of it), nor a name that looks like one of theirs in the same folder
+    // (KnownFiles::listsLookalike). Creating never replaces what is there: that is the creation's.
     std::optional<QString> newFileProblem(const QString &folder, const QString &name) const;
 
     // What a request that implies the file shown is answered when no page may reach that file;

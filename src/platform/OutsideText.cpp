@@ -25,7 +25,27 @@ bool showsNothing(char32_t u)
     const bool format = QChar::category(u) == QChar::Other_Format && !drawnFormat;
     // The interlinear annotation marks are format characters too, left out of the default-ignorable
     // ones only because they should be drawn where they are not understood: they are not, here.
-    return otherIgnorable || variationSelector || format || u == 0x2800;
+    return otherIgnorable || variationSelector || format || u == 0xfffc || u == 0x2800;
+}
+
+QString asSeen(const QString &text)
+{
+    QString seen;
+    seen.reserve(text.size());
+    bool blank = false;
+    for (const char32_t u : text.toUcs4()) {
+        if (showsNothing(u))
+            continue;
+        if (QChar::isSpace(u)) {
+            if (!blank)
+                seen += QLatin1Char(' ');
+            blank = true;
+            continue;
+        }
+        blank = false;
+        seen += QString::fromUcs4(&u, 1);
+    }
+    return seen;
 }
 
 std::optional<char32_t> firstShowingNothing(const QString &text)

@@ -32,10 +32,16 @@ constexpr bool isBidiControl(char16_t u)
 // name without it: a default-ignorable code point as Unicode defines it (the format characters,
 // the variation selectors and the other default-ignorable code points such as the Hangul fillers,
 // less the white space and the format characters that are drawn), the interlinear annotation
-// marks (U+FFF9–U+FFFB) and the blank braille pattern (U+2800), which is drawn empty.
+// marks (U+FFF9–U+FFFB), the object replacement character (U+FFFC), which the window's text
+// draws as nothing where no object stands, and the blank braille pattern (U+2800), which is drawn
+// empty.
 bool showsNothing(char32_t u);
 // The first such character of `text`, if any.
 std::optional<char32_t> firstShowingNothing(const QString &text);
+// `text` as a line of the window shows it, for telling names apart: without the characters that
+// show nothing, and with each run of blanks of any kind (a no-break space, an ideographic space)
+// one plain space. Two names that give the same look alike.
+QString asSeen(const QString &text);
 
 // The text with each bidirectional control (U+202A–U+202E, U+2066–U+2069) written out as
 // "\u{202e}": a file name holding one cannot show its characters in another order

@@ -12,6 +12,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 
+#include <limits>
+
 namespace {
 
 QString webChannelLibrary()
@@ -58,9 +60,12 @@ QString messageShimSource(const QStringList &names, const QUrl &trusted)
     if (typeof value === 'string') { return value; }
     try { return JSON.parse(JSON.stringify(value)); } catch (e) { return String(value); }
   }
+  // Each message says when it was posted, by the clock as it was before the page's scripts ran
+  // (a page may replace Date.now for its own ends).
+  var clock = Date.now;
   var handlers = {};
   %2.forEach(function (name) {
-    handlers[name] = Object.freeze({ postMessage: function (body) { send('post', [name, plain(body)]); } });
+    handlers[name] = Object.freeze({ postMessage: function (body) { send('postAt', [name, plain(body), clock()]); } });
   });
   window.webkit = window.webkit || {};
   Object.defineProperty(window.webkit, 'messageHandlers', { value: Object.freeze(handlers), enumerable: true });
@@ -96,15 +101,25 @@ bool WebView::isDeliveringFromPage()
 
 WebViewChannelObject::WebViewChannelObject(WebView *view) : QObject(view), m_view(view) {}
 
+void WebViewChannelObject::postAt(const QString &name, const QJsonValue &body, double postedAt)
+{
+    m_view->deliverMessage(name, body, postedAt);
+}
+
 void WebViewChannelObject::post(const QString &name, const QJsonValue &body)
 {
+    m_view->deliverMessage(name, body, std::numeric_limits<double>::quiet_NaN());
+}
+
+void WebView::deliverMessage(const QString &name, const QJsonValue &body, double postedAt)
+{
     // The transport is reachable by any script in the page: honour registered names only.
-    if (!m_view->m_handlerNames.contains(name) || !m_view->admitsCurrentDocument())
+    if (!m_handlerNames.contains(name) || !admitsCurrentDocument())
         return;
-    QPointer<WebView> view(m_view);
+    QPointer<WebView> view(this);
     {
         const DeliveringFromPage delivering;
-        emit m_view->scriptMessageReceived(name, body);
+        emit scriptMessageReceived(name, body, postedAt);
     }
     if (view)
         view->pageSpoke();

@@ -30,6 +30,9 @@ class WebViewChannelObject : public QObject
 public:
     explicit WebViewChannelObject(WebView *view);
 public slots:
+    // A message posted through the page's message shim, with the page's clock when it was posted.
+    void postAt(const QString &name, const QJsonValue &body, double postedAt);
+    // A message that came without its time (posted around the shim).
     void post(const QString &name, const QJsonValue &body);
     void asyncResult(int callId, bool ok, const QJsonValue &value, const QString &error);
 
@@ -108,7 +111,10 @@ public:
     static bool isDeliveringFromPage();
 
 signals:
-    void scriptMessageReceived(const QString &name, const QJsonValue &body);
+    // A message of the page. `postedAt` is when the page says it posted it: its clock's
+    // milliseconds since the epoch as the message shim read it, NaN when the message came
+    // without it. The page's word only: it may post around the shim and say anything.
+    void scriptMessageReceived(const QString &name, const QJsonValue &body, double postedAt);
     // The page's process ended; emitted once per process, after the page stopped counting as
     // loaded and before the scripts it still owed are answered (on the next turn of the loop).
     void pageProcessEnded();
@@ -141,6 +147,7 @@ protected:
 
 private:
     friend class WebViewChannelObject;
+    void deliverMessage(const QString &name, const QJsonValue &body, double postedAt);
     void deliverAsyncResult(int callId, const ScriptResult &result);
     void installMessageShim();
     // False, after logging once per address, when the current document is not the trusted page.

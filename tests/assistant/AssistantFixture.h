@@ -131,6 +131,14 @@ struct Fixture
         return pages.delegate->openDocumentAtPath(path) && PageTest::editorShows(pages.editor, QString::fromUtf8(bytes));
     }
 
+    // The page proposes `text` for the file at `path`; true once the editor shows the review.
+    bool propose(const QString &path, const QString &text)
+    {
+        return ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(text))
+                   .value(QStringLiteral("success")).toBool()
+               && waitUntil(pages.editor, QStringLiteral("document.body.classList.contains('reviewing')"));
+    }
+
     // The user clicks the page's Accept All button (the page's own Accept All counts only then).
     bool acceptAll() { return clickElement(view, QStringLiteral("accept")); }
 

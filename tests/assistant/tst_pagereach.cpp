@@ -341,7 +341,7 @@ private slots:
         for (const char32_t invisible :
              {U'\u200e', U'\u200f', U'\u061c', U'\u200b', U'\u2060', U'\u00ad', U'\u034f', U'\ufeff', U'\u180e', U'\u2061',
               U'\u2064', U'\u206a', U'\u206f', U'\u3164', U'\u115f', U'\u1160', U'\uffa0', U'\u2800', U'\U000e0041',
-              U'\U0001d173', U'\u17b4', U'\ufff9', U'\ufe0f', U'\U000e0100', U'\u2065', U'\U0001bca0'}) {
+              U'\U0001d173', U'\u17b4', U'\ufff9', U'\ufe0f', U'\U000e0100', U'\u2065', U'\U0001bca0', U'\ufffc'}) {
             const QString name = QString::fromStdU32String(std::u32string(U"pla") + invisible + U"n.msd");
             const QVariantMap refused = create(name);
             QVERIFY2(!refused.value(QStringLiteral("success")).toBool()
@@ -375,6 +375,57 @@ private slots:
                  qPrintable(refused.value(QStringLiteral("error")).toString()));
         QCOMPARE(QDir(recovery).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         QVERIFY(!f.pages.delegate->allVirtualFolderFilePaths().contains(documents + QLatin1Char('/') + name));
+    }
+
+    // A new file's name that looks like the name of a file listed in the same folder (the same
+    // once what shows nothing is left out and blanks folded) would make two rows the user cannot
+    // tell apart: neither page makes it. Names that look different are made.
+    void aNewFileThatLooksLikeAListedOneIsRefused_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("U+FFFC inside") << QStringLiteral("plan.msd") << QStringLiteral("pl\ufffcan.msd") << false;
+        QTest::newRow("U+FFFC at the end of the base") << QStringLiteral("plan.msd") << QStringLiteral("plan\ufffc.msd") << false;
+        QTest::newRow("a no-break space") << QStringLiteral("my plan.msd") << QStringLiteral("my\u00a0plan.msd") << false;
+        QTest::newRow("an ideographic space") << QStringLiteral("my plan.msd") << QStringLiteral("my\u3000plan.msd") << false;
+        QTest::newRow("two blanks for one") << QStringLiteral("my plan.msd") << QStringLiteral("my \u2002plan.msd") << false;
+        QTest::newRow("a listed name holding a mark") << QStringLiteral("pl\u200ban.msd") << QStringLiteral("plan.msd") << false;
+        QTest::newRow("another letter case") << QStringLiteral("plan.msd") << QStringLiteral("Plan.msd") << true;
+        QTest::newRow("another ending") << QStringLiteral("plan.msd") << QStringLiteral("plan.puml") << true;
+        QTest::newRow("a blank more") << QStringLiteral("myplan.msd") << QStringLiteral("my plan.msd") << true;
+    }
+    void aNewFileThatLooksLikeAListedOneIsRefused()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QString, name);
+        QFETCH(bool, made);
+        // Each row's names of its own, in the folder new files go into; the listed file was made
+        // by another program and is in the sidebar.
+        const QString tag = QStringLiteral("look%1-").arg(++row);
+        const QString listedPath = QDir(documents).filePath(tag + listed);
+        const QString path = QDir(documents).filePath(tag + name);
+        QVERIFY(Assistant::writeFile(listedPath, kProposed.toUtf8()));
+        const QList<VirtualFolder> tree{VirtualFolder{QUuid::createUuid(), QString(), {FileTreeItem::file(listedPath)}, true}};
+        AppDelegate *delegate = f.pages.delegate;
+        const QStringList recent = delegate->recentFiles();
+        const std::optional<QString> current = delegate->currentFilePath();
+        for (const QString &road : {QStringLiteral("editor"), QStringLiteral("assistant")}) {
+            // A file made on one road is not in the lists of the next.
+            delegate->setVirtualFolders(tree);
+            delegate->setRecentFiles(recent);
+            delegate->setCurrentFilePath(current);
+            const QVariantMap answer = road == QLatin1String("editor")
+                                           ? askEditor(QStringLiteral("createNewFile(%1, r)").arg(jsonLiteral(tag + name))).toMap()
+                                           : f.ask(QStringLiteral("createNewFile"), jsonLiteral(tag + name));
+            const QString said = road + QStringLiteral(": ") + answer.value(QStringLiteral("error")).toString();
+            QVERIFY2(answer.value(QStringLiteral("success")).toBool() == made, qPrintable(said));
+            QCOMPARE(QFileInfo::exists(path), made);
+            if (!made)
+                QVERIFY2(said.contains(QStringLiteral("looks like")) || said.contains(QStringLiteral("invisible")), qPrintable(said));
+            QFile::remove(path);
+        }
+        QCOMPARE(Assistant::readFile(listedPath), kProposed.toUtf8());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -421,6 +423,108 @@ private slots:
         // The page is answered again once it keeps within its allowance.
         QTRY_VERIFY(f.ask(QStringLiteral("getCurrentSelectedFile")).value(QStringLiteral("error")).toString()
                     == QStringLiteral("No file currently selected"));
+    }
+
+    // A page that makes files, or switches the file shown, in a loop: the requests count when the
+    // page asked them, a file made or opened weighing a quarter of a second's allowance, so it
+    // makes or opens a few at most while it asks; the rest are refused with an answer each, said
+    // once. The window gets through them quickly: a key the user types after them reaches the
+    // editor, in the file shown, and that file stays shown.
+    void aBurstOfFileChangesMakesOrOpensAFew_data()
+    {
+        QTest::addColumn<QString>("call"); // the page's request, `i` its number in the burst
+        QTest::addColumn<int>("burstMs");
+        QTest::newRow("createNewFile") << QStringLiteral("createNewFile('burst-' + i + '.msd', answered)") << 200;
+        QTest::newRow("selectFileAndShowCodeEditor, two files in turn")
+            << QStringLiteral("selectFileAndShowCodeEditor(i % 2 ? window.one : window.two, answered)") << 500;
+    }
+    void aBurstOfFileChangesMakesOrOpensAFew()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, burstMs);
+        AppDelegate *delegate = f.pages.delegate;
+        WebView *editor = f.pages.editor;
+        // Files of its own: the key typed stays in one of them, unsaved.
+        const QString one = dir.filePath(QStringLiteral("burst-one.msd"));
+        const QString two = dir.filePath(QStringLiteral("burst-two.msd"));
+        QVERIFY(Assistant::writeFile(one, kDiagram) && Assistant::writeFile(two, kDiagram));
+        delegate->setRecentFiles({one, two});
+        QVERIFY(show(one, QString::fromUtf8(kDiagram)));
+        const QStringList documentsBefore = QDir(documents).entryList(QDir::Files);
+        int switches = 0;
+        QObject context;
+        connect(delegate, &AppDelegate::currentFilePathChanged, &context, [&switches]() { ++switches; });
+        StdoutCapture log;
+
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.one = %1; window.two = %2; window.burst = { asked: 0, made: 0, refused: 0, other: 0 };"
+            " var answered = function (r) {"
+            "   if (r.success) window.burst.made++;"
+            "   else if (/^Too many files made or opened/.test(r.error)) window.burst.refused++;"
+            "   else if (++window.burst.other === 1) window.burst.firstOther = r.error; };"
+            " var start = Date.now();"
+            " for (var i = 0; Date.now() - start < %3; ++i) { window.burst.asked++; window.fileUtilityAPI.%4; }"
+            " window.burst.ms = Date.now() - start; true").arg(js(one), js(two)).arg(burstMs).arg(call));
+        const auto answered = [this]() {
+            return PageTest::value(f.view, QStringLiteral("window.burst.made + window.burst.refused + window.burst.other"
+                                                          " === window.burst.asked")).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(), 120000);
+        const QVariantMap burst = PageTest::value(f.view, QStringLiteral("window.burst")).toMap();
+        const QByteArray tally = QJsonDocument::fromVariant(burst).toJson(QJsonDocument::Compact);
+        // The allowance holds four at once and four a second: the page asked for burst.ms.
+        const int most = 4 + burst.value(QStringLiteral("ms")).toInt() / 250 + 1;
+        const int made = burst.value(QStringLiteral("made")).toInt();
+        QVERIFY2(made >= 1 && made <= most && burst.value(QStringLiteral("other")).toInt() == 0, tally.constData());
+        QCOMPARE(made + burst.value(QStringLiteral("refused")).toInt(), burst.value(QStringLiteral("asked")).toInt());
+        QVERIFY2(switches <= most, qPrintable(QString::number(switches)));
+        if (call.startsWith(QLatin1String("createNewFile")))
+            QCOMPARE(QDir(documents).entryList(QDir::Files).size(), documentsBefore.size() + made);
+        // Said once a flood (a flood a moment before, of the row before, goes on unsaid).
+        QVERIFY(QString::fromUtf8(log.soFar()).count(QStringLiteral("sends requests faster than they are taken")) <= 1);
+
+        // The user types into the file shown; it keeps the key and stays shown.
+        const std::optional<QString> shown = delegate->currentFilePath();
+        QVERIFY(shown);
+        QTRY_VERIFY(PageTest::value(editor, QStringLiteral("!!window.codeEditor && window.codeEditor.getValue() !== null")).toBool());
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor->window()));
+        editor->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == editor
+                                                    || editor->isAncestorOf(QApplication::focusWidget())));
+        QTest::keyClicks(editor->focusProxy(), QStringLiteral("KEY"));
+        QTRY_VERIFY(f.editorText().contains(QStringLiteral("KEY")));
+        QCOMPARE(delegate->currentFilePath(), shown);
+        const QVariantMap read = f.ask(QStringLiteral("getCurrentFile"));
+        QCOMPARE(read.value(QStringLiteral("filePath")).toString(), *shown);
+        QVERIFY2(read.value(QStringLiteral("data")).toString().contains(QStringLiteral("KEY")), qPrintable(read.value(QStringLiteral("data")).toString()));
+    }
+
+    // An assistant that lists the files, then reads the one shown, once a second, with 5,000
+    // files listed: every request is answered.
+    void aLongListAtAHumanPaceIsAnswered()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("long"));
+        VirtualFolder listed{QUuid::createUuid(), QStringLiteral("Long"), {}, true};
+        for (int i = 0; i < 5000; ++i) {
+            const QString path = dir.filePath(QStringLiteral("long/%1.msd").arg(i));
+            QVERIFY(Assistant::writeFile(path, kDiagram));
+            listed.children.append(FileTreeItem::file(path));
+        }
+        setTree({listed});
+        const QString shown = dir.filePath(QStringLiteral("long/4999.msd"));
+        QVERIFY(show(shown, QString::fromUtf8(kDiagram)));
+        StdoutCapture log;
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.rounds = [];"
+            " (function round(left) { if (left === 0) return;"
+            "   window.ask('getFileList').then(function (list) { return window.ask('getCurrentFile').then(function (file) {"
+            "     window.rounds.push((list.success ? list.data.length : list.error) + ' ' + (file.success ? file.fileName : file.error));"
+            "     setTimeout(round, 1000, left - 1); }); }); })(5); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(PageTest::value(f.view, QStringLiteral("window.rounds.length")).toInt(), 5, 120000);
+        const QStringList rounds = PageTest::value(f.view, QStringLiteral("window.rounds")).toStringList();
+        QCOMPARE(rounds, QStringList(5, QStringLiteral("5001 4999.msd")));
+        QVERIFY(!log.soFar().contains("faster than they are taken"));
     }
 
     void fileContentPrefersUnsavedAndProposedText()

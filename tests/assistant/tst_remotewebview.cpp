@@ -586,9 +586,7 @@ private slots:
         const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
         QVERIFY(f.showFile(path, original));
         const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: the page's\n");
-        QVERIFY(f.ask(QStringLiteral("setFileContent"), jsonLiteral(path) + QStringLiteral(", ") + jsonLiteral(proposed))
-                    .value(QStringLiteral("success")).toBool());
-        QTRY_VERIFY(f.diffShown());
+        QVERIFY(f.propose(path, proposed));
 
         StdoutCapture capture;
         const QString accept = QStringLiteral("window.webViewAPI.acceptAllChanges();");
@@ -615,6 +613,54 @@ private slots:
         QVERIFY(f.acceptAll());
         QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
         QTRY_VERIFY(!f.diffShown());
+        f.close();
+    }
+
+    // The user's own Accept All, Reject All and Dictate are the user's, not requests of the page:
+    // taken while the page keeps asking far past its allowance.
+    void theUsersClicksAreTakenDuringAFlood_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Accept All") << QStringLiteral("accept");
+        QTest::newRow("Reject All") << QStringLiteral("reject");
+        QTest::newRow("Dictate") << QStringLiteral("mic");
+    }
+    void theUsersClicksAreTakenDuringAFlood()
+    {
+        QFETCH(QString, button);
+        SpeechManager speech([]() -> AudioInput * { return new SilenceInput; });
+        Fixture f;
+        AssistantServices services;
+        services.speech = &speech;
+        QVERIFY(f.open(services));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("flood.msd"));
+        const QByteArray original = "sequenceDiagram\n    A->>B: one\n";
+        QVERIFY(f.showFile(path, original));
+        const QString proposed = QString::fromUtf8(original) + QStringLiteral("    B->>A: two\n");
+        QVERIFY(f.propose(path, proposed));
+
+        // The page asks without end, in runs of a few hundred, until it is told to stop.
+        PageTest::evaluate(f.view, QStringLiteral(
+            "window.flooding = true; window.refused = 0;"
+            " (function flood() { if (!window.flooding) return;"
+            "   for (var i = 0; i < 300; ++i) window.fileUtilityAPI.getCurrentSelectedFile(function (r) {"
+            "     if (!r.success && /^Too many requests/.test(r.error)) window.refused++; });"
+            "   setTimeout(flood, 0); })(); true"));
+        QVERIFY(Assistant::waitUntil(f.view, QStringLiteral("window.refused > 1000")));
+        QVERIFY(Assistant::clickElement(f.view, button));
+        if (button == QLatin1String("accept")) {
+            QTRY_COMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
+        } else if (button == QLatin1String("reject")) {
+            QTRY_VERIFY(!f.diffShown());
+            QTRY_COMPARE(f.editorText().toUtf8(), original);
+            QCOMPARE(Assistant::readFile(path), original);
+        } else {
+            QTRY_VERIFY(speech.isRecording());
+            speech.stopRecording();
+        }
+        PageTest::evaluate(f.view, QStringLiteral("window.flooding = false; true"));
+        QTRY_VERIFY(!speech.isRecording());
         f.close();
     }
 

@@ -641,6 +641,77 @@ private slots:
         QCOMPARE(disk(a), kA);
     }
 
+    // The assistant's Accept All clicked a second time while the editor page lags: the review is
+    // accepted and saved once, and no failure is said.
+    void aSecondAcceptAllSaysNoFailure()
+    {
+        const QString a = file(QStringLiteral("twice-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: ACCEPTED TWICE\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        m_notices.clear();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_COMPARE(disk(a), proposed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        // Read behind both Accepts: each has had the editor's answer by then.
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), proposed);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join(QLatin1Char('\n'))));
+        QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+    }
+
+    // Accept All saves a.msd, which another program changed, and asks first; a newer proposal of
+    // a.msd comes while it asks. Overwrite writes the accepted text, and the newer proposal stays
+    // under review with a.msd marked.
+    void anAcceptAnsweredAfterANewerProposalKeepsThatReview()
+    {
+        const QString a = file(QStringLiteral("newer-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString first = kA + QStringLiteral("    Bob->>Alice: FIRST\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), first}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
+        OverwritePrompt::Completion overwrite;
+        OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            overwrite = std::move(done);
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+        QTRY_VERIFY(bool(overwrite));
+        const QString second = first + QStringLiteral("    Alice->>Bob: SECOND\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), second}})));
+        QTRY_VERIFY(shows(second));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        std::exchange(overwrite, {})(true);
+        QTRY_COMPARE(disk(a), first);
+        // The save has ended (its end drops the copy of the user's own text, which it wrote), and
+        // the marks it changed are in place (they take the tracker's next turn).
+        QTRY_COMPARE(recoveryText(a), QString());
+        bool marksSettled = false;
+        QMetaObject::invokeMethod(m_delegate->fileModificationTracker(), [&marksSettled] { marksSettled = true; },
+                                  Qt::QueuedConnection);
+        QTRY_VERIFY(marksSettled);
+        QVERIFY(!m_delegate->lookupFileModification(a)->applied);
+        QVERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+        QVERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(first));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        QCOMPARE(disk(a), first);
+    }
+
     // The editor page's process ends while a page saves: the page loaded again holds no
     // document until the text is put back, and its empty editor is never written over the file.
     void aPageEndedDuringASaveEmptiesNoFile_data()

@@ -641,6 +641,37 @@ private slots:
         QCOMPARE(disk(a), kA);
     }
 
+    // A proposal of b.msd (not shown) waits for the Save As dialog, and meanwhile another program
+    // replaces b.msd: once the dialog has closed, b.msd is reviewed against its text as it is
+    // then. Reject gives back that text, unmarked, and nothing writes the old text over it.
+    void aProposalWaitingForADialogIsReviewedAgainstTheFileAsItIsThen()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("dialog-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("dialog-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        QPointer<QDialog> dialog;
+        const auto restorePanel = saveAsAsksWithADialog(dialog);
+        m_delegate->saveCurrentFileAs();
+        QTRY_VERIFY(dialog);
+        const QString proposed = kB + QStringLiteral("    Bob->>Alice: PROPOSED\n");
+        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                      {{QStringLiteral("filePathOrName"), b}, {QStringLiteral("content"), proposed}});
+        const QString theirs = kB + QStringLiteral("    Carol->>Bob: from another program\n");
+        QVERIFY(replaceAtomically(b, theirs));
+        dialog->reject();
+        QVERIFY2(succeeded(proposal), qPrintable(answerText(proposal)));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(b));
+        QCOMPARE(m_delegate->lookupFileModification(b)->before, theirs);
+        QTRY_VERIFY(shows(proposed));
+        QVERIFY(m_delegate->rejectProposal(b));
+        QTRY_VERIFY(shows(theirs));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(disk(b), theirs);
+    }
+
     // The assistant's Accept All clicked a second time while the editor page lags: the review is
     // accepted and saved once, and no failure is said.
     void aSecondAcceptAllSaysNoFailure()

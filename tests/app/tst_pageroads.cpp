@@ -99,6 +99,12 @@ class TestPageRoads : public TypingWindowSuite
                                          QJsonObject{{QStringLiteral("requestId"), id}});
         return id;
     }
+    // The assistant sends its code for the editor (`aiCodeHandler`).
+    void sendCode(const QString &code)
+    {
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
+                                         QJsonObject{{QStringLiteral("code"), code}});
+    }
     QVariantMap answer(const QString &id)
     {
         const QString read = QStringLiteral("JSON.stringify(window.answers[%1] || null)").arg(jsonLiteral(id));
@@ -593,8 +599,9 @@ private slots:
         QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + QString::number(m_ids)));
         const QString own = *m_delegate->untitledText();
         const QString code = QStringLiteral("sequenceDiagram\n    U->>V: CODE-SENT\n");
-        m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
-                                         QJsonObject{{QStringLiteral("code"), code}});
+        // The page reads the untitled text and sends its code for it.
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
+        sendCode(code);
         QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
         openForTyping(a, kA);
         m_assistant->handleScriptMessage(m_requester, accept ? QStringLiteral("hideDiffEditor")
@@ -639,6 +646,128 @@ private slots:
         QVERIFY(shows(kA + QStringLiteral("K1")));
         QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral("K1")));
         QCOMPARE(disk(a), kA);
+    }
+
+    // The assistant reads a document's code and sends its edit of it after another file was
+    // opened: the edit is proposed for the document it read, wherever that lives by then (saved
+    // under another name), and reviewed there, its file opened for it; when that document is
+    // gone, nothing is proposed and the window says so. The file shown never gets it.
+    void codeIsProposedForTheDocumentThePageRead_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another file opened") << QStringLiteral("other file");
+        QTest::newRow("saved under another name") << QStringLiteral("saved as");
+        QTest::newRow("deleted and taken off the lists") << QStringLiteral("gone");
+        QTest::newRow("the untitled document read") << QStringLiteral("untitled");
+    }
+    void codeIsProposedForTheDocumentThePageRead()
+    {
+        QFETCH(QString, meanwhile);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("read-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("read-b") + tag + QStringLiteral(".msd"), kB);
+        const QString saved = m_dir.filePath(QStringLiteral("read-c") + tag + QStringLiteral(".msd"));
+        m_delegate->setRecentFiles({a, b});
+        QString read = kA;
+        std::optional<QString> reviewedIn = a;
+        if (meanwhile == QLatin1String("untitled")) {
+            keeper()->closeCurrentFile();
+            QTRY_VERIFY(!m_delegate->currentFilePath());
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+            pressKeys(QStringLiteral(" OWN") + tag);
+            QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" OWN") + tag));
+            read = *m_delegate->untitledText();
+            reviewedIn.reset();
+        } else {
+            openForTyping(a, kA);
+        }
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), read);
+        if (meanwhile == QLatin1String("saved as")) {
+            SavePanelHelper::setPresenter([saved](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                  SavePanelHelper::Completion done) { done(saved); });
+            const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            m_delegate->saveCurrentFileAs();
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(saved));
+            reviewedIn = saved;
+        }
+        openForTyping(b, kB);
+        if (meanwhile == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(a));
+            m_delegate->setRecentFiles({b});
+        }
+        m_notices.clear();
+        const QString code = read + QStringLiteral("    Bob->>Alice: EDITED ") + tag + QLatin1Char('\n');
+        sendCode(code);
+        if (meanwhile == QLatin1String("gone")) {
+            QTRY_VERIFY2(failures().join(QLatin1Char('\n')).contains(QStringLiteral("The code the assistant sent for “read-a")
+                                                                     + tag + QStringLiteral(".msd” was not proposed")),
+                         qPrintable(failures().join(QLatin1Char('\n'))));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+            QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+        } else if (!reviewedIn) {
+            // The untitled document is shown again, its code under review there.
+            QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(read));
+            QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+            QTRY_VERIFY(shows(code));
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffAndRestoreOriginal"), QJsonObject{});
+            QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
+            QTRY_VERIFY(shows(read));
+        } else {
+            QTRY_COMPARE(m_delegate->currentFilePath(), reviewedIn);
+            QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(*reviewedIn));
+            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->after, code);
+            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->before, kA);
+            QTRY_VERIFY(shows(code));
+            QVERIFY(m_delegate->rejectProposal(*reviewedIn));
+            QTRY_VERIFY(shows(kA));
+            QCOMPARE(disk(*reviewedIn), kA);
+        }
+        QVERIFY(!m_delegate->pendingProposalPaths().contains(b));
+        QVERIFY(!m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(disk(b), kB);
+    }
+
+    // The untitled document typed into, then Save As while the editor page lags and the
+    // assistant's code for it is on its way: nothing is written (the window says so), the code
+    // is reviewed in the untitled document, and Reject gives the user's text back.
+    void anUntitledSaveAsWritesNoProposalOnItsWay()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString copy = m_dir.filePath(QStringLiteral("untitled-saved") + tag + QStringLiteral(".msd"));
+        keeper()->closeCurrentFile();
+        QTRY_VERIFY(!m_delegate->currentFilePath());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        pressKeys(QStringLiteral(" MINE") + tag);
+        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + tag));
+        const QString own = *m_delegate->untitledText();
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
+        SavePanelHelper::setPresenter([copy](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                             SavePanelHelper::Completion done) { done(copy); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        m_notices.clear();
+        const QString code = QStringLiteral("sequenceDiagram\n    U->>V: NOBODY ACCEPTED ") + tag + QLatin1Char('\n');
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            sendCode(code);
+            keys()->setTimeoutMs(300);
+            m_delegate->saveCurrentFileAs();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
+        QVERIFY2(!QFileInfo::exists(copy), qPrintable(disk(copy)));
+        QVERIFY2(failures().join(QLatin1Char('\n')).contains(QStringLiteral("nothing was written")),
+                 qPrintable(failures().join(QLatin1Char('\n'))));
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QTRY_VERIFY(shows(code));
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffAndRestoreOriginal"), QJsonObject{});
+        QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(own));
+        QTRY_VERIFY(shows(own));
     }
 
     // A proposal of b.msd (not shown) waits for the Save As dialog, and meanwhile another program

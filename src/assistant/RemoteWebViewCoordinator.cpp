@@ -104,6 +104,8 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
     const QJsonValue requestId = body.toObject().value(QStringLiteral("requestId"));
     if (!sender || !requestId.isString())
         return;
+    // A read supersedes the one before, also when it gives no code.
+    m_read.reset();
     QPointer<WebView> reply(sender);
     const QString id = requestId.toString();
     auto answer = [reply, id](const QJsonObject &fields) {

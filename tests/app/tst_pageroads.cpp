@@ -105,6 +105,29 @@ class TestPageRoads : public TypingWindowSuite
         m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
                                          QJsonObject{{QStringLiteral("code"), code}});
     }
+    // The untitled document is shown (the current file closed) and the user types `keys` into
+    // it; answers its text then.
+    QString typeIntoTheUntitledDocument(const QString &keys)
+    {
+        keeper()->closeCurrentFile();
+        [&] {
+            QTRY_VERIFY(!m_delegate->currentFilePath());
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+            pressKeys(keys);
+            QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(keys));
+        }();
+        return m_delegate->untitledText().value_or(QString());
+    }
+    // The assistant proposes `content` for `path` (`setFileContent`), and its review shows.
+    void proposeAndShow(const QString &path, const QString &content)
+    {
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), path}, {QStringLiteral("content"), content}})));
+        QTRY_VERIFY(shows(content));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+    }
     QVariantMap answer(const QString &id)
     {
         const QString read = QStringLiteral("JSON.stringify(window.answers[%1] || null)").arg(jsonLiteral(id));
@@ -235,9 +258,7 @@ private slots:
         QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(mine));
         openForTyping(a, kA);
         const QString proposed = kA + QStringLiteral("    Bob->>Alice: proposed\n");
-        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
-                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}})));
-        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        proposeAndShow(a, proposed);
         const std::optional<QPoint> at = PageTest::centreOf(editor(), button);
         QVERIFY(at);
         {
@@ -590,14 +611,8 @@ private slots:
         QFETCH(bool, accept);
         const QString a = file(QStringLiteral("beside-untitled-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
         m_delegate->setRecentFiles({a});
-        keeper()->closeCurrentFile();
-        QTRY_VERIFY(!m_delegate->currentFilePath());
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
-        pressKeys(QStringLiteral(" MINE") + QString::number(m_ids));
-        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + QString::number(m_ids)));
-        const QString own = *m_delegate->untitledText();
+        const QString own = typeIntoTheUntitledDocument(QStringLiteral(" MINE") + QString::number(m_ids));
+        QVERIFY(!QTest::currentTestFailed());
         const QString code = QStringLiteral("sequenceDiagram\n    U->>V: CODE-SENT\n");
         // The page reads the untitled text and sends its code for it.
         QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
@@ -671,14 +686,8 @@ private slots:
         QString read = kA;
         std::optional<QString> reviewedIn = a;
         if (meanwhile == QLatin1String("untitled")) {
-            keeper()->closeCurrentFile();
-            QTRY_VERIFY(!m_delegate->currentFilePath());
-            m_window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_window));
-            caretToEnd();
-            pressKeys(QStringLiteral(" OWN") + tag);
-            QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" OWN") + tag));
-            read = *m_delegate->untitledText();
+            read = typeIntoTheUntitledDocument(QStringLiteral(" OWN") + tag);
+            QVERIFY(!QTest::currentTestFailed());
             reviewedIn.reset();
         } else {
             openForTyping(a, kA);
@@ -736,14 +745,8 @@ private slots:
     {
         const QString tag = QString::number(++m_ids);
         const QString copy = m_dir.filePath(QStringLiteral("untitled-saved") + tag + QStringLiteral(".msd"));
-        keeper()->closeCurrentFile();
-        QTRY_VERIFY(!m_delegate->currentFilePath());
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        caretToEnd();
-        pressKeys(QStringLiteral(" MINE") + tag);
-        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + tag));
-        const QString own = *m_delegate->untitledText();
+        const QString own = typeIntoTheUntitledDocument(QStringLiteral(" MINE") + tag);
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
         SavePanelHelper::setPresenter([copy](const SavePanelHelper::SavePanelConfig &, QWidget *,
                                              SavePanelHelper::Completion done) { done(copy); });
@@ -837,9 +840,7 @@ private slots:
         m_delegate->setRecentFiles({a});
         openForTyping(a, kA);
         const QString first = kA + QStringLiteral("    Bob->>Alice: FIRST\n");
-        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
-                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), first}})));
-        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        proposeAndShow(a, first);
         TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
         OverwritePrompt::Completion overwrite;
         OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
@@ -849,10 +850,7 @@ private slots:
         m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
         QTRY_VERIFY(bool(overwrite));
         const QString second = first + QStringLiteral("    Alice->>Bob: SECOND\n");
-        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
-                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), second}})));
-        QTRY_VERIFY(shows(second));
-        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        proposeAndShow(a, second);
         std::exchange(overwrite, {})(true);
         QTRY_COMPARE(disk(a), first);
         // The save has ended (its end drops the copy of the user's own text, which it wrote), and

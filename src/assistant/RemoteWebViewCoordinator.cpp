@@ -241,7 +241,7 @@ void RemoteWebView::Coordinator::proposeCode(const QString &code, const std::opt
     // dialog is open and no step waits. Where the document lives is looked at again then.
     QPointer<Coordinator> self(this);
     host->whenFilesMayOpen([self, owner, code, read, taken]() mutable {
-        if (!self || !owner)
+        if (!self || !owner || !read) // only code of a read waits here
             return;
         const std::optional<std::optional<QString>> lives = owner->documentOfSession(read->session);
         if (lives && !*lives) {

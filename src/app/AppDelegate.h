@@ -386,6 +386,9 @@ public:
     bool refuseWhileEditorIsGone(const QString &step);
     // A document as the window names it: its file's name in quotes, or "the untitled document".
     static QString shownDocumentName(const std::optional<QString> &path);
+    // The document keys were typed into as the window names it (none: a session no longer
+    // remembered, "the document left").
+    static QString typedIntoName(const std::optional<EditorSessions::Owner> &owner);
 
     // Window handling used by the URL routers.
     void bringAppToFront();

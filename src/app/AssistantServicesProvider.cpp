@@ -101,8 +101,14 @@ VirtualFolderManager *AssistantServicesProvider::virtualFolderManager() const
 
 void AssistantServicesProvider::whenFilesMayOpen(std::function<void()> open)
 {
-    if (m_delegate)
-        m_delegate->currentFileKeeper()->whenFilesMayOpen(std::move(open), QStringLiteral("the file of a proposed change"));
+    if (!m_delegate)
+        return;
+    m_delegate->currentFileKeeper()->whenFilesMayOpen(
+        [self = QPointer<AssistantServicesProvider>(this), open = std::move(open)]() {
+            if (self)
+                open();
+        },
+        QStringLiteral("an opening the assistant asked for (a proposal's file, a file it opens or makes)"));
 }
 
 bool AssistantServicesProvider::openDocumentAtPath(const QString &path)

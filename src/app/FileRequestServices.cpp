@@ -4,6 +4,7 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
+#include "documents/CurrentFileKeeper.h"
 #include "accounts/AuthManager.h"
 #include "cloud/CloudSyncManager.h"
 #include "cloud/ShareSheet.h"
@@ -41,6 +42,18 @@ QStringList FileRequestServices::allVirtualFolderFilePaths() const
 bool FileRequestServices::openDocumentAtPath(const QString &path)
 {
     return m_delegate && m_delegate->openDocumentAtPath(path);
+}
+
+void FileRequestServices::whenFilesMayOpen(std::function<void()> open)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->currentFileKeeper()->whenFilesMayOpen(
+        [self = QPointer<FileRequestServices>(this), open = std::move(open)]() {
+            if (self)
+                open();
+        },
+        QStringLiteral("an opening the editor page asked for"));
 }
 
 void FileRequestServices::addFileToSidebar(const QString &path)

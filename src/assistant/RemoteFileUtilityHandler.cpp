@@ -179,7 +179,8 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
-    request.reply(files().createNewFile(request.body.value(QStringLiteral("fileName"))));
+    files().createNewFile(request.body.value(QStringLiteral("fileName")),
+                          [request](const QJsonObject &answer) { request.reply(answer); });
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request)
@@ -191,5 +192,5 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         return;
     }
     if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
-        request.reply(files().openInTextEditor(file->path));
+        files().openInTextEditor(file->path, [request](const QJsonObject &answer) { request.reply(answer); });
 }

@@ -82,6 +82,15 @@ void FileUtilityInterface::reply(WebView *sender, const QString &requestId, cons
         sender->evaluateJavaScript(replyScript(requestId, reply));
 }
 
+PageFileRequests::Answer FileUtilityInterface::answerLater(WebView *sender, const QString &requestId)
+{
+    // The page that asked may be gone by then: it gets nothing.
+    return [sender = QPointer<WebView>(sender), requestId](const QJsonObject &answer) {
+        if (sender)
+            sender->evaluateJavaScript(replyScript(requestId, answer));
+    };
+}
+
 void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const QString &error)
 {
     reply(sender, requestId, PageFileRequests::failure(error));
@@ -140,7 +149,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (const std::optional<PassedFile> file = take(files.shown()))
             saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
-        reply(sender, id, files.createNewFile(request.value(QStringLiteral("fileName"))));
+        files.createNewFile(request.value(QStringLiteral("fileName")), answerLater(sender, id));
     } else if (action == QLatin1String("showDiff")) {
         if (!hasString(request, "updatedCode"))
             return fail(sender, id, QStringLiteral("Missing updatedCode parameter"));
@@ -159,7 +168,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("filePathOrName is required"));
         if (const std::optional<PassedFile> file = take(files.named(argument)))
-            reply(sender, id, files.openInTextEditor(file->path));
+            files.openInTextEditor(file->path, answerLater(sender, id));
     } else if (action == QLatin1String("saveFileAs")) {
         const std::optional<PassedFile> file = take(files.shown());
         if (!file)

@@ -10,6 +10,7 @@
 #include "platform/WebViewJavaScriptHelper.h"
 #include "platform/PageLiteral.h"
 #include "platform/PageRequestAllowance.h"
+#include "webbridge/DocumentStepTable.h"
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QFileInfo>
@@ -52,6 +53,11 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     }
     const Request request{sender, requestId.toString(), object};
     const QString name = action.toString();
+    // An action without a row in the table of steps is none the page has.
+    if (!DocumentStepTable::fileRequest(DocumentStepTable::Origin::assistantPage, name)) {
+        request.replyError(QStringLiteral("Unknown action: ") + name);
+        return;
+    }
     const auto text = [&object](const char *key) -> std::optional<QString> {
         const QJsonValue value = object.value(QLatin1String(key));
         return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "webbridge/DocumentStepTable.h"
 #include "webbridge/PageFileRequests.h"
 
 #include <QFileInfo>
@@ -111,6 +112,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     }
     // Every file a request names or implies passes one rule, the same for both pages: a diagram
     // document the application knows, there now as a regular file.
+    // An action without a row in the table of steps is none the page has.
+    if (!DocumentStepTable::fileRequest(DocumentStepTable::Origin::editorPage, action))
+        return fail(sender, id, QStringLiteral("Unknown action: ") + action);
     PageFileRequests files(*m_host, documentsFolder());
     const QString argument = stringField(request, "filePathOrName");
     // The file a request names, or the file shown for a request that acts on it; each answers

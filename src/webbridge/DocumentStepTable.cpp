@@ -142,7 +142,8 @@ constexpr std::array kRows{
         "(AppDelegate::writeRecoveryCopyOnQuit)"},
     Row{Origin::window, "overwrite question", "", End::questionAnswer, "the file being saved",
         "the save's own path and the disk state it read (OverwritePrompt)"},
-    Row{Origin::window, "file handed over", "", End::openingTurn, "the file handed over",
+    Row{Origin::window, "file handed over", "", End::openingTurn,
+        "the file handed over (a second launch, a link, the Dock menu)",
         "its path, opened in the line of openings (CurrentFileKeeper::openHandedOverFile)"},
     Row{Origin::window, "another program changes the file", "", End::atOnce, "the file changed",
         "its path and the disk state read (DiskChangeFollower, KnownDiskStates): reloaded only without unsaved text, "

@@ -112,6 +112,16 @@ void AppDelegate::openNewlyCreatedFile(const QString &path)
     m_currentFile->openNewlyCreatedFile(path);
 }
 
+void AppDelegate::whenFilesMayOpen(QObject *owner, std::function<void()> open, const QString &what)
+{
+    m_currentFile->whenFilesMayOpen(
+        [owner = QPointer<QObject>(owner), open = std::move(open)]() {
+            if (owner)
+                open();
+        },
+        what);
+}
+
 QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 {
     // Keys typed just before the quit are in the copy; when the page does not hand them over in

@@ -101,14 +101,9 @@ VirtualFolderManager *AssistantServicesProvider::virtualFolderManager() const
 
 void AssistantServicesProvider::whenFilesMayOpen(std::function<void()> open)
 {
-    if (!m_delegate)
-        return;
-    m_delegate->currentFileKeeper()->whenFilesMayOpen(
-        [self = QPointer<AssistantServicesProvider>(this), open = std::move(open)]() {
-            if (self)
-                open();
-        },
-        QStringLiteral("an opening the assistant asked for (a proposal's file, a file it opens or makes)"));
+    if (m_delegate)
+        m_delegate->whenFilesMayOpen(
+            this, std::move(open), QStringLiteral("an opening the assistant asked for (a proposal's file, a file it opens or makes)"));
 }
 
 bool AssistantServicesProvider::openDocumentAtPath(const QString &path)

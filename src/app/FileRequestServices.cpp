@@ -4,7 +4,6 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
-#include "documents/CurrentFileKeeper.h"
 #include "accounts/AuthManager.h"
 #include "cloud/CloudSyncManager.h"
 #include "cloud/ShareSheet.h"
@@ -46,14 +45,8 @@ bool FileRequestServices::openDocumentAtPath(const QString &path)
 
 void FileRequestServices::whenFilesMayOpen(std::function<void()> open)
 {
-    if (!m_delegate)
-        return;
-    m_delegate->currentFileKeeper()->whenFilesMayOpen(
-        [self = QPointer<FileRequestServices>(this), open = std::move(open)]() {
-            if (self)
-                open();
-        },
-        QStringLiteral("an opening the editor page asked for"));
+    if (m_delegate)
+        m_delegate->whenFilesMayOpen(this, std::move(open), QStringLiteral("an opening the editor page asked for"));
 }
 
 void FileRequestServices::addFileToSidebar(const QString &path)

@@ -270,6 +270,9 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
     // The review is over: the accepted text is the file's own text, unsaved until written.
     m_fileModificationTracker->markModificationApplied(path);
     setFileModificationHistory(m_fileModificationTracker->fileModificationHistory());
+    // The save's end settles this proposal only: a newer one made while it asks or writes is
+    // the user's to review, its file marked.
+    const ProposalsAwaitingReview::SaveStart start(path);
     m_currentFile->rememberLatestText(path, accepted);
     m_fileModificationTracker->storeUpdatedContent(accepted, path, false);
     // Until the save succeeds the accepted text lives in the recovery copy; one that cannot be
@@ -281,11 +284,11 @@ bool AppDelegate::acceptProposal(const QString &path, const QString &accepted, s
             document->setContent(accepted);
 
     QPointer<AppDelegate> self(this);
-    const auto saved = [self, path, accepted, done](bool ok) {
+    const auto saved = [self, path, accepted, done, start](bool ok) {
         if (ok && self) {
             self->m_fileModificationTracker->storeOriginalContent(accepted, path);
             // Keys typed into the accepted text while the save asked or wrote stay unsaved.
-            if (self->m_currentFile->holdsOnlyWrittenText(path)) {
+            if (start.settlesFile() && self->m_currentFile->holdsOnlyWrittenText(path)) {
                 self->m_currentFile->forgetLatestText(path);
                 self->m_fileModificationTracker->clearUpdatedContent(path);
                 self->markFileUnmodified(path);
@@ -345,7 +348,12 @@ void AppDelegate::acceptAllProposals(std::function<void(const QStringList &)> do
         const FileModificationTracker::FileModificationRef pending = lookupFileModification(path);
         // What the review shows, keys typed into it included, also of a file no longer shown.
         const QString proposed = m_currentFile->reviewedText(path).value_or(pending ? pending->after : QString());
-        const auto accept = [self, path, finishOne](const QString &accepted) {
+        // The proposal clicked is accepted, or none: settled by an Accept clicked before this one
+        // (whose save tells its own outcome), rejected or replaced by a newer one meanwhile, it
+        // is not this click's to accept, nor a save of it that failed.
+        const auto accept = [self, path, pending, finishOne](const QString &accepted) {
+            if (self && (self->lookupFileModification(path) != pending || pending->applied))
+                return finishOne(path, true);
             if (!self || !self->acceptProposal(path, accepted, [path, finishOne](bool ok) { finishOne(path, ok); }))
                 finishOne(path, false);
         };

@@ -78,6 +78,24 @@ std::optional<QString> AssistantServicesProvider::currentFilePath() const
     return m_delegate ? m_delegate->currentFilePath() : std::nullopt;
 }
 
+CurrentFileKeeper::Document AssistantServicesProvider::shownDocument() const
+{
+    return m_delegate ? m_delegate->currentFileKeeper()->shownDocument() : CurrentFileKeeper::Document{};
+}
+
+std::optional<std::optional<QString>> AssistantServicesProvider::documentOfSession(int session) const
+{
+    const std::optional<EditorSessions::Owner> owner =
+        m_delegate ? m_delegate->currentFileKeeper()->documentOfSession(session) : std::nullopt;
+    return owner ? std::optional<std::optional<QString>>(owner->path) : std::nullopt;
+}
+
+void AssistantServicesProvider::showUntitledDocument()
+{
+    if (m_delegate && m_delegate->currentFilePath())
+        m_delegate->currentFileKeeper()->closeCurrentFile();
+}
+
 QStringList AssistantServicesProvider::recentFiles() const
 {
     return m_delegate ? m_delegate->recentFiles() : QStringList();

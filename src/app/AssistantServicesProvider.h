@@ -31,6 +31,9 @@ public:
     void putInEditorAnswering(const QString &expression, ScriptCompletion done) override;
 
     std::optional<QString> currentFilePath() const override;
+    CurrentFileKeeper::Document shownDocument() const override;
+    std::optional<std::optional<QString>> documentOfSession(int session) const override;
+    void showUntitledDocument() override;
     QStringList recentFiles() const override;
     QList<VirtualFolder> virtualFolders() const override;
     void setVirtualFolders(const QList<VirtualFolder> &folders) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/CurrentFileKeeper.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/PageFileGate.h"
 #include "sidebar/VirtualFolder.h"
@@ -50,6 +51,15 @@ public:
 
     // ---- Files the application knows
     virtual std::optional<QString> currentFilePath() const = 0;
+    // The document shown, as a step that ends later carries it (its file, the editor session
+    // showing it).
+    virtual CurrentFileKeeper::Document shownDocument() const = 0;
+    // Where the document shown in editor session `session` lives now: its file (also after it
+    // was saved under another name or renamed; none inside: the untitled document); none when
+    // that session is no longer known.
+    virtual std::optional<std::optional<QString>> documentOfSession(int session) const = 0;
+    // Shows the untitled document: the current file stops being current, its unsaved text kept.
+    virtual void showUntitledDocument() = 0;
     virtual QStringList recentFiles() const = 0;
     virtual QList<VirtualFolder> virtualFolders() const = 0;
     // Which of them the assistant page may reach, named or implied (the file shown, the file a

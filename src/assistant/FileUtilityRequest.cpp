@@ -20,5 +20,7 @@ void FileUtilityRequest::replySuccess() const
 
 void FileUtilityRequest::replyError(const QString &error) const
 {
+    if (!answered && refused)
+        refused(error);
     reply(PageFileRequests::failure(error));
 }

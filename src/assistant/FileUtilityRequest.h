@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class WebView;
 
@@ -14,8 +15,10 @@ struct FileUtilityRequest
     QPointer<WebView> sender;
     QString id;
     QJsonObject body;
-    // False for a change the page sent without asking for an answer (code for the editor).
+    // False for a change the page sent without asking for an answer (code for the editor): its
+    // refusal goes to `refused` instead (the window says it).
     bool answered = true;
+    std::function<void(const QString &error)> refused = {};
 
     // The page that asked has gone: nothing done for it is wanted any more.
     bool senderGone() const { return answered && !sender; }

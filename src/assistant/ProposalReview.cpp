@@ -79,34 +79,45 @@ void ProposalReview::proposeAgainst(const FileUtilityRequest &request, const QSt
     AssistantHost *host = m_host;
     if (!host)
         return;
-    const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
-    std::optional<QString> before = pending && !pending->applied ? std::optional<QString>(pending->before) : shown;
-    if (!before)
-        before = host->usersOwnText(path);
-    if (!before) {
-        // Without the text before the change there is nothing to restore: refuse the change.
-        QString error;
-        const std::optional<PassedFile> file = host->pageFiles().pass(path);
-        before = file ? readFileText(*file, &error) : std::nullopt;
-        if (!file)
-            error = QStringLiteral("it is not a diagram document the page may reach");
-        if (!before) {
-            request.replyError(QStringLiteral("Failed to read file: ") + error);
-            return;
-        }
-    }
     // The change is shown in the file it is for: that file becomes current the way every other
     // does, which keeps the unsaved text of the file being left; as a file handed over, once no
     // dialog is open and no step waits (a quit, a save: it never takes their document's place).
+    // Its original is the file as it is then: another program may change it while it waits.
     if (host->currentFilePath() != path) {
         QPointer<AssistantHost> owner(host);
-        host->whenFilesMayOpen([this, owner, request, path, after, shown, attempt, taken, unread, before]() mutable {
-            if (owner && !request.senderGone())
+        host->whenFilesMayOpen([this, owner, request, path, after, shown, attempt, taken, unread]() mutable {
+            if (!owner || request.senderGone())
+                return;
+            if (const std::optional<QString> before = ownTextOf(request, path, shown))
                 showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
         });
         return;
     }
-    showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+    if (const std::optional<QString> before = ownTextOf(request, path, shown))
+        showAgainst(request, path, after, *before, shown, attempt, std::move(taken), unread);
+}
+
+std::optional<QString> ProposalReview::ownTextOf(const FileUtilityRequest &request, const QString &path,
+                                                 const std::optional<QString> &shown)
+{
+    AssistantHost *host = m_host;
+    if (!host)
+        return std::nullopt;
+    const FileModificationTracker::FileModificationRef pending = host->lookupFileModification(path);
+    std::optional<QString> before = pending && !pending->applied ? std::optional<QString>(pending->before) : shown;
+    if (!before)
+        before = host->usersOwnText(path);
+    if (before)
+        return before;
+    // Without the text before the change there is nothing to restore: refuse the change.
+    QString error;
+    const std::optional<PassedFile> file = host->pageFiles().pass(path);
+    before = file ? readFileText(*file, &error) : std::nullopt;
+    if (!file)
+        error = QStringLiteral("it is not a diagram document the page may reach");
+    if (!before)
+        request.replyError(QStringLiteral("Failed to read file: ") + error);
+    return before;
 }
 
 void ProposalReview::showAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,

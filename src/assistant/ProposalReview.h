@@ -50,6 +50,10 @@ private:
                         std::optional<QString> shown, int attempt, Taking taken, bool unread = false);
     bool propose(const FileUtilityRequest &request, const QString &path, const QString &after, int attempt,
                  Taking taken);
+    // The user's own text of the file, which the proposal is reviewed against (`shown`: the
+    // editor's, read for it); none, with the request refused, when it cannot be read.
+    std::optional<QString> ownTextOf(const FileUtilityRequest &request, const QString &path,
+                                     const std::optional<QString> &shown);
     // Shows the proposal against `ownText` in the file it is for, opening it.
     void showAgainst(const FileUtilityRequest &request, const QString &path, const QString &after,
                      const QString &ownText, std::optional<QString> shown, int attempt, Taking taken, bool unread);

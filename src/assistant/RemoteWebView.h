@@ -3,6 +3,8 @@
 #include "platform/PageLogLimiter.h"
 #include "platform/PageRequestAllowance.h"
 #include "assistant/AssistantServices.h"
+#include "documents/CurrentFileKeeper.h"
+#include "documents/ProposalsAwaitingReview.h"
 #include "platform/WebView.h"
 #include "webbridge/LocalHTMLWebView.h"
 
@@ -49,6 +51,13 @@ public:
         // The application's editor page (none without a host).
         WebView *editorPage() const;
         void handleAICode(const QJsonValue &body);
+        // Proposes `code` for the document `read` (none: the document shown), wherever it lives
+        // now: a file's proposal is reviewed in that file, the untitled document's in it; refused,
+        // and said in the window, when the document is no longer known.
+        void proposeCode(const QString &code, const std::optional<CurrentFileKeeper::Document> &read);
+        // The untitled document is shown: `code` is put up for review in it. `taken` is held
+        // until the review is recorded.
+        void proposeForUntitled(const QString &code, ProposalsAwaitingReview::Taking taken);
         void handleAcceptAll();
         void handleRejectAll();
         void sendFileList(WebView *sender);
@@ -60,6 +69,10 @@ public:
         std::unique_ptr<RemoteFileUtilityHandler> m_fileUtility;
         // the page's console lines, at a bounded rate
         PageLogLimiter m_consoleLines;
+        // The document whose code the page read last (`getSequenceCode`), as it was shown then:
+        // the code the page sends next is its edit of that document. None when the page has not
+        // read since it last sent code.
+        std::optional<CurrentFileKeeper::Document> m_read;
     };
 
     static const QStringList messageHandlerNames;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString compactJson(const QJsonObject &object)
@@ -138,7 +139,12 @@ void RemoteWebView::Coordinator::sendSequenceCode(WebView *sender, const QJsonVa
         answer({{QStringLiteral("error"), PageFileGate::closedShownFile()}});
         return;
     }
-    const auto handOver = [answer](std::optional<QString> text) {
+    // The code the page sends later is its edit of the document it read here, as shown now.
+    const CurrentFileKeeper::Document reading = m_services.host->shownDocument();
+    QPointer<Coordinator> self(this);
+    const auto handOver = [answer, self, reading](std::optional<QString> text) {
+        if (text && self)
+            self->m_read = reading;
         QTimer::singleShot(0, [answer, text]() {
             if (text)
                 answer({{QStringLiteral("code"), *text}});
@@ -175,35 +181,108 @@ void RemoteWebView::Coordinator::handleAICode(const QJsonValue &body)
     }
     consoleLog(QStringLiteral("✅ [DEBUG] Sidebar webview found"));
     consoleLog(QStringLiteral("🔍 [DEBUG] Executing script on sidebar webview..."));
-    // The code is a proposal like any other: shown as a review of the current file against the
-    // user's own text, which Reject All gives back and Accept All replaces and saves.
     AssistantHost *host = m_services.host;
-    if (const std::optional<QString> current = host ? host->currentFilePath() : std::nullopt) {
-        // Proposed for the file shown, which passes the page's file gate there.
+    if (!host)
+        return;
+    // The code is a proposal like any other, reviewed against the user's own text, which Reject
+    // All gives back and Accept All replaces and saves. It is the page's edit of the document
+    // whose code the page read for it, whichever is shown when it arrives (never another file's
+    // text in its place); code sent without a read of its own is the page's own, for the
+    // document shown.
+    proposeCode(text, std::exchange(m_read, std::nullopt));
+}
+
+void RemoteWebView::Coordinator::proposeCode(const QString &code, const std::optional<CurrentFileKeeper::Document> &read)
+{
+    AssistantHost *host = m_services.host;
+    if (!host)
+        return;
+    const std::optional<QString> readPath = read ? read->path : host->currentFilePath();
+    const QString named = readPath ? QStringLiteral("“") + QFileInfo(*readPath).fileName() + QStringLiteral("”")
+                                   : QStringLiteral("the untitled document");
+    QPointer<AssistantHost> owner(host);
+    const auto refused = [owner, named](const QString &why) {
+        consoleLog(QStringLiteral("🚫 The code the assistant sent was not proposed: ") + why);
+        if (owner)
+            owner->reportFailure(QStringLiteral("The code the assistant sent for ") + named
+                                 + QStringLiteral(" was not proposed: ") + why
+                                 + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
+    };
+    // The document read lives where its editor session's document is now (saved under another
+    // name or renamed meanwhile: that file); without a read, the document shown.
+    std::optional<QString> path = readPath;
+    if (read) {
+        const std::optional<std::optional<QString>> lives = host->documentOfSession(read->session);
+        if (!lives) {
+            refused(QStringLiteral("that document is no longer open."));
+            return;
+        }
+        path = *lives;
+    }
+    if (path) {
+        // Reviewed in that file, opened for it when another is shown (as a file handed over).
         FileUtilityRequest request;
         request.answered = false;
-        if (m_fileUtility->review().propose(request, *current, text))
+        request.refused = refused;
+        if (m_fileUtility->review().propose(request, *path, code))
             consoleLog(QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully"));
         return;
     }
-    // No file: the untitled document's text is reviewed against the user's own text, the one
-    // the editor shows (in the same script, so no key falls between) or that of a review still
-    // open, and kept across a quit or a crash like a file's proposal.
+    // The untitled document: from now on its proposal is on its way, and a Save As of it
+    // writes nothing until it is shown.
+    ProposalsAwaitingReview::Taking taken = ProposalsAwaitingReview::taking(std::nullopt);
+    if (!host->currentFilePath()) {
+        proposeForUntitled(code, std::move(taken));
+        return;
+    }
+    // Shown in the untitled document, which is opened for it as a file handed over is: once no
+    // dialog is open and no step waits. Where the document lives is looked at again then.
+    QPointer<Coordinator> self(this);
+    host->whenFilesMayOpen([self, owner, code, read, taken]() mutable {
+        if (!self || !owner)
+            return;
+        const std::optional<std::optional<QString>> lives = owner->documentOfSession(read->session);
+        if (lives && !*lives) {
+            owner->showUntitledDocument();
+            self->proposeForUntitled(code, std::move(taken));
+            return;
+        }
+        taken.reset();
+        self->proposeCode(code, read);
+    });
+}
+
+void RemoteWebView::Coordinator::proposeForUntitled(const QString &code, ProposalsAwaitingReview::Taking taken)
+{
+    AssistantHost *host = m_services.host;
     if (!host)
         return;
+    // The untitled document's text is reviewed against the user's own text, the one the editor
+    // shows (in the same script, so no key falls between) or that of a review still open, and
+    // kept across a quit or a crash like a file's proposal.
     const std::optional<QString> reviewedAgainst = host->untitledReviewedAgainst();
+    // The document the editor shows as the script runs: it runs behind the keys on their way,
+    // which edit the user's own text, never the proposal, and before any text shown later.
+    const int session = host->shownDocument().session;
+    const std::optional<std::optional<QString>> startedIn = host->documentOfSession(session);
     QPointer<AssistantHost> owner(host);
-    // Behind the keys on their way, which edit the user's own text, never the proposal.
     host->putInEditorAnswering(
         QStringLiteral("(function() { var before = ")
             + (reviewedAgainst ? jsonLiteral(*reviewedAgainst) : QStringLiteral("window.codeEditor.getValue()"))
-            + QStringLiteral("; window.setEditorContentForRegularFile(") + jsonLiteral(text)
+            + QStringLiteral("; window.setEditorContentForRegularFile(") + jsonLiteral(code)
             + QStringLiteral(", before); return before; })()"),
-        [owner, text](const ScriptResult &r) {
+        [owner, code, session, startedIn, taken](const ScriptResult &r) {
             consoleLog(r.ok ? QStringLiteral("✅ [DEBUG] AI code sent to sidebar successfully")
                             : QStringLiteral("❌ [DEBUG] Error sending AI code to sidebar: ") + r.error);
-            if (r.ok && owner && !owner->currentFilePath() && r.value.typeId() == QMetaType::QString)
-                owner->reviewUntitledProposal(r.value.toString(), text);
+            if (!r.ok || !owner || r.value.typeId() != QMetaType::QString)
+                return;
+            // The review is that document's, whichever is shown by now; saved under a name
+            // meanwhile (its session's document moved), it is that file's proposal.
+            const std::optional<std::optional<QString>> lives = owner->documentOfSession(session);
+            if (lives && *lives && lives != startedIn)
+                owner->recordProposal(**lives, r.value.toString(), code);
+            else
+                owner->reviewUntitledProposal(r.value.toString(), code);
         });
 }
 

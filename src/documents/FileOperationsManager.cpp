@@ -121,18 +121,21 @@ std::optional<QString> pendingProposal(const QString &path)
     return record->before;
 }
 
-// A proposal of the file is on its way to review (taken, not recorded yet): the editor may show
-// it any moment, and the user's own text it is reviewed against is still being read. A save
-// then writes nothing.
-bool refusedForProposalOnItsWay(const QString &path, const std::function<void(const QString &, const QString &)> &told)
+// A proposal of the document (its file; none: the untitled document) is on its way to review
+// (taken, not recorded yet): the editor may show it any moment, and the user's own text it is
+// reviewed against is still being read. A save of the document then writes nothing; the window
+// is told under `target`, the file the save was to write.
+bool refusedForProposalOnItsWay(const std::optional<QString> &document, const QString &target,
+                                const std::function<void(const QString &, const QString &)> &told)
 {
-    if (!ProposalsAwaitingReview::pathsBeingTaken().contains(path))
+    if (!ProposalsAwaitingReview::isBeingTaken(document))
         return false;
-    consoleLog(QStringLiteral("❌ Save refused: a proposed change of ") + QFileInfo(path).fileName()
-               + QStringLiteral(" is on its way to review"));
+    const QString what = document ? QFileInfo(*document).fileName() : QStringLiteral("the untitled document");
+    consoleLog(QStringLiteral("❌ Save refused: a proposed change of ") + what + QStringLiteral(" is on its way to review"));
     if (told)
-        told(path, QStringLiteral("a proposed change of it is being put up for review; nothing was written. Save "
-                                  "again once the change is shown"));
+        told(target, QStringLiteral("a proposed change of ") + (document ? QStringLiteral("it") : what)
+                         + QStringLiteral(" is being put up for review; nothing was written. Save again once the "
+                                          "change is shown"));
     return true;
 }
 
@@ -171,7 +174,7 @@ void FileOperationsManager::saveEditorText(const QString &path, SuccessCompletio
             completion(false);
         return;
     }
-    if (refusedForProposalOnItsWay(path, onSaveFailed)) {
+    if (refusedForProposalOnItsWay(path, path, onSaveFailed)) {
         if (completion)
             completion(false);
         return;
@@ -397,7 +400,8 @@ void FileOperationsManager::saveFileAs(const std::optional<QString> &currentPath
     SavePanelHelper::showSavePanel(documentSaveConfig(name, currentPath), [self, steps, failed, currentPath, asked](std::optional<QString> path) {
         if (!path || !self || !self->sidebarWebView || (steps.mayWrite && !steps.mayWrite(*path)))
             return failed();
-        if (currentPath && refusedForProposalOnItsWay(*currentPath, self->onSaveFailed))
+        // Of the document the Save As is for, a file's or the untitled one's.
+        if (refusedForProposalOnItsWay(currentPath, currentPath.value_or(*path), self->onSaveFailed))
             return failed();
         // The copy keeps the form of the file it is saved from (byte-order mark, line ends).
         if (const std::optional<TextFileForm> form = currentPath ? KnownTextForms::recorded(*currentPath) : std::nullopt)

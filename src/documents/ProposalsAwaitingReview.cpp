@@ -14,16 +14,33 @@ QHash<QString, int> &beingTaken()
     return paths;
 }
 
+// The untitled document's proposals taken and not settled yet.
+int &untitledBeingTaken()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
-ProposalsAwaitingReview::Taking ProposalsAwaitingReview::taking(const QString &path)
+ProposalsAwaitingReview::Taking ProposalsAwaitingReview::taking(const std::optional<QString> &document)
 {
+    if (!document) {
+        ++untitledBeingTaken();
+        return std::shared_ptr<void>(nullptr, [](void *) { --untitledBeingTaken(); });
+    }
+    const QString path = *document;
     ++beingTaken()[path];
     return std::shared_ptr<void>(nullptr, [path](void *) {
         QHash<QString, int> &paths = beingTaken();
         if (--paths[path] <= 0)
             paths.remove(path);
     });
+}
+
+bool ProposalsAwaitingReview::isBeingTaken(const std::optional<QString> &document)
+{
+    return document ? beingTaken().contains(*document) : untitledBeingTaken() > 0;
 }
 
 QStringList ProposalsAwaitingReview::pathsBeingTaken()

@@ -15,10 +15,12 @@
 class ProposalsAwaitingReview
 {
 public:
-    // Held from the moment a proposal for `path` is taken until it is recorded or refused (the
-    // last copy let go).
+    // Held from the moment a proposal for `document` (its file; none: the untitled document) is
+    // taken until it is recorded or refused (the last copy let go).
     using Taking = std::shared_ptr<void>;
-    static Taking taking(const QString &path);
+    static Taking taking(const std::optional<QString> &document);
+    static bool isBeingTaken(const std::optional<QString> &document);
+    // The files with a proposal being taken, sorted.
     static QStringList pathsBeingTaken();
     // The files whose recorded proposals are not applied yet, sorted.
     static QStringList recordedPaths();

@@ -106,6 +106,12 @@ class TestPageRoads : public TypingWindowSuite
                                          QJsonObject{{QStringLiteral("requestId"), id}});
         return id;
     }
+    // The assistant sends its code for the editor (`aiCodeHandler`).
+    void sendCode(const QString &code)
+    {
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
+                                         QJsonObject{{QStringLiteral("code"), code}});
+    }
     QVariantMap answer(const QString &id)
     {
         const QString read = QStringLiteral("JSON.stringify(window.answers[%1] || null)").arg(jsonLiteral(id));
@@ -600,8 +606,9 @@ private slots:
         QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + QString::number(m_ids)));
         const QString own = *m_delegate->untitledText();
         const QString code = QStringLiteral("sequenceDiagram\n    U->>V: CODE-SENT\n");
-        m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
-                                         QJsonObject{{QStringLiteral("code"), code}});
+        // The page reads the untitled text and sends its code for it.
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
+        sendCode(code);
         QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
         openForTyping(a, kA);
         m_assistant->handleScriptMessage(m_requester, accept ? QStringLiteral("hideDiffEditor")
@@ -646,6 +653,230 @@ private slots:
         QVERIFY(shows(kA + QStringLiteral("K1")));
         QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral("K1")));
         QCOMPARE(disk(a), kA);
+    }
+
+    // The assistant reads a document's code and sends its edit of it after another file was
+    // opened: the edit is proposed for the document it read, wherever that lives by then (saved
+    // under another name), and reviewed there, its file opened for it; when that document is
+    // gone, nothing is proposed and the window says so. The file shown never gets it.
+    void codeIsProposedForTheDocumentThePageRead_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another file opened") << QStringLiteral("other file");
+        QTest::newRow("saved under another name") << QStringLiteral("saved as");
+        QTest::newRow("deleted and taken off the lists") << QStringLiteral("gone");
+        QTest::newRow("the untitled document read") << QStringLiteral("untitled");
+    }
+    void codeIsProposedForTheDocumentThePageRead()
+    {
+        QFETCH(QString, meanwhile);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("read-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("read-b") + tag + QStringLiteral(".msd"), kB);
+        const QString saved = m_dir.filePath(QStringLiteral("read-c") + tag + QStringLiteral(".msd"));
+        m_delegate->setRecentFiles({a, b});
+        QString read = kA;
+        std::optional<QString> reviewedIn = a;
+        if (meanwhile == QLatin1String("untitled")) {
+            keeper()->closeCurrentFile();
+            QTRY_VERIFY(!m_delegate->currentFilePath());
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+            pressKeys(QStringLiteral(" OWN") + tag);
+            QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" OWN") + tag));
+            read = *m_delegate->untitledText();
+            reviewedIn.reset();
+        } else {
+            openForTyping(a, kA);
+        }
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), read);
+        if (meanwhile == QLatin1String("saved as")) {
+            SavePanelHelper::setPresenter([saved](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                  SavePanelHelper::Completion done) { done(saved); });
+            const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            m_delegate->saveCurrentFileAs();
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(saved));
+            reviewedIn = saved;
+        }
+        openForTyping(b, kB);
+        if (meanwhile == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(a));
+            m_delegate->setRecentFiles({b});
+        }
+        m_notices.clear();
+        const QString code = read + QStringLiteral("    Bob->>Alice: EDITED ") + tag + QLatin1Char('\n');
+        sendCode(code);
+        if (meanwhile == QLatin1String("gone")) {
+            QTRY_VERIFY2(failures().join(QLatin1Char('\n')).contains(QStringLiteral("The code the assistant sent for “read-a")
+                                                                     + tag + QStringLiteral(".msd” was not proposed")),
+                         qPrintable(failures().join(QLatin1Char('\n'))));
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+            QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+        } else if (!reviewedIn) {
+            // The untitled document is shown again, its code under review there.
+            QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(read));
+            QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+            QTRY_VERIFY(shows(code));
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffAndRestoreOriginal"), QJsonObject{});
+            QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
+            QTRY_VERIFY(shows(read));
+        } else {
+            QTRY_COMPARE(m_delegate->currentFilePath(), reviewedIn);
+            QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(*reviewedIn));
+            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->after, code);
+            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->before, kA);
+            QTRY_VERIFY(shows(code));
+            QVERIFY(m_delegate->rejectProposal(*reviewedIn));
+            QTRY_VERIFY(shows(kA));
+            QCOMPARE(disk(*reviewedIn), kA);
+        }
+        QVERIFY(!m_delegate->pendingProposalPaths().contains(b));
+        QVERIFY(!m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(disk(b), kB);
+    }
+
+    // The untitled document typed into, then Save As while the editor page lags and the
+    // assistant's code for it is on its way: nothing is written (the window says so), the code
+    // is reviewed in the untitled document, and Reject gives the user's text back.
+    void anUntitledSaveAsWritesNoProposalOnItsWay()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString copy = m_dir.filePath(QStringLiteral("untitled-saved") + tag + QStringLiteral(".msd"));
+        keeper()->closeCurrentFile();
+        QTRY_VERIFY(!m_delegate->currentFilePath());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        pressKeys(QStringLiteral(" MINE") + tag);
+        QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" MINE") + tag));
+        const QString own = *m_delegate->untitledText();
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
+        SavePanelHelper::setPresenter([copy](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                             SavePanelHelper::Completion done) { done(copy); });
+        const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+        m_notices.clear();
+        const QString code = QStringLiteral("sequenceDiagram\n    U->>V: NOBODY ACCEPTED ") + tag + QLatin1Char('\n');
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            sendCode(code);
+            keys()->setTimeoutMs(300);
+            m_delegate->saveCurrentFileAs();
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
+        QVERIFY2(!QFileInfo::exists(copy), qPrintable(disk(copy)));
+        QVERIFY2(failures().join(QLatin1Char('\n')).contains(QStringLiteral("nothing was written")),
+                 qPrintable(failures().join(QLatin1Char('\n'))));
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QTRY_VERIFY(shows(code));
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffAndRestoreOriginal"), QJsonObject{});
+        QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(own));
+        QTRY_VERIFY(shows(own));
+    }
+
+    // A proposal of b.msd (not shown) waits for the Save As dialog, and meanwhile another program
+    // replaces b.msd: once the dialog has closed, b.msd is reviewed against its text as it is
+    // then. Reject gives back that text, unmarked, and nothing writes the old text over it.
+    void aProposalWaitingForADialogIsReviewedAgainstTheFileAsItIsThen()
+    {
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("dialog-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("dialog-b") + tag + QStringLiteral(".msd"), kB);
+        m_delegate->setRecentFiles({a, b});
+        openForTyping(a, kA);
+        QPointer<QDialog> dialog;
+        const auto restorePanel = saveAsAsksWithADialog(dialog);
+        m_delegate->saveCurrentFileAs();
+        QTRY_VERIFY(dialog);
+        const QString proposed = kB + QStringLiteral("    Bob->>Alice: PROPOSED\n");
+        const QString proposal = send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                                      {{QStringLiteral("filePathOrName"), b}, {QStringLiteral("content"), proposed}});
+        const QString theirs = kB + QStringLiteral("    Carol->>Bob: from another program\n");
+        QVERIFY(replaceAtomically(b, theirs));
+        dialog->reject();
+        QVERIFY2(succeeded(proposal), qPrintable(answerText(proposal)));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+        QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(b));
+        QCOMPARE(m_delegate->lookupFileModification(b)->before, theirs);
+        QTRY_VERIFY(shows(proposed));
+        QVERIFY(m_delegate->rejectProposal(b));
+        QTRY_VERIFY(shows(theirs));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(b));
+        QCOMPARE(disk(b), theirs);
+    }
+
+    // The assistant's Accept All clicked a second time while the editor page lags: the review is
+    // accepted and saved once, and no failure is said.
+    void aSecondAcceptAllSaysNoFailure()
+    {
+        const QString a = file(QStringLiteral("twice-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString proposed = kA + QStringLiteral("    Bob->>Alice: ACCEPTED TWICE\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), proposed}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        m_notices.clear();
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+            SKIP_IF_ENDED_WHILE_HELD(held);
+        }
+        QTRY_COMPARE(disk(a), proposed);
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        // Read behind both Accepts: each has had the editor's answer by then.
+        QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), proposed);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join(QLatin1Char('\n'))));
+        QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
+    }
+
+    // Accept All saves a.msd, which another program changed, and asks first; a newer proposal of
+    // a.msd comes while it asks. Overwrite writes the accepted text, and the newer proposal stays
+    // under review with a.msd marked.
+    void anAcceptAnsweredAfterANewerProposalKeepsThatReview()
+    {
+        const QString a = file(QStringLiteral("newer-") + QString::number(++m_ids) + QStringLiteral(".msd"), kA);
+        m_delegate->setRecentFiles({a});
+        openForTyping(a, kA);
+        const QString first = kA + QStringLiteral("    Bob->>Alice: FIRST\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), first}})));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        TestFiles::writeBytes(a, (kA + QStringLiteral("    Carol->>Bob: from another program\n")).toUtf8());
+        OverwritePrompt::Completion overwrite;
+        OverwritePrompt::setPresenter([&overwrite](const QString &, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            overwrite = std::move(done);
+        });
+        const auto restore = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffEditor"), QJsonObject{});
+        QTRY_VERIFY(bool(overwrite));
+        const QString second = first + QStringLiteral("    Alice->>Bob: SECOND\n");
+        QVERIFY(succeeded(send(QStringLiteral("assistant"), QStringLiteral("setFileContent"),
+                               {{QStringLiteral("filePathOrName"), a}, {QStringLiteral("content"), second}})));
+        QTRY_VERIFY(shows(second));
+        QTRY_VERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        std::exchange(overwrite, {})(true);
+        QTRY_COMPARE(disk(a), first);
+        // The save has ended (its end drops the copy of the user's own text, which it wrote), and
+        // the marks it changed are in place (they take the tracker's next turn).
+        QTRY_COMPARE(recoveryText(a), QString());
+        bool marksSettled = false;
+        QMetaObject::invokeMethod(m_delegate->fileModificationTracker(), [&marksSettled] { marksSettled = true; },
+                                  Qt::QueuedConnection);
+        QTRY_VERIFY(marksSettled);
+        QVERIFY(!m_delegate->lookupFileModification(a)->applied);
+        QVERIFY(m_delegate->pendingProposalPaths().contains(a));
+        QVERIFY(m_delegate->modifiedFiles().contains(a));
+        QVERIFY(value(editor(), QStringLiteral("window.editorPage.diffVisible")).toBool());
+        QVERIFY(m_delegate->rejectProposal(a));
+        QTRY_VERIFY(shows(first));
+        QTRY_VERIFY(!m_delegate->modifiedFiles().contains(a));
+        QCOMPARE(disk(a), first);
     }
 
     // The editor page's process ends while a page saves: the page loaded again holds no

@@ -84,7 +84,8 @@ constexpr std::array kRows{
         "another document by then"},
     Row{Origin::assistantPage, "aiCodeHandler", "", End::proposalLanding,
         "the document the page read (getSequenceCodeHandler), else the document shown as it arrives",
-        "proposed for that document as setFileContent is (ProposalReview::propose), or refused and said when it is gone"},
+        "the document shown as the read began (CurrentFileKeeper::Document, RemoteWebView::Coordinator::m_read), "
+        "proposed for it as setFileContent is, or refused and said when it is gone"},
     Row{Origin::assistantPage, "hideDiffEditor", "", End::saveEnd, "each file with a proposal, and the untitled review",
         "each proposal's own file (AppDelegate::acceptAllProposals), each saved and said by its name"},
     Row{Origin::assistantPage, "hideDiffAndRestoreOriginal", "", End::atOnce,

@@ -602,7 +602,10 @@ class Hunt:
     def note_typed_across(self, marker, began):
         """A file a late step opened while the marker was typed takes the keys pressed after it
         showed (they go into the file shown); a question that came up meanwhile takes them."""
-        titles = [t for t in self.app.titles_since(began) if t != self.current]
+        # The title the window ends on: a title of the file being left given meanwhile (its
+        # modified mark) is no file shown.
+        titles = self.app.titles_since(began)[-1:]
+        titles = [t for t in titles if t != self.current]
         if titles:
             self.markers[marker]['switched'] = titles[-1]
             log(f'  the window showed {titles[-1]} while {marker} was typed')

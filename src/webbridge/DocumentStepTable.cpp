@@ -23,7 +23,7 @@ constexpr std::array kRows{
     Row{Origin::editorPage, "getOriginalContentHandler", "", End::atOnce,
         "the review the Reject was clicked in", "the session the page names (EditorDocumentBridge::handleGetOriginalContentMessage)"},
     Row{Origin::editorPage, "acceptChangesHandler", "", End::saveEnd, "the review the Accept was clicked in",
-        "the session the page names, its file handed to AppDelegate::acceptProposal, which saves that file"},
+        "the session the page names, its file handed to the application's acceptProposal, which saves that file"},
     Row{Origin::editorPage, "getCurrentFileHandler", "", End::atOnce, "the document shown",
         "the text held for the shown document and its session (CurrentFileKeeper::answerEditorPageRequest)"},
     Row{Origin::editorPage, "titleHandler", "", End::atOnce, none, ""},
@@ -55,7 +55,7 @@ constexpr std::array kRows{
     Row{Origin::editorPage, "fileUtilityAPI", "showTextEditor", End::atOnce, none, ""},
     Row{Origin::editorPage, "fileUtilityAPI", "showCodeEditor", End::atOnce, none, ""},
     Row{Origin::editorPage, "fileUtilityAPI", "saveFileAs", End::dialogEnd, "the document shown as Save As begins",
-        "AppDelegate::saveCurrentFileAs: CurrentFileKeeper::Document (path and session), written only while it is shown"},
+        "the application's saveCurrentFileAs: CurrentFileKeeper::Document (path and session), written only while it is shown"},
     Row{Origin::editorPage, "fileUtilityAPI", "enterPreviewMode", End::atOnce, none, ""},
     Row{Origin::editorPage, "fileUtilityAPI", "hideLeftSidebar", End::atOnce, none, ""},
     Row{Origin::editorPage, "fileUtilityAPI", "shareFile", End::dialogEnd, "the file named",
@@ -87,9 +87,9 @@ constexpr std::array kRows{
         "the document shown as the read began (CurrentFileKeeper::Document, RemoteWebView::Coordinator::m_read), "
         "proposed for it as setFileContent is, or refused and said when it is gone"},
     Row{Origin::assistantPage, "hideDiffEditor", "", End::saveEnd, "each file with a proposal, and the untitled review",
-        "each proposal's own file (AppDelegate::acceptAllProposals), each saved and said by its name"},
+        "each proposal's own file (the application's acceptAllProposals), each saved and said by its name"},
     Row{Origin::assistantPage, "hideDiffAndRestoreOriginal", "", End::atOnce,
-        "each file with a proposal, and the untitled review", "each proposal's own file (AppDelegate::rejectProposal)"},
+        "each file with a proposal, and the untitled review", "each proposal's own file (the application's rejectProposal)"},
     Row{Origin::assistantPage, "requestFileList", "", End::atOnce, none, ""},
     Row{Origin::assistantPage, "consoleLogHandler", "", End::atOnce, none, ""},
     Row{Origin::assistantPage, "getUserCredentials", "", End::atOnce, none, ""},
@@ -128,7 +128,7 @@ constexpr std::array kRows{
         "the keys handed before the switch are the document left's (EditorKeyLedger::settle, EditorSessions); keys "
         "lost with an ended page are named by their own number (EditorKeyLedger::onKeysLost)"},
     Row{Origin::window, "Save", "", End::saveEnd, "the file shown as Save begins",
-        "AppDelegate::saveCurrentFile: its path; another document opened meanwhile makes it a save of the file left "
+        "the application's saveCurrentFile: its path; another document opened meanwhile makes it a save of the file left "
         "(CurrentFileKeeper::fileLeftWasSaved)"},
     Row{Origin::window, "Save As", "", End::dialogEnd, "the document shown as Save As begins",
         "CurrentFileKeeper::Document (path and session) carried to the write and its end (currentFileSavedAs); openings "
@@ -136,11 +136,11 @@ constexpr std::array kRows{
     Row{Origin::window, "Export", "", End::dialogEnd, "the document shown as Export begins",
         "its editor session, compared when the drawing comes and when the panel closes"},
     Row{Origin::window, "Accept (review bar)", "", End::saveEnd, "the file under review",
-        "AppDelegate::acceptProposal(path): the file named, saved; marked saved only while the editor holds what was written"},
+        "the application's acceptProposal(path): the file named, saved; marked saved only while the editor holds what was written"},
     Row{Origin::window, "quit question", "", End::questionAnswer,
         "each document whose unsaved text no copy holds; Save: the document shown as it was asked",
         "QuitGuard::ask: CurrentFileKeeper::Document; the keys not taken are named by their own number and session "
-        "(AppDelegate::writeRecoveryCopyOnQuit)"},
+        "(the application's writeRecoveryCopyOnQuit)"},
     Row{Origin::window, "overwrite question", "", End::questionAnswer, "the file being saved",
         "the save's own path and the disk state it read (OverwritePrompt)"},
     Row{Origin::window, "file handed over", "", End::openingTurn,

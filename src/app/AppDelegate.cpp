@@ -83,18 +83,25 @@ AppDelegate::AppDelegate(QObject *parent)
     m_currentFile = new CurrentFileKeeper(currentFilePathKey, m_fileModificationTracker, m_currentFileHost.get(), this);
     m_editorKeys = new EditorKeyLedger(this);
     // Keys gone with an ended editor page are said, naming the document they were typed into.
-    m_editorKeys->onKeysLost([self = QPointer<AppDelegate>(this)](qint64 firstKey, qint64 count) {
-        QTimer::singleShot(0, self, [self, firstKey, count]() {
+    m_editorKeys->onKeysLost([self = QPointer<AppDelegate>(this)](const std::vector<qint64> &keys) {
+        QTimer::singleShot(0, self, [self, keys]() {
             if (!self)
                 return;
-            const std::optional<EditorSessions::Owner> owner = self->m_currentFile->documentOfKey(firstKey);
-            const QString name = !owner          ? QStringLiteral("the document left")
-                                 : owner->path ? QStringLiteral("“") + QFileInfo(*owner->path).fileName() + QStringLiteral("”")
-                                               : QStringLiteral("the untitled document");
-            self->reportFailure(QStringLiteral("%1 key(s) typed into %2 were lost: the editor ended before it had taken them "
-                                               "in, and another document was shown by then.")
-                                    .arg(count)
-                                    .arg(name));
+            // Each key is its document's: one notice for each document keys were lost of.
+            std::vector<std::pair<QString, qint64>> lost;
+            for (const qint64 key : keys) {
+                const QString name = typedIntoName(self->m_currentFile->documentOfKey(key));
+                auto it = std::find_if(lost.begin(), lost.end(), [&name](const auto &told) { return told.first == name; });
+                if (it == lost.end())
+                    lost.emplace_back(name, 1);
+                else
+                    ++it->second;
+            }
+            for (const auto &[name, count] : lost)
+                self->reportFailure(QStringLiteral("%1 key(s) typed into %2 were lost: the editor ended before it had "
+                                                   "taken them in, and another document was shown by then.")
+                                        .arg(count)
+                                        .arg(name));
         });
     });
     // Input held for the editor page is the document's shown when it came (its session), and
@@ -112,10 +119,7 @@ AppDelegate::AppDelegate(QObject *parent)
             QTimer::singleShot(0, self, [self, session, count]() {
                 if (!self)
                     return;
-                const std::optional<EditorSessions::Owner> owner = self->m_currentFile->documentOfSession(session);
-                const QString name = !owner          ? QStringLiteral("the document left")
-                                     : owner->path ? QStringLiteral("“") + QFileInfo(*owner->path).fileName() + QStringLiteral("”")
-                                                   : QStringLiteral("the untitled document");
+                const QString name = typedIntoName(self->m_currentFile->documentOfSession(session));
                 self->reportFailure(QStringLiteral("%1 key(s) typed into %2 were lost: the editor was loading again, and another "
                                                    "document was shown before it had taken them in.")
                                         .arg(count)

@@ -285,6 +285,9 @@ public:
     // A file just written as a new document: nothing kept for an earlier file at that path
     // comes back over it, and it opens.
     void openNewlyCreatedFile(const QString &path);
+    // Runs `open` in the line of openings (CurrentFileKeeper::whenFilesMayOpen), unless `owner`
+    // is gone by then; `what` names it in the log.
+    void whenFilesMayOpen(QObject *owner, std::function<void()> open, const QString &what);
     // Writes the recovery copy of the current file (or of the untitled document) now when it
     // has unsaved text; the pending delayed write is no longer needed.
     void writeRecoveryCopyNow();
@@ -386,6 +389,9 @@ public:
     bool refuseWhileEditorIsGone(const QString &step);
     // A document as the window names it: its file's name in quotes, or "the untitled document".
     static QString shownDocumentName(const std::optional<QString> &path);
+    // The document keys were typed into as the window names it (none: a session no longer
+    // remembered, "the document left").
+    static QString typedIntoName(const std::optional<EditorSessions::Owner> &owner);
 
     // Window handling used by the URL routers.
     void bringAppToFront();

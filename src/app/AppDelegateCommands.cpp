@@ -121,5 +121,7 @@ void AppDelegate::dockMenuOpenRecentFile(const QString &path)
         reportFailure(QStringLiteral("“") + QFileInfo(path).fileName() + QStringLiteral("” no longer exists."));
         return;
     }
-    openDocumentAtPath(path);
+    // The Dock is outside the window, so a dialog or question there does not stop the click: the
+    // file waits its turn as a file handed over does.
+    m_currentFile->openHandedOverFile(path);
 }

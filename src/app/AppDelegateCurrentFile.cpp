@@ -112,17 +112,38 @@ void AppDelegate::openNewlyCreatedFile(const QString &path)
     m_currentFile->openNewlyCreatedFile(path);
 }
 
+void AppDelegate::whenFilesMayOpen(QObject *owner, std::function<void()> open, const QString &what)
+{
+    m_currentFile->whenFilesMayOpen(
+        [owner = QPointer<QObject>(owner), open = std::move(open)]() {
+            if (owner)
+                open();
+        },
+        what);
+}
+
 QMap<QString, QString> AppDelegate::writeRecoveryCopyOnQuit()
 {
     // Keys typed just before the quit are in the copy; when the page does not hand them over in
-    // time, the quit asks as for a copy that could not be written.
-    // The question names the document the keys were typed into, shown as the quit began.
-    const std::optional<QString> typedInto = currentFilePath();
+    // time, the quit asks as for a copy that could not be written, naming the documents those
+    // keys were typed into (each key carries its own: the document shown now may be another).
+    const std::optional<QString> shownAsQuitBegan = currentFilePath();
     const bool settled = settleEditorKeys();
     QMap<QString, QString> unkept = m_currentFile->writeRecoveryCopyOnQuit();
-    if (!settled)
-        unkept.insert(typedInto.value_or(QString()),
-                      QStringLiteral("the editor did not hand over the last keys typed in time"));
+    if (settled)
+        return unkept;
+    const QString reason = QStringLiteral("the editor did not hand over the last keys typed in time");
+    const EditorKeyLedger::KeysNotTaken keys = m_editorKeys->keysNotTaken();
+    std::vector<std::optional<EditorSessions::Owner>> owners;
+    for (const qint64 key : keys.handed)
+        owners.push_back(m_currentFile->documentOfKey(key));
+    for (const int session : keys.heldSessions)
+        owners.push_back(m_currentFile->documentOfSession(session));
+    for (const std::optional<EditorSessions::Owner> &owner : owners)
+        // A document no longer remembered is named as the document shown when the quit began.
+        unkept.insert((owner ? owner->path : shownAsQuitBegan).value_or(QString()), reason);
+    if (owners.empty())
+        unkept.insert(shownAsQuitBegan.value_or(QString()), reason);
     return unkept;
 }
 
@@ -208,6 +229,11 @@ QString AppDelegate::shownDocumentName(const std::optional<QString> &path)
 {
     return path ? QStringLiteral("“") + QFileInfo(*path).fileName() + QStringLiteral("”")
                 : QStringLiteral("the untitled document");
+}
+
+QString AppDelegate::typedIntoName(const std::optional<EditorSessions::Owner> &owner)
+{
+    return owner ? shownDocumentName(owner->path) : QStringLiteral("the document left");
 }
 
 namespace {

@@ -120,7 +120,8 @@ VirtualFolderManager *AssistantServicesProvider::virtualFolderManager() const
 void AssistantServicesProvider::whenFilesMayOpen(std::function<void()> open)
 {
     if (m_delegate)
-        m_delegate->currentFileKeeper()->whenFilesMayOpen(std::move(open), QStringLiteral("the file of a proposed change"));
+        m_delegate->whenFilesMayOpen(
+            this, std::move(open), QStringLiteral("an opening the assistant asked for (a proposal's file, a file it opens or makes)"));
 }
 
 bool AssistantServicesProvider::openDocumentAtPath(const QString &path)

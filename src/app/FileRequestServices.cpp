@@ -43,6 +43,12 @@ bool FileRequestServices::openDocumentAtPath(const QString &path)
     return m_delegate && m_delegate->openDocumentAtPath(path);
 }
 
+void FileRequestServices::whenFilesMayOpen(std::function<void()> open)
+{
+    if (m_delegate)
+        m_delegate->whenFilesMayOpen(this, std::move(open), QStringLiteral("an opening the editor page asked for"));
+}
+
 void FileRequestServices::addFileToSidebar(const QString &path)
 {
     if (m_delegate)

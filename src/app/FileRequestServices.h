@@ -22,6 +22,7 @@ public:
     QStringList recentFiles() const override;
     QStringList allVirtualFolderFilePaths() const override;
     bool openDocumentAtPath(const QString &path) override;
+    void whenFilesMayOpen(std::function<void()> open) override;
     void addFileToSidebar(const QString &path) override;
     FileModificationTracker *fileModificationTracker() const override;
     FileModificationTracker::FileModificationRef lookupFileModification(const QString &path) const override;

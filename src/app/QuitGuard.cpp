@@ -68,8 +68,10 @@ bool QuitGuard::ask(const QMap<QString, QString> &unkept)
         lines << documentName(path) + QStringLiteral(": ") + reason;
     consoleLog(QStringLiteral("⚠️ Quitting would lose unsaved changes no recovery copy holds: ")
                + lines.join(QStringLiteral("; ")));
-    // Save is offered for the current document; other documents are saved by opening them.
-    const QString current = m_delegate->currentFilePath().value_or(QString());
+    // Save is offered for the current document; other documents are saved by opening them. The
+    // answer acts on the document the question named, the one shown as it was asked.
+    const CurrentFileKeeper::Document named = m_delegate->currentFileKeeper()->shownDocument();
+    const QString current = named.path.value_or(QString());
     const bool currentUnkept = unkept.contains(current);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
                     QStringLiteral("Unsaved changes could not be kept for the next start:\n") + lines.join(QLatin1Char('\n')),
@@ -92,6 +94,15 @@ bool QuitGuard::ask(const QMap<QString, QString> &unkept)
         return true;
     }
     if (save && box.clickedButton() == save) {
+        if (!m_delegate->currentFileKeeper()->isShown(named)) {
+            // Nothing opens under the question; should another document be shown all the same,
+            // its text is not what the question was about.
+            QString name = documentName(current);
+            name[0] = name[0].toUpper();
+            m_delegate->reportFailure(name + QStringLiteral(" was not saved: another document was opened while the question "
+                                                       "was open. Nothing was written; the application did not quit."));
+            return false;
+        }
         m_quitAfterSave = true;
         m_delegate->saveCurrentFile();
     }

@@ -74,9 +74,9 @@ public:
     // Makes `path` the current file the way every opening does (the file being left keeps its
     // unsaved text); false when it could not be read.
     bool openDocumentAtPath(const QString &path) override = 0;
-    // Runs `open` (the opening of a proposal's file) now, or, as for a file handed over, once no
-    // dialog is open and no step waits.
-    virtual void whenFilesMayOpen(std::function<void()> open) = 0;
+    // Runs `open` (the opening of a proposal's file, a file the page opens or makes) now, or, as
+    // for a file handed over, once no dialog is open and no step waits.
+    void whenFilesMayOpen(std::function<void()> open) override = 0;
     // Places a new file at root level of the sidebar.
     void addFileToSidebar(const QString &path) override = 0;
 

@@ -10,6 +10,7 @@
 #include "platform/WebViewJavaScriptHelper.h"
 #include "platform/PageLiteral.h"
 #include "platform/PageRequestAllowance.h"
+#include "webbridge/DocumentStepTable.h"
 #include "webbridge/FileUtilityInterface.h"
 
 #include <QFileInfo>
@@ -58,6 +59,11 @@ void RemoteFileUtilityHandler::handle(WebView *sender, const QJsonValue &body)
     }
     const Request request{sender, requestId.toString(), object};
     const QString name = action.toString();
+    // An action without a row in the table of steps is none the page has.
+    if (!DocumentStepTable::fileRequest(DocumentStepTable::Origin::assistantPage, name)) {
+        request.replyError(QStringLiteral("Unknown action: ") + name);
+        return;
+    }
     const auto text = [&object](const char *key) -> std::optional<QString> {
         const QJsonValue value = object.value(QLatin1String(key));
         return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -185,14 +191,18 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
-    answerFileChange(request, files().createNewFile(request.body.value(QStringLiteral("fileName"))));
+    chargeFileChange();
+    files().createNewFile(request.body.value(QStringLiteral("fileName")),
+                          [request](const QJsonObject &answer) { request.reply(answer); });
 }
 
-void RemoteFileUtilityHandler::answerFileChange(const Request &request, const QJsonObject &answer)
+void RemoteFileUtilityHandler::chargeFileChange()
 {
-    if (m_allowance && answer.value(QStringLiteral("success")).toBool())
+    // Charged when the page asks, not when the file's turn comes: while a question or a dialog
+    // holds the line of openings, every request of a flood would be admitted before the first
+    // was charged, and all of them would make or open their file once the line moves on.
+    if (m_allowance)
         m_allowance->chargeFileChange();
-    request.reply(answer);
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request)
@@ -203,6 +213,8 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         request.replyError(QStringLiteral("filePathOrName is required"));
         return;
     }
-    if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
-        answerFileChange(request, files().openInTextEditor(file->path));
+    if (const std::optional<PassedFile> file = take(request, files().named(target.toString()))) {
+        chargeFileChange();
+        files().openInTextEditor(file->path, [request](const QJsonObject &answer) { request.reply(answer); });
+    }
 }

@@ -51,8 +51,8 @@ private:
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);
     void selectFileAndShowCodeEditor(const Request &request);
-    // Answers a request that made or opened a file when `answer` says so, charging the allowance.
-    void answerFileChange(const Request &request, const QJsonObject &answer);
+    // Charges the allowance with a file made or opened.
+    void chargeFileChange();
 
     QPointer<AssistantHost> m_host;
     QString m_documentsFolder;

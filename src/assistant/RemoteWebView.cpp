@@ -1,5 +1,7 @@
 #include "assistant/RemoteWebView.h"
 
+#include "webbridge/DocumentStepTable.h"
+
 #include "platform/ConsoleLog.h"
 #include "platform/DesktopOpener.h"
 #include "assistant/AssistantPageScripts.h"
@@ -18,13 +20,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-const QStringList RemoteWebView::messageHandlerNames{
-    QStringLiteral("getSequenceCodeHandler"), QStringLiteral("aiCodeHandler"),
-    QStringLiteral("hideDiffEditor"),         QStringLiteral("hideDiffAndRestoreOriginal"),
-    QStringLiteral("requestFileList"),        QStringLiteral("fileUtilityAPI"),
-    QStringLiteral("consoleLogHandler"),      QStringLiteral("getUserCredentials"),
-    QStringLiteral("toggleSpeechRecording"),  QStringLiteral("stopSpeechRecording"),
-    QStringLiteral("showSignIn")};
+// Exactly the messages the table of steps has for the assistant page.
+const QStringList RemoteWebView::messageHandlerNames =
+    DocumentStepTable::messageNames(DocumentStepTable::Origin::assistantPage);
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Takes a page's requests at a bounded rate, so that a page posting without end cannot keep the
 // window from answering the user. The page may ask `unitsPerSecond` units a second, and up to
 // `burstUnits` at once after a pause. A request is worth one unit, and it is charged more for
-// what it costs as it does it: a file it makes or opens (the file shown changes) is worth
+// what it costs as it goes to do it: a file it makes or opens (the file shown changes) is worth
 // `fileChangeUnits`, so that a page makes or opens a few files a second at most, and naming
 // files to the page grows with the files it looked at, never past half the burst. A request that
 // may make or open a file is taken only while a file change's worth is left. A request past the
@@ -44,7 +44,9 @@ public:
     bool admit(double postedAt, int needed, qint64 now);
     // Charges the request being handled for the `files` it looked at to name some to the page.
     void chargeFiles(qsizetype files);
-    // Charges the request being handled for a file it made or opened.
+    // Charges the request being handled for a file it goes on to make or open. It is charged as
+    // it is handed on, not when the file is made: the file waits its turn behind a question or
+    // a dialog, and a flood must not pass the allowance meanwhile.
     void chargeFileChange();
 
     // The answer to a request refused here that needed `needed` units.

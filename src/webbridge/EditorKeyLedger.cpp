@@ -132,15 +132,15 @@ void EditorKeyLedger::typeAgainAfterEnd()
         m_caretAfterEnd = caret;
     if (keys.empty())
         return;
-    qint64 dropped = 0;
+    std::vector<qint64> dropped;
     qint64 again = 0;
-    qint64 firstDropped = 0;
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
         const bool press = key->event->type() == QEvent::KeyPress;
         if (otherTextHeld || key->after < m_lastDocumentHandOff) {
-            // A modifier pressed with a key is not told as a key of its own.
-            dropped += press && !isModifierPress(key->event.get()) ? 1 : 0;
-            firstDropped = key->number;
+            // Each key lost is named by its own number: a release left over from the document
+            // before names none.
+            if (press && !isModifierPress(key->event.get()))
+                dropped.push_back(key->number);
             continue;
         }
         again += press ? 1 : 0;
@@ -152,12 +152,35 @@ void EditorKeyLedger::typeAgainAfterEnd()
     if (again > 0)
         consoleLog(QStringLiteral("⌨️ %1 key(s) the editor page had not handled when it ended are typed again into the page loaded in its place")
                        .arg(again));
-    if (dropped > 0) {
+    if (!dropped.empty()) {
         consoleLog(QStringLiteral("⚠️ %1 key(s) the editor page had not handled when it ended were typed before another text was shown; they are lost with it")
-                       .arg(dropped));
+                       .arg(dropped.size()));
+        std::reverse(dropped.begin(), dropped.end());
         if (m_keysLost)
-            m_keysLost(firstDropped, dropped);
+            m_keysLost(dropped);
     }
+}
+
+bool EditorKeyLedger::isToldKey(const QEvent *event)
+{
+    return (event->type() == QEvent::KeyPress && !isModifierPress(event)) || event->type() == QEvent::MouseButtonPress
+           || event->type() == QEvent::MouseButtonDblClick;
+}
+
+EditorKeyLedger::KeysNotTaken EditorKeyLedger::keysNotTaken() const
+{
+    KeysNotTaken keys;
+    for (const HandedKey &key : m_notHandled)
+        if (key.number > m_handled && isToldKey(key.event.get()))
+            keys.handed.push_back(key.number);
+    if (m_beforeLoad)
+        for (const HandedKey &key : m_beforeLoad->notHandled)
+            if (key.number > m_beforeLoad->handled && isToldKey(key.event.get()))
+                keys.handed.push_back(key.number);
+    for (const HeldInput &held : m_held)
+        if (held.event && isToldKey(held.event.get()))
+            keys.heldSessions.push_back(held.session);
+    return keys;
 }
 
 bool EditorKeyLedger::isModifierPress(const QEvent *event)

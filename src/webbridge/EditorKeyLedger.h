@@ -126,9 +126,20 @@ public:
     static const QString madeInAnotherDocumentError;
 
     // Told when keys the user typed are gone with a page whose process ended (they were typed
-    // into a document whose text was no longer to be shown): how many, and the number of the
-    // first in the count of keys handed (keysHanded), so the window names their document.
-    void onKeysLost(std::function<void(qint64 firstKey, qint64 count)> told) { m_keysLost = std::move(told); }
+    // into a document whose text was no longer to be shown): the number of each, in the count of
+    // keys handed (keysHanded), so the window names the document each was typed into. Only the
+    // keys told as keys count: a modifier pressed with a key, a release (it carries the number of
+    // the press before it, which may be of the document before) are not.
+    void onKeysLost(std::function<void(const std::vector<qint64> &keys)> told) { m_keysLost = std::move(told); }
+    // The keys the page has not taken: the numbers (in the count of keys handed) of those handed
+    // to it that it has not reported handled, and the sessions (see markHeldInput) of those held
+    // for it; presses and clicks only, as above. What a step that waited for them in vain names.
+    struct KeysNotTaken
+    {
+        std::vector<qint64> handed;
+        std::vector<int> heldSessions;
+    };
+    KeysNotTaken keysNotTaken() const;
     // The latest session (see markHeldInput) a key or click for the editor was typed in, handed
     // to the page or held for it (none: 0): a key held while one document was shown and handed
     // once another was shown was typed into the first.
@@ -272,6 +283,8 @@ private:
     // it that was typed into another document is dropped (see markHeldInput).
     void dropInputOfOtherDocuments(int textSession);
     static bool isModifierPress(const QEvent *event);
+    // A key press or a click, told as a key of its own (see onKeysLost).
+    static bool isToldKey(const QEvent *event);
     void forgetHandledKeys();
     void typeAgainAfterEnd();
 
@@ -290,7 +303,7 @@ private:
     bool m_heldStuck = false;
     std::vector<std::function<void()>> m_afterWait;
     int m_timeoutMs = defaultTimeoutMs;
-    std::function<void(qint64, qint64)> m_keysLost;
+    std::function<void(const std::vector<qint64> &)> m_keysLost;
     std::function<int()> m_shownSession;
     std::function<bool(int, int)> m_isSameDocument;
     std::function<void(int, qint64)> m_heldKeysLost;

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PageLiteral.h"
 #include "platform/WebViewJavaScriptHelper.h"
+#include "webbridge/DocumentStepTable.h"
 #include "webbridge/PageFileRequests.h"
 
 #include <QFileInfo>
@@ -82,6 +83,15 @@ void FileUtilityInterface::reply(WebView *sender, const QString &requestId, cons
         sender->evaluateJavaScript(replyScript(requestId, reply));
 }
 
+PageFileRequests::Answer FileUtilityInterface::answerLater(WebView *sender, const QString &requestId)
+{
+    // The page that asked may be gone by then: it gets nothing.
+    return [sender = QPointer<WebView>(sender), requestId](const QJsonObject &answer) {
+        if (sender)
+            sender->evaluateJavaScript(replyScript(requestId, answer));
+    };
+}
+
 void FileUtilityInterface::fail(WebView *sender, const QString &requestId, const QString &error)
 {
     reply(sender, requestId, PageFileRequests::failure(error));
@@ -102,6 +112,9 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
     }
     // Every file a request names or implies passes one rule, the same for both pages: a diagram
     // document the application knows, there now as a regular file.
+    // An action without a row in the table of steps is none the page has.
+    if (!DocumentStepTable::fileRequest(DocumentStepTable::Origin::editorPage, action))
+        return fail(sender, id, QStringLiteral("Unknown action: ") + action);
     PageFileRequests files(*m_host, documentsFolder());
     const QString argument = stringField(request, "filePathOrName");
     // The file a request names, or the file shown for a request that acts on it; each answers
@@ -140,7 +153,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (const std::optional<PassedFile> file = take(files.shown()))
             saveFileChanges(sender, id, *file);
     } else if (action == QLatin1String("createNewFile")) {
-        reply(sender, id, files.createNewFile(request.value(QStringLiteral("fileName"))));
+        files.createNewFile(request.value(QStringLiteral("fileName")), answerLater(sender, id));
     } else if (action == QLatin1String("showDiff")) {
         if (!hasString(request, "updatedCode"))
             return fail(sender, id, QStringLiteral("Missing updatedCode parameter"));
@@ -159,7 +172,7 @@ void FileUtilityInterface::handleMessage(WebView *sender, const QJsonValue &body
         if (!hasString(request, "filePathOrName"))
             return fail(sender, id, QStringLiteral("filePathOrName is required"));
         if (const std::optional<PassedFile> file = take(files.named(argument)))
-            reply(sender, id, files.openInTextEditor(file->path));
+            files.openInTextEditor(file->path, answerLater(sender, id));
     } else if (action == QLatin1String("saveFileAs")) {
         const std::optional<PassedFile> file = take(files.shown());
         if (!file)

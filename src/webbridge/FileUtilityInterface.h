@@ -36,6 +36,8 @@ public:
 private:
     void reply(WebView *sender, const QString &requestId, const QJsonObject &reply);
     void fail(WebView *sender, const QString &requestId, const QString &error);
+    // The answer of a request that ends later (in the line of openings).
+    static PageFileRequests::Answer answerLater(WebView *sender, const QString &requestId);
 
     void getFileList(WebView *sender, const QString &id, const PageFileGate &gate);
     void saveFileChanges(WebView *sender, const QString &id, const PassedFile &file);

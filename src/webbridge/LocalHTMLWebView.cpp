@@ -1,4 +1,6 @@
 #include "webbridge/LocalHTMLWebView.h"
+
+#include "webbridge/DocumentStepTable.h"
 #include "webbridge/PageFocusKeeper.h"
 
 #include "documents/DocumentFileReader.h"
@@ -60,21 +62,14 @@ LocalHTMLWebView::PageKind LocalHTMLWebView::kindFor(const QString &fileName,
 // anyone may send, so it reaches neither the files nor the clipboard.
 QStringList LocalHTMLWebView::handlerNamesFor(PageKind kind)
 {
+    // Exactly the messages the table of steps has for the page.
     switch (kind) {
     case PageKind::Editor:
-        return {QStringLiteral("contentHandler"),           QStringLiteral("contentChangeHandler"),
-                QStringLiteral("fileContentChangedHandler"), QStringLiteral("getOriginalContentHandler"),
-                QStringLiteral("getCurrentFileHandler"),     QStringLiteral("titleHandler"),
-                QStringLiteral("acceptChangesHandler"),
-                QStringLiteral("clipboardHandler"),          QStringLiteral("fileUtilityAPI"),
-                QStringLiteral("consoleLogHandler")};
+        return DocumentStepTable::messageNames(DocumentStepTable::Origin::editorPage);
     case PageKind::Diagram:
-        return {QStringLiteral("lineHighlightHandler"), QStringLiteral("zoomLevelHandler"),
-                QStringLiteral("consoleLogHandler")};
+        return DocumentStepTable::messageNames(DocumentStepTable::Origin::diagramPage);
     case PageKind::Chat:
-        return {QStringLiteral("apiProxyHandler"), QStringLiteral("aiCodeHandler"),
-                QStringLiteral("hideDiffEditor"),  QStringLiteral("hideDiffAndRestoreOriginal"),
-                QStringLiteral("zoomLevelHandler"), QStringLiteral("consoleLogHandler")};
+        return DocumentStepTable::messageNames(DocumentStepTable::Origin::chatPage);
     case PageKind::Other:
         break;
     }

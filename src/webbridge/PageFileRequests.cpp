@@ -141,13 +141,23 @@ QString PageFileRequests::proposalTooLargeError()
         .arg(DocumentFileReader::formatSize(DocumentFileReader::maximumBytes));
 }
 
-QJsonObject PageFileRequests::createNewFile(const QJsonValue &fileName)
+void PageFileRequests::createNewFile(const QJsonValue &fileName, Answer answer)
 {
     const QString name = fileName.isString() && !fileName.toString().isEmpty()
                              ? fileName.toString()
                              : QStringLiteral("untitled-")
                                    + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper()
                                    + QStringLiteral(".msd");
+    // Made and opened in the line of openings: a new file opened under a quit's question or a
+    // Save As would take the place of the document they are about.
+    Host *host = &m_host;
+    m_host.whenFilesMayOpen([host, folder = m_documentsFolder, name, answer = std::move(answer)]() {
+        answer(PageFileRequests(*host, folder).createNewFileNow(name));
+    });
+}
+
+QJsonObject PageFileRequests::createNewFileNow(const QString &name)
+{
     const QString folder = m_documentsFolder;
     // A name is one plain diagram document's name inside the documents folder, never a path.
     if (const std::optional<QString> problem = m_host.pageFiles().newFileProblem(folder, name))
@@ -179,8 +189,20 @@ QJsonObject PageFileRequests::createNewFile(const QJsonValue &fileName)
     return success({{QStringLiteral("data"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}}}});
 }
 
-QJsonObject PageFileRequests::openInTextEditor(const QString &path)
+void PageFileRequests::openInTextEditor(const QString &path, Answer answer)
 {
+    Host *host = &m_host;
+    m_host.whenFilesMayOpen([host, folder = m_documentsFolder, path, answer = std::move(answer)]() {
+        answer(PageFileRequests(*host, folder).openInTextEditorNow(path));
+    });
+}
+
+QJsonObject PageFileRequests::openInTextEditorNow(const QString &path)
+{
+    // The file passed when it was asked for; in its turn it passes again, as it is then.
+    const Target file = named(path);
+    if (!file.file)
+        return file.refusal;
     // The editor shows the chosen file, the file being left keeps its unsaved text, and the
     // opening selects it in the sidebar.
     if (!m_host.openDocumentAtPath(path))

@@ -29,6 +29,11 @@ public:
         // Makes a file current the one safe way (the text of the file being left is kept, the
         // sidebar selects it); false when it could not be opened.
         virtual bool openDocumentAtPath(const QString &path) = 0;
+        // Runs `open` in the one line every opening the user did not make in the window waits
+        // in (files handed over, proposals' files, the pages' openings): now, or once no dialog
+        // or question is open and no step is under way, in the order asked. Runs nothing once
+        // the host is gone.
+        virtual void whenFilesMayOpen(std::function<void()> open) = 0;
         // Places a new file at root level of the sidebar.
         virtual void addFileToSidebar(const QString &path) = 0;
 
@@ -73,14 +78,21 @@ public:
     static std::optional<QJsonObject> proposalRefusal(const QString &content);
     // The error a page gives a proposal it refuses itself for its size, before sending it.
     static QString proposalTooLargeError();
+    // How a request that ends later is answered.
+    using Answer = std::function<void(const QJsonObject &answer)>;
     // Creates an empty diagram document named `fileName` (a generated untitled name when it is
     // missing, not a text or empty) in the documents folder, never over anything there, puts it
-    // at root level of the sidebar and makes it current; data {name, path}.
-    QJsonObject createNewFile(const QJsonValue &fileName);
-    // Makes a file the gate passed current and shows the text editor.
-    QJsonObject openInTextEditor(const QString &path);
+    // at root level of the sidebar and makes it current; data {name, path}. It waits its turn
+    // with the other openings (whenFilesMayOpen): nothing is made or opened under a dialog, a
+    // question or a step under way, and `answer` has the outcome once it is done.
+    void createNewFile(const QJsonValue &fileName, Answer answer);
+    // Makes a file the gate passed current and shows the text editor, in its turn as above.
+    void openInTextEditor(const QString &path, Answer answer);
 
 private:
+    QJsonObject createNewFileNow(const QString &name);
+    QJsonObject openInTextEditorNow(const QString &path);
+
     Host &m_host;
     QString m_documentsFolder;
 };

@@ -567,11 +567,20 @@ private slots:
     }
 
     // A file handed over while a dialog of the application is open waits until it closes: the
-    // document never changes under the dialog.
+    // document never changes under the dialog. So does one chosen in the Dock menu, which is
+    // outside the window the dialog blocks.
+    void aFileHandedOverWaitsForAnOpenDialog_data()
+    {
+        QTest::addColumn<bool>("dockMenu");
+        QTest::newRow("handed over") << false;
+        QTest::newRow("Dock menu") << true;
+    }
     void aFileHandedOverWaitsForAnOpenDialog()
     {
-        const QString a = file(QStringLiteral("under-dialog.msd"), "sequenceDiagram\n  A->>B: under the dialog\n");
-        const QString b = file(QStringLiteral("handed-meanwhile.msd"), "sequenceDiagram\n  B->>A: handed over\n");
+        QFETCH(bool, dockMenu);
+        const QString tag = dockMenu ? QStringLiteral("-dock") : QString();
+        const QString a = file(QStringLiteral("under-dialog") + tag + QStringLiteral(".msd"), "sequenceDiagram\n  A->>B: under the dialog\n");
+        const QString b = file(QStringLiteral("handed-meanwhile") + tag + QStringLiteral(".msd"), "sequenceDiagram\n  B->>A: handed over\n");
         open(a);
         QVERIFY(shows(QStringLiteral("sequenceDiagram\n  A->>B: under the dialog\n")));
         QDialog dialog(m_window);
@@ -579,7 +588,10 @@ private slots:
         dialog.open();
         QTRY_VERIFY(QGuiApplication::modalWindow());
 
-        m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
+        if (dockMenu)
+            m_delegate->dockMenuOpenRecentFile(b);
+        else
+            m_delegate->readFileFromURL(QUrl::fromLocalFile(b));
         QTest::qWait(600);
         QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
         QCOMPARE(editorText(), QStringLiteral("sequenceDiagram\n  A->>B: under the dialog\n"));

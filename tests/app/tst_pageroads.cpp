@@ -9,15 +9,22 @@
 #include "app/AssistantServicesProvider.h"
 #include "app/FileMenuActionsManager.h"
 #include "app/FileRequestServices.h"
+#include "app/QuitGuard.h"
 #include "assistant/RemoteWebView.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
+#include "documents/RecoveryFileManager.h"
+#include "documents/SavePanelHelper.h"
+#include "ReadOnlyFolder.h"
 #include "platform/AtomicFile.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 #include "webbridge/FileUtilityInterface.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -1328,6 +1335,206 @@ private slots:
         QCOMPARE(disk(secret), kDiary);
         QVERIFY(!disk(real).contains(QStringLiteral("diary")));
         QVERIFY(repoint(link, real));
+    }
+
+    // A page opens a file (the assistant's selectFileAndShowCodeEditor, createNewFile, on both
+    // roads) while a step is under way that is about the document shown: Ctrl+Q's question (no
+    // recovery copy could be written), Save As of the untitled document with its dialog open,
+    // Save As of a file while the editor page is slow to give its text. Nothing opens under the
+    // step: the question's Save saves the document it named, Save As writes the text it began
+    // with; then the file opens, as it is then (another program changed it meanwhile), and the
+    // page is told it did.
+    void aPagesOpeningWaitsForTheStepUnderWay_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("during");
+        for (const QString road : {QStringLiteral("assistant"), QStringLiteral("editor page")})
+            for (const QString action : {QStringLiteral("selectFileAndShowCodeEditor"), QStringLiteral("createNewFile")})
+                for (const QString during : {QStringLiteral("quit question"), QStringLiteral("untitled Save As"),
+                                             QStringLiteral("Save As, editor slow")})
+                    QTest::newRow(qPrintable(road + QStringLiteral(", ") + action + QStringLiteral(", ") + during))
+                        << road << action << during;
+    }
+    void aPagesOpeningWaitsForTheStepUnderWay()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, action);
+        QFETCH(QString, during);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("turn-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("turn-b") + tag + QStringLiteral(".msd"), kB);
+        const QString bChanged = kB + QStringLiteral("    Bob->>Alice: changed by another program\n");
+        const QString chosen = m_dir.filePath(QStringLiteral("turn-saved-as") + tag + QStringLiteral(".msd"));
+        m_delegate->setRecentFiles({a, b});
+        const QString folder = road == QLatin1String("assistant") ? m_dir.path() : FileUtilityInterface::documentsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString newName = QStringLiteral("turn-new") + tag + QStringLiteral(".msd");
+        const bool creates = action == QLatin1String("createNewFile");
+        const QString opened = creates ? QDir(folder).filePath(newName) : b;
+        const QJsonObject fields = creates ? QJsonObject{{QStringLiteral("fileName"), newName}}
+                                           : QJsonObject{{QStringLiteral("filePathOrName"), b}};
+        // The page's request, sent while the step is under way; another program then saves b.
+        QString request;
+        std::optional<std::optional<QString>> shownUnderTheStep;
+        const auto ask = [&]() {
+            request = send(road, action, fields);
+            shownUnderTheStep = m_delegate->currentFilePath();
+            QVERIFY(replaceAtomically(b, bChanged));
+        };
+
+        std::optional<QString> ownDocument;
+        QString ownText;
+        if (during == QLatin1String("quit question")) {
+            openForTyping(a, kA);
+            pressKeys(QStringLiteral(" Q") + tag);
+            ownText = kA + QStringLiteral(" Q") + tag;
+            QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(ownText));
+            ownDocument = a;
+            ReadOnlyFolder readOnly(*RecoveryFileManager::recoveryDirectory());
+            if (!readOnly.active())
+                QSKIP("no folder can be made read-only here (needs root)");
+            QuitGuard guard(m_delegate, m_window);
+            QString asked;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&]() {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                poll.stop();
+                asked = box->text();
+                ask();
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == QuitGuard::saveText)
+                        button->click();
+            });
+            poll.start(20);
+            QVERIFY(!m_window->close());
+            QVERIFY2(asked.contains(QFileInfo(a).fileName()), qPrintable(asked));
+            QTRY_COMPARE(disk(a), ownText);
+            readOnly.release();
+        } else if (during == QLatin1String("untitled Save As")) {
+            keeper()->closeCurrentFile();
+            QTRY_VERIFY(!m_delegate->currentFilePath());
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            caretToEnd();
+            pressKeys(QStringLiteral(" UNTITLED") + tag);
+            QTRY_VERIFY(m_delegate->untitledText().value_or(QString()).endsWith(QStringLiteral(" UNTITLED") + tag));
+            ownText = *m_delegate->untitledText();
+            SavePanelHelper::setPresenter([&](const SavePanelHelper::SavePanelConfig &, QWidget *parent,
+                                              SavePanelHelper::Completion done) {
+                auto *dialog = new QDialog(parent);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->setWindowModality(Qt::WindowModal);
+                dialog->open();
+                QTimer::singleShot(0, dialog, [&ask, dialog, done, chosen]() {
+                    ask();
+                    dialog->close();
+                    done(chosen);
+                });
+            });
+            const auto presenter = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            m_delegate->saveCurrentFileAs();
+            QTRY_COMPARE(disk(chosen), ownText);
+            ownDocument = chosen;
+        } else {
+            openForTyping(a, kA);
+            pressKeys(QStringLiteral(" S") + tag);
+            ownText = kA + QStringLiteral(" S") + tag;
+            QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(ownText));
+            {
+                HeldPage held(editor());
+                QVERIFY(held.holding());
+                // The panel is answered, the save waits for the page's text, the request comes,
+                // then the page goes on.
+                SavePanelHelper::setPresenter([&ask, &held, chosen](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                                    SavePanelHelper::Completion done) {
+                    QTimer::singleShot(0, qApp, [&ask, &held, chosen, done]() {
+                        done(chosen);
+                        ask();
+                        held.release();
+                    });
+                });
+                const auto presenter = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+                m_delegate->saveCurrentFileAs();
+                QTRY_VERIFY(shownUnderTheStep.has_value());
+                SKIP_IF_ENDED_WHILE_HELD(held);
+            }
+            QTRY_COMPARE(disk(chosen), ownText);
+            QCOMPARE(disk(a), kA);
+            ownDocument = chosen;
+        }
+        // Nothing opened under the step; the step acted on its own document.
+        QVERIFY(shownUnderTheStep.has_value());
+        QCOMPARE(*shownUnderTheStep, during == QLatin1String("untitled Save As") ? std::nullopt : std::optional<QString>(a));
+        QVERIFY2(succeeded(request), qPrintable(answerText(request)));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(opened));
+        QVERIFY(shows(creates ? QString() : bChanged));
+        QTRY_VERIFY(!keeper()->latestEditorText(*ownDocument) || keeper()->latestEditorText(*ownDocument) == ownText);
+        QCOMPARE(disk(*ownDocument), ownText);
+        QCOMPARE(disk(b), bChanged);
+        m_delegate->setVirtualFolders({});
+    }
+
+    // The editor page lags behind (held) while the user types into b.msd, right after typing into
+    // a.msd (the release of a.msd's last key reaching the view after the page had handled its
+    // press); a switch to c.msd waits for the keys in vain. The page then ends, or a quit asks
+    // about the keys: the window names b.msd, where the keys were typed, never a.msd or the file
+    // shown.
+    void keysNotTakenAreNamedByTheDocumentTheyWereTypedInto_data()
+    {
+        QTest::addColumn<bool>("pageEnds");
+        QTest::newRow("the page ends") << true;
+        QTest::newRow("a quit asks") << false;
+    }
+    void keysNotTakenAreNamedByTheDocumentTheyWereTypedInto()
+    {
+        QFETCH(bool, pageEnds);
+        const QString tag = QString::number(++m_ids);
+        const QString a = file(QStringLiteral("keys-a") + tag + QStringLiteral(".msd"), kA);
+        const QString b = file(QStringLiteral("keys-b") + tag + QStringLiteral(".msd"), kB);
+        const QString c = file(QStringLiteral("keys-c") + tag + QStringLiteral(".msd"), kA);
+        openForTyping(a, kA);
+        QTest::keyPress(editor()->focusProxy(), Qt::Key_X);
+        QTRY_COMPARE(keys()->keysInFlight(), 0);
+        QTest::keyRelease(editor()->focusProxy(), Qt::Key_X);
+        QTRY_COMPARE(keeper()->latestEditorText(a), std::optional<QString>(kA + QStringLiteral("x")));
+        openForTyping(b, kB);
+        m_notices.clear();
+        QMap<QString, QString> unkept;
+        {
+            HeldPage held(editor());
+            QVERIFY(held.holding());
+            pressKeys(QStringLiteral("SEVEN77"));
+            QTRY_VERIFY(keys()->keysInFlight() >= 7);
+            keys()->setTimeoutMs(100);
+            QVERIFY(m_delegate->openDocumentAtPath(c));
+            keys()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+            QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(c));
+            SKIP_IF_ENDED_WHILE_HELD(held);
+            if (pageEnds) {
+                const pid_t pid = pid_t(editor()->page()->renderProcessPid());
+                QVERIFY(pid > 0 && ::kill(pid, SIGKILL) == 0);
+            } else {
+                unkept = m_delegate->writeRecoveryCopyOnQuit();
+            }
+        }
+        if (pageEnds) {
+            QTRY_VERIFY(!failures().filter(QStringLiteral("were lost")).isEmpty());
+            const QStringList lost = failures().filter(QStringLiteral("were lost"));
+            QCOMPARE(lost.size(), 1);
+            QVERIFY2(lost.first().startsWith(QStringLiteral("7 key(s) typed into “") + QFileInfo(b).fileName() + QStringLiteral("”")),
+                     qPrintable(lost.first()));
+            QTRY_VERIFY_WITH_TIMEOUT(editor()->isPageLoaded() && !editor()->isPageProcessGone() && !keys()->holdsInput(),
+                                     ORVINTA_PAGE_LOAD_TIMEOUT_MS);
+        } else {
+            QCOMPARE(unkept.keys(), QStringList{b});
+            // Once the page goes on, the keys are b.msd's.
+            QTRY_COMPARE(keeper()->latestEditorText(b), std::optional<QString>(kB + QStringLiteral("SEVEN77")));
+        }
+        QVERIFY(shows(kA));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(c));
     }
 
     // A flood of failing requests writes its failure lines at the page's rate, not one each.

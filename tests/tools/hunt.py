@@ -7,7 +7,13 @@ Steps: type a unique marker into the file shown, click another file's row, end t
 diagram's page process (kill -9), hold one (kill -STOP, let go a few seconds later while the user
 goes on), have the assistant propose a change to the file shown, Accept or Reject it (the review
 bar's buttons, the assistant's), Paste from the Edit menu, Save, and Ctrl+Q (the application is
-started again on the same settings and folder). At the end the application is quit and started
+started again on the same settings and folder). The assistant also sends every other message
+that changes or opens a document: code for the file it read (getSequenceCode, then aiCodeHandler,
+with the user clicking another row in between now and then), a proposal for a file not shown
+(setFileContent), an opening (selectFileAndShowCodeEditor) and a new file (createNewFile); and
+another program appends a line to a file on disk (a new file renamed over it, as editors and sync
+tools save). Each such line must still be on disk at the end: the hunt never answers a question
+with Overwrite, so nothing may have written over it. At the end the application is quit and started
 again, every file is opened and each marker must be in the file it was typed into exactly once
 (or gone with a review that was rejected, or dropped from a review by a newer proposal as the
 window said), never doubled, never in another file. The file a marker is typed into is the file
@@ -50,6 +56,8 @@ FILES = {
 }
 LAYOUT = 'Code Editor on Left, Main Area and File List (Right)'
 MARKER = re.compile(r'[KP]M\d{4}Z')
+# Files the assistant made during the hunt (createNewFile), in the documents folder.
+NEW_FILES = []
 
 
 def log(text):
@@ -332,7 +340,8 @@ class App:
         """The files the window's title named since `offset` of the application's output, in order."""
         with open(self.output.name, encoding='utf-8', errors='replace') as output:
             output.seek(offset)
-            return [name for name in re.findall(r'Window title: (\S+?)\*?$', output.read(), re.M) if name in FILES]
+            return [name for name in re.findall(r'Window title: (\S+?)\*?$', output.read(), re.M)
+                    if name in FILES or name in NEW_FILES]
 
     def output_offset(self):
         self.output.flush()
@@ -395,7 +404,9 @@ class App:
         for name in FILES:
             if f'hello {name[0]}\n' in text:
                 return name
-        return '?'
+        # A file the assistant made holds no greeting: the window's title names it.
+        title = self.title()
+        return next((name for name in NEW_FILES if title.startswith(name)), '?')
 
     def find_rows(self):
         """The file list is on the right of the main window: clicks down it, watching the window's
@@ -476,8 +487,11 @@ class Hunt:
         self.review = {}  # file -> markers typed into its review
         self.proposed_at = {}  # file -> when the steps asked the assistant for a proposal
         self.switched_at = None  # where the application's output was when a row was clicked last
+        self.landing_from = None  # where it was when an assistant step that opens a file was sent
         self.step = 0
         self.findings = []
+        self.outside = {}  # marker another program wrote -> its file
+        self.outside_count = 0
 
     def new_marker(self, kind='K'):
         self.count += 1
@@ -553,6 +567,14 @@ class Hunt:
         row clicked while the editor lags opens only once the editor has caught up (the keys
         typed meanwhile go into it): the title is followed only once it has named the file
         clicked last and then named another."""
+        if self.landing_from is not None:
+            # An assistant step that opens a file (a proposal's, one it opens or makes) shows it
+            # when it lands, without the window naming the file clicked last first.
+            titles = self.app.titles_since(self.landing_from)
+            if titles and titles[-1] != self.current:
+                log(f'  the window shows {titles[-1]}, not {self.current}: an assistant step landed')
+                self.current = titles[-1]
+                self.landing_from = None
         if self.switched_at is None:
             return
         titles = self.app.titles_since(self.switched_at)
@@ -564,10 +586,11 @@ class Hunt:
 
     def type_marker(self):
         marker = self.new_marker()
+        # From before the file shown is looked at: a title the window gives meanwhile is seen.
+        began = self.app.output_offset()
         self.follow_title()
         self.into_editor()
         delay = self.rng.choice([20, 40, 60, 100])
-        began = self.app.output_offset()
         typing_from = time.time()
         xdo('key', 'ctrl+End')
         xdo('type', '--delay', delay, ' ' + marker)
@@ -579,7 +602,10 @@ class Hunt:
     def note_typed_across(self, marker, began):
         """A file a late step opened while the marker was typed takes the keys pressed after it
         showed (they go into the file shown); a question that came up meanwhile takes them."""
-        titles = [t for t in self.app.titles_since(began) if t != self.current]
+        # The title the window ends on: a title of the file being left given meanwhile (its
+        # modified mark) is no file shown.
+        titles = self.app.titles_since(began)[-1:]
+        titles = [t for t in titles if t != self.current]
         if titles:
             self.markers[marker]['switched'] = titles[-1]
             log(f'  the window showed {titles[-1]} while {marker} was typed')
@@ -623,6 +649,7 @@ class Hunt:
         others = [name for name in FILES if name != self.current]
         target = self.rng.choice(others)
         self.switched_at = self.app.output_offset()
+        self.landing_from = None
         click(*self.app.rows[target])
         log(f'  clicked the row of {target}')
         self.current = target
@@ -634,6 +661,82 @@ class Hunt:
         self.review.setdefault(self.current, [])
         self.proposed_at.setdefault(self.current, []).append(time.time())
         log(f'  the assistant proposes a change to {self.current}')
+
+    def assistant(self, script):
+        """Runs `script` in the assistant page without waiting for what it starts."""
+        return self.app.assistant.evaluate(script, timeout=10)
+
+    def code_for_file_read(self):
+        """The assistant reads the code of the file shown (getSequenceCode) and sends its edit back
+        (aiCodeHandler) a moment later; the hurried user may click another row in between. The code
+        is proposed for the file read, never for another."""
+        code = self.app.assistant.evaluate('window.getSequenceCode().catch(function () { return null; })', timeout=15)
+        read = next((name for name in FILES if code and f'hello {name[0]}\n' in code), None)
+        if not read:
+            log('  the assistant read no code (the editor page held or loading)')
+            return
+        if self.rng.random() < 0.5:
+            self.switch()
+        proposed = code.rstrip() + f'\n    Assistant->>User: code {self.step}\n'
+        if read.endswith('.puml'):
+            proposed = code.replace('@enduml', f'A -> B: code {self.step}\n@enduml')
+        if read != self.current:
+            self.landing_from = self.app.output_offset()
+        self.assistant('window.webkit.messageHandlers.aiCodeHandler.postMessage({code: %s}), 1' % json.dumps(proposed))
+        self.review.setdefault(read, [])
+        self.proposed_at.setdefault(read, []).append(time.time())
+        log(f'  the assistant read {read} and sent code for it (the window shows {self.current})')
+
+    def propose_for_another_file(self):
+        """The assistant proposes a change of a file not shown (setFileContent); its review opens
+        that file when it lands."""
+        others = [name for name in FILES if name != self.current]
+        target = self.rng.choice(others)
+        self.landing_from = self.app.output_offset()
+        self.assistant("window.ask('getFileContent', %s).then(function (file) {"
+                       " if (!file.success) { return; }"
+                       " var text = file.data.indexOf('@enduml') >= 0"
+                       "   ? file.data.replace('@enduml', 'A -> B: elsewhere %d\\n@enduml')"
+                       "   : file.data.replace(/\\s*$/, '') + '\\n    Assistant->>User: elsewhere %d\\n';"
+                       " return window.ask('setFileContent', %s, text); }), 1"
+                       % (json.dumps(target), self.step, self.step, json.dumps(target)))
+        self.review.setdefault(target, [])
+        self.proposed_at.setdefault(target, []).append(time.time())
+        log(f'  the assistant proposes a change to {target}, not shown')
+
+    def assistant_opens(self):
+        """The assistant opens a file (selectFileAndShowCodeEditor), as a click on its row would."""
+        others = [name for name in list(FILES) + NEW_FILES if name != self.current]
+        target = self.rng.choice(others)
+        self.landing_from = self.app.output_offset()
+        self.assistant("window.ask('selectFileAndShowCodeEditor', %s), 1" % json.dumps(target))
+        log(f'  the assistant opens {target}')
+
+    def assistant_makes_a_file(self):
+        """The assistant makes a new file (createNewFile), which opens."""
+        name = f'zz-new-{self.step}.msd'
+        NEW_FILES.append(name)
+        self.landing_from = self.app.output_offset()
+        self.assistant("window.ask('createNewFile', %s), 1" % json.dumps(name))
+        log(f'  the assistant makes {name}')
+
+    def outside_change(self):
+        """Another program adds a line to a file on disk: a new file renamed over it."""
+        name = self.rng.choice(list(FILES))
+        path = os.path.join(self.app.docs, name)
+        self.outside_count += 1
+        marker = f'OM{self.outside_count:04d}Z'
+        with open(path, encoding='utf-8') as current:
+            text = current.read()
+        if '@enduml' in text:
+            text = text.replace('@enduml', f'A -> B: {marker}\n@enduml')
+        else:
+            text = text.rstrip('\n') + f'\n  A->>B: {marker}\n'
+        with open(path + '.outside', 'w', encoding='utf-8') as out:
+            out.write(text)
+        os.rename(path + '.outside', path)
+        self.outside[marker] = name
+        log(f'  another program added {marker} to {name} on disk')
 
     def end_review(self, accept, road):
         if road == 'bar':
@@ -676,12 +779,12 @@ class Hunt:
         self.let_all_go()
         self.app.process.wait()
         self.app.start()
-        self.switched_at = None
+        self.switched_at = self.landing_from = None
         shown = self.app.shown_file()
         title = self.app.title()
         log(f'  after the start the window shows {title!r} (editor: {shown})')
         # Calibrating clicked every row; the file shown now is the last one clicked.
-        self.current = shown if shown in FILES else self.current
+        self.current = shown if shown in FILES or shown in NEW_FILES else self.current
         # Reviews kept for a restart come back as reviews (the application says which).
         with open(self.app.output.name, encoding='utf-8', errors='replace') as output:
             restored = re.findall(r'Proposal under review restored for (\S+)', output.read())
@@ -698,7 +801,9 @@ class Hunt:
                  (lambda: self.hold('editor'), 6), (lambda: self.hold('diagram'), 3), (self.propose, 6),
                  (lambda: self.end_review(True, 'bar'), 3), (lambda: self.end_review(False, 'bar'), 3),
                  (lambda: self.end_review(False, 'assistant'), 2), (lambda: self.end_review(True, 'assistant'), 1),
-                 (self.paste, 4), (self.save, 4), (self.quit_and_start, 3)]
+                 (self.paste, 4), (self.save, 4), (self.quit_and_start, 3),
+                 (self.code_for_file_read, 4), (self.propose_for_another_file, 3), (self.assistant_opens, 3),
+                 (self.assistant_makes_a_file, 1), (self.outside_change, 3)]
         action = self.rng.choices([s for s, _ in steps], weights=[w for _, w in steps])[0]
         log(f'step {self.step}')
         action()
@@ -724,7 +829,30 @@ class Hunt:
             texts[name] = self.app.editor.evaluate('window.codeEditor.getValue()')
             reviewing = self.app.editor.evaluate("document.body.classList.contains('reviewing')")
             log(f'{name}{" (under review)" if reviewing else ""}: {texts[name]!r}')
+        # The files the assistant made are opened by it (their rows were not measured).
+        for name in NEW_FILES:
+            self.app.assistant.evaluate("window.ask('selectFileAndShowCodeEditor', %s), 1" % json.dumps(name))
+            deadline = time.time() + 30
+            while time.time() < deadline and not self.app.title().startswith(name):
+                time.sleep(0.2)
+            time.sleep(1)
+            if not self.app.title().startswith(name):
+                log(f'{name}: could not be opened ({self.app.title()!r})')
+                continue
+            texts[name] = self.app.editor.evaluate('window.codeEditor.getValue()')
+            log(f'{name}: {texts[name]!r}')
         return texts
+
+    def outside_lines_kept(self):
+        """Every line another program wrote is still on disk: the hunt never answers Overwrite."""
+        bad = 0
+        for marker, name in sorted(self.outside.items()):
+            with open(os.path.join(self.app.docs, name), encoding='utf-8') as kept:
+                if marker not in kept.read():
+                    bad += 1
+                    log(f'{marker}: OVERWRITTEN - another program wrote it into {name}; it is no longer on disk')
+        log(f'{len(self.outside)} lines of another program: {len(self.outside) - bad} kept, {bad} written over')
+        return bad
 
     def app_said(self, pattern):
         """The lines of the application's output (every start) that match `pattern`, whose last
@@ -898,7 +1026,7 @@ def main():
         hunt.current = app.shown_file()
         for _ in range(options.rounds):
             hunt.round()
-        bad = hunt.verdict(hunt.final_texts())
+        bad = hunt.verdict(hunt.final_texts()) + hunt.outside_lines_kept()
     finally:
         clipboard.release()
         if app.running():

@@ -81,6 +81,13 @@ CurrentFileKeeper::~CurrentFileKeeper() = default;
 void CurrentFileKeeper::setCurrentFilePath(const std::optional<QString> &path)
 {
     const bool changed = path != m_currentFilePath;
+    // What the window said of the bytes of the file left (read in another form than clean
+    // UTF-8) is about that file only: it goes once another document is shown. Shown again,
+    // the file says it again.
+    if (changed && m_currentFilePath)
+        if (const std::optional<TextFileForm> form = KnownTextForms::recorded(*m_currentFilePath))
+            if (const std::optional<QString> notice = form->readingNotice(QFileInfo(*m_currentFilePath).fileName()))
+                m_host->withdrawNotice(*notice);
     m_currentFilePath = path;
     saveCurrentFilePath();
     if (changed) {

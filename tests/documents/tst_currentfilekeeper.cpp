@@ -47,6 +47,10 @@ public:
     void showInDiagram(const QString &text) override { diagram.append(text); }
     void attachDocument(MSDDocument *) override {}
     void showNotice(const QString &message, bool error) override { notices.append({message, error}); }
+    QStringList lasting;
+    QStringList withdrawn;
+    void showLastingNotice(const QString &message) override { lasting.append(message); }
+    void withdrawNotice(const QString &message) override { withdrawn.append(message); }
     void addToRecentFiles(const QString &path) override
     {
         if (!recent.contains(path))
@@ -123,6 +127,34 @@ private slots:
         delete m_host;
         delete m_tracker;
         delete m_docs;
+    }
+
+    // What the window says of a file's stray bytes (or of a file read as Windows-1252) is about
+    // that file: it goes once another document is shown, whichever road showed it, and comes
+    // again with the file.
+    void aFilesReadingNoticeGoesWhenAnotherDocumentIsShown_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another file opened") << QStringLiteral("file");
+        QTest::newRow("the untitled document shown") << QStringLiteral("untitled");
+    }
+    void aFilesReadingNoticeGoesWhenAnotherDocumentIsShown()
+    {
+        QFETCH(QString, next);
+        const QString stray = file(QStringLiteral("stray.msd"), "sequenceDiagram\n  A->>B: caf\xc3\xa9 \xff\n");
+        const QString clean = file(QStringLiteral("clean.msd"), "sequenceDiagram\n");
+        QVERIFY(m_keeper->openDocumentAtPath(stray));
+        QCOMPARE(m_host->lasting.size(), 1);
+        const QString notice = m_host->lasting.first();
+        QVERIFY2(notice.startsWith(QStringLiteral("“stray.msd” is UTF-8 text but for 1 byte")), qPrintable(notice));
+        QVERIFY(m_host->withdrawn.isEmpty());
+        if (next == QLatin1String("file"))
+            QVERIFY(m_keeper->openDocumentAtPath(clean));
+        else
+            m_keeper->closeCurrentFile();
+        QCOMPARE(m_host->withdrawn, QStringList{notice});
+        QVERIFY(m_keeper->openDocumentAtPath(stray));
+        QCOMPARE(m_host->lasting, (QStringList{notice, notice}));
     }
 
     void switchingAwayKeepsTheUnsavedTextAndSwitchingBackShowsIt()

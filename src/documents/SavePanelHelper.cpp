@@ -2,6 +2,7 @@
 
 #include "documents/FileDialogNames.h"
 #include "platform/ScreenFit.h"
+#include "platform/ShownMainWindow.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
@@ -126,13 +127,8 @@ void SavePanelHelper::showSavePanel(const SavePanelConfig &config, Completion co
         return;
     }
     QWidget *parent = QApplication::activeWindow();
-    if (!parent) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->property("orvintaMainWindow").toBool()) {
-                parent = w;
-                break;
-            }
-    }
+    if (!parent)
+        parent = shownMainWindow();
     // Exactly one answer, whatever the presenter does.
     auto answered = std::make_shared<bool>(false);
     Completion once = [answered, completion](std::optional<QString> path) {

@@ -12,6 +12,7 @@
 #include "assistant/RemoteWebView.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/OverwritePrompt.h"
+#include "documents/UntitledTextPrompt.h"
 #include "platform/AtomicFile.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
@@ -571,8 +572,9 @@ private slots:
     }
 
     // Code sent while no file is open is under review for the untitled document; a file opened
-    // since is shown. The assistant's Accept All and Reject All end that review too, whichever
-    // document is shown: Accept keeps the code as the untitled text, Reject gives the user's back.
+    // over it asks first, and Cancel keeps the review shown. The assistant's Accept All and Reject
+    // All end that review: Accept keeps the code as the untitled text, Reject gives the user's
+    // back.
     void acceptAllAndRejectAllEndTheUntitledReviewWhileAFileIsShown_data()
     {
         QTest::addColumn<bool>("accept");
@@ -596,15 +598,28 @@ private slots:
         m_assistant->handleScriptMessage(m_requester, QStringLiteral("aiCodeHandler"),
                                          QJsonObject{{QStringLiteral("code"), code}});
         QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
-        openForTyping(a, kA);
+        QStringList asked;
+        UntitledTextPrompt::setPresenter([&asked](const QString &opening, QWidget *, UntitledTextPrompt::Completion done) {
+            asked << opening;
+            done(UntitledTextPrompt::Answer::cancel);
+        });
+        const auto reset = qScopeGuard([] { UntitledTextPrompt::setPresenter({}); });
+        QVERIFY(!m_delegate->openDocumentAtPath(a));
+        QCOMPARE(asked, QStringList{a});
+        QCOMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
         m_assistant->handleScriptMessage(m_requester, accept ? QStringLiteral("hideDiffEditor")
                                                              : QStringLiteral("hideDiffAndRestoreOriginal"),
                                          QJsonObject{});
         QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
         QCOMPARE(m_delegate->untitledText(), std::optional<QString>(accept ? code : own));
-        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
-        QCOMPARE(editorText(), kA);
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(shows(accept ? code : own));
         QCOMPARE(disk(a), kA);
+        // The untitled text is let go for the next test's files.
+        UntitledTextPrompt::setPresenter([](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            done(UntitledTextPrompt::Answer::dontSave);
+        });
+        openForTyping(a, kA);
     }
 
     // A proposal is reviewed against the user's own text with every key typed before it, also

@@ -5,6 +5,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/UntitledTextPrompt.h"
 #include "platform/Preferences.h"
 
 #include "TestFiles.h"
@@ -123,6 +124,7 @@ private slots:
 
     void cleanup()
     {
+        UntitledTextPrompt::setPresenter({});
         delete m_keeper;
         delete m_host;
         delete m_tracker;
@@ -298,31 +300,41 @@ private slots:
         QCOMPARE(recoveryText(b), QString());
     }
 
-    void theUntitledTextSurvivesSwitchingToAFileAndBack()
+    // A file opened over the untitled document's text asks first: while it asks, the text is
+    // in its recovery copy and stays shown; after Cancel nothing changed. After Don't Save the
+    // file opens and the text goes, its copy too: closing the file shows an emptied editor.
+    void theUntitledTextIsNeverLeftUnasked()
     {
         const QString a = file(QStringLiteral("a.msd"), "A on disk");
         QSignalSpy untitledChanged(m_keeper, &CurrentFileKeeper::untitledTextChanged);
         m_keeper->recordUntitledEdit(QStringLiteral("a draft"));
         QCOMPARE(untitledChanged.size(), 1);
         QVERIFY(m_keeper->isCurrentDocumentModified());
+        const qsizetype shown = m_host->editor.size();
 
-        QVERIFY(m_keeper->openDocumentAtPath(a));
+        UntitledTextPrompt::Completion answer;
+        UntitledTextPrompt::setPresenter([&answer](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            answer = std::move(done);
+        });
+        QVERIFY(!m_keeper->openDocumentAtPath(a));
+        QVERIFY(answer);
         QCOMPARE(RecoveryFileManager::readUntitledCopy().value_or(QString()), QStringLiteral("a draft"));
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
+        std::exchange(answer, {})(UntitledTextPrompt::Answer::cancel);
+        QVERIFY(!m_keeper->currentFilePath());
+        QCOMPARE(m_host->editor.size(), shown);
+        QCOMPARE(m_keeper->untitledText().value_or(QString()), QStringLiteral("a draft"));
 
-        // The file closed (its folder removed): the untitled document comes back with its text,
-        // never an emptied editor whose next key would replace that text.
+        QVERIFY(!m_keeper->openDocumentAtPath(a));
+        std::exchange(answer, {})(UntitledTextPrompt::Answer::dontSave);
+        QCOMPARE(m_keeper->currentFilePath().value_or(QString()), a);
+        QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
+        QVERIFY(!RecoveryFileManager::readUntitledCopy());
+        QVERIFY(!m_keeper->untitledText());
+
         m_keeper->closeCurrentFile();
         QVERIFY(!m_keeper->currentFilePath());
-        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
-        QVERIFY(!m_host->editor.last().path);
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("a draft"));
-        QVERIFY(m_keeper->restoreUntitledDocument());
-        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
-        QVERIFY(!m_host->editor.last().path);
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("a draft"));
-        QCOMPARE(m_host->diagram.last(), QStringLiteral("a draft"));
-        QCOMPARE(m_keeper->untitledText().value_or(QString()), QStringLiteral("a draft"));
+        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::emptied);
+        QVERIFY(!m_keeper->restoreUntitledDocument());
     }
 
     void anOpeningBeforeTheEditorPageLoadedIsDeliveredOnceItHas()
@@ -449,6 +461,10 @@ private slots:
             typeInto(a, QStringLiteral("A typed"));
         }
         const CurrentFileKeeper::Document begunFor = m_keeper->shownDocument();
+        // (The untitled document's text is let go when asked: its Save As still ends as its own.)
+        UntitledTextPrompt::setPresenter([](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            done(UntitledTextPrompt::Answer::dontSave);
+        });
         QVERIFY(m_keeper->openDocumentAtPath(b));
         typeInto(b, QStringLiteral("B typed"));
         m_keeper->writeRecoveryCopyNow();

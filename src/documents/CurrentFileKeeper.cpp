@@ -135,7 +135,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         return true;
     }
     // Keys typed into the document shown are its own: their edits come in before it is left.
-    if (!settleEditorKeys())
+    const bool keysIn = settleEditorKeys();
+    if (!keysIn)
         consoleLog(QStringLiteral("⚠️ Opening ") + absolute + QStringLiteral(" with keys of the document left still on their way"));
     if (m_currentFilePath == absolute) {
         m_host->listInSidebar(absolute);
@@ -158,7 +159,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
 
     // The untitled document's text is never left unasked: the file opens once the user has
     // answered (at once when the answer is given at once).
-    if (!m_untitledLetGo && holdsUntitledText()) {
+    // (Keys still on their way into the untitled document are text of it too.)
+    if (!m_untitledLetGo && (holdsUntitledText() || (!keysIn && !m_currentFilePath))) {
         askBeforeLeavingUntitled(absolute);
         return m_currentFilePath == absolute;
     }

@@ -615,11 +615,6 @@ private slots:
         QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
         QVERIFY(shows(accept ? code : own));
         QCOMPARE(disk(a), kA);
-        // The untitled text is let go for the next test's files.
-        UntitledTextPrompt::setPresenter([](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
-            done(UntitledTextPrompt::Answer::dontSave);
-        });
-        openForTyping(a, kA);
     }
 
     // A proposal is reviewed against the user's own text with every key typed before it, also

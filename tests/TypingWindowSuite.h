@@ -4,6 +4,7 @@
 // the caret at the end of its text, press keys, and read what the recovery copy kept.
 
 #include "AppWindowSuite.h"
+#include "UntitledAnswer.h"
 #include "documents/CurrentFileKeeper.h"
 #include "documents/RecoveryFileManager.h"
 #include "webbridge/EditorKeyLedger.h"
@@ -40,8 +41,14 @@ protected:
 
     // Opens a file and puts the caret at the end of its text, the editor taking the keys (its
     // window has the keyboard: keys held for the page wait for that).
+    // Untitled text an earlier test typed is not this test's: it is let go as the file opens
+    // (a file opened over it asks first).
     void openForTyping(const QString &path, const QString &text)
     {
+        if (!m_delegate->currentFilePath() && keeper()->holdsUntitledText()) {
+            UntitledAnswer letGo(UntitledTextPrompt::Answer::dontSave);
+            m_delegate->openDocumentAtPath(path);
+        }
         m_delegate->openDocumentAtPath(path);
         QVERIFY(shows(text));
         m_window->activateWindow();

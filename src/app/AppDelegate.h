@@ -250,7 +250,8 @@ public:
     void openRecentDocument(const QUrl &url);
     void openFileAtURL(const QUrl &url);
     void saveCurrentFile();
-    void saveCurrentFileAs();
+    // `ended` (when given) learns whether the text was written, once the Save As has ended.
+    void saveCurrentFileAs(std::function<void(bool saved)> ended = {});
     void exportCurrentFile(const QString &format);
     void handleSaveCompletion(bool success);
     // Save As of `begunFor` ended (none: cancelled or failed); see CurrentFileKeeper.

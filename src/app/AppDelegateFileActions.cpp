@@ -116,7 +116,7 @@ void AppDelegate::saveCurrentFile()
     });
 }
 
-void AppDelegate::saveCurrentFileAs()
+void AppDelegate::saveCurrentFileAs(std::function<void(bool saved)> ended)
 {
     // The save carries the document it began for and acts on it alone. The dialog leaves the
     // window usable: another document may be opened before it is answered (nothing is written
@@ -124,6 +124,8 @@ void AppDelegate::saveCurrentFileAs()
     // before Save As are taken in (they are in what it writes).
     if (refuseWhileEditorIsGone(QStringLiteral("saved"))) {
         emit currentFileSaveEnded(false);
+        if (ended)
+            ended(false);
         return;
     }
     auto hold = std::make_shared<std::shared_ptr<void>>(m_currentFile->holdHandedOverFiles());
@@ -132,12 +134,14 @@ void AppDelegate::saveCurrentFileAs()
     const CurrentFileKeeper::Document begunFor = m_currentFile->shownDocument();
     const QString name = begunFor.path ? QFileInfo(*begunFor.path).fileName() : QStringLiteral("untitled");
     FileOperationsManager::SaveAsSteps steps;
-    steps.completion = [self, begunFor, hold](const std::optional<QString> &path, const QString &written,
-                                              const std::optional<QString> &shown) {
+    steps.completion = [self, begunFor, hold, ended](const std::optional<QString> &path, const QString &written,
+                                                     const std::optional<QString> &shown) {
         if (self)
             self->handleSaveAsCompletion(
                 begunFor, path ? std::optional<CurrentFileKeeper::SavedAs>({*path, written, shown}) : std::nullopt);
         hold->reset();
+        if (self && ended)
+            ended(path.has_value());
     };
     steps.mayWrite = [self, begunFor, name](const QString &chosen) {
         if (!self)

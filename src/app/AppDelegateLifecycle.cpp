@@ -302,12 +302,6 @@ void AppDelegate::restoreRecoveryFiles()
             self->showLastingNotice(told);
         for (const QString &told : RecoveryFileManager::takeUnrestoredNotices())
             self->showLastingNotice(told);
-        if (self->currentFilePath() && !self->untitledText()) {
-            if (const std::optional<QString> copy = RecoveryFileManager::readUntitledCopy(); copy && !copy->isEmpty())
-                self->showNotice(QStringLiteral("Unsaved text of an untitled document is kept in ")
-                                 + *RecoveryFileManager::untitledCopyPath()
-                                 + QStringLiteral("; it comes back when no file is open."));
-        }
         const QStringList kept = RecoveryFileManager::processRecoveryFilesOnLaunch(self->m_recentFiles).keys();
         for (const QString &path : kept) {
             self->markFileModified(path);

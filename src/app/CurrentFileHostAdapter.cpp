@@ -201,3 +201,8 @@ bool CurrentFileHostAdapter::isDialogOpen() const
 {
     return QGuiApplication::modalWindow() != nullptr;
 }
+
+void CurrentFileHostAdapter::saveUntitledDocument(std::function<void(bool saved)> done)
+{
+    m_delegate->saveCurrentFileAs(std::move(done));
+}

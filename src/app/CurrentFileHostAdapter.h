@@ -35,6 +35,7 @@ public:
     void listInSidebar(const QString &path) override;
     void selectInSidebar(const QString &path) override;
     bool isDialogOpen() const override;
+    void saveUntitledDocument(std::function<void(bool saved)> done) override;
 
 private:
     AppDelegate *m_delegate;

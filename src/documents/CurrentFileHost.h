@@ -106,4 +106,7 @@ public:
     virtual void selectInSidebar(const QString &path) = 0;
     // A modal dialog of the application is open: the document must not change under it.
     virtual bool isDialogOpen() const = 0;
+    // Saves the untitled document shown as a file the user names (Save As); `done` learns
+    // whether it was written (not: cancelled or failed, which the window is told).
+    virtual void saveUntitledDocument(std::function<void(bool saved)> done) { done(false); }
 };

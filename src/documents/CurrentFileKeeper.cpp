@@ -81,6 +81,13 @@ CurrentFileKeeper::~CurrentFileKeeper() = default;
 void CurrentFileKeeper::setCurrentFilePath(const std::optional<QString> &path)
 {
     const bool changed = path != m_currentFilePath;
+    // What the window said of the bytes of the file left (read in another form than clean
+    // UTF-8) is about that file only: it goes once another document is shown. Shown again,
+    // the file says it again.
+    if (changed && m_currentFilePath)
+        if (const std::optional<TextFileForm> form = KnownTextForms::recorded(*m_currentFilePath))
+            if (const std::optional<QString> notice = form->readingNotice(QFileInfo(*m_currentFilePath).fileName()))
+                m_host->withdrawNotice(*notice);
     m_currentFilePath = path;
     saveCurrentFilePath();
     if (changed) {
@@ -103,7 +110,13 @@ void CurrentFileKeeper::saveCurrentFilePath()
 std::optional<QString> CurrentFileKeeper::loadCurrentFilePath()
 {
     const QString stored = Preferences::standard().stringValue(m_pathKey);
-    const std::optional<QString> path = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+    std::optional<QString> path = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+    if (path && untitledTextWasKept()) {
+        // The untitled document's text the last session kept is shown, not left out of reach
+        // behind the file: that file is a row away, and opening it asks about the text first.
+        consoleLog(QStringLiteral("📂 The untitled document's kept text is shown at the start instead of ") + *path);
+        path.reset();
+    }
     setCurrentFilePath(path);
     consoleLog(QStringLiteral("📂 loadCurrentFilePath: Loaded current file path: ")
                + path.value_or(QStringLiteral("nil")));
@@ -122,7 +135,8 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         return true;
     }
     // Keys typed into the document shown are its own: their edits come in before it is left.
-    if (!settleEditorKeys())
+    const bool keysIn = settleEditorKeys();
+    if (!keysIn)
         consoleLog(QStringLiteral("⚠️ Opening ") + absolute + QStringLiteral(" with keys of the document left still on their way"));
     if (m_currentFilePath == absolute) {
         m_host->listInSidebar(absolute);
@@ -143,8 +157,18 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         read = DocumentFileReader::Result{true, QString(), false, QString(), std::nullopt, {}};
     }
 
-    // The document being left keeps its latest text.
-    writeRecoveryCopyNow();
+    // The untitled document's text is never left unasked: the file opens once the user has
+    // answered (at once when the answer is given at once).
+    // (Keys still on their way into the untitled document are text of it too.)
+    if (!m_untitledLetGo && (holdsUntitledText() || (!keysIn && !m_currentFilePath))) {
+        askBeforeLeavingUntitled(absolute);
+        return m_currentFilePath == absolute;
+    }
+    // The document being left keeps its latest text; the untitled text the user let go goes.
+    if (m_untitledLetGo && !m_currentFilePath)
+        dropUntitledText();
+    else
+        writeRecoveryCopyNow();
 
     EditorText shown{EditorText::Kind::diskText, 0, absolute, read.text, read.text};
     bool changedOnDiskSince = false;
@@ -362,6 +386,99 @@ bool CurrentFileKeeper::showKeptUntitledDocument()
         return true;
     }
     return restoreUntitledDocument();
+}
+
+bool CurrentFileKeeper::holdsUntitledText() const
+{
+    if (m_currentFilePath)
+        return false;
+    if (m_untitledReview)
+        return true;
+    if (m_untitledText)
+        return !m_untitledText->isEmpty();
+    // Not shown yet (the start): what the last session kept is the untitled document's.
+    return untitledTextWasKept();
+}
+
+bool CurrentFileKeeper::untitledTextWasKept()
+{
+    if (PendingProposalStore::untitled())
+        return true;
+    const std::optional<QString> kept = RecoveryFileManager::readUntitledCopy();
+    return kept && !kept->isEmpty();
+}
+
+void CurrentFileKeeper::askBeforeLeavingUntitled(const QString &path)
+{
+    const bool asking = !m_openingsAfterUntitledAnswer.isEmpty();
+    if (!m_openingsAfterUntitledAnswer.contains(path))
+        m_openingsAfterUntitledAnswer.append(path);
+    if (asking) {
+        // The question open decides for this opening too.
+        consoleLog(QStringLiteral("📂 Waits for the answer about the untitled document's text: ") + path);
+        return;
+    }
+    // The text asked about is on screen, also the one the last session kept, and in its
+    // recovery copy while the question waits.
+    if (!m_untitledText && !m_untitledReview)
+        restoreUntitledDocument();
+    else
+        writeRecoveryCopyNow();
+    QPointer<CurrentFileKeeper> self(this);
+    UntitledTextPrompt::ask(path, [self](UntitledTextPrompt::Answer answer) {
+        if (self)
+            self->untitledQuestionAnswered(answer);
+    });
+}
+
+void CurrentFileKeeper::untitledQuestionAnswered(UntitledTextPrompt::Answer answer)
+{
+    const QStringList opening = std::exchange(m_openingsAfterUntitledAnswer, {});
+    switch (answer) {
+    case UntitledTextPrompt::Answer::cancel:
+        consoleLog(QStringLiteral("⏭️ Not opened, the untitled document's text stays: ") + opening.join(QStringLiteral(", ")));
+        return;
+    case UntitledTextPrompt::Answer::dontSave:
+        openAfterUntitledAnswer(opening, true);
+        return;
+    case UntitledTextPrompt::Answer::save: {
+        QPointer<CurrentFileKeeper> self(this);
+        m_host->saveUntitledDocument([self, opening](bool saved) {
+            if (!self)
+                return;
+            // A Save As cancelled or failed keeps the text shown, and nothing opens over it.
+            if (!saved || self->holdsUntitledText()) {
+                consoleLog(QStringLiteral("⏭️ Not opened, the untitled document was not saved: ")
+                           + opening.join(QStringLiteral(", ")));
+                return;
+            }
+            self->openAfterUntitledAnswer(opening, false);
+        });
+        return;
+    }
+    }
+}
+
+void CurrentFileKeeper::openAfterUntitledAnswer(const QStringList &paths, bool letGo)
+{
+    for (const QString &path : paths) {
+        m_untitledLetGo = letGo;
+        openDocumentAtPath(path);
+        m_untitledLetGo = false;
+    }
+}
+
+void CurrentFileKeeper::dropUntitledText()
+{
+    consoleLog(QStringLiteral("🗑️ The untitled document's text was not saved, by the user's choice"));
+    m_recovery->cancel();
+    RecoveryFileManager::deleteUntitledCopy();
+    m_unkeptCopies.settled(QString());
+    if (m_untitledReview || PendingProposalStore::untitled())
+        PendingProposalStore::keepUntitled(std::nullopt);
+    m_untitledReview.reset();
+    m_untitledText.reset();
+    emit untitledTextChanged();
 }
 
 void CurrentFileKeeper::currentFileCouldNotBeShown(const QString &path, const QString &reason)

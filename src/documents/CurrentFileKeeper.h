@@ -6,6 +6,7 @@
 #include "documents/MSDDocument.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/UnkeptCopies.h"
+#include "documents/UntitledTextPrompt.h"
 
 #include <QHash>
 #include <QMap>
@@ -165,6 +166,13 @@ public:
 
     // ---- The untitled document
     std::optional<QString> untitledText() const { return m_untitledText; }
+    // The untitled document is the one shown (or, at the start, about to be) and holds text of
+    // the user's own: typed, kept from the last session, or under review. A file opened over it,
+    // by any road, first asks what becomes of that text (UntitledTextPrompt): after Save… the
+    // file opens once the text is saved as a file, after Don't Save the text goes as the file
+    // opens, after Cancel nothing opens. Openings asked for while the question is open wait for
+    // the same answer.
+    bool holdsUntitledText() const;
     void recordUntitledEdit(const QString &text);
     // Shows the untitled document's recovery copy, or its proposal still under review, when
     // one exists; true when it was shown.
@@ -295,6 +303,14 @@ private:
     // Shows the untitled document's text of this run (its review, under review), else its
     // recovery copy; false when it has none.
     bool showKeptUntitledDocument();
+    // See holdsUntitledText: `path` opens once the user has answered.
+    void askBeforeLeavingUntitled(const QString &path);
+    void untitledQuestionAnswered(UntitledTextPrompt::Answer answer);
+    void openAfterUntitledAnswer(const QStringList &paths, bool letGo);
+    // The user let the untitled document's text go (Don't Save): nothing of it is kept.
+    void dropUntitledText();
+    // The last session kept text of the untitled document (a recovery copy, a review).
+    static bool untitledTextWasKept();
     void openFilesWaitingForDialog();
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
@@ -333,6 +349,12 @@ private:
     // that line, and the sessions that go on from an earlier one's text (see showInEditor).
     QHash<QString, int> m_followedSessions;
     QHash<int, int> m_continuedSessions;
+
+    // The files whose opening waits for the answer about the untitled document's text, in the
+    // order asked; the question is open while there are any.
+    QStringList m_openingsAfterUntitledAnswer;
+    // An opening after Don't Save: the untitled document's text goes as it is left.
+    bool m_untitledLetGo = false;
 
     // Files handed over while a dialog was open; they open once it closes.
     QList<std::function<void()>> m_filesWaitingForDialog;

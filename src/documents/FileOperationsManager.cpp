@@ -26,10 +26,8 @@
 const QString FileOperationsManager::newDocumentText = QStringLiteral("title \"Sequence Diagram\"");
 const QString FileOperationsManager::defaultFileName = QStringLiteral("untitled.msd");
 
-namespace {
-
-SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
-                                                    const std::optional<QString> &currentPath = std::nullopt)
+SavePanelHelper::SavePanelConfig FileOperationsManager::documentSaveConfig(const QString &defaultName,
+                                                                         const std::optional<QString> &currentPath)
 {
     SavePanelHelper::SavePanelConfig config;
     config.title = QStringLiteral("Save Sequence Diagram");
@@ -42,10 +40,10 @@ SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
     config.nameFilters = OpenPanelHelper::documentConfig().nameFilters;
     config.nameFilters.removeAll(QStringLiteral("All files (*)"));
     config.directory = SavePanelHelper::startFolder(currentPath, true);
+    // A name whose ending is not a diagram document's ("release-1.2") gets the proposed one.
+    config.keptEndings = MSDDocument::documentSuffixes();
     return config;
 }
-
-} // namespace
 
 FileOperationsManager::FileOperationsManager(std::unique_ptr<EditorTextSource> editor, QObject *parent)
     : QObject(parent), m_editor(std::move(editor))

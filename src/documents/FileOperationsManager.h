@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/SavePanelHelper.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -39,6 +41,10 @@ public:
     // The text of a new document.
     static const QString newDocumentText;
     static const QString defaultFileName;
+    // The save dialog of every road that names a new document (Save As, New, New From
+    // Template), proposing `defaultName`.
+    static SavePanelHelper::SavePanelConfig documentSaveConfig(const QString &defaultName,
+                                                               const std::optional<QString> &currentPath = std::nullopt);
 
     using PathCompletion = std::function<void(const QString &path, const QString &text)>;
     using SuccessCompletion = std::function<void(bool)>;

@@ -5,6 +5,7 @@
 #include "platform/ScreenFit.h"
 
 #include "documents/SavePanelHelper.h"
+#include "platform/ShownMainWindow.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -21,13 +22,6 @@ OpenPanelHelper::Presenter &presenter()
     return instance;
 }
 
-QWidget *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->property("orvintaMainWindow").toBool())
-            return w;
-    return nullptr;
-}
 } // namespace
 
 OpenPanelHelper::OpenPanelConfig OpenPanelHelper::documentConfig()
@@ -57,11 +51,11 @@ void OpenPanelHelper::setPresenter(Presenter replacement)
 void OpenPanelHelper::showOpenPanel(const OpenPanelConfig &config, Completion completion)
 {
     if (presenter()) {
-        presenter()(config, mainWindow(), std::move(completion));
+        presenter()(config, shownMainWindow(), std::move(completion));
         return;
     }
     const QString title = config.title.isEmpty() ? QStringLiteral("Open File") : config.title;
-    QWidget *parent = mainWindow();
+    QWidget *parent = shownMainWindow();
     // With a message, the file chooser sits below it inside one window.
     QDialog *window = nullptr;
     QFileDialog *dialog = nullptr;

@@ -2,6 +2,7 @@
 #include "platform/OutsideText.h"
 
 #include "platform/ConsoleLog.h"
+#include "platform/ShownMainWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,15 +40,6 @@ Questions &questions()
 {
     static Questions state;
     return state;
-}
-
-// The window that shows the document asked about (whichever window is active when a page asks).
-QWidget *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->property("orvintaMainWindow").toBool())
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -106,14 +98,14 @@ void OverwritePrompt::presentNext()
             presentNext();
     };
     if (presenter()) {
-        presenter()(question.path, question.reason, mainWindow(), once);
+        presenter()(question.path, question.reason, shownMainWindow(), once);
         return;
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         once(false);
         return;
     }
-    presentMessageBox(question.path, question.reason, mainWindow(), once);
+    presentMessageBox(question.path, question.reason, shownMainWindow(), once);
 }
 
 void OverwritePrompt::presentMessageBox(const QString &path, const QString &reason, QWidget *parent, Completion done)

@@ -317,20 +317,26 @@ void RecoveryFileManager::migrateLegacyMappings()
 
 namespace {
 
-// Moves a copy too large to read back aside, whole, under a name no copy has: where it went, or
-// none when it could not be moved.
-std::optional<QString> moveOversizedCopyAside(const QString &copy)
+// Moves a copy that restores nothing aside, whole, under a name no copy has (`why` names the
+// kind: "too-large", "not-utf8"): where it went, or none when it could not be moved.
+std::optional<QString> moveCopyAside(const QString &copy, const QString &why)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    QString aside = copy + QStringLiteral(".too-large-") + stamp;
+    const QString base = copy + QLatin1Char('.') + why + QLatin1Char('-') + stamp;
+    QString aside = base;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = copy + QStringLiteral(".too-large-") + stamp + QLatin1Char('-') + QString::number(n);
+        aside = base + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(copy, aside)) {
-        consoleLog(QStringLiteral("❌ Could not keep aside a recovery copy too large to read back: ") + copy);
+        consoleLog(QStringLiteral("❌ Could not keep aside a recovery copy that restores nothing: ") + copy);
         return std::nullopt;
     }
-    consoleLog(QStringLiteral("📦 Kept aside a recovery copy too large to read back: ") + QFileInfo(aside).fileName());
+    consoleLog(QStringLiteral("📦 Kept aside a recovery copy that restores nothing: ") + QFileInfo(aside).fileName());
     return aside;
+}
+
+std::optional<QString> moveOversizedCopyAside(const QString &copy)
+{
+    return moveCopyAside(copy, QStringLiteral("too-large"));
 }
 
 QStringList &unrestoredNotices()
@@ -361,6 +367,8 @@ void RecoveryFileManager::loadRecoveryMappings()
         consoleLog(QStringLiteral("❌ Could not access recovery directory"));
         return;
     }
+    // The untitled document's copy that restores nothing goes aside, and the window says so.
+    keepUnrestoredUntitledCopyAside();
     const std::optional<QFileInfoList> copies = listCopies(*directory);
     if (!copies) {
         consoleLog(QStringLiteral("ℹ️ No recovery files found"));
@@ -464,6 +472,55 @@ bool keepOversizedCopyAside(const QString &copy)
     if (!info.isFile() || info.isSymLink() || info.size() <= DocumentFileReader::maximumBytes)
         return true;
     return moveOversizedCopyAside(copy).has_value();
+}
+
+// A copy's text: UTF-8, as every copy is written.
+std::optional<QString> readCopyText(const QString &copy, QString *error)
+{
+    const std::optional<QByteArray> bytes = PrivateFiles::read(copy, DocumentFileReader::maximumBytes, error);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError()) {
+        if (error)
+            *error = QStringLiteral("it is not UTF-8 text");
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The untitled document's copy, when it is one that restores nothing (a regular file too large
+// to read back, or not UTF-8): it goes aside, whole, under a name no copy has, before its place
+// is read, written or emptied. Answers what the window says of it (with where it is kept), none
+// when there is no such copy. `stays` is set when it could not be moved.
+std::optional<QString> keepUnreadableUntitledCopyAside(const QString &location, bool *stays = nullptr)
+{
+    const QFileInfo info(location);
+    if (!info.isFile() || info.isSymLink())
+        return std::nullopt;
+    QString why;
+    QString told;
+    if (info.size() > DocumentFileReader::maximumBytes) {
+        const auto [size, allowed] = DocumentFileReader::sizeAndLimit(info.size());
+        why = QStringLiteral("too-large");
+        told = QStringLiteral("its recovery copy is too large to read back (%1; the limit is %2)").arg(size, allowed);
+    } else {
+        const std::optional<QByteArray> bytes = PrivateFiles::read(location, DocumentFileReader::maximumBytes);
+        if (!bytes)
+            return std::nullopt; // refused for what stands there, not for its text: left alone
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(*bytes);
+        if (!decoder.hasError())
+            return std::nullopt;
+        why = QStringLiteral("not-utf8");
+        told = QStringLiteral("its recovery copy is not UTF-8 text");
+    }
+    const std::optional<QString> aside = moveCopyAside(location, why);
+    if (stays)
+        *stays = !aside;
+    return QStringLiteral("The unsaved text of the untitled document was not restored: %1. The copy is kept, whole, in %2.")
+        .arg(told, OutsideText::oneLine(aside.value_or(location)));
 }
 
 } // namespace
@@ -593,7 +650,12 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
         return false;
     }
     const QByteArray bytes = text.toUtf8();
-    if (!copyFits(bytes, error) || !PrivateFiles::write(*location, bytes, error)) {
+    // A copy there that restores nothing (put there since the start) is not written over.
+    bool stays = false;
+    keepUnreadableUntitledCopyAside(*location, &stays);
+    if (stays && error)
+        *error = QStringLiteral("a recovery copy that cannot be read back stands at its place and could not be kept aside");
+    if (stays || !copyFits(bytes, error) || !PrivateFiles::write(*location, bytes, error)) {
         consoleLog(QStringLiteral("❌ Error saving the untitled recovery copy"));
         return false;
     }
@@ -601,25 +663,6 @@ bool RecoveryFileManager::saveUntitledCopy(const QString &text, QString *error)
     return true;
 }
 
-namespace {
-
-// A copy's text: UTF-8, as every copy is written.
-std::optional<QString> readCopyText(const QString &copy, QString *error)
-{
-    const std::optional<QByteArray> bytes = PrivateFiles::read(copy, DocumentFileReader::maximumBytes, error);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError()) {
-        if (error)
-            *error = QStringLiteral("it is not UTF-8 text");
-        return std::nullopt;
-    }
-    return text;
-}
-
-} // namespace
 
 std::optional<QString> RecoveryFileManager::readRecoveryText(const QString &documentPath, QString *error)
 {
@@ -649,18 +692,31 @@ bool RecoveryFileManager::hasRecoveryCopy(const QString &documentPath)
     return info.isFile() && !info.isSymLink() && info.size() <= DocumentFileReader::maximumBytes;
 }
 
-std::optional<QString> RecoveryFileManager::readUntitledCopy()
+std::optional<QString> RecoveryFileManager::readUntitledCopy(QString *error)
 {
     const std::optional<QString> location = untitledCopyPath();
     if (!location || (!QFileInfo::exists(*location) && !QFileInfo(*location).isSymLink()))
         return std::nullopt;
-    return readCopyText(*location, nullptr);
+    std::optional<QString> text = readCopyText(*location, error);
+    if (!text)
+        consoleLog(QStringLiteral("⚠️ Refused the untitled recovery copy"));
+    return text;
+}
+
+void RecoveryFileManager::keepUnrestoredUntitledCopyAside()
+{
+    if (const std::optional<QString> location = untitledCopyPath())
+        if (const std::optional<QString> told = keepUnreadableUntitledCopyAside(*location))
+            unrestoredNotices() << *told;
 }
 
 void RecoveryFileManager::deleteUntitledCopy()
 {
     if (const std::optional<QString> location = untitledCopyPath(); location && QFile::exists(*location)) {
-        QFile::remove(*location);
+        bool stays = false;
+        keepUnreadableUntitledCopyAside(*location, &stays);
+        if (!stays)
+            QFile::remove(*location);
         consoleLog(QStringLiteral("🗑️ Deleted the untitled recovery copy"));
     }
 }

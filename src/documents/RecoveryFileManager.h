@@ -38,8 +38,9 @@ public:
     static bool writeMappingFile(const QMap<QString, QString> &mappings, QString *error = nullptr);
     static void migrateLegacyMappings();
     static void loadRecoveryMappings();
-    // What the window says of the copies the mappings name that restore nothing (too large to
-    // read back; each was moved aside, whole): one message per document, taken once.
+    // What the window says of the copies that restore nothing (those the mappings name that are
+    // too large to read back, the untitled document's too large or not UTF-8; each was moved
+    // aside, whole): one message per document, taken once.
     static QStringList takeUnrestoredNotices();
 
     // Writes the document's copy; false (with the reason in `error`) when it could not be written,
@@ -60,7 +61,12 @@ public:
     // The untitled document's copy.
     static std::optional<QString> untitledCopyPath();
     static bool saveUntitledCopy(const QString &text, QString *error = nullptr);
-    static std::optional<QString> readUntitledCopy();
+    // Read as every copy is; none (with the reason in `error`) when it is refused.
+    static std::optional<QString> readUntitledCopy(QString *error = nullptr);
+    // A copy that can restore nothing (too large to read back, not UTF-8) is moved aside, whole,
+    // and the window is told (takeUnrestoredNotices); the start does it before the copy is read.
+    // Writing and emptying the copy's place move such a copy aside first too.
+    static void keepUnrestoredUntitledCopyAside();
     static void deleteUntitledCopy();
     // Document path -> copy for every copy holding unsaved text: newer than its document, or
     // older but with other text (the file changed on disk since). A copy that is not newer and

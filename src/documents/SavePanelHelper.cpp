@@ -2,12 +2,14 @@
 
 #include "documents/FileDialogNames.h"
 #include "platform/ScreenFit.h"
+#include "platform/ShownMainWindow.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +48,48 @@ bool isUsableStartFolder(const QString &folder, bool forSaving = false)
            && !SavePanelHelper::isPseudoFileSystemFolder(folder) && (!forSaving || QFileInfo(folder).isWritable());
 }
 
+// The save dialog, which gives a chosen name its ending before it looks for a file of that name
+// (its own default ending is added only to a name without any dot).
+class EndingSaveDialog : public QFileDialog
+{
+public:
+    EndingSaveDialog(QWidget *parent, SavePanelHelper::SavePanelConfig config)
+        : QFileDialog(parent, config.title), m_config(std::move(config))
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (chosen.size() == 1 && name && !QFileInfo(chosen.first()).isDir()) {
+            const QString named = SavePanelHelper::withEnding(chosen.first(), m_config);
+            if (named != chosen.first())
+                name->setText(QFileInfo(named).absolutePath() == directory().absolutePath() ? QFileInfo(named).fileName()
+                                                                                           : named);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    SavePanelHelper::SavePanelConfig m_config;
+};
+
 } // namespace
+
+QString SavePanelHelper::withEnding(const QString &chosen, const SavePanelConfig &config)
+{
+    const QString proposed = QFileInfo(config.defaultFileName).suffix();
+    const QString name = QFileInfo(chosen).fileName();
+    if (proposed.isEmpty() || name.isEmpty())
+        return chosen;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A dot that begins the name (a hidden file's) begins no ending.
+    const QString ending = dot > 0 ? name.mid(dot + 1) : QString();
+    if (!ending.isEmpty() && (config.keptEndings.isEmpty() || config.keptEndings.contains(ending, Qt::CaseInsensitive)))
+        return chosen;
+    return chosen + QLatin1Char('.') + proposed;
+}
 
 void SavePanelHelper::setPresenter(Presenter replacement)
 {
@@ -84,13 +127,8 @@ void SavePanelHelper::showSavePanel(const SavePanelConfig &config, Completion co
         return;
     }
     QWidget *parent = QApplication::activeWindow();
-    if (!parent) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->property("orvintaMainWindow").toBool()) {
-                parent = w;
-                break;
-            }
-    }
+    if (!parent)
+        parent = shownMainWindow();
     // Exactly one answer, whatever the presenter does.
     auto answered = std::make_shared<bool>(false);
     Completion once = [answered, completion](std::optional<QString> path) {
@@ -108,7 +146,7 @@ void SavePanelHelper::showSavePanel(const SavePanelConfig &config, Completion co
 
 void SavePanelHelper::presentFileDialog(const SavePanelConfig &config, QWidget *parent, Completion done)
 {
-    auto *dialog = new QFileDialog(parent, config.title);
+    auto *dialog = new EndingSaveDialog(parent, config);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -213,5 +251,7 @@ SavePanelHelper::SavePanelConfig SavePanelHelper::makeExportConfig(const QString
     config.canCreateDirectories = true;
     config.canSelectHiddenExtension = false;
     config.directory = startFolder(currentFilePath, true);
+    // An export keeps its own format's ending.
+    config.keptEndings = {lower};
     return config;
 }

@@ -26,6 +26,10 @@ public:
         QStringList nameFilters;
         // The folder the dialog opens in; empty: the last folder used, else home.
         QString directory;
+        // The endings (without the dot) a chosen name keeps; a name ending otherwise (or not at
+        // all) gets the default name's ending. Empty: a name without an ending gets it, any
+        // other keeps its own.
+        QStringList keptEndings;
     };
 
     using Completion = std::function<void(std::optional<QString>)>;
@@ -42,6 +46,10 @@ public:
     static void setPresenter(Presenter presenter);
     // The dialog's name filters for a configuration.
     static QStringList nameFilters(const SavePanelConfig &config);
+    // The file a name chosen in the dialog stands for: with the default name's ending when its
+    // own is none of `keptEndings` ("release-1.2" is "release-1.2.msd" for a document, "chart.v2"
+    // "chart.v2.png" for a PNG). The dialog asks before replacing the file so named.
+    static QString withEnding(const QString &chosen, const SavePanelConfig &config);
 
     // The folder a file dialog opens in: the current file's folder, else the last folder a
     // file was saved in (when it still exists), else the home folder. A folder where a save

@@ -263,8 +263,9 @@ bool writeReplacing(const QString &path, const QByteArray &bytes, QString *error
         code = errno;
         ok = false;
     }
-    if (note)
-        reachStep("synced");
+    // (A write of the application's own stores is named apart: the notes and the texts a
+    // rewrite in place keeps are written so.)
+    reachStep(note ? "synced" : "storing");
     // What the save was decided on is compared once more, right before the file is replaced:
     // a change made while the new text was written and synced is never replaced unasked.
     bool changedMeanwhile = false;

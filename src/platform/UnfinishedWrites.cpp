@@ -55,20 +55,20 @@ QString nextCopyPath(const QString &target)
     return UnfinishedWrites::folder() + QLatin1Char('/') + keyOf(target) + QStringLiteral(".new");
 }
 
-QString lockPath(const QString &target)
+QString lockPathOfKey(const QString &key)
 {
-    return UnfinishedWrites::folder() + QLatin1Char('/') + keyOf(target) + QStringLiteral(".lock");
+    return UnfinishedWrites::folder() + QLatin1Char('/') + key + QStringLiteral(".lock");
 }
 
 // The lock on a target's note: held by its writer for as long as the write lasts, and by a
 // start's repair while it works on the note, so a repair never touches the note of a write
 // still under way in another instance that shares this cache. The descriptor holding it, or -1
 // when another holds it (or it cannot be had).
-int lockNote(const QString &target)
+int lockKey(const QString &key)
 {
     if (!PrivateFiles::ensureFolder(UnfinishedWrites::folder()))
         return -1;
-    const QByteArray path = QFile::encodeName(lockPath(target));
+    const QByteArray path = QFile::encodeName(lockPathOfKey(key));
     // A holder removes the file as it lets go: what was locked must still be the file there.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -87,13 +87,24 @@ int lockNote(const QString &target)
     return -1;
 }
 
-void unlockNote(const QString &target, int &fd)
+int lockNote(const QString &target)
+{
+    return lockKey(keyOf(target));
+}
+
+void unlockKey(const QString &key, int &fd)
 {
     if (fd < 0)
         return;
-    ::unlink(QFile::encodeName(lockPath(target)).constData());
+    ::unlink(QFile::encodeName(lockPathOfKey(key)).constData());
     ::close(std::exchange(fd, -1));
 }
+
+void unlockNote(const QString &target, int &fd)
+{
+    unlockKey(keyOf(target), fd);
+}
+
 
 QString sha256(const QByteArray &bytes)
 {
@@ -127,6 +138,19 @@ bool isTemporaryOf(const QString &target, const QString &temporary)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     return true;
+}
+
+// Removes the temporary files a write of `stored` (one of the folder's own files) left when it
+// was cut off: its name's stem and six letters or digits.
+void removeTemporariesOf(const QString &stored)
+{
+    const QDir here(QFileInfo(stored).absolutePath());
+    for (const QString &name : here.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isTemporaryOf(stored, here.filePath(name)))
+            continue;
+        QFile::remove(here.filePath(name));
+        consoleLog(QStringLiteral("🗑️ Removed an unfinished copy of an unfinished write: ") + name);
+    }
 }
 
 // A rewrite in place cut off: the new text's start, then the previous text's rest at its own
@@ -182,6 +206,14 @@ QString settleReplacing(const QString &target, const QJsonObject &note)
 QString settleRewriting(const QString &target, const QJsonObject &note, bool *keepPrevious)
 {
     const QString previousPath = previousCopyPath(target);
+    if (!note.contains(QStringLiteral("previous"))) {
+        // Cut off while its texts were being kept: the file was not touched yet. What the
+        // copies' writes left goes.
+        *keepPrevious = false;
+        for (const QString &stored : {previousPath, nextCopyPath(target), notePath(target)})
+            removeTemporariesOf(stored);
+        return notFinished(target) + QStringLiteral(": the file keeps its previous text.");
+    }
     const std::optional<QByteArray> previous = PrivateFiles::read(previousPath, largestCopy);
     const std::optional<QByteArray> next = PrivateFiles::read(nextCopyPath(target), largestCopy);
     *keepPrevious = true;
@@ -287,18 +319,25 @@ UnfinishedWrites::Rewriting::Rewriting(const QString &target, dev_t device, ino_
     if (folder().isEmpty())
         return;
     m_lock = lockNote(target);
-    // The previous text first: a copy of it is what a failed rewrite is undone with.
-    if (m_lock < 0 || !PrivateFiles::write(previousCopyPath(target), previous)) {
+    QJsonObject note{{QStringLiteral("road"), inPlaceRoad},
+                     {QStringLiteral("target"), target},
+                     {QStringLiteral("device"), QString::number(quint64(device))},
+                     {QStringLiteral("inode"), QString::number(quint64(inode))}};
+    // A note first, that the texts are being kept (a start after a cut there removes what their
+    // writes left), then the previous text: a copy of it is what a failed rewrite is undone with.
+    if (m_lock < 0 || !PrivateFiles::write(notePath(target), QJsonDocument(note).toJson(QJsonDocument::Compact))) {
+        unlockNote(target, m_lock);
+        return;
+    }
+    if (!PrivateFiles::write(previousCopyPath(target), previous)) {
+        QFile::remove(notePath(target));
+        removeTemporariesOf(previousCopyPath(target));
         unlockNote(target, m_lock);
         return;
     }
     m_noted = true;
-    const QJsonObject note{{QStringLiteral("road"), inPlaceRoad},
-                           {QStringLiteral("target"), target},
-                           {QStringLiteral("device"), QString::number(quint64(device))},
-                           {QStringLiteral("inode"), QString::number(quint64(inode))},
-                           {QStringLiteral("previous"), sha256(previous)},
-                           {QStringLiteral("next"), sha256(next)}};
+    note.insert(QStringLiteral("previous"), sha256(previous));
+    note.insert(QStringLiteral("next"), sha256(next));
     if (!PrivateFiles::write(nextCopyPath(target), next)
         || !PrivateFiles::write(notePath(target), QJsonDocument(note).toJson(QJsonDocument::Compact)))
         consoleLog(QStringLiteral("⚠️ A rewrite in place goes on without its note: were it cut off, the next start would "
@@ -331,6 +370,20 @@ QStringList UnfinishedWrites::settle()
         return told;
     // Notes only: the copies beside them keep the file's own name, which may end the same way.
     static const QRegularExpression noteName(QStringLiteral("^[0-9a-f]{16}\\.json$"));
+    // A note cut off as it was written leaves only its unfinished copy: it goes, unless its
+    // writer is still at work (another instance sharing this cache).
+    static const QRegularExpression unfinishedNote(QStringLiteral("^([0-9a-f]{16})\\.json\\.[A-Za-z0-9]{6}$"));
+    for (const QString &name : QDir(here).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = unfinishedNote.match(name);
+        if (!match.hasMatch() || QFileInfo::exists(here + QLatin1Char('/') + match.captured(1) + QStringLiteral(".json")))
+            continue;
+        int lock = lockKey(match.captured(1));
+        if (lock < 0)
+            continue;
+        QFile::remove(here + QLatin1Char('/') + name);
+        consoleLog(QStringLiteral("🗑️ Removed the unfinished copy of a note: ") + name);
+        unlockKey(match.captured(1), lock);
+    }
     const QStringList notes = QDir(here).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : notes) {
         if (!noteName.match(name).hasMatch())

@@ -1,6 +1,7 @@
 // Opening, switching and saving files in the real main window with its editor and diagram pages:
 // a file becomes current only once its text is shown, unsaved text is never lost on a switch,
 // failures are shown in the window, and the title names the file.
+#include "UntitledAnswer.h"
 #include "AppWindowSuite.h"
 #include "StdoutCapture.h"
 #include "AnswerQuestion.h"
@@ -185,21 +186,33 @@ private slots:
         const QString typed = aText + QStringLiteral("  B->>A: the last key\n");
 
         editor()->evaluateJavaScript(PageTest::typeAtEndScript(QStringLiteral("  B->>A: the last key\n")));
-        QVERIFY(m_delegate->openDocumentAtPath(b));
+        if (fromUntitled) {
+            // A file opened over the untitled text asks first; after Cancel the text, with the
+            // key, stays shown; after Don't Save it goes as the file opens.
+            UntitledAnswer answer(UntitledTextPrompt::Answer::cancel);
+            QVERIFY(!m_delegate->openDocumentAtPath(b));
+            QCOMPARE(answer.asked, QStringList{b});
+            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+            QVERIFY(shows(typed));
+            QTRY_COMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed));
+            answer.answer = UntitledTextPrompt::Answer::dontSave;
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+            QCOMPARE(m_delegate->untitledText(), std::nullopt);
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
+        } else {
+            QVERIFY(m_delegate->openDocumentAtPath(b));
+        }
         QVERIFY(shows(QString::fromUtf8(bText)));
         // The key has arrived, with the document it was typed into.
-        if (fromUntitled)
-            QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
-        else
+        if (!fromUntitled)
             QTRY_COMPARE(m_delegate->latestEditorText(a), std::optional<QString>(typed));
         QVERIFY(!m_delegate->modifiedFiles().contains(b));
         QCOMPARE(m_delegate->latestEditorText(b).value_or(QString::fromUtf8(bText)), QString::fromUtf8(bText));
         saveAndWait();
         QCOMPARE(readBytes(b), bText);
         if (fromUntitled) {
-            QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
-            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed));
-            RecoveryFileManager::deleteUntitledCopy();
+            QCOMPARE(m_delegate->untitledText(), std::nullopt);
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
         } else {
             QCOMPARE(m_delegate->latestEditorText(a), std::optional<QString>(typed));
             open(a);
@@ -747,11 +760,17 @@ private slots:
         QVERIFY(m_window->isWindowModified());
         QTRY_VERIFY_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy() == QStringLiteral("title Draft\n"), 30000);
 
-        // Typed again and another file opened at once: the copy holds the latest text.
+        // Typed again and another file opened at once: while the opening asks what becomes of
+        // the text, the copy holds the latest text; Don't Save lets both go.
         type(QStringLiteral("A -> B: hi\n"));
         QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
-        open(file(QStringLiteral("after-untitled.msd"), "sequenceDiagram\n"));
+        const QString after = file(QStringLiteral("after-untitled.msd"), "sequenceDiagram\n");
+        UntitledAnswer answer(UntitledTextPrompt::Answer::cancel);
+        QVERIFY(!m_delegate->openDocumentAtPath(after));
         QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(QStringLiteral("title Draft\nA -> B: hi\n")));
+        answer.answer = UntitledTextPrompt::Answer::dontSave;
+        QVERIFY(m_delegate->openDocumentAtPath(after));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
     }
 
     // The notice that a file's unsaved text was restored goes once the text is saved: "Saved",

@@ -336,6 +336,17 @@ class TestEditRounds : public QObject
     Q_OBJECT
 
 private slots:
+    // Each test starts with no untitled text kept by an earlier one: a file opened over such
+    // text asks first.
+    void init()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        RecoveryFileManager::deleteUntitledCopy();
+        if (PendingProposalStore::untitled())
+            PendingProposalStore::keepUntitled(std::nullopt);
+    }
+
     void twentyRoundsLoseNoTextAndWriteNoFile()
     {
         QVERIFY2(QFile::exists(appPath()), qPrintable(appPath()));
@@ -361,12 +372,10 @@ private slots:
             f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
         }
 
-        // A first start without a file: the untitled document is typed into, then left.
+        // A first start without a file.
         RunningApp app;
         QVERIFY(app.start());
         QVERIFY(app.shows(QString()));
-        app.type(QStringLiteral("title Untitled draft\n"));
-        const QString untitled = QStringLiteral("title Untitled draft\n");
         QVERIFY(handOver(files[0]));
         QVERIFY2(app.shows(expected[files[0]]), qPrintable(app.editorText()));
         QString current = files[0];
@@ -416,18 +425,44 @@ private slots:
             QVERIFY2(app.shows(expected[file]), qPrintable(file));
         }
         app.quit();
-
-        // The untitled document's copy survived the rounds, and comes back when no file is open.
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
-        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
-        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(untitled));
-        Preferences::standard().reload();
-        Preferences::standard().remove(QStringLiteral("com.orvinta.currentFilePath"));
-        QVERIFY(app.start());
-        QVERIFY2(app.shows(untitled), qPrintable(app.editorText()));
-        app.quit();
         for (const QString &file : files)
             QCOMPARE(readBytes(file), onDisk.value(file));
+    }
+
+    // Text typed into the untitled document, then a second launch hands a file over: the window
+    // asks what becomes of the text before the file opens, and the text stays shown. A kill -9
+    // while it asks loses nothing: the next start shows the text, the file unopened.
+    void theUntitledTextAskedAboutSurvivesAKill()
+    {
+        QTemporaryDir docs;
+        const QString path = docs.filePath(QStringLiteral("handed.msd"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("sequenceDiagram\n  H->>U: handed over\n");
+        f.close();
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvinta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
+        Preferences::standard().reload();
+        Preferences::standard().remove(QStringLiteral("com.orvinta.currentFilePath"));
+
+        RunningApp app;
+        QVERIFY(app.start());
+        const QString shown = app.editorText();
+        const QString untitled = shown + QStringLiteral("title Untitled draft\n");
+        app.type(QStringLiteral("title Untitled draft\n"));
+        QVERIFY2(app.shows(untitled), qPrintable(app.editorText()));
+        QVERIFY(handOver(path));
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains("Asking what becomes of the untitled document's text before opening"),
+                                 60000);
+        QVERIFY2(app.shows(untitled), qPrintable(app.editorText()));
+        app.killHard();
+
+        QVERIFY(app.start());
+        QVERIFY2(app.shows(untitled), qPrintable(app.editorText()));
+        QCOMPARE(readBytes(path), QByteArray("sequenceDiagram\n  H->>U: handed over\n"));
+        app.killHard();
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(untitled));
+        RecoveryFileManager::deleteUntitledCopy();
     }
 
     // Typing without a pause of 3 s, then a kill -9: the restart shows the text of the copy

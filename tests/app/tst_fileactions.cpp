@@ -4,7 +4,10 @@
 #include "ReadOnlyFolder.h"
 #include "SharedAnswer.h"
 #include "app/AppDelegate.h"
+#include "app/FileListServices.h"
 #include "app/FileMenuActionsManager.h"
+#include "app/FileRequestServices.h"
+#include "app/WindowServices.h"
 #include "cloud/CloudSyncManager.h"
 #include "fakes/FakeFileStore.h"
 #include "documents/FileDiskState.h"
@@ -17,6 +20,8 @@
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/UntitledTextPrompt.h"
+#include "webbridge/PageFileRequests.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -437,6 +442,173 @@ private slots:
 
         restart();
         QCOMPARE(rows(), expected);
+    }
+
+    // Text typed into the untitled document is never put out of reach by a file opened over it:
+    // every road that opens a file first asks, naming the file. Cancel keeps the untitled text
+    // shown and its copy, and opens nothing; Don't Save (the user's own choice) opens the file
+    // and lets the text go.
+    void everyRoadOverTheUntitledTextAsksFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"File ▸ Open File", "File ▸ New", "New From Template", "a row", "a second launch",
+                                 "a drop", "Open Recently", "a page opens a file", "a page creates a file"})
+            QTest::newRow(road) << QString::fromUtf8(road);
+    }
+    void everyRoadOverTheUntitledTextAsksFirst()
+    {
+        QFETCH(QString, road);
+        const auto savePanel = qScopeGuard([] {
+            OpenPanelHelper::setPresenter({});
+            SavePanelHelper::setPresenter({});
+            UntitledTextPrompt::setPresenter({});
+        });
+        const QString docs = path(QStringLiteral("untitled roads/") + road);
+        QDir().mkpath(docs);
+        QStringList asked;
+        UntitledTextPrompt::Answer answer = UntitledTextPrompt::Answer::cancel;
+        UntitledTextPrompt::setPresenter([&asked, &answer](const QString &opening, QWidget *, UntitledTextPrompt::Completion done) {
+            asked << opening;
+            done(answer);
+        });
+        const QString typed = QStringLiteral("sequenceDiagram\n  U->>D: typed into the untitled document\n");
+        m_delegate->setCurrentFilePath(std::nullopt);
+        m_delegate->recordUntitledEdit(typed);
+        m_delegate->writeRecoveryCopyNow();
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional(typed));
+
+        // Each attempt opens a file of its own (a new one for the roads that make one).
+        int attempt = 0;
+        const auto open = [&]() -> QString {
+            const QString file = QDir(docs).filePath(QStringLiteral("opened-%1.msd").arg(++attempt));
+            if (!road.startsWith(QStringLiteral("File ▸ New")) && road != QLatin1String("New From Template")
+                && road != QLatin1String("a page creates a file"))
+                write(file);
+            if (road == QStringLiteral("File ▸ Open File")) {
+                OpenPanelHelper::setPresenter([file](const OpenPanelHelper::OpenPanelConfig &, QWidget *,
+                                                     OpenPanelHelper::Completion done) { done(file); });
+                m_delegate->openFile();
+            } else if (road == QStringLiteral("File ▸ New") || road == QLatin1String("New From Template")) {
+                SavePanelHelper::setPresenter([file](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                     SavePanelHelper::Completion done) { done(file); });
+                if (road == QStringLiteral("File ▸ New"))
+                    m_delegate->fileMenuActionsManager()->newDocument(std::nullopt);
+                else
+                    m_delegate->newFromTemplate(QStringLiteral("sequenceDiagram\n  T->>P: template\n"), QStringLiteral("t.msd"));
+            } else if (road == QLatin1String("a row")) {
+                FileListServices(m_delegate).openDocumentAtPath(file);
+            } else if (road == QLatin1String("a second launch")) {
+                m_delegate->readFileFromURL(QUrl::fromLocalFile(file));
+            } else if (road == QLatin1String("a drop")) {
+                WindowServices(m_delegate).openDocumentAtPath(file);
+            } else if (road == QLatin1String("Open Recently")) {
+                m_delegate->openRecentDocument(QUrl::fromLocalFile(file));
+            } else {
+                FileRequestServices host(m_delegate);
+                PageFileRequests requests(host, docs);
+                if (road == QLatin1String("a page opens a file")) {
+                    m_delegate->addFileToSidebar(file);
+                    requests.openInTextEditor(file);
+                } else {
+                    requests.createNewFile(QFileInfo(file).fileName());
+                }
+            }
+            return file;
+        };
+
+        const QString refused = open();
+        QTRY_COMPARE(asked, QStringList{refused});
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QCOMPARE(m_delegate->untitledText(), std::optional(typed));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional(typed));
+
+        answer = UntitledTextPrompt::Answer::dontSave;
+        const QString opened = open();
+        QTRY_COMPARE(asked, (QStringList{refused, opened}));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional(opened));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
+        QCOMPARE(m_delegate->untitledText(), std::nullopt);
+
+        // With a file shown, opening another one asks nothing.
+        const QString next = open();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional(next));
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // Openings asked for while the question is open wait for the same answer: after Cancel none
+    // opens, after Don't Save each opens in turn. A Save… whose Save As does not write (here
+    // no editor can give the text) keeps the untitled text, and nothing opens.
+    void openingsWhileTheQuestionIsOpenWaitForItsAnswer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Cancel") << int(UntitledTextPrompt::Answer::cancel);
+        QTest::newRow("Save…, not written") << int(UntitledTextPrompt::Answer::save);
+        QTest::newRow("Don't Save") << int(UntitledTextPrompt::Answer::dontSave);
+    }
+    void openingsWhileTheQuestionIsOpenWaitForItsAnswer()
+    {
+        QFETCH(int, answer);
+        const auto reset = qScopeGuard([] {
+            UntitledTextPrompt::setPresenter({});
+            SavePanelHelper::setPresenter({});
+        });
+        UntitledTextPrompt::Completion pending;
+        int asked = 0;
+        UntitledTextPrompt::setPresenter([&](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            ++asked;
+            pending = std::move(done);
+        });
+        SavePanelHelper::setPresenter([this](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                             SavePanelHelper::Completion done) { done(path(QStringLiteral("saved-untitled.msd"))); });
+        const QString a = path(QStringLiteral("waiting/a.msd"));
+        const QString b = path(QStringLiteral("waiting/b.msd"));
+        write(a);
+        write(b);
+        m_delegate->setCurrentFilePath(std::nullopt);
+        m_delegate->recordUntitledEdit(QStringLiteral("typed"));
+        QVERIFY(!m_delegate->openDocumentAtPath(a));
+        FileRequestServices host(m_delegate);
+        const QJsonObject page = PageFileRequests(host, path(QStringLiteral("waiting"))).openInTextEditor(b);
+        QVERIFY(!page.value(QStringLiteral("success")).toBool());
+        m_delegate->readFileFromURL(QUrl::fromLocalFile(a));
+        QCOMPARE(asked, 1);
+        QVERIFY(pending);
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        pending(UntitledTextPrompt::Answer(answer));
+        if (UntitledTextPrompt::Answer(answer) == UntitledTextPrompt::Answer::dontSave) {
+            // a, then b (the hand-over of a again finds it shown).
+            QCOMPARE(m_delegate->currentFilePath(), std::optional(b));
+            QTRY_VERIFY(m_delegate->recentFiles().contains(a));
+            QCOMPARE(m_delegate->untitledText(), std::nullopt);
+        } else {
+            QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+            QCOMPARE(m_delegate->untitledText(), std::optional(QStringLiteral("typed")));
+            QVERIFY(!QFileInfo::exists(path(QStringLiteral("saved-untitled.msd"))));
+            QVERIFY(!m_delegate->recentFiles().contains(a));
+        }
+        RecoveryFileManager::deleteUntitledCopy();
+    }
+
+    // Text of the untitled document that the last session kept is never behind a file the start
+    // shows: it is shown (the file it would have shown is a row away, and opening it asks).
+    void theUntitledTextKeptFromTheLastSessionIsShownAtTheStart()
+    {
+        const auto reset = qScopeGuard([] { UntitledTextPrompt::setPresenter({}); });
+        const QString file = path(QStringLiteral("last-shown.msd"));
+        write(file);
+        QVERIFY(m_delegate->openDocumentAtPath(file));
+        QVERIFY(RecoveryFileManager::saveUntitledCopy(QStringLiteral("kept from the last session")));
+        restart();
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QStringList asked;
+        UntitledTextPrompt::setPresenter([&asked](const QString &opening, QWidget *, UntitledTextPrompt::Completion done) {
+            asked << opening;
+            done(UntitledTextPrompt::Answer::cancel);
+        });
+        QVERIFY(!m_delegate->openDocumentAtPath(file));
+        QCOMPARE(asked, QStringList{file});
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional(QStringLiteral("kept from the last session")));
+        RecoveryFileManager::deleteUntitledCopy();
     }
 
     // More files with unsaved text than the recent files hold: after a restart each has a row

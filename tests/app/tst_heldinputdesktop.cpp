@@ -8,8 +8,11 @@
 #include "SharedAnswer.h"
 #include "app/AssistantServicesProvider.h"
 #include "assistant/AssistantSaveSequence.h"
+#include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
+#include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/UntitledTextPrompt.h"
 #include "settings/AppLayoutManager.h"
 #include "webbridge/EditorKeyLedger.h"
 
@@ -341,6 +344,93 @@ private slots:
         QCOMPARE(keeper()->latestEditorText(path), std::optional<QString>(mine));
         QCOMPARE(editorText(), mine);
         QVERIFY(!m_delegate->modifiedFiles().contains(path));
+    }
+
+    // Text typed into the untitled document, then Ctrl+O on the keyboard: before the file opens,
+    // a question asks what becomes of the text, over the main window and holding every window
+    // (keys typed meanwhile change nothing). Cancel keeps the text shown and opens nothing;
+    // Save… saves it where the user says, then the file opens; Don't Save opens the file and
+    // lets the text go.
+    void aFileOpenedOverTheUntitledTextAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel") << UntitledTextPrompt::cancelText;
+        QTest::newRow("Save…") << UntitledTextPrompt::saveText;
+        QTest::newRow("Don't Save") << UntitledTextPrompt::dontSaveText;
+    }
+    void aFileOpenedOverTheUntitledTextAsksFirst()
+    {
+        QFETCH(QString, answer);
+        const QString aText = QStringLiteral("sequenceDiagram\n  O->>U: opened over the untitled text\n");
+        const QString a = file(QStringLiteral("opened-over-untitled.msd"), aText);
+        const QString saved = m_dir.filePath(QStringLiteral("untitled-saved-") + QString::number(qHash(answer)) + QStringLiteral(".msd"));
+        UntitledTextPrompt::setPresenter({});
+        OpenPanelHelper::setPresenter([a](const OpenPanelHelper::OpenPanelConfig &, QWidget *, OpenPanelHelper::Completion done) {
+            done(a);
+        });
+        SavePanelHelper::setPresenter([saved](const SavePanelHelper::SavePanelConfig &, QWidget *, SavePanelHelper::Completion done) {
+            done(saved);
+        });
+        const auto reset = qScopeGuard([] {
+            OpenPanelHelper::setPresenter({});
+            SavePanelHelper::setPresenter({});
+        });
+
+        if (m_delegate->currentFilePath())
+            keeper()->closeCurrentFile();
+        const QString before = m_delegate->untitledText().value_or(QString());
+        QVERIFY(shows(before));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        caretToEnd();
+        pressKeys(QStringLiteral(" UNTITLED-ASKED"));
+        const QString typed = before + QStringLiteral(" UNTITLED-ASKED");
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+o")}));
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) && box->isVisible());
+        QVERIFY2(box->text().contains(QStringLiteral("“opened-over-untitled.msd”")), qPrintable(box->text()));
+        QCOMPARE(QGuiApplication::modalWindow(), box->windowHandle());
+        QCOMPARE(box->windowHandle()->modality(), Qt::ApplicationModal);
+        QCOMPARE(box->parentWidget() ? box->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_window));
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        // Keys typed while it asks reach no document.
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        XTypist typing({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("jq79")});
+        QTRY_VERIFY2(typing.succeeded(), qPrintable(typing.errors()));
+        QTRY_VERIFY2_WITH_TIMEOUT(typing.received() == 4, qPrintable(typing.receivedText()), ORVINTA_PATIENT_TIMEOUT_MS);
+        QVERIFY(box);
+        QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == answer)
+                chosen = button;
+        QVERIFY(chosen);
+        chosen->click();
+        QTRY_VERIFY(!box);
+        if (answer == UntitledTextPrompt::cancelText) {
+            QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+            QVERIFY(shows(typed));
+            QTRY_COMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed));
+            return;
+        }
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
+        QVERIFY2(shows(aText), qPrintable(editorText()));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
+        QCOMPARE(m_delegate->untitledText(), std::nullopt);
+        if (answer == UntitledTextPrompt::saveText) {
+            QCOMPARE(QString::fromUtf8(TestFiles::readBytes(saved)), typed);
+            QVERIFY(m_delegate->recentFiles().contains(saved));
+        } else {
+            QVERIFY(!QFileInfo::exists(saved));
+        }
+        // Closing the file shows the untitled document as it is now: emptied, or the text the
+        // Cancel kept.
+        keeper()->closeCurrentFile();
+        QVERIFY(shows(QString()));
     }
 };
 

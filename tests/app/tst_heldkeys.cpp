@@ -11,6 +11,7 @@
 #include "documents/CurrentFileWatcher.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/UntitledTextPrompt.h"
 #include "sidebar/FileListView.h"
 #include "sidebar/VirtualFolder.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -122,18 +123,29 @@ private slots:
         caretToEnd();
         const QString typed = kept + QStringLiteral("untitledkeys");
 
+        // Opening a file over it asks first: the question is about the text with the keys (those
+        // on their way too), and Cancel keeps it shown.
+        std::optional<QString> askedAbout;
+        UntitledTextPrompt::setPresenter([this, &askedAbout](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            askedAbout = m_delegate->untitledText().value_or(QString());
+            done(UntitledTextPrompt::Answer::cancel);
+        });
+        const auto unset = qScopeGuard([] { UntitledTextPrompt::setPresenter({}); });
+
         HeldPage held(editor());
         QVERIFY(held.holding());
         pressKeys(QStringLiteral("untitledkeys"));
         if (pageAnswers)
             held.releaseOnceWaited(m_delegate->editorKeyLedger());
-        m_delegate->openDocumentAtPath(b);
+        QVERIFY(!m_delegate->openDocumentAtPath(b));
         SKIP_IF_ENDED_WHILE_HELD(held);
+        QVERIFY(askedAbout);
         if (pageAnswers)
-            QCOMPARE(m_delegate->untitledText(), std::optional<QString>(typed));
+            QCOMPARE(askedAbout, std::optional<QString>(typed));
         held.release();
         SKIP_IF_ENDED_WHILE_HELD(held);
-        QVERIFY(shows(bText));
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(shows(typed));
         QTRY_COMPARE_WITH_TIMEOUT(m_delegate->untitledText(), std::optional<QString>(typed), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(typed), 20000);
         QVERIFY(!keeper()->unsavedTextOf(b));
@@ -623,11 +635,16 @@ private slots:
         QVERIFY(shows(text + QStringLiteral(" LATE")));
     }
 
-    // The same with text in the untitled document: the keys taken in before the removal keep
-    // the file a row at the top level, so the editor goes on showing the file (not the untitled
-    // text), the next keys go on from its text, and the untitled text stays as it was.
+    // The same with text in the untitled document (let go when the file opened over it): the
+    // keys taken in before the removal keep the file a row at the top level, so the editor goes
+    // on showing the file (not an emptied untitled document), and the next keys go on from its
+    // text.
     void aFolderRemovedWithKeysTakenInKeepsTheFileShown()
     {
+        UntitledTextPrompt::setPresenter([](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            done(UntitledTextPrompt::Answer::dontSave);
+        });
+        const auto unset = qScopeGuard([] { UntitledTextPrompt::setPresenter({}); });
         keeper()->closeCurrentFile();
         QVERIFY(shows(m_delegate->untitledText().value_or(QString())));
         caretToEnd();
@@ -660,8 +677,8 @@ private slots:
         QVERIFY(shows(text + QStringLiteral(" gkeys NEW")));
         m_delegate->writeRecoveryCopyNow();
         QTRY_COMPARE_WITH_TIMEOUT(recoveryText(g), text + QStringLiteral(" gkeys NEW"), 20000);
-        QCOMPARE(m_delegate->untitledText(), std::optional<QString>(untitled));
-        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(untitled), 20000);
+        QCOMPARE(m_delegate->untitledText(), std::nullopt);
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
     }
 };
 

@@ -3,6 +3,7 @@
 // the window says so once. Until the editor is back, the steps that need its text say that it
 // cannot be read, the text held is in the recovery copy, and nothing waits for the page that is
 // gone (a save under way, the keys handed to it, a file handed over meanwhile).
+#include "UntitledAnswer.h"
 #include "AppWindowSuite.h"
 #include "SharedAnswer.h"
 #include "StdoutCapture.h"
@@ -143,6 +144,12 @@ private slots:
     {
         m_notices.clear();
         m_delegate->editorKeyLedger()->setTimeoutMs(EditorKeyLedger::defaultTimeoutMs);
+        // Untitled text an earlier test typed is not this test's: it is let go as a file opens
+        // over it (which asks first).
+        if (!m_delegate->currentFilePath() && keeper()->holdsUntitledText()) {
+            UntitledAnswer letGo(UntitledTextPrompt::Answer::dontSave);
+            QVERIFY(m_delegate->openDocumentAtPath(file(QStringLiteral("after-untitled.msd"), "sequenceDiagram\n")));
+        }
     }
 
     // The editor is loaded again with the shown document's text as held here: a file's unsaved

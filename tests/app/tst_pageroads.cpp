@@ -15,6 +15,7 @@
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "documents/UntitledTextPrompt.h"
 #include "ReadOnlyFolder.h"
 #include "platform/AtomicFile.h"
 #include "settings/AppLayoutManager.h"
@@ -605,8 +606,9 @@ private slots:
     }
 
     // Code sent while no file is open is under review for the untitled document; a file opened
-    // since is shown. The assistant's Accept All and Reject All end that review too, whichever
-    // document is shown: Accept keeps the code as the untitled text, Reject gives the user's back.
+    // over it asks first, and Cancel keeps the review shown. The assistant's Accept All and Reject
+    // All end that review: Accept keeps the code as the untitled text, Reject gives the user's
+    // back.
     void acceptAllAndRejectAllEndTheUntitledReviewWhileAFileIsShown_data()
     {
         QTest::addColumn<bool>("accept");
@@ -625,14 +627,22 @@ private slots:
         QCOMPARE(answer(askForCode()).value(QStringLiteral("code")).toString(), own);
         sendCode(code);
         QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
-        openForTyping(a, kA);
+        QStringList asked;
+        UntitledTextPrompt::setPresenter([&asked](const QString &opening, QWidget *, UntitledTextPrompt::Completion done) {
+            asked << opening;
+            done(UntitledTextPrompt::Answer::cancel);
+        });
+        const auto reset = qScopeGuard([] { UntitledTextPrompt::setPresenter({}); });
+        QVERIFY(!m_delegate->openDocumentAtPath(a));
+        QCOMPARE(asked, QStringList{a});
+        QCOMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(own));
         m_assistant->handleScriptMessage(m_requester, accept ? QStringLiteral("hideDiffEditor")
                                                              : QStringLiteral("hideDiffAndRestoreOriginal"),
                                          QJsonObject{});
         QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
         QCOMPARE(m_delegate->untitledText(), std::optional<QString>(accept ? code : own));
-        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(a));
-        QCOMPARE(editorText(), kA);
+        QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
+        QVERIFY(shows(accept ? code : own));
         QCOMPARE(disk(a), kA);
     }
 

@@ -9,6 +9,7 @@
 #include "assistant/SpeechManager.h"
 #include "assistant/TranscriptInjection.h"
 #include "documents/FileModificationTracker.h"
+#include "documents/RecoveryFileManager.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -572,6 +573,8 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(QString::fromUtf8(Assistant::readFile(path)), proposed);
         f.close();
+        // The untitled text accepted here is not the next test's (a file opened over it asks).
+        RecoveryFileManager::deleteUntitledCopy();
     }
 
     // The page's own Accept All saves nothing: not from its script alone, not in the next frame

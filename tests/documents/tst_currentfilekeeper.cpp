@@ -5,6 +5,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
+#include "documents/UntitledTextPrompt.h"
 #include "platform/Preferences.h"
 
 #include "TestFiles.h"
@@ -47,6 +48,10 @@ public:
     void showInDiagram(const QString &text) override { diagram.append(text); }
     void attachDocument(MSDDocument *) override {}
     void showNotice(const QString &message, bool error) override { notices.append({message, error}); }
+    QStringList lasting;
+    QStringList withdrawn;
+    void showLastingNotice(const QString &message) override { lasting.append(message); }
+    void withdrawNotice(const QString &message) override { withdrawn.append(message); }
     void addToRecentFiles(const QString &path) override
     {
         if (!recent.contains(path))
@@ -119,10 +124,39 @@ private slots:
 
     void cleanup()
     {
+        UntitledTextPrompt::setPresenter({});
         delete m_keeper;
         delete m_host;
         delete m_tracker;
         delete m_docs;
+    }
+
+    // What the window says of a file's stray bytes (or of a file read as Windows-1252) is about
+    // that file: it goes once another document is shown, whichever road showed it, and comes
+    // again with the file.
+    void aFilesReadingNoticeGoesWhenAnotherDocumentIsShown_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another file opened") << QStringLiteral("file");
+        QTest::newRow("the untitled document shown") << QStringLiteral("untitled");
+    }
+    void aFilesReadingNoticeGoesWhenAnotherDocumentIsShown()
+    {
+        QFETCH(QString, next);
+        const QString stray = file(QStringLiteral("stray.msd"), "sequenceDiagram\n  A->>B: caf\xc3\xa9 \xff\n");
+        const QString clean = file(QStringLiteral("clean.msd"), "sequenceDiagram\n");
+        QVERIFY(m_keeper->openDocumentAtPath(stray));
+        QCOMPARE(m_host->lasting.size(), 1);
+        const QString notice = m_host->lasting.first();
+        QVERIFY2(notice.startsWith(QStringLiteral("“stray.msd” is UTF-8 text but for 1 byte")), qPrintable(notice));
+        QVERIFY(m_host->withdrawn.isEmpty());
+        if (next == QLatin1String("file"))
+            QVERIFY(m_keeper->openDocumentAtPath(clean));
+        else
+            m_keeper->closeCurrentFile();
+        QCOMPARE(m_host->withdrawn, QStringList{notice});
+        QVERIFY(m_keeper->openDocumentAtPath(stray));
+        QCOMPARE(m_host->lasting, (QStringList{notice, notice}));
     }
 
     void switchingAwayKeepsTheUnsavedTextAndSwitchingBackShowsIt()
@@ -266,31 +300,41 @@ private slots:
         QCOMPARE(recoveryText(b), QString());
     }
 
-    void theUntitledTextSurvivesSwitchingToAFileAndBack()
+    // A file opened over the untitled document's text asks first: while it asks, the text is
+    // in its recovery copy and stays shown; after Cancel nothing changed. After Don't Save the
+    // file opens and the text goes, its copy too: closing the file shows an emptied editor.
+    void theUntitledTextIsNeverLeftUnasked()
     {
         const QString a = file(QStringLiteral("a.msd"), "A on disk");
         QSignalSpy untitledChanged(m_keeper, &CurrentFileKeeper::untitledTextChanged);
         m_keeper->recordUntitledEdit(QStringLiteral("a draft"));
         QCOMPARE(untitledChanged.size(), 1);
         QVERIFY(m_keeper->isCurrentDocumentModified());
+        const qsizetype shown = m_host->editor.size();
 
-        QVERIFY(m_keeper->openDocumentAtPath(a));
+        UntitledTextPrompt::Completion answer;
+        UntitledTextPrompt::setPresenter([&answer](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            answer = std::move(done);
+        });
+        QVERIFY(!m_keeper->openDocumentAtPath(a));
+        QVERIFY(answer);
         QCOMPARE(RecoveryFileManager::readUntitledCopy().value_or(QString()), QStringLiteral("a draft"));
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
+        std::exchange(answer, {})(UntitledTextPrompt::Answer::cancel);
+        QVERIFY(!m_keeper->currentFilePath());
+        QCOMPARE(m_host->editor.size(), shown);
+        QCOMPARE(m_keeper->untitledText().value_or(QString()), QStringLiteral("a draft"));
 
-        // The file closed (its folder removed): the untitled document comes back with its text,
-        // never an emptied editor whose next key would replace that text.
+        QVERIFY(!m_keeper->openDocumentAtPath(a));
+        std::exchange(answer, {})(UntitledTextPrompt::Answer::dontSave);
+        QCOMPARE(m_keeper->currentFilePath().value_or(QString()), a);
+        QCOMPARE(m_host->editor.last().text, QStringLiteral("A on disk"));
+        QVERIFY(!RecoveryFileManager::readUntitledCopy());
+        QVERIFY(!m_keeper->untitledText());
+
         m_keeper->closeCurrentFile();
         QVERIFY(!m_keeper->currentFilePath());
-        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
-        QVERIFY(!m_host->editor.last().path);
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("a draft"));
-        QVERIFY(m_keeper->restoreUntitledDocument());
-        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::unsavedText);
-        QVERIFY(!m_host->editor.last().path);
-        QCOMPARE(m_host->editor.last().text, QStringLiteral("a draft"));
-        QCOMPARE(m_host->diagram.last(), QStringLiteral("a draft"));
-        QCOMPARE(m_keeper->untitledText().value_or(QString()), QStringLiteral("a draft"));
+        QCOMPARE(m_host->editor.last().kind, EditorText::Kind::emptied);
+        QVERIFY(!m_keeper->restoreUntitledDocument());
     }
 
     void anOpeningBeforeTheEditorPageLoadedIsDeliveredOnceItHas()
@@ -417,6 +461,10 @@ private slots:
             typeInto(a, QStringLiteral("A typed"));
         }
         const CurrentFileKeeper::Document begunFor = m_keeper->shownDocument();
+        // (The untitled document's text is let go when asked: its Save As still ends as its own.)
+        UntitledTextPrompt::setPresenter([](const QString &, QWidget *, UntitledTextPrompt::Completion done) {
+            done(UntitledTextPrompt::Answer::dontSave);
+        });
         QVERIFY(m_keeper->openDocumentAtPath(b));
         typeInto(b, QStringLiteral("B typed"));
         m_keeper->writeRecoveryCopyNow();

@@ -333,6 +333,66 @@ private slots:
             QCOMPARE(*RecoveryFileManager::readRecoveryText(doc), QStringLiteral("the first edit"));
     }
 
+    // The untitled document's copy that restores nothing (too large to read back, or not UTF-8)
+    // is not destroyed: the start moves it aside, whole, and says so, naming where it is kept;
+    // one the run finds at its place is moved aside before a key's copy or an emptying would
+    // take its place.
+    void anUntitledCopyThatRestoresNothingIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<bool>("emptied");
+        const QByteArray huge = "sequenceDiagram\n%% " + QByteArray(DocumentFileReader::maximumBytes + 5000000, 'x') + "\n";
+        const QByteArray latin1 = "sequenceDiagram\nAlice->>Bob: pay\xe9\n";
+        QTest::newRow("25 MB, at the start, then a key") << huge << "too-large" << "its recovery copy is too large to read back" << true << false;
+        QTest::newRow("not UTF-8, at the start, then a key") << latin1 << "not-utf8" << "its recovery copy is not UTF-8 text" << true << false;
+        QTest::newRow("25 MB, found by a key") << huge << "too-large" << "" << false << false;
+        QTest::newRow("not UTF-8, found by a key") << latin1 << "not-utf8" << "" << false << false;
+        QTest::newRow("not UTF-8, found by an emptying") << latin1 << "not-utf8" << "" << false << true;
+    }
+    void anUntitledCopyThatRestoresNothingIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QFETCH(bool, atStart);
+        QFETCH(bool, emptied);
+        const QString copy = *RecoveryFileManager::untitledCopyPath();
+        writeFile(copy, bytes);
+        RecoveryFileManager::takeUnrestoredNotices();
+        if (atStart) {
+            RecoveryFileManager::loadRecoveryMappings();
+            QVERIFY(!QFileInfo::exists(copy));
+            const QStringList notices = RecoveryFileManager::takeUnrestoredNotices();
+            QCOMPARE(notices.size(), 1);
+            const QStringList aside = QDir(folder()).entryList({RecoveryFileManager::untitledCopyName + QLatin1Char('.') + kind + QStringLiteral("-*")}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(notices.first().startsWith(QStringLiteral("The unsaved text of the untitled document was not restored: ") + told)
+                         && notices.first().contains(folder() + QLatin1Char('/') + aside.first()),
+                     qPrintable(notices.first()));
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
+        } else {
+            QString error;
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(&error), std::nullopt);
+            QVERIFY(!error.isEmpty());
+        }
+        if (emptied) {
+            RecoveryFileManager::deleteUntitledCopy();
+            QVERIFY(!QFileInfo::exists(copy));
+        } else {
+            QString error;
+            QVERIFY2(RecoveryFileManager::saveUntitledCopy(QStringLiteral("a"), &error), qPrintable(error));
+            QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(QStringLiteral("a")));
+        }
+        const QStringList aside = QDir(folder()).entryList({RecoveryFileManager::untitledCopyName + QLatin1Char('.') + kind + QStringLiteral("-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(folder() + QLatin1Char('/') + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+    }
+
     // A tampered mapping file names files outside the folder: they are never touched through it,
     // and the entries are logged and left out.
     void aMappingNamingFilesOutsideTheFolderIsIgnored()

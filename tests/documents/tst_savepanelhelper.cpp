@@ -1,5 +1,6 @@
 // The save dialog's configuration and its one answer on the main thread.
 #include "SharedAnswer.h"
+#include "documents/FileOperationsManager.h"
 #include "documents/SavePanelHelper.h"
 
 #include "platform/Preferences.h"
@@ -186,6 +187,69 @@ private slots:
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>(dir.filePath(chosen)));
+    }
+
+    // Every road that names a new file gets the ending it proposes for a name whose ending is
+    // not one of its kind's, a name with a dot included: a document (Save As, New, New From
+    // Template) a diagram ending, an export its own format's. The dialog asks before it
+    // replaces the file so named.
+    void aNameWithADotGetsTheProposedEnding_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("Save As, a version number") << "document" << "release-1.2" << "release-1.2.msd" << false;
+        QTest::newRow("New, a date") << "document" << "meeting 2024.05.01" << "meeting 2024.05.01.msd" << false;
+        QTest::newRow("New From Template, another kind's ending") << "template" << "chart.png" << "chart.png.msd" << false;
+        QTest::newRow("Save As, a diagram ending in capitals") << "document" << "flow.PUML" << "flow.PUML" << false;
+        QTest::newRow("Save As, a hidden name") << "document" << ".draft" << ".draft.msd" << false;
+        QTest::newRow("Save As over the file so named asks") << "document" << "release-1.3" << "release-1.3.msd" << true;
+        QTest::newRow("PNG export, a version number") << "png" << "chart.v2" << "chart.v2.png" << false;
+        QTest::newRow("SVG export, a document's ending") << "svg" << "flow.msd" << "flow.msd.svg" << false;
+        QTest::newRow("PDF export, its own ending") << "pdf" << "flow.v2.pdf" << "flow.v2.pdf" << false;
+    }
+    void aNameWithADotGetsTheProposedEnding()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        SavePanelHelper::SavePanelConfig config =
+            road == QLatin1String("document")   ? FileOperationsManager::documentSaveConfig(QStringLiteral("untitled.msd"))
+            : road == QLatin1String("template") ? FileOperationsManager::documentSaveConfig(QStringLiteral("basic-example-09.msd"))
+                                                : SavePanelHelper::makeExportConfig(road, QStringLiteral("flow"));
+        config.directory = dir.path();
+        if (existing) {
+            QFile file(dir.filePath(chosen));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        SharedAnswer<std::optional<QString>> answer;
+        SavePanelHelper::showSavePanel(config, answer.receiver());
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                                                : nullptr));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        // The dialog's question runs a loop of its own: it is answered from within it.
+        QStringList asked;
+        QTimer replace;
+        replace.setInterval(50);
+        connect(&replace, &QTimer::timeout, this, [&asked]() {
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked << question->text();
+                question->button(QMessageBox::Yes)->click();
+            }
+        });
+        replace.start();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(dir.filePath(chosen)));
+        QCOMPARE(asked.size(), existing ? 1 : 0);
+        if (existing)
+            QVERIFY2(asked.first().contains(chosen), qPrintable(asked.first()));
     }
 
     // A name that disguises itself with a bidirectional control shows as it is in the dialog: its

@@ -3,6 +3,9 @@
 //
 //   orvinta_killedwrite <step> <path> <file holding the new text> [<organization> <application>]
 //
+// A step written "<step>#<n>" stops at the n-th time the step is reached (a write of the
+// application's own stores, "storing", comes several times in one save).
+//
 // A step written "hold:<step>" holds the write there instead: the program says "held" on its
 // output and goes on once a line arrives on its input, then ends with 0 when the write was done.
 //
@@ -38,8 +41,13 @@ int main(int argc, char **argv)
     if (!text.open(QIODevice::ReadOnly))
         return 2;
     const QByteArray bytes = text.readAll();
-    setAtomicWriteStepObserverForTesting([step, hold](const char *reached) {
-        if (step != reached)
+    int times = 1;
+    if (const qsizetype mark = step.indexOf('#'); mark >= 0) {
+        times = step.mid(mark + 1).toInt();
+        step = step.left(mark);
+    }
+    setAtomicWriteStepObserverForTesting([step, hold, times, seen = 0](const char *reached) mutable {
+        if (step != reached || ++seen != times)
             return;
         if (!hold)
             ::raise(SIGKILL);

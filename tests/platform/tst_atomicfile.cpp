@@ -78,6 +78,17 @@ private slots:
         // The copies of its text keep the file's name, here one a note's name ends with.
         QTest::newRow("in place, a file named as notes end")
             << QByteArray("truncating") << true << "its previous text was put back" << QStringLiteral("lit.json");
+        // Cut off while the texts a rewrite in place keeps are written (its note, the previous
+        // text, the new text): nothing of their writes stays in the cache, the large case too.
+        // (The first is the note of the write through a temporary file, tried first.)
+        QTest::newRow("killed while the note of the write beside it is written")
+            << QByteArray("storing#1") << true << "" << lit;
+        QTest::newRow("in place, killed while its note is first written")
+            << QByteArray("storing#2") << true << "" << lit;
+        QTest::newRow("in place, killed while the previous text is kept")
+            << QByteArray("storing#3") << true << "the file keeps its previous text" << QStringLiteral("big.msd");
+        QTest::newRow("in place, killed while the new text is kept")
+            << QByteArray("storing#4") << true << "the file keeps its previous text" << lit;
     }
     void aWriteCutOffIsUndoneAtTheNextStart()
     {
@@ -89,7 +100,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString path = dir.filePath(name);
         QByteArray previous = "sequenceDiagram\n";
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < (name == QLatin1String("big.msd") ? 500000 : 300); ++i)
             previous += "  A->>B: the previous text, line " + QByteArray::number(i) + "\n";
         const QByteArray next = "sequenceDiagram\n  A->>B: the new text\n";
         QVERIFY(writeBytes(path, previous));
@@ -111,11 +122,11 @@ private slots:
             QCOMPARE(entries(dir.path()).size(), 2);
 
         const QStringList said = UnfinishedWrites::settle();
-        QCOMPARE(said.size(), 1);
-        QVERIFY2(said.first().startsWith(QStringLiteral("The save of “") + name + QStringLiteral("” in ") + dir.path()
+        QCOMPARE(said.size(), told.isEmpty() ? 0 : 1);
+        QVERIFY2(told.isEmpty() || said.first().startsWith(QStringLiteral("The save of “") + name + QStringLiteral("” in ") + dir.path()
                                          + QStringLiteral(" did not finish"))
                      && said.first().contains(told),
-                 qPrintable(said.first()));
+                 qPrintable(said.value(0)));
         QCOMPARE(readBytes(path), previous);
         QCOMPARE(entries(dir.path()), QStringList{name});
         QCOMPARE(entries(unfinishedWritesFolder()), QStringList());

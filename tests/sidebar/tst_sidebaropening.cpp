@@ -2,6 +2,7 @@
 // which text each page shows (first open, reopened, recovery copy, this run's edits, a pending
 // change, a file that cannot be read), and that switching keeps the text of the file left.
 
+#include "UntitledAnswer.h"
 #include "AppWindowSuite.h"
 
 #include "documents/FileModificationTracker.h"
@@ -289,11 +290,13 @@ private slots:
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("handed over")))));
     }
 
-    // Removing the folder that holds the current file brings back the untitled document with
-    // its kept text (the next key adds to it, never replaces it), and no row stays selected:
-    // a click on the file's row opens it again.
+    // Removing the folder that holds the current file brings back the untitled document as it
+    // was kept (the draft typed before was let go when the file opened over it: emptied), and
+    // no row stays selected: a click on the file's row opens it again, asking about the text
+    // typed since.
     void removingTheCurrentFilesFolderShowsTheUntitledDocument()
     {
+        UntitledAnswer letGo(UntitledTextPrompt::Answer::dontSave);
         m_delegate->setCurrentFilePath(std::nullopt);
         evaluate(editor(), QStringLiteral("window.setEditorContentWithoutChangeTracking(''); true"));
         QVERIFY(editorShows(QString()));
@@ -306,23 +309,25 @@ private slots:
         m_delegate->virtualFolderManager()->virtualFolders.append(folder);
         m_delegate->publishVirtualFolders();
         QVERIFY(m_delegate->openDocumentAtPath(inFolder));
+        QCOMPARE(letGo.asked, QStringList{inFolder});
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
         QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>(inFolder));
-        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
 
         m_delegate->removeVirtualFolder(folder.id);
         QVERIFY(!m_delegate->currentFilePath());
-        QVERIFY(editorShows(draft));
+        QVERIFY(editorShows(QString()));
         PageTest::typeAtEnd(editor(), QStringLiteral("NEW\n"));
-        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
-        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")), 15000);
+        QTRY_COMPARE(m_delegate->untitledText(), std::optional<QString>(QStringLiteral("NEW\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(QStringLiteral("NEW\n")), 15000);
 
         QTRY_COMPARE(list()->selectedFilePath(), std::optional<QString>());
         putInSidebar({inFolder});
         click(inFolder);
         QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(inFolder));
+        QCOMPARE(letGo.asked, (QStringList{inFolder, inFolder}));
         QVERIFY(editorShows(QString::fromUtf8(diagramText(QStringLiteral("in a folder")))));
-        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::optional<QString>(draft + QStringLiteral("NEW\n")));
+        QCOMPARE(RecoveryFileManager::readUntitledCopy(), std::nullopt);
     }
 
     // Removing a folder that holds the current file while the file also has a row elsewhere

@@ -506,11 +506,12 @@ private slots:
             } else {
                 FileRequestServices host(m_delegate);
                 PageFileRequests requests(host, docs);
+                const auto unanswered = [](const QJsonObject &) {};
                 if (road == QLatin1String("a page opens a file")) {
                     m_delegate->addFileToSidebar(file);
-                    requests.openInTextEditor(file);
+                    requests.openInTextEditor(file, unanswered);
                 } else {
-                    requests.createNewFile(QFileInfo(file).fileName());
+                    requests.createNewFile(QFileInfo(file).fileName(), unanswered);
                 }
             }
             return file;
@@ -568,8 +569,12 @@ private slots:
         m_delegate->recordUntitledEdit(QStringLiteral("typed"));
         QVERIFY(!m_delegate->openDocumentAtPath(a));
         FileRequestServices host(m_delegate);
-        const QJsonObject page = PageFileRequests(host, path(QStringLiteral("waiting"))).openInTextEditor(b);
-        QVERIFY(!page.value(QStringLiteral("success")).toBool());
+        const auto page = std::make_shared<std::optional<QJsonObject>>();
+        PageFileRequests(host, path(QStringLiteral("waiting"))).openInTextEditor(b, [page](const QJsonObject &answer) {
+            *page = answer;
+        });
+        QTRY_VERIFY(page->has_value());
+        QVERIFY(!(*page)->value(QStringLiteral("success")).toBool());
         m_delegate->readFileFromURL(QUrl::fromLocalFile(a));
         QCOMPARE(asked, 1);
         QVERIFY(pending);

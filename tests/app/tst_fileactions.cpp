@@ -569,6 +569,8 @@ private slots:
         m_delegate->recordUntitledEdit(QStringLiteral("typed"));
         QVERIFY(!m_delegate->openDocumentAtPath(a));
         FileRequestServices host(m_delegate);
+        // A page opens only a file the lists hold.
+        m_delegate->addFileToSidebar(b);
         const auto page = std::make_shared<std::optional<QJsonObject>>();
         PageFileRequests(host, path(QStringLiteral("waiting"))).openInTextEditor(b, [page](const QJsonObject &answer) {
             *page = answer;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,6 +274,91 @@ private slots:
             QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
             QVERIFY(keyringItem(AuthManager::authStateAccount));
         }
+    }
+
+    // A create held by a slow server, then a quit and a start (the launch pass holds it back),
+    // then a sign-out and a sign-in to the same account: the pass after the sign-in does not
+    // create the name again, so the server keeps one copy, which the next pass updates once the
+    // server lists it. The same when the sign-out comes before the quit.
+    void aCreateInDoubtOutlivesASignOutOfItsAccount_data()
+    {
+        QTest::addColumn<bool>("signOutBeforeQuit");
+        QTest::newRow("quit, start, sign out and in") << false;
+        QTest::newRow("sign out, quit, start, sign in") << true;
+    }
+    void aCreateInDoubtOutlivesASignOutOfItsAccount()
+    {
+        QFETCH(bool, signOutBeforeQuit);
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        const QString serverToken = token({{"userId", "u"}, {"email", email}});
+        QVERIFY(!w.finalize(serverToken, email, std::nullopt));
+        FakeFileStore store(&w.account);
+        int creates = 0;
+        std::function<void()> land;
+        w.account.on("POST", QStringLiteral("/api/files"), [&](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString id = QStringLiteral("held-%1").arg(++creates);
+            land = [&store, id, body]() {
+                store.files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+            };
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+        });
+        w.account.setDelay(QStringLiteral("/api/files"), 40000, "POST");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("n4.msd"));
+        const auto write = [&path](const QByteArray &text) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        };
+        write("sequenceDiagram\n");
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        QStringList lines;
+        // The manager as the application makes it, for the account manager of this run.
+        const auto start = [&]() {
+            AuthManager *auth = w.auth.get();
+            auto sync = std::make_unique<CloudSyncManager>(
+                w.account.baseUrl(), accessTokensOf(auth), [auth] { return auth->isAuthenticated(); },
+                [path] { return QStringList{path}; });
+            sync->writeLine = [&lines](const QString &line) { lines << line; };
+            sync->accountAddress = [auth] { return auth->currentUser() ? auth->currentUser()->email : QString(); };
+            connect(auth, &AuthManager::sessionChanged, sync.get(), &CloudSyncManager::signedInChanged);
+            return sync;
+        };
+        const auto passEnds = [&lines](CloudSyncManager *sync) {
+            QTRY_VERIFY(!sync->isSyncing());
+            QVERIFY2(lines.join('\n').contains(QStringLiteral("has not confirmed whether an earlier upload of “n4.msd”")),
+                     qPrintable(lines.join('\n')));
+            lines.clear();
+        };
+        std::unique_ptr<CloudSyncManager> sync = start();
+        sync->startSync();
+        QTRY_COMPARE(creates, 1);
+        if (signOutBeforeQuit)
+            w.auth->signOut();
+        // Ctrl+Q while the create waits for its answer, and a start: the keyring, the
+        // preferences and the files are as the run left them.
+        sync.reset();
+        w.restart();
+        Preferences::standard().reload();
+        sync = start();
+        if (!signOutBeforeQuit) {
+            sync->startSync();
+            passEnds(sync.get());
+            w.auth->signOut();
+        }
+        // The sign-in starts a pass, which holds the create back again.
+        QVERIFY(!w.finalize(serverToken, email, std::nullopt));
+        passEnds(sync.get());
+        QCOMPARE(store.requestCount("POST", QStringLiteral("/api/files")), 1);
+
+        // Once the server lists the copy, it is updated: one copy, with the latest text.
+        land();
+        write("sequenceDiagram\n  A->>B: later\n");
+        sync->startSync();
+        QTRY_VERIFY(!sync->isSyncing());
+        QCOMPARE(creates, 1);
+        QCOMPARE(store.files.size(), 1);
     }
 
     void bearerToken()

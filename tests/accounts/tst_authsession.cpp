@@ -6,6 +6,7 @@
 #include "accounts/JWTClaims.h"
 #include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
+#include "cloud/FileSharingDialog.h"
 #include "cloud/FileSharingManager.h"
 #include "fakes/FakeFileStore.h"
 
@@ -274,6 +275,46 @@ private slots:
             QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
             QVERIFY(keyringItem(AuthManager::authStateAccount));
         }
+    }
+
+    // Share… is open on a file of the link's session when a browser sign-in of the same address
+    // completes: the dialog drops what it showed and says that the session changed, and none
+    // of its actions sends that session's file id with the new token.
+    void theShareDialogFollowsASessionReplacedForTheSameAddress()
+    {
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        QVERIFY(!w.finalize(token({{"userId", "u"}, {"email", email}}), email, std::nullopt));
+        FakeFileStore store(&w.account);
+        const QString fileId = store.addFile(QStringLiteral("alpha"), QStringLiteral("sequenceDiagram\n"));
+        AuthManager::setShared(w.auth.get());
+        const auto unshare = qScopeGuard([] { AuthManager::setShared(nullptr); });
+        FileSharingDialog dialog(fileId, QStringLiteral("alpha.msd"), FileSharingManager::shared());
+        dialog.show();
+        QTRY_VERIFY(dialog.shareInfo.has_value());
+        QVERIFY(!dialog.shareInfo->shareLink);
+
+        QVERIFY(!w.run([&](auto done) { w.auth->signInWithProvider(OAuthProvider::google, done); }));
+        const QString changed = QStringLiteral("The account's session changed while this window was open. Close it "
+                                               "and choose “Share…” again to see and change how this file is shared.");
+        QCOMPARE(dialog.errorMessage.value_or(QString()), changed);
+        QVERIFY(!dialog.shareInfo);
+
+        const QByteArray googleBearer = "Bearer " + w.provider.lastAccessToken().toUtf8();
+        const QString sharePath = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        dialog.createLink();
+        dialog.emailTokens = {QStringLiteral("bob@example.org")};
+        dialog.sendInvitations();
+        QTRY_VERIFY(!dialog.isSharingWithUsers);
+        dialog.loadShareInfo(true); // "Try Again"
+        QTRY_VERIFY(!dialog.isLoading);
+        QCOMPARE(dialog.errorMessage.value_or(QString()), changed);
+        QVERIFY(!dialog.shareInfo);
+        for (const QString &path : {sharePath, QStringLiteral("/api/files/") + fileId + QStringLiteral("/access")})
+            for (const auto &request : w.account.receivedAt(path))
+                QVERIFY2(request.authorization != googleBearer, qPrintable(QString::fromLatin1(request.method) + QLatin1Char(' ') + path));
+        QVERIFY(store.links.isEmpty());
+        QVERIFY(store.people.value(fileId).isEmpty());
     }
 
     // A create held by a slow server, then a quit and a start (the launch pass holds it back),

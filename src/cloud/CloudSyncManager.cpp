@@ -741,10 +741,15 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
         if (!self->signedIn() || account != self->m_account)
             return;
         const QString saved = QStringLiteral("“") + lastComponent(path) + QStringLiteral("” was saved but not uploaded");
-        // Neither of these changes by trying again: said, with what the user can do, and the
+        // None of these changes by trying again: said, with what the user can do, and the
         // file is not left waiting for a pass.
-        if (isHeldByAnotherFile(*failure) || isReadFailure(*failure))
+        const bool leadsElsewhere = failure->endsWith(notChosenText);
+        if (isHeldByAnotherFile(*failure) || isReadFailure(*failure) || leadsElsewhere)
             self->forgetUnsent(path);
+        if (leadsElsewhere) {
+            emit self->syncProblem(saved + notChosenText + QLatin1Char('.'));
+            return;
+        }
         if (isHeldByAnotherFile(*failure)) {
             const QString holder = self->otherHolderOf(path).value_or(QString());
             emit self->syncProblem(saved + QStringLiteral(": another file named ") + lastComponent(path)

@@ -7,6 +7,7 @@
 #include "app/FileMenuActionsManager.h"
 #include "cloud/CloudSyncManager.h"
 #include "fakes/FakeFileStore.h"
+#include "documents/ChosenFiles.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -17,6 +18,7 @@
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
+#include "platform/FileIdentity.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "sidebar/VirtualFolderManager.h"
@@ -245,6 +247,35 @@ private slots:
         QVERIFY(FilePathResolver::shared().fileBookmarks().contains(newPath));
         QVERIFY(!FilePathResolver::shared().fileBookmarks().contains(oldPath));
         QVERIFY(FilePathResolver::storedBookmarks().contains(newPath));
+    }
+
+    // A row the user opened, which another program then replaced by a link to a private file:
+    // renamed, it still leads to another file than the one chosen there, so no page reaches and
+    // no upload sends what it leads to. A renamed file the user chose stays chosen.
+    void aRenamedRowKeepsTheFileChosenThere()
+    {
+        const QString mine = path(QStringLiteral("mine.msd"));
+        const QString row = path(QStringLiteral("row.msd"));
+        const QString diary = path(QStringLiteral("private/diary.txt"));
+        write(mine);
+        write(row);
+        write(diary, "DIARY");
+        for (const QString &opened : {mine, row})
+            FilePathResolver::shared().saveBookmark(opened, opened);
+        QVERIFY(QFile::remove(row) && QFile::link(diary, row));
+        const auto chosen = [](const QString &at) {
+            const std::optional<FileIdentity> there = FileIdentity::of(at);
+            return there && ChosenFiles::isChosen(at, *there);
+        };
+        QVERIFY(chosen(mine) && !chosen(row));
+
+        const std::optional<QString> mineRenamed = m_delegate->renameFile(mine, QStringLiteral("mine renamed"));
+        const std::optional<QString> rowRenamed = m_delegate->renameFile(row, QStringLiteral("row renamed"));
+        QVERIFY(mineRenamed && rowRenamed);
+        QVERIFY(chosen(*mineRenamed));
+        QVERIFY(QFileInfo(*rowRenamed).isSymLink());
+        QVERIFY(!chosen(*rowRenamed));
+        QCOMPARE(read(diary), QByteArray("DIARY"));
     }
 
     void clearEmptiesRecentFilesAndFolders()

@@ -7,6 +7,11 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
+#include "cloud/CloudSyncManager.h"
+#include "documents/ChosenFiles.h"
+#include "fakes/FakeFileStore.h"
+#include "platform/FileIdentity.h"
+#include "platform/Preferences.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
@@ -713,8 +718,8 @@ private slots:
     }
 
     // A clean file whose path another program turned into a link to another file shows that
-    // file, quietly, like any outside change; nothing unsaved is claimed and the save asks
-    // nothing.
+    // file, quietly, like any outside change, and nothing unsaved is claimed. That file is not
+    // the one the user opened there: a save asks first, naming where the path leads now.
     void aCleanFileReplacedByALinkFollowsItsTarget()
     {
         const QByteArray own = "sequenceDiagram\n  A->>B: own text\n";
@@ -734,9 +739,130 @@ private slots:
 
         type(QStringLiteral("  X->>Y: mine\n"));
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().contains(QStringLiteral("now leads to")) && m_asked.first().contains(QStringLiteral("the-target.msd")),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(readBytes(target), theirs);
+        m_overwrite = true;
         QVERIFY(save());
-        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.value(0)));
         QCOMPARE(readBytes(target), theirs + "  X->>Y: mine\n");
+    }
+
+    // Rows s.msd and u.msd, opened by the user, are synced; another program replaces s.msd by a
+    // link to a private diary. A pass leaves it out. Whichever road then writes s.msd (its row
+    // opened again and saved with or without edits, edits made before the change, an accepted
+    // change, Save As onto it), the save first asks, naming where it leads; written through the
+    // link once the user agrees, the diary still is no file chosen there: no save, pass or sign-in
+    // of another account uploads it, as the fake server's log shows.
+    void aRowLeadingElsewhereNeverBecomesTheFileChosenThere_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<bool>("openedAfter"); // its row opened again after the change
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("Ctrl+S of its row, no edits") << Road::save << true << false;
+        QTest::newRow("Ctrl+S of its row, edited") << Road::save << true << true;
+        QTest::newRow("Ctrl+S of text edited before the change") << Road::save << false << true;
+        QTest::newRow("accepting a proposal") << Road::acceptProposal << true << true;
+        QTest::newRow("Save As onto it") << Road::saveAsOntoIt << true << false;
+    }
+    void aRowLeadingElsewhereNeverBecomesTheFileChosenThere()
+    {
+        QFETCH(Road, road);
+        QFETCH(bool, openedAfter);
+        QFETCH(bool, edits);
+        static int round = 0;
+        const QString folder = QStringLiteral("rows-%1/").arg(++round);
+        const QByteArray own = "sequenceDiagram\n  A->>B: shared\n";
+        const QString s = file(folder + QStringLiteral("s.msd"), own);
+        const QString u = file(folder + QStringLiteral("u.msd"), "sequenceDiagram\n  A->>B: u\n");
+        const QString diary = file(QStringLiteral("private-%1/diary.txt").arg(round), "DIARY secret text\n");
+
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeFileStore store(&server);
+        QString token = QStringLiteral("tok");
+        QStringList lines;
+        auto *sync = new CloudSyncManager(
+            server.baseUrl(), [&token](TokenReply reply) { reply(token, QString()); }, [] { return true; },
+            [s, u] { return QStringList{s, u}; }, m_delegate);
+        sync->writeLine = [&lines](const QString &line) { lines << line; };
+        sync->knowsFile = [](const QString &) { return true; };
+        QStringList problems;
+        connect(sync, &CloudSyncManager::syncProblem, this, [&problems](const QString &problem) { problems << problem; });
+        CloudSyncManager::setShared(sync);
+        const auto unshare = qScopeGuard([sync] {
+            CloudSyncManager::setShared(nullptr);
+            delete sync;
+            Preferences::standard().remove(CloudSyncManager::filesCloudSyncKey);
+        });
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        // What an earlier row's server was told is no concern of this one's.
+        for (const QString &key : {CloudSyncManager::nameHoldersKey, CloudSyncManager::sentDigestsKey,
+                                   CloudSyncManager::createsInDoubtKey})
+            Preferences::standard().remove(key);
+        const auto pass = [sync]() {
+            sync->startSync();
+            QTRY_VERIFY(!sync->isSyncing());
+        };
+        const QString leftOut = QStringLiteral("Not uploading ") + s + QStringLiteral(": it no longer leads to the file chosen there");
+
+        QVERIFY(m_delegate->openDocumentAtPath(u));
+        QVERIFY(m_delegate->openDocumentAtPath(s));
+        QVERIFY(shows(QString::fromUtf8(own)));
+        pass();
+        QTRY_COMPARE(store.files.size(), 2);
+        if (!openedAfter && edits) {
+            type(QStringLiteral("  A->>B: mine\n"));
+            QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        }
+        QVERIFY(QFile::remove(s));
+        QVERIFY(QFile::link(diary, s));
+        lines.clear();
+        pass();
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+
+        if (openedAfter) {
+            QVERIFY(m_delegate->openDocumentAtPath(u));
+            QVERIFY(m_delegate->openDocumentAtPath(s));
+            QVERIFY(shows(QStringLiteral("DIARY secret text\n")));
+            if (edits) {
+                type(QStringLiteral("more\n"));
+                QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+            }
+        }
+        // Asked first, naming where it leads; Cancel writes nothing.
+        QVERIFY(!save(road));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(QStringLiteral("s.msd: ")) && m_asked.first().contains(QStringLiteral("/private-%1/diary.txt").arg(round)),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(readBytes(diary), QByteArray("DIARY secret text\n"));
+        // Overwrite writes through the link, and nothing more.
+        m_overwrite = true;
+        QVERIFY(save(road));
+        QCOMPARE(readBytes(diary) != QByteArray("DIARY secret text\n"), edits);
+        QVERIFY(QFileInfo(s).isSymLink());
+        QVERIFY(!ChosenFiles::isChosen(s, *FileIdentity::of(s)));
+        const QString notSent = QStringLiteral("“s.msd” was saved but not uploaded: it no longer leads to the file chosen there.");
+        QTRY_VERIFY2(problems.contains(notSent), qPrintable(problems.join('\n')));
+
+        lines.clear();
+        pass();
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+        // Another account signs in: its first pass leaves the row out too.
+        token = QStringLiteral("tok-other");
+        lines.clear();
+        sync->signedInChanged(true);
+        QTRY_VERIFY(!sync->isSyncing());
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+
+        // The server was sent the two rows' first texts, and nothing else.
+        for (const auto &request : server.received())
+            QVERIFY2(request.method != "PUT" && !request.body.contains("DIARY") && !request.body.contains("more")
+                         && !request.body.contains("mine"),
+                     qPrintable(QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.body)));
+        QCOMPARE(store.requestCount("POST", QStringLiteral("/api/files")), 2);
+        QCOMPARE(store.fileNamed(QStringLiteral("s"))->content, QString::fromUtf8(own));
     }
 
     // After a crash the file opens with its recovery copy; once saved, edits undone back to the

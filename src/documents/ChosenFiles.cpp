@@ -56,7 +56,7 @@ void ChosenFiles::bookmarkReadFile(const QString &path, const FileIdentity &iden
     FilePathResolver::shared().keepBookmark(path, *now);
 }
 
-std::optional<QString> ChosenFiles::reasonToAskBeforeWriting(const QString &path)
+std::optional<QString> ChosenFiles::reasonToAsk(const QString &path)
 {
     const std::optional<FileIdentity> there = FileIdentity::of(path);
     if (!there || isChosen(path, *there))

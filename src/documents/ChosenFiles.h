@@ -28,12 +28,12 @@ public:
     // folder never makes where it leads the user's choice.
     static void bookmarkReadFile(const QString &path, const FileIdentity &identity);
 
-    // Why a save of `path` asks first: it now leads to another file than the one chosen there
-    // (a row another program turned into a link elsewhere), named in the question; none when it
-    // leads to that file or nothing is there. Whatever the answer, writing through it makes that
-    // other file no file chosen (a save renews no bookmark to it), so no page reaches it and no
-    // upload sends it.
-    static std::optional<QString> reasonToAskBeforeWriting(const QString &path);
+    // Why a save or an opening of `path` asks first: it now leads to another file than the one
+    // chosen there (a row another program turned into a link elsewhere), named in the question;
+    // none when it leads to that file or nothing is there. Whatever the answer, opening or
+    // writing through it makes that other file no file chosen (a save renews no bookmark to it),
+    // so no page reaches it and no upload sends it.
+    static std::optional<QString> reasonToAsk(const QString &path);
 
     // The texts held for `path` (the original, the editor's) were just read from the file with
     // `identity`: remembered when that is not the file chosen, forgotten when it is.

@@ -233,7 +233,7 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
         // that file is what was read (a row opened after another program re-pointed it).
         std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path);
         if (!reason)
-            reason = ChosenFiles::reasonToAskBeforeWriting(path);
+            reason = ChosenFiles::reasonToAsk(path);
         if (reason) {
             QPointer<FileOperationsManager> self(this);
             // The answer is about the file as it is now: when another program changes it again

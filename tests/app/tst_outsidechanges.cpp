@@ -12,10 +12,12 @@
 #include "fakes/FakeFileStore.h"
 #include "platform/FileIdentity.h"
 #include "platform/Preferences.h"
+#include "sidebar/FileListView.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -823,8 +825,14 @@ private slots:
         QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
 
         if (openedAfter) {
+            // Opening the row asks first (see openingARowLeadingElsewhereAsksFirst); opened.
             QVERIFY(m_delegate->openDocumentAtPath(u));
-            QVERIFY(m_delegate->openDocumentAtPath(s));
+            m_overwrite = true;
+            QVERIFY(!m_delegate->openDocumentAtPath(s));
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+            QCOMPARE(m_asked.size(), 1);
+            m_asked.clear();
+            m_overwrite = false;
             QVERIFY(shows(QStringLiteral("DIARY secret text\n")));
             if (edits) {
                 type(QStringLiteral("more\n"));
@@ -863,6 +871,75 @@ private slots:
                      qPrintable(QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.body)));
         QCOMPARE(store.requestCount("POST", QStringLiteral("/api/files")), 2);
         QCOMPARE(store.fileNamed(QStringLiteral("s"))->content, QString::fromUtf8(own));
+    }
+
+    // A row another program re-pointed to a private file, clicked: before anything changes, the
+    // question a save through it asks comes, naming where it leads. Cancel keeps the file shown
+    // before, with its unsaved text, and its row selected; Open shows what the row leads to, and
+    // a save of that still asks. A row that leads to the file chosen there, and the same row
+    // chosen by the user in the Open panel, open without a word.
+    void openingARowLeadingElsewhereAsksFirst()
+    {
+        const QString mineText = QStringLiteral("sequenceDiagram\n  A->>B: mine\n");
+        const QString unsaved = mineText + QStringLiteral("  A->>B: unsaved\n");
+        const QString mine = file(QStringLiteral("opened/mine.msd"), mineText.toUtf8());
+        const QString s = file(QStringLiteral("opened/s.msd"), "sequenceDiagram\n  A->>B: shared\n");
+        const QString diary = file(QStringLiteral("opened-private/diary.txt"), "DIARY secret text\n");
+        QVERIFY(m_delegate->openDocumentAtPath(s));
+        QVERIFY(m_delegate->openDocumentAtPath(mine));
+        QVERIFY(shows(mineText));
+        type(QStringLiteral("  A->>B: unsaved\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(QFile::remove(s));
+        QVERIFY(QFile::link(diary, s));
+        FileListView *list = m_window->fileList();
+        QTRY_VERIFY(list->visibleFilePaths().contains(s));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(mine));
+
+        // Cancel: nothing changes.
+        list->setSelectedFilePath(s);
+        QTRY_COMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first() == QStringLiteral("s.msd: “s.msd” now leads to “") + QFileInfo(diary).canonicalFilePath()
+                                        + QStringLiteral("”, another file than the one chosen there."),
+                 qPrintable(m_asked.first()));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(mine));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(mine));
+        QVERIFY(shows(unsaved));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+
+        // Open: the row shows what it leads to; the file left keeps its unsaved text.
+        m_asked.clear();
+        m_overwrite = true;
+        list->setSelectedFilePath(s);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(shows(QStringLiteral("DIARY secret text\n")));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(s));
+        QVERIFY(m_delegate->hasUnsavedText(mine));
+        // A save of it still asks.
+        m_asked.clear();
+        m_overwrite = false;
+        type(QStringLiteral("more\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(readBytes(diary), QByteArray("DIARY secret text\n"));
+
+        // The row of the file chosen there opens unasked, with its unsaved text.
+        m_asked.clear();
+        list->setSelectedFilePath(mine);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(mine));
+        QVERIFY(shows(unsaved));
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join('\n')));
+
+        // Chosen in the Open panel, what the row leads to is the user's choice there.
+        OpenPanelHelper::setPresenter([s](const OpenPanelHelper::OpenPanelConfig &, QWidget *, OpenPanelHelper::Completion done) {
+            QTimer::singleShot(0, [done, s]() { done(s); });
+        });
+        const auto restorePanel = qScopeGuard([] { OpenPanelHelper::setPresenter({}); });
+        m_delegate->openFile();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join('\n')));
     }
 
     // After a crash the file opens with its recovery copy; once saved, edits undone back to the

@@ -524,7 +524,7 @@ void AuthManager::signOut()
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
     clearStoredSession(hadSession);
-    Preferences::standard().remove(pendingEmailLinksKey);
+    endEmailLinkRequests();
     if (m_pendingAuthContinuation || m_pendingAuthorizationRequest || m_pendingGitHubState || m_appleController
         || m_isLoading)
         cancelPendingAuthentication();
@@ -563,18 +563,49 @@ bool AuthManager::refusesOtherUser(const QString &email)
     return true;
 }
 
-AuthManager::EmailLinkRequest AuthManager::rememberEmailLinkRequest(const QString &email)
+namespace {
+
+// The entries of a map of times (ISO 8601) that are less than a sign-in link's lifetime old.
+QVariantMap withinLinkLifetime(QVariantMap times, const QDateTime &now)
 {
-    Preferences &preferences = Preferences::standard();
-    QVariantMap requests = preferences.map(pendingEmailLinksKey);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (auto it = requests.begin(); it != requests.end();) {
+    for (auto it = times.begin(); it != times.end();) {
         const QDateTime at = QDateTime::fromString(it.value().toString(), Qt::ISODate);
-        if (!at.isValid() || at.secsTo(now) > emailLinkLifetimeSeconds)
-            it = requests.erase(it);
+        if (!at.isValid() || at.secsTo(now) > AuthManager::emailLinkLifetimeSeconds)
+            it = times.erase(it);
         else
             ++it;
     }
+    return times;
+}
+
+} // namespace
+
+void AuthManager::endEmailLinkRequests()
+{
+    Preferences &preferences = Preferences::standard();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVariantMap ended = withinLinkLifetime(preferences.map(emailLinksBeforeSignOutKey), now);
+    const QVariantMap requests = withinLinkLifetime(preferences.map(pendingEmailLinksKey), now);
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it)
+        ended.insert(it.key(), it.value());
+    preferences.remove(pendingEmailLinksKey);
+    if (ended.isEmpty())
+        preferences.remove(emailLinksBeforeSignOutKey);
+    else
+        preferences.setValue(emailLinksBeforeSignOutKey, ended);
+}
+
+bool AuthManager::emailLinkRequestedBeforeSignOut(const QString &email) const
+{
+    return withinLinkLifetime(Preferences::standard().map(emailLinksBeforeSignOutKey), QDateTime::currentDateTimeUtc())
+        .contains(email.trimmed().toLower());
+}
+
+AuthManager::EmailLinkRequest AuthManager::rememberEmailLinkRequest(const QString &email)
+{
+    Preferences &preferences = Preferences::standard();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVariantMap requests = withinLinkLifetime(preferences.map(pendingEmailLinksKey), now);
     EmailLinkRequest request{email.trimmed().toLower(), now.toString(Qt::ISODate), QVariant()};
     request.before = requests.value(request.key);
     requests.insert(request.key, request.at);
@@ -620,15 +651,8 @@ QString linkTokenDigest(const QString &token)
 void AuthManager::markEmailLinkUsed(const QString &token)
 {
     Preferences &preferences = Preferences::standard();
-    QVariantMap used = preferences.map(usedEmailLinksKey);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (auto it = used.begin(); it != used.end();) {
-        const QDateTime at = QDateTime::fromString(it.value().toString(), Qt::ISODate);
-        if (!at.isValid() || at.secsTo(now) > emailLinkLifetimeSeconds)
-            it = used.erase(it);
-        else
-            ++it;
-    }
+    QVariantMap used = withinLinkLifetime(preferences.map(usedEmailLinksKey), now);
     used.insert(linkTokenDigest(token), now.toString(Qt::ISODate));
     preferences.setValue(usedEmailLinksKey, used);
 }

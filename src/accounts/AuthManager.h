@@ -63,6 +63,9 @@ public:
     static inline const QString emailKey = QStringLiteral("auth_email");             // preferences
     static inline const QString nameKey = QStringLiteral("auth_name");               // preferences
     static inline const QString pendingEmailLinksKey = QStringLiteral("auth_pendingEmailLinks"); // preferences
+    // The requests a sign-out ended (address -> when requested), kept a day so that such a link
+    // is refused with the reason.
+    static inline const QString emailLinksBeforeSignOutKey = QStringLiteral("auth_emailLinksBeforeSignOut"); // preferences
     // Digests of the sign-in link tokens already used, with the time of use (kept a day).
     static inline const QString usedEmailLinksKey = QStringLiteral("auth_usedEmailLinks"); // preferences
     // Keyring items a sign-out could not remove, removed when the keyring answers again.
@@ -271,6 +274,9 @@ private:
     // Puts back what was remembered before that request, unless a later one replaced it.
     void forgetEmailLinkRequest(const EmailLinkRequest &request);
     void forgetEmailLinkRequest(const QString &email);
+    // A sign-out ends the sign-in links requested before it; they are remembered as such.
+    void endEmailLinkRequests();
+    bool emailLinkRequestedBeforeSignOut(const QString &email) const;
     void markEmailLinkUsed(const QString &token);
     bool emailLinkWasUsed(const QString &token) const;
     void reportOutsideFailure(const QString &message);

@@ -346,6 +346,12 @@ void AuthManager::completeSignInLink(const QString &token, const QString &email,
         consoleLog(QStringLiteral("Sign-in link ignored: its sign-in is already under way"), kCategory);
         refuse(AuthError(AuthError::Case::unknown));
         return;
+    } else if (!answersGitHub && !hasPendingEmailLink(email) && emailLinkRequestedBeforeSignOut(email)) {
+        consoleLog(QStringLiteral("❌ Sign-in link refused: it was requested before a sign-out"), kCategory);
+        emit signInFailed(QStringLiteral("This sign-in link was requested before a sign-out, which ends every link "
+                                         "requested until then. Request a new link from the sign-in window."));
+        refuse(AuthError(AuthError::Case::unknown));
+        return;
     } else if (!answersGitHub && !hasPendingEmailLink(email)) {
         consoleLog(QStringLiteral("❌ Sign-in link refused: it answers no sign-in started in this application "
                                   "(no link was requested here for that address within a day)"),

@@ -2,8 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "platform/OutsideText.h"
+#include "documents/ChosenFiles.h"
 #include "documents/FileDiskState.h"
 #include "platform/ConsoleLog.h"
+#include "platform/FileIdentity.h"
 #include "documents/FilePathResolver.h"
 #include "documents/RecentFilesManager.h"
 #include "documents/RecoveryFileManager.h"
@@ -60,7 +62,11 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
 
     FilePathResolver &bookmarks = FilePathResolver::shared();
     const bool hadBookmark = bookmarks.fileBookmarks().contains(path);
-    const bool renamed = bookmarks.withSecurityScopedAccess<bool>(path, [&](const QString &) {
+    // Whether what is renamed is the file the user chose there (not where a link another
+    // program put there leads).
+    const std::optional<FileIdentity> renamed = FileIdentity::of(path);
+    const bool chosen = renamed && ChosenFiles::isChosen(path, *renamed);
+    const bool moved = bookmarks.withSecurityScopedAccess<bool>(path, [&](const QString &) {
         QFile file(path);
         if (file.rename(newPath))
             return true;
@@ -69,14 +75,20 @@ std::optional<QString> AppDelegate::renameFile(const QString &path, const QStrin
                       + file.errorString());
         return false;
     });
-    if (!renamed)
+    if (!moved)
         return std::nullopt;
 
     if (hadBookmark) {
         QMap<QString, QByteArray> map = bookmarks.fileBookmarks();
-        map.remove(path);
+        const std::optional<Bookmark> before = Bookmark::fromData(map.take(path));
         bookmarks.loadBookmarks(map);
-        bookmarks.saveBookmark(newPath, newPath); // stores the whole map
+        // The new name keeps the file chosen: where a link another program put in its place
+        // leads never becomes the choice under the new name either.
+        if (chosen)
+            bookmarks.saveBookmark(newPath, newPath); // stores the whole map
+        else if (before)
+            bookmarks.keepBookmark(newPath, Bookmark{QDir::cleanPath(newPath), before->device, before->inode,
+                                                     before->leadsTo.isEmpty() ? before->path : before->leadsTo});
     }
 
     if (const qsizetype index = m_recentFiles.indexOf(path); index >= 0) {

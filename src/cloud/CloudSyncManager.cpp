@@ -88,8 +88,14 @@ CloudSyncManager *CloudSyncManager::forDeployment(LocalFiles localFiles, QObject
 {
     // The account manager is reached only when a pass or an upload needs it.
     AccessTokenSource tokens = [](TokenReply reply) { accessTokensOf(AuthManager::shared())(reply); };
-    return new CloudSyncManager(AuthSettings::fromDeployment().apiBaseURL, tokens,
-                                [] { return AuthManager::shared()->isAuthenticated(); }, std::move(localFiles), parent);
+    auto *manager = new CloudSyncManager(AuthSettings::fromDeployment().apiBaseURL, tokens,
+                                         [] { return AuthManager::shared()->isAuthenticated(); },
+                                         std::move(localFiles), parent);
+    manager->accountAddress = [] {
+        const std::optional<GoogleUser> user = AuthManager::shared()->currentUser();
+        return user ? user->email : QString();
+    };
+    return manager;
 }
 
 CloudSyncManager &CloudSyncManager::shared()
@@ -119,15 +125,36 @@ bool CloudSyncManager::isAwaitingCreate(const QString &failure)
     return failure.startsWith(QLatin1String("The server has not confirmed "));
 }
 
+QString CloudSyncManager::accountKey(const QString &address)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(address.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+
+// When a create in doubt was noted, from the stored text; none when it cannot be read.
+std::optional<QDateTime> notedAt(const QVariant &at)
+{
+    const QDateTime since = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
+    return since.isValid() ? std::optional<QDateTime>(since) : std::nullopt;
+}
+
+} // namespace
+
 bool CloudSyncManager::createInDoubt(const QString &key)
 {
-    const QVariant at = Preferences::standard().map(createsInDoubtKey).value(key);
+    const QVariantMap doubts = Preferences::standard().map(createsInDoubtKey);
+    QVariant at = doubts.value(accountKey(accountAddress ? accountAddress() : QString())).toMap().value(key);
+    // Noted before the record was kept by account: it counts for whichever account signs in.
+    if (!at.isValid() && doubts.value(key).typeId() == QMetaType::QString)
+        at = doubts.value(key);
     if (!at.isValid())
         return false;
-    const QDateTime since = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
-    const qint64 age = since.isValid() ? since.msecsTo(QDateTime::currentDateTimeUtc()) : -1;
+    const std::optional<QDateTime> since = notedAt(at);
+    const qint64 age = since ? since->msecsTo(QDateTime::currentDateTimeUtc()) : -1;
     // A record that cannot be read, or from a clock set back, counts as fresh: it waits once more.
-    if (!since.isValid() || age < 0 || age < createDoubtMs)
+    if (!since || age < 0 || age < createDoubtMs)
         return true;
     setCreateInDoubt(key, false);
     return false;
@@ -136,13 +163,38 @@ bool CloudSyncManager::createInDoubt(const QString &key)
 void CloudSyncManager::setCreateInDoubt(const QString &key, bool inDoubt)
 {
     Preferences &preferences = Preferences::standard();
-    QVariantMap doubts = preferences.map(createsInDoubtKey);
-    if (!inDoubt && !doubts.contains(key))
+    const QVariantMap stored = preferences.map(createsInDoubtKey);
+    const QString account = accountKey(accountAddress ? accountAddress() : QString());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The records of every account, without those whose wait is over (an account that never
+    // signs in again keeps none for long).
+    QVariantMap doubts;
+    const auto keep = [this, &now](const QVariant &at) {
+        const std::optional<QDateTime> since = notedAt(at);
+        const qint64 age = since ? since->msecsTo(now) : -1;
+        return !since || age < 0 || age < createDoubtMs;
+    };
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString) {
+            if (it.key() != key && keep(it.value()))
+                doubts.insert(it.key(), it.value());
+            continue;
+        }
+        QVariantMap names;
+        const QVariantMap held = it.value().toMap();
+        for (auto name = held.cbegin(); name != held.cend(); ++name)
+            if (!(it.key() == account && name.key() == key) && keep(name.value()))
+                names.insert(name.key(), name.value());
+        if (!names.isEmpty())
+            doubts.insert(it.key(), names);
+    }
+    if (inDoubt) {
+        QVariantMap names = doubts.value(account).toMap();
+        names.insert(key, now.toString(Qt::ISODateWithMs));
+        doubts.insert(account, names);
+    }
+    if (doubts == stored)
         return;
-    if (inDoubt)
-        doubts.insert(key, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    else
-        doubts.remove(key);
     if (doubts.isEmpty())
         preferences.remove(createsInDoubtKey);
     else
@@ -250,7 +302,7 @@ void CloudSyncManager::forgetAccount()
     m_fileIdCache.clear();
     m_created.clear();
     emit fileIdCacheChanged();
-    Preferences::standard().remove(createsInDoubtKey);
+    // A create in doubt stays the account's: signed in again, it still may land there.
     m_syncedFiles.clear();
     emit syncedFilesChanged();
     m_retry->stop();
@@ -689,10 +741,15 @@ void CloudSyncManager::uploadAfterSave(const QString &path)
         if (!self->signedIn() || account != self->m_account)
             return;
         const QString saved = QStringLiteral("“") + lastComponent(path) + QStringLiteral("” was saved but not uploaded");
-        // Neither of these changes by trying again: said, with what the user can do, and the
+        // None of these changes by trying again: said, with what the user can do, and the
         // file is not left waiting for a pass.
-        if (isHeldByAnotherFile(*failure) || isReadFailure(*failure))
+        const bool leadsElsewhere = failure->endsWith(notChosenText);
+        if (isHeldByAnotherFile(*failure) || isReadFailure(*failure) || leadsElsewhere)
             self->forgetUnsent(path);
+        if (leadsElsewhere) {
+            emit self->syncProblem(saved + notChosenText + QLatin1Char('.'));
+            return;
+        }
         if (isHeldByAnotherFile(*failure)) {
             const QString holder = self->otherHolderOf(path).value_or(QString());
             emit self->syncProblem(saved + QStringLiteral(": another file named ") + lastComponent(path)

@@ -45,11 +45,17 @@ public:
     static inline const QString sentDigestsKey = QStringLiteral("com.orvinta.cloudSentDigests");
 
     // Creates sent and not answered yet, and those whose answer never came (too late, cut off,
-    // lost, or the application quit first): name key -> when that was known (UTC, ISO 8601 with
-    // milliseconds). The copy may still land on the server, so that name is not created again
-    // until the server's list shows it (then it is updated) or createDoubtMs have passed.
+    // lost, or the application quit first), by the account they were sent for (accountKey):
+    // account key -> name key -> when that was known (UTC, ISO 8601 with milliseconds). The copy
+    // may still land on that account's server files, so that name is not created again for it
+    // until the server's list shows it (then it is updated) or createDoubtMs have passed; a
+    // sign-out and a sign-in again change nothing of that.
     static inline const QString createsInDoubtKey = QStringLiteral("com.orvinta.cloudCreatesInDoubt");
     int createDoubtMs = 10 * 60 * 1000;
+    // The address of the account signed in now (empty when none is known).
+    std::function<QString()> accountAddress;
+    // What the creates in doubt of an address are kept under: no address in the clear.
+    static QString accountKey(const QString &address);
 
     // The largest answer read from the server; a larger one fails its request (8 MB).
     static constexpr qint64 maxAnswerBytes = 8 << 20;
@@ -116,8 +122,8 @@ public:
     void startSync();
     // The account signed out, or another one signed in: the server ids, the names listed, the
     // holders of names and what the server acknowledged are forgotten (files whose saves were
-    // not uploaded yet stay marked for the next pass), and what is still on its way records
-    // nothing when it answers.
+    // not uploaded yet stay marked for the next pass, and creates in doubt stay with their
+    // account), and what is still on its way records nothing when it answers.
     void forgetAccount();
     // An account signed in or out, or a session replaced by another one (another kind of
     // sign-in of the same address has a token of its own): a sign-in (not the session being

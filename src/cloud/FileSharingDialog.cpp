@@ -22,11 +22,18 @@ FileSharingDialog::FileSharingDialog(const QString &fileIdentifier, const QStrin
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(this, &FileSharingDialog::stateChanged, this, &FileSharingDialog::render, Qt::QueuedConnection);
-    connect(manager, &FileSharingManager::accountSignedOut, this, &FileSharingDialog::forgetAccount);
+    // What it shows, and the file id it asks with, belong to the session signed in now.
+    manager->bindToSession(this);
+    connect(manager, &FileSharingManager::accountSignedOut, this, [this]() {
+        forgetAccount(tr("You have been signed out. Sign in again to see and change how this file is shared."));
+    });
+    connect(manager, &FileSharingManager::sessionReplaced, this, [this]() {
+        forgetAccount(SharingError(SharingError::Case::sessionChanged).localizedDescription());
+    });
     render();
 }
 
-void FileSharingDialog::forgetAccount()
+void FileSharingDialog::forgetAccount(const QString &why)
 {
     shareInfo.reset();
     linkNotice.reset();
@@ -37,7 +44,7 @@ void FileSharingDialog::forgetAccount()
     expiresAt.reset();
     showExpiryPicker = false;
     selectedExpiryPreset.reset();
-    errorMessage = tr("You have been signed out. Sign in again to see and change how this file is shared.");
+    errorMessage = why;
     changed();
 }
 

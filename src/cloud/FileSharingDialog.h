@@ -105,8 +105,9 @@ protected:
 
 private:
     void performLinkAction(bool reset);
-    // The account signed out: nothing of its sharing stays on screen, and the dialog says why.
-    void forgetAccount();
+    // The account signed out, or another session began: nothing of the session's sharing stays
+    // on screen, and the dialog says why.
+    void forgetAccount(const QString &why);
     void applyShareInfo(const FileShareInfo &info);
     void applyCreatedLink(const ShareLinkResponse &link, bool sentPassword, bool sentExpiry);
     void applyUpdatedLink(const ShareLinkResponse &link);

@@ -54,8 +54,18 @@ FileSharingManager *FileSharingManager::shared()
 void FileSharingManager::signedInChanged(bool signedIn)
 {
     ++m_account;
-    if (!signedIn)
+    if (signedIn)
+        emit sessionReplaced();
+    else
         emit accountSignedOut();
+}
+
+void FileSharingManager::bindToSession(QObject *receiver)
+{
+    if (!receiver || m_boundSessions.contains(receiver))
+        return;
+    m_boundSessions.insert(receiver, m_account);
+    connect(receiver, &QObject::destroyed, this, [this, receiver]() { m_boundSessions.remove(receiver); });
 }
 
 void FileSharingManager::send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
@@ -65,6 +75,8 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
     const bool hadReceiver = receiver != nullptr;
     QPointer<FileSharingManager> self(this);
     const quint64 account = m_account;
+    const std::optional<quint64> boundTo =
+        m_boundSessions.contains(receiver) ? std::optional<quint64>(m_boundSessions.value(receiver)) : std::nullopt;
     auto deliver = [guard, hadReceiver, done, self, account](std::optional<SharingError> error, const QByteArray &answer) {
         if (hadReceiver && !guard)
             return; // the window that asked has closed
@@ -88,6 +100,11 @@ void FileSharingManager::send(const QByteArray &method, const QString &path, con
         }
         if (!token) {
             deliver(SharingError(SharingError::Case::notAuthenticated), {});
+            return;
+        }
+        // Asked with what an earlier session learned: never sent with this session's token.
+        if (boundTo && *boundTo != account) {
+            deliver(SharingError(SharingError::Case::sessionChanged), {});
             return;
         }
         const QUrl url(self->m_apiBaseURL + path, QUrl::StrictMode);

@@ -4,6 +4,7 @@
 #include "cloud/SharingError.h"
 #include "cloud/SharingRecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -64,10 +65,18 @@ public:
     // given as "not signed in", marked as of an ended session: what they hold belongs to nobody
     // signed in now.
     void signedInChanged(bool signedIn);
+    // Ties the requests of `receiver` to the session signed in now: what it asks with (a file id)
+    // was learned in that session. Once the account signs out or another session begins, they
+    // are never sent: a request then fails as not signed in, or as of a session that changed
+    // (SharingError::Case::sessionChanged).
+    void bindToSession(QObject *receiver);
 
 signals:
     // The account signed out: what a window shows of its sharing belongs to nobody signed in.
     void accountSignedOut();
+    // Another session began (a sign-in, also one of the same address with a token of its own):
+    // what a window shows of its sharing belongs to the session before.
+    void sessionReplaced();
 
 private:
     using Raw = std::function<void(std::optional<SharingError> error, const QByteArray &body)>;
@@ -79,4 +88,5 @@ private:
     NetworkRequests *m_network;
     int m_requestTimeoutMs = 60 * 1000;
     quint64 m_account = 0; // counts sign-ins and sign-outs
+    QHash<const QObject *, quint64> m_boundSessions; // receiver -> the session it is tied to
 };

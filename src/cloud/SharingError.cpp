@@ -51,6 +51,9 @@ QString SharingError::describe() const
     case Case::invalidEmail: return QStringLiteral("Invalid email address");
     case Case::unknown: return QStringLiteral("An unknown error occurred");
     case Case::passedOn: return m_description;
+    case Case::sessionChanged:
+        return QStringLiteral("The account's session changed while this window was open. Close it and choose "
+                              "“Share…” again to see and change how this file is shared.");
     }
     return {};
 }

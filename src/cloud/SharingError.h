@@ -8,7 +8,7 @@ class SharingError
 {
 public:
     enum class Case { serverError, notAuthenticated, invalidURL, invalidResponse, forbidden, fileNotFound,
-                      invalidEmail, unknown, passedOn };
+                      invalidEmail, unknown, passedOn, sessionChanged };
 
     SharingError(Case kind = Case::unknown, int statusCode = 0) : m_case(kind), m_status(statusCode) {}
     static SharingError passedOn(const QString &description);

@@ -2,8 +2,10 @@
 
 #include "documents/FilePathResolver.h"
 #include "platform/ConsoleLog.h"
+#include "platform/OutsideText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -52,6 +54,16 @@ void ChosenFiles::bookmarkReadFile(const QString &path, const FileIdentity &iden
     if (!now || FileIdentity{now->device, now->inode} != identity)
         return;
     FilePathResolver::shared().keepBookmark(path, *now);
+}
+
+std::optional<QString> ChosenFiles::reasonToAsk(const QString &path)
+{
+    const std::optional<FileIdentity> there = FileIdentity::of(path);
+    if (!there || isChosen(path, *there))
+        return std::nullopt;
+    return QStringLiteral("“") + OutsideText::oneLine(QFileInfo(path).fileName()) + QStringLiteral("” now leads to “")
+           + OutsideText::oneLine(QFileInfo(path).canonicalFilePath())
+           + QStringLiteral("”, another file than the one chosen there.");
 }
 
 void ChosenFiles::noteTextReadFrom(const QString &path, const FileIdentity &identity)

@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QString>
+#include <optional>
 
 // Whether what a path leads to is still the file the user chose there, and whether the texts
 // held for a path were read from that file. A page reaches only the file the user chose and
@@ -26,6 +27,13 @@ public:
     // (isChosen) and still at the path. Opening a listed row a link now leads out of its
     // folder never makes where it leads the user's choice.
     static void bookmarkReadFile(const QString &path, const FileIdentity &identity);
+
+    // Why a save or an opening of `path` asks first: it now leads to another file than the one
+    // chosen there (a row another program turned into a link elsewhere), named in the question;
+    // none when it leads to that file or nothing is there. Whatever the answer, opening or
+    // writing through it makes that other file no file chosen (a save renews no bookmark to it),
+    // so no page reaches it and no upload sends it.
+    static std::optional<QString> reasonToAsk(const QString &path);
 
     // The texts held for `path` (the original, the editor's) were just read from the file with
     // `identity`: remembered when that is not the file chosen, forgotten when it is.

@@ -6,6 +6,7 @@
 #include "documents/FileModificationTracker.h"
 #include "documents/FilePathResolver.h"
 #include "documents/MSDDocument.h"
+#include "documents/OverwritePrompt.h"
 #include "documents/PendingProposalStore.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/RecoverySchedule.h"
@@ -120,6 +121,16 @@ std::optional<QString> CurrentFileKeeper::loadCurrentFilePath()
     setCurrentFilePath(path);
     consoleLog(QStringLiteral("📂 loadCurrentFilePath: Loaded current file path: ")
                + path.value_or(QStringLiteral("nil")));
+    if (path && ChosenFiles::reasonToAsk(*path)) {
+        // It now leads to another file than the one chosen there: not shown unasked. The start
+        // shows the untitled document, and the opening asks once the window is there.
+        setCurrentFilePath(std::nullopt);
+        QTimer::singleShot(0, this, [self = QPointer<CurrentFileKeeper>(this), asked = *path]() {
+            if (self)
+                self->openHandedOverFile(asked);
+        });
+        return std::nullopt;
+    }
     return path;
 }
 
@@ -133,6 +144,16 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         m_host->listInSidebar(absolute);
         m_host->selectInSidebar(absolute);
         return true;
+    }
+    // A row that now leads to another file than the one chosen there (another program made it a
+    // link elsewhere) opens only once the user has agreed to open what it leads to, asked as a
+    // save through it is. Until then nothing changes.
+    if (const std::optional<QString> reason = ChosenFiles::reasonToAsk(absolute)) {
+        const std::optional<FileIdentity> there = FileIdentity::of(absolute);
+        if (!m_openingAgreed || m_openingAgreed->first != absolute || m_openingAgreed->second != there) {
+            askBeforeOpening(absolute, *reason);
+            return false;
+        }
     }
     // Keys typed into the document shown are its own: their edits come in before it is left.
     const bool keysIn = settleEditorKeys();
@@ -239,6 +260,7 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         markFileModified(absolute);
     }
     setCurrentFilePath(absolute);
+    m_openingAgreed.reset();
     if (changedOnDiskSince)
         m_diskChanges->toldWithOpening(read.diskState);
     if (!fileIsGone && read.diskState && !FilePathResolver::shared().resolveBookmark(absolute))
@@ -262,6 +284,26 @@ bool CurrentFileKeeper::openDocumentAtPath(const QString &path)
         m_host->showUnsavedTextNotice(
             QStringLiteral("Unsaved changes of ") + quotedName(absolute) + QStringLiteral(" were restored."), absolute);
     return true;
+}
+
+void CurrentFileKeeper::askBeforeOpening(const QString &path, const QString &reason)
+{
+    // The answer is about what the path leads to as asked: re-pointed again meanwhile, it asks
+    // anew.
+    const std::optional<FileIdentity> asked = FileIdentity::of(path);
+    QPointer<CurrentFileKeeper> self(this);
+    OverwritePrompt::ask(path, reason, [self, path, asked](bool open) {
+        if (!self || !asked)
+            return;
+        if (!open) {
+            // The document shown stays, and its row is the one selected.
+            if (self->m_currentFilePath)
+                self->m_host->selectInSidebar(*self->m_currentFilePath);
+            return;
+        }
+        self->m_openingAgreed = {path, *asked};
+        self->openDocumentAtPath(path);
+    }, OverwritePrompt::Step::open);
 }
 
 void CurrentFileKeeper::openNewlyCreatedFile(const QString &path)

@@ -7,6 +7,7 @@
 #include "documents/PendingProposalStore.h"
 #include "documents/UnkeptCopies.h"
 #include "documents/UntitledTextPrompt.h"
+#include "platform/FileIdentity.h"
 
 #include <QHash>
 #include <QMap>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DiskChangeFollower;
 class FileModificationTracker;
@@ -113,7 +115,9 @@ public:
 
     // ---- Opening and switching
     // The one way a file becomes current by opening it (see the rules above). False when it
-    // could not be read; true when it is shown (or was current already).
+    // could not be read; true when it is shown (or was current already). A path that now leads
+    // to another file than the one chosen there first asks (ChosenFiles::reasonToAsk), and
+    // answers false meanwhile: Open opens it, Cancel leaves the document shown as it is.
     bool openDocumentAtPath(const QString &path);
     // A file just written as a new document: nothing kept for an earlier file at that path
     // comes back over it, and it opens.
@@ -312,6 +316,8 @@ private:
     // The last session kept text of the untitled document (a recovery copy, a review).
     static bool untitledTextWasKept();
     void openFilesWaitingForDialog();
+    // See openDocumentAtPath: `path` opens once the user has agreed.
+    void askBeforeOpening(const QString &path, const QString &reason);
     void reportFailure(const QString &message);
     void showNotice(const QString &message);
     // A file's name in quotes, as the window's messages name it.
@@ -355,6 +361,9 @@ private:
     QStringList m_openingsAfterUntitledAnswer;
     // An opening after Don't Save: the untitled document's text goes as it is left.
     bool m_untitledLetGo = false;
+    // The user agreed to open what `first` leads to, the file `second`, another than the one
+    // chosen there; until it is opened.
+    std::optional<std::pair<QString, FileIdentity>> m_openingAgreed;
 
     // Files handed over while a dialog was open; they open once it closes.
     QList<std::function<void()>> m_filesWaitingForDialog;

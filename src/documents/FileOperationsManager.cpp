@@ -230,7 +230,12 @@ void FileOperationsManager::writeContentToFile(const std::optional<QString> &tex
     // file is replaced.
     const std::optional<FileDiskState> decidedOn = FileDiskState::capture(path);
     if (text && filePathResolver) {
-        if (const std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path)) {
+        // A path that now leads to another file than the one chosen there asks too, also when
+        // that file is what was read (a row opened after another program re-pointed it).
+        std::optional<QString> reason = KnownDiskStates::reasonToAskBeforeWriting(path);
+        if (!reason)
+            reason = ChosenFiles::reasonToAsk(path);
+        if (reason) {
             QPointer<FileOperationsManager> self(this);
             // The answer is about the file as it is now: when another program changes it again
             // before the answer, Overwrite asks anew about that change.
@@ -343,8 +348,14 @@ void FileOperationsManager::writeContentWithoutAsking(const std::optional<QStrin
     PendingProposalStore::keepWrittenBase(path);
     // The write replaced the file (a new one at the same place): its bookmark is made afresh,
     // never found stale at the next save. It is the bookmark of the very file written, not of
-    // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen).
-    filePathResolver->keepBookmark(path, Bookmark::ofWritten(path, where));
+    // whatever the path leads to by now (a link re-pointed meanwhile makes no other file chosen),
+    // and only of the file chosen there: a write through a link another program put there (the
+    // user was asked) makes where it leads no file chosen.
+    if (ChosenFiles::isChosen(path, where.identity))
+        filePathResolver->keepBookmark(path, Bookmark::ofWritten(path, where));
+    else
+        consoleLog(QStringLiteral("⚠️ No bookmark renewed for ") + QFileInfo(path).fileName()
+                   + QStringLiteral(": it leads to another file than the one chosen there"));
     // Text typed while the save asked or wrote stays unsaved, with its recovery copy.
     const bool settled = editorHoldsOnlyWrittenText(path);
     if (settled)

@@ -87,8 +87,9 @@ bool Bookmark::standsFor(const QString &key) const
 
 bool Bookmark::stillLeadsToChosenFile(const FileIdentity &identity) const
 {
-    if (identity == FileIdentity{device, inode})
-        return true;
+    // Only the regular file at the place counts (the very file recorded, or one saved anew
+    // there): elsewhere the recorded device and inode may be another file's, one made after the
+    // chosen file was deleted (a write through the link another program put in its place).
     const QString place = leadsTo.isEmpty() ? path : leadsTo;
     struct stat there{};
     return ::lstat(QFile::encodeName(place).constData(), &there) == 0 && S_ISREG(there.st_mode)

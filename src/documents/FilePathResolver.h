@@ -46,10 +46,10 @@ struct Bookmark
     bool standsFor(const QString &key) const;
 
     // Whether the file with `identity` (what the path leads to now) is still the file the user
-    // chose: the very file recorded, or the regular file now at the place the path led to then
-    // (one another program saved anew there). What a link re-pointed elsewhere leads to is not,
-    // nor what a link put in that place leads to. Without a recorded place, the place is the
-    // path itself.
+    // chose: the regular file now at the place the path led to then (the very file recorded, or
+    // one another program saved anew there). What a link re-pointed elsewhere leads to is not,
+    // nor what a link put in that place leads to, whatever its device and inode. Without a
+    // recorded place, the place is the path itself.
     bool stillLeadsToChosenFile(const FileIdentity &identity) const;
 
     // Whether this bookmark, of a folder the user chose, holds the file with `identity` that

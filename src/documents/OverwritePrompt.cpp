@@ -28,6 +28,7 @@ struct Question
     QString path;
     QString reason;
     OverwritePrompt::Completion completion;
+    OverwritePrompt::Step step;
 };
 struct Questions
 {
@@ -56,7 +57,7 @@ void OverwritePrompt::setPresenter(Presenter replacement)
             question.completion(false);
 }
 
-void OverwritePrompt::ask(const QString &path, const QString &reason, Completion completion)
+void OverwritePrompt::ask(const QString &path, const QString &reason, Completion completion, Step step)
 {
     Questions &state = questions();
     const bool asked = (state.open && *state.open == path)
@@ -69,7 +70,7 @@ void OverwritePrompt::ask(const QString &path, const QString &reason, Completion
             completion(false);
         return;
     }
-    state.waiting.append({path, reason, std::move(completion)});
+    state.waiting.append({path, reason, std::move(completion), step});
     presentNext();
 }
 
@@ -81,13 +82,18 @@ void OverwritePrompt::presentNext()
     const Question question = state.waiting.takeFirst();
     state.open = question.path;
     const int generation = state.generation;
-    consoleLog(QStringLiteral("⚠️ Asking before overwriting ") + question.path + QStringLiteral(": ") + question.reason);
+    const bool opening = question.step == Step::open;
+    consoleLog((opening ? QStringLiteral("⚠️ Asking before opening ") : QStringLiteral("⚠️ Asking before overwriting "))
+               + question.path + QStringLiteral(": ") + question.reason);
     auto answered = std::make_shared<bool>(false);
-    Completion once = [answered, generation, completion = question.completion, path = question.path](bool overwrite) {
+    Completion once = [answered, generation, completion = question.completion, path = question.path, opening](bool overwrite) {
         if (*answered)
             return;
         *answered = true;
-        consoleLog((overwrite ? QStringLiteral("💾 Overwriting ") : QStringLiteral("⏭️ Not saving over ")) + path);
+        if (opening)
+            consoleLog((overwrite ? QStringLiteral("📂 Opening ") : QStringLiteral("⏭️ Not opening ")) + path);
+        else
+            consoleLog((overwrite ? QStringLiteral("💾 Overwriting ") : QStringLiteral("⏭️ Not saving over ")) + path);
         const bool current = generation == questions().generation;
         if (current)
             questions().open.reset();
@@ -105,19 +111,23 @@ void OverwritePrompt::presentNext()
         once(false);
         return;
     }
-    presentMessageBox(question.path, question.reason, shownMainWindow(), once);
+    presentMessageBox(question.path, question.reason, question.step, shownMainWindow(), once);
 }
 
-void OverwritePrompt::presentMessageBox(const QString &path, const QString &reason, QWidget *parent, Completion done)
+void OverwritePrompt::presentMessageBox(const QString &path, const QString &reason, Step step, QWidget *parent,
+                                        Completion done)
 {
     const QString name = OutsideText::oneLine(QFileInfo(path).fileName());
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("“") + name + QStringLiteral("” changed on disk"),
                                 QStringLiteral("“") + name + QStringLiteral("” changed on disk"), QMessageBox::NoButton,
                                 parent);
+    const bool opening = step == Step::open;
     box->setInformativeText(reason
-                            + QStringLiteral("\n\nOverwrite it with your text, or cancel and keep your edits unsaved?"));
+                            + (opening ? QStringLiteral("\n\nOpen what it leads to now, or cancel and keep the document shown?")
+                                       : QStringLiteral("\n\nOverwrite it with your text, or cancel and keep your edits unsaved?")));
     OutsideText::showPlain(box);
-    QPushButton *overwrite = box->addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton *overwrite = box->addButton(opening ? QStringLiteral("Open") : QStringLiteral("Overwrite"),
+                                            opening ? QMessageBox::AcceptRole : QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -6,6 +6,7 @@
 #include "accounts/JWTClaims.h"
 #include "cloud/AccessTokenSource.h"
 #include "cloud/CloudSyncManager.h"
+#include "cloud/FileSharingDialog.h"
 #include "cloud/FileSharingManager.h"
 #include "fakes/FakeFileStore.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,6 +275,131 @@ private slots:
             QCOMPARE(w.bearer(), std::optional<QString>(w.provider.lastAccessToken()));
             QVERIFY(keyringItem(AuthManager::authStateAccount));
         }
+    }
+
+    // Share… is open on a file of the link's session when a browser sign-in of the same address
+    // completes: the dialog drops what it showed and says that the session changed, and none
+    // of its actions sends that session's file id with the new token.
+    void theShareDialogFollowsASessionReplacedForTheSameAddress()
+    {
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        QVERIFY(!w.finalize(token({{"userId", "u"}, {"email", email}}), email, std::nullopt));
+        FakeFileStore store(&w.account);
+        const QString fileId = store.addFile(QStringLiteral("alpha"), QStringLiteral("sequenceDiagram\n"));
+        AuthManager::setShared(w.auth.get());
+        const auto unshare = qScopeGuard([] { AuthManager::setShared(nullptr); });
+        FileSharingDialog dialog(fileId, QStringLiteral("alpha.msd"), FileSharingManager::shared());
+        dialog.show();
+        QTRY_VERIFY(dialog.shareInfo.has_value());
+        QVERIFY(!dialog.shareInfo->shareLink);
+
+        QVERIFY(!w.run([&](auto done) { w.auth->signInWithProvider(OAuthProvider::google, done); }));
+        const QString changed = QStringLiteral("The account's session changed while this window was open. Close it "
+                                               "and choose “Share…” again to see and change how this file is shared.");
+        QCOMPARE(dialog.errorMessage.value_or(QString()), changed);
+        QVERIFY(!dialog.shareInfo);
+
+        const QByteArray googleBearer = "Bearer " + w.provider.lastAccessToken().toUtf8();
+        const QString sharePath = QStringLiteral("/api/files/") + fileId + QStringLiteral("/share");
+        dialog.createLink();
+        dialog.emailTokens = {QStringLiteral("bob@example.org")};
+        dialog.sendInvitations();
+        QTRY_VERIFY(!dialog.isSharingWithUsers);
+        dialog.loadShareInfo(true); // "Try Again"
+        QTRY_VERIFY(!dialog.isLoading);
+        QCOMPARE(dialog.errorMessage.value_or(QString()), changed);
+        QVERIFY(!dialog.shareInfo);
+        for (const QString &path : {sharePath, QStringLiteral("/api/files/") + fileId + QStringLiteral("/access")})
+            for (const auto &request : w.account.receivedAt(path))
+                QVERIFY2(request.authorization != googleBearer, qPrintable(QString::fromLatin1(request.method) + QLatin1Char(' ') + path));
+        QVERIFY(store.links.isEmpty());
+        QVERIFY(store.people.value(fileId).isEmpty());
+    }
+
+    // A create held by a slow server, then a quit and a start (the launch pass holds it back),
+    // then a sign-out and a sign-in to the same account: the pass after the sign-in does not
+    // create the name again, so the server keeps one copy, which the next pass updates once the
+    // server lists it. The same when the sign-out comes before the quit.
+    void aCreateInDoubtOutlivesASignOutOfItsAccount_data()
+    {
+        QTest::addColumn<bool>("signOutBeforeQuit");
+        QTest::newRow("quit, start, sign out and in") << false;
+        QTest::newRow("sign out, quit, start, sign in") << true;
+    }
+    void aCreateInDoubtOutlivesASignOutOfItsAccount()
+    {
+        QFETCH(bool, signOutBeforeQuit);
+        SignInWorld w;
+        const QString email = QStringLiteral("ada@example.org");
+        const QString serverToken = token({{"userId", "u"}, {"email", email}});
+        QVERIFY(!w.finalize(serverToken, email, std::nullopt));
+        FakeFileStore store(&w.account);
+        int creates = 0;
+        std::function<void()> land;
+        w.account.on("POST", QStringLiteral("/api/files"), [&](const QHttpServerRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+            const QString id = QStringLiteral("held-%1").arg(++creates);
+            land = [&store, id, body]() {
+                store.files.append({id, body["name"].toString(), body["content"].toString(), "t", "t"});
+            };
+            return FakeHttpServer::Answer::json({{"file", QJsonObject{{"id", id}}}});
+        });
+        w.account.setDelay(QStringLiteral("/api/files"), 40000, "POST");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("n4.msd"));
+        const auto write = [&path](const QByteArray &text) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        };
+        write("sequenceDiagram\n");
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        QStringList lines;
+        // The manager as the application makes it, for the account manager of this run.
+        const auto start = [&]() {
+            AuthManager *auth = w.auth.get();
+            auto sync = std::make_unique<CloudSyncManager>(
+                w.account.baseUrl(), accessTokensOf(auth), [auth] { return auth->isAuthenticated(); },
+                [path] { return QStringList{path}; });
+            sync->writeLine = [&lines](const QString &line) { lines << line; };
+            sync->accountAddress = [auth] { return auth->currentUser() ? auth->currentUser()->email : QString(); };
+            connect(auth, &AuthManager::sessionChanged, sync.get(), &CloudSyncManager::signedInChanged);
+            return sync;
+        };
+        const auto passEnds = [&lines](CloudSyncManager *sync) {
+            QTRY_VERIFY(!sync->isSyncing());
+            QVERIFY2(lines.join('\n').contains(QStringLiteral("has not confirmed whether an earlier upload of “n4.msd”")),
+                     qPrintable(lines.join('\n')));
+            lines.clear();
+        };
+        std::unique_ptr<CloudSyncManager> sync = start();
+        sync->startSync();
+        QTRY_COMPARE(creates, 1);
+        if (signOutBeforeQuit)
+            w.auth->signOut();
+        // Ctrl+Q while the create waits for its answer, and a start: the keyring, the
+        // preferences and the files are as the run left them.
+        sync.reset();
+        w.restart();
+        Preferences::standard().reload();
+        sync = start();
+        if (!signOutBeforeQuit) {
+            sync->startSync();
+            passEnds(sync.get());
+            w.auth->signOut();
+        }
+        // The sign-in starts a pass, which holds the create back again.
+        QVERIFY(!w.finalize(serverToken, email, std::nullopt));
+        passEnds(sync.get());
+        QCOMPARE(store.requestCount("POST", QStringLiteral("/api/files")), 1);
+
+        // Once the server lists the copy, it is updated: one copy, with the latest text.
+        land();
+        write("sequenceDiagram\n  A->>B: later\n");
+        sync->startSync();
+        QTRY_VERIFY(!sync->isSyncing());
+        QCOMPARE(creates, 1);
+        QCOMPARE(store.files.size(), 1);
     }
 
     void bearerToken()

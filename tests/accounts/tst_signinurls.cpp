@@ -178,6 +178,26 @@ private slots:
         QVERIFY(!w.auth->isAuthenticated());
     }
 
+    // A sign-out ends the sign-in links requested before it: such a link is refused, and the
+    // window says that it was requested before a sign-out (not that it was never requested).
+    void aLinkRequestedBeforeASignOutIsRefusedWithTheReason()
+    {
+        SignInWorld w;
+        w.browser->follow = false;
+        QVERIFY(!w.run([&](auto done) { w.auth->sendMagicLink(QStringLiteral("kj@example.org"), done); }));
+        w.auth->signOut();
+        QSignalSpy failures(w.auth.get(), &AuthManager::signInFailed);
+        w.router.handleDeepLink(QUrl(QStringLiteral("orvinta://auth?token=") + linkToken()
+                                     + QStringLiteral("&email=kj@example.org")));
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(),
+                 QStringLiteral("This sign-in link was requested before a sign-out, which ends every link requested "
+                                "until then. Request a new link from the sign-in window."));
+        QTest::qWait(200);
+        QVERIFY(!w.auth->isAuthenticated());
+        QVERIFY(!keyringItem(AuthManager::tokenAccount));
+    }
+
     // An answer that belongs to no waiting sign-in (forged, replayed, or for one cancelled) is
     // refused on every road with one message in the window; a sign-in that waits goes on waiting.
     void answersToNoSignInAreSaid_data()

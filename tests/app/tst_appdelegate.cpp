@@ -167,6 +167,15 @@ private slots:
                                                  << QStringLiteral("orvinta://auth [query: (a value without a name)]");
         QTest::newRow("padded token among names") << QStringLiteral("orvinta://auth?email=a@b.c&c2VjcmV0MEFY=")
                                                   << QStringLiteral("orvinta://auth [query: email, (a value without a name)]");
+        // Letters only, short, padded (also with blanks around the padding): a token all the same.
+        QTest::newRow("letters-only token with padding") << QStringLiteral("orvinta://auth?secretTokenXyz=")
+                                                         << QStringLiteral("orvinta://auth [query: (a value without a name)]");
+        QTest::newRow("lower-case token with padding") << QStringLiteral("orvinta://auth?email=a@b.c&secrettoken==")
+                                                       << QStringLiteral("orvinta://auth [query: email, (a value without a name)]");
+        QTest::newRow("token padded with blanks") << QStringLiteral("orvinta://auth?secretTOKEN%20==%20&state=1")
+                                                  << QStringLiteral("orvinta://auth [query: (a value without a name), state]");
+        QTest::newRow("token with a blank for a value") << QStringLiteral("orvinta://auth?secretVALUE=+&code=1")
+                                                        << QStringLiteral("orvinta://auth [query: (a value without a name), code]");
     }
     void urlsAreLoggedWithoutSecrets()
     {

@@ -10,6 +10,7 @@
 #include "app/WindowServices.h"
 #include "cloud/CloudSyncManager.h"
 #include "fakes/FakeFileStore.h"
+#include "documents/ChosenFiles.h"
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
@@ -21,6 +22,7 @@
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
 #include "documents/UntitledTextPrompt.h"
+#include "platform/FileIdentity.h"
 #include "webbridge/PageFileRequests.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -36,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -250,6 +253,102 @@ private slots:
         QVERIFY(FilePathResolver::shared().fileBookmarks().contains(newPath));
         QVERIFY(!FilePathResolver::shared().fileBookmarks().contains(oldPath));
         QVERIFY(FilePathResolver::storedBookmarks().contains(newPath));
+    }
+
+    // A row the user opened, which another program then replaced by a link to a private file:
+    // renamed, it still leads to another file than the one chosen there, so no page reaches and
+    // no upload sends what it leads to. A renamed file the user chose stays chosen.
+    void aRenamedRowKeepsTheFileChosenThere()
+    {
+        const QString mine = path(QStringLiteral("mine.msd"));
+        const QString row = path(QStringLiteral("row.msd"));
+        const QString diary = path(QStringLiteral("private/diary.txt"));
+        write(mine);
+        write(row);
+        write(diary, "DIARY");
+        for (const QString &opened : {mine, row})
+            FilePathResolver::shared().saveBookmark(opened, opened);
+        QVERIFY(QFile::remove(row) && QFile::link(diary, row));
+        const auto chosen = [](const QString &at) {
+            const std::optional<FileIdentity> there = FileIdentity::of(at);
+            return there && ChosenFiles::isChosen(at, *there);
+        };
+        QVERIFY(chosen(mine) && !chosen(row));
+
+        const std::optional<QString> mineRenamed = m_delegate->renameFile(mine, QStringLiteral("mine renamed"));
+        const std::optional<QString> rowRenamed = m_delegate->renameFile(row, QStringLiteral("row renamed"));
+        QVERIFY(mineRenamed && rowRenamed);
+        QVERIFY(chosen(*mineRenamed));
+        QVERIFY(QFileInfo(*rowRenamed).isSymLink());
+        QVERIFY(!chosen(*rowRenamed));
+        QCOMPARE(read(diary), QByteArray("DIARY"));
+    }
+
+    // A row another program re-pointed to a private file asks before it opens, by every road
+    // that opens a known file: Cancel leaves the document shown as it was, Open shows it.
+    void everyRoadToARowLeadingElsewhereAsksFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"row", "Open Recently", "hand-over", "start"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+    void everyRoadToARowLeadingElsewhereAsksFirst()
+    {
+        QFETCH(QString, road);
+        Preferences::standard().clear();
+        restart();
+        const QString mine = path(QStringLiteral("elsewhere/%1/mine.msd").arg(road));
+        const QString row = path(QStringLiteral("elsewhere/%1/row.msd").arg(road));
+        const QString diary = path(QStringLiteral("elsewhere/%1/private/diary.txt").arg(road));
+        write(mine);
+        write(row);
+        write(diary, "DIARY");
+        QVERIFY(m_delegate->openDocumentAtPath(mine));
+        QVERIFY(m_delegate->openDocumentAtPath(row));
+        QVERIFY(QFile::remove(row) && QFile::link(diary, row));
+        // A later start asks about nothing of this one.
+        const auto unlink = qScopeGuard([row] { QFile::remove(row); });
+        QStringList asked;
+        bool open = false;
+        int answered = 0;
+        OverwritePrompt::setPresenter([&](const QString &at, const QString &reason, QWidget *, OverwritePrompt::Completion done) {
+            asked << QFileInfo(at).fileName() + QStringLiteral(": ") + reason;
+            QTimer::singleShot(0, [done, open, &answered]() {
+                done(open);
+                ++answered;
+            });
+        });
+        const auto unprompt = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        const auto opening = [&]() {
+            if (road == QLatin1String("row"))
+                m_delegate->openDocumentAtPath(row);
+            else if (road == QLatin1String("Open Recently"))
+                m_delegate->openRecentFile(row);
+            else if (road == QLatin1String("hand-over"))
+                m_delegate->readFileFromURL(QUrl::fromLocalFile(row));
+            else {
+                // The row was current when the last run ended.
+                Preferences::standard().setValue(AppDelegate::currentFilePathKey, row);
+                restart();
+            }
+        };
+        QVERIFY(m_delegate->openDocumentAtPath(mine));
+        const std::optional<QString> before = m_delegate->currentFilePath();
+        const QString reason = QStringLiteral("row.msd: “row.msd” now leads to “") + QFileInfo(diary).canonicalFilePath()
+                               + QStringLiteral("”, another file than the one chosen there.");
+
+        opening();
+        QTRY_COMPARE(asked, QStringList{reason});
+        QTRY_COMPARE(answered, 1);
+        // Cancel: the document shown stays (at the start, the untitled document).
+        QCOMPARE(m_delegate->currentFilePath(), road == QLatin1String("start") ? std::nullopt : before);
+
+        asked.clear();
+        open = true;
+        opening();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(row));
+        QCOMPARE(asked, QStringList{reason});
+        QCOMPARE(read(diary), QByteArray("DIARY"));
     }
 
     void clearEmptiesRecentFilesAndFolders()

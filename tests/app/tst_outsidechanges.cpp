@@ -7,10 +7,17 @@
 #include "app/AssistantServicesProvider.h"
 #include "assistant/FileUtilityRequest.h"
 #include "assistant/ProposalReview.h"
+#include "cloud/CloudSyncManager.h"
+#include "documents/ChosenFiles.h"
+#include "fakes/FakeFileStore.h"
+#include "platform/FileIdentity.h"
+#include "platform/Preferences.h"
+#include "sidebar/FileListView.h"
 
 #include "documents/FileDiskState.h"
 #include "documents/FileModificationTracker.h"
 #include "documents/FileOperationsManager.h"
+#include "documents/OpenPanelHelper.h"
 #include "documents/OverwritePrompt.h"
 #include "documents/RecoveryFileManager.h"
 #include "documents/SavePanelHelper.h"
@@ -729,8 +736,8 @@ private slots:
     }
 
     // A clean file whose path another program turned into a link to another file shows that
-    // file, quietly, like any outside change; nothing unsaved is claimed and the save asks
-    // nothing.
+    // file, quietly, like any outside change, and nothing unsaved is claimed. That file is not
+    // the one the user opened there: a save asks first, naming where the path leads now.
     void aCleanFileReplacedByALinkFollowsItsTarget()
     {
         const QByteArray own = "sequenceDiagram\n  A->>B: own text\n";
@@ -750,9 +757,205 @@ private slots:
 
         type(QStringLiteral("  X->>Y: mine\n"));
         QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().contains(QStringLiteral("now leads to")) && m_asked.first().contains(QStringLiteral("the-target.msd")),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(readBytes(target), theirs);
+        m_overwrite = true;
         QVERIFY(save());
-        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.value(0)));
         QCOMPARE(readBytes(target), theirs + "  X->>Y: mine\n");
+    }
+
+    // Rows s.msd and u.msd, opened by the user, are synced; another program replaces s.msd by a
+    // link to a private diary. A pass leaves it out. Whichever road then writes s.msd (its row
+    // opened again and saved with or without edits, edits made before the change, an accepted
+    // change, Save As onto it), the save first asks, naming where it leads; written through the
+    // link once the user agrees, the diary still is no file chosen there: no save, pass or sign-in
+    // of another account uploads it, as the fake server's log shows.
+    void aRowLeadingElsewhereNeverBecomesTheFileChosenThere_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<bool>("openedAfter"); // its row opened again after the change
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("Ctrl+S of its row, no edits") << Road::save << true << false;
+        QTest::newRow("Ctrl+S of its row, edited") << Road::save << true << true;
+        QTest::newRow("Ctrl+S of text edited before the change") << Road::save << false << true;
+        QTest::newRow("accepting a proposal") << Road::acceptProposal << true << true;
+        QTest::newRow("Save As onto it") << Road::saveAsOntoIt << true << false;
+    }
+    void aRowLeadingElsewhereNeverBecomesTheFileChosenThere()
+    {
+        QFETCH(Road, road);
+        QFETCH(bool, openedAfter);
+        QFETCH(bool, edits);
+        static int round = 0;
+        const QString folder = QStringLiteral("rows-%1/").arg(++round);
+        const QByteArray own = "sequenceDiagram\n  A->>B: shared\n";
+        const QString s = file(folder + QStringLiteral("s.msd"), own);
+        const QString u = file(folder + QStringLiteral("u.msd"), "sequenceDiagram\n  A->>B: u\n");
+        const QString diary = file(QStringLiteral("private-%1/diary.txt").arg(round), "DIARY secret text\n");
+
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeFileStore store(&server);
+        QString token = QStringLiteral("tok");
+        QStringList lines;
+        auto *sync = new CloudSyncManager(
+            server.baseUrl(), [&token](TokenReply reply) { reply(token, QString()); }, [] { return true; },
+            [s, u] { return QStringList{s, u}; }, m_delegate);
+        sync->writeLine = [&lines](const QString &line) { lines << line; };
+        sync->knowsFile = [](const QString &) { return true; };
+        QStringList problems;
+        connect(sync, &CloudSyncManager::syncProblem, this, [&problems](const QString &problem) { problems << problem; });
+        CloudSyncManager::setShared(sync);
+        const auto unshare = qScopeGuard([sync] {
+            CloudSyncManager::setShared(nullptr);
+            delete sync;
+            Preferences::standard().remove(CloudSyncManager::filesCloudSyncKey);
+        });
+        Preferences::standard().setValue(CloudSyncManager::filesCloudSyncKey, true);
+        // What an earlier row's server was told is no concern of this one's.
+        for (const QString &key : {CloudSyncManager::nameHoldersKey, CloudSyncManager::sentDigestsKey,
+                                   CloudSyncManager::createsInDoubtKey})
+            Preferences::standard().remove(key);
+        const auto pass = [sync]() {
+            sync->startSync();
+            QTRY_VERIFY(!sync->isSyncing());
+        };
+        const QString leftOut = QStringLiteral("Not uploading ") + s + QStringLiteral(": it no longer leads to the file chosen there");
+
+        QVERIFY(m_delegate->openDocumentAtPath(u));
+        QVERIFY(m_delegate->openDocumentAtPath(s));
+        QVERIFY(shows(QString::fromUtf8(own)));
+        pass();
+        QTRY_COMPARE(store.files.size(), 2);
+        if (!openedAfter && edits) {
+            type(QStringLiteral("  A->>B: mine\n"));
+            QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        }
+        QVERIFY(QFile::remove(s));
+        QVERIFY(QFile::link(diary, s));
+        lines.clear();
+        pass();
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+
+        if (openedAfter) {
+            // Opening the row asks first (see openingARowLeadingElsewhereAsksFirst); opened.
+            QVERIFY(m_delegate->openDocumentAtPath(u));
+            m_overwrite = true;
+            QVERIFY(!m_delegate->openDocumentAtPath(s));
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+            QCOMPARE(m_asked.size(), 1);
+            m_asked.clear();
+            m_overwrite = false;
+            QVERIFY(shows(QStringLiteral("DIARY secret text\n")));
+            if (edits) {
+                type(QStringLiteral("more\n"));
+                QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+            }
+        }
+        // Asked first, naming where it leads; Cancel writes nothing.
+        QVERIFY(!save(road));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(QStringLiteral("s.msd: ")) && m_asked.first().contains(QStringLiteral("/private-%1/diary.txt").arg(round)),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(readBytes(diary), QByteArray("DIARY secret text\n"));
+        // Overwrite writes through the link, and nothing more.
+        m_overwrite = true;
+        QVERIFY(save(road));
+        QCOMPARE(readBytes(diary) != QByteArray("DIARY secret text\n"), edits);
+        QVERIFY(QFileInfo(s).isSymLink());
+        QVERIFY(!ChosenFiles::isChosen(s, *FileIdentity::of(s)));
+        const QString notSent = QStringLiteral("“s.msd” was saved but not uploaded: it no longer leads to the file chosen there.");
+        QTRY_VERIFY2(problems.contains(notSent), qPrintable(problems.join('\n')));
+
+        lines.clear();
+        pass();
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+        // Another account signs in: its first pass leaves the row out too.
+        token = QStringLiteral("tok-other");
+        lines.clear();
+        sync->signedInChanged(true);
+        QTRY_VERIFY(!sync->isSyncing());
+        QVERIFY2(lines.contains(leftOut), qPrintable(lines.join('\n')));
+
+        // The server was sent the two rows' first texts, and nothing else.
+        for (const auto &request : server.received())
+            QVERIFY2(request.method != "PUT" && !request.body.contains("DIARY") && !request.body.contains("more")
+                         && !request.body.contains("mine"),
+                     qPrintable(QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.body)));
+        QCOMPARE(store.requestCount("POST", QStringLiteral("/api/files")), 2);
+        QCOMPARE(store.fileNamed(QStringLiteral("s"))->content, QString::fromUtf8(own));
+    }
+
+    // A row another program re-pointed to a private file, clicked: before anything changes, the
+    // question a save through it asks comes, naming where it leads. Cancel keeps the file shown
+    // before, with its unsaved text, and its row selected; Open shows what the row leads to, and
+    // a save of that still asks. A row that leads to the file chosen there, and the same row
+    // chosen by the user in the Open panel, open without a word.
+    void openingARowLeadingElsewhereAsksFirst()
+    {
+        const QString mineText = QStringLiteral("sequenceDiagram\n  A->>B: mine\n");
+        const QString unsaved = mineText + QStringLiteral("  A->>B: unsaved\n");
+        const QString mine = file(QStringLiteral("opened/mine.msd"), mineText.toUtf8());
+        const QString s = file(QStringLiteral("opened/s.msd"), "sequenceDiagram\n  A->>B: shared\n");
+        const QString diary = file(QStringLiteral("opened-private/diary.txt"), "DIARY secret text\n");
+        QVERIFY(m_delegate->openDocumentAtPath(s));
+        QVERIFY(m_delegate->openDocumentAtPath(mine));
+        QVERIFY(shows(mineText));
+        type(QStringLiteral("  A->>B: unsaved\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(QFile::remove(s));
+        QVERIFY(QFile::link(diary, s));
+        FileListView *list = m_window->fileList();
+        QTRY_VERIFY(list->visibleFilePaths().contains(s));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(mine));
+
+        // Cancel: nothing changes.
+        list->setSelectedFilePath(s);
+        QTRY_COMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first() == QStringLiteral("s.msd: “s.msd” now leads to “") + QFileInfo(diary).canonicalFilePath()
+                                        + QStringLiteral("”, another file than the one chosen there."),
+                 qPrintable(m_asked.first()));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(mine));
+        QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(mine));
+        QVERIFY(shows(unsaved));
+        QVERIFY(m_delegate->isCurrentDocumentModified());
+
+        // Open: the row shows what it leads to; the file left keeps its unsaved text.
+        m_asked.clear();
+        m_overwrite = true;
+        list->setSelectedFilePath(s);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(shows(QStringLiteral("DIARY secret text\n")));
+        QTRY_COMPARE(list->selectedFilePath(), std::optional<QString>(s));
+        QVERIFY(m_delegate->hasUnsavedText(mine));
+        // A save of it still asks.
+        m_asked.clear();
+        m_overwrite = false;
+        type(QStringLiteral("more\n"));
+        QTRY_VERIFY(m_delegate->isCurrentDocumentModified());
+        QVERIFY(!save());
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(readBytes(diary), QByteArray("DIARY secret text\n"));
+
+        // The row of the file chosen there opens unasked, with its unsaved text.
+        m_asked.clear();
+        list->setSelectedFilePath(mine);
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(mine));
+        QVERIFY(shows(unsaved));
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join('\n')));
+
+        // Chosen in the Open panel, what the row leads to is the user's choice there.
+        OpenPanelHelper::setPresenter([s](const OpenPanelHelper::OpenPanelConfig &, QWidget *, OpenPanelHelper::Completion done) {
+            QTimer::singleShot(0, [done, s]() { done(s); });
+        });
+        const auto restorePanel = qScopeGuard([] { OpenPanelHelper::setPresenter({}); });
+        m_delegate->openFile();
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(s));
+        QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.join('\n')));
     }
 
     // After a crash the file opens with its recovery copy; once saved, edits undone back to the

@@ -1148,8 +1148,17 @@ private slots:
             QVERIFY2(got.value(QStringLiteral("data")).toString() == kB, qPrintable(kept + QLatin1Char(' ') + got.value(QStringLiteral("error")).toString()));
         }
 
-        // The user opens the row: that never makes where it leads now the file chosen there.
-        QVERIFY(m_delegate->openDocumentAtPath(x));
+        // The user opens the row, asked first and agreeing: that never makes where it leads now
+        // the file chosen there.
+        QStringList askedToOpen;
+        OverwritePrompt::setPresenter([&askedToOpen](const QString &path, const QString &, QWidget *, OverwritePrompt::Completion done) {
+            askedToOpen << path;
+            QTimer::singleShot(0, [done]() { done(true); });
+        });
+        const auto unprompt = qScopeGuard([] { OverwritePrompt::setPresenter({}); });
+        QVERIFY(!m_delegate->openDocumentAtPath(x));
+        QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(x));
+        QCOMPARE(askedToOpen, QStringList{x});
         QVERIFY(shows(kDiary));
         QStringList asks{send(road, QStringLiteral("getFileContent"), {{QStringLiteral("filePathOrName"), x}}),
                          send(road, QStringLiteral("getCurrentSelectedFileContent"))};

@@ -124,6 +124,31 @@ private slots:
         QFile::remove(chosen);
     }
 
+    // The chosen file is deleted, and the file system gives its device and inode to a new file
+    // elsewhere (a private one, or one a save writes through a link put in the chosen file's
+    // place): a path made a link to that file leads to no file chosen there.
+    void aFileGivenTheChosenFilesNumberIsNotIt()
+    {
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("numbered-private"))));
+        const QString chosen = m_dir.filePath(QStringLiteral("numbered.msd"));
+        writeFile(chosen, "A->B: hi");
+        resolver().saveBookmark(chosen, chosen);
+        const FileIdentity recorded = *FileIdentity::of(chosen);
+        QVERIFY(QFile::remove(chosen));
+        QString secret;
+        for (int i = 0; i < 100 && secret.isEmpty(); ++i) {
+            const QString made = m_dir.filePath(QStringLiteral("numbered-private/diary-%1.txt").arg(i));
+            writeFile(made, "dear diary");
+            if (FileIdentity::of(made) == recorded)
+                secret = made;
+        }
+        if (secret.isEmpty())
+            QSKIP("This file system gave the deleted file's number to none of the new files");
+        QVERIFY(QFile::link(secret, chosen));
+        QVERIFY(!ChosenFiles::isChosen(chosen, *FileIdentity::of(chosen)));
+        QFile::remove(chosen);
+    }
+
     // A file of a folder the user chose, which has no bookmark of its own, is chosen while what
     // its path leads to, every link resolved, is a regular file inside the folder as it was
     // chosen, and the very file the gate took: another program's save keeps it, a link leading

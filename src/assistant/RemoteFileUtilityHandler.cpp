@@ -191,18 +191,18 @@ void RemoteFileUtilityHandler::setFileContent(const Request &request)
 void RemoteFileUtilityHandler::createNewFile(const Request &request)
 {
     m_review.endReview();
-    chargeFileChange();
-    files().createNewFile(request.body.value(QStringLiteral("fileName")),
-                          [request](const QJsonObject &answer) { request.reply(answer); });
+    files().createNewFile(request.body.value(QStringLiteral("fileName")), answerFileChange(request));
 }
 
-void RemoteFileUtilityHandler::chargeFileChange()
+PageFileRequests::Answer RemoteFileUtilityHandler::answerFileChange(const Request &request)
 {
-    // Charged when the page asks, not when the file's turn comes: while a question or a dialog
-    // holds the line of openings, every request of a flood would be admitted before the first
-    // was charged, and all of them would make or open their file once the line moves on.
     if (m_allowance)
         m_allowance->chargeFileChange();
+    return [request, allowance = m_allowance, alive = std::weak_ptr<int>(m_alive)](const QJsonObject &answer) {
+        if (allowance && !alive.expired() && !answer.value(QStringLiteral("success")).toBool())
+            allowance->returnFileChange();
+        request.reply(answer);
+    };
 }
 
 void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &request)
@@ -213,8 +213,6 @@ void RemoteFileUtilityHandler::selectFileAndShowCodeEditor(const Request &reques
         request.replyError(QStringLiteral("filePathOrName is required"));
         return;
     }
-    if (const std::optional<PassedFile> file = take(request, files().named(target.toString()))) {
-        chargeFileChange();
-        files().openInTextEditor(file->path, [request](const QJsonObject &answer) { request.reply(answer); });
-    }
+    if (const std::optional<PassedFile> file = take(request, files().named(target.toString())))
+        files().openInTextEditor(file->path, answerFileChange(request));
 }

@@ -11,6 +11,7 @@ class PageRequestAllowance;
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The native side of the assistant page's file interface (`window.fileUtilityAPI`): lists the
@@ -51,11 +52,17 @@ private:
     void setFileContent(const Request &request);
     void createNewFile(const Request &request);
     void selectFileAndShowCodeEditor(const Request &request);
-    // Charges the allowance with a file made or opened.
-    void chargeFileChange();
+    // The answer of a request that goes on to make or open a file. The allowance is charged for
+    // the file as the page asks, not when its turn comes: while a question or a dialog holds the
+    // line of openings, every request of a flood would otherwise be taken before the first was
+    // charged. A request that made or opened nothing is given the charge back.
+    PageFileRequests::Answer answerFileChange(const Request &request);
 
     QPointer<AssistantHost> m_host;
     QString m_documentsFolder;
     ProposalReview m_review;
     PageRequestAllowance *m_allowance;
+    // Gone with this handler, and so with the allowance it was handed: an answer that comes
+    // later gives no charge back then.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -59,6 +59,11 @@ void PageRequestAllowance::chargeFileChange()
     m_units -= fileChangeUnits - 1;
 }
 
+void PageRequestAllowance::returnFileChange()
+{
+    m_units = std::min<double>(burstUnits, m_units + fileChangeUnits - 1);
+}
+
 QString PageRequestAllowance::refusal(int needed)
 {
     if (needed >= fileChangeUnits)

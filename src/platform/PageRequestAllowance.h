@@ -46,8 +46,10 @@ public:
     void chargeFiles(qsizetype files);
     // Charges the request being handled for a file it goes on to make or open. It is charged as
     // it is handed on, not when the file is made: the file waits its turn behind a question or
-    // a dialog, and a flood must not pass the allowance meanwhile.
+    // a dialog, and a flood must not pass the allowance meanwhile. A request that then made or
+    // opened nothing is given the charge back (`returnFileChange`).
     void chargeFileChange();
+    void returnFileChange();
 
     // The answer to a request refused here that needed `needed` units.
     static QString refusal(int needed);

@@ -682,7 +682,8 @@ private slots:
 
     // The assistant reads a document's code and sends its edit of it after another file was
     // opened: the edit is proposed for the document it read, wherever that lives by then (saved
-    // under another name), and reviewed there, its file opened for it; when that document is
+    // under another name; the untitled document saved as the file opened over it asked), and
+    // reviewed there, its file opened for it; when that document is
     // gone, nothing is proposed and the window says so. The file shown never gets it.
     void codeIsProposedForTheDocumentThePageRead_data()
     {
@@ -701,11 +702,10 @@ private slots:
         const QString saved = m_dir.filePath(QStringLiteral("read-c") + tag + QStringLiteral(".msd"));
         m_delegate->setRecentFiles({a, b});
         QString read = kA;
-        std::optional<QString> reviewedIn = a;
+        QString reviewedIn = a;
         if (meanwhile == QLatin1String("untitled")) {
             read = typeIntoTheUntitledDocument(QStringLiteral(" OWN") + tag);
             QVERIFY(!QTest::currentTestFailed());
-            reviewedIn.reset();
         } else {
             openForTyping(a, kA);
         }
@@ -716,6 +716,19 @@ private slots:
             const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
             m_delegate->saveCurrentFileAs();
             QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(saved));
+            reviewedIn = saved;
+        }
+        if (meanwhile == QLatin1String("untitled")) {
+            // Another file opened over the untitled text asks first; the user saves it (Save…),
+            // and the code read from it follows it into the file it was saved as.
+            SavePanelHelper::setPresenter([saved](const SavePanelHelper::SavePanelConfig &, QWidget *,
+                                                  SavePanelHelper::Completion done) { done(saved); });
+            const auto restorePanel = qScopeGuard([] { SavePanelHelper::setPresenter({}); });
+            UntitledAnswer saveIt(UntitledTextPrompt::Answer::save);
+            m_delegate->openDocumentAtPath(b);
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
+            QCOMPARE(saveIt.asked, QStringList{b});
+            QCOMPARE(disk(saved), read);
             reviewedIn = saved;
         }
         openForTyping(b, kB);
@@ -732,23 +745,15 @@ private slots:
                          qPrintable(failures().join(QLatin1Char('\n'))));
             QCOMPARE(m_delegate->currentFilePath(), std::optional<QString>(b));
             QVERIFY(m_delegate->pendingProposalPaths().isEmpty());
-        } else if (!reviewedIn) {
-            // The untitled document is shown again, its code under review there.
-            QTRY_COMPARE(m_delegate->untitledReviewedAgainst(), std::optional<QString>(read));
-            QCOMPARE(m_delegate->currentFilePath(), std::nullopt);
-            QTRY_VERIFY(shows(code));
-            m_assistant->handleScriptMessage(m_requester, QStringLiteral("hideDiffAndRestoreOriginal"), QJsonObject{});
-            QTRY_VERIFY(!m_delegate->untitledReviewedAgainst());
-            QTRY_VERIFY(shows(read));
         } else {
-            QTRY_COMPARE(m_delegate->currentFilePath(), reviewedIn);
-            QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(*reviewedIn));
-            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->after, code);
-            QCOMPARE(m_delegate->lookupFileModification(*reviewedIn)->before, kA);
+            QTRY_COMPARE(m_delegate->currentFilePath(), std::optional<QString>(reviewedIn));
+            QTRY_VERIFY(m_delegate->pendingProposalPaths().contains(reviewedIn));
+            QCOMPARE(m_delegate->lookupFileModification(reviewedIn)->after, code);
+            QCOMPARE(m_delegate->lookupFileModification(reviewedIn)->before, read);
             QTRY_VERIFY(shows(code));
-            QVERIFY(m_delegate->rejectProposal(*reviewedIn));
-            QTRY_VERIFY(shows(kA));
-            QCOMPARE(disk(*reviewedIn), kA);
+            QVERIFY(m_delegate->rejectProposal(reviewedIn));
+            QTRY_VERIFY(shows(read));
+            QCOMPARE(disk(reviewedIn), read);
         }
         QVERIFY(!m_delegate->pendingProposalPaths().contains(b));
         QVERIFY(!m_delegate->modifiedFiles().contains(b));

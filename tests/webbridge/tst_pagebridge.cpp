@@ -2,6 +2,7 @@
 // start-up scripts, the after-load steps and every script message the bridge answers.
 
 #include "PageTestSupport.h"
+#include "UntitledAnswer.h"
 #include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
@@ -280,6 +281,9 @@ private slots:
 
     void injectedInterfacesPostTheExpectedMessages()
     {
+        // A file the page makes over the untitled document's text asks first; the user keeps the
+        // text shown, and the page is answered.
+        UntitledAnswer keepShown(UntitledTextPrompt::Answer::cancel);
         QSignalSpy spy(m_pages.editor, &WebView::scriptMessageReceived);
         QVERIFY(evaluate(m_pages.editor, QStringLiteral(
             "window.__replies = [];"

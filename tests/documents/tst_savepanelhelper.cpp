@@ -24,6 +24,23 @@ class TestSavePanelHelper : public QObject
 {
     Q_OBJECT
 
+private:
+    // The save panel shown, with `typed` in its name field; null (the test failed) when none shows.
+    static QFileDialog *typeIntoTheSavePanel(const QString &typed)
+    {
+        QFileDialog *dialog = nullptr;
+        [&] {
+            QTRY_VERIFY((dialog = QApplication::activeModalWidget()
+                                      ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
+                                      : nullptr));
+        }();
+        auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return nullptr;
+        name->setText(typed);
+        return dialog;
+    }
+
 private slots:
     void cleanup() { SavePanelHelper::setPresenter({}); }
 
@@ -178,12 +195,8 @@ private slots:
         config.directory = dir.path();
         SharedAnswer<std::optional<QString>> answer;
         SavePanelHelper::showSavePanel(config, answer.receiver());
-        QFileDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
-                                                                : nullptr));
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(typed);
+        QFileDialog *dialog = typeIntoTheSavePanel(typed);
+        QVERIFY(dialog);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>(dir.filePath(chosen)));
@@ -227,12 +240,8 @@ private slots:
         }
         SharedAnswer<std::optional<QString>> answer;
         SavePanelHelper::showSavePanel(config, answer.receiver());
-        QFileDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = QApplication::activeModalWidget() ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
-                                                                : nullptr));
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(typed);
+        QFileDialog *dialog = typeIntoTheSavePanel(typed);
+        QVERIFY(dialog);
         // The dialog's question runs a loop of its own: it is answered from within it.
         QStringList asked;
         QTimer replace;
